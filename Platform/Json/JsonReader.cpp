@@ -1,0 +1,378 @@
+#include "Platform/Json/JsonReader.h"
+
+#include "Platform/Json/Base64.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace od = simdjson::ondemand;
+
+namespace zv::json {
+
+static_assert(sizeof(od::value) <= sizeof(Value::storage_), "Value storage too small");
+static_assert(alignof(od::value) <= 8);
+static_assert(std::is_trivially_copyable_v<od::value>);
+static_assert(std::is_trivially_destructible_v<od::value>);
+
+DecodeError::DecodeError(const std::string& path, const std::string& reason)
+    : std::runtime_error(path.empty() ? reason : path + ": " + reason), path_(path), reason_(reason)
+{
+}
+
+struct Document::Impl {
+    QByteArray buffer;
+    qsizetype length = 0;
+    od::parser parser;
+    od::document doc;
+    struct PathItem {
+        std::string key;
+        size_t index;
+        bool isKey;
+    };
+    std::vector<PathItem> path;
+};
+
+namespace {
+
+od::value& raw(Value& v) { return *std::launder(reinterpret_cast<od::value*>(v.storage_)); }
+
+Value wrap(od::value inner, Document* doc)
+{
+    Value v;
+    std::memcpy(v.storage_, &inner, sizeof inner);
+    v.doc_ = doc;
+    return v;
+}
+
+std::string_view trimmedToken(std::string_view t)
+{
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r'))
+        t.remove_suffix(1);
+    return t;
+}
+
+const char* errorText(simdjson::error_code e) { return simdjson::error_message(e); }
+
+} // namespace
+
+Document::Document(QByteArray bytes) : d(std::make_unique<Impl>())
+{
+    d->length = bytes.size();
+    const qsizetype needed = d->length + qsizetype(simdjson::SIMDJSON_PADDING);
+    if (bytes.capacity() < needed || bytes.isDetached() == false) {
+        QByteArray padded(needed, Qt::Uninitialized);
+        std::memcpy(padded.data(), bytes.constData(), size_t(d->length));
+        bytes = QByteArray();
+        d->buffer = std::move(padded);
+    } else {
+        bytes.reserve(needed);
+        d->buffer = std::move(bytes);
+    }
+    d->buffer.resize(d->length);
+    // The padding bytes past the end must be readable; make them spaces.
+    std::memset(d->buffer.data() + d->length, ' ', simdjson::SIMDJSON_PADDING);
+}
+
+Document::~Document() = default;
+
+void Document::read(FunctionRef<void(Value& root)> f)
+{
+    simdjson::padded_string_view view(d->buffer.constData(), size_t(d->length),
+                                      size_t(d->length) + simdjson::SIMDJSON_PADDING);
+    if (auto err = d->parser.iterate(view).get(d->doc))
+        throw DecodeError({}, std::string("invalid JSON (") + errorText(err) + ")");
+    od::value rootValue;
+    auto type = d->doc.type();
+    if (type.error())
+        throw DecodeError({}, std::string("invalid JSON (") + errorText(type.error()) + ")");
+    // Every document of this system has an object at its root.
+    if (type.value_unsafe() != od::json_type::object)
+        throw DecodeError({}, "the root is not a JSON object");
+    if (auto err = d->doc.get_value().get(rootValue))
+        throw DecodeError({}, std::string("invalid JSON (") + errorText(err) + ")");
+    Value root = wrap(rootValue, this);
+    f(root);
+    auto loc = d->doc.current_location();
+    if (!loc.error()) {
+        const char* location = loc.value_unsafe();
+        const char* end = d->buffer.constData() + d->length;
+        for (const char* p = location; p < end; ++p) {
+            if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t')
+                throw DecodeError({}, "unexpected content after the JSON value");
+        }
+    }
+}
+
+void Document::pushKey(std::string_view key) { d->path.push_back({std::string(key), 0, true}); }
+void Document::pushIndex(size_t index) { d->path.push_back({{}, index, false}); }
+void Document::pop() { d->path.pop_back(); }
+
+std::string Document::currentPath() const
+{
+    std::string p;
+    for (const auto& item : d->path) {
+        if (item.isKey) {
+            if (!p.empty())
+                p += '.';
+            p += item.key;
+        } else {
+            p += '[' + std::to_string(item.index) + ']';
+        }
+    }
+    return p;
+}
+
+void Value::fail(const std::string& reason) { throw DecodeError(doc_->currentPath(), reason); }
+
+Type Value::type()
+{
+    od::json_type t;
+    if (auto err = raw(*this).type().get(t))
+        fail(std::string("invalid JSON (") + errorText(err) + ")");
+    switch (t) {
+    case od::json_type::array: return Type::Array;
+    case od::json_type::object: return Type::Object;
+    case od::json_type::number: return Type::Number;
+    case od::json_type::string: return Type::String;
+    case od::json_type::boolean: return Type::Boolean;
+    case od::json_type::null: return Type::Null;
+    }
+    fail("invalid JSON value");
+}
+
+bool Value::isNull()
+{
+    if (type() != Type::Null)
+        return false;
+    if (trimmedToken(raw(*this).raw_json_token()) != "null")
+        fail("invalid JSON literal");
+    return true;
+}
+
+bool Value::getBool()
+{
+    if (type() != Type::Boolean)
+        fail("expected a Boolean");
+    const auto t = trimmedToken(raw(*this).raw_json_token());
+    if (t == "true")
+        return true;
+    if (t == "false")
+        return false;
+    fail("invalid JSON literal");
+}
+
+namespace {
+
+enum class NumberShape { Integer, Fraction };
+
+NumberShape validateNumber(Value& v, std::string_view t)
+{
+    // JSON grammar: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+    size_t i = 0;
+    if (i < t.size() && t[i] == '-')
+        ++i;
+    if (i >= t.size())
+        v.fail("invalid number");
+    if (t[i] == '0') {
+        ++i;
+    } else if (t[i] >= '1' && t[i] <= '9') {
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+    } else {
+        v.fail("invalid number");
+    }
+    bool integer = true;
+    if (i < t.size() && t[i] == '.') {
+        integer = false;
+        ++i;
+        const size_t start = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        if (i == start)
+            v.fail("invalid number");
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        integer = false;
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        const size_t start = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        if (i == start)
+            v.fail("invalid number");
+    }
+    if (i != t.size())
+        v.fail("invalid number");
+    return integer ? NumberShape::Integer : NumberShape::Fraction;
+}
+
+std::string_view numberToken(Value& v)
+{
+    if (v.type() != Type::Number)
+        v.fail("expected a number");
+    return trimmedToken(raw(v).raw_json_token());
+}
+
+double parseDouble(Value& v, std::string_view t)
+{
+    double d = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (ec != std::errc() || p != t.data() + t.size() || !std::isfinite(d))
+        v.fail("number out of range");
+    return d;
+}
+
+// An integral value written with a fraction or exponent ("2.0", "1e3") reads as that integer.
+template <class Int> Int integralFromDouble(Value& v, std::string_view t)
+{
+    const double d = parseDouble(v, t);
+    if (std::floor(d) != d)
+        v.fail("expected an integer, found a fraction");
+    constexpr double lo = std::is_signed_v<Int> ? -9223372036854775808.0 : 0.0;
+    constexpr double hi = std::is_signed_v<Int> ? 9223372036854775808.0 : 18446744073709551616.0;
+    if (d < lo || d >= hi)
+        v.fail("integer out of range");
+    return static_cast<Int>(d);
+}
+
+} // namespace
+
+qint64 Value::getInt64()
+{
+    const auto t = numberToken(*this);
+    if (validateNumber(*this, t) == NumberShape::Fraction)
+        return integralFromDouble<qint64>(*this, t);
+    qint64 n = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc() || p != t.data() + t.size())
+        fail("integer out of range");
+    return n;
+}
+
+quint64 Value::getUInt64()
+{
+    const auto t = numberToken(*this);
+    if (validateNumber(*this, t) == NumberShape::Fraction)
+        return integralFromDouble<quint64>(*this, t);
+    if (!t.empty() && t[0] == '-') {
+        if (t == "-0")
+            return 0;
+        fail("expected an unsigned integer");
+    }
+    quint64 n = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc() || p != t.data() + t.size())
+        fail("integer out of range");
+    return n;
+}
+
+double Value::getDouble()
+{
+    const auto t = numberToken(*this);
+    validateNumber(*this, t);
+    return parseDouble(*this, t);
+}
+
+QString Value::getString()
+{
+    std::string_view s;
+    if (type() != Type::String)
+        fail("expected a string");
+    if (auto err = raw(*this).get_string().get(s))
+        fail(std::string("invalid string (") + errorText(err) + ")");
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QByteArray Value::getBase64()
+{
+    if (type() != Type::String)
+        fail("expected a Base64 string");
+    const auto token = trimmedToken(raw(*this).raw_json_token());
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"')
+        fail("invalid string");
+    auto& impl = *doc_->d;
+    char* base = impl.buffer.data();
+    char* begin = base + (token.data() + 1 - impl.buffer.constData());
+    const qsizetype n = qsizetype(token.size()) - 2;
+    // Consume the token so the iterator moves on; the content is rewritten below.
+    simdjson::ondemand::raw_json_string rawString;
+    if (auto err = raw(*this).get_raw_json_string().get(rawString))
+        fail(std::string("invalid string (") + errorText(err) + ")");
+    auto decoded = base64::decode(begin, n, reinterpret_cast<unsigned char*>(begin));
+    if (!decoded)
+        fail("invalid Base64 data");
+    if (*decoded == 0)
+        return QByteArray(0, Qt::Uninitialized);
+    // Share the document buffer: a second reference to its allocation, pointing at the blob.
+    auto& dp = impl.buffer.data_ptr();
+    QTypedArrayData<char>* header = dp.d_ptr();
+    header->ref();
+    QByteArray::DataPointer shared(header, begin, *decoded);
+    return QByteArray(std::move(shared));
+}
+
+void Value::forEachField(FunctionRef<void(std::string_view, Value&)> f)
+{
+    if (type() != Type::Object)
+        fail("expected an object");
+    od::object obj;
+    if (auto err = raw(*this).get_object().get(obj))
+        fail(std::string("invalid object (") + errorText(err) + ")");
+    for (auto field : obj) {
+        std::string_view key;
+        if (auto err = field.unescaped_key().get(key))
+            fail(std::string("invalid object key (") + errorText(err) + ")");
+        doc_->pushKey(key);
+        od::value inner;
+        if (auto err = field.value().get(inner))
+            fail(std::string("invalid JSON (") + errorText(err) + ")");
+        Value child = wrap(inner, doc_);
+        f(key, child);
+        doc_->pop();
+    }
+}
+
+void Value::forEachElement(FunctionRef<void(Value&)> f)
+{
+    if (type() != Type::Array)
+        fail("expected an array");
+    od::array arr;
+    if (auto err = raw(*this).get_array().get(arr))
+        fail(std::string("invalid array (") + errorText(err) + ")");
+    size_t index = 0;
+    for (auto element : arr) {
+        od::value inner;
+        doc_->pushIndex(index);
+        if (auto err = element.get(inner))
+            fail(std::string("invalid JSON (") + errorText(err) + ")");
+        Value child = wrap(inner, doc_);
+        f(child);
+        doc_->pop();
+        ++index;
+    }
+}
+
+void Value::skip()
+{
+    switch (type()) {
+    case Type::Object: forEachField([](std::string_view, Value& v) { v.skip(); }); break;
+    case Type::Array: forEachElement([](Value& v) { v.skip(); }); break;
+    case Type::Number: validateNumber(*this, numberToken(*this)); break;
+    case Type::String: {
+        simdjson::ondemand::raw_json_string s;
+        if (auto err = raw(*this).get_raw_json_string().get(s))
+            fail(std::string("invalid string (") + errorText(err) + ")");
+        break;
+    }
+    case Type::Boolean: getBool(); break;
+    case Type::Null: isNull(); break;
+    }
+}
+
+} // namespace zv::json
