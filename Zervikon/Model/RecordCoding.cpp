@@ -11,6 +11,27 @@ QString PageRef::workspacePageKey() const
     return scanID.toString(QUuid::WithoutBraces).toUpper() + u'/' + QString::number(pageIndex);
 }
 
+QString title(StudentAssignmentStatus status)
+{
+    switch (status) {
+    case StudentAssignmentStatus::makeup: return QStringLiteral("Inhalen");
+    case StudentAssignmentStatus::exempt: return QStringLiteral("Vrijstelling");
+    case StudentAssignmentStatus::missing: return QStringLiteral("Ontbrekend");
+    }
+    return {};
+}
+
+ErrorMark ErrorMark::create(QString questionID, PageRef page, double x, double y)
+{
+    ErrorMark m;
+    m.id = QUuid::createUuid();
+    m.questionID = std::move(questionID);
+    m.page = page;
+    m.x = x;
+    m.y = y;
+    return m;
+}
+
 namespace {
 
 const auto pageRefFields = std::tuple{req("scanID", &PageRef::scanID), req("pageIndex", &PageRef::pageIndex)};

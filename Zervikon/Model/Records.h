@@ -25,6 +25,14 @@ template <> struct EnumTraits<GradingMethod> {
 
 // A mark takes a point off (a cross) or adds one (a curl).
 enum class CorrectionMarkKind { deduction, addition };
+
+// The kind a new mark gets under a method: deduction for deductive, addition for additive.
+inline CorrectionMarkKind markKind(GradingMethod m)
+{
+    return m == GradingMethod::deductive ? CorrectionMarkKind::deduction : CorrectionMarkKind::addition;
+}
+// The starting score of an answer: the maximum (unclamped) for deductive, 0 for additive.
+inline qint64 initialScore(GradingMethod m, qint64 maximum) { return m == GradingMethod::deductive ? maximum : 0; }
 template <> struct EnumTraits<CorrectionMarkKind> {
     static constexpr std::array values{
         std::pair{CorrectionMarkKind::deduction, std::string_view("deduction")},
@@ -34,6 +42,10 @@ template <> struct EnumTraits<CorrectionMarkKind> {
 
 // Why a pupil has no scan pages.
 enum class StudentAssignmentStatus { makeup, exempt, missing };
+inline constexpr std::array allStudentAssignmentStatuses{StudentAssignmentStatus::makeup, StudentAssignmentStatus::exempt,
+                                                         StudentAssignmentStatus::missing};
+// "Inhalen", "Vrijstelling", "Ontbrekend".
+QString title(StudentAssignmentStatus status);
 template <> struct EnumTraits<StudentAssignmentStatus> {
     static constexpr std::array values{
         std::pair{StudentAssignmentStatus::makeup, std::string_view("makeup")},
@@ -92,6 +104,13 @@ struct ErrorMark {
     std::optional<CorrectionMarkKind> kind;
     std::optional<Timestamp> commentPlacedAt;
     std::optional<quint64> creationOrder;
+
+    // A new mark with a fresh identity.
+    static ErrorMark create(QString questionID, PageRef page, double x, double y);
+    // The stored kind; a mark without one counts as a deduction.
+    CorrectionMarkKind kindOnPaper() const { return kind.value_or(CorrectionMarkKind::deduction); }
+    // Notes draw no glyph; every other mark does.
+    bool drawsCorrectionGlyph() const { return !noteOnly.value_or(false); }
     friend bool operator==(const ErrorMark&, const ErrorMark&) = default;
 };
 

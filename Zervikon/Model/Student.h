@@ -44,6 +44,13 @@ struct Student {
     std::optional<bool> generalCommentProposalWasPartial;
     std::optional<QSet<LocalRecognitionModel>> generalCommentModels;
     std::optional<QMap<QString, qint64>> generalCommentResetScores;
+
+    // --- Tick numbering (grading rules) ---
+    // Brings the tick-numbering state of every question with a tick up to date.
+    void migrateCurlOrdering();
+    // Lifts the question's legacy block once it has no tick left.
+    void recordCurlRemoval(const QString& question);
+
     friend bool operator==(const Student&, const Student&) = default;
 };
 

@@ -1,0 +1,20 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+namespace zv::files {
+
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes the whole file through a temporary sibling and a rename: readers see the old file or the
+// new one, never a part. Throws FileError.
+void writeAtomically(const QString& path, const QByteArray& bytes);
+
+// Reads a regular file whole into a buffer with room for a parser's padding. Throws FileError.
+QByteArray readWhole(const QString& path, qsizetype padding = 64);
+
+} // namespace zv::files

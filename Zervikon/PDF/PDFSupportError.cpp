@@ -1,0 +1,23 @@
+#include "Zervikon/PDF/PDFSupportError.h"
+
+namespace zv {
+
+QString PDFSupportError::description() const
+{
+    switch (case_) {
+    case Case::pageUnavailable: return QStringLiteral("Pagina %1 bestaat niet.").arg(pageIndex_ + 1);
+    case Case::invalidScan: return QStringLiteral("De scan ‘%1’ kan niet worden geopend.").arg(scanName_);
+    case Case::invalidPDF: return QStringLiteral("Het PDF-bestand kan niet worden geopend.");
+    case Case::imageUnavailable: return QStringLiteral("De PDF-pagina kan niet als afbeelding worden gelezen.");
+    case Case::exportUnavailable: return QStringLiteral("De PDF-export kon niet worden gemaakt.");
+    }
+    return {};
+}
+
+const char* PDFSupportError::what() const noexcept
+{
+    what_ = description().toStdString();
+    return what_.c_str();
+}
+
+} // namespace zv
