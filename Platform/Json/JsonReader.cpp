@@ -26,6 +26,9 @@ DecodeError::DecodeError(const std::string& path, const std::string& reason)
 
 struct Document::Impl {
     QByteArray buffer;
+    // Taken while the buffer is not yet shared; blobs decode in place through it (a later data()
+    // call would detach and copy the whole buffer once blobs share it).
+    char* mutableBase = nullptr;
     qsizetype length = 0;
     od::parser parser;
     od::document doc;
@@ -74,8 +77,9 @@ Document::Document(QByteArray bytes) : d(std::make_unique<Impl>())
         d->buffer = std::move(bytes);
     }
     d->buffer.resize(d->length);
+    d->mutableBase = d->buffer.data();
     // The padding bytes past the end must be readable; make them spaces.
-    std::memset(d->buffer.data() + d->length, ' ', simdjson::SIMDJSON_PADDING);
+    std::memset(d->mutableBase + d->length, ' ', simdjson::SIMDJSON_PADDING);
 }
 
 Document::~Document() = default;
@@ -297,8 +301,7 @@ QByteArray Value::getBase64()
     if (token.size() < 2 || token.front() != '"' || token.back() != '"')
         fail("invalid string");
     auto& impl = *doc_->d;
-    char* base = impl.buffer.data();
-    char* begin = base + (token.data() + 1 - impl.buffer.constData());
+    char* begin = impl.mutableBase + (token.data() + 1 - impl.buffer.constData());
     const qsizetype n = qsizetype(token.size()) - 2;
     // Consume the token so the iterator moves on; the content is rewritten below.
     simdjson::ondemand::raw_json_string rawString;

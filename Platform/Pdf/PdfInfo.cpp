@@ -1,6 +1,7 @@
 #include "Platform/Pdf/PdfInfo.h"
 
-#include <poppler-qt6.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 namespace zv::pdf {
 
@@ -8,10 +9,15 @@ int pageCount(const QByteArray& data)
 {
     if (data.isEmpty())
         return 0;
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(data);
-    if (!doc)
+    // qpdf reads straight from the shared buffer (no copy), and only the page tree is walked.
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("scan", data.constData(), size_t(data.size()));
+        return int(QPDFPageDocumentHelper(pdf).getAllPages().size());
+    } catch (const std::exception&) {
         return 0;
-    return doc->numPages();
+    }
 }
 
 } // namespace zv::pdf

@@ -1,0 +1,203 @@
+// Opens and saves a generated project of 30 students with about 250 MB of embedded scans, and prints
+// the median times against the floor (reading the file and Base64-decoding its blobs alone) and the
+// peak memory of opening it (measured in a fresh process).
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Json/Base64.h"
+#include "Platform/Preferences/Preferences.h"
+#include "Zervikon/Model/MarkingDocument.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace zv;
+
+namespace {
+
+// A valid PDF of `pages` pages, each carrying one image stream of `imageBytes` random bytes.
+QByteArray scanPdf(int pages, qsizetype imageBytes, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    QList<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(3 + 3 * i) + " 0 R ";
+    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+    for (int i = 0; i < pages; ++i) {
+        const int page = 3 + 3 * i;
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /XObject << /Im0 " +
+               QByteArray::number(page + 1) + " 0 R >> >> /Contents " + QByteArray::number(page + 2) + " 0 R >>");
+        QByteArray image(imageBytes, Qt::Uninitialized);
+        rng.fillRange(reinterpret_cast<quint32*>(image.data()), imageBytes / 4);
+        object("<< /Type /XObject /Subtype /Image /Width 1654 /Height 2339 /ColorSpace /DeviceRGB /BitsPerComponent 8"
+               " /Filter /DCTDecode /Length " + QByteArray::number(imageBytes) + " >>\nstream\n" + image + "\nendstream");
+        const QByteArray content = "q 595.28 0 0 841.89 0 0 cm /Im0 Do Q";
+        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype off : offsets)
+        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+Project generatedProject()
+{
+    Project p;
+    // Three scan files of 20 students' worth each, two A4 sheets per student.
+    constexpr int students = 30, scans = 3, pagesPerStudent = 2;
+    constexpr qsizetype imageBytes = (250ll << 20) / (students * pagesPerStudent);
+    for (int s = 0; s < scans; ++s)
+        p.scans.append(ScanFile(QUuid::createUuid(), QStringLiteral("scan %1.pdf").arg(s + 1),
+                                scanPdf(students / scans * pagesPerStudent, imageBytes, 7 + s)));
+    for (int q = 0; q < 25; ++q) {
+        Question question;
+        question.id = QUuid::createUuid();
+        question.number = QString::number(q + 1);
+        question.maxPoints = 3;
+        p.questions.append(question);
+    }
+    for (int i = 0; i < students; ++i) {
+        Student st;
+        st.id = QUuid::createUuid();
+        st.name = QStringLiteral("Leerling %1").arg(i + 1);
+        const ScanFile& scan = p.scans[i / (students / scans)];
+        for (int k = 0; k < pagesPerStudent; ++k)
+            st.pages.append(PageRef{scan.id, (i % (students / scans)) * pagesPerStudent + k});
+        for (const auto& q : p.questions) {
+            st.scores.insert(q.number, 2);
+            ErrorMark m = ErrorMark::create(q.number, st.pages[0], 0.4, 0.5);
+            m.comment = QStringLiteral("Rekenfout");
+            st.marks.append(m);
+        }
+        for (const auto& ref : st.pages) {
+            PageAnalysis a;
+            a.text = QStringLiteral("Naam: %1\nOpgave 1\nOpgave 2").arg(st.name);
+            a.boxes = QList<PDFTextBox>{{st.name, 0.9f, QRectF(0.3, 0.08, 0.4, 0.02)}};
+            p.ocr.insert(ref, a);
+        }
+        p.students.append(st);
+    }
+    return p;
+}
+
+double medianMs(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Peak resident memory of this process image, in KiB (VmHWM; unlike ru_maxrss it does not carry
+// the parent's peak over fork and exec).
+long maxRssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The floor: read the file and decode every "data" blob into a buffer of its own.
+qsizetype floorRun(const QString& path)
+{
+    const QByteArray bytes = files::readWhole(path);
+    qsizetype decoded = 0;
+    const QByteArray key = "\"data\":\"";
+    for (qsizetype at = bytes.indexOf(key); at >= 0; at = bytes.indexOf(key, at)) {
+        const qsizetype start = at + key.size();
+        const qsizetype end = bytes.indexOf('"', start);
+        QByteArray blob(end - start, Qt::Uninitialized);
+        decoded += *base64::decode(bytes.constData() + start, end - start, reinterpret_cast<unsigned char*>(blob.data()));
+        at = end;
+    }
+    return decoded;
+}
+
+int openOnly(const QString& path)
+{
+    const long before = maxRssKiB();
+    Preferences prefs;
+    const MarkingDocument doc = MarkingDocument::fromData(files::readWhole(path), prefs);
+    std::printf("%ld %ld %lld\n", before, maxRssKiB(), qlonglong(doc.project.scans.size()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--open-only")
+        return openOnly(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && QByteArray(argv[1]) == "--write") {
+        MarkingDocument doc;
+        doc.project = generatedProject();
+        doc.writeToFile(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.zervik"));
+    qint64 fileSize = 0;
+    {
+        MarkingDocument doc;
+        doc.project = generatedProject();
+        doc.writeToFile(path);
+        fileSize = QFileInfo(path).size();
+    }
+    std::printf("project: 30 students, 3 scans, file %.1f MB\n", fileSize / 1048576.0);
+
+    constexpr int runs = 5;
+    QList<double> floorTimes, openTimes, saveTimes;
+    Preferences prefs;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        floorRun(path);
+        floorTimes.append(t.nsecsElapsed() / 1e6);
+
+        t.restart();
+        MarkingDocument doc = MarkingDocument::fromData(files::readWhole(path), prefs);
+        openTimes.append(t.nsecsElapsed() / 1e6);
+
+        t.restart();
+        doc.writeToFile(path);
+        saveTimes.append(t.nsecsElapsed() / 1e6);
+    }
+    const double floorMs = medianMs(floorTimes), openMs = medianMs(openTimes), saveMs = medianMs(saveTimes);
+    std::printf("floor (read + Base64 decode): %8.1f ms\n", floorMs);
+    std::printf("open:                         %8.1f ms  (%.2fx floor, target <= 2x)\n", openMs, openMs / floorMs);
+    std::printf("save:                         %8.1f ms  (%.2fx floor, target <= 2x)\n", saveMs, saveMs / floorMs);
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-only"), path});
+    child.waitForFinished(-1);
+    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    if (parts.size() == 3) {
+        const double before = parts[0].toLong() / 1024.0, peak = parts[1].toLong() / 1024.0;
+        const double fileMB = fileSize / 1048576.0;
+        std::printf("peak memory while opening:    %8.1f MB  (%.2fx file size, target <= 1.5x; %.1f MB before opening)\n",
+                    peak, peak / fileMB, before);
+    } else {
+        std::printf("peak memory: measurement failed\n");
+    }
+    return 0;
+}
