@@ -247,34 +247,30 @@ template <class Int> Int integralFromDouble(Value& v, std::string_view t)
 
 } // namespace
 
-qint64 Value::getInt64()
+namespace {
+
+template <class Int> Int integerValue(Value& v)
 {
-    const auto t = numberToken(*this);
-    if (validateNumber(*this, t) == NumberShape::Fraction)
-        return integralFromDouble<qint64>(*this, t);
-    qint64 n = 0;
+    const auto t = numberToken(v);
+    if (validateNumber(v, t) == NumberShape::Fraction)
+        return integralFromDouble<Int>(v, t);
+    if constexpr (std::is_unsigned_v<Int>) {
+        if (t == "-0")
+            return 0;
+        if (!t.empty() && t[0] == '-')
+            v.fail("expected an unsigned integer");
+    }
+    Int n = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
     if (ec != std::errc() || p != t.data() + t.size())
-        fail("integer out of range");
+        v.fail("integer out of range");
     return n;
 }
 
-quint64 Value::getUInt64()
-{
-    const auto t = numberToken(*this);
-    if (validateNumber(*this, t) == NumberShape::Fraction)
-        return integralFromDouble<quint64>(*this, t);
-    if (!t.empty() && t[0] == '-') {
-        if (t == "-0")
-            return 0;
-        fail("expected an unsigned integer");
-    }
-    quint64 n = 0;
-    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (ec != std::errc() || p != t.data() + t.size())
-        fail("integer out of range");
-    return n;
-}
+} // namespace
+
+qint64 Value::getInt64() { return integerValue<qint64>(*this); }
+quint64 Value::getUInt64() { return integerValue<quint64>(*this); }
 
 double Value::getDouble()
 {

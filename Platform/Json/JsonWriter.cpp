@@ -84,46 +84,24 @@ void Writer::boolean(bool v)
     needComma_ = true;
 }
 
-void Writer::int64(qint64 v)
+template <class Number> void Writer::appendNumber(Number v)
 {
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(v))
+            throw EncodeError("a number that is not finite cannot be written");
+    }
     separator();
-    char buf[24];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, p - buf);
-    needComma_ = true;
-}
-
-void Writer::uint64(quint64 v)
-{
-    separator();
-    char buf[24];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, p - buf);
-    needComma_ = true;
-}
-
-void Writer::number(double v)
-{
-    if (!std::isfinite(v))
-        throw EncodeError("a number that is not finite cannot be written");
-    separator();
-    char buf[32];
-    // Shortest text that reads back to the same double.
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, p - buf);
-    needComma_ = true;
-}
-
-void Writer::number(float v)
-{
-    if (!std::isfinite(v))
-        throw EncodeError("a number that is not finite cannot be written");
-    separator();
+    // Integers exactly; floating point as the shortest text that reads back to the same value.
     char buf[32];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
     out_.append(buf, p - buf);
     needComma_ = true;
 }
+
+void Writer::int64(qint64 v) { appendNumber(v); }
+void Writer::uint64(quint64 v) { appendNumber(v); }
+void Writer::number(double v) { appendNumber(v); }
+void Writer::number(float v) { appendNumber(v); }
 
 void Writer::writeEscaped(const char* s, qsizetype n)
 {

@@ -46,6 +46,7 @@ public:
 
 private:
     void separator();
+    template <class Number> void appendNumber(Number v);
     void writeEscaped(const char* s, qsizetype n);
     QByteArray out_;
     bool needComma_ = false;
