@@ -29,4 +29,9 @@ template <> struct EnumTraits<RTTICategory> {
     };
 };
 
+// The category of a typed category text: white space anywhere is dropped and the rest, upper-cased,
+// must be a raw value exactly ("t 1" is T1; "T3" and "RT" are none).
+std::optional<RTTICategory> parseRTTICategory(const QString& text);
+std::optional<RTTICategory> parseRTTICategory(const std::optional<QString>& text);
+
 } // namespace zv

@@ -1,0 +1,336 @@
+#include "Zervikon/Results/ResultsSummary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace zv {
+
+namespace {
+
+constexpr std::array allRTTICategories{RTTICategory::R, RTTICategory::T1, RTTICategory::T2, RTTICategory::I};
+
+// One decimal, halves away from zero.
+double roundedToTenth(double value) { return std::round(value * 10) / 10; }
+
+double standardGrade(qint64 points, qint64 maximum, double norm)
+{
+    const double fraction = double(points) / double(maximum);
+    const double g = norm + fraction * (10 - norm);
+    return g < 10 ? roundedToTenth(std::max(g, 1.0)) : 10.0;
+}
+
+double citoGrade(qint64 points, qint64 maximum, double norm)
+{
+    const double s = double(points);
+    const double l = double(maximum);
+    const double base = norm + (s / l) * 9;
+    const double d = 9 / l;
+    double value = base;
+    if (norm > 1)
+        value = std::min({base, 1 + 2 * d * s, 10 - 0.5 * d * (l - s)});
+    else if (norm < 1)
+        value = std::max({base, 1 + 0.5 * d * s, 10 - 2 * d * (l - s)});
+    return roundedToTenth(value);
+}
+
+std::optional<double> mean(const std::vector<double>& values)
+{
+    if (values.empty())
+        return std::nullopt;
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return sum / double(values.size());
+}
+
+std::optional<double> percentile90(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const double h = double(values.size() - 1) * 0.9;
+    const auto lower = size_t(std::floor(h));
+    const auto upper = size_t(std::ceil(h));
+    return values[lower] + (h - double(lower)) * (values[upper] - values[lower]);
+}
+
+// Population standard deviation; nothing when there are no values, all are equal, or it is not above 0.
+std::optional<double> spread(const std::vector<double>& values, double average)
+{
+    if (values.empty())
+        return std::nullopt;
+    if (std::all_of(values.cbegin(), values.cend(), [&](double v) { return v == values.front(); }))
+        return std::nullopt;
+    double squares = 0;
+    for (double v : values)
+        squares += (v - average) * (v - average);
+    const double sigma = std::sqrt(squares / double(values.size()));
+    if (!(sigma > 0))
+        return std::nullopt;
+    return sigma;
+}
+
+} // namespace
+
+std::optional<RTTICategory> parseRTTICategory(const QString& text)
+{
+    QString compact;
+    compact.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace())
+            compact.append(c);
+    return enumFromRaw<RTTICategory>(compact.toUpper());
+}
+
+std::optional<RTTICategory> parseRTTICategory(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    return parseRTTICategory(*text);
+}
+
+std::optional<qint64> ResultsStudent::numericScore(const QString& question) const
+{
+    if (notAttempted.contains(question))
+        return std::nullopt;
+    const auto it = scores.constFind(question);
+    if (it == scores.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString ResultsSummary::CalculationError::description() const
+{
+    switch (case_) {
+    case Case::invalidScore:
+        return QStringLiteral("De score bij vraag ") + question_ + QStringLiteral(" valt buiten het toegestane bereik.");
+    case Case::invalidQuestion: return QStringLiteral("Elke vraag moet een nummer en een niet-negatief maximum hebben.");
+    case Case::duplicateQuestion: return QStringLiteral("Vraagnummers moeten uniek zijn.");
+    case Case::invalidNorm: return QStringLiteral("De N-term moet een eindig getal zijn.");
+    }
+    return {};
+}
+
+const char* ResultsSummary::CalculationError::what() const noexcept
+{
+    what_ = description().toStdString();
+    return what_.c_str();
+}
+
+std::optional<double> ResultsSummary::provisionalGrade(qint64 points, qint64 maximum, double norm,
+                                                       ProvisionalGradeMethod method)
+{
+    if (maximum < 1 || points < 0 || points > maximum || !std::isfinite(norm))
+        return std::nullopt;
+    return method == ProvisionalGradeMethod::standard ? standardGrade(points, maximum, norm)
+                                                      : citoGrade(points, maximum, norm);
+}
+
+ResultsReport ResultsSummary::calculate(const QList<ResultsQuestion>& questions, const QList<ResultsStudent>& students,
+                                        std::optional<double> norm)
+{
+    // Validation, first failure wins.
+    if (norm && !std::isfinite(*norm))
+        throw CalculationError::invalidNorm();
+    for (const ResultsQuestion& q : questions)
+        if (q.number.trimmed().isEmpty() || q.maxPoints < 0)
+            throw CalculationError::invalidQuestion();
+    {
+        QSet<QString> numbers;
+        numbers.reserve(questions.size());
+        for (const ResultsQuestion& q : questions) {
+            if (numbers.contains(q.number))
+                throw CalculationError::duplicateQuestion();
+            numbers.insert(q.number);
+        }
+    }
+    for (const ResultsStudent& s : students) {
+        for (const ResultsQuestion& q : questions) {
+            const auto it = s.scores.constFind(q.number);
+            if (it != s.scores.constEnd() && (*it < 0 || *it > q.maxPoints))
+                throw CalculationError::invalidScore(q.number);
+        }
+    }
+    qint64 total = 0;
+    for (const ResultsQuestion& q : questions)
+        if (__builtin_add_overflow(total, q.maxPoints, &total))
+            throw CalculationError::invalidQuestion();
+
+    const size_t questionCount = size_t(questions.size());
+    const size_t studentCount = size_t(students.size());
+
+    // Per question: its RTTI category and its category name (RTTI raw value or trimmed own text).
+    std::vector<std::optional<RTTICategory>> rtti(questionCount);
+    std::vector<QString> categoryName(questionCount);
+    for (size_t i = 0; i < questionCount; ++i) {
+        const auto& category = questions[qsizetype(i)].category;
+        rtti[i] = parseRTTICategory(category);
+        if (rtti[i])
+            categoryName[i] = rawValueString(*rtti[i]);
+        else if (category)
+            categoryName[i] = category->trimmed();
+    }
+    std::array<std::vector<size_t>, allRTTICategories.size()> rttiMembers;
+    for (size_t i = 0; i < questionCount; ++i)
+        if (rtti[i])
+            rttiMembers[size_t(*rtti[i])].push_back(i);
+    std::array<qint64, allRTTICategories.size()> rttiMaximum{};
+    for (size_t c = 0; c < rttiMembers.size(); ++c)
+        for (size_t i : rttiMembers[c])
+            rttiMaximum[c] += questions[qsizetype(i)].maxPoints;
+
+    // The value each student has for each question, and whether it counts in the question statistics.
+    std::vector<std::optional<qint64>> values(studentCount * questionCount);
+    std::vector<char> counts(studentCount * questionCount, 0);
+    for (size_t s = 0; s < studentCount; ++s) {
+        const ResultsStudent& student = students[qsizetype(s)];
+        for (size_t i = 0; i < questionCount; ++i) {
+            const QString& number = questions[qsizetype(i)].number;
+            const auto it = student.scores.constFind(number);
+            if (it == student.scores.constEnd())
+                continue;
+            values[s * questionCount + i] = *it;
+            counts[s * questionCount + i] = !student.notAttempted.contains(number);
+        }
+    }
+
+    ResultsReport report;
+    report.students.reserve(qsizetype(studentCount));
+    std::vector<std::optional<double>> standardGrades(studentCount);
+    std::vector<double> totals, standards, citos;
+    for (size_t s = 0; s < studentCount; ++s) {
+        ResultsStudentResult result;
+        result.name = students[qsizetype(s)].name;
+        result.maxPoints = total;
+        const std::optional<qint64>* row = values.data() + s * questionCount;
+        const bool complete =
+            questionCount > 0 && std::all_of(row, row + questionCount, [](const auto& v) { return v.has_value(); });
+        if (complete) {
+            qint64 earned = 0;
+            for (size_t i = 0; i < questionCount; ++i)
+                earned += *row[i];
+            result.earnedPoints = earned;
+            totals.push_back(double(earned));
+            if (norm && total >= 1) {
+                result.standardGrade = standardGrade(earned, total, *norm);
+                result.citoGrade = citoGrade(earned, total, *norm);
+                standardGrades[s] = result.standardGrade;
+                standards.push_back(*result.standardGrade);
+                citos.push_back(*result.citoGrade);
+            }
+        }
+        for (size_t c = 0; c < rttiMembers.size(); ++c) {
+            const auto& members = rttiMembers[c];
+            if (members.empty() || rttiMaximum[c] <= 0)
+                continue;
+            qint64 sum = 0;
+            bool all = true;
+            for (size_t i : members) {
+                if (!row[i]) {
+                    all = false;
+                    break;
+                }
+                sum += *row[i];
+            }
+            if (all)
+                result.rttiScores.insert(allRTTICategories[c],
+                                         QString::number(sum) + u'/' + QString::number(rttiMaximum[c]));
+        }
+        report.students.append(std::move(result));
+    }
+
+    report.averageStandardGrade = mean(standards);
+    const std::optional<double> sigma =
+        report.averageStandardGrade ? spread(standards, *report.averageStandardGrade) : std::nullopt;
+
+    report.questions.reserve(qsizetype(questionCount));
+    for (size_t i = 0; i < questionCount; ++i) {
+        const ResultsQuestion& question = questions[qsizetype(i)];
+        ResultsQuestionResult result;
+        result.number = question.number;
+        result.maxPoints = question.maxPoints;
+        result.rttiCategory = rtti[i];
+        qint64 sum = 0;
+        std::vector<double> full, zero;
+        for (size_t s = 0; s < studentCount; ++s) {
+            if (!counts[s * questionCount + i])
+                continue;
+            const qint64 score = *values[s * questionCount + i];
+            ++result.reviewedCount;
+            sum += score;
+            if (standardGrades[s]) {
+                if (score == question.maxPoints)
+                    full.push_back(*standardGrades[s]);
+                else if (score == 0)
+                    zero.push_back(*standardGrades[s]);
+            }
+        }
+        if (result.reviewedCount > 0)
+            result.averageScore = double(sum) / double(result.reviewedCount);
+        if (result.averageScore && question.maxPoints >= 1)
+            result.pValue = *result.averageScore / double(question.maxPoints);
+        if (result.pValue) {
+            if (full.empty() || zero.empty()) {
+                result.ritValue = 0.0;
+            } else if (sigma) {
+                const double p = *result.pValue;
+                result.ritValue = (*mean(full) - *mean(zero)) / *sigma * std::sqrt(std::max(p * (1 - p), 0.0));
+            }
+        }
+        report.questions.append(std::move(result));
+    }
+
+    // Category names: RTTI first in their order, then own categories by first appearance.
+    QList<QString> names;
+    for (RTTICategory c : allRTTICategories)
+        if (!rttiMembers[size_t(c)].empty())
+            names.append(rawValueString(c));
+    for (size_t i = 0; i < questionCount; ++i)
+        if (!rtti[i] && !categoryName[i].isEmpty() && !names.contains(categoryName[i]))
+            names.append(categoryName[i]);
+    for (const QString& name : names) {
+        ResultsCategoryResult result;
+        result.name = name;
+        std::vector<size_t> members;
+        for (size_t i = 0; i < questionCount; ++i)
+            if (categoryName[i] == name) {
+                members.push_back(i);
+                result.maxPoints += questions[qsizetype(i)].maxPoints;
+            }
+        std::vector<double> fractions;
+        if (result.maxPoints >= 1) {
+            for (size_t s = 0; s < studentCount; ++s) {
+                qint64 sum = 0;
+                bool all = true;
+                for (size_t i : members) {
+                    const auto& v = values[s * questionCount + i];
+                    if (!v) {
+                        all = false;
+                        break;
+                    }
+                    sum += *v;
+                }
+                if (all)
+                    fractions.push_back(double(sum) / double(result.maxPoints));
+            }
+        }
+        result.reviewedCount = qint64(fractions.size());
+        result.averagePercentage = mean(fractions);
+        report.categories.append(std::move(result));
+    }
+
+    report.completeStudentCount = qint64(totals.size());
+    report.averagePoints = mean(totals);
+    if (const auto p90 = percentile90(totals); p90 && total >= 1)
+        report.calculatedNorm = 2 - 2 * *p90 / double(total);
+    if (!citos.empty()) {
+        report.averageCitoGrade = mean(citos);
+        report.insufficientCount = qint64(std::count_if(citos.cbegin(), citos.cend(), [](double g) { return g < 5.45; }));
+        report.minCitoGrade = *std::min_element(citos.cbegin(), citos.cend());
+        report.maxCitoGrade = *std::max_element(citos.cbegin(), citos.cend());
+    }
+    return report;
+}
+
+} // namespace zv
