@@ -91,13 +91,18 @@ template <class Page> std::optional<QuestionFragment<Page>> QuestionFragment<Pag
         return std::nullopt;
     if (!(w > 0) || !(h > 0))
         return std::nullopt;
-    const double left = std::max(x, 0.0), top = std::max(y, 0.0);
-    const double right = std::min(x + w, 1.0), bottom = std::min(y + h, 1.0);
-    if (left == x && top == y && right == x + w && bottom == y + h)
-        return *this; // already on the page: keep the rectangle bit for bit
-    if (!(right > left) || !(bottom > top))
+    // An extent that lies on the page is kept bit for bit; only a cut one is recomputed.
+    auto clip = [](double origin, double size) -> std::pair<double, double> {
+        if (origin >= 0 && origin + size <= 1)
+            return {origin, size};
+        const double from = std::max(origin, 0.0), to = std::min(origin + size, 1.0);
+        return {from, to - from};
+    };
+    const auto [left, width] = clip(x, w);
+    const auto [top, height] = clip(y, h);
+    if (!(width > 0) || !(height > 0))
         return std::nullopt;
-    return QuestionFragment{page, QRectF(left, top, right - left, bottom - top)};
+    return QuestionFragment{page, QRectF(left, top, width, height)};
 }
 using ReferenceFragment = QuestionFragment<qint64>;
 using ScanFragment = QuestionFragment<PageRef>;
