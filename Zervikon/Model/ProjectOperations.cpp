@@ -303,6 +303,11 @@ Project::LinkCounts Project::studentLinkCounts() const
         }
 
     const QList<QString> labels = distinctLabels(questions);
+    QList<QString> numbers;
+    numbers.reserve(questions.size());
+    for (const Question& q : questions)
+        numbers.append(q.number);
+    const auto suppressed = suppressedStudentQuestionPages.value_or(QMap<PageRef, QSet<QString>>());
     qint64 counted = 0;
     for (qsizetype i = 0; i < students.size(); ++i) {
         const Student& s = students[i];
@@ -312,7 +317,7 @@ Project::LinkCounts Project::studentLinkCounts() const
             continue;
         }
         ++counted;
-        const StudentQuestionPlacement placement = studentQuestionPlacement(s, ordered[i]);
+        const StudentQuestionPlacement placement(s, ordered[i], numbers, ocr, suppressed);
         for (const QString& label : labels)
             if (s.isMissingWork(label) || placement.linkedRange(label))
                 ++counts.questions;

@@ -16,7 +16,8 @@ const QRegularExpression& numberingPattern()
                        R"((?=[mdclxvi])m{0,3}(?:cm|cd|d?c{0,3})(?:xc|xl|l?x{0,3})(?:ix|iv|v?i{0,3}))"
                        R"((?:[.-](?:[0-9]+|[a-z]|bis))*)\z)"),
         QRegularExpression::CaseInsensitiveOption);
-    Q_ASSERT(pattern.isValid());
+    static const bool valid = pattern.isValid() || (qFatal("question label pattern: %s", qPrintable(pattern.errorString())), false);
+    Q_UNUSED(valid);
     return pattern;
 }
 

@@ -77,21 +77,25 @@ std::optional<ScanQuestionRange> ScanQuestionRange::fromParts(const QList<ScanFr
     if (range.parts.isEmpty())
         return std::nullopt;
 
-    range.regions = questionRegions(range.parts);
+    // The pages with a region are the pages of the kept parts (few, as a rule).
+    auto hasRegion = [&](const PageRef& page) {
+        return std::any_of(range.parts.cbegin(), range.parts.cend(), [&](const ScanFragment& f) { return f.page == page; });
+    };
     const PageRef* first = nullptr;
     const PageRef* last = nullptr;
     for (const PageRef& page : pages)
-        if (range.regions.contains(page)) {
+        if (hasRegion(page)) {
             first = &page;
             break;
         }
     if (!first)
         return std::nullopt;
     for (auto it = pages.crbegin(); it != pages.crend(); ++it)
-        if (range.regions.contains(*it)) {
+        if (hasRegion(*it)) {
             last = &*it;
             break;
         }
+    range.regions = questionRegions(range.parts);
     range.start = QuestionBoundaryPosition{*first, range.regions.value(*first).top(), std::nullopt};
     range.end = QuestionBoundaryPosition{*last, range.regions.value(*last).bottom(), std::nullopt};
     range.fragmentPages.reserve(range.parts.size());
