@@ -1,48 +1,41 @@
 #pragma once
-#include <QHashFunctions>
+#include <QHash>
 #include <QString>
 #include <QUuid>
 #include <optional>
 
 namespace zv {
 
-// The scope of a correction reset: one answer, one question for every student, or every
-// question of one student.
+// The scope of a correction reset: one answer, one question for all students, or one student.
 class GradingCorrectionReset {
 public:
-    enum class Kind { answer, question, student };
+    enum class Case { answer, question, student };
 
-    static GradingCorrectionReset answer(const QUuid& studentID, const QString& question)
-    {
-        return {Kind::answer, studentID, question};
-    }
-    static GradingCorrectionReset question(const QString& question) { return {Kind::question, {}, question}; }
-    static GradingCorrectionReset student(const QUuid& studentID) { return {Kind::student, studentID, {}}; }
+    static GradingCorrectionReset answer(QUuid studentID, QString question) { return {Case::answer, studentID, std::move(question)}; }
+    static GradingCorrectionReset question(QString question) { return {Case::question, {}, std::move(question)}; }
+    static GradingCorrectionReset student(QUuid studentID) { return {Case::student, studentID, {}}; }
 
-    Kind kind() const { return kind_; }
-    // Absent for a question scope.
+    Case scopeCase() const { return case_; }
+    // The student of `answer` and `student`; none for `question`.
     std::optional<QUuid> studentID() const
     {
-        return kind_ == Kind::question ? std::nullopt : std::optional<QUuid>(studentID_);
+        return case_ == Case::question ? std::nullopt : std::optional<QUuid>(studentID_);
     }
-    // Absent for a student scope.
+    // The label of `answer` and `question`; none for `student`.
     std::optional<QString> questionNumber() const
     {
-        return kind_ == Kind::student ? std::nullopt : std::optional<QString>(question_);
+        return case_ == Case::student ? std::nullopt : std::optional<QString>(question_);
     }
 
     friend bool operator==(const GradingCorrectionReset&, const GradingCorrectionReset&) = default;
-    friend size_t qHash(const GradingCorrectionReset& scope, size_t seed = 0)
+    friend size_t qHash(const GradingCorrectionReset& r, size_t seed = 0) noexcept
     {
-        return qHashMulti(seed, int(scope.kind_), scope.studentID_, scope.question_);
+        return qHashMulti(seed, int(r.case_), r.studentID_, r.question_);
     }
 
 private:
-    GradingCorrectionReset(Kind kind, const QUuid& studentID, const QString& question)
-        : kind_(kind), studentID_(studentID), question_(question)
-    {
-    }
-    Kind kind_;
+    GradingCorrectionReset(Case c, QUuid id, QString q) : case_(c), studentID_(id), question_(std::move(q)) {}
+    Case case_;
     QUuid studentID_;
     QString question_;
 };

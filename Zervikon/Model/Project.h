@@ -3,6 +3,7 @@
 #include "Zervikon/Cloud/CloudFrameProposal.h"
 #include "Zervikon/ExamPaper/ProjectExamPaper.h"
 #include "Zervikon/Linking/ExamPaperField.h"
+#include "Zervikon/Model/GradingCorrectionReset.h"
 #include "Zervikon/Model/PageAnalysis.h"
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/Model/ScanFile.h"
@@ -21,6 +22,8 @@
 #include <optional>
 
 namespace zv {
+
+class StudentQuestionPlacement;
 
 struct Project {
     static constexpr qint64 currentVersion = 2;
@@ -65,6 +68,55 @@ struct Project {
     GradingMethod resolvedGradingMethod() const { return gradingMethod.value_or(GradingMethod::deductive); }
     ProjectExportOptions resolvedExportOptions() const;
     bool hasAssessmentSetup() const { return !students.isEmpty() && !questions.isEmpty(); }
+
+    // --- Project operations ---
+    // The method an answer already uses: remembered, else its first glyph mark's, else the
+    // project's when it has a point correction; none for an untouched answer.
+    std::optional<GradingMethod> establishedGradingMethod(const Student& student, const QString& question) const;
+    GradingMethod gradingMethodFor(const Student& student, const QString& question, GradingMethod defaultMethod) const;
+    // Remembers another method for one answer and drops its second correction.
+    bool changeGradingMethod(GradingMethod method, const QUuid& studentID, const QString& question,
+                             GradingMethod defaultMethod);
+
+    bool canExportExcel() const;
+    // Every scan's pages, in scan order, then page order.
+    QList<PageRef> allPages() const;
+    // The students, in roster order, that take part in grading.
+    QList<Student> workflowStudents() const;
+    struct Counts {
+        qint64 completed = 0;
+        qint64 total = 0;
+        friend bool operator==(const Counts&, const Counts&) = default;
+    };
+    // Graded answers (scored or not attempted) of the workflow students over all labels.
+    Counts assessmentCounts() const;
+    // Only a student without pages carries a status.
+    bool setAssignmentStatus(std::optional<StudentAssignmentStatus> status, const QUuid& studentID);
+    // Resets every answer in the scope that has anything to reset.
+    bool resetCorrections(const GradingCorrectionReset& scope);
+    bool canMarkQuestionMissing(const QString& question, const QUuid& studentID, bool replacingCorrection) const;
+    // Marks an answer as missing work: its links on the student's pages and its correction go.
+    bool markQuestionMissing(const QString& question, const QUuid& studentID, bool replacingCorrection);
+
+    // The sheets that belong wholly to one student, in the given order.
+    QList<QList<PageRef>> assignedSets(const QList<QList<PageRef>>& sheets) const;
+    Counts assignmentSetCounts() const;
+    bool canRecognizeScanQuestions() const;
+    StudentQuestionPlacement studentQuestionPlacement(const Student& student, const QList<PageRef>& pages) const;
+    struct LinkCounts {
+        qint64 pages = 0;
+        qint64 totalPages = 0;
+        qint64 questions = 0;
+        qint64 totalQuestions = 0;
+        friend bool operator==(const LinkCounts&, const LinkCounts&) = default;
+    };
+    LinkCounts studentLinkCounts() const;
+
+    // The most recently placed comment for the label anywhere in the class.
+    std::optional<QString> lastPlacedCorrectionComment(const QString& question) const;
+    // For comments without placement dates: the comment of the nearest earlier graded student.
+    std::optional<QString> legacyCorrectionComment(const QString& question, const QUuid& studentID,
+                                                   const QList<Student>& students) const;
 };
 
 ZV_DECLARE_CODEC(Project);

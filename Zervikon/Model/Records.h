@@ -1,6 +1,8 @@
 #pragma once
 // The nested records of the project file that describe marks, corrections and questions.
+#include "Zervikon/MainWindow/InputKind.h"
 #include "Zervikon/Model/Coding.h"
+#include "Zervikon/Model/ExactEquality.h"
 #include "Zervikon/Model/PageRef.h"
 
 #include <QList>
@@ -10,9 +12,12 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <cmath>
 #include <optional>
 
 namespace zv {
+
+struct Student;
 
 // deductive: an answer starts at its maximum and marks subtract; additive: starts at 0, marks add.
 enum class GradingMethod { deductive, additive };
@@ -59,8 +64,46 @@ template <> struct EnumTraits<StudentAssignmentStatus> {
 template <class Page> struct QuestionFragment {
     Page page{};
     QRectF bounds;
-    friend bool operator==(const QuestionFragment&, const QuestionFragment&) = default;
+
+    // The fragment cut to the unit page; none when its rectangle is not finite, has no positive
+    // width or height, or leaves nothing on the page.
+    std::optional<QuestionFragment> clippedToPage() const;
+
+    friend bool operator==(const QuestionFragment& a, const QuestionFragment& b)
+    {
+        return a.page == b.page && exactlyEqual(a.bounds, b.bounds);
+    }
+    friend size_t qHash(const QuestionFragment& f, size_t seed = 0) noexcept
+    {
+        const QRectF r = f.bounds.normalized();
+        seed = qHashMulti(seed, f.page);
+        seed = qHashCoordinate(r.x(), seed);
+        seed = qHashCoordinate(r.y(), seed);
+        seed = qHashCoordinate(r.width(), seed);
+        return qHashCoordinate(r.height(), seed);
+    }
 };
+
+template <class Page> std::optional<QuestionFragment<Page>> QuestionFragment<Page>::clippedToPage() const
+{
+    const double x = bounds.x(), y = bounds.y(), w = bounds.width(), h = bounds.height();
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+        return std::nullopt;
+    if (!(w > 0) || !(h > 0))
+        return std::nullopt;
+    // An extent that lies on the page is kept bit for bit; only a cut one is recomputed.
+    auto clip = [](double origin, double size) -> std::pair<double, double> {
+        if (origin >= 0 && origin + size <= 1)
+            return {origin, size};
+        const double from = std::max(origin, 0.0), to = std::min(origin + size, 1.0);
+        return {from, to - from};
+    };
+    const auto [left, width] = clip(x, w);
+    const auto [top, height] = clip(y, h);
+    if (!(width > 0) || !(height > 0))
+        return std::nullopt;
+    return QuestionFragment{page, QRectF(left, top, width, height)};
+}
 using ReferenceFragment = QuestionFragment<qint64>;
 using ScanFragment = QuestionFragment<PageRef>;
 
@@ -80,13 +123,23 @@ struct QuestionSideBounds {
 };
 
 // The teacher's own region of one question for one pupil. New overrides carry only `parts`.
+// Parts form: `parts` present, the other fields ignored. Legacy form: start and end boundaries,
+// side limits and replacement rectangles per page.
 struct QuestionBoundaryOverride {
     std::optional<QuestionBoundaryPosition> start;
     std::optional<QuestionBoundaryPosition> end;
     std::optional<QMap<PageRef, QuestionSideBounds>> sides;
     std::optional<QMap<PageRef, QRectF>> fragments;
     std::optional<QList<ScanFragment>> parts;
-    friend bool operator==(const QuestionBoundaryOverride&, const QuestionBoundaryOverride&) = default;
+
+    // The override restricted to `pages`; none when nothing of it is left there.
+    std::optional<QuestionBoundaryOverride> retainingPages(const QSet<PageRef>& pages) const;
+
+    friend bool operator==(const QuestionBoundaryOverride& a, const QuestionBoundaryOverride& b)
+    {
+        return a.start == b.start && a.end == b.end && a.sides == b.sides && exactlyEqual(a.fragments, b.fragments) &&
+               a.parts == b.parts;
+    }
 };
 
 // One correction mark on a pupil's page (also carries follow-through notes and question notes).
@@ -111,7 +164,14 @@ struct ErrorMark {
     CorrectionMarkKind kindOnPaper() const { return kind.value_or(CorrectionMarkKind::deduction); }
     // Notes draw no glyph; every other mark does.
     bool drawsCorrectionGlyph() const { return !noteOnly.value_or(false); }
-    friend bool operator==(const ErrorMark&, const ErrorMark&) = default;
+    // Every field equal; coordinates, points and dates exactly.
+    friend bool operator==(const ErrorMark& a, const ErrorMark& b)
+    {
+        return a.id == b.id && a.questionID == b.questionID && a.page == b.page && a.x == b.x && a.y == b.y &&
+               a.comment == b.comment && exactlyEqual(a.commentOrigin, b.commentOrigin) &&
+               a.commentPage == b.commentPage && a.noteOnly == b.noteOnly && a.sourceStrikeID == b.sourceStrikeID &&
+               a.kind == b.kind && a.commentPlacedAt == b.commentPlacedAt && a.creationOrder == b.creationOrder;
+    }
 };
 
 // Where the score label of one answer sits.
@@ -119,7 +179,10 @@ struct ScorePlacement {
     PageRef page;
     std::optional<QPointF> origin;
     std::optional<double> snappedCenterX;
-    friend bool operator==(const ScorePlacement&, const ScorePlacement&) = default;
+    friend bool operator==(const ScorePlacement& a, const ScorePlacement& b)
+    {
+        return a.page == b.page && exactlyEqual(a.origin, b.origin) && a.snappedCenterX == b.snappedCenterX;
+    }
 };
 
 // The comment attached to the score of one answer.
@@ -128,7 +191,10 @@ struct ScoreComment {
     std::optional<QPointF> origin;
     std::optional<PageRef> page;
     std::optional<Timestamp> placedAt;
-    friend bool operator==(const ScoreComment&, const ScoreComment&) = default;
+    friend bool operator==(const ScoreComment& a, const ScoreComment& b)
+    {
+        return a.text == b.text && exactlyEqual(a.origin, b.origin) && a.page == b.page && a.placedAt == b.placedAt;
+    }
 };
 
 // A second correction of one answer.
@@ -155,6 +221,14 @@ struct SecondCorrection {
     ErrorMark explanation;
     std::optional<Revision> revision;
     std::optional<GradingMethod> proposedGradingMethod;
+
+    // The marks shown while the second correction is on screen: the revision's marks, then the
+    // explanation.
+    QList<ErrorMark> previewMarks() const;
+    // The first line of the explanation's comment: "Tweede corrector", with a revision followed by
+    // " · ", the revised score (or "N") and "/maximum".
+    static QString explanationHeading(const std::optional<Revision>& revision, qint64 maximum);
+
     friend bool operator==(const SecondCorrection&, const SecondCorrection&) = default;
 };
 
@@ -177,7 +251,47 @@ struct Question {
     std::optional<QList<ReferenceFragment>> exerciseParts;
     std::optional<ReferenceFrameOrigin> solutionFrameOrigin;
     std::optional<ReferenceFrameOrigin> exerciseFrameOrigin;
-    friend bool operator==(const Question&, const Question&) = default;
+
+    // --- Labels and reference frames ---
+    // Whether the whole text, untrimmed, has the form of a question label (3, 3.1, 2a, 4(b), iv ...).
+    static bool isNumberingLabel(const QString& text);
+    // "Opgave " and the trimmed label for a label; any other text unchanged.
+    static QString displayLabel(const QString& label);
+    QString displayLabel() const { return displayLabel(number); }
+    // Every student who needs question links has the question scored or not attempted; false
+    // when nobody needs links.
+    bool isFullyGraded(const QList<Student>& students) const;
+
+    // Readers of the frame on the exercise or solution PDF; nothing for the other kinds.
+    std::optional<qint64> referencePage(InputKind kind) const;
+    // Stored parts collapsed to one rectangle per page, else the stored regions.
+    std::optional<QMap<qint64, QRectF>> referenceRegions(InputKind kind) const;
+    std::optional<QList<ReferenceFragment>> referenceParts(InputKind kind) const;
+    std::optional<ReferenceFrameOrigin> referenceFrameOrigin(InputKind kind) const;
+    QSet<qint64> suppressedReferencePages(InputKind kind) const;
+    // The frame as it applies to a reference PDF of `pageCount` pages: on existing, unsuppressed
+    // pages, clipped to the page.
+    QList<ReferenceFragment> savedReferenceParts(InputKind kind, qint64 pageCount) const;
+
+    // Writers; they keep at most one of regions and parts, never store an empty frame, clip to the
+    // page and keep the origin present exactly when a frame is stored.
+    void setReferencePage(std::optional<qint64> page, InputKind kind);
+    void setReferenceRegions(const std::optional<QMap<qint64, QRectF>>& regions, InputKind kind);
+    void setReferenceParts(const std::optional<QList<ReferenceFragment>>& parts, InputKind kind,
+                           ReferenceFrameOrigin origin);
+
+    friend bool operator==(const Question& a, const Question& b)
+    {
+        return a.id == b.id && a.number == b.number && a.maxPoints == b.maxPoints && a.solutionPage == b.solutionPage &&
+               a.exercisePage == b.exercisePage && a.category == b.category &&
+               exactlyEqual(a.solutionRegions, b.solutionRegions) && exactlyEqual(a.exerciseRegions, b.exerciseRegions) &&
+               a.suppressedSolutionPages == b.suppressedSolutionPages &&
+               a.suppressedExercisePages == b.suppressedExercisePages && a.solutionParts == b.solutionParts &&
+               a.exerciseParts == b.exerciseParts && a.solutionFrameOrigin == b.solutionFrameOrigin &&
+               a.exerciseFrameOrigin == b.exerciseFrameOrigin;
+    }
+    // Over a subset of the fields, which keeps it in agreement with ==.
+    friend size_t qHash(const Question& q, size_t seed = 0) noexcept { return qHashMulti(seed, q.id, q.number, q.maxPoints); }
 };
 
 template <> struct EnumTraits<Question::ReferenceFrameOrigin> {
@@ -193,13 +307,22 @@ struct OverprintSide {
     qint64 rightPageIndex = 0;
     std::optional<QRectF> sourceCropBox;
     std::optional<qint64> sourceRotation;
-    friend bool operator==(const OverprintSide&, const OverprintSide&) = default;
+    friend bool operator==(const OverprintSide& a, const OverprintSide& b)
+    {
+        return a.leftPageIndex == b.leftPageIndex && a.rightPageIndex == b.rightPageIndex &&
+               exactlyEqual(a.sourceCropBox, b.sourceCropBox) && a.sourceRotation == b.sourceRotation;
+    }
 };
 
 // One physical A3 sheet of a booklet scan.
 struct OverprintSheet {
     OverprintSide front;
     std::optional<OverprintSide> back;
+
+    // The sheet's pages in reading order: front right, back left, back right, front left (without
+    // a back: front right, front left).
+    QList<qint64> pageIndices() const;
+
     friend bool operator==(const OverprintSheet&, const OverprintSheet&) = default;
 };
 

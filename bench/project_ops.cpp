@@ -1,0 +1,98 @@
+// Times the derived values of a project that the window asks for on every redraw, over a
+// generated class of 35 students, 25 questions and 300 scan pages. Baseline: one pass that reads
+// every score and mark of the class, the least work any of these counts can do.
+#include "Zervikon/Model/Project.h"
+#include "Zervikon/Recognition/StudentQuestionPlacement.h"
+#include "tests/support/ProjectBuilder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace zv;
+
+namespace {
+
+volatile qint64 sink = 0;
+
+// Median time of one call in microseconds, over batches that each run for a few milliseconds.
+template <class F> double microseconds(F&& f)
+{
+    using clock = std::chrono::steady_clock;
+    int perBatch = 1;
+    for (;;) {
+        const auto t0 = clock::now();
+        for (int i = 0; i < perBatch; ++i)
+            f();
+        if (clock::now() - t0 > std::chrono::milliseconds(5) || perBatch >= (1 << 20))
+            break;
+        perBatch *= 2;
+    }
+    std::vector<double> batches;
+    for (int b = 0; b < 15; ++b) {
+        const auto t0 = clock::now();
+        for (int i = 0; i < perBatch; ++i)
+            f();
+        batches.push_back(std::chrono::duration<double, std::micro>(clock::now() - t0).count() / perBatch);
+    }
+    std::sort(batches.begin(), batches.end());
+    return batches[batches.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    const Project project = test::generatedClass(35, 25, 300);
+    const Student& student = project.students[17];
+
+    const double baseline = microseconds([&] {
+        qint64 total = 0;
+        for (const Student& s : project.students) {
+            for (auto it = s.scores.cbegin(); it != s.scores.cend(); ++it)
+                total += *it;
+            for (const ErrorMark& m : s.marks)
+                total += m.questionID.size();
+        }
+        sink = total;
+    });
+
+    struct Figure {
+        const char* name;
+        double us;
+    };
+    std::vector<Figure> figures;
+    auto time = [&](const char* name, auto&& f) { figures.push_back({name, microseconds(f)}); };
+
+    time("per-student ranges (25 questions, one student)", [&] {
+        const auto placement = project.studentQuestionPlacement(student, student.pages);
+        qint64 n = 0;
+        for (const Question& q : project.questions)
+            n += placement.linkedRange(q.number).has_value();
+        sink = n;
+    });
+    time("allPages", [&] { sink = project.allPages().size(); });
+    time("workflowStudents", [&] { sink = project.workflowStudents().size(); });
+    time("participation (participatesInGrading, requiresQuestionLinking)", [&] {
+        qint64 n = 0;
+        for (const Student& s : project.students)
+            n += s.participatesInGrading() + s.requiresQuestionLinking();
+        sink = n;
+    });
+    time("assessmentCounts", [&] { sink = project.assessmentCounts().completed; });
+    time("question isFullyGraded (all 25 questions)", [&] {
+        qint64 n = 0;
+        for (const Question& q : project.questions)
+            n += q.isFullyGraded(project.students);
+        sink = n;
+    });
+    time("assignmentSetCounts", [&] { sink = project.assignmentSetCounts().completed; });
+    time("studentLinkCounts (whole class)", [&] { sink = project.studentLinkCounts().questions; });
+
+    std::printf("project_ops: 35 students x 25 questions x 300 pages; budget 1000 us per value\n");
+    std::printf("  %-66s %9.2f us\n", "baseline: read every score and mark of the class", baseline);
+    for (const Figure& f : figures)
+        std::printf("  %-66s %9.2f us  (%5.1fx baseline)\n", f.name, f.us, f.us / baseline);
+    return 0;
+}
