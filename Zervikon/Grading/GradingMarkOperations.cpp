@@ -1,6 +1,5 @@
 // Placing and removing grading marks on a student's answers, and checking an answer's score.
 #include "Zervikon/Grading/GradingRules.h"
-#include "Zervikon/Grading/ModelRuleHelpers.h"
 #include "Zervikon/Model/Student.h"
 
 namespace zv {
@@ -25,7 +24,7 @@ bool isTick(const ErrorMark& mark)
 bool Student::placeGradingMark(ErrorMark mark, qint64 maximum, GradingMethod method)
 {
     const QString question = mark.questionID;
-    if (!mark.drawsCorrectionGlyph() || grading_detail::isNotAttempted(*this, question))
+    if (!mark.drawsCorrectionGlyph() || isNotAttempted(question))
         return false;
     const auto newScore = GradingRules::scoreAdding(mark.kindOnPaper(), storedScore(*this, question),
                                                     GradingRules::countGlyphs(marks, question), maximum, method);
@@ -41,7 +40,7 @@ bool Student::placeGradingMark(ErrorMark mark, qint64 maximum, GradingMethod met
     }
     marks.append(std::move(mark));
     scores.insert(question, *newScore);
-    grading_detail::rememberGradingMethod(*this, method, question);
+    rememberGradingMethod(method, question);
     return true;
 }
 
@@ -104,7 +103,7 @@ std::optional<QList<ErrorMark>> Student::prepareGradingMarks(QList<ErrorMark> in
 
 QList<GradingRules::Inconsistency> Student::gradingInconsistencies(const QString& question, qint64 maximum) const
 {
-    return GradingRules::inconsistencies(grading_detail::awardedPoints(*this, question),
+    return GradingRules::inconsistencies(awardedPoints(question),
                                          GradingRules::countGlyphs(marks, question), maximum);
 }
 

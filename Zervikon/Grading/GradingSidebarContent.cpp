@@ -1,6 +1,5 @@
 #include "Zervikon/Grading/GradingSidebarContent.h"
 
-#include "Zervikon/Grading/ModelRuleHelpers.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 
 #include <QCoreApplication>
@@ -49,19 +48,19 @@ std::optional<QList<GradingSidebarResetAction>> GradingSidebarContent::resetRequ
     if (student && question) {
         choices.append({QCoreApplication::translate("GradingSidebar", "Reset alleen deze correctie"),
                         GradingCorrectionReset::answer(student->id, question->number),
-                        grading_detail::hasCorrection(*student, question->number)});
+                        student->hasCorrection(question->number)});
     }
     if (question) {
         const bool any = std::any_of(students.cbegin(), students.cend(), [&](const Student& s) {
-            return grading_detail::hasCorrection(s, question->number);
+            return s.hasCorrection(question->number);
         });
         choices.append({QCoreApplication::translate("GradingSidebar", "Reset ‘%1’ bij alle leerlingen")
-                            .arg(grading_detail::displayLabel(*question)),
+                            .arg(question->displayLabel()),
                         GradingCorrectionReset::question(question->number), any});
     }
     if (student) {
         const bool any = std::any_of(questions.cbegin(), questions.cend(), [&](const Question& q) {
-            return grading_detail::hasCorrection(*student, q.number);
+            return student->hasCorrection(q.number);
         });
         choices.append({QCoreApplication::translate("GradingSidebar", "Reset alle correcties van %1").arg(student->name),
                         GradingCorrectionReset::student(student->id), any});

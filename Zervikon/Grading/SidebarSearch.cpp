@@ -1,6 +1,5 @@
 #include "Zervikon/Grading/SidebarSearch.h"
 
-#include "Zervikon/Grading/ModelRuleHelpers.h"
 #include "Zervikon/Recognition/TextFold.h"
 
 namespace zv {
@@ -56,13 +55,13 @@ GradingSidebarFilter::GradingSidebarFilter(const QString& search, bool onlyUngra
             studentIDs.insert(student.id);
     matchingStudents = std::move(studentIDs);
     for (const Question& question : questions)
-        if (containsAll(Recognition::normalized(grading_detail::displayLabel(question)), terms.terms))
+        if (containsAll(Recognition::normalized(question.displayLabel()), terms.terms))
             matchingQuestions.insert(question.number);
 }
 
 bool GradingSidebarFilter::includes(const Student& student, const Question& question) const
 {
-    if (onlyUngraded && grading_detail::awardedPoints(student, question.number))
+    if (onlyUngraded && student.awardedPoints(question.number))
         return false;
     if (!matchingStudents || matchingStudents->contains(student.id))
         return true;
