@@ -1,28 +1,11 @@
 #include "tests/support/ProjectFileFixtures.h"
 
-#include <QBuffer>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
+#include "tests/support/ProjectBuilder.h"
+
 
 namespace zv::fixtures {
 
-QByteArray blankPdf(int pages)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            writer.newPage();
-        painter.drawText(100, 100, QStringLiteral("Pagina %1").arg(i + 1));
-    }
-    painter.end();
-    return bytes;
-}
+using test::blankPdf;
 
 namespace {
 

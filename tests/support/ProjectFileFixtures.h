@@ -6,9 +6,6 @@
 
 namespace zv::fixtures {
 
-// A PDF of `pages` blank A4 pages, written with QPdfWriter.
-QByteArray blankPdf(int pages);
-
 // A project that sets every stored record and most optional fields, with real PDFs.
 Project richProject();
 
