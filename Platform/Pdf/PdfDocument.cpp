@@ -154,6 +154,9 @@ int Document::pageCount() const
     if (!doc_)
         return 0;
     std::lock_guard guard(doc_->lock);
+    // Poppler has no page tree for a locked document (and crashes when asked for it).
+    if (doc_->document->isLocked())
+        return 0;
     return doc_->document->numPages();
 }
 

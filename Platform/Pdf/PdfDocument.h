@@ -66,6 +66,7 @@ public:
     bool isValid() const { return bool(doc_); }
     // True when the document needs a password to be read.
     bool isLocked() const;
+    // 0 for invalid and locked documents.
     int pageCount() const;
     // Absent when the index is out of range, the document is invalid or locked, or the page does
     // not load.
