@@ -309,6 +309,23 @@ TEST(PDFSupportOCR, RecognisesAGeneratedScan)
     EXPECT_NEAR(*ocr.scoreMarginLineX, sheet.marginX, 2.0 / 640);
 }
 
+TEST(PDFSupportOCR, PagesOfOneDocumentOnSeveralThreads)
+{
+    ExamPage second = dutchSheet();
+    second.name = QStringLiteral("Zoë van den Berg");
+    const pdf::Document doc = pdf::Document::open(
+        pdfs::scannedPages({pdfs::scanImage(dutchSheet(), 150), pdfs::scanImage(second, 150)}));
+    const PDFPageOCR first = PDFSupport::recognize(*doc.page(0), 0);
+    const PDFPageOCR other = PDFSupport::recognize(*doc.page(1), 1);
+    EXPECT_NE(first.text, other.text);
+
+    // Both at once, each thread with its own engine, sharing the document.
+    auto a = std::async(std::launch::async, [&] { return PDFSupport::recognize(*doc.page(0), 0); });
+    auto b = std::async(std::launch::async, [&] { return PDFSupport::recognize(*doc.page(1), 1); });
+    EXPECT_EQ(a.get(), first);
+    EXPECT_EQ(b.get(), other);
+}
+
 // The class data set: a copier scan with handwriting, read at its printed header.
 TEST(PDFSupportOCR, FindsThePrintedHeaderOfARealScan)
 {

@@ -163,3 +163,27 @@ TEST(PdfDocument, RotatedPageShowsItsTextTurned)
         EXPECT_EQ(page->render(QSize(400, 283)).size(), QSize(400, 283));
     }
 }
+
+TEST(PdfDocument, SpreadsShowTwoSheetsSideBySide)
+{
+    ExamPage left = sheet(), right = sheet();
+    left.name = QStringLiteral("Blad vier");
+    right.name = QStringLiteral("Blad een");
+    for (bool scanned : {false, true}) {
+        SCOPED_TRACE(scanned);
+        const pdf::Document doc = pdf::Document::open(pdfs::spreads({{left, right}}, scanned));
+        ASSERT_EQ(doc.pageCount(), 1);
+        const auto page = doc.page(0);
+        EXPECT_EQ(page->size(), a3SpreadPoints);
+        const QList<pdf::TextLine> lines = page->textLines();
+        if (scanned) {
+            EXPECT_TRUE(lines.isEmpty());
+            continue;
+        }
+        for (const auto& [name, half] : {std::pair{QStringLiteral("Blad vier"), 0}, std::pair{QStringLiteral("Blad een"), 1}}) {
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text() == name; });
+            ASSERT_NE(line, lines.end());
+            EXPECT_NEAR(line->bounds.left(), (half + examLayout::nameLineFromX + 0.02) / 2, 0.01);
+        }
+    }
+}
