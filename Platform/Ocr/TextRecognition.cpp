@@ -101,8 +101,8 @@ tesseract::TessBaseAPI& engineFor(const EngineKey& key)
 {
     ThreadEngines& local = threadEngines;
     if (!local.prepared) {
-        // Tesseract's OpenMP teams only spin on these machines; one engine per thread already
-        // gives all the parallelism the recognition runs use.
+        // Tesseract's OpenMP teams triple the processor time for no gain in elapsed time; work
+        // runs in parallel through one engine per thread instead.
         omp_set_max_active_levels(0);
         prepareProcess();
         local.prepared = true;

@@ -7,7 +7,7 @@
 namespace zv::pdf {
 
 struct DocumentImpl {
-    QByteArray data; // Poppler reads from these bytes for the document's lifetime
+    QByteArray data; // the bytes Poppler reads, shared with the caller's buffer
     std::unique_ptr<Poppler::Document> document;
     std::mutex lock;
 };
@@ -37,8 +37,8 @@ void preparePoppler()
             "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
             "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
             "trailer<</Root 1 0 R>>\n%%EOF\n";
-        static std::unique_ptr<Poppler::Document> keepAlive = Poppler::Document::loadFromData(minimal);
-        (void)keepAlive.release();
+        // Never deleted: Poppler's global state lives while any document does.
+        (void)Poppler::Document::loadFromData(minimal).release();
     });
 }
 

@@ -133,20 +133,24 @@ TEST(PdfDocument, RotatedPageShowsItsTextTurned)
     const QByteArray upright = pdfs::textPages({sheet()});
     const auto before = pdf::Document::open(upright).page(0);
     ASSERT_TRUE(before);
-    const pdf::TextWord* word = findWord(before->textLines(), QStringLiteral("Naam:"));
+    const QList<pdf::TextLine> uprightLines = before->textLines();
+    const pdf::TextWord* word = findWord(uprightLines, QStringLiteral("Naam:"));
     ASSERT_TRUE(word);
     const QRectF b = word->bounds;
 
+    // A point of the name line, upright at (0.6, nameLineY).
+    const double y = examLayout::nameLineY;
     struct Case {
         int degrees;
         QSizeF size;
         QRectF expected; // where the word lands on the displayed page
+        QPointF line;    // where the point of the name line lands
     };
     const Case cases[] = {
-        {90, QSizeF(841.89, 595.28), QRectF(1 - b.bottom(), b.left(), b.height(), b.width())},
-        {180, QSizeF(595.28, 841.89), QRectF(1 - b.right(), 1 - b.bottom(), b.width(), b.height())},
-        {270, QSizeF(841.89, 595.28), QRectF(b.top(), 1 - b.right(), b.height(), b.width())},
-        {-90, QSizeF(841.89, 595.28), QRectF(b.top(), 1 - b.right(), b.height(), b.width())},
+        {90, QSizeF(841.89, 595.28), QRectF(1 - b.bottom(), b.left(), b.height(), b.width()), QPointF(1 - y, 0.6)},
+        {180, QSizeF(595.28, 841.89), QRectF(1 - b.right(), 1 - b.bottom(), b.width(), b.height()), QPointF(0.4, 1 - y)},
+        {270, QSizeF(841.89, 595.28), QRectF(b.top(), 1 - b.right(), b.height(), b.width()), QPointF(y, 0.4)},
+        {-90, QSizeF(841.89, 595.28), QRectF(b.top(), 1 - b.right(), b.height(), b.width()), QPointF(y, 0.4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
@@ -154,13 +158,22 @@ TEST(PdfDocument, RotatedPageShowsItsTextTurned)
         ASSERT_TRUE(page);
         EXPECT_EQ(page->rotation(), (c.degrees + 360) % 360);
         EXPECT_EQ(page->size(), c.size);
-        const pdf::TextWord* turned = findWord(page->textLines(), QStringLiteral("Naam:"));
+        const QList<pdf::TextLine> lines = page->textLines();
+        const pdf::TextWord* turned = findWord(lines, QStringLiteral("Naam:"));
         ASSERT_TRUE(turned);
         EXPECT_NEAR(turned->bounds.x(), c.expected.x(), 1e-3);
         EXPECT_NEAR(turned->bounds.y(), c.expected.y(), 1e-3);
         EXPECT_NEAR(turned->bounds.width(), c.expected.width(), 1e-3);
         EXPECT_NEAR(turned->bounds.height(), c.expected.height(), 1e-3);
-        EXPECT_EQ(page->render(QSize(400, 283)).size(), QSize(400, 283));
+        const QSize pixels = (c.size * (1200 / 841.89)).toSize();
+        const QImage image = page->render(pixels);
+        ASSERT_EQ(image.size(), pixels);
+        int darkest = 255;
+        const QPoint at(qRound(c.line.x() * pixels.width()), qRound(c.line.y() * pixels.height()));
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -6; dx <= 6; ++dx)
+                darkest = std::min(darkest, qGray(image.pixel(at + QPoint(dx, dy))));
+        EXPECT_LT(darkest, 128);
     }
 }
 
