@@ -49,9 +49,11 @@ int wordCount(const QString& text)
     return int(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
 }
 
-bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
+         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
@@ -104,25 +106,41 @@ int main(int argc, char** argv)
     }
     const double ours = timer.nsecsElapsed() / 1e9;
 
-    // Theirs: per page, pdftoppm renders a grey image file and tesseract reads it.
-    timer.restart();
-    int theirsWords = 0;
-    for (int i = 1; i <= pageCount; ++i) {
-        const QString base = dir.filePath(QStringLiteral("page"));
-        QByteArray text;
-        if (!run(pdftoppm, {"-r", r, "-f", QString::number(i), "-l", QString::number(i), "-singlefile", "-gray",
-                            pdfPath, base}) ||
-            !run(tesseract, {base + ".pgm", "stdout", "-l", "nld+eng", "--dpi", tesseractDpi}, &text))
-            return 1;
-        theirsWords += wordCount(QString::fromUtf8(text));
-    }
-    const double theirs = timer.nsecsElapsed() / 1e9;
+    // Theirs: per page, pdftoppm renders a grey image file and tesseract reads it; once as
+    // installed, once with Tesseract's OpenMP threads off (its advice for batch work), which is
+    // faster on a busy machine. The ratio takes the faster run.
+    const auto baseline = [&](const QProcessEnvironment& environment, int* words) -> double {
+        QElapsedTimer clock;
+        clock.start();
+        *words = 0;
+        for (int i = 1; i <= pageCount; ++i) {
+            const QString base = dir.filePath(QStringLiteral("page"));
+            QByteArray text;
+            if (!run(pdftoppm,
+                     {"-r", r, "-f", QString::number(i), "-l", QString::number(i), "-singlefile", "-gray", pdfPath, base},
+                     nullptr, environment) ||
+                !run(tesseract, {base + ".pgm", "stdout", "-l", "nld+eng", "--dpi", tesseractDpi}, &text, environment))
+                return -1;
+            *words += wordCount(QString::fromUtf8(text));
+        }
+        return clock.nsecsElapsed() / 1e9;
+    };
+    QProcessEnvironment singleThreaded = QProcessEnvironment::systemEnvironment();
+    singleThreaded.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    int theirsWords = 0, singleWords = 0;
+    const double theirsDefault = baseline(QProcessEnvironment::systemEnvironment(), &theirsWords);
+    const double theirsSingle = baseline(singleThreaded, &singleWords);
+    if (theirsDefault < 0 || theirsSingle < 0)
+        return 1;
+    const double theirs = std::min(theirsDefault, theirsSingle);
 
-    std::printf("render + recognise, ours:                                %7.2f s  (%.2f s/page, %d words)\n", ours,
+    std::printf("render + recognise, ours:                                 %7.2f s  (%.2f s/page, %d words)\n", ours,
                 ours / pageCount, oursWords);
-    std::printf("render + recognise, pdftoppm -gray + tesseract per page: %7.2f s  (%.2f s/page, %d words)\n", theirs,
-                theirs / pageCount, theirsWords);
-    std::printf("ratio ours / theirs: %.2f (target <= 0.80)\n", ours / theirs);
+    std::printf("render + recognise, pdftoppm -gray + tesseract per page:  %7.2f s  (%.2f s/page, %d words)\n",
+                theirsDefault, theirsDefault / pageCount, theirsWords);
+    std::printf("  the same with OMP_THREAD_LIMIT=1:                       %7.2f s  (%.2f s/page, %d words)\n",
+                theirsSingle, theirsSingle / pageCount, singleWords);
+    std::printf("ratio ours / theirs (faster run): %.2f (target <= 0.80)\n", ours / theirs);
 
     // Rendering alone: our colour page images against one pdftoppm run over all pages (PPM).
     timer.restart();
@@ -136,9 +154,9 @@ int main(int argc, char** argv)
     if (!run(pdftoppm, {"-r", r, pdfPath, dir.filePath(QStringLiteral("all"))}))
         return 1;
     const double theirsRender = timer.nsecsElapsed() / 1e9;
-    std::printf("render alone, ours:                                      %7.2f s  (%.3f s/page)\n", oursRender,
+    std::printf("render alone, ours:                                       %7.2f s  (%.3f s/page)\n", oursRender,
                 oursRender / pageCount);
-    std::printf("render alone, pdftoppm (one run, all pages, colour PPM):  %7.2f s  (%.3f s/page)\n", theirsRender,
+    std::printf("render alone, pdftoppm (one run, all pages, colour PPM):   %7.2f s  (%.3f s/page)\n", theirsRender,
                 theirsRender / pageCount);
     std::printf("ratio ours / pdftoppm: %.2f\n", oursRender / theirsRender);
     return 0;
