@@ -1,5 +1,7 @@
 #include "Zervikon/PDF/PDFSupportError.h"
 
+#include "Platform/Pdf/PdfStructure.h"
+
 namespace zv {
 
 QString PDFSupportError::description() const
@@ -12,6 +14,17 @@ QString PDFSupportError::description() const
     case Case::exportUnavailable: return QStringLiteral("De PDF-export kon niet worden gemaakt.");
     }
     return {};
+}
+
+PDFSupportError PDFSupportError::from(const pdf::PdfError& error)
+{
+    switch (error.kind()) {
+    case pdf::PdfError::Kind::unreadable:
+    case pdf::PdfError::Kind::locked: return invalidPDF();
+    case pdf::PdfError::Kind::pageUnavailable: return pageUnavailable(error.pageIndex());
+    case pdf::PdfError::Kind::writeFailed: return exportUnavailable();
+    }
+    return invalidPDF();
 }
 
 const char* PDFSupportError::what() const noexcept

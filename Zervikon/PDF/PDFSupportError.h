@@ -3,6 +3,10 @@
 #include <exception>
 #include <string>
 
+namespace zv::pdf {
+class PdfError;
+}
+
 namespace zv {
 
 // The error of PDF handling: rendering, exports, imports, page removal and booklet migration.
@@ -15,6 +19,9 @@ public:
     static PDFSupportError invalidPDF() { return {Case::invalidPDF, 0, {}}; }
     static PDFSupportError imageUnavailable() { return {Case::imageUnavailable, 0, {}}; }
     static PDFSupportError exportUnavailable() { return {Case::exportUnavailable, 0, {}}; }
+    // The case of a failure of the PDF structure layer: unreadable and locked documents are
+    // invalidPDF, a missing page pageUnavailable, a failed write exportUnavailable.
+    static PDFSupportError from(const pdf::PdfError& error);
 
     Case errorCase() const { return case_; }
     qint64 pageIndex() const { return pageIndex_; }

@@ -1,0 +1,295 @@
+#include "Platform/Ocr/TextRecognition.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <leptonica/allheaders.h>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace zv::ocr {
+
+RecognitionError::RecognitionError(QString domain, qint64 code, QString message)
+    : domain_(std::move(domain)), code_(code), message_(message.toUtf8())
+{
+}
+
+namespace {
+
+const QString& dataDirectory()
+{
+    static const QString directory = [] {
+        QStringList candidates;
+        const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+        if (!prefix.isEmpty())
+            candidates << prefix << QDir(prefix).filePath(QStringLiteral("tessdata"));
+        candidates << QStringLiteral("/usr/share/tesseract-ocr/5/tessdata")
+                   << QStringLiteral("/usr/share/tesseract-ocr/4.00/tessdata")
+                   << QStringLiteral("/usr/share/tessdata");
+        for (const QString& c : candidates)
+            if (!QDir(c).entryList({QStringLiteral("*.traineddata")}, QDir::Files).isEmpty())
+                return c;
+        return QString();
+    }();
+    return directory;
+}
+
+bool hasLanguageData(const QString& code)
+{
+    const QString& dir = dataDirectory();
+    return !dir.isEmpty() && QFileInfo::exists(QDir(dir).filePath(code + QStringLiteral(".traineddata")));
+}
+
+// "nl-NL", "nl_NL", "nl" and "nld" all name Tesseract's "nld".
+QString tesseractCode(const QString& language)
+{
+    const QString primary = language.section(QRegularExpression(QStringLiteral("[-_]")), 0, 0).toLower();
+    if (primary.size() == 3)
+        return primary;
+    if (primary.size() != 2)
+        return QString();
+    const QLocale::Language lang = QLocale::codeToLanguage(primary, QLocale::ISO639Part1);
+    if (lang == QLocale::AnyLanguage || lang == QLocale::C)
+        return QString();
+    return QLocale::languageToCode(lang, QLocale::ISO639Part2T);
+}
+
+struct EngineKey {
+    QString languages;
+    QStringList words;
+    bool correction = true;
+    friend bool operator==(const EngineKey&, const EngineKey&) = default;
+};
+
+struct Engine {
+    EngineKey key;
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+};
+
+constexpr size_t maxEnginesPerThread = 3;
+std::atomic<int> enginesStarted{0};
+
+struct ThreadEngines {
+    std::vector<Engine> engines; // most recently used first
+    bool prepared = false;
+    ~ThreadEngines()
+    {
+        for (Engine& e : engines)
+            e.api->End();
+    }
+};
+
+thread_local ThreadEngines threadEngines;
+
+void prepareProcess()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { setMsgSeverity(L_SEVERITY_NONE); });
+}
+
+tesseract::TessBaseAPI& engineFor(const EngineKey& key)
+{
+    ThreadEngines& local = threadEngines;
+    if (!local.prepared) {
+        // Tesseract's OpenMP teams triple the processor time for no gain in elapsed time; work
+        // runs in parallel through one engine per thread instead.
+        omp_set_max_active_levels(0);
+        prepareProcess();
+        local.prepared = true;
+    }
+    for (size_t i = 0; i < local.engines.size(); ++i) {
+        if (local.engines[i].key == key) {
+            std::rotate(local.engines.begin(), local.engines.begin() + qsizetype(i),
+                        local.engines.begin() + qsizetype(i) + 1);
+            return *local.engines.front().api;
+        }
+    }
+
+    std::vector<std::string> names{"debug_file"};
+    std::vector<std::string> values{"/dev/null"};
+    if (!key.correction) {
+        names.insert(names.end(), {"load_system_dawg", "load_freq_dawg"});
+        values.insert(values.end(), {"0", "0"});
+    }
+    QTemporaryFile wordsFile;
+    if (!key.words.isEmpty()) {
+        if (!wordsFile.open())
+            throw RecognitionError(tesseractErrorDomain, RecognitionError::engineUnavailable,
+                                   QStringLiteral("cannot write the custom words"));
+        wordsFile.write(key.words.join(u'\n').toUtf8() + '\n');
+        wordsFile.flush();
+        names.push_back("user_words_file");
+        values.push_back(QFile::encodeName(wordsFile.fileName()).toStdString());
+    }
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    const QByteArray dir = QFile::encodeName(dataDirectory());
+    const QByteArray languages = key.languages.toUtf8();
+    if (dir.isEmpty() || api->Init(dir.constData(), languages.constData(), tesseract::OEM_DEFAULT, nullptr, 0,
+                                   &names, &values, false) != 0)
+        throw RecognitionError(tesseractErrorDomain, RecognitionError::engineUnavailable,
+                               QStringLiteral("no language data for %1").arg(key.languages));
+    enginesStarted.fetch_add(1, std::memory_order_relaxed);
+
+    local.engines.insert(local.engines.begin(), Engine{key, std::move(api)});
+    while (local.engines.size() > maxEnginesPerThread) {
+        local.engines.back().api->End();
+        local.engines.pop_back();
+    }
+    return *local.engines.front().api;
+}
+
+void dropEngine(const EngineKey& key)
+{
+    auto& engines = threadEngines.engines;
+    for (auto it = engines.begin(); it != engines.end(); ++it) {
+        if (it->key == key) {
+            it->api->End();
+            engines.erase(it);
+            return;
+        }
+    }
+}
+
+// 8-bit grey, transparent parts on white paper.
+QImage greyImage(const QImage& image)
+{
+    if (image.format() == QImage::Format_Grayscale8)
+        return image;
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    QImage paper(image.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    {
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, image);
+    }
+    return paper.convertToFormat(QImage::Format_Grayscale8);
+}
+
+bool isCancelled(void* request, int)
+{
+    return static_cast<const TextRequest*>(request)->isCancelled();
+}
+
+class TesseractRecognizer final : public TextRecognizer {
+public:
+    QList<TextObservation> perform(const QImage& image, const TextRequest& request) const override
+    {
+        if (request.isCancelled())
+            throw CancellationError();
+        if (image.isNull() || image.width() < 1 || image.height() < 1)
+            throw RecognitionError(tesseractErrorDomain, RecognitionError::imageUnreadable,
+                                   QStringLiteral("empty image"));
+
+        EngineKey key;
+        key.languages = tesseractLanguages(request.recognitionLanguages);
+        for (const QString& word : request.customWords) {
+            const QString w = word.simplified();
+            if (!w.isEmpty())
+                key.words.append(w);
+        }
+        key.correction = request.usesLanguageCorrection;
+
+        try {
+            return recognize(engineFor(key), image, request);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const RecognitionError&) {
+            throw;
+        } catch (const std::exception& e) {
+            dropEngine(key);
+            throw RecognitionError(tesseractErrorDomain, RecognitionError::recognitionFailed,
+                                   QString::fromLocal8Bit(e.what()));
+        }
+    }
+
+private:
+    static QList<TextObservation> recognize(tesseract::TessBaseAPI& api, const QImage& image,
+                                            const TextRequest& request)
+    {
+        const QImage grey = greyImage(image);
+        if (grey.isNull())
+            throw RecognitionError(tesseractErrorDomain, RecognitionError::imageUnreadable,
+                                   QStringLiteral("image cannot be converted"));
+        struct ClearOnExit {
+            tesseract::TessBaseAPI& api;
+            ~ClearOnExit() { api.Clear(); }
+        } clear{api};
+
+        api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+        const int dpi = qRound(grey.dotsPerMeterY() * 0.0254);
+        if (dpi >= 70 && dpi <= 2400)
+            api.SetSourceResolution(dpi);
+
+        tesseract::ETEXT_DESC monitor;
+        monitor.cancel = isCancelled;
+        monitor.cancel_this = const_cast<TextRequest*>(&request);
+        const int status = api.Recognize(&monitor);
+        if (request.isCancelled())
+            throw CancellationError();
+        if (status != 0)
+            throw RecognitionError(tesseractErrorDomain, RecognitionError::recognitionFailed,
+                                   QStringLiteral("recognition failed"));
+
+        QList<TextObservation> lines;
+        const double width = grey.width();
+        const double height = grey.height();
+        std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+        if (!it)
+            return lines;
+        constexpr auto level = tesseract::RIL_TEXTLINE;
+        do {
+            if (it->Empty(level))
+                continue;
+            std::unique_ptr<char[]> utf8(it->GetUTF8Text(level));
+            const QString text = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (text.isEmpty() || !it->BoundingBox(level, &left, &top, &right, &bottom))
+                continue;
+            TextObservation line;
+            line.candidates.append({text, float(std::clamp(it->Confidence(level) / 100.0, 0.0, 1.0))});
+            line.boundingBox = QRectF(left / width, (height - bottom) / height, (right - left) / width,
+                                      (bottom - top) / height);
+            lines.append(std::move(line));
+        } while (it->Next(level));
+        return lines;
+    }
+};
+
+} // namespace
+
+QString tesseractLanguages(const QStringList& recognitionLanguages)
+{
+    QStringList codes;
+    for (const QString& language : recognitionLanguages) {
+        const QString code = tesseractCode(language);
+        if (!code.isEmpty() && !codes.contains(code) && hasLanguageData(code))
+            codes.append(code);
+    }
+    if (codes.isEmpty())
+        return QStringLiteral("nld+eng");
+    return codes.join(u'+');
+}
+
+const TextRecognizer& systemTextRecognizer()
+{
+    static const TesseractRecognizer recognizer;
+    return recognizer;
+}
+
+int startedEngineCount()
+{
+    return enginesStarted.load(std::memory_order_relaxed);
+}
+
+} // namespace zv::ocr

@@ -1,0 +1,164 @@
+#include "Platform/Pdf/PdfDocument.h"
+#include "Platform/Pdf/PdfStructure.h"
+#include "Zervikon/PDF/PDFSupportError.h"
+#include "tests/support/PdfFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+using Kind = pdf::PdfError::Kind;
+
+namespace {
+
+ExamPage sheetNamed(const QString& name)
+{
+    ExamPage page;
+    page.name = name;
+    page.lines = {QStringLiteral("Schrijf je antwoord op de lijnen.")};
+    return page;
+}
+
+// The names on the pages of a PDF, read back through its text layer.
+QStringList namesIn(const QByteArray& pdf)
+{
+    QStringList names;
+    const pdf::Document doc = pdf::Document::open(pdf);
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        QString name = QStringLiteral("-");
+        for (const auto& line : doc.page(i)->textLines())
+            if (line.text().startsWith(QStringLiteral("Leerling ")))
+                name = line.text();
+        names.append(name);
+    }
+    return names;
+}
+
+template <class F> std::optional<pdf::PdfError> failure(F&& f)
+{
+    try {
+        f();
+    } catch (const pdf::PdfError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(PdfStructure, ReadsBoxesAndRotationAsStated)
+{
+    QByteArray pdf = pdfs::blankPages({QSizeF(595.28, 841.89), QSizeF(1190.56, 841.89), QSizeF(100, 50)});
+    pdf = pdfs::withCropBox(pdf, 0, QRectF(10, 20, 500, 700));
+    pdf = pdfs::withRotation(pdf, 1, 90);
+    pdf = pdfs::withRotation(pdf, 2, -270);
+    const pdf::Structure doc = pdf::Structure::open(pdf);
+    ASSERT_EQ(doc.pageCount(), 3);
+
+    const pdf::PageGeometry a = doc.geometry(0);
+    EXPECT_EQ(a.mediaBox, QRectF(0, 0, 595.28, 841.89));
+    EXPECT_EQ(a.cropBox, QRectF(10, 20, 500, 700));
+    EXPECT_EQ(a.rotation, 0);
+    EXPECT_EQ(a.displaySize(), QSizeF(500, 700));
+
+    const pdf::PageGeometry b = doc.geometry(1);
+    EXPECT_EQ(b.cropBox, b.mediaBox); // no crop box: the media box
+    EXPECT_EQ(b.rotation, 90);
+    EXPECT_EQ(b.displaySize(), QSizeF(841.89, 1190.56));
+
+    EXPECT_EQ(doc.geometry(2).rotation, 90);
+
+    for (int index : {-1, 3}) {
+        const auto error = failure([&] { (void)doc.geometry(index); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), Kind::pageUnavailable);
+        EXPECT_EQ(error->pageIndex(), index);
+    }
+}
+
+TEST(PdfStructure, CopiesRemovesAndBlanksPages)
+{
+    const pdf::Structure first = pdf::Structure::open(pdfs::withRotation(
+        pdfs::textPages({sheetNamed(QStringLiteral("Leerling A")), sheetNamed(QStringLiteral("Leerling B"))}), 1, 90));
+    const pdf::Structure second =
+        pdf::Structure::open(pdfs::textPages({sheetNamed(QStringLiteral("Leerling C"))}));
+
+    pdf::Structure out;
+    out.copyDocumentInfo(first);
+    out.appendCopy(second, 0);
+    out.appendCopy(first, 1);
+    out.appendBlank(QRectF(0, 0, 595.28, 841.89));
+    out.appendCopy(first, 0);
+    out.appendCopy(out, 0); // a page of the document itself
+    out.remove(1);
+    const QByteArray bytes = out.save();
+    EXPECT_EQ(bytes, out.save());
+
+    EXPECT_EQ(namesIn(bytes), (QStringList{"Leerling C", "-", "Leerling A", "Leerling C"}));
+    const pdf::Structure reopened = pdf::Structure::open(bytes);
+    EXPECT_EQ(reopened.geometry(1).mediaBox, QRectF(0, 0, 595.28, 841.89));
+
+    // The copy of the rotated page keeps its rotation.
+    pdf::Structure rotated;
+    rotated.appendCopy(first, 1);
+    EXPECT_EQ(pdf::Structure::open(rotated.save()).geometry(0).rotation, 90);
+
+    const auto missing = failure([&] { out.appendCopy(second, 5); });
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->kind(), Kind::pageUnavailable);
+    EXPECT_EQ(missing->pageIndex(), 5);
+    EXPECT_TRUE(failure([&] { out.remove(9); }));
+}
+
+TEST(PdfStructure, KeepsTheDocumentInformation)
+{
+    const pdf::Structure source = pdf::Structure::open(pdfs::textPages({sheetNamed(QStringLiteral("Leerling A"))}));
+    pdf::Structure out;
+    out.copyDocumentInfo(source);
+    out.appendCopy(source, 0);
+    // The creator written by the fixture, "Zervikon tests" as UTF-16 in hexadecimal or binary.
+    const QByteArray bytes = out.save();
+    const QByteArray utf16("\xfe\xff\0Z\0e\0r\0v", 10);
+    EXPECT_TRUE(bytes.contains("feff005a00650072") || bytes.contains(utf16));
+}
+
+TEST(PdfStructure, DamagedFilesBecomeErrors)
+{
+    const QByteArray good = pdfs::textPages({sheetNamed(QStringLiteral("Leerling A"))});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), Kind::unreadable},
+        {"garbage", QByteArray("not a pdf at all"), Kind::unreadable},
+        {"truncated", pdfs::truncated(good), Kind::unreadable},
+        {"corrupted", pdfs::corrupted(good), Kind::unreadable},
+        {"looping page tree", pdfs::loopingPageTree(), Kind::unreadable},
+        {"locked", pdfs::locked(good), Kind::locked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = failure([&] { (void)pdf::Structure::open(c.bytes); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), c.kind);
+        EXPECT_EQ(PDFSupportError::from(*error), PDFSupportError::invalidPDF());
+    }
+
+    // Damaged stream data still copies and saves.
+    const pdf::Structure damaged = pdf::Structure::open(pdfs::damagedStreams(good));
+    pdf::Structure out;
+    out.appendCopy(damaged, 0);
+    EXPECT_EQ(pdf::Structure::open(out.save()).pageCount(), 1);
+
+    EXPECT_EQ(pdf::Structure::open(pdfs::zeroPages()).pageCount(), 0);
+}
+
+TEST(PdfStructure, ErrorsMapToPdfSupportErrors)
+{
+    EXPECT_EQ(PDFSupportError::from(pdf::PdfError(Kind::pageUnavailable, 2, "")), PDFSupportError::pageUnavailable(2));
+    EXPECT_EQ(PDFSupportError::from(pdf::PdfError(Kind::writeFailed, -1, "")), PDFSupportError::exportUnavailable());
+    EXPECT_EQ(PDFSupportError::from(pdf::PdfError(Kind::locked, -1, "")), PDFSupportError::invalidPDF());
+    EXPECT_EQ(PDFSupportError::pageUnavailable(2).description(), QStringLiteral("Pagina 3 bestaat niet."));
+}

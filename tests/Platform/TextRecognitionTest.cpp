@@ -1,0 +1,184 @@
+#include "Platform/Ocr/TextRecognition.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace zv;
+
+namespace {
+
+// Printed lines on white at 300 dpi; line i's baseline at (i + 1) × 120 pixels.
+QImage printedLines(const QStringList& lines, QSize size = QSize(2000, 480))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(50);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QPointF(100, 120.0 * double(i + 1)), lines[i]);
+    return image;
+}
+
+QStringList words(const QString& text)
+{
+    return text.split(QRegularExpression(QStringLiteral("[\\s.,:;!?]+")), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST(TextRecognition, ReadsPrintedDutchLinesWithBoxesAndConfidence)
+{
+    const QStringList lines = {QStringLiteral("Bereken de oppervlakte van de driehoek."),
+                               QStringLiteral("Leg uit waarom de grafiek stijgt."),
+                               QStringLiteral("Naam: Daniël van den Berg")};
+    const ocr::TextRequest request;
+    const QList<ocr::TextObservation> observations = ocr::systemTextRecognizer().perform(printedLines(lines), request);
+    ASSERT_EQ(observations.size(), 3);
+    for (qsizetype i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(observations[i].candidates.size(), 1);
+        const ocr::TextCandidate& best = observations[i].candidates.first();
+        EXPECT_EQ(words(best.string), words(lines[i])) << best.string.toStdString();
+        EXPECT_GT(best.confidence, 0.8f);
+        EXPECT_LE(best.confidence, 1.0f);
+        // Bottom-left origin: the baseline at (i + 1) × 120 of 480 pixels from the top.
+        const QRectF& box = observations[i].boundingBox;
+        const double baselineFromBottom = 1 - 120.0 * double(i + 1) / 480;
+        EXPECT_NEAR(box.x(), 100.0 / 2000, 0.01);
+        EXPECT_LT(box.y(), baselineFromBottom + 0.01);
+        EXPECT_GT(box.y() + box.height(), baselineFromBottom + 0.05);
+        EXPECT_LT(box.y() + box.height(), baselineFromBottom + 0.15);
+    }
+}
+
+TEST(TextRecognition, EverySettingReadsTheLine)
+{
+    const QImage image = printedLines({QStringLiteral("Zervikon leest de naam van Joël")});
+    struct Case {
+        const char* name;
+        QStringList languages;
+        QStringList customWords;
+        bool correction;
+    };
+    const Case cases[] = {
+        {"defaults", {}, {}, true},
+        {"system language codes", {QStringLiteral("nl-NL"), QStringLiteral("en-US")}, {}, true},
+        {"without language correction", {}, {}, false},
+        {"custom words", {QStringLiteral("nl-NL")}, {QStringLiteral("Zervikon"), QStringLiteral("Joël")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ocr::TextRequest request;
+        request.recognitionLanguages = c.languages;
+        request.customWords = c.customWords;
+        request.usesLanguageCorrection = c.correction;
+        const auto observations = ocr::systemTextRecognizer().perform(image, request);
+        ASSERT_EQ(observations.size(), 1);
+        EXPECT_EQ(observations[0].candidates[0].string, QStringLiteral("Zervikon leest de naam van Joël"));
+    }
+}
+
+TEST(TextRecognition, LanguageCodes)
+{
+    struct Case {
+        QStringList in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {{}, "nld+eng"},
+        {{"nl-NL", "en-US"}, "nld+eng"},
+        {{"en_GB"}, "eng"},
+        {{"eng", "nld", "nl"}, "eng+nld"},
+        {{"xx-YY", "nl"}, "nld"},
+        {{"zz"}, "nld+eng"}, // nothing installed: the default
+        {{"x"}, "nld+eng"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ocr::tesseractLanguages(c.in), QString::fromLatin1(c.out)) << c.in.join(u',').toStdString();
+}
+
+TEST(TextRecognition, ReusesOneEnginePerThread)
+{
+    const QImage image = printedLines({QStringLiteral("Opgave 2a")});
+    const auto& recognizer = ocr::systemTextRecognizer();
+    // Settings no other test uses, so this thread has no engine for them yet.
+    ocr::TextRequest request;
+    request.customWords = {QStringLiteral("Hergebruik")};
+    const int before = ocr::startedEngineCount();
+    for (int i = 0; i < 3; ++i)
+        (void)recognizer.perform(image, request);
+    EXPECT_EQ(ocr::startedEngineCount(), before + 1);
+
+    std::thread([&] {
+        (void)recognizer.perform(image, request);
+        (void)recognizer.perform(image, request);
+    }).join();
+    EXPECT_EQ(ocr::startedEngineCount(), before + 2);
+
+    // Other settings get their own engine, kept beside the first one.
+    ocr::TextRequest other;
+    other.customWords = {QStringLiteral("Hergebruik"), QStringLiteral("Anders")};
+    (void)recognizer.perform(image, other);
+    (void)recognizer.perform(image, request);
+    (void)recognizer.perform(image, other);
+    EXPECT_EQ(ocr::startedEngineCount(), before + 3);
+}
+
+TEST(TextRecognition, CancelsBeforeAndDuringRecognition)
+{
+    const auto& recognizer = ocr::systemTextRecognizer();
+    {
+        ocr::TextRequest request;
+        request.cancel();
+        EXPECT_THROW((void)recognizer.perform(QImage(10, 10, QImage::Format_RGB32), request), CancellationError);
+    }
+
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many.append(QStringLiteral("Regel %1 van een lange bladzijde met veel woorden erop").arg(i));
+    const QImage page = printedLines(many, QSize(2400, 120 * 41));
+    ocr::TextRequest request;
+    auto running = std::async(std::launch::async, [&] { return recognizer.perform(page, request); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    request.cancel();
+    EXPECT_THROW((void)running.get(), CancellationError);
+
+    // The engine stays usable.
+    const ocr::TextRequest next;
+    EXPECT_EQ(recognizer.perform(printedLines({QStringLiteral("Cijfer")}), next).size(), 1);
+}
+
+TEST(TextRecognition, UnreadableImagesAreErrors)
+{
+    const ocr::TextRequest request;
+    try {
+        (void)ocr::systemTextRecognizer().perform(QImage(), request);
+        FAIL() << "no error";
+    } catch (const ocr::RecognitionError& e) {
+        EXPECT_EQ(e.domain(), QString::fromLatin1(ocr::tesseractErrorDomain));
+        EXPECT_EQ(e.code(), ocr::RecognitionError::imageUnreadable);
+    }
+    // Tiny, blank and transparent images give no lines or an error, never a crash.
+    for (const QImage& image : {QImage(1, 1, QImage::Format_RGB32), QImage(3, 2000, QImage::Format_Grayscale8),
+                                QImage(300, 300, QImage::Format_ARGB32)}) {
+        QImage blank = image;
+        blank.fill(Qt::transparent);
+        try {
+            EXPECT_TRUE(ocr::systemTextRecognizer().perform(blank, request).isEmpty());
+        } catch (const ocr::RecognitionError&) {
+        }
+    }
+}
