@@ -3,7 +3,7 @@
 // qpdf 11: use std::shared_ptr throughout, without the PointerHolder compatibility layer.
 #define POINTERHOLDER_TRANSITION 4
 
-#include <poppler-qt6.h>
+#include "Platform/Pdf/PdfDocument.h"
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
@@ -16,12 +16,10 @@ namespace zv::pdf {
 
 std::optional<int> unlockedPageCount(const QByteArray& data)
 {
-    if (data.isEmpty())
+    const Document doc = Document::open(data);
+    if (!doc.isValid() || doc.isLocked())
         return std::nullopt;
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(data);
-    if (!doc || doc->isLocked())
-        return std::nullopt;
-    return doc->numPages();
+    return doc.pageCount();
 }
 
 std::optional<QByteArray> removingPage(const QByteArray& data, int index)
