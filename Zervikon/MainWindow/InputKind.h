@@ -1,0 +1,20 @@
+#pragma once
+#include "Zervikon/Model/Coding.h"
+
+#include <array>
+
+namespace zv {
+
+// The four kinds of imported input of a project.
+enum class InputKind { scan, exercise, solution, workbook };
+
+template <> struct EnumTraits<InputKind> {
+    static constexpr std::array values{
+        std::pair{InputKind::scan, std::string_view("scan")},
+        std::pair{InputKind::exercise, std::string_view("exercise")},
+        std::pair{InputKind::solution, std::string_view("solution")},
+        std::pair{InputKind::workbook, std::string_view("workbook")},
+    };
+};
+
+} // namespace zv
