@@ -14,15 +14,6 @@ using namespace zv::fixtures;
 
 namespace {
 
-ErrorMark mark(const QString& q, const PageRef& page, std::optional<CorrectionMarkKind> kind = std::nullopt, bool note = false)
-{
-    ErrorMark m = ErrorMark::create(q, page, 0.5, 0.5);
-    m.kind = kind;
-    if (note)
-        m.noteOnly = true;
-    return m;
-}
-
 template <class F> void expectInvalidSelection(Project& p, F&& call)
 {
     const Project before = p;
