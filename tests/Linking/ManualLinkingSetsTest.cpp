@@ -1,4 +1,6 @@
+#include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
+#include "Zervikon/Model/MarkingDocument.h"
 #include "Zervikon/Model/Project.h"
 #include "tests/support/LinkingProjectBuilder.h"
 
@@ -253,4 +255,33 @@ TEST(ManualLinkingSetsEditTest, RemovingPages)
     const Project before = f.project();
     mls::removePages({}, f.project());
     EXPECT_EQ(f.project().ungroupedLinkingPages, before.ungroupedLinkingPages);
+}
+
+TEST(ManualLinkingSetsOrderTest, MemoisedGroupsFollowInPlaceEditsOfTheOrders)
+{
+    Fixture f(3, {{1, 2}});
+    Project& p = f.project();
+    EXPECT_EQ(f.groups(), (Indices{{0}, {1, 2}}));
+    p.linkingSetOrder = QList<PageRef>{f.page(1)};
+    EXPECT_EQ(f.groups(), (Indices{{1, 2}, {0}}));
+    p.linkingSetOrder->clear();
+    EXPECT_EQ(f.groups(), (Indices{{0}, {1, 2}}));
+    p.linkingPageOrder = QList<PageRef>{f.page(2)};
+    EXPECT_EQ(f.groups(), (Indices{{0}, {1, 2}}));
+    p.linkingPageOrder->prepend(f.page(2));
+    p.linkingPageOrder->append(f.page(1));
+    EXPECT_EQ(f.groups(), (Indices{{0}, {2, 1}}));
+    p.manualLinkingSets->first().removeLast();
+    EXPECT_EQ(f.groups(), (Indices{{0}, {1}, {2}}));
+}
+
+TEST(ManualLinkingSetsMergeAssignedTest, AProjectOpensWithOneSetPerStudent)
+{
+    Fixture f(3);
+    f.b.student(QStringLiteral("A"), f.refs({0, 2}));
+    MarkingDocument doc;
+    doc.project = f.project();
+    Preferences none;
+    const MarkingDocument opened = MarkingDocument::fromData(doc.fileContents(), none);
+    EXPECT_EQ(opened.project.manualLinkingSets, (QList<QList<PageRef>>{f.refs({0, 2})}));
 }
