@@ -1,0 +1,294 @@
+#define POINTERHOLDER_TRANSITION 4 // qpdf: use std::shared_ptr throughout
+
+#include "Platform/Pdf/PdfBooklet.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zv::pdf {
+
+const char* PdfRewriteError::what() const noexcept
+{
+    return kind_ == Kind::pageUnavailable ? "PDF page unavailable" : "PDF could not be written";
+}
+
+namespace {
+
+// Appends qpdf's output straight to a QByteArray, so the written PDF is not copied again.
+class ByteArraySink final : public Pipeline {
+public:
+    explicit ByteArraySink(QByteArray& out) : Pipeline("QByteArray", nullptr), out_(out) {}
+    void write(unsigned char const* data, size_t len) override
+    {
+        out_.append(reinterpret_cast<const char*>(data), qsizetype(len));
+    }
+    void finish() override {}
+
+private:
+    QByteArray& out_;
+};
+
+QPDFObjectHandle::Rectangle normalized(const QPDFObjectHandle::Rectangle& r)
+{
+    return {std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx), std::max(r.lly, r.ury)};
+}
+
+bool isUsable(const QPDFObjectHandle::Rectangle& r)
+{
+    return std::isfinite(r.llx) && std::isfinite(r.lly) && std::isfinite(r.urx) && std::isfinite(r.ury) &&
+           r.urx > r.llx && r.ury > r.lly;
+}
+
+std::string number(double v)
+{
+    if (std::abs(v) < 5e-7)
+        v = 0;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.6f", v);
+    // Trim trailing zeros; PDF reals take no exponent.
+    std::string s(buf);
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
+QPDFObjectHandle rectangleArray(double llx, double lly, double urx, double ury)
+{
+    return QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(llx, lly, urx, ury));
+}
+
+QByteArray writeDocument(QPDF& out, qsizetype expectedSize)
+{
+    QByteArray bytes;
+    bytes.reserve(expectedSize + expectedSize / 8 + 64 * 1024);
+    ByteArraySink sink(bytes);
+    QPDFWriter writer(out);
+    writer.setOutputPipeline(&sink);
+    // Streams pass through as they are (scanned JPEGs are not touched); new ones are compressed.
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(true);
+    writer.setDeterministicID(true);
+    writer.write();
+    if (bytes.isEmpty())
+        throw PdfRewriteError(PdfRewriteError::Kind::writeFailed);
+    return bytes;
+}
+
+} // namespace
+
+struct PdfPageEditor::Impl {
+    QByteArray data; // shared with the caller; qpdf reads from it lazily
+    std::shared_ptr<QPDF> pdf;
+    std::vector<QPDFPageObjectHelper> pages;
+};
+
+PdfPageEditor::PdfPageEditor(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+PdfPageEditor::~PdfPageEditor() = default;
+
+std::unique_ptr<PdfPageEditor> PdfPageEditor::open(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->data = data;
+    try {
+        impl->pdf = QPDF::create();
+        impl->pdf->setSuppressWarnings(true);
+        // Throws for damaged files beyond repair and for files that need a password.
+        impl->pdf->processMemoryFile("scan.pdf", impl->data.constData(), size_t(impl->data.size()));
+        impl->pages = QPDFPageDocumentHelper(*impl->pdf).getAllPages();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return std::unique_ptr<PdfPageEditor>(new PdfPageEditor(std::move(impl)));
+}
+
+qint64 PdfPageEditor::pageCount() const { return qint64(d->pages.size()); }
+
+std::optional<PageFrame> PdfPageEditor::frame(qint64 index) const
+{
+    if (index < 0 || index >= pageCount())
+        return std::nullopt;
+    try {
+        QPDFPageObjectHelper page = d->pages[size_t(index)];
+        QPDFObjectHandle mediaBox = page.getMediaBox(false);
+        if (!mediaBox.isRectangle())
+            return std::nullopt;
+        const auto media = normalized(mediaBox.getArrayAsRectangle());
+        if (!isUsable(media))
+            return std::nullopt;
+        auto visible = media;
+        QPDFObjectHandle cropBox = page.getCropBox(false, false);
+        if (cropBox.isRectangle()) {
+            const auto crop = normalized(cropBox.getArrayAsRectangle());
+            const QPDFObjectHandle::Rectangle clipped{std::max(crop.llx, media.llx), std::max(crop.lly, media.lly),
+                                                      std::min(crop.urx, media.urx), std::min(crop.ury, media.ury)};
+            if (isUsable(clipped))
+                visible = clipped;
+        }
+        int rotation = 0;
+        QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+        if (rotate.isInteger()) {
+            const long long r = rotate.getIntValue() % 360;
+            const int angle = int(r < 0 ? r + 360 : r);
+            rotation = angle % 90 == 0 ? angle : 0;
+        }
+        return PageFrame{QRectF(visible.llx, visible.lly, visible.urx - visible.llx, visible.ury - visible.lly), rotation};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
+{
+    std::shared_ptr<QPDF> out;
+    try {
+        out = QPDF::create();
+        out->setSuppressWarnings(true);
+        out->emptyPDF();
+    } catch (const std::exception&) {
+        throw PdfRewriteError(PdfRewriteError::Kind::writeFailed);
+    }
+    QPDFPageDocumentHelper destination(*out);
+    std::map<qint64, QPDFObjectHandle> forms; // source index -> form XObject in `out`
+
+    for (const PagePart& part : parts) {
+        const qint64 index = part.sourceIndex;
+        if (index < 0 || index >= pageCount())
+            throw PdfRewriteError(PdfRewriteError::Kind::pageUnavailable, index);
+        try {
+            QPDFPageObjectHelper source = d->pages[size_t(index)];
+            if (!part.half) {
+                destination.addPage(source, false);
+                continue;
+            }
+            const auto shown = frame(index);
+            if (!shown)
+                throw PdfRewriteError(PdfRewriteError::Kind::pageUnavailable, index);
+            auto form = forms.find(index);
+            if (form == forms.end()) {
+                QPDFObjectHandle fo = source.getFormXObjectForPage(false);
+                const QRectF c = shown->cropBox;
+                fo.getDict().replaceKey("/BBox", rectangleArray(c.left(), c.top(), c.right(), c.bottom()));
+                fo.getDict().removeKey("/Matrix");
+                form = forms.emplace(index, out->copyForeignObject(fo)).first;
+            }
+
+            // Page space -> shown space (rotation about the crop box) -> the double-width rectangle,
+            // filled exactly so that unit coordinates of the spread map onto its halves; the page
+            // then shows the half at x = half × A4 width.
+            const QRectF c = shown->cropBox;
+            const double x0 = c.left(), y0 = c.top(), x1 = c.right(), y1 = c.bottom();
+            const double sx = 2 * a4Width / shown->shownWidth();
+            const double sy = a4Height / shown->shownHeight();
+            const double shift = *part.half * a4Width;
+            double a = 0, b = 0, cc = 0, dd = 0, e = 0, f = 0;
+            switch (shown->rotation) {
+            case 90: b = -sy; cc = sx; e = -sx * y0 - shift; f = sy * x1; break;
+            case 180: a = -sx; dd = -sy; e = sx * x1 - shift; f = sy * y1; break;
+            case 270: b = sy; cc = -sx; e = sx * y1 - shift; f = -sy * x0; break;
+            default: a = sx; dd = sy; e = -sx * x0 - shift; f = -sy * y0; break;
+            }
+            const std::string content = "q 0 0 " + number(a4Width) + " " + number(a4Height) + " re W n " + number(a) +
+                                        " " + number(b) + " " + number(cc) + " " + number(dd) + " " + number(e) + " " +
+                                        number(f) + " cm /Fx Do Q\n";
+
+            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+            xobjects.replaceKey("/Fx", form->second);
+            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/XObject", xobjects);
+            QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+            page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+            page.replaceKey("/MediaBox", rectangleArray(0, 0, a4Width, a4Height));
+            page.replaceKey("/Resources", resources);
+            page.replaceKey("/Contents", QPDFObjectHandle::newStream(out.get(), content));
+            destination.addPage(QPDFPageObjectHelper(out->makeIndirectObject(page)), false);
+        } catch (const PdfRewriteError&) {
+            throw;
+        } catch (const std::exception&) {
+            throw PdfRewriteError(PdfRewriteError::Kind::pageUnavailable, index);
+        }
+    }
+    try {
+        return writeDocument(*out, d->data.size());
+    } catch (const PdfRewriteError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw PdfRewriteError(PdfRewriteError::Kind::writeFailed);
+    }
+}
+
+QByteArray PdfPageEditor::writeBlanking(const QSet<qint64>& blanked) const
+{
+    std::shared_ptr<QPDF> out;
+    try {
+        out = QPDF::create();
+        out->setSuppressWarnings(true);
+        out->emptyPDF();
+    } catch (const std::exception&) {
+        throw PdfRewriteError(PdfRewriteError::Kind::writeFailed);
+    }
+    // The document information travels as a direct copy; a damaged one is left behind.
+    try {
+        QPDFObjectHandle info = d->pdf->getTrailer().getKey("/Info");
+        if (info.isDictionary())
+            out->getTrailer().replaceKey("/Info", out->makeIndirectObject(QPDFObjectHandle::parse(info.unparseResolved())));
+    } catch (const std::exception&) {
+    }
+
+    QPDFPageDocumentHelper destination(*out);
+    for (qint64 n = 0; n < pageCount(); ++n) {
+        try {
+            if (blanked.contains(n)) {
+                QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+                page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+                page.replaceKey("/MediaBox", rectangleArray(0, 0, a4Width, a4Height));
+                page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+                page.replaceKey("/Contents", QPDFObjectHandle::newStream(out.get(), std::string()));
+                destination.addPage(QPDFPageObjectHelper(out->makeIndirectObject(page)), false);
+            } else {
+                destination.addPage(d->pages[size_t(n)], false);
+            }
+        } catch (const std::exception&) {
+            throw PdfRewriteError(PdfRewriteError::Kind::pageUnavailable, n);
+        }
+    }
+    // Copied pages may share one resource dictionary (inherited from the page tree) that names
+    // the images of every page. Give each page its own dictionaries and keep only what its
+    // content uses, so the resources of blanked pages are no longer referenced and not written.
+    try {
+        for (QPDFPageObjectHelper& page : destination.getAllPages()) {
+            QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+            if (!resources.isDictionary())
+                continue;
+            QPDFObjectHandle own = resources.shallowCopy();
+            for (const auto& key : own.getKeys()) {
+                QPDFObjectHandle sub = own.getKey(key);
+                if (sub.isDictionary())
+                    own.replaceKey(key, sub.shallowCopy());
+            }
+            page.getObjectHandle().replaceKey("/Resources", own);
+            page.removeUnreferencedResources();
+        }
+        return writeDocument(*out, d->data.size());
+    } catch (const PdfRewriteError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw PdfRewriteError(PdfRewriteError::Kind::writeFailed);
+    }
+}
+
+} // namespace zv::pdf

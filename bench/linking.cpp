@@ -1,0 +1,200 @@
+// Linking sheets and page sets of a generated project of 35 students and 300 scan pages, cold
+// (inputs changed) against memoised (project unchanged), and the import of a 100-spread booklet
+// PDF against a plain page-for-page qpdf copy of the same file, with the import's peak memory.
+#include "Platform/Pdf/PdfBooklet.h"
+#include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Linking/ManualLinkingSets.h"
+#include "Zervikon/Model/Project.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+
+using namespace zv;
+
+namespace {
+
+// A PDF of pages of the given size, each with one image stream of `imageBytes` bytes and a line of text.
+QByteArray pdfOf(int pages, double width, double height, qsizetype imageBytes, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    QList<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const QByteArray w = QByteArray::number(width, 'f', 2), h = QByteArray::number(height, 'f', 2);
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(4 + 3 * i) + " 0 R ";
+    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < pages; ++i) {
+        const int page = 4 + 3 * i;
+        QByteArray resources = "<< /Font << /F1 3 0 R >>";
+        if (imageBytes > 0)
+            resources += " /XObject << /Im0 " + QByteArray::number(page + 1) + " 0 R >>";
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h + "] /Resources " + resources +
+               " >> /Contents " + QByteArray::number(page + 2) + " 0 R >>");
+        QByteArray image(std::max<qsizetype>(imageBytes, 4), Qt::Uninitialized);
+        rng.fillRange(reinterpret_cast<quint32*>(image.data()), image.size() / 4);
+        object("<< /Type /XObject /Subtype /Image /Width 3307 /Height 2339 /ColorSpace /DeviceGray /BitsPerComponent 8"
+               " /Filter /DCTDecode /Length " + QByteArray::number(image.size()) + " >>\nstream\n" + image + "\nendstream");
+        QByteArray content = "BT /F1 10 Tf 40 40 Td (Blad " + QByteArray::number(i + 1) + ") Tj ET";
+        if (imageBytes > 0)
+            content.prepend("q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q ");
+        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype off : offsets)
+        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// 25 pupils wrote in booklets of two folded A3 sheets (200 logical pages), 10 on five A4 sheets
+// each (100 pages, some with continuation headings); every page has an analysis.
+Project generatedProject()
+{
+    Project p;
+    ScanFile booklets(QUuid::createUuid(), QStringLiteral("boekjes.pdf"), pdfOf(200, 595.28, 841.89, 0, 1));
+    QList<QList<qint64>> groups;
+    for (qint64 g = 0; g < 50; ++g)
+        groups.append({4 * g, 4 * g + 1, 4 * g + 2, 4 * g + 3});
+    booklets.bookletPageGroups = groups;
+    ScanFile sheets(QUuid::createUuid(), QStringLiteral("a4.pdf"), pdfOf(100, 595.28, 841.89, 0, 2));
+    p.scans = {booklets, sheets};
+
+    for (int i = 0; i < 35; ++i) {
+        Student s;
+        s.id = QUuid::createUuid();
+        s.name = QStringLiteral("Leerling %1").arg(i + 1);
+        if (i < 25) {
+            for (qint64 k = 0; k < 8; ++k)
+                s.pages.append(PageRef{booklets.id, 8 * i + k});
+        } else {
+            for (qint64 k = 0; k < 10; ++k)
+                s.pages.append(PageRef{sheets.id, 10 * (i - 25) + k});
+        }
+        p.students.append(s);
+    }
+    for (const ScanFile& scan : p.scans)
+        for (qint64 i = 0; i < scan.pageCount(); ++i) {
+            PageAnalysis a;
+            a.text = i % 10 == 0 ? QStringLiteral("Naam: leerling\nOpgave 1\n3x + 4 = 10") : QStringLiteral("Opgave %1\nuitwerking").arg(i % 7);
+            if (scan.id == sheets.id && i % 10 == 3)
+                a.text = QStringLiteral("\nVervolg vraag 2\nx = 2");
+            p.ocr.insert(PageRef{scan.id, i}, a);
+        }
+    p.manualLinkingSets = QList<QList<PageRef>>{{PageRef{sheets.id, 0}, PageRef{sheets.id, 1}}};
+    p.ungroupedLinkingPages = QSet<PageRef>{PageRef{sheets.id, 55}};
+    p.linkingSetOrder = QList<PageRef>{PageRef{sheets.id, 20}, PageRef{booklets.id, 0}};
+    p.linkingPageOrder = QList<PageRef>{PageRef{booklets.id, 3}, PageRef{booklets.id, 0}};
+    return p;
+}
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Median of `runs` timings in milliseconds.
+double median(int runs, const std::function<void(int)>& body)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        body(i);
+        times.append(msSince(t));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+qint64 statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+bool resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+
+    // --- Booklet import first, while the process is small.
+    const QByteArray booklet = pdfOf(100, 1190.56, 841.89, 250 * 1024, 7);
+    const double inputMb = double(booklet.size()) / (1024 * 1024);
+    malloc_trim(0);
+    const qint64 rssBefore = statusKb("VmRSS:");
+    const bool peakReset = resetPeak();
+    QElapsedTimer t;
+    t.start();
+    ScanFile imported = BookletSupport::importScan(QStringLiteral("boekje.pdf"), booklet);
+    const double importMs = msSince(t);
+    const qint64 peak = statusKb("VmHWM:");
+    const double copyMs = median(3, [&](int) {
+        const auto editor = pdf::PdfPageEditor::open(booklet);
+        const QByteArray copy = editor->writeBlanking({});
+        Q_UNUSED(copy);
+    });
+    std::printf("booklet import: 100 spreads (%.1f MB) -> %lld A4 pages (%.1f MB) in %.0f ms (target < 2000 ms); "
+                "baseline qpdf page-for-page copy of the same file: %.0f ms\n",
+                inputMb, qlonglong(imported.pageCount()), double(imported.data().size()) / (1024 * 1024), importMs, copyMs);
+    if (peakReset && peak > 0 && rssBefore > 0) {
+        const double extraMb = double(peak - rssBefore) / 1024;
+        std::printf("booklet import memory: peak %.1f MB above the process with the input loaded, = %.2f x the input; "
+                    "with the input itself %.2f x the input (target < 3x)\n",
+                    extraMb, extraMb / inputMb, (extraMb + inputMb) / inputMb);
+    } else {
+        std::printf("booklet import memory: not measurable here (/proc/self/clear_refs unavailable)\n");
+    }
+    imported = ScanFile();
+
+    // --- Linking sheets and page sets.
+    const Project project = generatedProject();
+    constexpr int runs = 50;
+    // Cold: every run sees a project whose analyses were changed (a copy that no cache has seen).
+    QList<Project> changed;
+    for (int i = 0; i < runs; ++i) {
+        Project copy = project;
+        copy.ocr[PageRef{copy.scans[1].id, 99}].text = QStringLiteral("run %1").arg(i);
+        changed.append(copy);
+    }
+    qsizetype sheetCount = 0, setCount = 0;
+    const double sheetsCold = median(runs, [&](int i) { sheetCount = BookletSupport::linkingSheets(changed[i]).size(); });
+    BookletSupport::linkingSheets(project);
+    const double sheetsWarm = median(runs, [&](int) { sheetCount = BookletSupport::linkingSheets(project).size(); });
+
+    for (Project& copy : changed)
+        copy.ocr[PageRef{copy.scans[1].id, 98}].text = QStringLiteral("again");
+    const double groupsCold = median(runs, [&](int i) { setCount = ManualLinkingSets::groups(changed[i]).size(); });
+    ManualLinkingSets::groups(project);
+    const double groupsWarm = median(runs, [&](int) { setCount = ManualLinkingSets::groups(project).size(); });
+
+    std::printf("linkingSheets (35 students, 300 pages, %lld sheets): cold %.3f ms, memoised %.4f ms (target < 1 ms)\n",
+                qlonglong(sheetCount), sheetsCold, sheetsWarm);
+    std::printf("groups (%lld sets): cold %.3f ms, memoised %.4f ms (target < 1 ms)\n", qlonglong(setCount), groupsCold,
+                groupsWarm);
+    return 0;
+}

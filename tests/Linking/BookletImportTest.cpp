@@ -1,0 +1,223 @@
+#include "Platform/Pdf/PdfBooklet.h"
+#include "Platform/Pdf/PdfPageWords.h"
+#include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Model/ScanFile.h"
+#include "Zervikon/PDF/PDFSupportError.h"
+#include "tests/support/BookletPdfBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::fixtures;
+using BookletSupport::Part;
+
+namespace {
+
+constexpr std::optional<int> whole = std::nullopt;
+
+QList<QList<qint64>> groupsOf(const ScanFile& s) { return s.bookletPageGroups.value_or(QList<QList<qint64>>()); }
+
+PDFSupportError importError(const QByteArray& pdf)
+{
+    try {
+        BookletSupport::importScan(QStringLiteral("klas 4b.pdf"), pdf);
+    } catch (const PDFSupportError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error";
+    return PDFSupportError::exportUnavailable();
+}
+
+// The centre of the only word box of a page (unit coordinates).
+QPointF onlyWord(const QByteArray& pdf, int page)
+{
+    const QList<QRectF> words = pdf::pageWordBoxes(pdf, page, 100);
+    EXPECT_EQ(words.size(), 1) << "page " << page;
+    return words.isEmpty() ? QPointF(-1, -1) : words.first().center();
+}
+
+} // namespace
+
+TEST(BookletSpreadTest, SizesWithinTheToleranceOfA3Landscape)
+{
+    const struct {
+        double width, height;
+        bool spread;
+    } cases[] = {
+        {1190.56, 841.89, true}, {1250, 880, true},   {1270, 842, false},  // width off by more than 6 %
+        {1120, 792, true},       {1118, 790, false},  {1190.56, 867, true}, // height within 6 %, proportion within 3.5 %
+        {1190.56, 890, false},   // height within 6 %, proportion not
+        {841.89, 1190.56, false}, {595.28, 841.89, false}, {1191, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BookletSupport::isSpread(c.width, c.height), c.spread) << c.width << " x " << c.height;
+}
+
+TEST(BookletLayoutTest, SourcePagesBecomeLogicalPagesInReadingOrder)
+{
+    const BookletPage a4 = a4Page(), spread = spreadPage(QStringLiteral("L"), QStringLiteral("R"));
+    BookletPage rotated = sizedPage(841.89, 1190.56, 90);
+    const struct {
+        const char* name;
+        QList<BookletPage> pages;
+        QList<Part> parts;
+    } cases[] = {
+        {"A4 only", {a4, a4}, {{0, whole}, {1, whole}}},
+        {"one spread, right half first", {spread}, {{0, 1}, {0, 0}}},
+        {"two spreads are one sheet", {spread, spread}, {{0, 1}, {1, 0}, {1, 1}, {0, 0}}},
+        {"third spread is single-sided", {spread, spread, spread}, {{0, 1}, {1, 0}, {1, 1}, {0, 0}, {2, 1}, {2, 0}}},
+        {"A4 around a sheet", {a4, spread, spread, a4}, {{0, whole}, {1, 1}, {2, 0}, {2, 1}, {1, 0}, {3, whole}}},
+        {"spread then A4 then spread", {spread, a4, spread}, {{0, 1}, {0, 0}, {1, whole}, {2, 1}, {2, 0}}},
+        {"portrait page rotated 90", {rotated}, {{0, 1}, {0, 0}}},
+        {"portrait A3 unrotated", {sizedPage(841.89, 1190.56)}, {{0, whole}}},
+        {"rotated 270", {sizedPage(841.89, 1190.56, 270)}, {{0, 1}, {0, 0}}},
+        {"1250 x 880", {sizedPage(1250, 880)}, {{0, 1}, {0, 0}}},
+        {"1270 x 842", {sizedPage(1270, 842)}, {{0, whole}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BookletSupport::logicalPageMapping(bookletPdf(c.pages)), c.parts) << c.name;
+}
+
+TEST(BookletImportTest, A4ScanKeepsItsBytes)
+{
+    const QByteArray pdf = bookletPdf({a4Page(QStringLiteral("een")), a4Page(QStringLiteral("twee")), a4Page()});
+    const ScanFile scan = BookletSupport::importScan(QStringLiteral("a4.pdf"), pdf);
+    EXPECT_TRUE(scan.data().isSharedWith(pdf));
+    EXPECT_EQ(scan.pageCount(), 3);
+    EXPECT_EQ(scan.name, QStringLiteral("a4.pdf"));
+    EXPECT_FALSE(scan.id.isNull());
+    EXPECT_FALSE(scan.bookletPageGroups);
+    EXPECT_FALSE(scan.overprintSheets);
+    EXPECT_FALSE(scan.removedPageIndices);
+}
+
+TEST(BookletImportTest, SpreadsBecomeVectorA4HalvesWithGroupsAndSheets)
+{
+    // Source spreads: the left text sits high on the page, the right text low.
+    auto spread = [](const QString& left, const QString& right) {
+        BookletPage p = sizedPage(1190.56, 841.89);
+        p.texts = {{QPointF(100, 700), left}, {QPointF(700, 200), right}};
+        return p;
+    };
+    const QByteArray pdf = bookletPdf({a4Page(QStringLiteral("voorblad")), spread(QStringLiteral("p4"), QStringLiteral("p1")),
+                                       spread(QStringLiteral("p2"), QStringLiteral("p3")), a4Page(QStringLiteral("los"))});
+    const ScanFile scan = BookletSupport::importScan(QStringLiteral("boekje.pdf"), pdf);
+
+    ASSERT_EQ(scan.pageCount(), 6);
+    EXPECT_EQ(groupsOf(scan), (QList<QList<qint64>>{{1, 2, 3, 4}}));
+    ASSERT_TRUE(scan.overprintSheets);
+    ASSERT_EQ(scan.overprintSheets->size(), 1);
+    const OverprintSheet& sheet = scan.overprintSheets->first();
+    EXPECT_EQ(sheet.front.leftPageIndex, 4);
+    EXPECT_EQ(sheet.front.rightPageIndex, 1);
+    ASSERT_TRUE(sheet.back);
+    EXPECT_EQ(sheet.back->leftPageIndex, 2);
+    EXPECT_EQ(sheet.back->rightPageIndex, 3);
+    EXPECT_EQ(sheet.front.sourceCropBox, QRectF(0, 0, 1190.56, 841.89));
+    EXPECT_EQ(sheet.front.sourceRotation, 0);
+    EXPECT_EQ(sheet.back->sourceCropBox, QRectF(0, 0, 1190.56, 841.89));
+
+    // Every logical page is A4; a right half shows the low text, a left half the high one.
+    const auto editor = pdf::PdfPageEditor::open(scan.data());
+    ASSERT_TRUE(editor);
+    for (int i = 0; i < 6; ++i) {
+        const auto frame = editor->frame(i);
+        ASSERT_TRUE(frame);
+        EXPECT_NEAR(frame->shownWidth(), 595.28, 0.01);
+        EXPECT_NEAR(frame->shownHeight(), 841.89, 0.01);
+    }
+    const double lowY = (841.89 - 200) / 841.89, highY = (841.89 - 700) / 841.89;
+    for (const auto& [page, y] : {std::pair{1, lowY}, {2, highY}, {3, lowY}, {4, highY}}) {
+        const QPointF word = onlyWord(scan.data(), page);
+        EXPECT_NEAR(word.y(), y, 0.03) << "page " << page;
+        EXPECT_GT(word.x(), 0.1) << "page " << page;
+        EXPECT_LT(word.x(), 0.3) << "page " << page;
+    }
+    // Text stays text: the halves draw the spread through a form, and no image appears.
+    const QByteArray decoded = decodedPdf(scan.data());
+    EXPECT_TRUE(decoded.contains("(p1) Tj"));
+    EXPECT_TRUE(decoded.contains("/Fx Do"));
+    EXPECT_FALSE(decoded.contains("/Image"));
+    // Whole pages are copied unchanged.
+    EXPECT_TRUE(decoded.contains("(voorblad) Tj"));
+    EXPECT_TRUE(decoded.contains("(los) Tj"));
+
+    // The stored sheets fit the new PDF.
+    EXPECT_EQ(BookletSupport::overprintSheets(scan), *scan.overprintSheets);
+}
+
+TEST(BookletImportTest, RotatedAndCroppedSpreadsAreCutAsShown)
+{
+    // Portrait page turned a quarter clockwise: unrotated (x, y) is shown at (y, 841.89 - x) from
+    // the bottom left. A text at x 400, y 1000 is shown on the right half, 400 points from the top.
+    BookletPage rotated = sizedPage(841.89, 1190.56, 90);
+    rotated.texts = {{QPointF(400, 1000), QStringLiteral("rechts")}};
+    // A spread inside a larger media box, cut by its crop box.
+    BookletPage cropped;
+    cropped.mediaBox = QRectF(0, 0, 1300, 950);
+    cropped.cropBox = QRectF(40, 60, 1190.56, 841.89);
+    cropped.texts = {{QPointF(40 + 100, 60 + 700), QStringLiteral("links")}};
+
+    const ScanFile scan = BookletSupport::importScan(QStringLiteral("scan.pdf"), bookletPdf({rotated, cropped}));
+    ASSERT_EQ(scan.pageCount(), 4);
+    const QList<QRectF> rightHalf = pdf::pageWordBoxes(scan.data(), 0, 10);
+    ASSERT_EQ(rightHalf.size(), 1);
+    EXPECT_NEAR(rightHalf.first().left(), (1000 - 595.28) / 595.28, 0.03);
+    EXPECT_NEAR(rightHalf.first().top(), 400 / 841.89, 0.03);
+    // The two spreads form one sheet: the cropped spread's left half is the back left, page 1.
+    const QPointF left = onlyWord(scan.data(), 1);
+    EXPECT_NEAR(left.x(), (100 + 30) / 595.28, 0.05);
+    EXPECT_NEAR(left.y(), (841.89 - 700) / 841.89, 0.03);
+    EXPECT_TRUE(pdf::pageWordBoxes(scan.data(), 3, 10).isEmpty());
+    ASSERT_TRUE(scan.overprintSheets);
+    EXPECT_EQ(scan.overprintSheets->first().front.sourceRotation, 90);
+    EXPECT_EQ(scan.overprintSheets->first().front.sourceCropBox, QRectF(0, 0, 841.89, 1190.56));
+    EXPECT_EQ(scan.overprintSheets->first().back->sourceCropBox, QRectF(40, 60, 1190.56, 841.89));
+}
+
+TEST(BookletImportTest, UnreadablePdfsAreRefusedWithTheFileName)
+{
+    const QByteArray good = bookletPdf({spreadPage(QStringLiteral("a"), QStringLiteral("b"))});
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not a PDF", QByteArray("dit is geen pdf")},
+        {"empty", QByteArray()},
+        {"no pages", emptyPagesPdf()},
+        {"locked", lockedPdf(good)},
+    };
+    for (const auto& c : cases) {
+        const PDFSupportError e = importError(c.bytes);
+        EXPECT_EQ(e.errorCase(), PDFSupportError::Case::invalidScan) << c.name;
+        EXPECT_EQ(e.description(), QStringLiteral("De scan ‘klas 4b.pdf’ kan niet worden geopend.")) << c.name;
+        EXPECT_THROW(BookletSupport::logicalPageMapping(c.bytes), PDFSupportError) << c.name;
+    }
+    try {
+        BookletSupport::logicalPageMapping(QByteArray("%PDF-1.4 kapot"));
+        ADD_FAILURE();
+    } catch (const PDFSupportError& e) {
+        EXPECT_EQ(e.errorCase(), PDFSupportError::Case::invalidPDF);
+    }
+}
+
+TEST(BookletImportTest, DamagedBytesNeverCrash)
+{
+    const QByteArray good = bookletPdf({spreadPage(QStringLiteral("a"), QStringLiteral("b")), a4Page(QStringLiteral("c"))});
+    for (qsizetype cut : {good.size() / 4, good.size() / 2, good.size() - 40}) {
+        QByteArray damaged = good.left(cut);
+        try {
+            const ScanFile scan = BookletSupport::importScan(QStringLiteral("kapot.pdf"), damaged);
+            EXPECT_GE(scan.pageCount(), 0);
+        } catch (const PDFSupportError&) {
+        }
+    }
+    // Garbage in the middle of every object.
+    QByteArray scrambled = good;
+    for (qsizetype i = 200; i < scrambled.size(); i += 97)
+        scrambled[i] = '#';
+    try {
+        BookletSupport::importScan(QStringLiteral("kapot.pdf"), scrambled);
+    } catch (const PDFSupportError&) {
+    }
+}
