@@ -1,7 +1,6 @@
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
 
 #include "Zervikon/Linking/ManualLinkingSets.h"
-#include "Zervikon/Linking/ModelStandIns.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Recognition/StudentQuestionPlacement.h"
 
@@ -14,21 +13,10 @@ namespace {
 QSet<PageRef> presentPages(const QSet<PageRef>& pages, const Project& project)
 {
     QSet<PageRef> present;
-    for (const PageRef& p : standin::allPages(project))
+    for (const PageRef& p : project.allPages())
         if (pages.contains(p))
             present.insert(p);
     return present;
-}
-
-// Same rule as the project operations; replace with the member once available.
-StudentQuestionPlacement studentQuestionPlacement(const Project& project, const Student& student,
-                                                  const QList<PageRef>& pages)
-{
-    QList<QString> numbers;
-    for (const Question& q : project.questions)
-        numbers.append(q.number);
-    return StudentQuestionPlacement(student, pages, numbers, project.ocr,
-                                    project.suppressedStudentQuestionPages.value_or(QMap<PageRef, QSet<QString>>()));
 }
 
 template <class V> void collectKeys(const std::optional<QMap<QString, V>>& table, QSet<QString>& out)
@@ -115,7 +103,7 @@ bool questions(const QSet<PageRef>& pages, const Project& project)
         for (const PageRef& p : order)
             if (own.contains(p))
                 arranged.append(p);
-        const StudentQuestionPlacement placement = studentQuestionPlacement(project, student, arranged);
+        const StudentQuestionPlacement placement = project.studentQuestionPlacement(student, arranged);
         for (const Question& q : project.questions) {
             auto range = placement.linkedRange(q.number);
             if (!range)
@@ -185,7 +173,7 @@ bool removeQuestions(const QSet<PageRef>& pages, Project& project, const std::op
             for (const PageRef& p : s.pages)
                 if (!present.contains(p))
                     kept.insert(p);
-            const auto trimmed = override ? standin::retainingPages(*override, kept) : std::nullopt;
+            const auto trimmed = override ? override->retainingPages(kept) : std::nullopt;
             if (s.questionBoundaryOverrides) {
                 if (trimmed)
                     s.questionBoundaryOverrides->insert(q, *trimmed);
@@ -226,32 +214,32 @@ bool removeReferenceQuestions(qint64 page, InputKind kind, Project& project, con
     for (Question& q : project.questions) {
         if (only && q.number != *only)
             continue;
-        std::optional<QSet<qint64>>& suppressed = *standin::suppressedReferencePages(q, kind);
+        std::optional<QSet<qint64>>& suppressed = kind == InputKind::exercise ? q.suppressedExercisePages : q.suppressedSolutionPages;
         QSet<qint64> pages = suppressed.value_or(QSet<qint64>());
         if (!pages.contains(page)) {
             pages.insert(page);
             suppressed = pages;
             changed = true;
         }
-        const bool referenceOnPage = standin::referencePage(q, kind) == page;
-        if (const auto parts = standin::referenceParts(q, kind)) {
+        const bool referenceOnPage = q.referencePage(kind) == page;
+        if (const auto parts = q.referenceParts(kind)) {
             QList<ReferenceFragment> remaining = *parts;
             remaining.removeIf([&](const ReferenceFragment& f) { return f.page == page; });
             if (referenceOnPage) {
-                standin::setReferencePage(q, remaining.isEmpty() ? std::nullopt : std::optional(remaining.first().page), kind);
-                standin::setReferenceParts(q, remaining, kind, Question::ReferenceFrameOrigin::manual);
+                q.setReferencePage(remaining.isEmpty() ? std::nullopt : std::optional(remaining.first().page), kind);
+                q.setReferenceParts(remaining, kind, Question::ReferenceFrameOrigin::manual);
                 changed = true;
             } else if (remaining.size() != parts->size()) {
-                standin::setReferenceParts(q, remaining, kind, Question::ReferenceFrameOrigin::manual);
+                q.setReferenceParts(remaining, kind, Question::ReferenceFrameOrigin::manual);
                 changed = true;
             }
         } else {
-            QMap<qint64, QRectF> regions = standin::referenceRegions(q, kind).value_or(QMap<qint64, QRectF>());
+            QMap<qint64, QRectF> regions = q.referenceRegions(kind).value_or(QMap<qint64, QRectF>());
             const bool hadEntry = regions.remove(page) > 0;
             if (hadEntry || referenceOnPage) {
                 if (referenceOnPage)
-                    standin::setReferencePage(q, regions.isEmpty() ? std::nullopt : std::optional(regions.firstKey()), kind);
-                standin::setReferenceRegions(q, regions, kind);
+                    q.setReferencePage(regions.isEmpty() ? std::nullopt : std::optional(regions.firstKey()), kind);
+                q.setReferenceRegions(regions, kind);
                 changed = true;
             }
         }
@@ -309,9 +297,9 @@ bool removeHeaders(const QSet<PageRef>& pages, Project& project, std::optional<E
             const qsizetype before = s.pages.size();
             QList<PageRef> kept = s.pages;
             kept.removeIf([&](const PageRef& p) { return present.contains(p); });
-            standin::setPages(s, kept);
+            s.setPages(kept);
             if (s.pages.size() != before) {
-                standin::clearMissingWorkIfUnassigned(s);
+                s.clearMissingWorkIfUnassigned();
                 changed = true;
             }
         }

@@ -1,5 +1,4 @@
 #include "Zervikon/Linking/BookletLayout.h"
-#include "Zervikon/Linking/ModelStandIns.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/Recognition/TextFold.h"
@@ -146,7 +145,7 @@ void migrateStudent(Student& student, const QHash<QUuid, Layout>& layouts)
         for (qint64 index : logical)
             pages.append(PageRef{page.scanID, index});
     }
-    standin::setPages(student, pages);
+    student.setPages(pages);
 
     // Question pages follow the side the question lies on.
     for (auto it = student.questionPages.begin(); it != student.questionPages.end(); ++it) {

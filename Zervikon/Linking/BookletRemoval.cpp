@@ -2,7 +2,6 @@
 
 #include "Platform/Pdf/PdfBooklet.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
-#include "Zervikon/Linking/ModelStandIns.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 
@@ -75,7 +74,7 @@ void removePages(const QSet<PageRef>& pages, Project& project)
             scans.append(scan);
             continue;
         }
-        const QList<PageRef> shown = standin::scanPages(scan);
+        const QList<PageRef> shown = scan.pages();
         const qsizetype removing = std::count_if(shown.cbegin(), shown.cend(), [&](const PageRef& p) { return it->contains(p.pageIndex); });
         if (removing == 0) {
             scans.append(scan);
@@ -123,7 +122,7 @@ void remove(const QList<QList<PageRef>>& targets, Project& project)
 void removePage(const PageRef& page, Project& project)
 {
     const auto scan = std::find_if(project.scans.cbegin(), project.scans.cend(), [&](const ScanFile& s) { return s.id == page.scanID; });
-    if (scan == project.scans.cend() || !standin::scanPages(*scan).contains(page))
+    if (scan == project.scans.cend() || !scan->pages().contains(page))
         throw PDFSupportError::pageUnavailable(page.pageIndex);
     Project changed = project;
     removePages({page}, changed);
@@ -159,9 +158,9 @@ void removeReferences(Student& student, const PagePredicate& removed, const QMap
     const qsizetype pageCount = student.pages.size();
     QList<PageRef> pages = student.pages;
     pages.removeIf([&](const PageRef& p) { return removed(p); });
-    standin::setPages(student, pages);
+    student.setPages(pages);
     if (student.pages.size() != pageCount)
-        standin::clearMissingWorkIfUnassigned(student);
+        student.clearMissingWorkIfUnassigned();
 
     // 2. Paper annotations.
     dropRemovedKeys(student.examPaperAnnotationCenters, removed);
@@ -206,7 +205,7 @@ void removeReferences(Student& student, const PagePredicate& removed, const QMap
     if (student.questionBoundaryOverrides) {
         QMap<QString, QuestionBoundaryOverride> trimmed;
         for (auto it = student.questionBoundaryOverrides->cbegin(); it != student.questionBoundaryOverrides->cend(); ++it)
-            if (auto kept = standin::retainingPages(it.value(), remaining))
+            if (auto kept = it.value().retainingPages(remaining))
                 trimmed.insert(it.key(), *kept);
         student.questionBoundaryOverrides = trimmed;
     }

@@ -1,5 +1,4 @@
 #include "Zervikon/Linking/BookletSupport.h"
-#include "Zervikon/Linking/ModelStandIns.h"
 #include "Zervikon/Linking/SharedInputs.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Recognition/TextFold.h"
@@ -46,7 +45,7 @@ bool hasContinuationHeading(const QString& text)
 
 QList<QList<PageRef>> computeSheets(const Project& project)
 {
-    const QList<PageRef> all = standin::allPages(project);
+    const QList<PageRef> all = project.allPages();
     const QSet<PageRef> valid(all.cbegin(), all.cend());
     QHash<PageRef, int> sheetOf;
     sheetOf.reserve(all.size());
@@ -86,7 +85,7 @@ QList<QList<PageRef>> computeSheets(const Project& project)
 
         // Runs of continuation pages.
         QList<PageRef> run;
-        for (const PageRef& page : standin::scanPages(scan)) {
+        for (const PageRef& page : scan.pages()) {
             if (sheetOf.contains(page)) {
                 add(run);
                 run.clear();

@@ -1,7 +1,6 @@
 #include "Zervikon/Linking/ManualLinkingSets.h"
 
 #include "Zervikon/Linking/BookletSupport.h"
-#include "Zervikon/Linking/ModelStandIns.h"
 #include "Zervikon/Linking/PupilPageDetachment.h"
 #include "Zervikon/Linking/SharedInputs.h"
 #include "Zervikon/Model/Project.h"
@@ -120,7 +119,7 @@ void storeOrder(const Sets& sets, Project& project, const QSet<PageRef>& removin
 
 void storePageOrder(const Sets& sets, Project& project)
 {
-    const Ranks ranks = pageRanks(standin::allPages(project));
+    const Ranks ranks = pageRanks(project.allPages());
     QList<PageRef> order;
     bool anyDeviates = false;
     if (!ranks.isEmpty()) {
@@ -174,7 +173,7 @@ bool hasWork(const Student& s, const QSet<PageRef>& group)
     for (const PageRef& p : s.questionPages)
         if (group.contains(p))
             return true;
-    for (const ErrorMark& m : standin::paperMarks(s))
+    for (const ErrorMark& m : s.paperMarks())
         if (group.contains(m.page))
             return true;
     if (s.scorePlacements)
@@ -245,7 +244,7 @@ std::optional<Plan> mergePlan(const QSet<PageRef>& pages, const std::optional<Pa
 {
     if (pages.isEmpty())
         return std::nullopt;
-    const QList<PageRef> all = standin::allPages(project);
+    const QList<PageRef> all = project.allPages();
     const QSet<PageRef> present = toSet(all);
     if (!std::all_of(pages.cbegin(), pages.cend(), [&](const PageRef& p) { return present.contains(p); }))
         return std::nullopt;
@@ -320,7 +319,7 @@ void applyMove(const Plan& plan, const std::optional<QSet<PageRef>>& assigning, 
     for (const PageRef& p : *set)
         if ((!assigning || assigning->contains(p)) && !pages.contains(p))
             pages.append(p);
-    standin::setPages(recipient, pages);
+    recipient.setPages(pages);
 }
 
 std::optional<Plan> splitPlan(const QSet<PageRef>& pages, const Project& project)

@@ -3,7 +3,6 @@
 #include "Zervikon/Linking/BookletRemoval.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
-#include "Zervikon/Linking/ModelStandIns.h"
 #include "Zervikon/Model/Project.h"
 
 #include <algorithm>
@@ -19,7 +18,7 @@ bool holdsAny(const Student& s, const QSet<PageRef>& set)
 
 bool hasMarksOrPlacements(const Student& s, const QSet<PageRef>& set)
 {
-    const QList<ErrorMark> marks = standin::paperMarks(s);
+    const QList<ErrorMark> marks = s.paperMarks();
     if (std::any_of(marks.cbegin(), marks.cend(), [&](const ErrorMark& m) { return set.contains(m.page); }))
         return true;
     return s.scorePlacements &&
@@ -67,7 +66,7 @@ bool reassignSet(const QList<PageRef>& pages, const QUuid& target, Project& proj
     const qsizetype targetIndex = it - project.students.begin();
     if (!apply(project, set))
         return false;
-    standin::setPages(project.students[targetIndex], pages);
+    project.students[targetIndex].setPages(pages);
     for (const PageRef& p : pages)
         if (auto analysis = project.ocr.find(p); analysis != project.ocr.end()) {
             analysis->suggestedName.reset();
@@ -81,7 +80,7 @@ bool reassignSet(const QList<PageRef>& pages, const QUuid& target, Project& proj
 bool apply(Project& project, const QSet<PageRef>& pages)
 {
     QSet<PageRef> present;
-    for (const PageRef& p : standin::allPages(project))
+    for (const PageRef& p : project.allPages())
         if (pages.contains(p))
             present.insert(p);
     if (present.isEmpty())
@@ -105,17 +104,17 @@ bool requiresConfirmation(const QSet<PageRef>& set, const Project& project)
         const bool losesAll = std::all_of(s.pages.cbegin(), s.pages.cend(), [&](const PageRef& p) { return set.contains(p); });
         if (losesAll && s.missingWorkQuestions &&
             std::any_of(s.missingWorkQuestions->cbegin(), s.missingWorkQuestions->cend(),
-                        [&](const QString& q) { return standin::isMissingWork(s, q); }))
+                        [&](const QString& q) { return s.isMissingWork(q); }))
             return true;
-        const QList<ErrorMark> marks = standin::paperMarks(s);
+        const QList<ErrorMark> marks = s.paperMarks();
         if (std::any_of(marks.cbegin(), marks.cend(), [&](const ErrorMark& m) { return set.contains(m.page); }))
             return true;
         for (auto it = s.questionPages.cbegin(); it != s.questionPages.cend(); ++it)
-            if (set.contains(it.value()) && standin::awardedPoints(s, it.key()))
+            if (set.contains(it.value()) && s.awardedPoints(it.key()))
                 return true;
         if (s.scorePlacements)
             for (auto it = s.scorePlacements->cbegin(); it != s.scorePlacements->cend(); ++it)
-                if (set.contains(it->page) && standin::awardedPoints(s, it.key()))
+                if (set.contains(it->page) && s.awardedPoints(it.key()))
                     return true;
     }
     return false;
