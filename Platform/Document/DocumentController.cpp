@@ -188,7 +188,7 @@ void DocumentController::openDocumentWithPanel()
             });
         }
     }
-    Q_EMIT openPanelFinished();
+    Q_EMIT openPanelFinished(choice.newDocument || !choice.paths.isEmpty());
 }
 
 bool DocumentController::saveWithPanel(Document& document)

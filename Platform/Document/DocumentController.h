@@ -78,6 +78,7 @@ public:
     void setType(DocumentType type) { type_ = std::move(type); }
     const DocumentType& type() const { return type_; }
     void setPresenter(DocumentPresenter* presenter) { presenter_ = presenter; }
+    DocumentPresenter* presenter() const { return presenter_; }
     void setWindowing(DocumentWindowing* windowing) { windowing_ = windowing; }
     // Files are read on a worker thread unless turned off (tests).
     void setReadsInBackground(bool on) { readsInBackground_ = on; }
@@ -127,8 +128,9 @@ public:
 Q_SIGNALS:
     void documentAdded(zv::Document* document);
     void documentRemoved(zv::Document* document);
-    // An Open panel was shown and has been dismissed.
-    void openPanelFinished();
+    // An Open panel was shown and has been dismissed; `choseSomething` when files or a new document
+    // were asked for.
+    void openPanelFinished(bool choseSomething);
 
 private:
     struct Pending {

@@ -77,6 +77,8 @@ ProjectSessionWindowAnchor::ProjectSessionWindowAnchor(ProjectSession& session, 
 {
 }
 
+ProjectDocument* ProjectSessionWindowAnchor::document() const { return document_; }
+
 ProjectSessionWindowAnchor::~ProjectSessionWindowAnchor()
 {
     if (trackedWindow_)

@@ -82,7 +82,7 @@ public:
     void update(std::optional<QString> projectPath, ProjectDocument* document, ProjectExportOptions exportOptions);
 
     const std::optional<QString>& projectPath() const { return projectPath_; }
-    ProjectDocument* document() const { return document_; }
+    ProjectDocument* document() const;
     QObject* trackedWindow() const { return trackedWindow_; }
     const std::optional<QRectF>& lastObservedFrame() const { return lastObservedFrame_; }
 

@@ -1,1 +1,0 @@
-// Fixture builders live beside this file.
