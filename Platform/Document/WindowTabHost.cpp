@@ -1,6 +1,7 @@
 #include "Platform/Document/WindowTabHost.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
@@ -79,6 +80,20 @@ WindowTabHost* WindowTabHost::hostOf(const QObject* page)
     return nullptr;
 }
 
+QEvent::Type WindowTabHost::hostChangedEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+namespace {
+void tellPage(QWidget* page)
+{
+    QEvent event(WindowTabHost::hostChangedEvent());
+    QCoreApplication::sendEvent(page, &event);
+}
+} // namespace
+
 void WindowTabHost::addTab(QWidget* page, bool select)
 {
     if (!page || tabs_->indexOf(page) >= 0)
@@ -91,6 +106,7 @@ void WindowTabHost::addTab(QWidget* page, bool select)
     if (select)
         tabs_->setCurrentIndex(at);
     syncTitle();
+    tellPage(page);
     Q_EMIT pagesChanged();
 }
 
@@ -102,6 +118,7 @@ void WindowTabHost::removeTab(QWidget* page)
     page->removeEventFilter(this);
     tabs_->removeTab(index);
     page->setParent(nullptr);
+    tellPage(page);
     Q_EMIT pagesChanged();
     if (tabs_->count() == 0) {
         closing_ = true;

@@ -2,6 +2,7 @@
 // A top-level window whose document windows are tabs. The tab bar appears when a second tab joins
 // and can be toggled; a policy of the application hides it for a single tab.
 #include <QList>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -33,6 +34,8 @@ public:
 
     // The host a page is a tab of.
     static WindowTabHost* hostOf(const QObject* page);
+    // Sent to a page after it became a tab of a host or stopped being one.
+    static QEvent::Type hostChangedEvent();
     static QList<WindowTabHost*> hosts();
 
     // Asked before a page closes (the user closed its tab or the window); false keeps it open.

@@ -66,7 +66,7 @@ void ProjectSessionWindow::windowWillClose()
 bool ProjectSessionWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == page_) {
-        if (event->type() == QEvent::ParentChange)
+        if (event->type() == WindowTabHost::hostChangedEvent())
             followHost();
         else if (event->type() == QEvent::Paint)
             anchor_.willDraw();

@@ -16,7 +16,7 @@ ProjectTabBarPolicy::ProjectTabBarPolicy(QWidget* page) : QObject(page), page_(p
 
 bool ProjectTabBarPolicy::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == page_ && event->type() == QEvent::ParentChange)
+    if (watched == page_ && event->type() == WindowTabHost::hostChangedEvent())
         observeTabGroup();
     return false;
 }
