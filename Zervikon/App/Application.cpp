@@ -5,6 +5,10 @@
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/Settings/NativeWorkspaceViewMenu.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 namespace zv {
 
 int runApplication(int argc, char** argv)
@@ -16,6 +20,11 @@ int runApplication(int argc, char** argv)
     // The full-screen menu default, for this run only (never stored).
     NativeWorkspaceViewMenu::prepareForLaunch(Preferences::standard());
     ZervikonApplication application(argc, argv);
+    // The app speaks Dutch; so do Qt's own dialogs and panels.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Dutch, QLocale::Netherlands), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        ZervikonApplication::installTranslator(&qtTexts);
     ZervikonApplication::setApplicationDisplayName(QStringLiteral("Zervikon"));
     ZervikonApplication::setApplicationVersion(QStringLiteral(ZERVIKON_VERSION));
     ZervikonApplication::setDesktopFileName(QStringLiteral("nl.velmora.zervikon"));

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -92,6 +93,13 @@ ZervikApp::ZervikApp(ZervikonApplication& application, DocumentPresenter* presen
 
 ZervikApp::~ZervikApp()
 {
+    // The windows go before the session they report to.
+    for (WindowTabHost* host : WindowTabHost::hosts())
+        delete host;
+    for (Document* document : DocumentController::shared().documents())
+        for (QObject* window : document->windows())
+            if (projectWindow(window))
+                delete window;
     WindowTabHost::setDecorator({});
     WindowTabHost::setCloseHandler({});
     DocumentController& documents = DocumentController::shared();
@@ -149,7 +157,26 @@ void ZervikApp::launch(const QStringList& files)
             scheduleIdleCheck(true);
     });
     connect(&application_, &QGuiApplication::lastWindowClosed, this, [this] { scheduleIdleCheck(false); });
-    connect(&application_, &ZervikonApplication::willTerminate, this, [this] { launchDelegate_->applicationWillTerminate(); });
+    // The desktop session ends: the same record and review as a quit; a cancelled review keeps
+    // the session from ending.
+    connect(&application_, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        ProjectSession& session = launchDelegate_->projects();
+        session.prepareToQuit();
+        if (!manager.allowsInteraction() || !DocumentController::shared().reviewUnsavedDocuments()) {
+            if (manager.allowsInteraction()) {
+                session.cancelQuit();
+                manager.cancel();
+                return;
+            }
+        }
+        launchDelegate_->applicationWillTerminate();
+        Preferences::standard().sync();
+    });
+    connect(&application_, &ZervikonApplication::willTerminate, this, [this] {
+        launchDelegate_->applicationWillTerminate();
+        // The event loop ends now: the preferences are written before it does.
+        Preferences::standard().sync();
+    });
     connect(&application_, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             return;
@@ -173,7 +200,9 @@ void ZervikApp::launch(const QStringList& files)
 int ZervikApp::run(const QStringList& files)
 {
     launch(files);
-    return application_.exec();
+    const int status = application_.exec();
+    Preferences::standard().sync();
+    return status;
 }
 
 ProjectWindow* ZervikApp::projectWindow(QObject* window) { return qobject_cast<ProjectWindow*>(window); }

@@ -303,3 +303,14 @@ TEST_F(AppWindows, TheToolbarButtonFollowsTheLabelStyleAndTheRegistry)
     button->render(&image);
     EXPECT_FALSE(image.isNull());
 }
+
+TEST_F(AppWindows, EndingTheAppWithWindowsOpenClosesThemFirst)
+{
+    app->launch();
+    ProjectWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    QPointer<WindowTabHost> host = hostOf(w);
+    app.reset();
+    settle();
+    EXPECT_FALSE(host);
+}

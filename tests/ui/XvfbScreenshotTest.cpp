@@ -99,3 +99,4 @@ TEST(XvfbScreenshot, ProjectWindowAndTaskPanel)
     DocumentController::shared().closeDocument(*opened);
     QTest::qWait(50);
 }
+
