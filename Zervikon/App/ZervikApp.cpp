@@ -157,18 +157,32 @@ void ZervikApp::launch(const QStringList& files)
             scheduleIdleCheck(true);
     });
     connect(&application_, &QGuiApplication::lastWindowClosed, this, [this] { scheduleIdleCheck(false); });
-    // The desktop session ends: the same record and review as a quit; a cancelled review keeps
-    // the session from ending.
+    // The desktop session ends: the unsaved documents are reviewed as at a quit; a cancelled review
+    // keeps the session from ending. When the session does end, the event loop quits.
     connect(&application_, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         ProjectSession& session = launchDelegate_->projects();
-        session.prepareToQuit();
-        if (!manager.allowsInteraction() || !DocumentController::shared().reviewUnsavedDocuments()) {
-            if (manager.allowsInteraction()) {
-                session.cancelQuit();
+        DocumentController& documents = DocumentController::shared();
+        if (manager.allowsInteraction()) {
+            session.prepareToQuit();
+            const bool goOn = documents.reviewUnsavedDocuments();
+            session.cancelQuit();
+            if (!goOn)
                 manager.cancel();
-                return;
+            return;
+        }
+        for (Document* d : documents.documents()) {
+            if (!d->isEdited() || !d->filePath())
+                continue;
+            documents.waitForBackgroundSave(*d);
+            try {
+                d->saveTo(*d->filePath());
+            } catch (const DocumentError&) {
             }
         }
+    });
+    connect(&application_, &QCoreApplication::aboutToQuit, this, [this] {
+        if (launchDelegate_->projects().isTerminating())
+            return;
         launchDelegate_->applicationWillTerminate();
         Preferences::standard().sync();
     });

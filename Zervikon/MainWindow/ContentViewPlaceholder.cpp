@@ -254,10 +254,8 @@ std::optional<WorkflowResetAction> ContentView::workflowResetAction()
 bool ContentView::isKeyWindowWithoutSheet() const
 {
     WindowSystem& windows = WindowSystem::shared();
-    QObject* me = window();
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (w->inherits("QMainWindow") && !w->isWindow())
-            me = w; // the project window is a tab page
+    // The project window is the page this view is the content of.
+    QObject* me = parentWidget() ? static_cast<QObject*>(parentWidget()) : window();
     return windows.keyWindow() == me && !windows.hasAttachedSheet(me) && !windows.hasModalWindow();
 }
 

@@ -31,7 +31,8 @@ QString ProjectSession::key(const std::optional<QString>& path)
     return Document::standardizedPath(*path);
 }
 
-bool ProjectSession::hasOpenDocuments() const { return documents_.hasDocuments(); }
+// A file still being read counts as open: it will have its window soon.
+bool ProjectSession::hasOpenDocuments() const { return documents_.hasDocuments() || documents_.hasPendingOpens(); }
 
 // ---- Restore at launch and the Open panel ----------------------------------------------------
 
@@ -147,7 +148,7 @@ void ProjectSession::prepareToQuit()
 {
     if (projectsAtQuit_)
         return;
-    if (restoring_ && !hasOpenDocuments())
+    if (restoring_ && !documents_.hasDocuments())
         return;
     QList<ClosingProject> record;
     for (Document* d : documents_.documents())
