@@ -18,9 +18,10 @@ ZervikonLaunchDelegate::ZervikonLaunchDelegate(Preferences* defaults, DocumentCo
                                                WindowSystem* windows, Scheduler* scheduler)
     : defaults_(defaults ? *defaults : Preferences::standard()), windows_(windows ? *windows : WindowSystem::shared()),
       scheduler_(scheduler ? *scheduler : Scheduler::main()),
-      projects_(std::make_unique<ProjectSession>(defaults_, documents, &windows_, &scheduler_)),
-      needsFirstLaunchOffer(&QwenModelPrompts::needsFirstLaunchOffer), offerOnFirstLaunch(&QwenModelPrompts::offerOnFirstLaunch)
+      projects_(std::make_unique<ProjectSession>(defaults_, documents, &windows_, &scheduler_))
 {
+    needsFirstLaunchOffer = &QwenModelPrompts::needsFirstLaunchOffer;
+    offerOnFirstLaunch = &QwenModelPrompts::offerOnFirstLaunch;
 }
 
 ZervikonLaunchDelegate::~ZervikonLaunchDelegate() = default;
