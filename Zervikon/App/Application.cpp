@@ -1,21 +1,40 @@
 #include "Zervikon/App/Application.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include "Platform/Preferences/Preferences.h"
+#include "Zervikon/App/ZervikApp.h"
+#include "Zervikon/App/ZervikonApplication.h"
+#include "Zervikon/Settings/NativeWorkspaceViewMenu.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace zv {
 
 int runApplication(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Velmora"));
-    QApplication::setApplicationName(QStringLiteral("Zervikon"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zervikon"));
-    window.setMinimumSize(950, 620);
-    window.resize(1152, 720);
-    window.show();
-    return app.exec();
+    // The names first: they place the preferences.
+    ZervikonApplication::setOrganizationName(QStringLiteral("Velmora"));
+    ZervikonApplication::setOrganizationDomain(QStringLiteral("velmora.nl"));
+    ZervikonApplication::setApplicationName(QStringLiteral("Zervikon"));
+    // The full-screen menu default, for this run only (never stored).
+    NativeWorkspaceViewMenu::prepareForLaunch(Preferences::standard());
+    ZervikonApplication application(argc, argv);
+    // The app speaks Dutch; so do Qt's own dialogs and panels.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Dutch, QLocale::Netherlands), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        ZervikonApplication::installTranslator(&qtTexts);
+    ZervikonApplication::setApplicationDisplayName(QStringLiteral("Zervikon"));
+    ZervikonApplication::setApplicationVersion(QStringLiteral(ZERVIKON_VERSION));
+    ZervikonApplication::setDesktopFileName(QStringLiteral("nl.velmora.zervikon"));
+    NativeWorkspaceViewMenu::shared().start();
+
+    QStringList files = ZervikonApplication::arguments();
+    files.removeFirst();
+    files.removeIf([](const QString& a) { return a.startsWith(QLatin1Char('-')); });
+    ZervikApp app(application);
+    return app.run(files);
 }
 
 } // namespace zv

@@ -1,0 +1,154 @@
+#include "Platform/Document/DocumentPanels.h"
+
+#include "Platform/Document/WidgetWindowSystem.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace zv {
+
+namespace {
+
+QString filterOf(const DocumentType& type)
+{
+    return QStringLiteral("%1 (*.%2)").arg(type.description, type.extension);
+}
+
+int runSheet(QMessageBox& box, QWidget* parent)
+{
+    if (parent)
+        box.setWindowModality(Qt::WindowModal);
+    return box.exec();
+}
+
+} // namespace
+
+QWidget* DocumentPanels::windowOf(Document& document)
+{
+    const auto windows = document.windows();
+    if (windows.isEmpty())
+        return nullptr;
+    return WidgetWindowSystem::topLevelOf(windows.first());
+}
+
+QString DocumentPanels::startFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+DocumentPresenter::OpenChoice DocumentPanels::runOpenPanel(const DocumentType& type)
+{
+    QFileDialog panel(nullptr, QStringLiteral("Open"), startFolder(), filterOf(type));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    panel.setLabelText(QFileDialog::Reject, QStringLiteral("Annuleer"));
+    panel.setWindowModality(Qt::ApplicationModal);
+    bool wantsNew = false;
+    if (auto* buttons = panel.findChild<QDialogButtonBox*>()) {
+        QPushButton* fresh = buttons->addButton(QStringLiteral("Nieuw project"), QDialogButtonBox::ActionRole);
+        QObject::connect(fresh, &QPushButton::clicked, &panel, [&] {
+            wantsNew = true;
+            panel.reject();
+        });
+    }
+    OpenChoice choice;
+    if (panel.exec() == QDialog::Accepted)
+        choice.paths = panel.selectedFiles();
+    choice.newDocument = wantsNew;
+    return choice;
+}
+
+std::optional<QString> DocumentPanels::runSavePanel(Document& document, const DocumentType& type)
+{
+    QWidget* parent = windowOf(document);
+    const QString folder = document.filePath() ? QFileInfo(*document.filePath()).absolutePath() : startFolder();
+    QFileDialog panel(parent, QStringLiteral("Bewaar"), folder, filterOf(type));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setDefaultSuffix(type.extension);
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Bewaar"));
+    panel.setLabelText(QFileDialog::Reject, QStringLiteral("Annuleer"));
+    panel.selectFile(document.displayName() + QLatin1Char('.') + type.extension);
+    if (parent)
+        panel.setWindowModality(Qt::WindowModal);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    return panel.selectedFiles().constFirst();
+}
+
+DocumentPresenter::KeepChoice DocumentPanels::askToKeepNewDocument(Document& document)
+{
+    QWidget* parent = windowOf(document);
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("Wil je het nieuwe project “%1” bewaren?").arg(document.displayName()));
+    box.setInformativeText(QStringLiteral("Als je het niet bewaart, gaan je wijzigingen verloren."));
+    QPushButton* save = box.addButton(QStringLiteral("Bewaar…"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("Verwijder"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    runSheet(box, parent);
+    if (box.clickedButton() == save)
+        return KeepChoice::save;
+    if (box.clickedButton() == discard)
+        return KeepChoice::discard;
+    return KeepChoice::cancel;
+}
+
+DocumentPresenter::FailedSaveChoice DocumentPanels::askAfterFailedSave(Document& document, const DocumentError& error)
+{
+    QWidget* parent = windowOf(document);
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Critical);
+    box.setText(QStringLiteral("Het project “%1” kan niet worden bewaard.").arg(document.displayName()));
+    box.setInformativeText(error.description());
+    QPushButton* close = box.addButton(QStringLiteral("Sluit zonder bewaren"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    runSheet(box, parent);
+    return box.clickedButton() == close ? FailedSaveChoice::closeWithoutSaving : FailedSaveChoice::cancel;
+}
+
+void DocumentPanels::presentOpenError(const QString& path, const DocumentError& error)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("Het document “%1” kan niet worden geopend.").arg(QFileInfo(path).fileName()));
+    box.setInformativeText(error.description());
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+void DocumentPanels::presentSaveError(Document& document, const DocumentError& error)
+{
+    QWidget* parent = windowOf(document);
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("Het project “%1” kan niet worden bewaard.").arg(document.displayName()));
+    box.setInformativeText(error.description());
+    box.setStandardButtons(QMessageBox::Ok);
+    runSheet(box, parent);
+}
+
+void DocumentPanels::presentError(const DocumentError& error)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(error.description());
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace zv

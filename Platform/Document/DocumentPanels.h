@@ -1,0 +1,26 @@
+#pragma once
+// The document layer's panels and alerts on widgets: the Open panel (with "Nieuw project"), the
+// save panel, and window-modal alerts over the document's window.
+#include "Platform/Document/DocumentController.h"
+
+class QWidget;
+
+namespace zv {
+
+class DocumentPanels final : public DocumentPresenter {
+public:
+    OpenChoice runOpenPanel(const DocumentType& type) override;
+    std::optional<QString> runSavePanel(Document& document, const DocumentType& type) override;
+    KeepChoice askToKeepNewDocument(Document& document) override;
+    FailedSaveChoice askAfterFailedSave(Document& document, const DocumentError& error) override;
+    void presentOpenError(const QString& path, const DocumentError& error) override;
+    void presentSaveError(Document& document, const DocumentError& error) override;
+    void presentError(const DocumentError& error) override;
+
+    // The top-level window of the document's first window, the parent of its sheets.
+    static QWidget* windowOf(Document& document);
+    // The folder the panels start in.
+    static QString startFolder();
+};
+
+} // namespace zv

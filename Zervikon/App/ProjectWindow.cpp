@@ -1,0 +1,57 @@
+#include "Zervikon/App/ProjectWindow.h"
+
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Session/ProjectSession.h"
+#include "Zervikon/Session/ProjectSessionWindowWidget.h"
+#include "Zervikon/Session/ProjectTabBarPolicy.h"
+
+#include <QToolBar>
+
+namespace zv {
+
+ProjectWindow::ProjectWindow(ProjectDocument& document, ProjectSession& session, ZervikonAccount* account, QWidget* parent)
+    : QMainWindow(parent), document_(&document)
+{
+    setObjectName(QStringLiteral("project-window"));
+    setWindowFlags(Qt::Widget);
+    content_ = new ContentView(document, document.filePath(), &session, account, this);
+    setCentralWidget(content_);
+    addToolBar(Qt::TopToolBarArea, content_->workspaceToolbar());
+    setContextMenuPolicy(Qt::NoContextMenu);
+    companion_ = new ProjectSessionWindow(session, document.filePath(), document.value().windowPlacement(), &document,
+                                          document.project().resolvedExportOptions(), this);
+    new ProjectTabBarPolicy(this);
+
+    connect(&document, &ProjectDocument::filePathChanged, this, &ProjectWindow::documentChanged);
+    connect(&document, &ProjectDocument::valueChanged, this, &ProjectWindow::documentChanged);
+    connect(&document, &ProjectDocument::editedChanged, this, [this](bool edited) { setWindowModified(edited); });
+    connect(content_, &ContentView::focusedValuesChanged, this, &ProjectWindow::focusedValuesChanged);
+    documentChanged();
+}
+
+ProjectWindow::~ProjectWindow() = default;
+
+ProjectDocument& ProjectWindow::document() const { return *document_; }
+
+void ProjectWindow::documentChanged()
+{
+    if (!document_)
+        return;
+    setWindowTitle(document_->displayName() + QStringLiteral("[*]"));
+    setWindowModified(document_->isEdited());
+    content_->setProjectURL(document_->filePath());
+    companion_->update(document_->filePath(), document_, document_->project().resolvedExportOptions());
+    Q_EMIT focusedValuesChanged();
+}
+
+void ProjectWindow::prepareToClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    content_->windowWillClose();
+    companion_->windowWillClose();
+}
+
+} // namespace zv

@@ -1,0 +1,393 @@
+#include "Zervikon/App/ZervikApp.h"
+
+#include "Platform/Document/WindowTabHost.h"
+#include "Platform/Preferences/Preferences.h"
+#include "Zervikon/Account/ZervikonAccount.h"
+#include "Zervikon/Account/ZervikonUpdater.h"
+#include "Zervikon/App/AppMenus.h"
+#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/App/ZervikonApplication.h"
+#include "Zervikon/App/ZervikonLaunchDelegate.h"
+#include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/Model/ProjectWindowPlacement.h"
+#include "Zervikon/Session/BackgroundTasks.h"
+#include "Zervikon/Session/BackgroundTasksPanel.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Session/ProjectSession.h"
+#include "Zervikon/Session/ProjectSessionWindow.h"
+#include "Zervikon/Settings/HelpWindow.h"
+#include "Zervikon/Settings/WorkspaceStepMenuRouter.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSessionManager>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zv {
+
+namespace {
+
+// The app's document panels; a file that could not be opened may leave the app without a window.
+class AppPanels final : public DocumentPresenter {
+public:
+    explicit AppPanels(std::function<void()> afterOpenError) : afterOpenError_(std::move(afterOpenError)) {}
+    OpenChoice runOpenPanel(const DocumentType& t) override { return panels_.runOpenPanel(t); }
+    std::optional<QString> runSavePanel(Document& d, const DocumentType& t) override { return panels_.runSavePanel(d, t); }
+    KeepChoice askToKeepNewDocument(Document& d) override { return panels_.askToKeepNewDocument(d); }
+    FailedSaveChoice askAfterFailedSave(Document& d, const DocumentError& e) override { return panels_.askAfterFailedSave(d, e); }
+    void presentOpenError(const QString& p, const DocumentError& e) override
+    {
+        panels_.presentOpenError(p, e);
+        afterOpenError_();
+    }
+    void presentSaveError(Document& d, const DocumentError& e) override { panels_.presentSaveError(d, e); }
+    void presentError(const DocumentError& e) override { panels_.presentError(e); }
+
+private:
+    DocumentPanels panels_;
+    std::function<void()> afterOpenError_;
+};
+
+bool hasVisibleWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+            return true;
+    return false;
+}
+
+std::optional<QRectF> mainScreenVisibleFrame()
+{
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        return QRectF(s->availableGeometry());
+    return std::nullopt;
+}
+
+QList<QRectF> screenVisibleFrames()
+{
+    QList<QRectF> out;
+    for (QScreen* s : QGuiApplication::screens())
+        out.append(QRectF(s->availableGeometry()));
+    return out;
+}
+
+} // namespace
+
+ZervikApp::ZervikApp(ZervikonApplication& application, DocumentPresenter* presenter)
+    : application_(application), toolbarLabelStyle_(ToolbarLabelStyles::read(Preferences::standard())),
+      updater_(std::make_unique<ZervikonUpdater>())
+{
+    if (!presenter) {
+        ownPresenter_ = std::make_unique<AppPanels>([this] { scheduleIdleCheck(false); });
+        presenter = ownPresenter_.get();
+    }
+    presenter_ = presenter;
+    WindowSystem::setShared(&windows_);
+    launchDelegate_ = std::make_unique<ZervikonLaunchDelegate>(&Preferences::standard(), &DocumentController::shared(),
+                                                               &windows_);
+    launchDelegate_->handSessionToApplication = [this](ProjectSession* session) { application_.projects = session; };
+}
+
+ZervikApp::~ZervikApp()
+{
+    // The windows go before the session they report to.
+    for (WindowTabHost* host : WindowTabHost::hosts())
+        delete host;
+    for (Document* document : DocumentController::shared().documents())
+        for (QObject* window : document->windows())
+            if (projectWindow(window))
+                delete window;
+    WindowTabHost::setDecorator({});
+    WindowTabHost::setCloseHandler({});
+    DocumentController& documents = DocumentController::shared();
+    if (documents.presenter() == presenter_)
+        documents.setPresenter(nullptr);
+    documents.setWindowing(nullptr);
+    WindowSystem::setShared(nullptr);
+}
+
+ZervikonAccount& ZervikApp::account()
+{
+    if (!account_)
+        account_ = std::make_unique<ZervikonAccount>();
+    return *account_;
+}
+
+void ZervikApp::setToolbarLabelStyle(ToolbarLabelStyle style)
+{
+    ToolbarLabelStyles::write(Preferences::standard(), style);
+}
+
+void ZervikApp::launch(const QStringList& files)
+{
+    QGuiApplication::setWindowIcon(Symbols::appIcon());
+    DocumentController& documents = DocumentController::shared();
+    documents.setType(ProjectDocument::documentType());
+    documents.setPresenter(presenter_);
+    documents.setWindowing(this);
+    BackgroundTasks::shared().setPanelFactory([](BackgroundTasks& tasks) { return makeBackgroundTasksPanel(tasks); });
+    WorkspaceStepMenuRouter::shared().setWindowSystem(&windows_);
+    WorkspaceStepMenuRouter::shared().isEditingText = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->inherits("QLineEdit");
+    };
+
+    WindowTabHost::setDecorator([this](WindowTabHost& host) {
+        host.setMinimumSize(int(ProjectWindowSizing::minimumWidth), int(ProjectWindowSizing::minimumHeight));
+        host.setWindowIcon(Symbols::appIcon());
+        AppMenus::install(*this, host);
+    });
+    WindowTabHost::setCloseHandler([this](QWidget* page) { return closeWindow(page); });
+
+    connect(&Preferences::standard(), &Preferences::changed, this, [this](const QString& key) {
+        if (key != ToolbarLabelStyles::key)
+            return;
+        toolbarLabelStyle_ = ToolbarLabelStyles::read(Preferences::standard());
+        for (WindowTabHost* host : WindowTabHost::hosts())
+            for (QWidget* page : host->pages())
+                if (ProjectWindow* w = projectWindow(page))
+                    w->content()->setToolbarLabelStyle(toolbarLabelStyle_);
+    });
+    connect(&documents, &DocumentController::documentRemoved, this, [this] { scheduleIdleCheck(false); });
+    connect(&documents, &DocumentController::openPanelFinished, this, [this](bool choseSomething) {
+        if (!choseSomething)
+            scheduleIdleCheck(true);
+    });
+    connect(&application_, &QGuiApplication::lastWindowClosed, this, [this] { scheduleIdleCheck(false); });
+    // The desktop session ends: the unsaved documents are reviewed as at a quit; a cancelled review
+    // keeps the session from ending. When the session does end, the event loop quits.
+    connect(&application_, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        ProjectSession& session = launchDelegate_->projects();
+        DocumentController& documents = DocumentController::shared();
+        if (manager.allowsInteraction()) {
+            session.prepareToQuit();
+            const bool goOn = documents.reviewUnsavedDocuments();
+            session.cancelQuit();
+            if (!goOn)
+                manager.cancel();
+            return;
+        }
+        for (Document* d : documents.documents()) {
+            if (!d->isEdited() || !d->filePath())
+                continue;
+            documents.waitForBackgroundSave(*d);
+            try {
+                d->saveTo(*d->filePath());
+            } catch (const DocumentError&) {
+            }
+        }
+    });
+    connect(&application_, &QCoreApplication::aboutToQuit, this, [this] {
+        if (launchDelegate_->projects().isTerminating())
+            return;
+        launchDelegate_->applicationWillTerminate();
+        Preferences::standard().sync();
+    });
+    connect(&application_, &ZervikonApplication::willTerminate, this, [this] {
+        launchDelegate_->applicationWillTerminate();
+        // The event loop ends now: the preferences are written before it does.
+        Preferences::standard().sync();
+    });
+    connect(&application_, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        launchDelegate_->applicationDidBecomeActive();
+        if (account().isAvailable())
+            account().refreshSession(false);
+    });
+
+    launchDelegate_->applicationWillFinishLaunching();
+    launchDelegate_->applicationDidFinishLaunching();
+    if (account().isAvailable() && QGuiApplication::applicationState() == Qt::ApplicationActive)
+        account().refreshSession(false);
+    // Files given on the command line open like files opened from the file manager.
+    for (const QString& file : files)
+        documents.openDocument(file, true, [this, file](const DocumentController::OpenResult& r) {
+            if (r.error && presenter_)
+                presenter_->presentOpenError(file, *r.error);
+        });
+}
+
+int ZervikApp::run(const QStringList& files)
+{
+    launch(files);
+    const int status = application_.exec();
+    Preferences::standard().sync();
+    return status;
+}
+
+ProjectWindow* ZervikApp::projectWindow(QObject* window) { return qobject_cast<ProjectWindow*>(window); }
+
+void ZervikApp::makeWindows(Document& document)
+{
+    auto* project = qobject_cast<ProjectDocument*>(&document);
+    if (!project)
+        return;
+    auto* window = new ProjectWindow(*project, launchDelegate_->projects(), &account());
+    window->content()->setToolbarLabelStyle(toolbarLabelStyle_);
+    connect(window->content(), &ContentView::toolbarLabelStyleChosen, this,
+            [this](ToolbarLabelStyle style) { setToolbarLabelStyle(style); });
+    const QPointer<ProjectWindow> guard(window);
+    WorkspaceStepMenuRouter::shared().registerWindow(window, [guard](WorkStep step) {
+        if (guard)
+            guard->content()->selectStep(step);
+    });
+    document.addWindow(window);
+}
+
+void ZervikApp::showWindows(Document& document)
+{
+    for (QObject* w : document.windows()) {
+        auto* page = qobject_cast<ProjectWindow*>(w);
+        if (!page)
+            continue;
+        WindowTabHost* host = WindowTabHost::hostOf(page);
+        if (!host) {
+            host = new WindowTabHost();
+            const auto stored = page->document().value().windowPlacement()->frame();
+            const QSizeF size = ProjectWindowSizing::initialSize(stored, screenVisibleFrames(), mainScreenVisibleFrame());
+            host->resize(size.toSize());
+            if (auto area = mainScreenVisibleFrame()) {
+                // Cascade new windows a little so that they do not hide each other.
+                QPoint origin = area->center().toPoint() - QPoint(host->width() / 2, host->height() / 2);
+                for (WindowTabHost* other : WindowTabHost::hosts())
+                    if (other != host && other->isVisible() && other->pos() == origin)
+                        origin += QPoint(24, 24);
+                host->move(origin.x() < area->left() ? int(area->left()) : origin.x(),
+                           origin.y() < area->top() ? int(area->top()) : origin.y());
+            }
+            host->addTab(page);
+        }
+        host->setCurrentPage(page);
+        host->show();
+        host->raise();
+        host->activateWindow();
+    }
+}
+
+void ZervikApp::closeWindows(Document& document)
+{
+    for (QObject* w : document.windows()) {
+        auto* page = qobject_cast<ProjectWindow*>(w);
+        if (!page)
+            continue;
+        page->prepareToClose();
+        WorkspaceStepMenuRouter::shared().unregisterWindow(page);
+        document.removeWindow(page);
+        if (WindowTabHost* host = WindowTabHost::hostOf(page))
+            host->removeTab(page);
+        page->deleteLater();
+    }
+}
+
+bool ZervikApp::closeWindow(QWidget* page)
+{
+    Document* document = DocumentController::shared().documentForWindow(page);
+    if (!document)
+        return true;
+    if (document->windows().size() > 1) {
+        if (auto* w = projectWindow(page))
+            w->prepareToClose();
+        document->removeWindow(page);
+        if (WindowTabHost* host = WindowTabHost::hostOf(page))
+            host->removeTab(page);
+        page->deleteLater();
+        return true;
+    }
+    return DocumentController::shared().closeDocument(*document);
+}
+
+void ZervikApp::openProjectTab()
+{
+    DocumentController& documents = DocumentController::shared();
+    QObject* main = windows_.mainWindow();
+    if (!main) {
+        documents.newDocument();
+        return;
+    }
+    ProjectWindow* mainProject = projectWindow(main);
+    if (!mainProject || !mainProject->canOpenProjectTab())
+        return;
+    if (windows_.hasAttachedSheet(main) || windows_.hasModalWindow())
+        return;
+    Document* document = nullptr;
+    try {
+        document = documents.openUntitledDocument(false);
+    } catch (const DocumentError& e) {
+        if (presenter_)
+            presenter_->presentError(e);
+        return;
+    }
+    makeWindows(*document);
+    WindowTabHost* host = WindowTabHost::hostOf(mainProject);
+    const auto windows = document->windows();
+    auto* first = windows.isEmpty() ? nullptr : projectWindow(windows.first());
+    if (host && first)
+        host->addTab(first);
+    showWindows(*document);
+    if (host && first) {
+        if (WindowTabHost::hostOf(first) != host)
+            host->addTab(first);
+        host->setCurrentPage(first);
+        host->raise();
+        host->activateWindow();
+    }
+}
+
+QWidget* ZervikApp::showHelpWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == HelpWindow::windowID) {
+            w->show();
+            w->raise();
+            w->activateWindow();
+            return w;
+        }
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(HelpWindow::windowID);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Zervikon Help"));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(HelpWindow::create(window));
+    window->resize(850, 720);
+    window->show();
+    return window;
+}
+
+void ZervikApp::scheduleIdleCheck(bool openPanelDismissed)
+{
+    idleAfterPanel_ = idleAfterPanel_ || openPanelDismissed;
+    if (idleCheckPending_)
+        return;
+    idleCheckPending_ = true;
+    QPointer<ZervikApp> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        const bool afterPanel = self->idleAfterPanel_;
+        self->idleCheckPending_ = false;
+        self->idleAfterPanel_ = false;
+        self->idleCheck(afterPanel);
+    });
+}
+
+// Without any window the program would linger out of reach: it offers the Open panel again, and
+// quits when the user dismisses it.
+void ZervikApp::idleCheck(bool openPanelDismissed)
+{
+    DocumentController& documents = DocumentController::shared();
+    ProjectSession& session = launchDelegate_->projects();
+    if (documents.hasDocuments() || documents.hasPendingOpens() || hasVisibleWindow() || session.isTerminating() ||
+        session.isRestoring() || application_.isTerminating())
+        return;
+    if (openPanelDismissed)
+        application_.terminate();
+    else
+        session.showOpenPanelIfNeeded();
+}
+
+} // namespace zv

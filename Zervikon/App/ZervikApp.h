@@ -1,0 +1,78 @@
+#pragma once
+// The app: the launch delegate, the toolbar label preference, the account and the update
+// controller; the document scene (one project window per document, as tabs of window tab hosts),
+// the Help window and the menu bar of every window.
+#include "Platform/Document/DocumentController.h"
+#include "Platform/Document/DocumentPanels.h"
+#include "Platform/Document/WidgetWindowSystem.h"
+#include "Zervikon/App/ToolbarLabelStyle.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QWidget;
+
+namespace zv {
+class ProjectWindow;
+class WindowTabHost;
+class ZervikonAccount;
+class ZervikonApplication;
+class ZervikonLaunchDelegate;
+class ZervikonUpdater;
+
+class ZervikApp : public QObject, public DocumentWindowing {
+    Q_OBJECT
+public:
+    explicit ZervikApp(ZervikonApplication& application, DocumentPresenter* presenter = nullptr);
+    ~ZervikApp() override;
+
+    // Installs the scenes and the delegate's callbacks, then opens `files` (from the command line).
+    void launch(const QStringList& files = {});
+    // launch() and the event loop.
+    int run(const QStringList& files);
+
+    ZervikonApplication& application() { return application_; }
+    ZervikonLaunchDelegate& launchDelegate() { return *launchDelegate_; }
+    ZervikonAccount& account();
+    ZervikonUpdater& updater() { return *updater_; }
+    WidgetWindowSystem& windowSystem() { return windows_; }
+    DocumentController& documents() { return DocumentController::shared(); }
+
+    ToolbarLabelStyle toolbarLabelStyle() const { return toolbarLabelStyle_; }
+    void setToolbarLabelStyle(ToolbarLabelStyle style);
+
+    // DocumentWindowing
+    void makeWindows(Document& document) override;
+    void showWindows(Document& document) override;
+    void closeWindows(Document& document) override;
+
+    // The project window a host shows, or none.
+    static ProjectWindow* projectWindow(QObject* window);
+    // "Nieuw tabblad": a new untitled project as a tab of the main window (a window of its own
+    // without one).
+    void openProjectTab();
+    // The Help window (850 x 720), opened only from the Help menu and never restored.
+    QWidget* showHelpWindow();
+    // Closes one project window (its document when it is the document's last window); false
+    // when the user kept it open.
+    bool closeWindow(QWidget* page);
+
+private:
+    void scheduleIdleCheck(bool openPanelDismissed);
+    void idleCheck(bool openPanelDismissed);
+
+    ZervikonApplication& application_;
+    WidgetWindowSystem windows_;
+    std::unique_ptr<DocumentPresenter> ownPresenter_;
+    DocumentPresenter* presenter_;
+    std::unique_ptr<ZervikonLaunchDelegate> launchDelegate_;
+    ToolbarLabelStyle toolbarLabelStyle_;
+    std::unique_ptr<ZervikonAccount> account_;
+    std::unique_ptr<ZervikonUpdater> updater_;
+    bool idleCheckPending_ = false;
+    bool idleAfterPanel_ = false;
+};
+
+} // namespace zv

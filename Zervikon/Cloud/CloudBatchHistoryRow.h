@@ -1,0 +1,15 @@
+#pragma once
+#include "Zervikon/Cloud/CloudBatchRunner.h"
+
+#include <QWidget>
+
+namespace zv {
+
+// The row of one batch job: its status symbol, title and counts.
+class CloudBatchHistoryRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CloudBatchHistoryRow(const CloudBatchRunner::Job& job, QWidget* parent = nullptr);
+};
+
+} // namespace zv

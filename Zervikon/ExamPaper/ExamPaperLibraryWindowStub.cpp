@@ -1,0 +1,8 @@
+// Placeholder until the exam-paper library window is built; its menu item is disabled meanwhile.
+#include "Zervikon/ExamPaper/ExamPaperLibraryWindow.h"
+
+namespace zv {
+
+void ExamPaperLibraryWindow::show(ProjectExportSettings&, bool) {}
+
+} // namespace zv

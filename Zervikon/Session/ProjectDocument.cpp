@@ -1,0 +1,81 @@
+#include "Zervikon/Session/ProjectDocument.h"
+
+#include "Platform/Files/AtomicFile.h"
+#include "Zervikon/PDF/PDFSupportError.h"
+
+#include <QUndoCommand>
+
+namespace zv {
+
+class ProjectSnapshotCommand final : public QUndoCommand {
+public:
+    ProjectSnapshotCommand(ProjectDocument* document, MarkingDocument before, MarkingDocument after, const QString& name)
+        : QUndoCommand(name), document_(document), before_(std::move(before)), after_(std::move(after))
+    {
+    }
+    void undo() override { document_->assign(before_); }
+    void redo() override { document_->assign(after_); }
+
+private:
+    ProjectDocument* document_;
+    MarkingDocument before_;
+    MarkingDocument after_;
+};
+
+ProjectDocument::ProjectDocument(MarkingDocument document, QObject* parent) : Document(parent), value_(std::move(document)) {}
+
+void ProjectDocument::assign(const MarkingDocument& value)
+{
+    value_ = value;
+    Q_EMIT valueChanged();
+    notifyContentChanged();
+}
+
+void ProjectDocument::write(const MarkingDocument& changed, const QString& actionName)
+{
+    undoStack().push(new ProjectSnapshotCommand(this, value_, changed, actionName));
+}
+
+std::function<void(const QString&)> ProjectDocument::makeWriter() const
+{
+    return [document = value_](const QString& path) {
+        try {
+            document.writeToFile(path);
+        } catch (const ProjectFileError& e) {
+            throw DocumentError(e.description());
+        } catch (const files::FileError&) {
+            throw DocumentError(QStringLiteral("Het bestand kan niet op deze plek worden bewaard. Controleer of de map "
+                                               "bestaat en of je er mag schrijven."));
+        }
+    };
+}
+
+QString ProjectDocument::readErrorDescription(const std::exception& error)
+{
+    if (auto* p = dynamic_cast<const ProjectFileError*>(&error))
+        return p->description();
+    if (auto* p = dynamic_cast<const PDFSupportError*>(&error))
+        return p->description();
+    return QStringLiteral("Het bestand kan niet worden gelezen.");
+}
+
+DocumentType ProjectDocument::documentType()
+{
+    DocumentType type;
+    type.identifier = MarkingDocument::typeIdentifier;
+    type.extension = MarkingDocument::fileExtension;
+    type.description = QStringLiteral("Zervikon-project");
+    type.read = [](const QString& path) -> std::function<std::unique_ptr<Document>()> {
+        std::shared_ptr<MarkingDocument> read;
+        try {
+            read = std::make_shared<MarkingDocument>(MarkingDocument::fromFile(path));
+        } catch (const std::exception& e) {
+            throw DocumentError(readErrorDescription(e));
+        }
+        return [read] { return std::make_unique<ProjectDocument>(*read); };
+    };
+    type.makeUntitled = [] { return std::make_unique<ProjectDocument>(MarkingDocument()); };
+    return type;
+}
+
+} // namespace zv

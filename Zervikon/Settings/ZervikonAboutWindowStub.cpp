@@ -1,0 +1,16 @@
+// Placeholder until the About window is built: name and version only.
+#include "Zervikon/Settings/ZervikonAboutWindow.h"
+
+#include "Zervikon/Chrome/PlaceholderWindow.h"
+
+#include <QCoreApplication>
+
+namespace zv {
+
+void ZervikonAboutWindow::show()
+{
+    PlaceholderWindow::show(QStringLiteral("zervikon-about"), QStringLiteral("Over Zervikon"),
+                            QStringLiteral("Zervikon %1").arg(QCoreApplication::applicationVersion()), QSize(360, 220));
+}
+
+} // namespace zv

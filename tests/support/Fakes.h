@@ -1,0 +1,187 @@
+#pragma once
+// Fakes of the platform layers: a manual clock and scheduler, a window system, document panels,
+// document windows and a sound sink.
+#include "Platform/Document/DocumentController.h"
+#include "Platform/Document/WindowSystem.h"
+#include "Platform/Preferences/Preferences.h"
+#include "Platform/Sound/SoundSink.h"
+#include "Platform/Timing/Scheduler.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <deque>
+#include <map>
+
+namespace zv::testing {
+
+// Delayed calls run only when the test advances the clock.
+class ManualScheduler final : public Scheduler {
+public:
+    ScheduledCall after(std::chrono::milliseconds delay, std::function<void()> call) override;
+    std::chrono::milliseconds now() const override { return now_; }
+    // Advances the clock, running every call that falls due, in time order.
+    void advance(std::chrono::milliseconds by);
+    // Runs the calls due now (zero delays).
+    void runDue() { advance(std::chrono::milliseconds(0)); }
+    int pendingCount() const;
+
+private:
+    struct Entry {
+        std::chrono::milliseconds due;
+        quint64 order;
+        std::shared_ptr<ScheduledCall::State> state;
+        std::function<void()> call;
+    };
+    std::chrono::milliseconds now_{0};
+    quint64 order_ = 0;
+    std::vector<Entry> entries_;
+};
+
+// Installs itself as Scheduler::main() while it lives.
+class ScopedMainScheduler {
+public:
+    ScopedMainScheduler() { Scheduler::setMainForTesting(&scheduler); }
+    ~ScopedMainScheduler() { Scheduler::setMainForTesting(nullptr); }
+    ManualScheduler scheduler;
+};
+
+// In-memory preferences installed as Preferences::standard() while it lives.
+class ScopedPreferences {
+public:
+    ScopedPreferences() { Preferences::setStandardForTesting(&preferences); }
+    ~ScopedPreferences() { Preferences::setStandardForTesting(nullptr); }
+    Preferences preferences;
+};
+
+class FakeWindowSystem final : public WindowSystem {
+public:
+    bool active = true;
+    bool modal = false;
+    bool filePanel = false;
+    QObject* key = nullptr;
+    QObject* main = nullptr;
+    QList<QObject*> ordered;
+    QSet<QObject*> sheets;
+    QSet<QObject*> hidden;
+    QSet<QObject*> miniaturized;
+    // window -> its tab group (in order) and the selected tab
+    std::map<QObject*, QList<QObject*>> groups;
+    std::map<QObject*, QObject*> selected;
+
+    bool isApplicationActive() const override { return active; }
+    bool hasModalWindow() const override { return modal; }
+    QObject* keyWindow() const override { return key; }
+    QObject* mainWindow() const override { return main; }
+    QList<QObject*> orderedWindows() const override { return ordered; }
+    bool hasAttachedSheet(QObject* w) const override { return sheets.contains(w); }
+    bool isFilePanelVisible() const override { return filePanel; }
+    bool isVisible(QObject* w) const override { return w && !hidden.contains(w); }
+    bool isMiniaturized(QObject* w) const override { return miniaturized.contains(w); }
+    QList<QObject*> tabGroupWindows(QObject* w) const override
+    {
+        auto it = groups.find(w);
+        return it == groups.end() ? QList<QObject*>{w} : it->second;
+    }
+    QObject* selectedTab(QObject* w) const override
+    {
+        auto it = selected.find(w);
+        return it == selected.end() ? w : it->second;
+    }
+};
+
+// Panels and alerts answered by the test; every call is recorded.
+class FakePresenter final : public DocumentPresenter {
+public:
+    OpenChoice openChoice;
+    std::optional<QString> savePath;
+    KeepChoice keepChoice = KeepChoice::cancel;
+    FailedSaveChoice failedSaveChoice = FailedSaveChoice::cancel;
+    int openPanels = 0;
+    int savePanels = 0;
+    int keepQuestions = 0;
+    int failedSaveQuestions = 0;
+    QStringList openErrors;
+    QStringList saveErrors;
+    QStringList errors;
+
+    OpenChoice runOpenPanel(const DocumentType&) override
+    {
+        ++openPanels;
+        return openChoice;
+    }
+    std::optional<QString> runSavePanel(Document&, const DocumentType&) override
+    {
+        ++savePanels;
+        return savePath;
+    }
+    KeepChoice askToKeepNewDocument(Document&) override
+    {
+        ++keepQuestions;
+        return keepChoice;
+    }
+    FailedSaveChoice askAfterFailedSave(Document&, const DocumentError&) override
+    {
+        ++failedSaveQuestions;
+        return failedSaveChoice;
+    }
+    void presentOpenError(const QString& path, const DocumentError& e) override { openErrors << path + ": " + e.description(); }
+    void presentSaveError(Document&, const DocumentError& e) override { saveErrors << e.description(); }
+    void presentError(const DocumentError& e) override { errors << e.description(); }
+};
+
+// One plain window object per document.
+class FakeWindowing final : public DocumentWindowing {
+public:
+    int shows = 0;
+    void makeWindows(Document& d) override { d.addWindow(new QObject(&d)); }
+    void showWindows(Document&) override { ++shows; }
+    void closeWindows(Document& d) override
+    {
+        for (QObject* w : d.windows()) {
+            if (beforeClose)
+                beforeClose(w);
+            d.removeWindow(w);
+            delete w;
+        }
+    }
+    std::function<void(QObject*)> beforeClose;
+};
+
+class FakeSoundSink final : public SoundSink {
+public:
+    QStringList played;
+    void play(const QString& name) override { played << name; }
+};
+
+} // namespace zv::testing
+
+namespace zv::testing {
+
+// A document of one line of text, for the document layer's own tests.
+class TextDocument final : public Document {
+    Q_OBJECT
+public:
+    explicit TextDocument(QString text = {}) : text_(std::move(text)) {}
+    const QString& text() const { return text_; }
+    // One undo step.
+    void setText(const QString& text);
+    std::function<void(const QString&)> makeWriter() const override;
+    static DocumentType type();
+
+private:
+    friend class SetTextCommand;
+    QString text_;
+};
+
+// A document controller over text documents with fake panels and windows, reading in the
+// foreground.
+struct DocumentsFixture {
+    DocumentsFixture();
+    DocumentController controller;
+    FakePresenter presenter;
+    FakeWindowing windowing;
+};
+
+} // namespace zv::testing

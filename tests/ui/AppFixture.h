@@ -1,0 +1,80 @@
+#pragma once
+// A running app (without its event loop) over in-memory preferences, a manual clock and fake
+// panels; it closes every window and document when the test ends.
+#include "Platform/Document/DocumentController.h"
+#include "Platform/Document/WindowTabHost.h"
+#include "Zervikon/App/AppMenus.h"
+#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/App/ZervikApp.h"
+#include "Zervikon/App/ZervikonApplication.h"
+#include "Zervikon/MainWindow/WindowAlerts.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/ProjectFixtures.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace zv::testing {
+
+class FakeAlerts final : public WindowAlerts {
+public:
+    bool answer = true;
+    QStringList asked;
+    bool confirm(QWidget*, const QString& title, const QString& message, const QString& destructive) override
+    {
+        asked << title + "|" + message + "|" + destructive;
+        return answer;
+    }
+};
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WindowAlerts::setSharedForTesting(&alerts);
+        DocumentController::shared().setReadsInBackground(false);
+        DocumentController::shared().setAutosaveDelay(std::chrono::milliseconds(0));
+        app = std::make_unique<ZervikApp>(*ZervikonApplication::instance(), &presenter);
+    }
+    void TearDown() override
+    {
+        presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
+        for (Document* d : DocumentController::shared().documents())
+            DocumentController::shared().closeDocument(*d);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->close();
+        settle();
+        app.reset();
+        settle();
+        WindowAlerts::setSharedForTesting(nullptr);
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    ProjectWindow* open(const QString& path)
+    {
+        Document* opened = nullptr;
+        DocumentController::shared().openDocument(path, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
+        settle();
+        return opened && !opened->windows().isEmpty() ? qobject_cast<ProjectWindow*>(opened->windows().first()) : nullptr;
+    }
+    QString projectFile(const QString& name, const Project& p = classProject()) { return writeProjectFile(dir.filePath(name), p); }
+    static WindowTabHost* hostOf(QWidget* page) { return WindowTabHost::hostOf(page); }
+    static AppMenus* menus(QWidget* page) { return AppMenus::of(*WindowTabHost::hostOf(page)); }
+
+    ScopedPreferences prefs;
+    ScopedMainScheduler clock;
+    FakePresenter presenter;
+    FakeAlerts alerts;
+    QTemporaryDir dir;
+    std::unique_ptr<ZervikApp> app;
+};
+
+} // namespace zv::testing

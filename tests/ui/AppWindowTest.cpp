@@ -1,0 +1,316 @@
+#include "tests/ui/AppFixture.h"
+
+#include "Platform/Preferences/Preferences.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/Model/ProjectWindowPlacement.h"
+#include "Zervikon/Session/BackgroundTasks.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Session/ProjectSession.h"
+#include "Zervikon/Session/ProjectSessionWindowWidget.h"
+#include "Zervikon/App/ZervikonLaunchDelegate.h"
+#include "Zervikon/Session/BackgroundTasksToolbarButton.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+
+using namespace zv;
+using namespace zv::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList itemsOf(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (!a->isVisible())
+            continue;
+        if (a->isSeparator()) {
+            if (!out.isEmpty() && out.last() != "-")
+                out << "-";
+            continue;
+        }
+        QString item = a->text();
+        if (!a->shortcut().isEmpty())
+            item += " [" + a->shortcut().toString(QKeySequence::PortableText) + "]";
+        out << item;
+    }
+    return out;
+}
+
+QStringList menuTitles(QMenuBar* bar)
+{
+    QStringList out;
+    for (QAction* a : bar->actions())
+        out << a->text();
+    return out;
+}
+
+} // namespace
+
+class AppWindows : public AppFixture {};
+
+TEST_F(AppWindows, WindowsOpenAtTheirStoredFrameOrNinetyPercentOfTheScreen)
+{
+    app->launch();
+    ProjectWindow* plain = open(projectFile("a.zervik"));
+    ASSERT_TRUE(plain);
+    WindowTabHost* host = hostOf(plain);
+    ASSERT_TRUE(host);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_EQ(host->size(), QSize(1296, 810));
+    EXPECT_EQ(host->minimumSize(), QSize(950, 620));
+    EXPECT_EQ(host->windowTitle(), "a[*]");
+
+    Project framed = classProject();
+    framed.windowFrame = QRectF(100, 80, 1000, 700);
+    ProjectWindow* restored = open(projectFile("b.zervik", framed));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(hostOf(restored)->geometry(), QRect(100, 80, 1000, 700));
+    EXPECT_NE(hostOf(restored), host);
+
+    // A move after the window settled is recorded in the placement.
+    hostOf(restored)->move(140, 90);
+    QTest::qWait(ProjectSessionWindow::liveResizeMilliseconds + 100);
+    EXPECT_EQ(restored->document().value().windowPlacement()->frame(), QRectF(140, 90, 1000, 700));
+}
+
+TEST_F(AppWindows, TheMenuBarOffersEveryCommandInItsOrder)
+{
+    app->launch();
+    ProjectWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+    ASSERT_TRUE(m);
+    m->refresh();
+    QMenuBar* bar = hostOf(w)->menuBar();
+    EXPECT_EQ(menuTitles(bar), (QStringList{"Zervikon", "Archief", "Wijzig", "Weergave", "Account", "Venster", "Help"}));
+    const QList<QMenu*> all = bar->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+    auto menu = [&](const QString& title) {
+        for (QAction* a : bar->actions())
+            if (a->text() == title)
+                return a->menu();
+        return static_cast<QMenu*>(nullptr);
+    };
+    EXPECT_EQ(itemsOf(menu("Zervikon")),
+              (QStringList{"Over Zervikon", "Zoek naar updates…", "-", "Instellingen… [Ctrl+,]", "-", "Stop Zervikon [Ctrl+Q]"}));
+    EXPECT_EQ(itemsOf(menu("Archief")), (QStringList{"Nieuw [Ctrl+N]", "Nieuw tabblad [Ctrl+T]", "Open… [Ctrl+O]", "-",
+                                                     "Sluit [Ctrl+W]", "Bewaar [Ctrl+S]", "Bewaar als… [Ctrl+Shift+S]", "-",
+                                                     "Klassen beheren…", "Toetsen beheren…"}));
+    EXPECT_EQ(itemsOf(menu("Wijzig")), (QStringList{"Herstel [Ctrl+Z]", "Opnieuw [Ctrl+Shift+Z]", "-", "Knip [Ctrl+X]",
+                                                    "Kopieer [Ctrl+C]", "Plak [Ctrl+V]", "Selecteer alles [Ctrl+A]", "-",
+                                                    "Importeer examenpapier…", "-", "Toewijzingen resetten…"}));
+    EXPECT_EQ(itemsOf(menu("Weergave")),
+              (QStringList{"Toon tabbladbalk", "Toon alle tabbladen [Ctrl+Shift+\\]", "-", "Toewijzen [Ctrl+1]",
+                           "Koppelen [Ctrl+2]", "Zervikon [Ctrl+3]", "Analyseren [Ctrl+4]", "Bespreken [Ctrl+5]", "-",
+                           "Schakel schermvullende weergave in [" + QKeySequence(QKeySequence::FullScreen).toString(QKeySequence::PortableText) + "]"}));
+    EXPECT_EQ(itemsOf(menu("Account")), (QStringList{"Niet aangemeld", "-", "Account beheren…", "Accountinstellingen…"}));
+    EXPECT_EQ(itemsOf(menu("Venster")), (QStringList{"Minimaliseer [Ctrl+M]", "Zoom", "-", "Achtergrondtaken [Ctrl+9]"}));
+    EXPECT_EQ(itemsOf(menu("Help")),
+              (QStringList{"Zervikon Help", "Feedback", "-", "Licenties", "Privacybeleid", "Releasenotities"}));
+
+    // Commands of parts that are not built yet are present and say why they are disabled.
+    struct Disabled {
+        const char* name;
+        QString reason;
+    };
+    const Disabled disabled[] = {
+        {"updates", "Updatecontrole is niet beschikbaar in deze versie."},
+        {"classes", AppMenus::listsUnavailable()},
+        {"tests", AppMenus::listsUnavailable()},
+        {"examPaper", AppMenus::examPaperUnavailable()},
+        {"accountManage", AppMenus::accountManagementUnavailable()},
+        {"feedback", AppMenus::webDocumentUnavailable()},
+        {"releaseNotes", AppMenus::webDocumentUnavailable()},
+        {"reset", "Er is nog geen voortgang om te resetten."},
+    };
+    for (const auto& d : disabled) {
+        QAction* a = m->action(d.name);
+        ASSERT_TRUE(a) << d.name;
+        EXPECT_FALSE(a->isEnabled()) << d.name;
+        EXPECT_EQ(a->toolTip(), d.reason) << d.name;
+    }
+    EXPECT_FALSE(m->action("accountStatus")->isEnabled());
+    EXPECT_TRUE(m->action("newTab")->isEnabled());
+    EXPECT_TRUE(m->action("accountSettings")->isEnabled());
+}
+
+TEST_F(AppWindows, CommandNineShowsAndHidesTheTaskPanel)
+{
+    app->launch();
+    ProjectWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    QAction* toggle = menus(w)->action("backgroundTasks");
+    toggle->trigger();
+    ASSERT_TRUE(BackgroundTasks::shared().panel());
+    EXPECT_TRUE(BackgroundTasks::shared().panel()->isVisible());
+    QWidget* panel = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "background-tasks-panel")
+            panel = top;
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->windowTitle(), "Achtergrondtaken");
+    EXPECT_EQ(panel->minimumSize(), QSize(315, 185));
+    toggle->trigger();
+    EXPECT_FALSE(BackgroundTasks::shared().panel()->isVisible());
+}
+
+TEST_F(AppWindows, ANewTabJoinsTheWindowAndTheTabBarFollows)
+{
+    app->launch();
+    ProjectWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    WindowTabHost* host = hostOf(w);
+    host->activateWindow();
+    settle();
+    EXPECT_FALSE(host->isTabBarVisible());
+    host->setTabBarVisible(true); // "Toon tabbladbalk" on a single window
+    Q_EMIT host->becameActive();
+    settle();
+    EXPECT_FALSE(host->isTabBarVisible());
+
+    menus(w)->action("newTab")->trigger();
+    settle();
+    ASSERT_EQ(host->pages().size(), 2);
+    EXPECT_TRUE(host->isTabBarVisible());
+    EXPECT_NE(host->currentPage(), w);
+    EXPECT_EQ(DocumentController::shared().documents().size(), 2);
+    EXPECT_EQ(qobject_cast<ProjectWindow*>(host->currentPage())->document().displayName(), "Naamloos");
+
+    menus(w)->action("close")->trigger(); // an untouched new project closes without a question
+    settle();
+    EXPECT_EQ(host->pages().size(), 1);
+    EXPECT_FALSE(host->isTabBarVisible());
+    EXPECT_EQ(presenter.keepQuestions, 0);
+}
+
+TEST_F(AppWindows, WorkStepsAndTheResetOfTheFocusedWindow)
+{
+    app->launch();
+    Project graded = classProject();
+    graded.students[0].scores.insert("1", 2);
+    ProjectWindow* w = open(projectFile("graded.zervik", graded));
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    settle();
+    AppMenus* m = menus(w);
+    m->action("step.marking")->trigger();
+    EXPECT_EQ(w->content()->workStep(), WorkStep::marking);
+    m->refresh();
+    QAction* reset = m->action("reset");
+    EXPECT_EQ(reset->text(), "Zervikon resetten…");
+    ASSERT_TRUE(reset->isEnabled());
+    reset->trigger();
+    ASSERT_EQ(alerts.asked.size(), 1);
+    EXPECT_TRUE(alerts.asked[0].startsWith("Correcties en opmerkingen resetten?|Alle correcties"));
+    EXPECT_TRUE(alerts.asked[0].endsWith("|Reset correcties en opmerkingen"));
+    ProjectDocument& doc = w->document();
+    EXPECT_TRUE(doc.project().students[0].scores.isEmpty());
+    EXPECT_EQ(doc.undoStack().count(), 1);
+    m->refresh();
+    EXPECT_FALSE(reset->isEnabled());
+    EXPECT_EQ(m->action("undo")->text(), "Herstel Zervikon resetten");
+    m->action("undo")->trigger();
+    EXPECT_EQ(doc.project().students[0].scores.value("1"), 2);
+
+    // The step change is the window's workspace position: written 0.35 s later.
+    clock.scheduler.advance(350ms);
+    EXPECT_TRUE(prefs.preferences.contains(ProjectSession::workspacePositionsKey));
+    ASSERT_TRUE(app->launchDelegate().projects().workspaceResume(doc.filePath()));
+    EXPECT_EQ(app->launchDelegate().projects().workspaceResume(doc.filePath())->step, WorkStep::marking);
+}
+
+TEST_F(AppWindows, RestoresTheProjectsThatWereOpenAndSkipsMissingOnes)
+{
+    const QString a = projectFile("a.zervik"), b = projectFile("b.zervik");
+    prefs.preferences.setValue(ProjectSession::openProjectPathsKey, QStringList{a, dir.filePath("weg.zervik"), b});
+    app->launch();
+    EXPECT_FALSE(DocumentController::shared().hasDocuments());
+    clock.scheduler.advance(200ms);
+    settle();
+    ASSERT_EQ(DocumentController::shared().documents().size(), 2);
+    EXPECT_EQ(DocumentController::shared().documents()[1]->displayName(), "b");
+    EXPECT_TRUE(presenter.openErrors.isEmpty());
+    EXPECT_EQ(prefs.preferences.stringListValue(ProjectSession::openProjectPathsKey), (QStringList{a, b}));
+    clock.scheduler.runDue();
+    EXPECT_EQ(presenter.openPanels, 0);
+}
+
+TEST_F(AppWindows, WithNothingOpenTheOpenPanelShowsAndDismissingItQuits)
+{
+    QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+    app->launch();
+    clock.scheduler.advance(200ms);
+    clock.scheduler.runDue();
+    EXPECT_EQ(presenter.openPanels, 1);
+    settle();
+    EXPECT_EQ(terminating.count(), 1);
+    EXPECT_EQ(prefs.preferences.stringListValue(ProjectSession::openProjectPathsKey), QStringList{});
+}
+
+TEST_F(AppWindows, ACancelledQuitKeepsTheWindowsAndTheRecord)
+{
+    app->launch();
+    clock.scheduler.advance(200ms); // the restore at launch has ended
+    const QString a = projectFile("a.zervik");
+    open(a);
+    Document* fresh = DocumentController::shared().openUntitledDocument(true);
+    settle();
+    MarkingDocument changed = qobject_cast<ProjectDocument*>(fresh)->value();
+    changed.project.className = QString("4b");
+    qobject_cast<ProjectDocument*>(fresh)->write(changed);
+    QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+
+    presenter.keepChoice = DocumentPresenter::KeepChoice::cancel;
+    app->application().terminate();
+    EXPECT_EQ(terminating.count(), 0);
+    EXPECT_EQ(DocumentController::shared().documents().size(), 2);
+    EXPECT_FALSE(app->launchDelegate().projects().isQuitting());
+    EXPECT_EQ(prefs.preferences.stringListValue(ProjectSession::openProjectPathsKey), QStringList{a});
+
+    presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
+    app->application().terminate();
+    EXPECT_EQ(terminating.count(), 1);
+    EXPECT_EQ(prefs.preferences.stringListValue(ProjectSession::openProjectPathsKey), QStringList{a});
+}
+
+TEST_F(AppWindows, TheToolbarButtonFollowsTheLabelStyleAndTheRegistry)
+{
+    app->launch();
+    ProjectWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    BackgroundTasksToolbarButton* button = w->content()->backgroundTasksButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->parentWidget()->objectName(), "workspace-toolbar");
+    EXPECT_FALSE(button->showsCaption());
+    EXPECT_EQ(button->sizeHint(), QSize(36, 36));
+    prefs.preferences.setValue("ToolbarLabelStyle", QString("titleAndIcon"));
+    EXPECT_TRUE(button->showsCaption());
+    EXPECT_GT(button->sizeHint().height(), 36);
+
+    const QUuid id = QUuid::createUuid();
+    BackgroundTasks::shared().update(BackgroundTaskActivity{BackgroundTaskActivity::Kind::names, std::nullopt, 0.25, false}, id, "a");
+    EXPECT_EQ(button->glyph().kind, BackgroundTasksButton::GlyphKind::ring);
+    EXPECT_EQ(button->accessibleDescription(), BackgroundTasksButton::accessibilityStatus(true, 0.25));
+    EXPECT_TRUE(button->isTransitioning());
+    BackgroundTasks::shared().complete(id, BackgroundTaskOutcome::partial);
+    EXPECT_EQ(button->glyph().symbol, "exclamationmark.circle");
+    EXPECT_TRUE(button->showsPulse());
+    clock.scheduler.advance(740ms);
+    EXPECT_FALSE(button->showsPulse());
+    QImage image(button->size(), QImage::Format_ARGB32);
+    button->render(&image);
+    EXPECT_FALSE(image.isNull());
+}
+
+TEST_F(AppWindows, EndingTheAppWithWindowsOpenClosesThemFirst)
+{
+    app->launch();
+    ProjectWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    QPointer<WindowTabHost> host = hostOf(w);
+    app.reset();
+    settle();
+    EXPECT_FALSE(host);
+}

@@ -1,0 +1,77 @@
+#include "tests/ui/AppFixture.h"
+
+#include "Platform/Accessibility/Motion.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
+#include "Zervikon/Session/BackgroundTasks.h"
+#include "Zervikon/Session/BackgroundTasksPanel.h"
+#include "Zervikon/Settings/DisabledReason.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+
+using namespace zv;
+using namespace zv::testing;
+using namespace std::chrono_literals;
+using Kind = BackgroundTaskActivity::Kind;
+
+TEST(BackgroundTasksPanelWidget, RowsStopButtonsAndTheEmptyState)
+{
+    BackgroundTasks tasks;
+    CloudBatchRunner runner;
+    BackgroundTasksPanel panel(tasks, &runner);
+    EXPECT_TRUE(panel.showsEmptyState());
+    EXPECT_EQ(panel.emptyTitle(), "Geen actieve achtergrondtaken");
+
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+    int stops = 0;
+    tasks.update(BackgroundTaskActivity{Kind::names, QString("Pagina 3 van 12"), 0.25, false}, a, "klas 4b", [&] { ++stops; });
+    tasks.update(BackgroundTaskActivity{Kind::spreadsheet, std::nullopt, std::nullopt, false}, b, "klas 4b");
+    EXPECT_FALSE(panel.showsEmptyState());
+    ASSERT_EQ(panel.rowCount(), 2);
+    BackgroundTaskRow* row = panel.row(a);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->shown().percent, BackgroundTasksPanelModel::wholePercent(0.25));
+    EXPECT_FALSE(panel.row(b)->stopButton()->isVisibleTo(panel.row(b)));
+    static_cast<QAbstractButton*>(row->stopButton())->click();
+    EXPECT_EQ(stops, 1);
+
+    tasks.update(BackgroundTaskActivity{Kind::names, QString("Pagina 3 van 12"), 0.25, true}, a, "klas 4b", [&] { ++stops; });
+    EXPECT_EQ(panel.row(a), row); // the row stays in place while it updates
+    EXPECT_EQ(row->shown().line, QString("Herkenning stoppen…"));
+    EXPECT_FALSE(row->stopButton()->isEnabled());
+    EXPECT_EQ(disabledReason(row->stopButton()), QString("De taak wordt al gestopt."));
+
+    tasks.remove(b);
+    tasks.complete(a, BackgroundTaskOutcome::cancelled);
+    EXPECT_TRUE(panel.showsEmptyState());
+    EXPECT_EQ(panel.emptyTitle(), "Achtergrondtaak gestopt");
+    EXPECT_EQ(panel.emptySymbol(), "stop.circle");
+}
+
+class LaunchAnimation : public AppFixture {};
+
+TEST_F(LaunchAnimation, FliesIntoTheButtonUnlessMotionIsReduced)
+{
+    app->launch();
+    ProjectWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    settle();
+    ASSERT_TRUE(BackgroundTaskLaunchAnimation::anchor(w));
+    QSignalSpy launches(&BackgroundTasks::shared(), &BackgroundTasks::launchPulseChanged);
+    BackgroundTaskLaunchAnimation::animate(w);
+    BackgroundTaskLaunchAnimation::animate(w);
+    EXPECT_EQ(launches.count(), 2);
+    EXPECT_EQ(BackgroundTaskLaunchAnimation::runningOverlays(), 2);
+    clock.scheduler.advance(849ms);
+    EXPECT_EQ(BackgroundTaskLaunchAnimation::runningOverlays(), 2);
+    clock.scheduler.advance(1ms);
+    EXPECT_EQ(BackgroundTaskLaunchAnimation::runningOverlays(), 0);
+
+    prefs.preferences.setValue(Motion::reduceMotionKey, true);
+    BackgroundTaskLaunchAnimation::animate(w);
+    EXPECT_EQ(launches.count(), 3);
+    EXPECT_EQ(BackgroundTaskLaunchAnimation::runningOverlays(), 0);
+    BackgroundTaskLaunchAnimation::animate(nullptr);
+    EXPECT_EQ(launches.count(), 3);
+}

@@ -1,0 +1,28 @@
+#include "Zervikon/App/ZervikonApplication.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    // Offscreen by default, on one screen of 1440 x 900 without window frames.
+    QTemporaryDir config;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QString file = config.filePath("screens.json");
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(R"({"synchronousWindowSystemEvents":true,"windowFrameMargins":false,)"
+                R"("screens":[{"name":"Test","x":0,"y":0,"width":1440,"height":900,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+        f.close();
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).toUtf8());
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    zv::ZervikonApplication::setOrganizationName(QStringLiteral("Velmora"));
+    zv::ZervikonApplication::setApplicationName(QStringLiteral("Zervikon Tests"));
+    zv::ZervikonApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
