@@ -8,24 +8,6 @@ namespace {
 
 template <class C> bool nonEmpty(const std::optional<C>& c) { return c && !c->isEmpty(); }
 
-bool isMissingWork(const Student& s, const QString& number)
-{
-    return s.missingWorkQuestions && s.missingWorkQuestions->contains(number) && s.notAttempted &&
-           s.notAttempted->contains(number);
-}
-
-bool isFullyGraded(const Student& s, const QList<Question>& questions)
-{
-    if (questions.isEmpty())
-        return false;
-    for (const Question& q : questions) {
-        const bool notAttempted = s.notAttempted && s.notAttempted->contains(q.number);
-        if (!notAttempted && !s.scores.contains(q.number))
-            return false;
-    }
-    return true;
-}
-
 // -1 for a question that was not attempted, the awarded points for a graded one.
 QMap<QString, qint64> feedbackScoreSnapshot(const Student& s, const QList<Question>& questions)
 {
@@ -84,7 +66,7 @@ bool markingProgress(const Project& p)
             return true;
         if (s.notAttempted)
             for (const QString& number : *s.notAttempted)
-                if (!isMissingWork(s, number))
+                if (!s.isMissingWork(number))
                     return true;
     }
     return false;
@@ -223,7 +205,7 @@ bool resetWorkflow(Project& p, WorkStep s)
             st.scoreComments.reset();
             st.examPaperAnnotationCenters.reset();
         }
-        if (!st.pages.isEmpty() && isFullyGraded(st, p.questions))
+        if (!st.pages.isEmpty() && st.isFullyGraded(p.questions))
             st.generalCommentResetScores = feedbackScoreSnapshot(st, p.questions);
         else
             st.generalCommentResetScores.reset();
