@@ -1,4 +1,7 @@
 #pragma once
+#include "Zervikon/Model/PageRef.h"
+
+#include <QList>
 
 namespace zv {
 struct Project;
@@ -7,6 +10,9 @@ namespace ManualLinkingSets {
 
 // Folds the scan pages already assigned to students into the manual linking sets so both agree.
 void mergeAssignedSets(Project& project);
+
+// The teacher's linking sets in display order, each in set order. Never fails.
+QList<QList<PageRef>> groups(const Project& project);
 
 } // namespace ManualLinkingSets
 } // namespace zv

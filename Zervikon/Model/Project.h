@@ -21,6 +21,7 @@
 #include <optional>
 
 namespace zv {
+class StudentQuestionPlacement;
 
 struct Project {
     static constexpr qint64 currentVersion = 2;
@@ -65,6 +66,10 @@ struct Project {
     GradingMethod resolvedGradingMethod() const { return gradingMethod.value_or(GradingMethod::deductive); }
     ProjectExportOptions resolvedExportOptions() const;
     bool hasAssessmentSetup() const { return !students.isEmpty() && !questions.isEmpty(); }
+    // The centre of the page's score column, as a fraction of the page width.
+    double scoreMarginCenterX(const PageRef& page) const;
+    // The question ranges of a student over those pages, in the given order.
+    StudentQuestionPlacement studentQuestionPlacement(const Student& student, const QList<PageRef>& pages) const;
 };
 
 ZV_DECLARE_CODEC(Project);
