@@ -5,8 +5,18 @@
 #include <QBuffer>
 
 #include <cmath>
+#include <mutex>
 
 namespace zv::pdf {
+
+namespace {
+// Poppler reports damaged input on stderr; the callers get a PdfError instead.
+void quietPoppler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
+}
+} // namespace
 
 struct RasterDocument::Impl {
     QByteArray bytes;
@@ -26,6 +36,7 @@ struct RasterDocument::Impl {
 
 RasterDocument::RasterDocument(QByteArray bytes) : d(std::make_unique<Impl>())
 {
+    quietPoppler();
     d->bytes = std::move(bytes);
     // Poppler reads through the device; loadFromData would copy the bytes.
     d->device.setData(d->bytes);
