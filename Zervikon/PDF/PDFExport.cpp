@@ -5,6 +5,7 @@
 #include "Zervikon/PDF/PDFLayerErrors.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -27,6 +28,14 @@ std::optional<ReferenceLocation> ExportedPDFDocument::exportLocation(const Refer
 namespace PDFSupport {
 
 namespace {
+
+// Drawing text needs the font database of a GUI application; without one (a command-line tool)
+// no PDF context can be made.
+void requireFonts()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw PDFSupportError::exportUnavailable();
+}
 
 bool sameBytes(const QByteArray& a, const QByteArray& b)
 {
@@ -108,6 +117,7 @@ ExportedPDFDocument renderA4(const QList<PDFExportPage>& pages, bool includeCorr
 {
     if (pages.isEmpty())
         throw PDFSupportError::exportUnavailable();
+    requireFonts();
     ExportedPDFDocument result;
     OverlayWriter overlay;
     QList<pdf::ComposedPage> composed;
@@ -161,6 +171,7 @@ ExportedPDFDocument renderA3Overprint(const QList<PDFOverprintSide>& sides, cons
     std::shared_ptr<pdf::SourceDocument> scan;
     if (scanData)
         scan = openSource(*scanData);
+    requireFonts();
 
     const QRectF sheet(QPointF(0, 0), a3SheetSize);
     const QRectF leftHalf(0, 0, a3SheetSize.width() / 2, a3SheetSize.height());

@@ -186,8 +186,8 @@ TEST(A3Overprint, HoldsOnlyTheCorrectionsShiftedByTheCalibration)
     }
     // The cross sits in the middle of the right half; the calibration moves it 5.67 points right
     // and 4.25 points up.
-    const QRectF a = inkBounds(rasterise(plain, 0, 4), magenta, 4);
-    const QRectF b = inkBounds(rasterise(shifted, 0, 4), magenta, 4);
+    const QRectF a = inkBounds(rasterise(plain, 0, 2), magenta, 2);
+    const QRectF b = inkBounds(rasterise(shifted, 0, 2), magenta, 2);
     ASSERT_FALSE(a.isEmpty());
     EXPECT_NEAR(a.center().x(), 1190.55 * 0.75, 1.5);
     EXPECT_NEAR(a.center().y(), 841.89 * 0.5, 1.5);

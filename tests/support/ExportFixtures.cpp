@@ -183,11 +183,14 @@ int countNear(const QImage& image, const QRectF& region, const QColor& colour, d
     const QRect r = QRectF(region.x() * ppp, region.y() * ppp, region.width() * ppp, region.height() * ppp)
                         .toAlignedRect()
                         .intersected(image.rect());
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
     int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = r.left(); x <= r.right(); ++x)
-            if (near(image.pixel(x, y), colour, tolerance))
+            if (near(line[x], colour, tolerance))
                 ++n;
+    }
     return n;
 }
 
@@ -198,15 +201,18 @@ QRectF inkBounds(const QImage& image, const QColor& colour, double ppp, int tole
         r = QRectF(within.x() * ppp, within.y() * ppp, within.width() * ppp, within.height() * ppp)
                 .toAlignedRect()
                 .intersected(image.rect());
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
     int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
-    for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = r.left(); x <= r.right(); ++x)
-            if (near(image.pixel(x, y), colour, tolerance)) {
+            if (near(line[x], colour, tolerance)) {
                 x0 = std::min(x0, x);
                 y0 = std::min(y0, y);
                 x1 = std::max(x1, x);
                 y1 = std::max(y1, y);
             }
+    }
     if (x1 < 0)
         return {};
     return QRectF(x0 / ppp, y0 / ppp, (x1 - x0 + 1) / ppp, (y1 - y0 + 1) / ppp);
