@@ -139,6 +139,7 @@ TEST_F(PreviewOnSave, BookletScansPreviewTheirSheetSides)
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf::RasterDocument(*pdf).pageCount(), 2);
     EXPECT_NEAR(pdf::RasterDocument(*pdf).pageSize(0).width(), 1190.55, 0.01);
+    EXPECT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), temporaryFile(*pdf)}).exitCode, 0);
     // The first sheet's front, as one landscape image of at most 1600 pixels.
     auto jpeg = previewJPEG(file);
     ASSERT_TRUE(jpeg);

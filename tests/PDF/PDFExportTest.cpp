@@ -6,6 +6,7 @@
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/ExportFixtures.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,21 @@ TEST(A4Export, DrawsCorrectionsOverTheScanAndCarriesItsImagesOver)
     EXPECT_GT(countNear(page0, scoreArea, magenta, 2, 90), 10);
     // Nothing drawn on the second page.
     EXPECT_EQ(countNear(rasterise(doc.data, 1), QRectF(0, 0, 595.28, 841.89), magenta, 2, 30), 0);
+}
+
+TEST(A4Export, RealCopierScanKeepsEveryImageStream)
+{
+    QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/scans-a4.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray scan = file.readAll();
+    QList<PDFExportPage> pages;
+    for (int i = 0; i < 48; ++i)
+        pages.append({scan, i, {cross(0.5, 0.3 + 0.01 * i, QStringLiteral("Opgave %1: let op $x^2$").arg(i))}, {}, {}});
+    const QByteArray exported = PDFSupport::exportA4(pages);
+    const QList<QByteArray> original = extractedImages(scan);
+    ASSERT_EQ(original.size(), 48);
+    EXPECT_EQ(extractedImages(exported), original);
+    EXPECT_GT(countNear(rasterise(exported, 47, 1), glyphArea({0.5, 0.77}), magenta, 1, 60), 20);
 }
 
 TEST(A4Export, FitsOtherPageShapesCentredOnWhite)
