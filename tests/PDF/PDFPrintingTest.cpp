@@ -4,7 +4,7 @@
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/ExportFixtures.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QPdfWriter>
 #include <gtest/gtest.h>
 
@@ -13,18 +13,18 @@ using namespace zv::fixtures;
 
 namespace {
 
+// Prints into a PDF file and reads it back.
 QByteArray printed(const QByteArray& pdf, const QPageLayout& layout)
 {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
+    const QString path = temporaryFile(QByteArray()) + QStringLiteral(".printed.pdf");
     {
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(path);
         writer.setResolution(150);
         writer.setPageLayout(layout);
         PDFPrinting::printPages(*PDFPrinting::openForPrinting(pdf), writer);
     }
-    return out;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
