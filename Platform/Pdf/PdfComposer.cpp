@@ -209,17 +209,17 @@ QByteArray compose(const QByteArray& overlay, const QList<ComposedPage>& pages, 
         std::string version = out.getPDFVersion();
         int nextName = 0;
         for (qsizetype i = 0; i < pages.size(); ++i) {
-            const ComposedPage& spec = pages[i];
+            const ComposedPage& wanted = pages[i];
             QPDFObjectHandle dict = outPages[size_t(i)].getObjectHandle();
-            const double width = spec.size.width(), height = spec.size.height();
+            const double width = wanted.size.width(), height = wanted.size.height();
             dict.replaceKey("/MediaBox", rectangleArray(0, 0, width, height));
             for (const char* key : {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"})
                 dict.removeKey(key);
 
             std::string content;
-            if (spec.whiteBackground)
+            if (wanted.whiteBackground)
                 content += "q 1 g 0 0 " + number(width) + " " + number(height) + " re f Q\n";
-            if (!spec.placements.isEmpty()) {
+            if (!wanted.placements.isEmpty()) {
                 QPDFObjectHandle resources = dict.getKey("/Resources");
                 resources = resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
                 dict.replaceKey("/Resources", resources);
@@ -227,7 +227,7 @@ QByteArray compose(const QByteArray& overlay, const QList<ComposedPage>& pages, 
                 xobjects = xobjects.isDictionary() ? xobjects.shallowCopy() : QPDFObjectHandle::newDictionary();
                 resources.replaceKey("/XObject", xobjects);
 
-                for (const PagePlacement& placement : spec.placements) {
+                for (const PagePlacement& placement : wanted.placements) {
                     SourceDocument::Impl& source = placement.source->impl();
                     QPDFPageObjectHelper& page = sourcePage(source, placement.pageIndex);
                     const PageBox box = pageBox(page);

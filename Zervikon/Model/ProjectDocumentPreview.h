@@ -25,6 +25,10 @@ public:
     // A preview that cannot be made is left out; it never fails the save.
     QByteArray encode(const Project& project);
 
+    // The cached entry (tests).
+    std::optional<SavedPreview> cachedPreview();
+
+private:
     // The preview PDF: every page corrected on A4 once the project has students with pages and
     // questions, else the scan pages as they are (booklet sides on A3). None without pages.
     // Throws PDFSupportError.
@@ -32,10 +36,6 @@ public:
     // The JPEG of the first scanned sheet, cached while the first scan is unchanged.
     std::optional<QByteArray> firstSheetPreview(const QList<ScanFile>& scans);
 
-    // The cached entry (tests).
-    std::optional<SavedPreview> cachedPreview();
-
-private:
     std::mutex cacheLock_;
     std::optional<SavedPreview> cached_;
 };

@@ -16,16 +16,16 @@ namespace zv::fixtures {
 
 namespace {
 
-QByteArray jpegOf(const ScanPageSpec& spec)
+QByteArray jpegOf(const ScanPageSpec& page)
 {
-    const double ppp = spec.pixelsPerPoint > 0 ? spec.pixelsPerPoint : 0.35;
-    QImage image(std::max(8, int(std::lround(spec.size.width() * ppp))), std::max(8, int(std::lround(spec.size.height() * ppp))),
+    const double ppp = page.pixelsPerPoint > 0 ? page.pixelsPerPoint : 0.35;
+    QImage image(std::max(8, int(std::lround(page.size.width() * ppp))), std::max(8, int(std::lround(page.size.height() * ppp))),
                  QImage::Format_RGB32);
-    image.fill(spec.paper);
+    image.fill(page.paper);
     QPainter p(&image);
-    p.fillRect(QRectF(spec.block.x() * image.width(), spec.block.y() * image.height(), spec.block.width() * image.width(),
-                      spec.block.height() * image.height()),
-               spec.blockColor);
+    p.fillRect(QRectF(page.block.x() * image.width(), page.block.y() * image.height(), page.block.width() * image.width(),
+                      page.block.height() * image.height()),
+               page.blockColor);
     p.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -61,27 +61,27 @@ ScanFixture scanPdf(const QList<ScanPageSpec>& pages)
         kids += QByteArray::number(3 + 3 * i) + " 0 R ";
     object("<< /Type /Pages /Count " + QByteArray::number(pages.size()) + " /Kids [" + kids + "] >>");
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        const ScanPageSpec& spec = pages[i];
-        const qsizetype page = 3 + 3 * i;
-        const QByteArray jpeg = jpegOf(spec);
+        const ScanPageSpec& page = pages[i];
+        const qsizetype object0 = 3 + 3 * i;
+        const QByteArray jpeg = jpegOf(page);
         result.jpegs.append(jpeg);
-        QByteArray dict = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(spec.size.width()).toLatin1() + " " +
-                          number(spec.size.height()).toLatin1() + "]";
-        if (spec.cropBox)
-            dict += " /CropBox [" + number(spec.cropBox->left()).toLatin1() + " " + number(spec.cropBox->top()).toLatin1() +
-                    " " + number(spec.cropBox->right()).toLatin1() + " " + number(spec.cropBox->bottom()).toLatin1() + "]";
-        if (spec.rotate)
-            dict += " /Rotate " + QByteArray::number(spec.rotate);
-        dict += " /Resources << /XObject << /Im0 " + QByteArray::number(page + 1) + " 0 R >> >> /Contents " +
-                QByteArray::number(page + 2) + " 0 R >>";
+        QByteArray dict = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(page.size.width()).toLatin1() + " " +
+                          number(page.size.height()).toLatin1() + "]";
+        if (page.cropBox)
+            dict += " /CropBox [" + number(page.cropBox->left()).toLatin1() + " " + number(page.cropBox->top()).toLatin1() +
+                    " " + number(page.cropBox->right()).toLatin1() + " " + number(page.cropBox->bottom()).toLatin1() + "]";
+        if (page.rotate)
+            dict += " /Rotate " + QByteArray::number(page.rotate);
+        dict += " /Resources << /XObject << /Im0 " + QByteArray::number(object0 + 1) + " 0 R >> >> /Contents " +
+                QByteArray::number(object0 + 2) + " 0 R >>";
         object(dict);
         QImage probe;
         probe.loadFromData(jpeg, "JPEG");
         object("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(probe.width()) + " /Height " +
                QByteArray::number(probe.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
                QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream");
-        const QByteArray content = "q " + number(spec.size.width()).toLatin1() + " 0 0 " +
-                                   number(spec.size.height()).toLatin1() + " 0 0 cm /Im0 Do Q";
+        const QByteArray content = "q " + number(page.size.width()).toLatin1() + " 0 0 " +
+                                   number(page.size.height()).toLatin1() + " 0 0 cm /Im0 Do Q";
         object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
     const qsizetype xref = pdf.size();
@@ -98,9 +98,9 @@ ScanFixture a4Scan(int count)
 {
     QList<ScanPageSpec> pages;
     for (int i = 0; i < count; ++i) {
-        ScanPageSpec spec;
-        spec.blockColor = QColor::fromHsv((40 * i) % 360, 220, 200);
-        pages.append(spec);
+        ScanPageSpec page;
+        page.blockColor = QColor::fromHsv((40 * i) % 360, 220, 200);
+        pages.append(page);
     }
     return scanPdf(pages);
 }
