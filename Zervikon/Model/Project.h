@@ -22,6 +22,7 @@
 #include <optional>
 
 namespace zv {
+class StudentQuestionPlacement;
 
 class StudentQuestionPlacement;
 
@@ -117,6 +118,8 @@ struct Project {
     // For comments without placement dates: the comment of the nearest earlier graded student.
     std::optional<QString> legacyCorrectionComment(const QString& question, const QUuid& studentID,
                                                    const QList<Student>& students) const;
+    // The centre of the page's score column, as a fraction of the page width.
+    double scoreMarginCenterX(const PageRef& page) const;
 };
 
 ZV_DECLARE_CODEC(Project);

@@ -164,6 +164,9 @@ struct ErrorMark {
     CorrectionMarkKind kindOnPaper() const { return kind.value_or(CorrectionMarkKind::deduction); }
     // Notes draw no glyph; every other mark does.
     bool drawsCorrectionGlyph() const { return !noteOnly.value_or(false); }
+    // The layers the mark draws per page: itself, or, with a comment placed on another page, its
+    // glyph on its own page and a note with the comment on the other.
+    QList<ErrorMark> pageLayers() const;
     // Every field equal; coordinates, points and dates exactly.
     friend bool operator==(const ErrorMark& a, const ErrorMark& b)
     {

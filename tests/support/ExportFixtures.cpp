@@ -1,0 +1,221 @@
+#include "tests/support/ExportFixtures.h"
+
+#include "Platform/Pdf/PdfRaster.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace zv::fixtures {
+
+namespace {
+
+QByteArray jpegOf(const ScanPageSpec& page)
+{
+    const double ppp = page.pixelsPerPoint > 0 ? page.pixelsPerPoint : 0.35;
+    QImage image(std::max(8, int(std::lround(page.size.width() * ppp))), std::max(8, int(std::lround(page.size.height() * ppp))),
+                 QImage::Format_RGB32);
+    image.fill(page.paper);
+    QPainter p(&image);
+    p.fillRect(QRectF(page.block.x() * image.width(), page.block.y() * image.height(), page.block.width() * image.width(),
+                      page.block.height() * image.height()),
+               page.blockColor);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.write(image);
+    return bytes;
+}
+
+QString number(double v) { return QString::number(v, 'f', 4); }
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+} // namespace
+
+ScanFixture scanPdf(const QList<ScanPageSpec>& pages)
+{
+    ScanFixture result;
+    QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    QList<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        kids += QByteArray::number(3 + 3 * i) + " 0 R ";
+    object("<< /Type /Pages /Count " + QByteArray::number(pages.size()) + " /Kids [" + kids + "] >>");
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const ScanPageSpec& page = pages[i];
+        const qsizetype object0 = 3 + 3 * i;
+        const QByteArray jpeg = jpegOf(page);
+        result.jpegs.append(jpeg);
+        QByteArray dict = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(page.size.width()).toLatin1() + " " +
+                          number(page.size.height()).toLatin1() + "]";
+        if (page.cropBox)
+            dict += " /CropBox [" + number(page.cropBox->left()).toLatin1() + " " + number(page.cropBox->top()).toLatin1() +
+                    " " + number(page.cropBox->right()).toLatin1() + " " + number(page.cropBox->bottom()).toLatin1() + "]";
+        if (page.rotate)
+            dict += " /Rotate " + QByteArray::number(page.rotate);
+        dict += " /Resources << /XObject << /Im0 " + QByteArray::number(object0 + 1) + " 0 R >> >> /Contents " +
+                QByteArray::number(object0 + 2) + " 0 R >>";
+        object(dict);
+        QImage probe;
+        probe.loadFromData(jpeg, "JPEG");
+        object("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(probe.width()) + " /Height " +
+               QByteArray::number(probe.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
+               QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream");
+        const QByteArray content = "q " + number(page.size.width()).toLatin1() + " 0 0 " +
+                                   number(page.size.height()).toLatin1() + " 0 0 cm /Im0 Do Q";
+        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype off : offsets)
+        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    result.pdf = pdf;
+    return result;
+}
+
+ScanFixture a4Scan(int count)
+{
+    QList<ScanPageSpec> pages;
+    for (int i = 0; i < count; ++i) {
+        ScanPageSpec page;
+        page.blockColor = QColor::fromHsv((40 * i) % 360, 220, 200);
+        pages.append(page);
+    }
+    return scanPdf(pages);
+}
+
+ToolResult runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return {};
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
+}
+
+QString temporaryFile(const QByteArray& bytes, const QString& suffix)
+{
+    static int counter = 0;
+    const QString path = scratch().filePath(QStringLiteral("file%1%2").arg(++counter).arg(suffix));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+QByteArray lockedCopy(const QByteArray& pdf)
+{
+    const QString in = temporaryFile(pdf);
+    const QString out = in + QStringLiteral(".locked.pdf");
+    runTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("geheim"), QStringLiteral("eigenaar"),
+                                     QStringLiteral("256"), QStringLiteral("--"), in, out});
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QByteArray> extractedImages(const QByteArray& pdf)
+{
+    const QString in = temporaryFile(pdf);
+    const QString dir = in + QStringLiteral(".images");
+    QDir().mkpath(dir);
+    runTool(QStringLiteral("pdfimages"), {QStringLiteral("-all"), in, dir + QStringLiteral("/img")});
+    QList<QByteArray> images;
+    for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name)) {
+        QFile f(dir + u'/' + name);
+        if (f.open(QIODevice::ReadOnly))
+            images.append(f.readAll());
+    }
+    return images;
+}
+
+QStringList imageList(const QByteArray& pdf)
+{
+    const ToolResult r = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), temporaryFile(pdf)});
+    QStringList rows = QString::fromUtf8(r.output).split(u'\n', Qt::SkipEmptyParts);
+    return rows.mid(2);
+}
+
+QImage rasterise(const QByteArray& pdf, int page, double pixelsPerPoint)
+{
+    try {
+        return pdf::RasterDocument(pdf).renderAtResolution(page, 72 * pixelsPerPoint).convertToFormat(QImage::Format_RGB32);
+    } catch (const pdf::PdfRenderError&) {
+        return {};
+    }
+}
+
+bool near(QRgb pixel, const QColor& colour, int tolerance)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+int countNear(const QImage& image, const QRectF& region, const QColor& colour, double ppp, int tolerance)
+{
+    const QRect r = QRectF(region.x() * ppp, region.y() * ppp, region.width() * ppp, region.height() * ppp)
+                        .toAlignedRect()
+                        .intersected(image.rect());
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (near(line[x], colour, tolerance))
+                ++n;
+    }
+    return n;
+}
+
+QRectF inkBounds(const QImage& image, const QColor& colour, double ppp, int tolerance, const QRectF& within)
+{
+    QRect r = image.rect();
+    if (!within.isNull())
+        r = QRectF(within.x() * ppp, within.y() * ppp, within.width() * ppp, within.height() * ppp)
+                .toAlignedRect()
+                .intersected(image.rect());
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (near(line[x], colour, tolerance)) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0)
+        return {};
+    return QRectF(x0 / ppp, y0 / ppp, (x1 - x0 + 1) / ppp, (y1 - y0 + 1) / ppp);
+}
+
+} // namespace zv::fixtures
