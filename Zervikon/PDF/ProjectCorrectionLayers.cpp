@@ -33,33 +33,18 @@ namespace ProjectCorrectionLayers {
 
 namespace {
 
-// --- Student rules of the project model and the grading rules, as these layers use them. ---
-
-// 0 for a question not attempted, the recorded score, or nothing when ungraded.
-std::optional<qint64> awardedPoints(const Student& s, const QString& number)
+// The tick numbers of a student's marks, by the grading rules' tick numbering.
+QMap<QUuid, qint64> curlNumbers(const Student& s, const QMap<QString, qint64>& maximumsByQuestion)
 {
-    if (s.notAttempted && s.notAttempted->contains(number))
-        return 0;
-    const auto it = s.scores.constFind(number);
-    return it == s.scores.constEnd() ? std::nullopt : std::optional(*it);
+    QHash<QString, qint64> maximums;
+    for (auto it = maximumsByQuestion.cbegin(); it != maximumsByQuestion.cend(); ++it)
+        maximums.insert(it.key(), it.value());
+    const QHash<QUuid, qint64> numbers = s.curlNumbers(maximums);
+    QMap<QUuid, qint64> out;
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
 }
-
-bool isNotAttempted(const Student& s, const QString& number) { return s.notAttempted && s.notAttempted->contains(number); }
-
-// Every mark drawn on paper: the marks, then the follow-through notes, then the question notes.
-QList<ErrorMark> paperMarks(const Student& s)
-{
-    QList<ErrorMark> marks = s.marks;
-    if (s.followThroughNotes)
-        marks += *s.followThroughNotes;
-    if (s.questionNotes)
-        marks += *s.questionNotes;
-    return marks;
-}
-
-// The curl numbers of a student's numbered marks (`Student::curlNumbers(maximumsByQuestion:)` of
-// the grading rules). Until those are built no mark is numbered.
-QMap<QUuid, qint64> curlNumbers(const Student&, const QMap<QString, qint64>& /*maximumsByQuestion*/) { return {}; }
 
 } // namespace
 
@@ -86,7 +71,7 @@ std::optional<PageRef> unframedCorrectionPage(const Project& project, const Stud
     for (const ErrorMark& mark : student.marks)
         if (mark.questionID == number && within.contains(mark.page))
             return mark.page;
-    if (!awardedPoints(student, number))
+    if (!student.awardedPoints(number))
         return std::nullopt;
     const auto questionPage = student.questionPages.constFind(number);
     if (questionPage != student.questionPages.constEnd() && within.contains(*questionPage))
@@ -109,7 +94,7 @@ QList<ScanScoreLabel> scanScoreLabels(const Project& project, const Student& stu
     QList<ScanScoreLabel> labels;
     for (const Question& question : project.questions) {
         const QString& number = question.number;
-        const std::optional<qint64> earned = awardedPoints(student, number);
+        const std::optional<qint64> earned = student.awardedPoints(number);
         if (!earned)
             continue;
 
@@ -137,7 +122,7 @@ QList<ScanScoreLabel> scanScoreLabels(const Project& project, const Student& stu
             page = linked->parts.front().page;
             range = linked;
         }
-        if (forOverprint && isNotAttempted(student, number) && !range && !linked)
+        if (forOverprint && student.isNotAttempted(number) && !range && !linked)
             continue;
 
         PDFExportScore score;
@@ -166,7 +151,7 @@ QList<ScanScoreLabel> scanScoreLabels(const Project& project, const Student& stu
                 comment = *it;
         }
         const bool separate = comment && comment->page && *comment->page != page && scoreSet.contains(*comment->page);
-        score.notAttempted = isNotAttempted(student, number);
+        score.notAttempted = student.isNotAttempted(number);
         score.marginCenterX = project.scoreMarginCenterX(page);
         if (stored)
             score.snappedCenterX = stored->snappedCenterX;
@@ -202,7 +187,7 @@ QHash<PageRef, PageCorrections> pageCorrections(const Project& project, const QS
 
     for (const Student& student : project.students) {
         QList<ErrorMark> layers;
-        for (const ErrorMark& mark : paperMarks(student))
+        for (const ErrorMark& mark : student.paperMarks())
             for (const ErrorMark& layer : mark.pageLayers())
                 if (pages.contains(layer.page))
                     layers.append(layer);
