@@ -30,22 +30,13 @@ qsizetype estimatedEncodedSize(const Project& p)
     return total;
 }
 
-// The project pages of a scan: indices below its page count that are not removed.
+// The project pages of a scan, as page indices of its PDF.
 QList<qint64> projectPageIndices(const ScanFile& scan)
 {
-    QList<qint64> pages;
-    for (qint64 i = 0; i < scan.pageCount(); ++i)
-        if (!scan.removedPageIndices || !scan.removedPageIndices->contains(i))
-            pages.append(i);
-    return pages;
-}
-
-// A sheet's pages in reading order: front right, back left, back right, front left.
-QList<qint64> sheetPageIndices(const OverprintSheet& sheet)
-{
-    if (sheet.back)
-        return {sheet.front.rightPageIndex, sheet.back->leftPageIndex, sheet.back->rightPageIndex, sheet.front.leftPageIndex};
-    return {sheet.front.rightPageIndex, sheet.front.leftPageIndex};
+    QList<qint64> indices;
+    for (const PageRef& page : scan.pages())
+        indices.append(page.pageIndex);
+    return indices;
 }
 
 bool sameBytes(const QByteArray& a, const QByteArray& b)
@@ -199,7 +190,7 @@ std::optional<QByteArray> ProjectDocumentPreview::firstSheetPreview(const QList<
     std::optional<QImage> image;
     const QSet<qint64> removed = first->removedPageIndices.value_or(QSet<qint64>());
     for (const OverprintSheet& sheet : BookletSupport::overprintSheets(*first)) {
-        if (!sheetPageIndices(sheet).contains(firstPage))
+        if (!sheet.pageIndices().contains(firstPage))
             continue;
         if (!removed.contains(sheet.front.leftPageIndex) && !removed.contains(sheet.front.rightPageIndex)) {
             PDFOverprintSide side;
