@@ -2,6 +2,7 @@
 // A4 PDF and prints the time against qpdf merely copying the same pages
 // (`qpdf in.pdf --pages in.pdf 1-z -- out.pdf`), both measured in this run. Then prints the time to
 // build the preview of a 240-page project on save.
+#include "bench/ScanPdf.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Model/Project.h"
@@ -54,39 +55,6 @@ QByteArray scanJpeg(quint32 seed)
     return bytes;
 }
 
-// A PDF of `pages` A4 pages, each one JPEG image stream (cycling through `images`).
-QByteArray scanPdf(int pages, const QList<QByteArray>& images)
-{
-    QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    QList<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    QByteArray kids;
-    for (int i = 0; i < pages; ++i)
-        kids += QByteArray::number(3 + 3 * i) + " 0 R ";
-    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
-    for (int i = 0; i < pages; ++i) {
-        const int page = 3 + 3 * i;
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /XObject << /Im0 " +
-               QByteArray::number(page + 1) + " 0 R >> >> /Contents " + QByteArray::number(page + 2) + " 0 R >>");
-        const QByteArray& image = images[i % images.size()];
-        object("<< /Type /XObject /Subtype /Image /Width 1654 /Height 2339 /ColorSpace /DeviceRGB /BitsPerComponent 8"
-               " /Filter /DCTDecode /Length " + QByteArray::number(image.size()) + " >>\nstream\n" + image + "\nendstream");
-        const QByteArray content = "q 595.28 0 0 841.89 0 0 cm /Im0 Do Q";
-        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype off : offsets)
-        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 const QStringList comments{
     QStringLiteral("Rekenfout"),
     QStringLiteral("Eenheid vergeten"),
@@ -136,7 +104,7 @@ Project previewProject(const QList<QByteArray>& images)
     // 120 pupils with two sheets each, in three scans of 80 pages.
     Project p;
     for (int s = 0; s < 3; ++s)
-        p.scans.append(ScanFile(QUuid::createUuid(), QStringLiteral("scan %1.pdf").arg(s + 1), scanPdf(80, images)));
+        p.scans.append(ScanFile(QUuid::createUuid(), QStringLiteral("scan %1.pdf").arg(s + 1), bench::scanPdf(80, images)));
     for (int q = 0; q < 8; ++q) {
         Question question;
         question.id = QUuid::createUuid();
@@ -171,7 +139,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QList<QByteArray> images{scanJpeg(1), scanJpeg(2), scanJpeg(3), scanJpeg(4)};
     constexpr int pageCount = 100;
-    const QByteArray scan = scanPdf(pageCount, images);
+    const QByteArray scan = bench::scanPdf(pageCount, images);
     const QString in = dir.filePath(QStringLiteral("in.pdf"));
     files::writeAtomically(in, scan);
     std::printf("scan: %d pages, %.1f MB (JPEG pages of about %lld KB)\n", pageCount, scan.size() / 1048576.0,

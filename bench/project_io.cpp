@@ -2,6 +2,7 @@
 // the median times against the floor (reading the file and Base64-decoding its blobs alone) and the
 // peak memory of opening it (measured in a fresh process).
 #include "Platform/Files/AtomicFile.h"
+#include "bench/ScanPdf.h"
 #include "Platform/Json/Base64.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Model/MarkingDocument.h"
@@ -25,35 +26,13 @@ namespace {
 QByteArray scanPdf(int pages, qsizetype imageBytes, quint32 seed)
 {
     QRandomGenerator rng(seed);
-    QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    QList<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    QByteArray kids;
-    for (int i = 0; i < pages; ++i)
-        kids += QByteArray::number(3 + 3 * i) + " 0 R ";
-    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+    QList<QByteArray> images;
     for (int i = 0; i < pages; ++i) {
-        const int page = 3 + 3 * i;
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /XObject << /Im0 " +
-               QByteArray::number(page + 1) + " 0 R >> >> /Contents " + QByteArray::number(page + 2) + " 0 R >>");
         QByteArray image(imageBytes, Qt::Uninitialized);
         rng.fillRange(reinterpret_cast<quint32*>(image.data()), imageBytes / 4);
-        object("<< /Type /XObject /Subtype /Image /Width 1654 /Height 2339 /ColorSpace /DeviceRGB /BitsPerComponent 8"
-               " /Filter /DCTDecode /Length " + QByteArray::number(imageBytes) + " >>\nstream\n" + image + "\nendstream");
-        const QByteArray content = "q 595.28 0 0 841.89 0 0 cm /Im0 Do Q";
-        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        images.append(image);
     }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype off : offsets)
-        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return bench::scanPdf(pages, images);
 }
 
 Project generatedProject()
