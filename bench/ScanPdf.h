@@ -1,6 +1,7 @@
 #pragma once
 // Scan-like PDFs for the benchmarks: A4 pages that each show one image stream, written by hand so
 // that files of hundreds of megabytes are made in moments.
+#include "tests/support/HandWrittenPdf.h"
 #include <QByteArray>
 #include <QList>
 
@@ -9,12 +10,8 @@ namespace zv::bench {
 // A PDF of `pages` A4 pages, each one JPEG image stream (cycling through `images`).
 inline QByteArray scanPdf(int pages, const QList<QByteArray>& images)
 {
-    QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    QList<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    test::HandWrittenPdf writer;
+    auto object = [&](const QByteArray& body) { writer.object(body); };
     object("<< /Type /Catalog /Pages 2 0 R >>");
     QByteArray kids;
     for (int i = 0; i < pages; ++i)
@@ -30,12 +27,7 @@ inline QByteArray scanPdf(int pages, const QList<QByteArray>& images)
         const QByteArray content = "q 595.28 0 0 841.89 0 0 cm /Im0 Do Q";
         object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype off : offsets)
-        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    const QByteArray pdf = writer.finish();
     return pdf;
 }
 

@@ -1,6 +1,7 @@
 // Linking sheets and page sets of a generated project of 35 students and 300 scan pages, cold
 // (inputs changed) against memoised (project unchanged), and the import of a 100-spread booklet
 // PDF against a plain page-for-page qpdf copy of the same file, with the import's peak memory.
+#include "tests/support/HandWrittenPdf.h"
 #include "Platform/Pdf/PdfBooklet.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
@@ -24,12 +25,8 @@ namespace {
 QByteArray pdfOf(int pages, double width, double height, qsizetype imageBytes, quint32 seed)
 {
     QRandomGenerator rng(seed);
-    QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    QList<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    test::HandWrittenPdf writer;
+    auto object = [&](const QByteArray& body) { writer.object(body); };
     const QByteArray w = QByteArray::number(width, 'f', 2), h = QByteArray::number(height, 'f', 2);
     object("<< /Type /Catalog /Pages 2 0 R >>");
     QByteArray kids;
@@ -53,12 +50,7 @@ QByteArray pdfOf(int pages, double width, double height, qsizetype imageBytes, q
             content.prepend("q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q ");
         object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype off : offsets)
-        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    const QByteArray pdf = writer.finish();
     return pdf;
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/HandWrittenPdf.h"
 #include "tests/support/ExportFixtures.h"
 
 #include "Platform/Pdf/PdfRaster.h"
@@ -49,12 +50,8 @@ QTemporaryDir& scratch()
 ScanFixture scanPdf(const QList<ScanPageSpec>& pages)
 {
     ScanFixture result;
-    QByteArray pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    QList<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    test::HandWrittenPdf writer;
+    auto object = [&](const QByteArray& body) { writer.object(body); };
     object("<< /Type /Catalog /Pages 2 0 R >>");
     QByteArray kids;
     for (qsizetype i = 0; i < pages.size(); ++i)
@@ -84,12 +81,7 @@ ScanFixture scanPdf(const QList<ScanPageSpec>& pages)
                                    number(page.size.height()).toLatin1() + " 0 0 cm /Im0 Do Q";
         object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype off : offsets)
-        pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    const QByteArray pdf = writer.finish();
     result.pdf = pdf;
     return result;
 }
