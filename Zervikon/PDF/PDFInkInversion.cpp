@@ -27,6 +27,23 @@ QImage finish(QImage result, const QImage& original)
     return result;
 }
 
+// Applies `invert` to every pixel that is not fully transparent of a premultiplied copy.
+template <class Invert> QImage mapPixels(const QImage& image, Invert&& invert)
+{
+    if (image.isNull())
+        return {};
+    QImage result = premultipliedCopy(image);
+    if (result.isNull())
+        return {};
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x)
+            if (qAlpha(line[x]) != 0)
+                line[x] = invert(line[x]);
+    }
+    return finish(std::move(result), image);
+}
+
 } // namespace
 
 std::array<double, 3> map(double r, double g, double b)
@@ -63,11 +80,6 @@ const QByteArray& colorCube()
 
 QImage inverted(const QImage& image)
 {
-    if (image.isNull())
-        return {};
-    QImage result = premultipliedCopy(image);
-    if (result.isNull())
-        return {};
     const float* cube = reinterpret_cast<const float*>(colorCube().constData());
 
     // Per channel byte value: the lower grid index and the weight of the upper one.
@@ -87,64 +99,41 @@ QImage inverted(const QImage& image)
 
     // Paper and print repeat the same colour over long runs: remember the last pixel's result.
     QRgb lastPixel = 0, lastResult = 0;
-    for (int y = 0; y < result.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
-            const QRgb pixel = line[x];
-            const int a = qAlpha(pixel);
-            if (a == 0)
+    return mapPixels(image, [&](QRgb pixel) {
+        if (pixel == lastPixel)
+            return lastResult;
+        const int a = qAlpha(pixel);
+        const QRgb plain = a == 255 ? pixel : qUnpremultiply(pixel);
+        const Step r = steps[size_t(qRed(plain))];
+        const Step g = steps[size_t(qGreen(plain))];
+        const Step b = steps[size_t(qBlue(plain))];
+        float mixed[3] = {0, 0, 0};
+        for (int corner = 0; corner < 8; ++corner) {
+            const int di = corner & 1, dj = (corner >> 1) & 1, dk = (corner >> 2) & 1;
+            const float w = (di ? r.weight : 1 - r.weight) * (dj ? g.weight : 1 - g.weight) *
+                            (dk ? b.weight : 1 - b.weight);
+            if (w == 0)
                 continue;
-            if (pixel == lastPixel) {
-                line[x] = lastResult;
-                continue;
-            }
-            const QRgb plain = a == 255 ? pixel : qUnpremultiply(pixel);
-            const Step r = steps[size_t(qRed(plain))];
-            const Step g = steps[size_t(qGreen(plain))];
-            const Step b = steps[size_t(qBlue(plain))];
-            float mixed[3] = {0, 0, 0};
-            for (int corner = 0; corner < 8; ++corner) {
-                const int di = corner & 1, dj = (corner >> 1) & 1, dk = (corner >> 2) & 1;
-                const float w = (di ? r.weight : 1 - r.weight) * (dj ? g.weight : 1 - g.weight) *
-                                (dk ? b.weight : 1 - b.weight);
-                if (w == 0)
-                    continue;
-                const float* entry = cube + 4 * ((r.index + di) + n * (g.index + dj) + n * n * (b.index + dk));
-                mixed[0] += w * entry[0];
-                mixed[1] += w * entry[1];
-                mixed[2] += w * entry[2];
-            }
-            const double scale = a;
-            line[x] = qRgba(toByte(mixed[0] * scale), toByte(mixed[1] * scale), toByte(mixed[2] * scale), a);
-            lastPixel = pixel;
-            lastResult = line[x];
+            const float* entry = cube + 4 * ((r.index + di) + n * (g.index + dj) + n * n * (b.index + dk));
+            mixed[0] += w * entry[0];
+            mixed[1] += w * entry[1];
+            mixed[2] += w * entry[2];
         }
-    }
-    return finish(std::move(result), image);
+        const double scale = a;
+        lastPixel = pixel;
+        lastResult = qRgba(toByte(mixed[0] * scale), toByte(mixed[1] * scale), toByte(mixed[2] * scale), a);
+        return lastResult;
+    });
 }
 
 QImage invertedExactly(const QImage& image)
 {
-    if (image.isNull())
-        return {};
-    QImage result = premultipliedCopy(image);
-    if (result.isNull())
-        return {};
-    for (int y = 0; y < result.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
-            const QRgb pixel = line[x];
-            const int a = qAlpha(pixel);
-            if (a == 0)
-                continue;
-            const double alpha = a / 255.0;
-            const auto rgb = map(qRed(pixel) / 255.0 / alpha, qGreen(pixel) / 255.0 / alpha,
-                                 qBlue(pixel) / 255.0 / alpha);
-            line[x] = qRgba(toByte(rgb[0] * alpha * 255), toByte(rgb[1] * alpha * 255),
-                            toByte(rgb[2] * alpha * 255), a);
-        }
-    }
-    return finish(std::move(result), image);
+    return mapPixels(image, [](QRgb pixel) {
+        const int a = qAlpha(pixel);
+        const double alpha = a / 255.0;
+        const auto rgb = map(qRed(pixel) / 255.0 / alpha, qGreen(pixel) / 255.0 / alpha, qBlue(pixel) / 255.0 / alpha);
+        return qRgba(toByte(rgb[0] * alpha * 255), toByte(rgb[1] * alpha * 255), toByte(rgb[2] * alpha * 255), a);
+    });
 }
 
 } // namespace zv::PDFInkInversion
