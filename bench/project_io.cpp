@@ -5,7 +5,7 @@
 #include "bench/ScanPdf.h"
 #include "Platform/Json/Base64.h"
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Model/MarkingDocument.h"
+#include "Zervikon/Document/MarkingDocument.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

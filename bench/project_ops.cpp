@@ -1,8 +1,9 @@
 // Times the derived values of a project that the window asks for on every redraw, over a
 // generated class of 35 students, 25 questions and 300 scan pages. Baseline: one pass that reads
 // every score and mark of the class, the least work any of these counts can do.
+#include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/Recognition/StudentQuestionPlacement.h"
+#include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ int main()
     auto time = [&](const char* name, auto&& f) { figures.push_back({name, microseconds(f)}); };
 
     time("per-student ranges (25 questions, one student)", [&] {
-        const auto placement = project.studentQuestionPlacement(student, student.pages);
+        const auto placement = studentQuestionPlacement(project, student, student.pages);
         qint64 n = 0;
         for (const Question& q : project.questions)
             n += placement.linkedRange(q.number).has_value();
@@ -87,8 +88,8 @@ int main()
             n += q.isFullyGraded(project.students);
         sink = n;
     });
-    time("assignmentSetCounts", [&] { sink = project.assignmentSetCounts().completed; });
-    time("studentLinkCounts (whole class)", [&] { sink = project.studentLinkCounts().questions; });
+    time("assignmentSetCounts", [&] { sink = assignmentSetCounts(project).completed; });
+    time("studentLinkCounts (whole class)", [&] { sink = studentLinkCounts(project).questions; });
 
     std::printf("project_ops: 35 students x 25 questions x 300 pages; budget 1000 us per value\n");
     std::printf("  %-66s %9.2f us\n", "baseline: read every score and mark of the class", baseline);

@@ -1,5 +1,6 @@
 // Times the results calculation of a class of 35 students over 40 questions and a consistency check
 // of every answer's score against its marks, each beside a baseline measured in the same run.
+#include "Zervikon/Grading/GradingMarks.h"
 #include "Zervikon/Model/Student.h"
 #include "Zervikon/Results/ResultsSummary.h"
 
@@ -116,7 +117,7 @@ int main()
         inconsistent = 0;
         for (const Student& s : c.students)
             for (const Question& q : c.questions)
-                inconsistent += s.gradingInconsistencies(q.number, q.maxPoints).isEmpty() ? 0 : 1;
+                inconsistent += gradingInconsistencies(s, q.number, q.maxPoints).isEmpty() ? 0 : 1;
     });
     const double markBaseline = medianMilliseconds([&] {
         qint64 glyphs = 0;

@@ -10,7 +10,7 @@
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/MainWindow/ContentView.h"
-#include "Zervikon/Model/ProjectWindowPlacement.h"
+#include "Zervikon/Document/ProjectWindowPlacement.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Session/ProjectDocument.h"

@@ -5,7 +5,7 @@
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Document/WidgetWindowSystem.h"
-#include "Zervikon/App/ToolbarLabelStyle.h"
+#include "Zervikon/Chrome/ToolbarLabelStyle.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Zervikon/ExamPaper/ExamPaperAnnotation.h"
+#include "Zervikon/PDF/ExamPaperAnnotation.h"
 
 #include <QList>
 #include <QLocale>

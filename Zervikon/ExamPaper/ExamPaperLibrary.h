@@ -1,5 +1,5 @@
 #pragma once
-#include "Zervikon/ExamPaper/ProjectExamPaper.h"
+#include "Zervikon/Model/ProjectExamPaper.h"
 
 #include <QString>
 #include <optional>

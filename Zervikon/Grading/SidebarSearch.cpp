@@ -1,6 +1,6 @@
 #include "Zervikon/Grading/SidebarSearch.h"
 
-#include "Zervikon/Recognition/TextFold.h"
+#include "Zervikon/Model/TextFold.h"
 
 namespace zv {
 

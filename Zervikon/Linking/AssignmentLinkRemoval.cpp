@@ -2,7 +2,7 @@
 
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/Recognition/StudentQuestionPlacement.h"
+#include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 
 #include <algorithm>
 
@@ -103,7 +103,7 @@ bool questions(const QSet<PageRef>& pages, const Project& project)
         for (const PageRef& p : order)
             if (own.contains(p))
                 arranged.append(p);
-        const StudentQuestionPlacement placement = project.studentQuestionPlacement(student, arranged);
+        const StudentQuestionPlacement placement = studentQuestionPlacement(project, student, arranged);
         for (const Question& q : project.questions) {
             auto range = placement.linkedRange(q.number);
             if (!range)

@@ -2,8 +2,8 @@
 // Removing question links, reference frames and exam-paper header regions from pages, with the
 // removed labels and fields recorded as suppressed there. Each function returns whether it
 // changed the project; nothing fails.
-#include "Zervikon/Linking/ExamPaperField.h"
-#include "Zervikon/MainWindow/InputKind.h"
+#include "Zervikon/Model/ExamPaperField.h"
+#include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/PageRef.h"
 
 #include <QSet>

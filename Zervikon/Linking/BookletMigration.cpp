@@ -1,7 +1,7 @@
 #include "Zervikon/Linking/BookletLayout.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
-#include "Zervikon/Recognition/TextFold.h"
+#include "Zervikon/Model/TextFold.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/SharedInputs.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/Recognition/TextFold.h"
+#include "Zervikon/Model/TextFold.h"
 
 #include <QHash>
 #include <array>

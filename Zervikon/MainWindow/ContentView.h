@@ -2,11 +2,11 @@
 // The workspace view of one project window. Until the work steps are built it shows a summary of
 // the project and the current step; it already keeps the workspace position, publishes the reset
 // action of its step and carries the window's toolbar.
-#include "Zervikon/App/ToolbarLabelStyle.h"
-#include "Zervikon/Chrome/WorkStep.h"
+#include "Zervikon/Chrome/ToolbarLabelStyle.h"
+#include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Grading/GradingMethodCommands.h"
 #include "Zervikon/Session/WorkflowReset.h"
-#include "Zervikon/Session/WorkspaceState.h"
+#include "Zervikon/Model/WorkspaceState.h"
 
 #include <QPointer>
 #include <QWidget>

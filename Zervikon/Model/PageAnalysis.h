@@ -1,8 +1,8 @@
 #pragma once
-#include "Zervikon/Linking/ExamPaperField.h"
+#include "Zervikon/Model/ExamPaperField.h"
 #include "Zervikon/Model/Coding.h"
-#include "Zervikon/PDF/PDFTextBox.h"
-#include "Zervikon/Recognition/LocalRecognitionModel.h"
+#include "Zervikon/Model/PDFTextBox.h"
+#include "Zervikon/Model/LocalRecognitionModel.h"
 
 #include <QList>
 #include <QMap>

@@ -1,17 +1,17 @@
 #pragma once
 // The root record of the project file.
-#include "Zervikon/Cloud/CloudFrameProposal.h"
-#include "Zervikon/ExamPaper/ProjectExamPaper.h"
-#include "Zervikon/Linking/ExamPaperField.h"
+#include "Zervikon/Model/CloudFrameProposal.h"
+#include "Zervikon/Model/ProjectExamPaper.h"
+#include "Zervikon/Model/ExamPaperField.h"
 #include "Zervikon/Model/GradingCorrectionReset.h"
 #include "Zervikon/Model/PageAnalysis.h"
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/Model/Student.h"
-#include "Zervikon/Results/GradeTypes.h"
-#include "Zervikon/Session/WorkspaceState.h"
-#include "Zervikon/Settings/ProjectExportOptions.h"
-#include "Zervikon/Spreadsheet/ImportMapping.h"
+#include "Zervikon/Model/GradeTypes.h"
+#include "Zervikon/Model/WorkspaceState.h"
+#include "Zervikon/Model/ProjectExportOptions.h"
+#include "Zervikon/Model/ImportMapping.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,10 +22,6 @@
 #include <optional>
 
 namespace zv {
-class StudentQuestionPlacement;
-
-class StudentQuestionPlacement;
-
 struct Project {
     static constexpr qint64 currentVersion = 2;
 
@@ -95,15 +91,9 @@ struct Project {
     bool setAssignmentStatus(std::optional<StudentAssignmentStatus> status, const QUuid& studentID);
     // Resets every answer in the scope that has anything to reset.
     bool resetCorrections(const GradingCorrectionReset& scope);
-    bool canMarkQuestionMissing(const QString& question, const QUuid& studentID, bool replacingCorrection) const;
-    // Marks an answer as missing work: its links on the student's pages and its correction go.
-    bool markQuestionMissing(const QString& question, const QUuid& studentID, bool replacingCorrection);
 
     // The sheets that belong wholly to one student, in the given order.
     QList<QList<PageRef>> assignedSets(const QList<QList<PageRef>>& sheets) const;
-    Counts assignmentSetCounts() const;
-    bool canRecognizeScanQuestions() const;
-    StudentQuestionPlacement studentQuestionPlacement(const Student& student, const QList<PageRef>& pages) const;
     struct LinkCounts {
         qint64 pages = 0;
         qint64 totalPages = 0;
@@ -111,7 +101,6 @@ struct Project {
         qint64 totalQuestions = 0;
         friend bool operator==(const LinkCounts&, const LinkCounts&) = default;
     };
-    LinkCounts studentLinkCounts() const;
 
     // The most recently placed comment for the label anywhere in the class.
     std::optional<QString> lastPlacedCorrectionComment(const QString& question) const;

@@ -1,10 +1,6 @@
 // Queries and edits over the whole project: grading methods, progress counts, resets, missing
-// work, assigned sheets, link progress and comment reuse.
-#include "Zervikon/Linking/AssignmentLinkRemoval.h"
-#include "Zervikon/Linking/BookletSupport.h"
-#include "Zervikon/Linking/ManualLinkingSets.h"
+// work and comment reuse; assigned sheets.
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/Recognition/StudentQuestionPlacement.h"
 
 #include <QHash>
 #include <QVarLengthArray>
@@ -173,53 +169,6 @@ bool Project::resetCorrections(const GradingCorrectionReset& scope)
     return changed;
 }
 
-bool Project::canMarkQuestionMissing(const QString& question, const QUuid& studentID, bool replacingCorrection) const
-{
-    const qsizetype i = indexOfStudent(students, studentID);
-    if (i < 0)
-        return false;
-    const Student& s = students[i];
-    if (s.isMissingWork(question))
-        return false;
-    if (!replacingCorrection && !scoresAllowMissing(s, question))
-        return false;
-    if (!hasQuestion(questions, question))
-        return false;
-    const QList<PageRef> projectPages = allPages();
-    const QSet<PageRef> known(projectPages.cbegin(), projectPages.cend());
-    return std::any_of(s.pages.cbegin(), s.pages.cend(), [&](const PageRef& p) { return known.contains(p); });
-}
-
-bool Project::markQuestionMissing(const QString& question, const QUuid& studentID, bool replacingCorrection)
-{
-    const qsizetype i = indexOfStudent(students, studentID);
-    if (i < 0 || !hasQuestion(questions, question))
-        return false;
-    if (students.at(i).isMissingWork(question))
-        return false;
-    if (!replacingCorrection && !scoresAllowMissing(students.at(i), question))
-        return false;
-    const QList<PageRef> projectPages = allPages();
-    const QSet<PageRef> known(projectPages.cbegin(), projectPages.cend());
-    QSet<PageRef> ownPages;
-    for (const PageRef& p : students.at(i).pages)
-        if (known.contains(p))
-            ownPages.insert(p);
-    if (ownPages.isEmpty())
-        return false;
-
-    AssignmentLinkRemoval::removeQuestions(ownPages, *this, question);
-    Student& s = students[i];
-    s.resetCorrection(question);
-    if (!s.notAttempted)
-        s.notAttempted.emplace();
-    s.notAttempted->insert(question);
-    if (!s.missingWorkQuestions)
-        s.missingWorkQuestions.emplace();
-    s.missingWorkQuestions->insert(question);
-    return true;
-}
-
 QList<QList<PageRef>> Project::assignedSets(const QList<QList<PageRef>>& sheets) const
 {
     QHash<PageRef, Owners> owners;
@@ -245,85 +194,6 @@ QList<QList<PageRef>> Project::assignedSets(const QList<QList<PageRef>>& sheets)
             assigned.append(sheet);
     }
     return assigned;
-}
-
-Project::Counts Project::assignmentSetCounts() const
-{
-    const auto sheets = BookletSupport::linkingSheets(*this);
-    return Counts{assignedSets(sheets).size(), sheets.size()};
-}
-
-bool Project::canRecognizeScanQuestions() const
-{
-    if (questions.isEmpty())
-        return false;
-    const auto sheets = BookletSupport::linkingSheets(*this);
-    return !sheets.isEmpty() && assignedSets(sheets).size() == sheets.size();
-}
-
-StudentQuestionPlacement Project::studentQuestionPlacement(const Student& student, const QList<PageRef>& pages) const
-{
-    QList<QString> numbers;
-    numbers.reserve(questions.size());
-    for (const Question& q : questions)
-        numbers.append(q.number);
-    return StudentQuestionPlacement(student, pages, std::move(numbers), ocr,
-                                    suppressedStudentQuestionPages.value_or(QMap<PageRef, QSet<QString>>()));
-}
-
-Project::LinkCounts Project::studentLinkCounts() const
-{
-    LinkCounts counts;
-    // Which students hold each page.
-    QHash<PageRef, QVarLengthArray<qsizetype, 2>> holders;
-    for (qsizetype i = 0; i < students.size(); ++i)
-        for (const PageRef& page : students[i].pages) {
-            auto& h = holders[page];
-            if (!h.contains(i))
-                h.append(i);
-        }
-    QSet<PageRef> distinct;
-    for (const ScanFile& scan : scans)
-        for (const PageRef& page : scan.pages())
-            if (!distinct.contains(page)) {
-                distinct.insert(page);
-                if (holders.contains(page))
-                    ++counts.pages;
-            }
-    counts.totalPages = distinct.size();
-
-    // Each student's pages in linking-set order.
-    QList<QList<PageRef>> ordered(students.size());
-    for (const auto& group : ManualLinkingSets::groups(*this))
-        for (const PageRef& page : group) {
-            const auto it = holders.constFind(page);
-            if (it != holders.cend())
-                for (qsizetype i : *it)
-                    ordered[i].append(page);
-        }
-
-    const QList<QString> labels = distinctLabels(questions);
-    QList<QString> numbers;
-    numbers.reserve(questions.size());
-    for (const Question& q : questions)
-        numbers.append(q.number);
-    const auto suppressed = suppressedStudentQuestionPages.value_or(QMap<PageRef, QSet<QString>>());
-    qint64 counted = 0;
-    for (qsizetype i = 0; i < students.size(); ++i) {
-        const Student& s = students[i];
-        if (ordered[i].isEmpty()) {
-            if (s.pages.isEmpty() && s.assignmentStatus == StudentAssignmentStatus::missing)
-                ++counted;
-            continue;
-        }
-        ++counted;
-        const StudentQuestionPlacement placement(s, ordered[i], numbers, ocr, suppressed);
-        for (const QString& label : labels)
-            if (s.isMissingWork(label) || placement.linkedRange(label))
-                ++counts.questions;
-    }
-    counts.totalQuestions = labels.size() * counted;
-    return counts;
 }
 
 std::optional<QString> Project::lastPlacedCorrectionComment(const QString& question) const

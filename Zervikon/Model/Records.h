@@ -1,6 +1,6 @@
 #pragma once
 // The nested records of the project file that describe marks, corrections and questions.
-#include "Zervikon/MainWindow/InputKind.h"
+#include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/Coding.h"
 #include "Zervikon/Model/ExactEquality.h"
 #include "Zervikon/Model/PageRef.h"

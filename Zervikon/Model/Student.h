@@ -1,10 +1,9 @@
 #pragma once
-#include "Zervikon/Cloud/AutomaticGradingProposal.h"
-#include "Zervikon/ExamPaper/ProjectExamPaper.h"
-#include "Zervikon/Grading/CurlOrderState.h"
-#include "Zervikon/Grading/GradingRules.h"
+#include "Zervikon/Model/AutomaticGradingProposal.h"
+#include "Zervikon/Model/ProjectExamPaper.h"
+#include "Zervikon/Model/CurlOrderState.h"
 #include "Zervikon/Model/Records.h"
-#include "Zervikon/Recognition/LocalRecognitionModel.h"
+#include "Zervikon/Model/LocalRecognitionModel.h"
 
 #include <QHash>
 #include <QList>
@@ -98,26 +97,15 @@ struct Student {
     // The stored second correction while its basis is still the answer's current one.
     std::optional<SecondCorrection> secondCorrection(const QString& question) const;
 
-    // --- Tick numbering (grading rules) ---
+    // --- Tick numbering (the grading operations are in Grading/GradingMarks.h) ---
     // Brings the tick-numbering state of every question with a tick up to date.
     void migrateCurlOrdering();
     // Brings one question's tick-numbering state up to date with its ticks.
     void migrateCurlOrdering(const QString& question);
-    // The creation order for a new tick of the question, advancing its state; nothing when exhausted.
-    std::optional<quint64> allocateCurlCreationOrder(const QString& question);
     // Lifts the question's legacy block once it has no tick left.
     void recordCurlRemoval(const QString& question);
     // Tick numbers from 1 by creation order, per mark id; questions that cannot be numbered have none.
     QHash<QUuid, qint64> curlNumbers(const QHash<QString, qint64>& maximumsByQuestion) const;
-    // Places a glyph mark on its answer and moves the score; false (record unchanged) when refused.
-    bool placeGradingMark(ErrorMark mark, qint64 maximum, GradingMethod method);
-    // Removes a mark and its follow-through notes and moves the score back; false when refused.
-    bool removeGradingMark(const QUuid& markID, qint64 maximum);
-    // Gives incoming marks of one question their tick creation orders; nothing (record unchanged)
-    // when a mark belongs to another question or no order is left.
-    std::optional<QList<ErrorMark>> prepareGradingMarks(QList<ErrorMark> marks, const QString& question);
-    // What disagrees between the answer's awarded points and its marks.
-    QList<GradingRules::Inconsistency> gradingInconsistencies(const QString& question, qint64 maximum) const;
 
     friend bool operator==(const Student&, const Student&) = default;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The one drawing routine of a page's correction overlay, used by the exports, previews, printing
 // and the scan canvas alike.
-#include "Zervikon/ExamPaper/ExamPaperAnnotation.h"
+#include "Zervikon/PDF/ExamPaperAnnotation.h"
 #include "Zervikon/PDF/PDFExportRecords.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "Zervikon/PDF/CorrectionLayout.h"
 
-#include "Zervikon/Chrome/CollegeColors.h"
+#include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/PDF/InlineCommentMath.h"
 
 #include <QFontDatabase>

@@ -5,8 +5,8 @@
 //
 // Every function takes a page rectangle in points and answers in the same y-down point space, in
 // which the rectangle's top edge is its smallest y. Stored positions are unit page coordinates.
-#include "Zervikon/Canvas/ScanScoreLabel.h"
-#include "Zervikon/ExamPaper/ExamPaperAnnotation.h"
+#include "Zervikon/PDF/ScanScoreLabel.h"
+#include "Zervikon/PDF/ExamPaperAnnotation.h"
 #include "Zervikon/PDF/CorrectionText.h"
 #include "Zervikon/PDF/PDFExportRecords.h"
 

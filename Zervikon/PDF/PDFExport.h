@@ -3,10 +3,10 @@
 // as a form XObject with the corrections drawn over it, so the scans' images are carried over as
 // they are, never rasterised or re-encoded.
 #include "Platform/Tasks/Cancellation.h"
-#include "Zervikon/ExamPaper/ExamPaperAnnotation.h"
+#include "Zervikon/PDF/ExamPaperAnnotation.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/PDF/PDFExportRecords.h"
-#include "Zervikon/Recognition/ReferenceLocation.h"
+#include "Zervikon/PDF/ReferenceLocation.h"
 
 #include <QByteArray>
 #include <QColor>

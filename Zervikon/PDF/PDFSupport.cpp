@@ -1,7 +1,7 @@
 #include "Zervikon/PDF/PDFSupport.h"
 
 #include "Platform/Log/Log.h"
-#include "Zervikon/Canvas/ScoreMargin.h"
+#include "Zervikon/PDF/ScoreMargin.h"
 
 #include <QColorSpace>
 #include <QPainter>

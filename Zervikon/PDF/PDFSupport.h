@@ -7,9 +7,9 @@
 #include "Platform/Ocr/TextRecognition.h"
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Tasks/Cancellation.h"
-#include "Zervikon/Linking/ExamPaperField.h"
+#include "Zervikon/Model/ExamPaperField.h"
 #include "Zervikon/PDF/PDFSupportError.h"
-#include "Zervikon/PDF/PDFTextBox.h"
+#include "Zervikon/Model/PDFTextBox.h"
 
 #include <QImage>
 #include <QList>

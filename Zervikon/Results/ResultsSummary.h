@@ -1,7 +1,7 @@
 #pragma once
 // The results of a class: totals, standard and Cito grades, question and category statistics and
 // the N-term calculated from the 90th percentile. Pure computations on records the caller fills.
-#include "Zervikon/Results/GradeTypes.h"
+#include "Zervikon/Model/GradeTypes.h"
 
 #include <QList>
 #include <QMap>

@@ -2,7 +2,7 @@
 
 #include "Platform/Accessibility/Motion.h"
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Chrome/CollegeColors.h"
+#include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
 #include "Zervikon/Settings/ZervikonPreferences.h"

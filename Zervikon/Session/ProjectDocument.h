@@ -3,7 +3,7 @@
 // writing a changed copy of the whole document through the binding: one write is one undo step.
 #include "Platform/Document/Document.h"
 #include "Platform/Document/DocumentController.h"
-#include "Zervikon/Model/MarkingDocument.h"
+#include "Zervikon/Document/MarkingDocument.h"
 
 namespace zv {
 

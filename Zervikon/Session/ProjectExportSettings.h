@@ -4,7 +4,7 @@
 #include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Lists/SavedAssessmentList.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/Settings/ProjectExportOptions.h"
+#include "Zervikon/Model/ProjectExportOptions.h"
 
 #include <QList>
 #include <QObject>

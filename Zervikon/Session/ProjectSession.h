@@ -3,7 +3,7 @@
 // Open panel while the app is active without a project, keeps the open-project list and the last
 // workspace position of every project file in the preferences, and follows the quit sequence.
 #include "Platform/Timing/Scheduler.h"
-#include "Zervikon/Session/WorkspaceState.h"
+#include "Zervikon/Model/WorkspaceState.h"
 
 #include <QList>
 #include <QMap>

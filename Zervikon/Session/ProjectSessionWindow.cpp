@@ -1,6 +1,6 @@
 #include "Zervikon/Session/ProjectSessionWindow.h"
 
-#include "Zervikon/Model/ProjectWindowPlacement.h"
+#include "Zervikon/Document/ProjectWindowPlacement.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
 #include "Zervikon/Session/ProjectSession.h"

@@ -2,7 +2,7 @@
 // The companion of every project window: restores the window's frame from the project when the
 // window opens, records the frame when the user has moved or resized it, registers the window
 // with the active-project export settings and reports windows to the session.
-#include "Zervikon/Settings/ProjectExportOptions.h"
+#include "Zervikon/Model/ProjectExportOptions.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 // Taking a project back to the start of a work step: what counts as progress per step, what a
 // reset erases, the texts of the reset and the Edit menu's reset item.
-#include "Zervikon/Chrome/WorkStep.h"
+#include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Session/MenuItemState.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // The View menu's work-step group and the File menu's "Nieuw tabblad".
-#include "Zervikon/Chrome/WorkStep.h"
+#include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Session/MenuItemState.h"
 
 #include <QList>

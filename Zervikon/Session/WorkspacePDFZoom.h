@@ -1,6 +1,6 @@
 #pragma once
 // Live zoom state of the PDF views of one project window (UI thread only).
-#include "Zervikon/Session/WorkspaceState.h"
+#include "Zervikon/Model/WorkspaceState.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 // Routes the work-step menu items to the project window the user works in.
-#include "Zervikon/Chrome/WorkStep.h"
+#include "Zervikon/Model/WorkStep.h"
 
 #include <QList>
 #include <QObject>

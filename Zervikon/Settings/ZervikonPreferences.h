@@ -1,7 +1,7 @@
 #pragma once
 // Keys and defaults of the app-wide preferences. Every reader passes the default itself; nothing is
 // registered at launch.
-#include "Zervikon/Settings/ProjectExportOptions.h"
+#include "Zervikon/Model/ProjectExportOptions.h"
 
 #include <QColor>
 #include <QString>
@@ -28,13 +28,10 @@ inline constexpr bool defaultSeparateAnalysisProgress = false;
 inline constexpr bool defaultGradingSounds = true;
 inline const QString defaultGradingMethod = QStringLiteral("deductive");
 
-// "E40477": the hex form of the palette's magenta ink.
-const QString& defaultExportCorrectionColor();
-
-// Six upper-case hex digits of the sRGB colour, without "#"; nothing when not convertible.
-std::optional<QString> colorHex(const QColor& color);
-// The colour of a hex text ("#" optional, either case); the magenta ink when it does not parse.
-QColor exportCorrectionInk(const QString& hex);
+// The correction colour's coding belongs to the export options record.
+inline const QString& defaultExportCorrectionColor() { return ProjectExportOptions::defaultCorrectionColor(); }
+inline std::optional<QString> colorHex(const QColor& color) { return ProjectExportOptions::colorHex(color); }
+inline QColor exportCorrectionInk(const QString& hex) { return ProjectExportOptions::ink(hex); }
 
 // Export options from the legacy app-wide keys "ExportCorrectionColor" and "ExamPaperFooterLanguage".
 ProjectExportOptions legacyProjectExportOptions(const Preferences& defaults);

@@ -1,6 +1,6 @@
 #include "Zervikon/Spreadsheet/HeaderVocabulary.h"
 
-#include "Zervikon/Recognition/TextFold.h"
+#include "Zervikon/Model/TextFold.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/Model/Student.h"
-#include "Zervikon/Spreadsheet/ImportMapping.h"
+#include "Zervikon/Model/ImportMapping.h"
 
 #include <QByteArray>
 #include <QList>

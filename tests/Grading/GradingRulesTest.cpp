@@ -1,3 +1,4 @@
+#include "Zervikon/Grading/GradingMarks.h"
 #include "Zervikon/Grading/GradingRules.h"
 #include "Zervikon/Model/Student.h"
 #include "tests/support/GradingBuilders.h"
@@ -142,10 +143,10 @@ TEST(StudentGradingMarks, DeductiveAndAdditivePlacement)
 {
     const QString q = QStringLiteral("2a");
     Student s = student(QStringLiteral("Anna"));
-    ASSERT_TRUE(s.placeGradingMark(cross(q), 5, GradingMethod::deductive));
+    ASSERT_TRUE(placeGradingMark(s, cross(q), 5, GradingMethod::deductive));
     EXPECT_EQ(s.scores.value(q), 4);
     EXPECT_EQ(s.questionGradingMethods->value(q), GradingMethod::deductive);
-    ASSERT_TRUE(s.placeGradingMark(kindless(q), 5, GradingMethod::deductive));
+    ASSERT_TRUE(placeGradingMark(s, kindless(q), 5, GradingMethod::deductive));
     EXPECT_EQ(s.scores.value(q), 3);
     EXPECT_EQ(s.marks.size(), 2);
     EXPECT_FALSE(s.curlOrderStates) << "deductions allocate no tick order";
@@ -153,13 +154,13 @@ TEST(StudentGradingMarks, DeductiveAndAdditivePlacement)
     // Additive: ticks up to the maximum, then a deduction, then the fourth tick is refused.
     const QString r = QStringLiteral("3");
     for (qint64 expected : {1, 2, 3}) {
-        ASSERT_TRUE(s.placeGradingMark(tick(r), 3, GradingMethod::additive));
+        ASSERT_TRUE(placeGradingMark(s, tick(r), 3, GradingMethod::additive));
         EXPECT_EQ(s.scores.value(r), expected);
     }
-    ASSERT_TRUE(s.placeGradingMark(cross(r), 3, GradingMethod::additive));
+    ASSERT_TRUE(placeGradingMark(s, cross(r), 3, GradingMethod::additive));
     EXPECT_EQ(s.scores.value(r), 2);
     const Student before = s;
-    EXPECT_FALSE(s.placeGradingMark(tick(r), 3, GradingMethod::additive));
+    EXPECT_FALSE(placeGradingMark(s, tick(r), 3, GradingMethod::additive));
     EXPECT_EQ(s, before);
     // The ticks received increasing orders and the state moved past them.
     QList<quint64> orders;
@@ -179,10 +180,10 @@ TEST(StudentGradingMarks, RefusedPlacementsLeaveTheRecord)
     s.scores.insert(q, 2);
     s.notAttempted = QSet<QString>{QStringLiteral("4")};
     const Student before = s;
-    EXPECT_FALSE(s.placeGradingMark(note(q), 5, GradingMethod::deductive)) << "note-only";
-    EXPECT_FALSE(s.placeGradingMark(cross(QStringLiteral("4")), 5, GradingMethod::deductive)) << "not attempted";
-    EXPECT_FALSE(s.placeGradingMark(tick(QStringLiteral("5")), 0, GradingMethod::additive)) << "maximum 0";
-    EXPECT_FALSE(s.placeGradingMark(cross(QStringLiteral("5")), 0, GradingMethod::deductive)) << "maximum 0";
+    EXPECT_FALSE(placeGradingMark(s, note(q), 5, GradingMethod::deductive)) << "note-only";
+    EXPECT_FALSE(placeGradingMark(s, cross(QStringLiteral("4")), 5, GradingMethod::deductive)) << "not attempted";
+    EXPECT_FALSE(placeGradingMark(s, tick(QStringLiteral("5")), 0, GradingMethod::additive)) << "maximum 0";
+    EXPECT_FALSE(placeGradingMark(s, cross(QStringLiteral("5")), 0, GradingMethod::deductive)) << "maximum 0";
     EXPECT_EQ(s, before);
 }
 
@@ -193,7 +194,7 @@ TEST(StudentGradingMarks, MarkKindMovesTheScoreAfterAMethodSwitch)
     s.marks = {cross(q), cross(q)};
     s.scores.insert(q, 3);
     s.questionGradingMethods = QMap<QString, GradingMethod>{{q, GradingMethod::additive}};
-    ASSERT_TRUE(s.placeGradingMark(tick(q), 5, GradingMethod::additive));
+    ASSERT_TRUE(placeGradingMark(s, tick(q), 5, GradingMethod::additive));
     EXPECT_EQ(s.scores.value(q), 4);
     EXPECT_EQ(s.questionGradingMethods->value(q), GradingMethod::additive);
 }
@@ -203,7 +204,7 @@ TEST(StudentGradingMarks, DeductionKeepsItsCreationOrder)
     Student s = student(QStringLiteral("Dewi"));
     ErrorMark m = cross(QStringLiteral("1"));
     m.creationOrder = 9;
-    ASSERT_TRUE(s.placeGradingMark(m, 5, GradingMethod::deductive));
+    ASSERT_TRUE(placeGradingMark(s, m, 5, GradingMethod::deductive));
     EXPECT_EQ(s.marks.last().creationOrder, 9u);
     EXPECT_FALSE(s.curlOrderStates);
 }
@@ -215,7 +216,7 @@ TEST(StudentGradingMarks, Removal)
     const ErrorMark onlyTick = tick(q, 1);
     s.marks = {onlyTick};
     s.scores.insert(q, 1);
-    ASSERT_TRUE(s.removeGradingMark(onlyTick.id, 5));
+    ASSERT_TRUE(removeGradingMark(s, onlyTick.id, 5));
     EXPECT_TRUE(s.marks.isEmpty());
     EXPECT_FALSE(s.scores.contains(q)) << "the answer is unscored again";
 
@@ -223,11 +224,11 @@ TEST(StudentGradingMarks, Removal)
     const ErrorMark c = cross(q);
     s.marks = {t, c};
     s.scores.insert(q, 1);
-    ASSERT_TRUE(s.removeGradingMark(t.id, 5));
+    ASSERT_TRUE(removeGradingMark(s, t.id, 5));
     EXPECT_EQ(s.scores.value(q), 0) << "a deduction glyph is still on the answer";
     EXPECT_EQ(s.marks, QList<ErrorMark>{c});
 
-    EXPECT_FALSE(s.removeGradingMark(QUuid::createUuid(), 5));
+    EXPECT_FALSE(removeGradingMark(s, QUuid::createUuid(), 5));
 }
 
 TEST(StudentGradingMarks, RemovalOutOfRange)
@@ -239,9 +240,9 @@ TEST(StudentGradingMarks, RemovalOutOfRange)
     s.marks = {t, c};
     s.scores.insert(q, 7);
     const Student before = s;
-    EXPECT_FALSE(s.removeGradingMark(c.id, 5));
+    EXPECT_FALSE(removeGradingMark(s, c.id, 5));
     EXPECT_EQ(s, before);
-    ASSERT_TRUE(s.removeGradingMark(t.id, 5));
+    ASSERT_TRUE(removeGradingMark(s, t.id, 5));
     EXPECT_EQ(s.scores.value(q), 6);
 }
 
@@ -258,7 +259,7 @@ TEST(StudentGradingMarks, RemovalTakesFollowThroughNotesAlong)
     s.marks = {c1, c2};
     s.followThroughNotes = QList<ErrorMark>{n1, n2, loose, n1b};
     s.scores.insert(q, 3);
-    ASSERT_TRUE(s.removeGradingMark(c1.id, 5));
+    ASSERT_TRUE(removeGradingMark(s, c1.id, 5));
     EXPECT_EQ(s.scores.value(q), 4);
     EXPECT_EQ(*s.followThroughNotes, (QList<ErrorMark>{n2, loose}));
 }
@@ -273,9 +274,9 @@ TEST(StudentGradingMarks, RemovalOfNotesAndNotAttemptedAnswers)
     s.scores.insert(q, 4);
     s.notAttempted = QSet<QString>{q};
     s.questionGradingMethods = QMap<QString, GradingMethod>{{q, GradingMethod::deductive}};
-    ASSERT_TRUE(s.removeGradingMark(n.id, 5));
+    ASSERT_TRUE(removeGradingMark(s, n.id, 5));
     EXPECT_EQ(s.scores.value(q), 4) << "removing a note keeps the score";
-    ASSERT_TRUE(s.removeGradingMark(c.id, 5)) << "not attempted does not block removal";
+    ASSERT_TRUE(removeGradingMark(s, c.id, 5)) << "not attempted does not block removal";
     EXPECT_EQ(s.scores.value(q), 5);
     EXPECT_TRUE(s.marks.isEmpty());
     EXPECT_EQ(s.questionGradingMethods->value(q), GradingMethod::deductive);
@@ -287,7 +288,7 @@ TEST(StudentGradingMarks, PrepareGradingMarks)
     Student s = student(QStringLiteral("Iris"));
     s.marks = {tick(q, 4)};
     s.scores.insert(q, 1);
-    const auto prepared = s.prepareGradingMarks({cross(q), tick(q), note(q, add), tick(q)}, q);
+    const auto prepared = prepareGradingMarks(s, {cross(q), tick(q), note(q, add), tick(q)}, q);
     ASSERT_TRUE(prepared);
     ASSERT_EQ(prepared->size(), 4);
     EXPECT_FALSE((*prepared)[0].creationOrder);
@@ -300,9 +301,9 @@ TEST(StudentGradingMarks, PrepareGradingMarks)
 
     // A batch with a mark of another question changes nothing, but its orders stay taken.
     const Student before = s;
-    EXPECT_FALSE(s.prepareGradingMarks({tick(q), tick(QStringLiteral("3"))}, q));
+    EXPECT_FALSE(prepareGradingMarks(s, {tick(q), tick(QStringLiteral("3"))}, q));
     EXPECT_EQ(s, before);
-    const auto next = s.prepareGradingMarks({tick(q)}, q);
+    const auto next = prepareGradingMarks(s, {tick(q)}, q);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->first().creationOrder, 8u);
 }
@@ -313,9 +314,9 @@ TEST(StudentGradingMarks, GradingInconsistenciesUseAwardedPoints)
     Student s = student(QStringLiteral("Jet"));
     s.marks = {tick(q, 1), tick(q, 2), cross(QStringLiteral("2")), cross(QStringLiteral("2"))};
     s.scores.insert(q, 9);
-    EXPECT_EQ(s.gradingInconsistencies(q, 1),
+    EXPECT_EQ(gradingInconsistencies(s, q, 1),
               (QList<Inconsistency>{Inconsistency::scoreOutsideRange, Inconsistency::tooManyAdditions}));
     s.notAttempted = QSet<QString>{q};
-    EXPECT_EQ(s.gradingInconsistencies(q, 2), QList<Inconsistency>{}) << "not attempted counts as 0 points";
-    EXPECT_EQ(s.gradingInconsistencies(QStringLiteral("3"), -1), QList<Inconsistency>{Inconsistency::invalidMaximum});
+    EXPECT_EQ(gradingInconsistencies(s, q, 2), QList<Inconsistency>{}) << "not attempted counts as 0 points";
+    EXPECT_EQ(gradingInconsistencies(s, QStringLiteral("3"), -1), QList<Inconsistency>{Inconsistency::invalidMaximum});
 }

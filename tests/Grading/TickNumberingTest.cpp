@@ -1,6 +1,7 @@
 #include "Platform/Preferences/Preferences.h"
+#include "Zervikon/Grading/GradingMarks.h"
 #include "Zervikon/Grading/CurlOrderAllocator.h"
-#include "Zervikon/Model/MarkingDocument.h"
+#include "Zervikon/Document/MarkingDocument.h"
 #include "Zervikon/Model/Student.h"
 #include "tests/support/GradingBuilders.h"
 
@@ -98,7 +99,7 @@ TEST(TickNumbering, NumbersFollowCreationOrder)
     s.marks = {t3, cross(q), tick(q, 7), note(q, CorrectionMarkKind::addition), tick(q, 5)};
     s.scores.insert(q, 2);
     EXPECT_EQ(numbersInMarkOrder(s), (QList<qint64>{1, 0, 3, 0, 2}));
-    ASSERT_TRUE(s.removeGradingMark(t3.id, 5));
+    ASSERT_TRUE(removeGradingMark(s, t3.id, 5));
     EXPECT_EQ(numbersInMarkOrder(s), (QList<qint64>{0, 2, 0, 1})) << "numbers are ranks";
 }
 
@@ -151,11 +152,11 @@ TEST(TickNumbering, UndoDoesNotReuseAnOrder)
     s.scores.insert(q, 3);
     s.migrateCurlOrdering();
     const Student beforePlacement = s;
-    ASSERT_TRUE(s.placeGradingMark(tick(q), 6, GradingMethod::additive));
+    ASSERT_TRUE(placeGradingMark(s, tick(q), 6, GradingMethod::additive));
     EXPECT_EQ(s.marks.last().creationOrder, 4u);
     s = beforePlacement; // undo
     EXPECT_EQ(s.curlOrderStates->value(q).nextOrdinal, 4u);
-    ASSERT_TRUE(s.placeGradingMark(tick(q), 6, GradingMethod::additive));
+    ASSERT_TRUE(placeGradingMark(s, tick(q), 6, GradingMethod::additive));
     EXPECT_EQ(s.marks.last().creationOrder, 5u);
     EXPECT_EQ(numbersInMarkOrder(s), (QList<qint64>{1, 2, 3, 4}));
 }
@@ -167,7 +168,7 @@ TEST(TickNumbering, StoredFloorAfterLaunch)
     s.marks = {tick(q, 1), tick(q, 2), tick(q, 3)};
     s.scores.insert(q, 3);
     s.curlOrderStates = QMap<QString, CurlOrderState>{{q, {10, false}}};
-    ASSERT_TRUE(s.placeGradingMark(tick(q), 6, GradingMethod::additive));
+    ASSERT_TRUE(placeGradingMark(s, tick(q), 6, GradingMethod::additive));
     EXPECT_EQ(s.marks.last().creationOrder, 10u);
     EXPECT_EQ(s.curlOrderStates->value(q), (CurlOrderState{11, false}));
     EXPECT_EQ(numbersInMarkOrder(s), (QList<qint64>{1, 2, 3, 4}));
@@ -191,7 +192,7 @@ TEST(TickNumbering, LegacyProjectFromFile)
     EXPECT_EQ(numbersInMarkOrder(r), (QList<qint64>{0, 0, 1}));
 
     // A new tick gets an order, but the question stays unnumbered.
-    ASSERT_TRUE(r.placeGradingMark(tick(q), 5, GradingMethod::additive));
+    ASSERT_TRUE(placeGradingMark(r, tick(q), 5, GradingMethod::additive));
     const ErrorMark placed = r.marks.last();
     EXPECT_GE(*placed.creationOrder, 1u);
     EXPECT_TRUE(r.curlOrderStates->value(q).legacyBlocked);
@@ -199,11 +200,11 @@ TEST(TickNumbering, LegacyProjectFromFile)
 
     // Once every tick is gone the block lifts and new ticks are numbered from 1.
     for (const QUuid& id : {old1.id, old2.id, placed.id})
-        ASSERT_TRUE(r.removeGradingMark(id, 5));
+        ASSERT_TRUE(removeGradingMark(r, id, 5));
     EXPECT_FALSE(r.curlOrderStates->value(q).legacyBlocked);
     EXPECT_FALSE(r.scores.contains(q));
-    ASSERT_TRUE(r.placeGradingMark(tick(q), 5, GradingMethod::additive));
-    ASSERT_TRUE(r.placeGradingMark(tick(q), 5, GradingMethod::additive));
+    ASSERT_TRUE(placeGradingMark(r, tick(q), 5, GradingMethod::additive));
+    ASSERT_TRUE(placeGradingMark(r, tick(q), 5, GradingMethod::additive));
     EXPECT_EQ(numbersInMarkOrder(r), (QList<qint64>{1, 1, 2}));
 }
 
@@ -220,11 +221,11 @@ TEST(TickNumbering, LargestOrderSurvivesTheFileAndStopsAllocation)
     EXPECT_EQ(r.marks[0].creationOrder, maxOrder);
     EXPECT_EQ(r.curlOrderStates->value(q), (CurlOrderState{maxOrder, false}));
     const Student before = r;
-    EXPECT_FALSE(r.placeGradingMark(tick(q), 5, GradingMethod::additive));
+    EXPECT_FALSE(placeGradingMark(r, tick(q), 5, GradingMethod::additive));
     EXPECT_EQ(r, before);
-    EXPECT_FALSE(r.prepareGradingMarks({tick(q)}, q));
+    EXPECT_FALSE(prepareGradingMarks(r, {tick(q)}, q));
     EXPECT_EQ(r, before);
-    EXPECT_TRUE(r.placeGradingMark(cross(q), 5, GradingMethod::additive)) << "deductions need no order";
+    EXPECT_TRUE(placeGradingMark(r, cross(q), 5, GradingMethod::additive)) << "deductions need no order";
 }
 
 TEST(TickNumbering, RecordRemoval)

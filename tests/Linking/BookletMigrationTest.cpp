@@ -1,6 +1,6 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Linking/BookletSupport.h"
-#include "Zervikon/Model/MarkingDocument.h"
+#include "Zervikon/Document/MarkingDocument.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/BookletPdfBuilder.h"

@@ -1,4 +1,4 @@
-#include "Zervikon/Linking/ExamPaperField.h"
+#include "Zervikon/Model/ExamPaperField.h"
 
 #include <gtest/gtest.h>
 

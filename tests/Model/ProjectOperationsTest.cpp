@@ -1,6 +1,7 @@
 // Operations over the whole project.
+#include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/Recognition/StudentQuestionPlacement.h"
+#include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
@@ -144,13 +145,13 @@ TEST(ProjectOperations, AssignmentSetCountsAndRecognition)
     Fixture f;
     f.p.students[2].pages = test::pages(f.scan, {4, 5});
     // One sheet per page while no booklet groups are known.
-    EXPECT_EQ(f.p.assignmentSetCounts(), (Project::Counts{6, 6}));
-    EXPECT_TRUE(f.p.canRecognizeScanQuestions());
+    EXPECT_EQ(assignmentSetCounts(f.p), (Project::Counts{6, 6}));
+    EXPECT_TRUE(canRecognizeScanQuestions(f.p));
     f.p.students[2].pages.removeLast();
-    EXPECT_EQ(f.p.assignmentSetCounts(), (Project::Counts{5, 6}));
-    EXPECT_FALSE(f.p.canRecognizeScanQuestions());
+    EXPECT_EQ(assignmentSetCounts(f.p), (Project::Counts{5, 6}));
+    EXPECT_FALSE(canRecognizeScanQuestions(f.p));
     f.p.scans.clear();
-    EXPECT_FALSE(f.p.canRecognizeScanQuestions()); // no sheets at all
+    EXPECT_FALSE(canRecognizeScanQuestions(f.p)); // no sheets at all
 }
 
 TEST(ProjectOperations, ResetCorrections)
@@ -195,26 +196,26 @@ TEST(ProjectOperations, MarkQuestionMissing)
 {
     Fixture f;
     const QUuid ada = f.ada().id;
-    EXPECT_TRUE(f.p.canMarkQuestionMissing(q1, ada, false));
-    EXPECT_TRUE(f.p.markQuestionMissing(q1, ada, false));
+    EXPECT_TRUE(canMarkQuestionMissing(f.p, q1, ada, false));
+    EXPECT_TRUE(markQuestionMissing(f.p, q1, ada, false));
     EXPECT_TRUE(f.ada().isMissingWork(q1));
-    EXPECT_FALSE(f.p.canMarkQuestionMissing(q1, ada, true));
-    EXPECT_FALSE(f.p.markQuestionMissing(q1, ada, true)); // already marked
+    EXPECT_FALSE(canMarkQuestionMissing(f.p, q1, ada, true));
+    EXPECT_FALSE(markQuestionMissing(f.p, q1, ada, true)); // already marked
 
     f.ada().scoreComments = QMap<QString, ScoreComment>{{q2, ScoreComment{QStringLiteral("x")}}};
-    EXPECT_FALSE(f.p.canMarkQuestionMissing(q2, ada, false));
-    EXPECT_FALSE(f.p.markQuestionMissing(q2, ada, false));
-    EXPECT_TRUE(f.p.markQuestionMissing(q2, ada, true)); // the correction is replaced
+    EXPECT_FALSE(canMarkQuestionMissing(f.p, q2, ada, false));
+    EXPECT_FALSE(markQuestionMissing(f.p, q2, ada, false));
+    EXPECT_TRUE(markQuestionMissing(f.p, q2, ada, true)); // the correction is replaced
     EXPECT_FALSE(f.ada().scoreComments->contains(q2));
     EXPECT_TRUE(f.ada().isMissingWork(q2));
 
     const Project before = f.p;
-    EXPECT_FALSE(f.p.markQuestionMissing(QStringLiteral("9"), ada, true));                   // no such question
-    EXPECT_FALSE(f.p.markQuestionMissing(q1, f.p.students[2].id, true));                     // no pages
-    EXPECT_FALSE(f.p.markQuestionMissing(q1, QUuid::createUuid(), true));                    // no such student
+    EXPECT_FALSE(markQuestionMissing(f.p, QStringLiteral("9"), ada, true));                   // no such question
+    EXPECT_FALSE(markQuestionMissing(f.p, q1, f.p.students[2].id, true));                     // no pages
+    EXPECT_FALSE(markQuestionMissing(f.p, q1, QUuid::createUuid(), true));                    // no such student
     f.p.scans.clear();
-    EXPECT_FALSE(f.p.canMarkQuestionMissing(q1, f.bo().id, true)); // pages no longer in the project
-    EXPECT_FALSE(f.p.markQuestionMissing(q1, f.bo().id, true));
+    EXPECT_FALSE(canMarkQuestionMissing(f.p, q1, f.bo().id, true)); // pages no longer in the project
+    EXPECT_FALSE(markQuestionMissing(f.p, q1, f.bo().id, true));
     f.p.scans = before.scans;
     EXPECT_EQ(test::encoded(f.p), test::encoded(before));
 }
@@ -231,10 +232,10 @@ TEST(ProjectOperations, StudentLinkCounts)
     f.bo().notAttempted = QSet<QString>{q2};
     f.bo().missingWorkQuestions = QSet<QString>{q2};
     // 4 of 6 pages assigned; Ada 1 linked, Bo 1 missing work, Cas (missing, no pages) counted.
-    EXPECT_EQ(f.p.studentLinkCounts(), (Project::LinkCounts{4, 6, 2, 6}));
+    EXPECT_EQ(studentLinkCounts(f.p), (Project::LinkCounts{4, 6, 2, 6}));
 
     f.p.students[2].assignmentStatus = StudentAssignmentStatus::exempt;
-    EXPECT_EQ(f.p.studentLinkCounts(), (Project::LinkCounts{4, 6, 2, 4}));
+    EXPECT_EQ(studentLinkCounts(f.p), (Project::LinkCounts{4, 6, 2, 4}));
 }
 
 TEST(ProjectOperations, LastPlacedCorrectionComment)
@@ -290,7 +291,7 @@ TEST(ProjectOperations, StudentQuestionPlacementLeavesOutSuppressedPages)
     const PageRef p1{f.scan.id, 1};
     f.ada().questionBoundaryOverrides = QMap<QString, QuestionBoundaryOverride>{
         {q1, QuestionBoundaryOverride{.parts = QList<ScanFragment>{{p1, QRectF(0, 0.1, 1, 0.3)}}}}};
-    EXPECT_TRUE(f.p.studentQuestionPlacement(f.ada(), f.ada().pages).linkedRange(q1));
+    EXPECT_TRUE(studentQuestionPlacement(f.p, f.ada(), f.ada().pages).linkedRange(q1));
     f.p.suppressedStudentQuestionPages = QMap<PageRef, QSet<QString>>{{p1, {q1}}};
-    EXPECT_FALSE(f.p.studentQuestionPlacement(f.ada(), f.ada().pages).linkedRange(q1));
+    EXPECT_FALSE(studentQuestionPlacement(f.p, f.ada(), f.ada().pages).linkedRange(q1));
 }

@@ -1,4 +1,4 @@
-#include "Zervikon/Recognition/TextFold.h"
+#include "Zervikon/Model/TextFold.h"
 
 #include <gtest/gtest.h>
 

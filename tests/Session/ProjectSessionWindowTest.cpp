@@ -1,4 +1,4 @@
-#include "Zervikon/Model/ProjectWindowPlacement.h"
+#include "Zervikon/Document/ProjectWindowPlacement.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
 #include "Zervikon/Session/ProjectSession.h"

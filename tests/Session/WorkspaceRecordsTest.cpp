@@ -1,6 +1,6 @@
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Model/ProjectWindowPlacement.h"
-#include "Zervikon/Session/ProjectWorkspaceStore.h"
+#include "Zervikon/Document/ProjectWindowPlacement.h"
+#include "Zervikon/Document/ProjectWorkspaceStore.h"
 #include "Zervikon/Session/WorkspacePDFZoom.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "tests/support/ProjectFixtures.h"
 
-#include "Zervikon/Model/MarkingDocument.h"
+#include "Zervikon/Document/MarkingDocument.h"
 
 namespace zv::testing {
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/MainWindow/ContentView.h"
-#include "Zervikon/Model/ProjectWindowPlacement.h"
+#include "Zervikon/Document/ProjectWindowPlacement.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"

@@ -1,0 +1,171 @@
+#include "Zervikon/Document/MarkingDocument.h"
+
+#include "Platform/Files/AtomicFile.h"
+#include "Platform/Preferences/Preferences.h"
+#include "Zervikon/ExamPaper/ExamPaperLibrary.h"
+#include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Linking/ManualLinkingSets.h"
+#include "Zervikon/Document/ProjectDocumentPreview.h"
+#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Spreadsheet/HeaderVocabulary.h"
+#include "Zervikon/Spreadsheet/WorkbookImport.h"
+
+#include <QFileInfo>
+
+namespace zv {
+
+QString ProjectFileError::description() const
+{
+    switch (case_) {
+    case Case::corruptFile:
+        return QStringLiteral("Het bestand kan niet worden geopend omdat het geen geldig projectbestand is.");
+    case Case::unsupportedScheme:
+        return QStringLiteral("Dit project is gemaakt met een versie van Zervikon die dit bestand niet kan lezen.");
+    case Case::damaged:
+        return QStringLiteral("Het projectbestand is beschadigd of onvolledig en kan niet worden geopend.");
+    case Case::unwritable:
+        return QStringLiteral("Het project kan niet worden bewaard omdat het een ongeldige waarde bevat.");
+    }
+    return {};
+}
+
+const char* ProjectFileError::what() const noexcept
+{
+    what_ = description().toStdString();
+    if (!detail_.isEmpty())
+        what_ += " (" + detail_.toStdString() + ")";
+    return what_.c_str();
+}
+
+MarkingDocument::MarkingDocument(Fresh)
+    : placement_(ProjectWindowPlacement::create()), preview_(std::make_shared<ProjectDocumentPreview>())
+{
+}
+
+MarkingDocument::MarkingDocument() : MarkingDocument(Fresh{})
+{
+    project.exportOptions = ProjectExportOptions();
+    try {
+        project.examPaper = ExamPaperLibrary::defaultSnapshot();
+    } catch (const std::exception&) {
+        project.examPaper.reset();
+    }
+}
+
+namespace {
+
+// A class-list row that is really a statistics row of the workbook ("Gemiddelde") and carries
+// nothing of the teacher's: no pages, marks, scores, not-attempted marks, status or comments.
+bool isStrayStatisticsRow(const Student& s)
+{
+    if (!ExcelSupport::isStatisticsRowName(s.name))
+        return false;
+    auto emptyOrAbsent = [](const auto& optionalContainer) {
+        return !optionalContainer || optionalContainer->isEmpty();
+    };
+    return s.pages.isEmpty() && s.marks.isEmpty() && s.scores.isEmpty() && emptyOrAbsent(s.notAttempted) &&
+           !s.assignmentStatus && emptyOrAbsent(s.followThroughNotes) && emptyOrAbsent(s.questionNotes) &&
+           emptyOrAbsent(s.scoreComments) && (!s.generalComment || s.generalComment->isEmpty());
+}
+
+void applyWorkbookStep(Project& p)
+{
+    if (!p.workbook || p.useGeneratedWorkbookForExport.value_or(false))
+        return;
+    p.students.removeIf(isStrayStatisticsRow);
+    if (p.workbookImportMapping)
+        return;
+    const bool explicitCategories = p.hasExplicitQuestionCategories.value_or(false);
+    if (p.provisionalNorm) {
+        const bool allCategorised = std::all_of(p.questions.cbegin(), p.questions.cend(),
+                                                [](const Question& q) { return q.category.has_value(); });
+        if (explicitCategories || p.questions.isEmpty() || allCategorised)
+            return;
+    }
+    ExcelSupport::ImportResult workbook;
+    try {
+        workbook = ExcelSupport::importWorkbook(*p.workbook);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!p.provisionalNorm)
+        p.provisionalNorm = workbook.norm;
+    // A label listed twice keeps its first category.
+    QMap<QString, QString> categories;
+    for (const auto& q : workbook.questions)
+        if (q.category && !categories.contains(q.number))
+            categories.insert(q.number, *q.category);
+    if (explicitCategories)
+        return;
+    for (auto& q : p.questions) {
+        if (q.category)
+            continue;
+        if (auto it = categories.constFind(q.number); it != categories.constEnd())
+            q.category = *it;
+    }
+}
+
+} // namespace
+
+MarkingDocument MarkingDocument::fromData(QByteArray data) { return fromData(std::move(data), Preferences::standard()); }
+
+MarkingDocument MarkingDocument::fromData(QByteArray data, const Preferences& defaults)
+{
+    MarkingDocument doc{Fresh{}};
+    try {
+        doc.project = decodeJson<Project>(std::move(data));
+    } catch (const DecodeError& e) {
+        throw ProjectFileError(ProjectFileError::Case::damaged, QString::fromStdString(e.what()));
+    }
+    Project& p = doc.project;
+    if (p.version != 1 && p.version != 2)
+        throw ProjectFileError(ProjectFileError::Case::unsupportedScheme, QStringLiteral("version %1").arg(p.version));
+    if (!p.exportOptions)
+        p.exportOptions = ZervikonPreferences::legacyProjectExportOptions(defaults);
+    doc.placement_->setFrame(p.windowFrame);
+    doc.placement_->restore(p.workspaceResume, p.workspacePDFViews);
+    if (p.version == 1) {
+        // The migration works on a copy, so a refused read leaves nothing half-migrated behind.
+        Project migrated = p;
+        BookletSupport::migrate(migrated);
+        migrated.version = Project::currentVersion;
+        p = std::move(migrated);
+    }
+    for (auto& student : p.students)
+        student.migrateCurlOrdering();
+    ManualLinkingSets::mergeAssignedSets(p);
+    applyWorkbookStep(p);
+    return doc;
+}
+
+MarkingDocument MarkingDocument::fromFile(const QString& path)
+{
+    QByteArray bytes;
+    try {
+        bytes = files::readWhole(path);
+    } catch (const files::FileError& e) {
+        throw ProjectFileError(ProjectFileError::Case::corruptFile, QString::fromStdString(e.what()));
+    }
+    return fromData(std::move(bytes));
+}
+
+QByteArray MarkingDocument::fileContents() const
+{
+    Project copy = project;
+    copy.windowFrame = placement_->frame();
+    copy.workspaceResume = placement_->resume();
+    PDFViewMap views = placement_->workspacePDFViews();
+    if (views.isEmpty())
+        copy.workspacePDFViews.reset();
+    else
+        copy.workspacePDFViews = std::move(views);
+    try {
+        return preview_->encode(copy);
+    } catch (const EncodeError& e) {
+        throw ProjectFileError(ProjectFileError::Case::unwritable, QString::fromStdString(e.what()));
+    }
+}
+
+void MarkingDocument::writeToFile(const QString& path) const { files::writeAtomically(path, fileContents()); }
+
+} // namespace zv

@@ -1,0 +1,69 @@
+#pragma once
+// The project document: one project file, read and written whole.
+#include "Zervikon/Model/Project.h"
+#include "Zervikon/Document/ProjectWindowPlacement.h"
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace zv {
+class Preferences;
+class ProjectDocumentPreview;
+
+// Why a project file could not be opened or saved.
+class ProjectFileError : public std::exception {
+public:
+    enum class Case {
+        corruptFile,       // not a regular file
+        unsupportedScheme, // a version other than 1 or 2
+        damaged,           // not valid JSON, a missing key or a value of the wrong shape
+        unwritable,        // the project cannot be encoded (such as a number that is not finite)
+    };
+    ProjectFileError(Case c, QString detail = {}) : case_(c), detail_(std::move(detail)) {}
+    Case errorCase() const { return case_; }
+    // Technical detail (the path of the bad value); not shown on its own.
+    const QString& detail() const { return detail_; }
+    QString description() const;
+    const char* what() const noexcept override;
+
+private:
+    Case case_;
+    QString detail_;
+    mutable std::string what_;
+};
+
+class MarkingDocument {
+public:
+    static inline const QString typeIdentifier = QStringLiteral("nl.velmora.zervikproject");
+    static inline const QString fileExtension = QStringLiteral("zervik");
+
+    // A new, untitled document: default export options and the default exam-paper snapshot.
+    MarkingDocument();
+
+    // Reads a file's bytes: decode, version check, legacy export options, window placement,
+    // migrations, workbook step. Throws ProjectFileError or PDFSupportError.
+    static MarkingDocument fromData(QByteArray data, const Preferences& defaults);
+    static MarkingDocument fromData(QByteArray data);
+    // Reads a file; anything but a regular file is ProjectFileError::corruptFile.
+    static MarkingDocument fromFile(const QString& path);
+
+    // The file's bytes: the project with the window placement copied in, plus the preview trailer.
+    // Throws ProjectFileError::unwritable.
+    QByteArray fileContents() const;
+    // Writes fileContents() atomically to `path`.
+    void writeToFile(const QString& path) const;
+
+    Project project;
+    const std::shared_ptr<ProjectWindowPlacement>& windowPlacement() const { return placement_; }
+
+private:
+    struct Fresh {};
+    explicit MarkingDocument(Fresh);
+    std::shared_ptr<ProjectWindowPlacement> placement_;
+    std::shared_ptr<ProjectDocumentPreview> preview_;
+};
+
+} // namespace zv

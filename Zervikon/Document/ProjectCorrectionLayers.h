@@ -1,0 +1,35 @@
+#pragma once
+// What the correction overlay of each scan page holds: the marks that draw on it, the score labels,
+// the header annotations and footers, and the curl numbers. Reads the project only.
+#include "Zervikon/PDF/ScanScoreLabel.h"
+#include "Zervikon/PDF/PageCorrections.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+namespace zv {
+struct Project;
+struct Student;
+
+namespace ProjectCorrectionLayers {
+
+// The overlay of every requested page on which anything lands. `forOverprint`: the header values
+// the export options put on paper, and labels for questions not attempted only where they have a
+// linked region. Reads the preference "numberGradingCurls".
+QHash<PageRef, PageCorrections> pageCorrections(const Project& project, const QSet<PageRef>& pages, bool forOverprint,
+                                                bool includeProvisionalGrade,
+                                                const std::optional<QString>& referenceName);
+// The score labels of one student that land on the requested pages.
+QList<ScanScoreLabel> scanScoreLabels(const Project& project, const Student& student, const QSet<PageRef>& on,
+                                      bool forOverprint);
+// The student's assigned pages in linking-set order (pages in no set are left out).
+QList<PageRef> scorePages(const Project& project, const Student& student);
+// The page that takes the score of a question without a linked region, within `within`.
+std::optional<PageRef> unframedCorrectionPage(const Project& project, const Student& student, const QString& number,
+                                              const QSet<PageRef>& within);
+
+} // namespace ProjectCorrectionLayers
+} // namespace zv
