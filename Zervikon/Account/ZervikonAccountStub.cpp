@@ -1,4 +1,4 @@
-// Placeholder until the account is built: no account service is configured in this build.
+// Stub until the account is built: no account service is configured in this build.
 #include "Zervikon/Account/ZervikonAccount.h"
 
 namespace zv {

@@ -1,4 +1,4 @@
-// Placeholder until the updater is built: this build carries no update settings, so there is no
+// Stub until the updater is built: this build carries no update settings, so there is no
 // update controller.
 #include "Zervikon/Account/ZervikonUpdater.h"
 

@@ -1,4 +1,4 @@
-// Placeholder until cloud batches are built: the job's title only.
+// Stub until cloud batches are built: the job's title only.
 #include "Zervikon/Cloud/CloudBatchHistoryRow.h"
 
 #include <QHBoxLayout>

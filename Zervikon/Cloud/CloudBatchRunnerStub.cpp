@@ -1,4 +1,4 @@
-// Placeholder until cloud batches are built: no batch is ever started.
+// Stub until cloud batches are built: no batch is ever started.
 #include "Zervikon/Cloud/CloudBatchRunner.h"
 
 namespace zv {

@@ -1,4 +1,4 @@
-// Placeholder until the exam-paper annotations are built: no header values or footers are
+// Stub until the exam-paper annotations are built: no header values or footers are
 // overprinted yet, and the score column comes from the page's recognised margin line alone.
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 

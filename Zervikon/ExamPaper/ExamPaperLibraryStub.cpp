@@ -1,4 +1,4 @@
-// Placeholder until the exam-paper library is built: there is no default variant yet, so new
+// Stub until the exam-paper library is built: there is no default variant yet, so new
 // projects start without an exam paper.
 #include "Zervikon/ExamPaper/ExamPaperLibrary.h"
 

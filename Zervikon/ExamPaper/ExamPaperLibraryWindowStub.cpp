@@ -1,4 +1,4 @@
-// Placeholder until the exam-paper library window is built; its menu item is disabled meanwhile.
+// Stub until the exam-paper library window is built; its menu item is disabled meanwhile.
 #include "Zervikon/ExamPaper/ExamPaperLibraryWindow.h"
 
 namespace zv {

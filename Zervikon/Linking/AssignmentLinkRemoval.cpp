@@ -19,54 +19,64 @@ QSet<PageRef> presentPages(const QSet<PageRef>& pages, const Project& project)
     return present;
 }
 
-template <class V> void collectKeys(const std::optional<QMap<QString, V>>& table, QSet<QString>& out)
+// Calls `visit` with every table of an analysis that is keyed by question number, and with the
+// list of labels suggested without an anchor.
+template <class Analysis, class Visit> void forEachQuestionTable(Analysis& a, Visit&& visit)
 {
-    if (table)
-        for (auto it = table->cbegin(); it != table->cend(); ++it)
-            out.insert(it.key());
+    visit(a.questions);
+    visit(a.suggestedQuestions);
+    visit(a.suggestedQuestionLineIndices);
+    visit(a.proposedQuestionLineIndices);
+    visit(a.cloudQuestionBounds);
+    visit(a.proposedQuestionAnchors);
+    visit(a.recognizedQuestionAnchors);
+    visit(a.proposedQuestionEnds);
+    visit(a.recognizedQuestionEnds);
+    visit(a.suggestedQuestionLabelsWithoutAnchor);
 }
 
-template <class V> void removeKeys(std::optional<QMap<QString, V>>& table, const QSet<QString>& numbers)
+template <class V> void collectKeys(const QMap<QString, V>& table, QSet<QString>& out)
+{
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        out.insert(it.key());
+}
+void collectKeys(const QList<QString>& labels, QSet<QString>& out)
+{
+    for (const QString& label : labels)
+        out.insert(label);
+}
+template <class T> void collectKeys(const std::optional<T>& table, QSet<QString>& out)
 {
     if (table)
-        for (const QString& n : numbers)
-            table->remove(n);
+        collectKeys(*table, out);
+}
+
+template <class V> void removeKeys(QMap<QString, V>& table, const QSet<QString>& numbers)
+{
+    for (const QString& n : numbers)
+        table.remove(n);
+}
+void removeKeys(QList<QString>& labels, const QSet<QString>& numbers)
+{
+    labels.removeIf([&](const QString& label) { return numbers.contains(label); });
+}
+template <class T> void removeKeys(std::optional<T>& table, const QSet<QString>& numbers)
+{
+    if (table)
+        removeKeys(*table, numbers);
 }
 
 // The question numbers an analysis proposes or recognises.
 QSet<QString> proposalNumbers(const PageAnalysis& a)
 {
     QSet<QString> out;
-    for (auto it = a.questions.cbegin(); it != a.questions.cend(); ++it)
-        out.insert(it.key());
-    collectKeys(a.suggestedQuestions, out);
-    collectKeys(a.suggestedQuestionLineIndices, out);
-    collectKeys(a.proposedQuestionLineIndices, out);
-    collectKeys(a.cloudQuestionBounds, out);
-    collectKeys(a.proposedQuestionAnchors, out);
-    collectKeys(a.recognizedQuestionAnchors, out);
-    collectKeys(a.proposedQuestionEnds, out);
-    collectKeys(a.recognizedQuestionEnds, out);
-    if (a.suggestedQuestionLabelsWithoutAnchor)
-        for (const QString& label : *a.suggestedQuestionLabelsWithoutAnchor)
-            out.insert(label);
+    forEachQuestionTable(a, [&](const auto& table) { collectKeys(table, out); });
     return out;
 }
 
 void removeNumbers(PageAnalysis& a, const QSet<QString>& numbers)
 {
-    for (const QString& n : numbers)
-        a.questions.remove(n);
-    removeKeys(a.suggestedQuestions, numbers);
-    removeKeys(a.suggestedQuestionLineIndices, numbers);
-    removeKeys(a.proposedQuestionLineIndices, numbers);
-    removeKeys(a.cloudQuestionBounds, numbers);
-    removeKeys(a.proposedQuestionAnchors, numbers);
-    removeKeys(a.recognizedQuestionAnchors, numbers);
-    removeKeys(a.proposedQuestionEnds, numbers);
-    removeKeys(a.recognizedQuestionEnds, numbers);
-    if (a.suggestedQuestionLabelsWithoutAnchor)
-        a.suggestedQuestionLabelsWithoutAnchor->removeIf([&](const QString& label) { return numbers.contains(label); });
+    forEachQuestionTable(a, [&](auto& table) { removeKeys(table, numbers); });
 }
 
 bool touches(const QuestionBoundaryOverride& o, const QSet<PageRef>& pages)

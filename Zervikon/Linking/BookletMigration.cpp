@@ -1,4 +1,4 @@
-#include "Zervikon/Linking/BookletLayout.h"
+#include "Zervikon/Linking/BookletLayout_p.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/Model/TextFold.h"

@@ -1,5 +1,5 @@
 #include "Zervikon/Linking/BookletSupport.h"
-#include "Zervikon/Linking/SharedInputs.h"
+#include "Zervikon/Linking/SharedInputs_p.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/TextFold.h"
 

@@ -2,7 +2,7 @@
 
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/PupilPageDetachment.h"
-#include "Zervikon/Linking/SharedInputs.h"
+#include "Zervikon/Linking/SharedInputs_p.h"
 #include "Zervikon/Model/Project.h"
 
 #include <QHash>

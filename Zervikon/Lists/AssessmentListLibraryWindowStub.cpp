@@ -1,4 +1,4 @@
-// Placeholder until the list library is built; its menu items are disabled meanwhile.
+// Stub until the list library is built; its menu items are disabled meanwhile.
 #include "Zervikon/Lists/AssessmentListLibraryWindow.h"
 
 namespace zv {

@@ -1,4 +1,4 @@
-// Placeholder until question placement is built: ranges come from the student's boundary
+// Stub until question placement is built: ranges come from the student's boundary
 // overrides only (parts, saved boundaries, per-page rectangles); links through a linked page and
 // its anchor, and proposals from recognised markers, are not placed yet.
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"

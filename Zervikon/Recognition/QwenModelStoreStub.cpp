@@ -1,4 +1,4 @@
-// Placeholder until the local model client is built: the model is unavailable on this machine, so
+// Stub until the local model client is built: the model is unavailable on this machine, so
 // nothing is ever downloaded and no offer is made.
 #include "Zervikon/Recognition/QwenModelStore.h"
 

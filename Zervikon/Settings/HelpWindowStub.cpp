@@ -1,4 +1,4 @@
-// Placeholder until the help book is built.
+// Stub until the help book is built.
 #include "Zervikon/Settings/HelpWindow.h"
 
 #include <QLabel>

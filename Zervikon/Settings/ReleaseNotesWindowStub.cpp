@@ -1,4 +1,4 @@
-// Placeholder until the web documents are built; their menu items are disabled meanwhile.
+// Stub until the web documents are built; their menu items are disabled meanwhile.
 #include "Zervikon/Settings/ReleaseNotesWindow.h"
 
 namespace zv {

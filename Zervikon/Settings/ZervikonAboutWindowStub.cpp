@@ -1,7 +1,7 @@
-// Placeholder until the About window is built: name and version only.
+// Stub until the About window is built: name and version only.
 #include "Zervikon/Settings/ZervikonAboutWindow.h"
 
-#include "Zervikon/Chrome/PlaceholderWindow.h"
+#include "Zervikon/Chrome/StubWindow.h"
 
 #include <QCoreApplication>
 
@@ -9,7 +9,7 @@ namespace zv {
 
 void ZervikonAboutWindow::show()
 {
-    PlaceholderWindow::show(QStringLiteral("zervikon-about"), QStringLiteral("Over Zervikon"),
+    StubWindow::show(QStringLiteral("zervikon-about"), QStringLiteral("Over Zervikon"),
                             QStringLiteral("Zervikon %1").arg(QCoreApplication::applicationVersion()), QSize(360, 220));
 }
 

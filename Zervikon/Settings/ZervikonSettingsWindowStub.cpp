@@ -1,7 +1,7 @@
-// Placeholder until the settings window is built: a window with the pane's name.
+// Stub until the settings window is built: a window with the pane's name.
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 
-#include "Zervikon/Chrome/PlaceholderWindow.h"
+#include "Zervikon/Chrome/StubWindow.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
 
 namespace zv {
@@ -28,7 +28,7 @@ void ZervikonSettingsWindow::show(ZervikonAccount&, ProjectExportSettings& proje
     if (pane)
         g_lastPane = pane;
     const Pane shown = g_lastPane.value_or(Pane::general);
-    PlaceholderWindow::show(QStringLiteral("zervikon-settings"), QStringLiteral("Instellingen"),
+    StubWindow::show(QStringLiteral("zervikon-settings"), QStringLiteral("Instellingen"),
                             QStringLiteral("Paneel %1. De instellingen volgen in een latere versie van Zervikon.")
                                 .arg(paneTitle(shown)),
                             QSize(620, 420));

@@ -1,4 +1,4 @@
-// Placeholder until workbook reading is built: no workbook can be read yet.
+// Stub until workbook reading is built: no workbook can be read yet.
 #include "Zervikon/Spreadsheet/WorkbookImport.h"
 
 namespace zv::ExcelSupport {

@@ -1,4 +1,4 @@
-#include "Zervikon/Chrome/PlaceholderWindow.h"
+#include "Zervikon/Chrome/StubWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-namespace zv::PlaceholderWindow {
+namespace zv::StubWindow {
 
 QWidget* show(const QString& identifier, const QString& title, const QString& text, QSize size)
 {
@@ -42,4 +42,4 @@ QWidget* show(const QString& identifier, const QString& title, const QString& te
     return window;
 }
 
-} // namespace zv::PlaceholderWindow
+} // namespace zv::StubWindow

@@ -5,9 +5,9 @@
 
 class QWidget;
 
-namespace zv::PlaceholderWindow {
+namespace zv::StubWindow {
 
 // Opens, or brings to the front, the one window named `identifier`.
 QWidget* show(const QString& identifier, const QString& title, const QString& text, QSize size);
 
-} // namespace zv::PlaceholderWindow
+} // namespace zv::StubWindow
