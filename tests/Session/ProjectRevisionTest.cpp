@@ -114,8 +114,8 @@ TEST(ProjectRevision, EveryWriteUndoAndRedoGetsANewRevisionAndAnEqualWriteNone)
     const bool edited = w.document.isEdited();
     w.document.write(w.document.value(), "Niets");
     w.edit([](Project& p) {
-        p.examTitle = QString("Toe") + QString("ts");
-        p.students[0].name = QString("Anouk").toUpper().toLower().replace(0, 1, "A");
+        p.examTitle = QString::fromUtf8("Toets");
+        p.students[0].name = QString::fromUtf8("Anouk");
     });
     EXPECT_EQ(w.document.revision(), before);
     EXPECT_EQ(w.document.undoStack().count(), steps);
