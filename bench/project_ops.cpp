@@ -1,9 +1,12 @@
 // Times the derived values of a project that the window asks for on every redraw, over a
 // generated class of 35 students, 25 questions and 300 scan pages. Baseline: one pass that reads
-// every score and mark of the class, the least work any of these counts can do.
+// every score and mark of the class, the least work any of these counts can do. Also the
+// difference a write reports, and a value read back from the per-revision store.
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
+#include "Zervikon/Session/ProjectChange.h"
+#include "Zervikon/Session/ProjectDerivedData.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <algorithm>
@@ -90,6 +93,17 @@ int main()
     });
     time("assignmentSetCounts", [&] { sink = assignmentSetCounts(project).completed; });
     time("studentLinkCounts (whole class)", [&] { sink = studentLinkCounts(project).questions; });
+
+    Project oneMark = project;
+    oneMark.students[17].marks.append(test::mark(project.questions[3].number, student.pages.first()));
+    Project everyScore = project;
+    for (Student& s : everyScore.students)
+        s.scores.insert(project.questions[0].number, 1);
+    time("change of a write: one mark added", [&] { sink = ProjectChange::between(project, oneMark).pages.size(); });
+    time("change of a write: a score on every student",
+         [&] { sink = ProjectChange::between(project, everyScore).students.size(); });
+    const ProjectDerivedData derived(project);
+    time("studentLinkCounts from the per-revision store", [&] { sink = derived.studentLinkCounts().questions; });
 
     std::printf("project_ops: 35 students x 25 questions x 300 pages; budget 1000 us per value\n");
     std::printf("  %-66s %9.2f us\n", "baseline: read every score and mark of the class", baseline);

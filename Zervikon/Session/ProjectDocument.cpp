@@ -9,31 +9,42 @@ namespace zv {
 
 class ProjectSnapshotCommand final : public QUndoCommand {
 public:
-    ProjectSnapshotCommand(ProjectDocument* document, MarkingDocument before, MarkingDocument after, const QString& name)
-        : QUndoCommand(name), document_(document), before_(std::move(before)), after_(std::move(after))
+    ProjectSnapshotCommand(ProjectDocument* document, MarkingDocument before, MarkingDocument after, const QString& name,
+                           ProjectChange change)
+        : QUndoCommand(name), document_(document), before_(std::move(before)), after_(std::move(after)),
+          change_(std::move(change))
     {
     }
-    void undo() override { document_->assign(before_); }
-    void redo() override { document_->assign(after_); }
+    // The difference is the same both ways.
+    void undo() override { document_->assign(before_, change_); }
+    void redo() override { document_->assign(after_, change_); }
 
 private:
     ProjectDocument* document_;
     MarkingDocument before_;
     MarkingDocument after_;
+    ProjectChange change_;
 };
 
 ProjectDocument::ProjectDocument(MarkingDocument document, QObject* parent) : Document(parent), value_(std::move(document)) {}
 
-void ProjectDocument::assign(const MarkingDocument& value)
+void ProjectDocument::assign(const MarkingDocument& value, ProjectChange change)
 {
     value_ = value;
+    change.revisionBefore = revision_;
+    change.revisionAfter = ++revision_;
+    derived_.advance(change);
     Q_EMIT valueChanged();
+    Q_EMIT changed(change);
     notifyContentChanged();
 }
 
 void ProjectDocument::write(const MarkingDocument& changed, const QString& actionName)
 {
-    undoStack().push(new ProjectSnapshotCommand(this, value_, changed, actionName));
+    ProjectChange change = ProjectChange::between(value_, changed);
+    if (change.isEmpty())
+        return;
+    undoStack().push(new ProjectSnapshotCommand(this, value_, changed, actionName, std::move(change)));
 }
 
 std::function<void(const QString&)> ProjectDocument::makeWriter() const

@@ -1,9 +1,12 @@
 #pragma once
 // The project file as a document of the document layer. The window edits the project only by
 // writing a changed copy of the whole document through the binding: one write is one undo step.
+// Every content change (a write, an undo, a redo) gets a new revision and says what it changed.
 #include "Platform/Document/Document.h"
 #include "Platform/Document/DocumentController.h"
 #include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/Session/ProjectChange.h"
+#include "Zervikon/Session/ProjectDerivedData.h"
 
 namespace zv {
 
@@ -15,8 +18,14 @@ public:
     // The binding: the document value and its writes.
     const MarkingDocument& value() const { return value_; }
     const Project& project() const { return value_.project; }
-    // Replaces the whole document value as one undo step named `actionName`.
+    // Replaces the whole document value as one undo step named `actionName`. A value equal to
+    // the current one (ProjectChange::between finds nothing) writes nothing.
     void write(const MarkingDocument& changed, const QString& actionName = {});
+
+    // Counts content changes: every write, undo and redo moves it to a number it never had.
+    quint64 revision() const { return revision_; }
+    // What the windows derive from the project, kept for the current revision.
+    const ProjectDerivedData& derived() const { return derived_; }
 
     std::function<void(const QString& path)> makeWriter() const override;
 
@@ -29,11 +38,15 @@ public:
 
 Q_SIGNALS:
     void valueChanged();
+    // After each content change, following valueChanged(): what changed and the revisions.
+    void changed(const zv::ProjectChange& change);
 
 private:
     friend class ProjectSnapshotCommand;
-    void assign(const MarkingDocument& value);
+    void assign(const MarkingDocument& value, ProjectChange change);
     MarkingDocument value_;
+    quint64 revision_ = 0;
+    ProjectDerivedData derived_{value_.project};
 };
 
 } // namespace zv

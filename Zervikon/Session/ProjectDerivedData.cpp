@@ -1,0 +1,85 @@
+#include "Zervikon/Session/ProjectDerivedData.h"
+
+#include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Linking/ProjectLinking.h"
+
+namespace zv {
+
+namespace {
+
+using Aspect = ProjectChange::Aspect;
+using Aspects = ProjectChange::Aspects;
+
+// The aspects each entry reads. Every Student field is roster, marks or links.
+constexpr Aspects sheetInputs = Aspects(Aspect::scans) | Aspect::links | Aspect::recognition;
+constexpr Aspects assignmentInputs = sheetInputs | Aspect::roster;
+constexpr Aspects studentInputs = Aspects(Aspect::roster) | Aspect::marks | Aspect::links;
+constexpr Aspects linkCountInputs = studentInputs | sheetInputs | Aspect::questions;
+constexpr Aspects assessmentInputs = studentInputs | Aspect::questions;
+
+template <class T> void dropIf(std::optional<T>& entry, const ProjectChange& change, Aspects inputs)
+{
+    if (change.touchesAny(inputs))
+        entry.reset();
+}
+
+} // namespace
+
+QList<QList<PageRef>> ProjectDerivedData::linkingSheets() const
+{
+    return cached(sheets_, [&] { return BookletSupport::linkingSheets(project_); });
+}
+
+QList<ManualLinkingSets::OrderedSet> ProjectDerivedData::orderedLinkingSets() const
+{
+    return cached(orderedSets_, [&] { return ManualLinkingSets::orderedSets(project_); });
+}
+
+QList<QList<PageRef>> ProjectDerivedData::linkingGroups() const
+{
+    return cached(groups_, [&] { return ManualLinkingSets::groups(project_); });
+}
+
+Project::Counts ProjectDerivedData::assignmentSetCounts() const
+{
+    return cached(assignmentSetCounts_, [&] { return zv::assignmentSetCounts(project_); });
+}
+
+Project::LinkCounts ProjectDerivedData::studentLinkCounts() const
+{
+    return cached(studentLinkCounts_, [&] { return zv::studentLinkCounts(project_); });
+}
+
+Project::Counts ProjectDerivedData::assessmentCounts() const
+{
+    return cached(assessmentCounts_, [&] { return project_.assessmentCounts(); });
+}
+
+QList<Student> ProjectDerivedData::workflowStudents() const
+{
+    return cached(workflowStudents_, [&] { return project_.workflowStudents(); });
+}
+
+void ProjectDerivedData::advance(const ProjectChange& change)
+{
+    dropIf(sheets_, change, sheetInputs);
+    dropIf(orderedSets_, change, sheetInputs);
+    dropIf(groups_, change, sheetInputs);
+    dropIf(assignmentSetCounts_, change, assignmentInputs);
+    dropIf(studentLinkCounts_, change, linkCountInputs);
+    dropIf(assessmentCounts_, change, assessmentInputs);
+    dropIf(workflowStudents_, change, studentInputs);
+}
+
+void ProjectDerivedData::clear()
+{
+    sheets_.reset();
+    orderedSets_.reset();
+    groups_.reset();
+    assignmentSetCounts_.reset();
+    studentLinkCounts_.reset();
+    assessmentCounts_.reset();
+    workflowStudents_.reset();
+}
+
+} // namespace zv
