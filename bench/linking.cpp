@@ -2,7 +2,7 @@
 // (inputs changed) against memoised (project unchanged), and the import of a 100-spread booklet
 // PDF against a plain page-for-page qpdf copy of the same file, with the import's peak memory.
 #include "tests/support/HandWrittenPdf.h"
-#include "Platform/Pdf/PdfBooklet.h"
+#include "Platform/Pdf/PdfPageEditor.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/Project.h"

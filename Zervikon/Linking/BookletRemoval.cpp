@@ -1,6 +1,6 @@
 #include "Zervikon/Linking/BookletRemoval.h"
 
-#include "Platform/Pdf/PdfBooklet.h"
+#include "Platform/Pdf/PdfPageEditor.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"

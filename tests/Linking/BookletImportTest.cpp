@@ -1,4 +1,4 @@
-#include "Platform/Pdf/PdfBooklet.h"
+#include "Platform/Pdf/PdfPageEditor.h"
 #include "Platform/Pdf/PdfPageWords.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Model/ScanFile.h"

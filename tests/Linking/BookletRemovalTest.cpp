@@ -1,4 +1,4 @@
-#include "Platform/Pdf/PdfBooklet.h"
+#include "Platform/Pdf/PdfPageEditor.h"
 #include "Zervikon/Linking/BookletRemoval.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"

@@ -1,6 +1,6 @@
 #define POINTERHOLDER_TRANSITION 4 // qpdf: use std::shared_ptr throughout
 
-#include "Platform/Pdf/PdfBooklet.h"
+#include "Platform/Pdf/PdfPageEditor.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
