@@ -1,9 +1,13 @@
+#include "Platform/Pdf/PdfComposer.h"
 #include "Platform/Pdf/PdfDocument.h"
+#include "Platform/Pdf/PdfRaster.h"
 #include "Platform/Pdf/PdfStructure.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/PdfFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace zv;
 using namespace zv::test;
@@ -155,10 +159,29 @@ TEST(PdfStructure, DamagedFilesBecomeErrors)
     EXPECT_EQ(pdf::Structure::open(pdfs::zeroPages()).pageCount(), 0);
 }
 
+// qpdf and Poppler tell unreadable from locked documents alike, whichever layer opens them.
+TEST(PdfStructure, EveryLayerReportsUnreadableAndLockedDocuments)
+{
+    const QByteArray good = pdfs::textPages({sheetNamed(QStringLiteral("Leerling A"))});
+    const std::pair<QByteArray, Kind> inputs[] = {{QByteArray("not a pdf at all"), Kind::unreadable},
+                                                  {pdfs::locked(good), Kind::locked}};
+    for (const auto& [bytes, kind] : inputs) {
+        SCOPED_TRACE(int(kind));
+        for (const auto& open : {std::function<void()>([&] { (void)pdf::Structure::open(bytes); }),
+                                 std::function<void()>([&] { pdf::RasterDocument document(bytes); }),
+                                 std::function<void()>([&] { pdf::SourceDocument document(bytes); })}) {
+            const auto error = failure(open);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), kind);
+        }
+    }
+}
+
 TEST(PdfStructure, ErrorsMapToPdfSupportErrors)
 {
     EXPECT_EQ(PDFSupportError::from(pdf::PdfError(Kind::pageUnavailable, 2, "")), PDFSupportError::pageUnavailable(2));
     EXPECT_EQ(PDFSupportError::from(pdf::PdfError(Kind::writeFailed, -1, "")), PDFSupportError::exportUnavailable());
     EXPECT_EQ(PDFSupportError::from(pdf::PdfError(Kind::locked, -1, "")), PDFSupportError::invalidPDF());
+    EXPECT_EQ(PDFSupportError::from(pdf::PdfError(Kind::imageUnavailable, 1, "")), PDFSupportError::imageUnavailable());
     EXPECT_EQ(PDFSupportError::pageUnavailable(2).description(), QStringLiteral("Pagina 3 bestaat niet."));
 }

@@ -159,7 +159,7 @@ QImage rasterise(const QByteArray& pdf, int page, double pixelsPerPoint)
 {
     try {
         return pdf::RasterDocument(pdf).renderAtResolution(page, 72 * pixelsPerPoint).convertToFormat(QImage::Format_RGB32);
-    } catch (const pdf::PdfRenderError&) {
+    } catch (const pdf::PdfError&) {
         return {};
     }
 }
