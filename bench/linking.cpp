@@ -1,8 +1,8 @@
 // Linking sheets and page sets of a generated project of 35 students and 300 scan pages, cold
 // (inputs changed) against memoised (project unchanged), and the import of a 100-spread booklet
 // PDF against a plain page-for-page qpdf copy of the same file, with the import's peak memory.
-#include "tests/support/HandWrittenPdf.h"
-#include "Platform/Pdf/PdfBooklet.h"
+#include "tests/support/PdfBuilder.h"
+#include "Platform/Pdf/PdfPageEditor.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/Project.h"
@@ -25,33 +25,19 @@ namespace {
 QByteArray pdfOf(int pages, double width, double height, qsizetype imageBytes, quint32 seed)
 {
     QRandomGenerator rng(seed);
-    test::HandWrittenPdf writer;
-    auto object = [&](const QByteArray& body) { writer.object(body); };
-    const QByteArray w = QByteArray::number(width, 'f', 2), h = QByteArray::number(height, 'f', 2);
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    QByteArray kids;
-    for (int i = 0; i < pages; ++i)
-        kids += QByteArray::number(4 + 3 * i) + " 0 R ";
-    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    QList<test::PdfPage> list;
     for (int i = 0; i < pages; ++i) {
-        const int page = 4 + 3 * i;
-        QByteArray resources = "<< /Font << /F1 3 0 R >>";
-        if (imageBytes > 0)
-            resources += " /XObject << /Im0 " + QByteArray::number(page + 1) + " 0 R >>";
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h + "] /Resources " + resources +
-               " >> /Contents " + QByteArray::number(page + 2) + " 0 R >>");
-        QByteArray image(std::max<qsizetype>(imageBytes, 4), Qt::Uninitialized);
-        rng.fillRange(reinterpret_cast<quint32*>(image.data()), image.size() / 4);
-        object("<< /Type /XObject /Subtype /Image /Width 3307 /Height 2339 /ColorSpace /DeviceGray /BitsPerComponent 8"
-               " /Filter /DCTDecode /Length " + QByteArray::number(image.size()) + " >>\nstream\n" + image + "\nendstream");
-        QByteArray content = "BT /F1 10 Tf 40 40 Td (Blad " + QByteArray::number(i + 1) + ") Tj ET";
-        if (imageBytes > 0)
-            content.prepend("q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q ");
-        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        test::PdfPage page;
+        page.mediaBox = QRectF(0, 0, width, height);
+        if (imageBytes > 0) {
+            QByteArray image(imageBytes, Qt::Uninitialized);
+            rng.fillRange(reinterpret_cast<quint32*>(image.data()), image.size() / 4);
+            page.images.append(test::PdfImage{image, 3307, 2339, true, true, QRectF()});
+        }
+        page.texts.append({QPointF(40, 40), QStringLiteral("Blad %1").arg(i + 1), 10});
+        list.append(page);
     }
-    const QByteArray pdf = writer.finish();
-    return pdf;
+    return test::buildPdf(list);
 }
 
 // 25 pupils wrote in booklets of two folded A3 sheets (200 logical pages), 10 on five A4 sheets

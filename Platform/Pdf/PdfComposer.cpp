@@ -1,8 +1,8 @@
 // qpdf 11: use std::shared_ptr throughout, without the PointerHolder compatibility layer.
 #define POINTERHOLDER_TRANSITION 4
 #include "Platform/Pdf/PdfComposer.h"
+#include "Platform/Pdf/QpdfSupport_p.h"
 
-#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -106,19 +106,6 @@ QPDFObjectHandle rectangleArray(double x0, double y0, double x1, double y1)
     return QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(x0, y0, x1, y1));
 }
 
-class ByteArrayPipeline : public Pipeline {
-public:
-    explicit ByteArrayPipeline(QByteArray& out) : Pipeline("zervikon output", nullptr), out_(out) {}
-    void write(unsigned char const* data, size_t length) override
-    {
-        out_.append(reinterpret_cast<const char*>(data), qsizetype(length));
-    }
-    void finish() override {}
-
-private:
-    QByteArray& out_;
-};
-
 // The highest PDF version among the files whose objects end up in the output.
 std::string highestVersion(const std::string& a, const std::string& b)
 {
@@ -132,12 +119,7 @@ std::string highestVersion(const std::string& a, const std::string& b)
 
 QByteArray writePdf(QPDF& pdf, const std::string& minimumVersion, qsizetype sizeHint)
 {
-    QByteArray out;
-    if (sizeHint > 0)
-        out.reserve(sizeHint);
-    ByteArrayPipeline pipeline(out);
     QPDFWriter writer(pdf);
-    writer.setOutputPipeline(&pipeline);
     // Streams that are already encoded (scan images, the overlay's own content) are copied as
     // they are; only new, unfiltered streams get compressed.
     writer.setDecodeLevel(qpdf_dl_none);
@@ -145,16 +127,15 @@ QByteArray writePdf(QPDF& pdf, const std::string& minimumVersion, qsizetype size
     writer.setMinimumPDFVersion(minimumVersion);
     // Equal input gives equal bytes: the file identifier is a digest of the content.
     writer.setDeterministicID(true);
-    writer.write();
-    return out;
+    return writeToByteArray(writer, sizeHint);
 }
 
-[[noreturn]] void fail(PdfRenderError::Kind kind, const std::exception& e) { throw PdfRenderError(kind, -1, e.what()); }
+[[noreturn]] void fail(PdfError::Kind kind, const std::exception& e) { throw PdfError(kind, -1, e.what()); }
 
 QPDFPageObjectHelper& sourcePage(SourceDocument::Impl& source, int index)
 {
     if (index < 0 || size_t(index) >= source.pages.size())
-        throw PdfRenderError(PdfRenderError::Kind::pageUnavailable, index, "page outside the document");
+        throw PdfError(PdfError::Kind::pageUnavailable, index, "page outside the document");
     return source.pages[size_t(index)];
 }
 
@@ -164,7 +145,7 @@ SourceDocument::SourceDocument(QByteArray bytes) : d(std::make_unique<Impl>())
 {
     d->bytes = std::move(bytes);
     if (d->bytes.isEmpty())
-        throw PdfRenderError(PdfRenderError::Kind::invalidPDF, -1, "no bytes");
+        throw PdfError(PdfError::Kind::unreadable, -1, "no bytes");
     try {
         d->pdf.setSuppressWarnings(true);
         d->pdf.processMemoryFile("source", d->bytes.constData(), size_t(d->bytes.size()));
@@ -172,7 +153,7 @@ SourceDocument::SourceDocument(QByteArray bytes) : d(std::make_unique<Impl>())
         helper.pushInheritedAttributesToPage();
         d->pages = helper.getAllPages();
     } catch (const std::exception& e) {
-        fail(PdfRenderError::Kind::invalidPDF, e);
+        fail(openFailureKind(e), e);
     }
 }
 
@@ -188,7 +169,7 @@ QSizeF SourceDocument::pageSize(int index) const
     try {
         return displayedSize(pageBox(page));
     } catch (const std::exception& e) {
-        fail(PdfRenderError::Kind::invalidPDF, e);
+        fail(PdfError::Kind::unreadable, e);
     }
 }
 
@@ -200,7 +181,7 @@ QByteArray compose(const QByteArray& overlay, const QList<ComposedPage>& pages, 
         out.processMemoryFile("overlay", overlay.constData(), size_t(overlay.size()));
         std::vector<QPDFPageObjectHelper> outPages = QPDFPageDocumentHelper(out).getAllPages();
         if (outPages.size() != size_t(pages.size()))
-            throw PdfRenderError(PdfRenderError::Kind::writeFailed, -1, "overlay and page list differ in length");
+            throw PdfError(PdfError::Kind::writeFailed, -1, "overlay and page list differ in length");
 
         // The overlay writer's creation dates would make equal exports differ.
         out.getTrailer().removeKey("/Info");
@@ -259,10 +240,10 @@ QByteArray compose(const QByteArray& overlay, const QList<ComposedPage>& pages, 
                 outPages[size_t(i)].addPageContents(QPDFObjectHandle::newStream(&out, content), true);
         }
         return writePdf(out, version, sizeHint);
-    } catch (const PdfRenderError&) {
+    } catch (const PdfError&) {
         throw;
     } catch (const std::exception& e) {
-        fail(PdfRenderError::Kind::writeFailed, e);
+        fail(PdfError::Kind::writeFailed, e);
     }
 }
 
@@ -281,10 +262,10 @@ QByteArray copyPages(const QList<PageSelection>& selections, qsizetype sizeHint)
             version = highestVersion(version, source.pdf.getPDFVersion());
         }
         return writePdf(out, version, sizeHint);
-    } catch (const PdfRenderError&) {
+    } catch (const PdfError&) {
         throw;
     } catch (const std::exception& e) {
-        fail(PdfRenderError::Kind::writeFailed, e);
+        fail(PdfError::Kind::writeFailed, e);
     }
 }
 

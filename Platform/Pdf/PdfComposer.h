@@ -15,7 +15,7 @@ namespace zv::pdf {
 // One opened source PDF. It reads straight from the shared bytes (no copy) and keeps them alive.
 class SourceDocument {
 public:
-    // Throws PdfRenderError::invalidPDF when the bytes do not open as a PDF or need a password.
+    // Throws PdfError: unreadable, or locked when the document needs a password.
     explicit SourceDocument(QByteArray bytes);
     ~SourceDocument();
     SourceDocument(const SourceDocument&) = delete;
@@ -24,7 +24,7 @@ public:
     const QByteArray& bytes() const;
     int pageCount() const;
     // The page's visible size in points as displayed: its crop box (within the media box) turned
-    // by the page's rotation. Empty for a page without area. Throws PdfRenderError::pageUnavailable.
+    // by the page's rotation. Empty for a page without area. Throws PdfError::pageUnavailable.
     QSizeF pageSize(int index) const;
 
     // The qpdf side, for the composer only.
@@ -50,7 +50,7 @@ struct ComposedPage {
 };
 
 // Page i of the result is page i of `overlay` with `pages[i]` drawn beneath it and its media box
-// set to `pages[i].size`. `sizeHint` reserves the output buffer. Throws PdfRenderError.
+// set to `pages[i].size`. `sizeHint` reserves the output buffer. Throws PdfError.
 QByteArray compose(const QByteArray& overlay, const QList<ComposedPage>& pages, qsizetype sizeHint = 0);
 
 struct PageSelection {
@@ -58,7 +58,7 @@ struct PageSelection {
     QList<int> pages;
 };
 
-// A new PDF holding copies of the selected pages, in order. Throws PdfRenderError.
+// A new PDF holding copies of the selected pages, in order. Throws PdfError.
 QByteArray copyPages(const QList<PageSelection>& selections, qsizetype sizeHint = 0);
 
 } // namespace zv::pdf

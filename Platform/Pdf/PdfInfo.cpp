@@ -1,5 +1,7 @@
 #include "Platform/Pdf/PdfInfo.h"
 
+// qpdf 11: use std::shared_ptr throughout, without the PointerHolder compatibility layer.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 

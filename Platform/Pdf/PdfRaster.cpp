@@ -10,7 +10,7 @@
 namespace zv::pdf {
 
 namespace {
-// Poppler reports damaged input on stderr; the callers get a PdfRenderError instead.
+// Poppler reports damaged input on stderr; the callers get a PdfError instead.
 void quietPoppler()
 {
     static std::once_flag once;
@@ -29,7 +29,7 @@ struct RasterDocument::Impl {
         if (index >= 0 && index < document->numPages())
             p = document->page(index);
         if (!p)
-            throw PdfRenderError(PdfRenderError::Kind::pageUnavailable, index, "page outside the document");
+            throw PdfError(PdfError::Kind::pageUnavailable, index, "page outside the document");
         return p;
     }
 };
@@ -41,10 +41,12 @@ RasterDocument::RasterDocument(QByteArray bytes) : d(std::make_unique<Impl>())
     // Poppler reads through the device; loadFromData would copy the bytes.
     d->device.setData(d->bytes);
     if (d->bytes.isEmpty() || !d->device.open(QIODevice::ReadOnly))
-        throw PdfRenderError(PdfRenderError::Kind::invalidPDF, -1, "no bytes");
+        throw PdfError(PdfError::Kind::unreadable, -1, "no bytes");
     d->document = Poppler::Document::load(&d->device);
-    if (!d->document || d->document->isLocked())
-        throw PdfRenderError(PdfRenderError::Kind::invalidPDF, -1, "the PDF does not open");
+    if (!d->document)
+        throw PdfError(PdfError::Kind::unreadable, -1, "the PDF does not open");
+    if (d->document->isLocked())
+        throw PdfError(PdfError::Kind::locked, -1, "the PDF needs a password");
     d->document->setRenderHint(Poppler::Document::Antialiasing);
     d->document->setRenderHint(Poppler::Document::TextAntialiasing);
 }
@@ -63,13 +65,13 @@ QImage RasterDocument::render(int index, int maxDimension) const
     const auto page = d->page(index);
     const QSizeF size = page->pageSizeF();
     if (!(size.width() > 0) || !(size.height() > 0) || maxDimension <= 0)
-        throw PdfRenderError(PdfRenderError::Kind::imageUnavailable, index, "the page has no area");
+        throw PdfError(PdfError::Kind::imageUnavailable, index, "the page has no area");
     const double scale = maxDimension / std::max(size.width(), size.height());
     const QSize target(std::max(1, int(std::lround(size.width() * scale))),
                        std::max(1, int(std::lround(size.height() * scale))));
     QImage image = page->renderToImage(72.0 * scale, 72.0 * scale, 0, 0, target.width(), target.height());
     if (image.isNull())
-        throw PdfRenderError(PdfRenderError::Kind::imageUnavailable, index, "the page could not be rendered");
+        throw PdfError(PdfError::Kind::imageUnavailable, index, "the page could not be rendered");
     if (image.size() != target)
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
@@ -80,10 +82,10 @@ QImage RasterDocument::renderAtResolution(int index, double dpi) const
     const auto page = d->page(index);
     const QSizeF size = page->pageSizeF();
     if (!(size.width() > 0) || !(size.height() > 0) || !(dpi > 0))
-        throw PdfRenderError(PdfRenderError::Kind::imageUnavailable, index, "the page has no area");
+        throw PdfError(PdfError::Kind::imageUnavailable, index, "the page has no area");
     QImage image = page->renderToImage(dpi, dpi);
     if (image.isNull())
-        throw PdfRenderError(PdfRenderError::Kind::imageUnavailable, index, "the page could not be rendered");
+        throw PdfError(PdfError::Kind::imageUnavailable, index, "the page could not be rendered");
     return image;
 }
 

@@ -13,7 +13,7 @@ namespace zv::pdf {
 // them alive. Use one per thread.
 class RasterDocument {
 public:
-    // Throws PdfRenderError::invalidPDF when the bytes do not open or the document is locked.
+    // Throws PdfError: unreadable, or locked when the document needs a password.
     explicit RasterDocument(QByteArray bytes);
     ~RasterDocument();
     RasterDocument(const RasterDocument&) = delete;

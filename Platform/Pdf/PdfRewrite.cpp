@@ -4,7 +4,8 @@
 #define POINTERHOLDER_TRANSITION 4
 
 #include "Platform/Pdf/PdfDocument.h"
-#include <qpdf/Buffer.hh>
+#include "Platform/Pdf/QpdfSupport_p.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -50,13 +51,11 @@ std::optional<QByteArray> removingPage(const QByteArray& data, int index)
         pdf.replaceObject(removed, QPDFObjectHandle::newNull());
 
         QPDFWriter writer(pdf);
-        writer.setOutputMemory();
         writer.setObjectStreamMode(qpdf_o_generate);
-        writer.write();
-        const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
-        if (!out || out->getSize() == 0)
+        QByteArray out = writeToByteArray(writer, data.size());
+        if (out.isEmpty())
             return std::nullopt;
-        return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
+        return out;
     } catch (const std::exception&) {
         return std::nullopt;
     }

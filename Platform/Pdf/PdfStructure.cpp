@@ -1,7 +1,7 @@
 #include "Platform/Pdf/PdfStructure.h"
+#include "Platform/Pdf/QpdfSupport_p.h"
 
 #define POINTERHOLDER_TRANSITION 4 // std::shared_ptr only
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -93,10 +93,8 @@ Structure Structure::open(const QByteArray& data)
         impl->qpdf.processMemoryFile("document", impl->data.constData(), size_t(impl->data.size()));
         // Reading the page tree here turns a damaged one into an error now, not on first use.
         (void)impl->qpdf.getAllPages();
-    } catch (const QPDFExc& e) {
-        throw PdfError(e.getErrorCode() == qpdf_e_password ? Kind::locked : Kind::unreadable, -1, e.what());
     } catch (const std::exception& e) {
-        throw PdfError(Kind::unreadable, -1, e.what());
+        throw PdfError(openFailureKind(e), -1, e.what());
     } catch (...) {
         throw PdfError(Kind::unreadable, -1, "unknown failure");
     }
@@ -187,11 +185,8 @@ QByteArray Structure::save() const
 {
     return guarded(Kind::writeFailed, -1, [&] {
         QPDFWriter writer(d->qpdf);
-        writer.setOutputMemory();
         writer.setDeterministicID(true);
-        writer.write();
-        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return writeToByteArray(writer);
     });
 }
 

@@ -5,39 +5,15 @@
 //
 // A Structure is not safe for concurrent use; use each one (and the documents it copies pages
 // from) on one thread at a time.
+#include "Platform/Pdf/PdfError.h"
+
 #include <QByteArray>
 #include <QRectF>
 #include <QSizeF>
 
-#include <exception>
 #include <memory>
-#include <string>
 
 namespace zv::pdf {
-
-class PdfError : public std::exception {
-public:
-    enum class Kind {
-        unreadable,      // the bytes are no PDF qpdf can read
-        locked,          // a password is needed to read the document
-        pageUnavailable, // the page does not exist or cannot be read or copied
-        writeFailed,     // the document could not be written
-    };
-
-    PdfError(Kind kind, int pageIndex, std::string detail)
-        : kind_(kind), pageIndex_(pageIndex), detail_(std::move(detail))
-    {
-    }
-    Kind kind() const { return kind_; }
-    int pageIndex() const { return pageIndex_; }
-    // The library's message, for diagnostics only.
-    const char* what() const noexcept override { return detail_.c_str(); }
-
-private:
-    Kind kind_;
-    int pageIndex_;
-    std::string detail_;
-};
 
 // Boxes in PDF points, in the page's default user space (origin bottom-left, y up), normalised
 // so that width and height are not negative.

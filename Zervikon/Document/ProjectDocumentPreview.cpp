@@ -57,7 +57,7 @@ std::optional<QImage> renderPage(const QByteArray& pdf, int index)
     try {
         const pdf::RasterDocument document(pdf);
         return document.render(index, DocumentPreviewData::maximumDimension);
-    } catch (const pdf::PdfRenderError&) {
+    } catch (const pdf::PdfError&) {
         return std::nullopt;
     }
 }
@@ -99,14 +99,14 @@ std::optional<QByteArray> plainPDF(const Project& project)
                     all.append(i);
                 selections.append({document, all});
                 size += rendered.data.size();
-            } catch (const pdf::PdfRenderError&) {
+            } catch (const pdf::PdfError&) {
                 throw PDFSupportError::exportUnavailable();
             }
         } else {
             std::shared_ptr<pdf::SourceDocument> document;
             try {
                 document = std::make_shared<pdf::SourceDocument>(scan.data());
-            } catch (const pdf::PdfRenderError&) {
+            } catch (const pdf::PdfError&) {
                 continue; // a scan that does not open adds nothing
             }
             QList<int> selected;
@@ -123,7 +123,7 @@ std::optional<QByteArray> plainPDF(const Project& project)
         return std::nullopt;
     try {
         return pdf::copyPages(selections, size + (1 << 16));
-    } catch (const pdf::PdfRenderError&) {
+    } catch (const pdf::PdfError&) {
         throw PDFSupportError::exportUnavailable();
     }
 }

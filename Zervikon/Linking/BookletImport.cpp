@@ -82,10 +82,8 @@ QByteArray render(const pdf::PdfPageEditor& document, const Layout& layout)
         parts.append(pdf::PagePart{p.sourceIndex, p.half});
     try {
         return document.writeParts(parts);
-    } catch (const pdf::PdfRewriteError& e) {
-        if (e.kind() == pdf::PdfRewriteError::Kind::pageUnavailable)
-            throw PDFSupportError::pageUnavailable(e.pageIndex());
-        throw PDFSupportError::exportUnavailable();
+    } catch (const pdf::PdfError& e) {
+        throw PDFSupportError::from(e);
     }
 }
 

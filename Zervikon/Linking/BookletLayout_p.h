@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the booklet import and the version-1 migration.
-#include "Platform/Pdf/PdfBooklet.h"
+#include "Platform/Pdf/PdfPageEditor.h"
 #include "Zervikon/Linking/BookletSupport.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "Zervikon/Linking/BookletRemoval.h"
 
-#include "Platform/Pdf/PdfBooklet.h"
+#include "Platform/Pdf/PdfPageEditor.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
@@ -48,10 +48,8 @@ ScanFile rewritten(const ScanFile& scan, const QSet<qint64>& indices)
     QByteArray bytes;
     try {
         bytes = document->writeBlanking(removed);
-    } catch (const pdf::PdfRewriteError& e) {
-        if (e.kind() == pdf::PdfRewriteError::Kind::pageUnavailable)
-            throw PDFSupportError::pageUnavailable(e.pageIndex());
-        throw PDFSupportError::exportUnavailable();
+    } catch (const pdf::PdfError& e) {
+        throw PDFSupportError::from(e);
     }
     ScanFile out = scan;
     out.setData(std::move(bytes));

@@ -2,7 +2,7 @@
 
 #include "Platform/Pdf/PdfComposer.h"
 #include "Zervikon/PDF/CorrectionDrawing.h"
-#include "Zervikon/PDF/PDFLayerErrors.h"
+#include "Zervikon/PDF/PDFSupportError.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -96,7 +96,7 @@ std::shared_ptr<pdf::SourceDocument> openSource(const QByteArray& bytes)
 {
     try {
         return std::make_shared<pdf::SourceDocument>(bytes);
-    } catch (const pdf::PdfRenderError&) {
+    } catch (const pdf::PdfError&) {
         throw PDFSupportError::invalidPDF();
     }
 }
@@ -105,8 +105,8 @@ QByteArray composeOrThrow(const QByteArray& overlay, const QList<pdf::ComposedPa
 {
     try {
         return pdf::compose(overlay, pages, sizeHint);
-    } catch (const pdf::PdfRenderError& e) {
-        throw toPDFSupportError(e);
+    } catch (const pdf::PdfError& e) {
+        throw PDFSupportError::from(e);
     }
 }
 

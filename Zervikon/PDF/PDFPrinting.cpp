@@ -1,7 +1,7 @@
 #include "Zervikon/PDF/PDFPrinting.h"
 
 #include "Zervikon/PDF/PDFExport.h"
-#include "Zervikon/PDF/PDFLayerErrors.h"
+#include "Zervikon/PDF/PDFSupportError.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -32,7 +32,7 @@ std::unique_ptr<pdf::RasterDocument> openForPrinting(const QByteArray& pdf)
     std::unique_ptr<pdf::RasterDocument> document;
     try {
         document = std::make_unique<pdf::RasterDocument>(pdf);
-    } catch (const pdf::PdfRenderError&) {
+    } catch (const pdf::PdfError&) {
         throw PDFSupportError::invalidPDF();
     }
     if (document->pageCount() < 1)
@@ -68,7 +68,7 @@ void printPages(const pdf::RasterDocument& document, QPagedPaintDevice& device, 
             const QSizeF target = shown * scale;
             const QRectF rect(area.center() - QPointF(target.width() / 2, target.height() / 2), target);
             painter.drawImage(rect, image);
-        } catch (const pdf::PdfRenderError&) {
+        } catch (const pdf::PdfError&) {
             continue; // a page that does not render leaves its sheet blank
         }
     }

@@ -1,6 +1,6 @@
 #include "Zervikon/PDF/PDFSupportError.h"
 
-#include "Platform/Pdf/PdfStructure.h"
+#include "Platform/Pdf/PdfError.h"
 
 namespace zv {
 
@@ -22,6 +22,7 @@ PDFSupportError PDFSupportError::from(const pdf::PdfError& error)
     case pdf::PdfError::Kind::unreadable:
     case pdf::PdfError::Kind::locked: return invalidPDF();
     case pdf::PdfError::Kind::pageUnavailable: return pageUnavailable(error.pageIndex());
+    case pdf::PdfError::Kind::imageUnavailable: return imageUnavailable();
     case pdf::PdfError::Kind::writeFailed: return exportUnavailable();
     }
     return invalidPDF();

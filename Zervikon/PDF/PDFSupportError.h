@@ -19,8 +19,9 @@ public:
     static PDFSupportError invalidPDF() { return {Case::invalidPDF, 0, {}}; }
     static PDFSupportError imageUnavailable() { return {Case::imageUnavailable, 0, {}}; }
     static PDFSupportError exportUnavailable() { return {Case::exportUnavailable, 0, {}}; }
-    // The case of a failure of the PDF structure layer: unreadable and locked documents are
-    // invalidPDF, a missing page pageUnavailable, a failed write exportUnavailable.
+    // The case of a failure of the PDF layer: unreadable and locked documents are invalidPDF, a
+    // missing page pageUnavailable, a page without an image imageUnavailable, a failed write
+    // exportUnavailable.
     static PDFSupportError from(const pdf::PdfError& error);
 
     Case errorCase() const { return case_; }

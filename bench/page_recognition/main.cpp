@@ -1,7 +1,7 @@
 // Renders and recognises the pages of a generated 10-page scanned PDF with this code, and the same
 // pages with the command-line pair pdftoppm + tesseract at the same resolution, in one run.
 #include "Zervikon/PDF/PDFSupport.h"
-#include "tests/support/PdfFixtures.h"
+#include "tests/support/PdfBuilder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,9 +39,9 @@ QByteArray scannedTest()
             page.questionLabels.append(QString::number(q + 1));
             page.lines.append(sentences[(q + i) % sentences.size()]);
         }
-        images.append(test::pdfs::scanImage(page, 200));
+        images.append(test::scanImage(page, 200));
     }
-    return test::pdfs::scannedPages(images);
+    return test::scannedPages(images);
 }
 
 int wordCount(const QString& text)

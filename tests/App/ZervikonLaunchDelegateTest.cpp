@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::testing;
+using namespace zv::test;
 using namespace std::chrono_literals;
 
 namespace {

@@ -3,6 +3,7 @@
 #include "Zervikon/Document/ImportedFileRemoval.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
@@ -143,8 +144,10 @@ TEST(ImportedFileRemoval, RemovesReferencePDFsAndTheWorkbook)
 TEST(ImportedFileRemoval, RemovesOneSolutionPageAndRenumbersFrames)
 {
     Project p;
-    p.solution = test::markedPdf({"PAGE-ZERO", "PAGE-ONE", "PAGE-TWO", "PAGE-THREE", "PAGE-FOUR"},
-                                 {.linkFromFirstPageTo = 2, .noteOnPage = 2, .noteText = "NOTE-ON-TWO"});
+    QList<test::PdfPage> solution = test::markedPages({"PAGE-ZERO", "PAGE-ONE", "PAGE-TWO", "PAGE-THREE", "PAGE-FOUR"});
+    solution[0].linkTo = 2;
+    solution[2].note = "NOTE-ON-TWO";
+    p.solution = test::buildPdf(solution);
     p.exercise = test::blankPdf(3);
     p.questions = {
         onSolution(QStringLiteral("1"), 4, {{4, r4}}),
@@ -183,7 +186,7 @@ TEST(ImportedFileRemoval, RemovesOneSolutionPageAndRenumbersFrames)
 
     // The page is gone from the document and from its bytes; the others remain.
     EXPECT_EQ(pdf::unlockedPageCount(*p.solution), 4);
-    const QByteArray plain = test::uncompressedPdf(*p.solution);
+    const QByteArray plain = test::decodedPdf(*p.solution);
     ASSERT_FALSE(plain.isEmpty());
     for (const char* kept : {"PAGE-ZERO", "PAGE-ONE", "PAGE-THREE", "PAGE-FOUR"})
         EXPECT_TRUE(plain.contains(kept)) << kept;

@@ -11,7 +11,7 @@
 #include <thread>
 
 using namespace zv;
-using namespace zv::fixtures;
+using namespace zv::test;
 
 namespace {
 

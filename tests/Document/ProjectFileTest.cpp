@@ -1,6 +1,6 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Document/MarkingDocument.h"
-#include "tests/support/ProjectFileFixtures.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,7 +38,7 @@ QByteArray withMark(const QByteArray& markFields)
 TEST(ProjectFile, RichProjectRoundTripsToIdenticalBytes)
 {
     MarkingDocument doc;
-    doc.project = fixtures::richProject();
+    doc.project = test::richProject();
     const QByteArray first = doc.fileContents();
     ASSERT_TRUE(first.endsWith('}'));
     ASSERT_FALSE(first.contains('\n'));
@@ -211,7 +211,7 @@ TEST(ProjectFile, VersionOneIsMigratedAndWrittenAsTwo)
 TEST(ProjectFile, WindowStateTravelsThroughThePlacement)
 {
     MarkingDocument doc;
-    doc.project = fixtures::richProject();
+    doc.project = test::richProject();
     doc.windowPlacement()->setFrame(doc.project.windowFrame);
     doc.windowPlacement()->restore(doc.project.workspaceResume, doc.project.workspacePDFViews);
     const auto reread = read(doc.fileContents());
@@ -264,7 +264,7 @@ TEST(ProjectFile, SavesAtomicallyAndNeverOverwritesAnUnreadableFile)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("klas.zervik"));
     MarkingDocument doc;
-    doc.project = fixtures::richProject();
+    doc.project = test::richProject();
     doc.writeToFile(path);
     const auto reread = MarkingDocument::fromFile(path);
     EXPECT_EQ(reread.project.students, doc.project.students);

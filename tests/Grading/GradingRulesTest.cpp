@@ -1,7 +1,7 @@
 #include "Zervikon/Grading/GradingMarks.h"
 #include "Zervikon/Grading/GradingRules.h"
 #include "Zervikon/Model/Student.h"
-#include "tests/support/GradingBuilders.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -26,7 +26,7 @@ QList<ErrorMark> marksOf(int ticks, int crosses, int notes = 0, int kindlessMark
     for (int i = 0; i < crosses; ++i)
         marks.append(cross(QStringLiteral("1")));
     for (int i = 0; i < notes; ++i)
-        marks.append(note(QStringLiteral("1"), add));
+        marks.append(gradingNote(QStringLiteral("1"), add));
     for (int i = 0; i < kindlessMarks; ++i)
         marks.append(kindless(QStringLiteral("1")));
     return marks;
@@ -72,7 +72,7 @@ TEST(GradingRules, ScoreRemoving)
     const ErrorMark aTick = tick(QStringLiteral("1"));
     const ErrorMark aCross = cross(QStringLiteral("1"));
     const ErrorMark aKindless = kindless(QStringLiteral("1"));
-    const ErrorMark aNote = note(QStringLiteral("1"), add);
+    const ErrorMark aNote = gradingNote(QStringLiteral("1"), add);
     struct Case {
         const char* what;
         ErrorMark mark;
@@ -142,7 +142,7 @@ TEST(GradingRules, Inconsistencies)
 TEST(StudentGradingMarks, DeductiveAndAdditivePlacement)
 {
     const QString q = QStringLiteral("2a");
-    Student s = student(QStringLiteral("Anna"));
+    Student s = gradingStudent(QStringLiteral("Anna"));
     ASSERT_TRUE(placeGradingMark(s, cross(q), 5, GradingMethod::deductive));
     EXPECT_EQ(s.scores.value(q), 4);
     EXPECT_EQ(s.questionGradingMethods->value(q), GradingMethod::deductive);
@@ -176,11 +176,11 @@ TEST(StudentGradingMarks, DeductiveAndAdditivePlacement)
 TEST(StudentGradingMarks, RefusedPlacementsLeaveTheRecord)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Bram"));
+    Student s = gradingStudent(QStringLiteral("Bram"));
     s.scores.insert(q, 2);
     s.notAttempted = QSet<QString>{QStringLiteral("4")};
     const Student before = s;
-    EXPECT_FALSE(placeGradingMark(s, note(q), 5, GradingMethod::deductive)) << "note-only";
+    EXPECT_FALSE(placeGradingMark(s, gradingNote(q), 5, GradingMethod::deductive)) << "note-only";
     EXPECT_FALSE(placeGradingMark(s, cross(QStringLiteral("4")), 5, GradingMethod::deductive)) << "not attempted";
     EXPECT_FALSE(placeGradingMark(s, tick(QStringLiteral("5")), 0, GradingMethod::additive)) << "maximum 0";
     EXPECT_FALSE(placeGradingMark(s, cross(QStringLiteral("5")), 0, GradingMethod::deductive)) << "maximum 0";
@@ -190,7 +190,7 @@ TEST(StudentGradingMarks, RefusedPlacementsLeaveTheRecord)
 TEST(StudentGradingMarks, MarkKindMovesTheScoreAfterAMethodSwitch)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Cas"));
+    Student s = gradingStudent(QStringLiteral("Cas"));
     s.marks = {cross(q), cross(q)};
     s.scores.insert(q, 3);
     s.questionGradingMethods = QMap<QString, GradingMethod>{{q, GradingMethod::additive}};
@@ -201,7 +201,7 @@ TEST(StudentGradingMarks, MarkKindMovesTheScoreAfterAMethodSwitch)
 
 TEST(StudentGradingMarks, DeductionKeepsItsCreationOrder)
 {
-    Student s = student(QStringLiteral("Dewi"));
+    Student s = gradingStudent(QStringLiteral("Dewi"));
     ErrorMark m = cross(QStringLiteral("1"));
     m.creationOrder = 9;
     ASSERT_TRUE(placeGradingMark(s, m, 5, GradingMethod::deductive));
@@ -212,7 +212,7 @@ TEST(StudentGradingMarks, DeductionKeepsItsCreationOrder)
 TEST(StudentGradingMarks, Removal)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Eva"));
+    Student s = gradingStudent(QStringLiteral("Eva"));
     const ErrorMark onlyTick = tick(q, 1);
     s.marks = {onlyTick};
     s.scores.insert(q, 1);
@@ -234,7 +234,7 @@ TEST(StudentGradingMarks, Removal)
 TEST(StudentGradingMarks, RemovalOutOfRange)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Fien"));
+    Student s = gradingStudent(QStringLiteral("Fien"));
     const ErrorMark t = tick(q, 1);
     const ErrorMark c = cross(q);
     s.marks = {t, c};
@@ -249,12 +249,12 @@ TEST(StudentGradingMarks, RemovalOutOfRange)
 TEST(StudentGradingMarks, RemovalTakesFollowThroughNotesAlong)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Gijs"));
+    Student s = gradingStudent(QStringLiteral("Gijs"));
     const ErrorMark c1 = cross(q);
     const ErrorMark c2 = cross(q);
     const ErrorMark n1 = followThrough(c1);
     const ErrorMark n2 = followThrough(c2);
-    const ErrorMark loose = note(q);
+    const ErrorMark loose = gradingNote(q);
     const ErrorMark n1b = followThrough(c1);
     s.marks = {c1, c2};
     s.followThroughNotes = QList<ErrorMark>{n1, n2, loose, n1b};
@@ -267,8 +267,8 @@ TEST(StudentGradingMarks, RemovalTakesFollowThroughNotesAlong)
 TEST(StudentGradingMarks, RemovalOfNotesAndNotAttemptedAnswers)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Hugo"));
-    const ErrorMark n = note(q);
+    Student s = gradingStudent(QStringLiteral("Hugo"));
+    const ErrorMark n = gradingNote(q);
     const ErrorMark c = cross(q);
     s.marks = {n, c};
     s.scores.insert(q, 4);
@@ -285,10 +285,10 @@ TEST(StudentGradingMarks, RemovalOfNotesAndNotAttemptedAnswers)
 TEST(StudentGradingMarks, PrepareGradingMarks)
 {
     const QString q = QStringLiteral("2");
-    Student s = student(QStringLiteral("Iris"));
+    Student s = gradingStudent(QStringLiteral("Iris"));
     s.marks = {tick(q, 4)};
     s.scores.insert(q, 1);
-    const auto prepared = prepareGradingMarks(s, {cross(q), tick(q), note(q, add), tick(q)}, q);
+    const auto prepared = prepareGradingMarks(s, {cross(q), tick(q), gradingNote(q, add), tick(q)}, q);
     ASSERT_TRUE(prepared);
     ASSERT_EQ(prepared->size(), 4);
     EXPECT_FALSE((*prepared)[0].creationOrder);
@@ -311,7 +311,7 @@ TEST(StudentGradingMarks, PrepareGradingMarks)
 TEST(StudentGradingMarks, GradingInconsistenciesUseAwardedPoints)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Jet"));
+    Student s = gradingStudent(QStringLiteral("Jet"));
     s.marks = {tick(q, 1), tick(q, 2), cross(QStringLiteral("2")), cross(QStringLiteral("2"))};
     s.scores.insert(q, 9);
     EXPECT_EQ(gradingInconsistencies(s, q, 1),

@@ -1,5 +1,5 @@
 #include "Zervikon/Grading/GradingSidebarContent.h"
-#include "tests/support/GradingBuilders.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using Range = SidebarRangeSelection<GradingSidebarSelection>;
 GradingSidebarContent makeContent()
 {
     GradingSidebarContent c;
-    c.students = {student(QStringLiteral("Anna")), student(QStringLiteral("Bram")), student(QStringLiteral("Cas"))};
+    c.students = {gradingStudent(QStringLiteral("Anna")), gradingStudent(QStringLiteral("Bram")), gradingStudent(QStringLiteral("Cas"))};
     c.questions = {question(QStringLiteral("1"), 3), question(QStringLiteral("2"), 2), question(QStringLiteral("3"), 4)};
     return c;
 }
@@ -103,7 +103,7 @@ TEST(GradingSidebarContent, ResetChoicesForARow)
 {
     GradingSidebarContent c = makeContent();
     // Bram has no correction on question 3, Cas has a question note there.
-    c.students[2].questionNotes = QList<ErrorMark>{note(QStringLiteral("3"))};
+    c.students[2].questionNotes = QList<ErrorMark>{gradingNote(QStringLiteral("3"))};
     auto request = c.resetRequest(&c.students[1], &c.questions[2]);
     ASSERT_TRUE(request);
     ASSERT_EQ(request->size(), 3);

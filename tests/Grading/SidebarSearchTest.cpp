@@ -1,5 +1,5 @@
 #include "Zervikon/Grading/SidebarSearch.h"
-#include "tests/support/GradingBuilders.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,8 @@ struct Class {
 Class makeClass()
 {
     Class c;
-    c.students = {student(QStringLiteral("Bo Janssen")), student(QStringLiteral("Émile Dupré")),
-                  student(QStringLiteral("Fleur de Vries"))};
+    c.students = {gradingStudent(QStringLiteral("Bo Janssen")), gradingStudent(QStringLiteral("Émile Dupré")),
+                  gradingStudent(QStringLiteral("Fleur de Vries"))};
     c.questions = {question(QStringLiteral("1"), 3), question(QStringLiteral("3"), 2),
                    question(QStringLiteral("Bonusvraag"), 1), question(QStringLiteral(" 12 "), 4)};
     return c;

@@ -3,7 +3,7 @@
 #include "Zervikon/Grading/CurlOrderAllocator.h"
 #include "Zervikon/Document/MarkingDocument.h"
 #include "Zervikon/Model/Student.h"
-#include "tests/support/GradingBuilders.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -73,7 +73,7 @@ TEST(TickNumbering, Migration)
         {"only unordered ticks", {std::nullopt}, CurlOrderState{7, false}, {7, true}},
     };
     for (const Case& c : cases) {
-        Student s = student(QStringLiteral("Kees"));
+        Student s = gradingStudent(QStringLiteral("Kees"));
         for (const auto& order : c.orders)
             s.marks.append(tick(q, order));
         s.marks.append(cross(q));
@@ -85,8 +85,8 @@ TEST(TickNumbering, Migration)
     }
 
     // Questions without ticks gain no state; notes and crosses are no ticks.
-    Student s = student(QStringLiteral("Lot"));
-    s.marks = {cross(q), note(QStringLiteral("2"), CorrectionMarkKind::addition), kindless(QStringLiteral("3"))};
+    Student s = gradingStudent(QStringLiteral("Lot"));
+    s.marks = {cross(q), gradingNote(QStringLiteral("2"), CorrectionMarkKind::addition), kindless(QStringLiteral("3"))};
     s.migrateCurlOrdering();
     EXPECT_FALSE(s.curlOrderStates);
 }
@@ -94,9 +94,9 @@ TEST(TickNumbering, Migration)
 TEST(TickNumbering, NumbersFollowCreationOrder)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Mila"));
+    Student s = gradingStudent(QStringLiteral("Mila"));
     const ErrorMark t3 = tick(q, 3);
-    s.marks = {t3, cross(q), tick(q, 7), note(q, CorrectionMarkKind::addition), tick(q, 5)};
+    s.marks = {t3, cross(q), tick(q, 7), gradingNote(q, CorrectionMarkKind::addition), tick(q, 5)};
     s.scores.insert(q, 2);
     EXPECT_EQ(numbersInMarkOrder(s), (QList<qint64>{1, 0, 3, 0, 2}));
     ASSERT_TRUE(removeGradingMark(s, t3.id, 5));
@@ -105,7 +105,7 @@ TEST(TickNumbering, NumbersFollowCreationOrder)
 
 TEST(TickNumbering, QuestionsThatAreNotNumbered)
 {
-    Student s = student(QStringLiteral("Noor"));
+    Student s = gradingStudent(QStringLiteral("Noor"));
     s.marks = {tick(QStringLiteral("dup"), 4), tick(QStringLiteral("dup"), 4), tick(QStringLiteral("zero"), 0),
                tick(QStringLiteral("zero"), 1), tick(QStringLiteral("ok"), 9), tick(QStringLiteral("ok"), 2),
                tick(QStringLiteral("legacy"), 1)};
@@ -116,7 +116,7 @@ TEST(TickNumbering, QuestionsThatAreNotNumbered)
 TEST(TickNumbering, MaximumLimitsTheNumbers)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Olaf"));
+    Student s = gradingStudent(QStringLiteral("Olaf"));
     s.marks = {tick(q, 1), tick(q, 2), tick(q, 3)};
     EXPECT_EQ(numbersInMarkOrder(s, {{q, 2}}), (QList<qint64>{1, 2, 0}));
     EXPECT_EQ(numbersInMarkOrder(s, {{QStringLiteral("other"), 1}}), (QList<qint64>{1, 2, 3})) << "no entry, no limit";
@@ -126,7 +126,7 @@ TEST(TickNumbering, MaximumLimitsTheNumbers)
 TEST(TickNumbering, RepeatedIdsKeepTheirRankButGetOneNumber)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Pim"));
+    Student s = gradingStudent(QStringLiteral("Pim"));
     ErrorMark first = cross(q);
     ErrorMark again = tick(q, 1); // the same id, first seen as a cross
     again.id = first.id;
@@ -147,7 +147,7 @@ TEST(TickNumbering, RepeatedIdsKeepTheirRankButGetOneNumber)
 TEST(TickNumbering, UndoDoesNotReuseAnOrder)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Quinten"));
+    Student s = gradingStudent(QStringLiteral("Quinten"));
     s.marks = {tick(q, 1), tick(q, 2), tick(q, 3)};
     s.scores.insert(q, 3);
     s.migrateCurlOrdering();
@@ -164,7 +164,7 @@ TEST(TickNumbering, UndoDoesNotReuseAnOrder)
 TEST(TickNumbering, StoredFloorAfterLaunch)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Roos"));
+    Student s = gradingStudent(QStringLiteral("Roos"));
     s.marks = {tick(q, 1), tick(q, 2), tick(q, 3)};
     s.scores.insert(q, 3);
     s.curlOrderStates = QMap<QString, CurlOrderState>{{q, {10, false}}};
@@ -178,7 +178,7 @@ TEST(TickNumbering, LegacyProjectFromFile)
 {
     const QString q = QStringLiteral("2b");
     Project p;
-    Student s = student(QStringLiteral("Sem"));
+    Student s = gradingStudent(QStringLiteral("Sem"));
     const ErrorMark old1 = tick(q);
     const ErrorMark old2 = tick(q);
     s.marks = {old1, old2, tick(QStringLiteral("1"), 1)};
@@ -212,7 +212,7 @@ TEST(TickNumbering, LargestOrderSurvivesTheFileAndStopsAllocation)
 {
     const QString q = QStringLiteral("1");
     Project p;
-    Student s = student(QStringLiteral("Tess"));
+    Student s = gradingStudent(QStringLiteral("Tess"));
     s.marks = {tick(q, maxOrder)};
     s.scores.insert(q, 1);
     p.students = {s};
@@ -231,7 +231,7 @@ TEST(TickNumbering, LargestOrderSurvivesTheFileAndStopsAllocation)
 TEST(TickNumbering, RecordRemoval)
 {
     const QString q = QStringLiteral("1");
-    Student s = student(QStringLiteral("Umut"));
+    Student s = gradingStudent(QStringLiteral("Umut"));
     s.marks = {tick(q, 1), cross(QStringLiteral("2"))};
     s.curlOrderStates = QMap<QString, CurlOrderState>{{q, {5, true}}, {QStringLiteral("2"), {3, true}}};
     s.recordCurlRemoval(q);

@@ -1,11 +1,11 @@
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
 #include "Zervikon/Model/Project.h"
-#include "tests/support/LinkingProjectBuilder.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::fixtures;
+using namespace zv::test;
 namespace alr = zv::AssignmentLinkRemoval;
 
 namespace {
@@ -34,7 +34,7 @@ struct Fixture {
     PageRef page(qint64 i) const { return b.page(s, i); }
     Student& anna() { return b.project.students[0]; }
     Project& project() { return b.project; }
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     int s = 0;
 };
 

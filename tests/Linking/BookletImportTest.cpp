@@ -1,14 +1,14 @@
-#include "Platform/Pdf/PdfBooklet.h"
+#include "Platform/Pdf/PdfPageEditor.h"
 #include "Platform/Pdf/PdfPageWords.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/PDF/PDFSupportError.h"
-#include "tests/support/BookletPdfBuilder.h"
+#include "tests/support/PdfBuilder.h"
 
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::fixtures;
+using namespace zv::test;
 using BookletSupport::Part;
 
 namespace {
@@ -55,11 +55,11 @@ TEST(BookletSpreadTest, SizesWithinTheToleranceOfA3Landscape)
 
 TEST(BookletLayoutTest, SourcePagesBecomeLogicalPagesInReadingOrder)
 {
-    const BookletPage a4 = a4Page(), spread = spreadPage(QStringLiteral("L"), QStringLiteral("R"));
-    BookletPage rotated = sizedPage(841.89, 1190.56, 90);
+    const PdfPage a4 = a4Page(), spread = spreadPage(QStringLiteral("L"), QStringLiteral("R"));
+    PdfPage rotated = sizedPage(841.89, 1190.56, 90);
     const struct {
         const char* name;
-        QList<BookletPage> pages;
+        QList<PdfPage> pages;
         QList<Part> parts;
     } cases[] = {
         {"A4 only", {a4, a4}, {{0, whole}, {1, whole}}},
@@ -75,12 +75,12 @@ TEST(BookletLayoutTest, SourcePagesBecomeLogicalPagesInReadingOrder)
         {"1270 x 842", {sizedPage(1270, 842)}, {{0, whole}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BookletSupport::logicalPageMapping(bookletPdf(c.pages)), c.parts) << c.name;
+        EXPECT_EQ(BookletSupport::logicalPageMapping(buildPdf(c.pages)), c.parts) << c.name;
 }
 
 TEST(BookletImportTest, A4ScanKeepsItsBytes)
 {
-    const QByteArray pdf = bookletPdf({a4Page(QStringLiteral("een")), a4Page(QStringLiteral("twee")), a4Page()});
+    const QByteArray pdf = buildPdf({a4Page(QStringLiteral("een")), a4Page(QStringLiteral("twee")), a4Page()});
     const ScanFile scan = BookletSupport::importScan(QStringLiteral("a4.pdf"), pdf);
     EXPECT_TRUE(scan.data().isSharedWith(pdf));
     EXPECT_EQ(scan.pageCount(), 3);
@@ -95,11 +95,11 @@ TEST(BookletImportTest, SpreadsBecomeVectorA4HalvesWithGroupsAndSheets)
 {
     // Source spreads: the left text sits high on the page, the right text low.
     auto spread = [](const QString& left, const QString& right) {
-        BookletPage p = sizedPage(1190.56, 841.89);
+        PdfPage p = sizedPage(1190.56, 841.89);
         p.texts = {{QPointF(100, 700), left}, {QPointF(700, 200), right}};
         return p;
     };
-    const QByteArray pdf = bookletPdf({a4Page(QStringLiteral("voorblad")), spread(QStringLiteral("p4"), QStringLiteral("p1")),
+    const QByteArray pdf = buildPdf({a4Page(QStringLiteral("voorblad")), spread(QStringLiteral("p4"), QStringLiteral("p1")),
                                        spread(QStringLiteral("p2"), QStringLiteral("p3")), a4Page(QStringLiteral("los"))});
     const ScanFile scan = BookletSupport::importScan(QStringLiteral("boekje.pdf"), pdf);
 
@@ -150,15 +150,15 @@ TEST(BookletImportTest, RotatedAndCroppedSpreadsAreCutAsShown)
 {
     // Portrait page turned a quarter clockwise: unrotated (x, y) is shown at (y, 841.89 - x) from
     // the bottom left. A text at x 400, y 1000 is shown on the right half, 400 points from the top.
-    BookletPage rotated = sizedPage(841.89, 1190.56, 90);
+    PdfPage rotated = sizedPage(841.89, 1190.56, 90);
     rotated.texts = {{QPointF(400, 1000), QStringLiteral("rechts")}};
     // A spread inside a larger media box, cut by its crop box.
-    BookletPage cropped;
+    PdfPage cropped;
     cropped.mediaBox = QRectF(0, 0, 1300, 950);
     cropped.cropBox = QRectF(40, 60, 1190.56, 841.89);
     cropped.texts = {{QPointF(40 + 100, 60 + 700), QStringLiteral("links")}};
 
-    const ScanFile scan = BookletSupport::importScan(QStringLiteral("scan.pdf"), bookletPdf({rotated, cropped}));
+    const ScanFile scan = BookletSupport::importScan(QStringLiteral("scan.pdf"), buildPdf({rotated, cropped}));
     ASSERT_EQ(scan.pageCount(), 4);
     const QList<QRectF> rightHalf = pdf::pageWordBoxes(scan.data(), 0, 10);
     ASSERT_EQ(rightHalf.size(), 1);
@@ -177,14 +177,14 @@ TEST(BookletImportTest, RotatedAndCroppedSpreadsAreCutAsShown)
 
 TEST(BookletImportTest, UnreadablePdfsAreRefusedWithTheFileName)
 {
-    const QByteArray good = bookletPdf({spreadPage(QStringLiteral("a"), QStringLiteral("b"))});
+    const QByteArray good = buildPdf({spreadPage(QStringLiteral("a"), QStringLiteral("b"))});
     const struct {
         const char* name;
         QByteArray bytes;
     } cases[] = {
         {"not a PDF", QByteArray("dit is geen pdf")},
         {"empty", QByteArray()},
-        {"no pages", emptyPagesPdf()},
+        {"no pages", zeroPages()},
         {"locked", lockedPdf(good)},
     };
     for (const auto& c : cases) {
@@ -203,7 +203,7 @@ TEST(BookletImportTest, UnreadablePdfsAreRefusedWithTheFileName)
 
 TEST(BookletImportTest, DamagedBytesNeverCrash)
 {
-    const QByteArray good = bookletPdf({spreadPage(QStringLiteral("a"), QStringLiteral("b")), a4Page(QStringLiteral("c"))});
+    const QByteArray good = buildPdf({spreadPage(QStringLiteral("a"), QStringLiteral("b")), a4Page(QStringLiteral("c"))});
     for (qsizetype cut : {good.size() / 4, good.size() / 2, good.size() - 40}) {
         QByteArray damaged = good.left(cut);
         try {

@@ -3,13 +3,13 @@
 #include "Zervikon/Document/MarkingDocument.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
-#include "tests/support/BookletPdfBuilder.h"
-#include "tests/support/LinkingProjectBuilder.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::fixtures;
+using namespace zv::test;
 
 namespace {
 
@@ -24,14 +24,14 @@ OverprintSheet sheetOf(qint64 frontLeft, qint64 frontRight, std::optional<std::p
     return s;
 }
 
-ScanFile scanOf(const QList<BookletPage>& pages)
+ScanFile scanOf(const QList<PdfPage>& pages)
 {
-    return ScanFile(QUuid::createUuid(), QStringLiteral("oud.pdf"), bookletPdf(pages));
+    return ScanFile(QUuid::createUuid(), QStringLiteral("oud.pdf"), buildPdf(pages));
 }
 
 ScanFile spreadScan(int spreads)
 {
-    QList<BookletPage> pages;
+    QList<PdfPage> pages;
     for (int i = 0; i < spreads; ++i)
         pages.append(spreadPage(QStringLiteral("links"), QStringLiteral("rechts")));
     return scanOf(pages);
@@ -51,7 +51,7 @@ PDFTextBox box(const QString& text, double x)
 
 TEST(OverprintSheetsTest, StoredSheetsMustStillFitThePdf)
 {
-    QList<BookletPage> odd(8, a4Page());
+    QList<PdfPage> odd(8, a4Page());
     odd[5] = sizedPage(600, 842); // 4.7 points too wide
     const struct {
         const char* name;
@@ -74,7 +74,7 @@ TEST(OverprintSheetsTest, StoredSheetsMustStillFitThePdf)
         {"neither groups nor sheets", 4, {}, {}, {}, 0},
     };
     for (const auto& c : cases) {
-        ScanFile scan = a4Scan(QStringLiteral("scan.pdf"), c.pages);
+        ScanFile scan = blankScan(QStringLiteral("scan.pdf"), c.pages);
         scan.bookletPageGroups = c.groups;
         scan.overprintSheets = c.sheets;
         scan.removedPageIndices = c.removed;
@@ -92,7 +92,7 @@ TEST(OverprintSheetsTest, StoredSheetsMustStillFitThePdf)
 
 TEST(BookletMigrationTest, A4OnlyProjectsStayAsTheyAre)
 {
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     const int s = b.scan(3);
     b.student(QStringLiteral("Anna"), b.pages(s, {0, 1}));
     PageAnalysis a;
@@ -132,7 +132,7 @@ TEST(BookletMigrationTest, SpreadsOfTwoStudentsBecomeTwoSingleSidedSheets)
     Student carla;
     carla.id = QUuid::createUuid();
     const QUuid qid = q.scans[0].id;
-    ScanFile a4 = a4Scan(QStringLiteral("los.pdf"), 1);
+    ScanFile a4 = blankScan(QStringLiteral("los.pdf"), 1);
     q.scans.prepend(a4);
     carla.pages = {PageRef{qid, 1}, PageRef{a4.id, 0}, PageRef{qid, 0}};
     q.students = {carla};
@@ -246,7 +246,7 @@ TEST(BookletMigrationTest, AnUnreadableScanRefusesTheWholeFile)
     Project p;
     p.version = 1;
     p.scans.append(spreadScan(2));
-    p.scans.append(ScanFile(QUuid::createUuid(), QStringLiteral("kapot.pdf"), lockedPdf(a4Pdf(1))));
+    p.scans.append(ScanFile(QUuid::createUuid(), QStringLiteral("kapot.pdf"), lockedPdf(blankPdf(1, a4Points))));
     try {
         Project copy = p;
         BookletSupport::migrate(copy);

@@ -1,16 +1,16 @@
-#include "Platform/Pdf/PdfBooklet.h"
+#include "Platform/Pdf/PdfPageEditor.h"
 #include "Zervikon/Linking/BookletRemoval.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
-#include "tests/support/BookletPdfBuilder.h"
-#include "tests/support/LinkingProjectBuilder.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::fixtures;
+using namespace zv::test;
 
 namespace {
 
@@ -26,23 +26,23 @@ template <class F> void expectInvalidSelection(Project& p, F&& call)
 // A scan whose pages carry text and image markers, all resources on the page tree.
 ScanFile markedScan(int pages)
 {
-    QList<BookletPage> list;
+    QList<PdfPage> list;
     for (int i = 0; i < pages; ++i) {
-        BookletPage p = a4Page(QStringLiteral("LEERLING-%1").arg(i));
-        p.imageMarker = QStringLiteral("BEELD-%1").arg(i);
+        PdfPage p = a4Page(QStringLiteral("LEERLING-%1").arg(i));
+        p.images.append(markerImage(QStringLiteral("BEELD-%1").arg(i)));
         list.append(p);
     }
-    BookletPdfOptions options;
+    PdfOptions options;
     options.sharedResources = true;
     options.title = QStringLiteral("Toets 4B");
-    return ScanFile(QUuid::createUuid(), QStringLiteral("leerlingen.pdf"), bookletPdf(list, options));
+    return ScanFile(QUuid::createUuid(), QStringLiteral("leerlingen.pdf"), buildPdf(list, options));
 }
 
 } // namespace
 
 TEST(BookletRemovalTest, TargetsOfAContextAction)
 {
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     const int s = b.scan(4);
     b.project.manualLinkingSets = QList<QList<PageRef>>{b.pages(s, {0, 1})};
     const QList<PageRef> third = b.pages(s, {3});
@@ -54,7 +54,7 @@ TEST(BookletRemovalTest, TargetsOfAContextAction)
 
 TEST(BookletRemovalTest, OnlyWholeDistinctCurrentSetsAreRemoved)
 {
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     const int s = b.scan(5);
     Project& p = b.project;
     p.manualLinkingSets = QList<QList<PageRef>>{b.pages(s, {0, 1})};
@@ -104,7 +104,7 @@ TEST(BookletRemovalTest, RemovedPagesBecomeBlankAndLeaveNothingInThePdf)
 
 TEST(BookletRemovalTest, PageErrorsLeaveTheProjectUnchanged)
 {
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     const int s = b.scan(3);
     b.project.scans[s].removedPageIndices = QSet<qint64>{1};
     b.student(QStringLiteral("Anna"), b.pages(s, {0, 2}));

@@ -1,6 +1,6 @@
 #include "Zervikon/Linking/AssignmentClickGeometry.h"
 #include "Zervikon/Linking/AssignmentDropGeometry.h"
-#include "tests/support/BookletPdfBuilder.h"
+#include "tests/support/PdfBuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -101,10 +101,10 @@ TEST(DropGeometryTest, WordsBecomePhrasesLineByLine)
 
 TEST(DropGeometryTest, TextBoxesOfAPdfPage)
 {
-    fixtures::BookletPage page = fixtures::a4Page();
+    test::PdfPage page = test::a4Page();
     page.texts = {{QPointF(72, 700), QStringLiteral("Opgave")}, {QPointF(118, 700), QStringLiteral("3a")},
                   {QPointF(72, 300), QStringLiteral("x")}};
-    const QByteArray pdf = fixtures::bookletPdf({page, fixtures::a4Page()});
+    const QByteArray pdf = test::buildPdf({page, test::a4Page()});
     const QList<QRectF> boxes = adg::textBoxes(pdf, 0);
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_NEAR(boxes[0].left(), 72 / 595.28, 0.01);

@@ -1,11 +1,11 @@
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Model/Project.h"
-#include "tests/support/LinkingProjectBuilder.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::fixtures;
+using namespace zv::test;
 
 namespace {
 
@@ -35,21 +35,21 @@ void setText(Project& p, const PageRef& page, const QString& text)
 
 TEST(LinkingSheetsTest, WithoutScansThereAreNoSheets)
 {
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     EXPECT_TRUE(BookletSupport::linkingSheets(b.project).isEmpty());
     EXPECT_TRUE(BookletSupport::linkingSheet(PageRef{QUuid::createUuid(), 0}, b.project).isEmpty());
 }
 
 TEST(LinkingSheetsTest, PlainPagesAreSheetsOfOnePage)
 {
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     b.scan(5);
     EXPECT_EQ(indices(BookletSupport::linkingSheets(b.project)), (QList<QList<qint64>>{{0}, {1}, {2}, {3}, {4}}));
 }
 
 TEST(LinkingSheetsTest, ManualSetsUngroupedPagesAndBookletSheetsInPrecedence)
 {
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     const int s = b.scan(12);
     Project& p = b.project;
     // A page in two manual sets belongs to the first; a manual set beats the ungrouped pages and
@@ -72,7 +72,7 @@ TEST(LinkingSheetsTest, ManualSetsUngroupedPagesAndBookletSheetsInPrecedence)
 
 TEST(LinkingSheetsTest, ManualSetOverTwoScansComesInScanOrder)
 {
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     const int first = b.scan(2), second = b.scan(2);
     PageRef gone{QUuid::createUuid(), 0};
     b.project.manualLinkingSets = QList<QList<PageRef>>{{b.page(second, 0), gone, b.page(first, 1)}, {gone}};
@@ -102,7 +102,7 @@ TEST(LinkingSheetsTest, ContinuationHeadingsJoinTheRunOfThePreviousPage)
         {"other text", "Opgave 4", false},
     };
     for (const auto& c : cases) {
-        LinkingProjectBuilder b;
+        ProjectBuilder b;
         const int s = b.scan(3);
         setText(b.project, b.page(s, 1), c.text);
         const auto expected = c.joins ? QList<QList<qint64>>{{0, 1}, {2}} : QList<QList<qint64>>{{0}, {1}, {2}};
@@ -112,7 +112,7 @@ TEST(LinkingSheetsTest, ContinuationHeadingsJoinTheRunOfThePreviousPage)
 
 TEST(LinkingSheetsTest, RunsBreakAtFirstPagesGapsNameHeadersAndTakenPages)
 {
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     const int s = b.scan(10);
     Project& p = b.project;
     const QString heading = QStringLiteral("Vervolg vraag 2");
@@ -133,7 +133,7 @@ TEST(LinkingSheetsTest, RunsBreakAtFirstPagesGapsNameHeadersAndTakenPages)
 
 TEST(LinkingSheetsTest, MemoisedSheetsFollowEveryChangeOfTheirInputs)
 {
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     const int s = b.scan(4);
     Project p = b.project;
     const Sheets before = BookletSupport::linkingSheets(p);

@@ -2,12 +2,12 @@
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Document/MarkingDocument.h"
 #include "Zervikon/Model/Project.h"
-#include "tests/support/LinkingProjectBuilder.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::fixtures;
+using namespace zv::test;
 namespace mls = zv::ManualLinkingSets;
 
 namespace {
@@ -51,7 +51,7 @@ struct Fixture {
         return out;
     }
     Project& project() { return b.project; }
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
 };
 
 } // namespace

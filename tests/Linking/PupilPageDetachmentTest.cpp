@@ -1,12 +1,12 @@
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Linking/PupilPageDetachment.h"
 #include "Zervikon/Model/Project.h"
-#include "tests/support/LinkingProjectBuilder.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::fixtures;
+using namespace zv::test;
 namespace ppd = zv::PupilPageDetachment;
 
 namespace {
@@ -28,7 +28,7 @@ struct Fixture {
     }
     QList<PageRef> sheet() const { return b.pages(s, {0, 1, 2, 3}); }
     Student& student(int i) { return b.project.students[i]; }
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     int s = 0, anna = 0, bram = 0, cas = 0;
 };
 
@@ -149,7 +149,7 @@ TEST(PupilPageDetachmentTest, DetachingPagesOfAScanThatIsGoneChangesNothing)
 TEST(PupilPageDetachmentTest, SplitTakesBackTheTicksOfAnAdditiveAnswer)
 {
     // Anna keeps page 0 with question 1; the two curls she earned on page 3 leave with the split.
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     const int s = b.scan(4);
     b.project.manualLinkingSets = QList<QList<PageRef>>{b.pages(s, {0, 1, 2, 3})};
     b.question(q1, 5);

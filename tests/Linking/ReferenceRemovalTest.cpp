@@ -1,11 +1,11 @@
 #include "Zervikon/Linking/BookletRemoval.h"
 #include "Zervikon/Model/Project.h"
-#include "tests/support/LinkingProjectBuilder.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::fixtures;
+using zv::test::ProjectBuilder;
 
 namespace {
 
@@ -31,7 +31,7 @@ struct Fixture {
     PageRef gone() const { return b.page(s, 0); }
     PageRef kept() const { return b.page(s, 1); }
     void removeGone() { BookletRemoval::removeReferences(b.project, [this](const PageRef& p) { return p == gone(); }); }
-    LinkingProjectBuilder b;
+    ProjectBuilder b;
     int s = 0;
 };
 

@@ -1,5 +1,6 @@
 // Correction marks, grading methods, sheets and scan pages.
 #include "Zervikon/Model/ScanFile.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QHash>

@@ -9,7 +9,7 @@
 
 using namespace zv;
 using namespace zv::PDFSupport;
-using namespace zv::fixtures;
+using namespace zv::test;
 
 namespace {
 

@@ -5,13 +5,14 @@
 #include "Zervikon/PDF/PDFExport.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/ExportFixtures.h"
+#include "tests/support/PdfBuilder.h"
 
 #include <QFile>
 #include <QPageLayout>
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::fixtures;
+using namespace zv::test;
 
 namespace {
 
@@ -243,7 +244,7 @@ TEST(A3Overprint, Failures)
               PDFSupportError::pageUnavailable(3));
     EXPECT_EQ(thrown([&] { PDFSupport::renderA3Overprint({PDFOverprintSide()}, QByteArray("%PDF-1.4 junk"), true, Qt::red); }),
               PDFSupportError::invalidPDF());
-    const QByteArray locked = lockedCopy(scan.pdf);
+    const QByteArray locked = lockedPdf(scan.pdf);
     ASSERT_FALSE(locked.isEmpty());
     EXPECT_EQ(thrown([&] { PDFSupport::renderA3Overprint({PDFOverprintSide()}, locked, true, Qt::red); }),
               PDFSupportError::invalidPDF());

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::fixtures;
+using namespace zv::test;
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "Zervikon/PDF/PDFSupport.h"
-#include "tests/support/PdfFixtures.h"
+#include "tests/support/PdfBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +96,12 @@ TEST(PDFSupportRender, ScalesTheLongerSideToTheMaximum)
         QSize expected;
     };
     const Case cases[] = {
-        {"small page scaled up", pdfs::blankPages({QSizeF(100, 50)}), 3000, QSize(3000, 1500)},
-        {"A4", pdfs::blankPages({a4Points}), 3000, QSize(2121, 3000)},
-        {"A4 reduced", pdfs::blankPages({a4Points}), 640, QSize(453, 640)},
-        {"rotated A4", pdfs::withRotation(pdfs::blankPages({a4Points}), 0, 90), 1000, QSize(1000, 707)},
-        {"crop box", pdfs::withCropBox(pdfs::blankPages({a4Points}), 0, QRectF(100, 100, 200, 400)), 800, QSize(400, 800)},
-        {"extreme strip", pdfs::blankPages({QSizeF(2000, 1)}), 1000, QSize(1000, 1)},
+        {"small page scaled up", blankPages({QSizeF(100, 50)}), 3000, QSize(3000, 1500)},
+        {"A4", blankPages({a4Points}), 3000, QSize(2121, 3000)},
+        {"A4 reduced", blankPages({a4Points}), 640, QSize(453, 640)},
+        {"rotated A4", withRotation(blankPages({a4Points}), 0, 90), 1000, QSize(1000, 707)},
+        {"crop box", withCropBox(blankPages({a4Points}), 0, QRectF(100, 100, 200, 400)), 800, QSize(400, 800)},
+        {"extreme strip", blankPages({QSizeF(2000, 1)}), 1000, QSize(1000, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,8 +111,8 @@ TEST(PDFSupportRender, ScalesTheLongerSideToTheMaximum)
 
 TEST(PDFSupportRender, PagesWithoutAreaOrSizeFail)
 {
-    const pdf::Page a4 = firstPage(pdfs::blankPages({a4Points}));
-    const pdf::Page flat = firstPage(pdfs::withCropBox(pdfs::blankPages({a4Points}), 0, QRectF(100, 100, 0, 300)));
+    const pdf::Page a4 = firstPage(blankPages({a4Points}));
+    const pdf::Page flat = firstPage(withCropBox(blankPages({a4Points}), 0, QRectF(100, 100, 0, 300)));
     for (const auto& [page, size] : {std::pair{a4, 0}, std::pair{a4, -5}, std::pair{flat, 3000}}) {
         try {
             (void)PDFSupport::renderPage(page, size);
@@ -197,7 +197,7 @@ TEST(PDFSupportOCR, FailingRecognizerFallsBackToTheTextLayer)
 
     {
         LogCapture log;
-        const PDFPageOCR ocr = PDFSupport::recognizeCancellable(firstPage(pdfs::textPages({sheet})), 2, {}, failing);
+        const PDFPageOCR ocr = PDFSupport::recognizeCancellable(firstPage(textPages({sheet})), 2, {}, failing);
         EXPECT_EQ(failing.images.size(), 2); // first try and retry
         EXPECT_FALSE(ocr.textReadingIncomplete);
         EXPECT_TRUE(ocr.text.contains(QStringLiteral("Bereken de oppervlakte van de driehoek.")));
@@ -212,7 +212,7 @@ TEST(PDFSupportOCR, FailingRecognizerFallsBackToTheTextLayer)
     {
         LogCapture log;
         const PDFPageOCR ocr =
-            PDFSupport::recognizeCancellable(firstPage(pdfs::scannedPages({pdfs::scanImage(sheet, 100)})), 0, {}, failing);
+            PDFSupport::recognizeCancellable(firstPage(scannedPages({scanImage(sheet, 100)})), 0, {}, failing);
         EXPECT_TRUE(ocr.boxes.isEmpty());
         EXPECT_TRUE(ocr.text.isEmpty());
         EXPECT_TRUE(ocr.textReadingIncomplete);
@@ -220,9 +220,9 @@ TEST(PDFSupportOCR, FailingRecognizerFallsBackToTheTextLayer)
         EXPECT_EQ(log.captured.size(), 1);
     }
     // The plain operation throws the recogniser's failure.
-    EXPECT_THROW((void)PDFSupport::recognize(firstPage(pdfs::textPages({sheet})), 0, {}, failing), ocr::RecognitionError);
+    EXPECT_THROW((void)PDFSupport::recognize(firstPage(textPages({sheet})), 0, {}, failing), ocr::RecognitionError);
     // Rendering failures are not covered by the fallback.
-    const pdf::Page flat = firstPage(pdfs::withCropBox(pdfs::blankPages({a4Points}), 0, QRectF(0, 0, 100, 0)));
+    const pdf::Page flat = firstPage(withCropBox(blankPages({a4Points}), 0, QRectF(0, 0, 100, 0)));
     EXPECT_THROW((void)PDFSupport::recognizeCancellable(flat, 0, {}, failing), PDFSupportError);
 }
 
@@ -240,7 +240,7 @@ TEST(PDFSupportOCR, CancellingStopsTheRunningRecognition)
             throw CancellationError();
         throw failure();
     };
-    const pdf::Page page = firstPage(pdfs::textPages({dutchSheet()}));
+    const pdf::Page page = firstPage(textPages({dutchSheet()}));
     LogCapture log;
     std::stop_source stop;
     auto running = std::async(std::launch::async,
@@ -266,7 +266,7 @@ TEST(PDFSupportOCR, TextLayerLinesAreClippedToTheCropBox)
     // Crop box: the upper quarter of the page and its left 60 %; the first body line (at 18 %) is
     // cut by the right edge, the third (at 27 %) falls outside.
     const QRectF crop(0, 841.89 * 0.75, 595.28 * 0.6, 841.89 * 0.25);
-    const pdf::Page page = firstPage(pdfs::withCropBox(pdfs::textPages({sheet}), 0, crop));
+    const pdf::Page page = firstPage(withCropBox(textPages({sheet}), 0, crop));
     const QList<PDFTextBox> boxes = PDFSupport::embeddedTextBoxes(page);
 
     QStringList texts;
@@ -280,7 +280,7 @@ TEST(PDFSupportOCR, TextLayerLinesAreClippedToTheCropBox)
                                   [](const PDFTextBox& b) { return b.text.startsWith(QStringLiteral("Deze regel")); });
     ASSERT_NE(cut, boxes.end());
     EXPECT_DOUBLE_EQ(cut->bounds.right(), 1.0);
-    EXPECT_NEAR(cut->bounds.top(), (examLayout::bodyTopY - 0.012) / 0.25, 0.02);
+    EXPECT_NEAR(cut->bounds.top(), (ExamLayout::bodyTopY - 0.012) / 0.25, 0.02);
     EXPECT_TRUE(texts.filter(QStringLiteral("Leg uit waarom")).size() == 1) << texts.join(u'|').toStdString();
 }
 
@@ -288,7 +288,7 @@ TEST(PDFSupportOCR, TextLayerLinesAreClippedToTheCropBox)
 TEST(PDFSupportOCR, RecognisesAGeneratedScan)
 {
     const ExamPage sheet = dutchSheet();
-    const pdf::Page page = firstPage(pdfs::scannedPages({pdfs::scanImage(sheet, 200)}));
+    const pdf::Page page = firstPage(scannedPages({scanImage(sheet, 200)}));
     const PDFPageOCR ocr = PDFSupport::recognizeCancellable(page, 0, {});
     EXPECT_FALSE(ocr.textReadingIncomplete);
 
@@ -301,8 +301,8 @@ TEST(PDFSupportOCR, RecognisesAGeneratedScan)
     const auto name = std::find_if(ocr.boxes.begin(), ocr.boxes.end(),
                                    [](const PDFTextBox& b) { return b.text.contains(QStringLiteral("Sem Bakker")); });
     ASSERT_NE(name, ocr.boxes.end());
-    EXPECT_NEAR(name->bounds.bottom(), examLayout::nameLineY, 0.012);
-    EXPECT_LT(name->bounds.left(), examLayout::nameLineFromX + 0.03);
+    EXPECT_NEAR(name->bounds.bottom(), ExamLayout::nameLineY, 0.012);
+    EXPECT_LT(name->bounds.left(), ExamLayout::nameLineFromX + 0.03);
     EXPECT_GT(name->confidence, 0.7f);
 
     ASSERT_TRUE(ocr.scoreMarginLineX);
@@ -314,7 +314,7 @@ TEST(PDFSupportOCR, PagesOfOneDocumentOnSeveralThreads)
     ExamPage second = dutchSheet();
     second.name = QStringLiteral("Zoë van den Berg");
     const pdf::Document doc = pdf::Document::open(
-        pdfs::scannedPages({pdfs::scanImage(dutchSheet(), 150), pdfs::scanImage(second, 150)}));
+        scannedPages({scanImage(dutchSheet(), 150), scanImage(second, 150)}));
     const PDFPageOCR first = PDFSupport::recognize(*doc.page(0), 0);
     const PDFPageOCR other = PDFSupport::recognize(*doc.page(1), 1);
     EXPECT_NE(first.text, other.text);

@@ -1,7 +1,7 @@
 #include "Platform/Document/DocumentController.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Fakes.h"
-#include "tests/support/ProjectFixtures.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::testing;
+using namespace zv::test;
 using namespace std::chrono_literals;
 
 namespace {

@@ -1,6 +1,6 @@
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Pdf/PdfInfo.h"
-#include "tests/support/PdfFixtures.h"
+#include "tests/support/PdfBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ const pdf::TextWord* findWord(const QList<pdf::TextLine>& lines, const QString& 
 
 TEST(PdfDocument, BrokenInputsOpenSafely)
 {
-    const QByteArray good = pdfs::textPages({sheet(), sheet()});
+    const QByteArray good = textPages({sheet(), sheet()});
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -43,11 +43,11 @@ TEST(PdfDocument, BrokenInputsOpenSafely)
     const Case cases[] = {
         {"empty", QByteArray(), false, false, 0},
         {"garbage", QByteArray("%PDF-1.7 but nothing else"), false, false, 0},
-        {"truncated", pdfs::truncated(good), false, false, 0},
-        {"corrupted", pdfs::corrupted(good), false, false, 0},
-        {"locked", pdfs::locked(good), true, true, 0},
-        {"zero pages", pdfs::zeroPages(), true, false, 0},
-        {"damaged streams", pdfs::damagedStreams(good), true, false, 2},
+        {"truncated", truncatedPdf(good), false, false, 0},
+        {"corrupted", corruptedPdf(good), false, false, 0},
+        {"locked", lockedPdf(good), true, true, 0},
+        {"zero pages", zeroPages(), true, false, 0},
+        {"damaged streams", withDamagedStreams(good), true, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,7 +71,7 @@ TEST(PdfDocument, PageOutlivesItsDocumentHandle)
 {
     std::optional<pdf::Page> page;
     {
-        const pdf::Document doc = pdf::Document::open(pdfs::textPages({sheet()}));
+        const pdf::Document doc = pdf::Document::open(textPages({sheet()}));
         page = doc.page(0);
     }
     ASSERT_TRUE(page);
@@ -82,7 +82,7 @@ TEST(PdfDocument, PageOutlivesItsDocumentHandle)
 TEST(PdfDocument, RendersTheCropBoxAtTheRequestedSize)
 {
     // Keep the upper half of the page: the title and the name line.
-    const QByteArray pdf = pdfs::withCropBox(pdfs::textPages({sheet()}), 0, QRectF(0, 420.945, 595.28, 420.945));
+    const QByteArray pdf = withCropBox(textPages({sheet()}), 0, QRectF(0, 420.945, 595.28, 420.945));
     const auto page = pdf::Document::open(pdf).page(0);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->size(), QSizeF(595.28, 420.945));
@@ -103,7 +103,7 @@ TEST(PdfDocument, RendersTheCropBoxAtTheRequestedSize)
 
 TEST(PdfDocument, TextLayerInUnitCoordinatesWithCharacterBoxes)
 {
-    const auto page = pdf::Document::open(pdfs::textPages({sheet()})).page(0);
+    const auto page = pdf::Document::open(textPages({sheet()})).page(0);
     ASSERT_TRUE(page);
     const QList<pdf::TextLine> lines = page->textLines();
 
@@ -115,8 +115,8 @@ TEST(PdfDocument, TextLayerInUnitCoordinatesWithCharacterBoxes)
 
     const pdf::TextWord* naam = findWord(lines, QStringLiteral("Naam:"));
     ASSERT_TRUE(naam);
-    EXPECT_NEAR(naam->bounds.left(), examLayout::nameLabelX, 0.005);
-    EXPECT_NEAR(naam->bounds.bottom(), examLayout::nameLineY, 0.01);
+    EXPECT_NEAR(naam->bounds.left(), ExamLayout::nameLabelX, 0.005);
+    EXPECT_NEAR(naam->bounds.bottom(), ExamLayout::nameLineY, 0.01);
     ASSERT_EQ(naam->characterBounds.size(), 5);
     for (qsizetype i = 0; i < 5; ++i) {
         const QRectF& c = naam->characterBounds[i];
@@ -130,7 +130,7 @@ TEST(PdfDocument, TextLayerInUnitCoordinatesWithCharacterBoxes)
 
 TEST(PdfDocument, RotatedPageShowsItsTextTurned)
 {
-    const QByteArray upright = pdfs::textPages({sheet()});
+    const QByteArray upright = textPages({sheet()});
     const auto before = pdf::Document::open(upright).page(0);
     ASSERT_TRUE(before);
     const QList<pdf::TextLine> uprightLines = before->textLines();
@@ -139,7 +139,7 @@ TEST(PdfDocument, RotatedPageShowsItsTextTurned)
     const QRectF b = word->bounds;
 
     // A point of the name line, upright at (0.6, nameLineY).
-    const double y = examLayout::nameLineY;
+    const double y = ExamLayout::nameLineY;
     struct Case {
         int degrees;
         QSizeF size;
@@ -154,7 +154,7 @@ TEST(PdfDocument, RotatedPageShowsItsTextTurned)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
-        const auto page = pdf::Document::open(pdfs::withRotation(upright, 0, c.degrees)).page(0);
+        const auto page = pdf::Document::open(withRotation(upright, 0, c.degrees)).page(0);
         ASSERT_TRUE(page);
         EXPECT_EQ(page->rotation(), (c.degrees + 360) % 360);
         EXPECT_EQ(page->size(), c.size);
@@ -184,7 +184,7 @@ TEST(PdfDocument, SpreadsShowTwoSheetsSideBySide)
     right.name = QStringLiteral("Blad een");
     for (bool scanned : {false, true}) {
         SCOPED_TRACE(scanned);
-        const pdf::Document doc = pdf::Document::open(pdfs::spreads({{left, right}}, scanned));
+        const pdf::Document doc = pdf::Document::open(spreadPages({{left, right}}, scanned));
         ASSERT_EQ(doc.pageCount(), 1);
         const auto page = doc.page(0);
         EXPECT_EQ(page->size(), a3SpreadPoints);
@@ -196,7 +196,7 @@ TEST(PdfDocument, SpreadsShowTwoSheetsSideBySide)
         for (const auto& [name, half] : {std::pair{QStringLiteral("Blad vier"), 0}, std::pair{QStringLiteral("Blad een"), 1}}) {
             const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text() == name; });
             ASSERT_NE(line, lines.end());
-            EXPECT_NEAR(line->bounds.left(), (half + examLayout::nameLineFromX + 0.02) / 2, 0.01);
+            EXPECT_NEAR(line->bounds.left(), (half + ExamLayout::nameLineFromX + 0.02) / 2, 0.01);
         }
     }
 }

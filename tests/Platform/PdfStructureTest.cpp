@@ -1,9 +1,13 @@
+#include "Platform/Pdf/PdfComposer.h"
 #include "Platform/Pdf/PdfDocument.h"
+#include "Platform/Pdf/PdfRaster.h"
 #include "Platform/Pdf/PdfStructure.h"
 #include "Zervikon/PDF/PDFSupportError.h"
-#include "tests/support/PdfFixtures.h"
+#include "tests/support/PdfBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace zv;
 using namespace zv::test;
@@ -48,10 +52,10 @@ template <class F> std::optional<pdf::PdfError> failure(F&& f)
 
 TEST(PdfStructure, ReadsBoxesAndRotationAsStated)
 {
-    QByteArray pdf = pdfs::blankPages({QSizeF(595.28, 841.89), QSizeF(1190.56, 841.89), QSizeF(100, 50)});
-    pdf = pdfs::withCropBox(pdf, 0, QRectF(10, 20, 500, 700));
-    pdf = pdfs::withRotation(pdf, 1, 90);
-    pdf = pdfs::withRotation(pdf, 2, -270);
+    QByteArray pdf = blankPages({QSizeF(595.28, 841.89), QSizeF(1190.56, 841.89), QSizeF(100, 50)});
+    pdf = withCropBox(pdf, 0, QRectF(10, 20, 500, 700));
+    pdf = withRotation(pdf, 1, 90);
+    pdf = withRotation(pdf, 2, -270);
     const pdf::Structure doc = pdf::Structure::open(pdf);
     ASSERT_EQ(doc.pageCount(), 3);
 
@@ -78,10 +82,10 @@ TEST(PdfStructure, ReadsBoxesAndRotationAsStated)
 
 TEST(PdfStructure, CopiesRemovesAndBlanksPages)
 {
-    const pdf::Structure first = pdf::Structure::open(pdfs::withRotation(
-        pdfs::textPages({sheetNamed(QStringLiteral("Leerling A")), sheetNamed(QStringLiteral("Leerling B"))}), 1, 90));
+    const pdf::Structure first = pdf::Structure::open(withRotation(
+        textPages({sheetNamed(QStringLiteral("Leerling A")), sheetNamed(QStringLiteral("Leerling B"))}), 1, 90));
     const pdf::Structure second =
-        pdf::Structure::open(pdfs::textPages({sheetNamed(QStringLiteral("Leerling C"))}));
+        pdf::Structure::open(textPages({sheetNamed(QStringLiteral("Leerling C"))}));
 
     pdf::Structure out;
     out.copyDocumentInfo(first);
@@ -112,7 +116,7 @@ TEST(PdfStructure, CopiesRemovesAndBlanksPages)
 
 TEST(PdfStructure, KeepsTheDocumentInformation)
 {
-    const pdf::Structure source = pdf::Structure::open(pdfs::textPages({sheetNamed(QStringLiteral("Leerling A"))}));
+    const pdf::Structure source = pdf::Structure::open(textPages({sheetNamed(QStringLiteral("Leerling A"))}));
     pdf::Structure out;
     out.copyDocumentInfo(source);
     out.appendCopy(source, 0);
@@ -124,7 +128,7 @@ TEST(PdfStructure, KeepsTheDocumentInformation)
 
 TEST(PdfStructure, DamagedFilesBecomeErrors)
 {
-    const QByteArray good = pdfs::textPages({sheetNamed(QStringLiteral("Leerling A"))});
+    const QByteArray good = textPages({sheetNamed(QStringLiteral("Leerling A"))});
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -133,10 +137,10 @@ TEST(PdfStructure, DamagedFilesBecomeErrors)
     const Case cases[] = {
         {"empty", QByteArray(), Kind::unreadable},
         {"garbage", QByteArray("not a pdf at all"), Kind::unreadable},
-        {"truncated", pdfs::truncated(good), Kind::unreadable},
-        {"corrupted", pdfs::corrupted(good), Kind::unreadable},
-        {"looping page tree", pdfs::loopingPageTree(), Kind::unreadable},
-        {"locked", pdfs::locked(good), Kind::locked},
+        {"truncated", truncatedPdf(good), Kind::unreadable},
+        {"corrupted", corruptedPdf(good), Kind::unreadable},
+        {"looping page tree", loopingPageTree(), Kind::unreadable},
+        {"locked", lockedPdf(good), Kind::locked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,12 +151,30 @@ TEST(PdfStructure, DamagedFilesBecomeErrors)
     }
 
     // Damaged stream data still copies and saves.
-    const pdf::Structure damaged = pdf::Structure::open(pdfs::damagedStreams(good));
+    const pdf::Structure damaged = pdf::Structure::open(withDamagedStreams(good));
     pdf::Structure out;
     out.appendCopy(damaged, 0);
     EXPECT_EQ(pdf::Structure::open(out.save()).pageCount(), 1);
 
-    EXPECT_EQ(pdf::Structure::open(pdfs::zeroPages()).pageCount(), 0);
+    EXPECT_EQ(pdf::Structure::open(zeroPages()).pageCount(), 0);
+}
+
+// qpdf and Poppler tell unreadable from locked documents alike, whichever layer opens them.
+TEST(PdfStructure, EveryLayerReportsUnreadableAndLockedDocuments)
+{
+    const QByteArray good = textPages({sheetNamed(QStringLiteral("Leerling A"))});
+    const std::pair<QByteArray, Kind> inputs[] = {{QByteArray("not a pdf at all"), Kind::unreadable},
+                                                  {lockedPdf(good), Kind::locked}};
+    for (const auto& [bytes, kind] : inputs) {
+        SCOPED_TRACE(int(kind));
+        for (const auto& open : {std::function<void()>([&] { (void)pdf::Structure::open(bytes); }),
+                                 std::function<void()>([&] { pdf::RasterDocument document(bytes); }),
+                                 std::function<void()>([&] { pdf::SourceDocument document(bytes); })}) {
+            const auto error = failure(open);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), kind);
+        }
+    }
 }
 
 TEST(PdfStructure, ErrorsMapToPdfSupportErrors)
@@ -160,5 +182,6 @@ TEST(PdfStructure, ErrorsMapToPdfSupportErrors)
     EXPECT_EQ(PDFSupportError::from(pdf::PdfError(Kind::pageUnavailable, 2, "")), PDFSupportError::pageUnavailable(2));
     EXPECT_EQ(PDFSupportError::from(pdf::PdfError(Kind::writeFailed, -1, "")), PDFSupportError::exportUnavailable());
     EXPECT_EQ(PDFSupportError::from(pdf::PdfError(Kind::locked, -1, "")), PDFSupportError::invalidPDF());
+    EXPECT_EQ(PDFSupportError::from(pdf::PdfError(Kind::imageUnavailable, 1, "")), PDFSupportError::imageUnavailable());
     EXPECT_EQ(PDFSupportError::pageUnavailable(2).description(), QStringLiteral("Pagina 3 bestaat niet."));
 }

@@ -3,12 +3,12 @@
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Session/ProjectSessionWindow.h"
 #include "tests/support/Fakes.h"
-#include "tests/support/ProjectFixtures.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::testing;
+using namespace zv::test;
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "Zervikon/Session/ProjectChange.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/ProjectBuilder.h"
-#include "tests/support/ProjectFixtures.h"
 
 #include <QRectF>
 #include <functional>
@@ -45,7 +44,7 @@ Project smallClass()
     second.id = bram;
     p.students = {first, second};
     for (qint64 i = 0; i < 4; ++i)
-        p.ocr.insert(a(i), zv::testing::textOnlyAnalysis(QStringLiteral("Opgave %1").arg(i + 1)));
+        p.ocr.insert(a(i), test::textOnlyAnalysis(QStringLiteral("Opgave %1").arg(i + 1)));
     return p;
 }
 
@@ -236,7 +235,7 @@ TEST(ProjectRevision, ComparingTwoSeparatelyBuiltEqualProjectsFindsOnlyTheirBlob
 TEST(ProjectRevision, DerivedDataIsKeptWithinARevisionAndRecomputedWhenItsInputsChange)
 {
     Project p = test::generatedClass(6, 4, 12);
-    p.ocr.insert(PageRef{p.scans[0].id, 0}, zv::testing::textOnlyAnalysis("Naam: Anouk"));
+    p.ocr.insert(PageRef{p.scans[0].id, 0}, test::textOnlyAnalysis("Naam: Anouk"));
     Watched w(p);
     const ProjectDerivedData& derived = w.document.derived();
     auto expectFresh = [&] {

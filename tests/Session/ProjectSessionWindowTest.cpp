@@ -10,7 +10,7 @@
 #include <limits>
 
 using namespace zv;
-using namespace zv::testing;
+using namespace zv::test;
 using Anchor = ProjectSessionWindowAnchor;
 
 TEST(ProjectWindowFrames, FittingAStoredFrameToTheScreens)

@@ -1,12 +1,12 @@
 #include "Zervikon/Session/WorkflowReset.h"
 
 #include "Zervikon/Model/Project.h"
-#include "tests/support/ProjectFixtures.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::testing;
+using namespace zv::test;
 
 namespace {
 

@@ -1,5 +1,6 @@
-#include "tests/support/HandWrittenPdf.h"
 #include "tests/support/ExportFixtures.h"
+
+#include "tests/support/PdfBuilder.h"
 
 #include "Platform/Pdf/PdfRaster.h"
 
@@ -13,7 +14,7 @@
 
 #include <cmath>
 
-namespace zv::fixtures {
+namespace zv::test {
 
 namespace {
 
@@ -37,8 +38,6 @@ QByteArray jpegOf(const ScanPageSpec& page)
     return bytes;
 }
 
-QString number(double v) { return QString::number(v, 'f', 4); }
-
 QTemporaryDir& scratch()
 {
     static QTemporaryDir dir;
@@ -50,39 +49,18 @@ QTemporaryDir& scratch()
 ScanFixture scanPdf(const QList<ScanPageSpec>& pages)
 {
     ScanFixture result;
-    test::HandWrittenPdf writer;
-    auto object = [&](const QByteArray& body) { writer.object(body); };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    QByteArray kids;
-    for (qsizetype i = 0; i < pages.size(); ++i)
-        kids += QByteArray::number(3 + 3 * i) + " 0 R ";
-    object("<< /Type /Pages /Count " + QByteArray::number(pages.size()) + " /Kids [" + kids + "] >>");
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        const ScanPageSpec& page = pages[i];
-        const qsizetype object0 = 3 + 3 * i;
-        const QByteArray jpeg = jpegOf(page);
+    QList<PdfPage> pdfPages;
+    for (const ScanPageSpec& spec : pages) {
+        const QByteArray jpeg = jpegOf(spec);
         result.jpegs.append(jpeg);
-        QByteArray dict = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(page.size.width()).toLatin1() + " " +
-                          number(page.size.height()).toLatin1() + "]";
-        if (page.cropBox)
-            dict += " /CropBox [" + number(page.cropBox->left()).toLatin1() + " " + number(page.cropBox->top()).toLatin1() +
-                    " " + number(page.cropBox->right()).toLatin1() + " " + number(page.cropBox->bottom()).toLatin1() + "]";
-        if (page.rotate)
-            dict += " /Rotate " + QByteArray::number(page.rotate);
-        dict += " /Resources << /XObject << /Im0 " + QByteArray::number(object0 + 1) + " 0 R >> >> /Contents " +
-                QByteArray::number(object0 + 2) + " 0 R >>";
-        object(dict);
-        QImage probe;
-        probe.loadFromData(jpeg, "JPEG");
-        object("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(probe.width()) + " /Height " +
-               QByteArray::number(probe.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
-               QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream");
-        const QByteArray content = "q " + number(page.size.width()).toLatin1() + " 0 0 " +
-                                   number(page.size.height()).toLatin1() + " 0 0 cm /Im0 Do Q";
-        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        PdfPage page;
+        page.mediaBox = QRectF(QPointF(0, 0), spec.size);
+        page.cropBox = spec.cropBox;
+        page.rotate = spec.rotate;
+        page.images.append(jpegImage(jpeg));
+        pdfPages.append(page);
     }
-    const QByteArray pdf = writer.finish();
-    result.pdf = pdf;
+    result.pdf = buildPdf(pdfPages);
     return result;
 }
 
@@ -123,16 +101,6 @@ QString temporaryFile(const QByteArray& bytes, const QString& suffix)
     return path;
 }
 
-QByteArray lockedCopy(const QByteArray& pdf)
-{
-    const QString in = temporaryFile(pdf);
-    const QString out = in + QStringLiteral(".locked.pdf");
-    runTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("geheim"), QStringLiteral("eigenaar"),
-                                     QStringLiteral("256"), QStringLiteral("--"), in, out});
-    QFile file(out);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QList<QByteArray> extractedImages(const QByteArray& pdf)
 {
     const QString in = temporaryFile(pdf);
@@ -159,7 +127,7 @@ QImage rasterise(const QByteArray& pdf, int page, double pixelsPerPoint)
 {
     try {
         return pdf::RasterDocument(pdf).renderAtResolution(page, 72 * pixelsPerPoint).convertToFormat(QImage::Format_RGB32);
-    } catch (const pdf::PdfRenderError&) {
+    } catch (const pdf::PdfError&) {
         return {};
     }
 }
@@ -210,4 +178,4 @@ QRectF inkBounds(const QImage& image, const QColor& colour, double ppp, int tole
     return QRectF(x0 / ppp, y0 / ppp, (x1 - x0 + 1) / ppp, (y1 - y0 + 1) / ppp);
 }
 
-} // namespace zv::fixtures
+} // namespace zv::test

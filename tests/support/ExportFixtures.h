@@ -1,6 +1,7 @@
 #pragma once
 // Scan PDFs and helpers for the export and drawing tests: scans made of JPEG image streams written
-// as they are (as a copier writes them), rasterising, pixel probes and the Poppler and qpdf tools.
+// as they are (as a copier writes them, with the PDF builder), rasterising, pixel probes and the
+// Poppler and qpdf tools.
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -11,7 +12,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace zv::fixtures {
+namespace zv::test {
 
 // One scanned page: light paper with one coloured block, as a JPEG image over the whole media box.
 struct ScanPageSpec {
@@ -41,8 +42,6 @@ struct ToolResult {
 ToolResult runTool(const QString& program, const QStringList& arguments);
 // Writes bytes to a fresh temporary file that lives as long as the test process.
 QString temporaryFile(const QByteArray& bytes, const QString& suffix = QStringLiteral(".pdf"));
-// The same PDF with a user password.
-QByteArray lockedCopy(const QByteArray& pdf);
 // The image streams of a PDF as extracted by `pdfimages -all` (JPEG streams come out byte for byte).
 QList<QByteArray> extractedImages(const QByteArray& pdf);
 // The rows of `pdfimages -list`, without the header.
@@ -59,4 +58,4 @@ int countNear(const QImage& image, const QRectF& regionPoints, const QColor& col
 QRectF inkBounds(const QImage& image, const QColor& colour, double pixelsPerPoint = 2, int tolerance = 40,
                  const QRectF& within = QRectF());
 
-} // namespace zv::fixtures
+} // namespace zv::test

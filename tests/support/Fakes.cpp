@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zv::testing {
+namespace zv::test {
 
 ScheduledCall ManualScheduler::after(std::chrono::milliseconds delay, std::function<void()> call)
 {
@@ -39,14 +39,14 @@ int ManualScheduler::pendingCount() const
     return int(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.state->cancelled; }));
 }
 
-} // namespace zv::testing
+} // namespace zv::test
 
 #include "Platform/Files/AtomicFile.h"
 
 #include <QFile>
 #include <QUndoCommand>
 
-namespace zv::testing {
+namespace zv::test {
 
 class SetTextCommand final : public QUndoCommand {
 public:
@@ -108,4 +108,4 @@ DocumentsFixture::DocumentsFixture()
     controller.setAutosaveDelay(std::chrono::milliseconds(0));
 }
 
-} // namespace zv::testing
+} // namespace zv::test

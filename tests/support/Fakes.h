@@ -14,7 +14,7 @@
 #include <deque>
 #include <map>
 
-namespace zv::testing {
+namespace zv::test {
 
 // Delayed calls run only when the test advances the clock.
 class ManualScheduler final : public Scheduler {
@@ -155,9 +155,9 @@ public:
     void play(const QString& name) override { played << name; }
 };
 
-} // namespace zv::testing
+} // namespace zv::test
 
-namespace zv::testing {
+namespace zv::test {
 
 // A document of one line of text, for the document layer's own tests.
 class TextDocument final : public Document {
@@ -184,4 +184,4 @@ struct DocumentsFixture {
     FakeWindowing windowing;
 };
 
-} // namespace zv::testing
+} // namespace zv::test

@@ -1,130 +1,38 @@
 #include "tests/support/ProjectBuilder.h"
 
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "tests/support/PdfBuilder.h"
+#include "Zervikon/Document/MarkingDocument.h"
+
+#include <QHash>
 
 namespace zv::test {
 
-QByteArray markedPdf(const QStringList& pageMarkers, const MarkedPdfOptions& options)
-{
-    const int n = int(pageMarkers.size());
-    // Objects: 1 catalog, 2 pages, 3 font, then per page: page, contents; then annotations.
-    QList<QByteArray> objects(3);
-    auto pageObject = [](int i) { return 4 + 2 * i; };
-    const int firstAnnotation = 4 + 2 * n;
-    const int linkObject = options.linkFromFirstPageTo >= 0 ? firstAnnotation : -1;
-    const int noteObject = options.noteOnPage >= 0 ? firstAnnotation + (linkObject >= 0 ? 1 : 0) : -1;
-
-    QByteArray kids;
-    for (int i = 0; i < n; ++i)
-        kids += QByteArray::number(pageObject(i)) + " 0 R ";
-    objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>";
-    objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-    for (int i = 0; i < n; ++i) {
-        QByteArray annots;
-        if (i == 0 && linkObject >= 0)
-            annots += QByteArray::number(linkObject) + " 0 R ";
-        if (i == options.noteOnPage)
-            annots += QByteArray::number(noteObject) + " 0 R ";
-        QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents " + QByteArray::number(pageObject(i) + 1) + " 0 R";
-        if (!annots.isEmpty())
-            page += " /Annots [" + annots + "]";
-        objects.append(page + " >>");
-        const QByteArray content = "BT /F1 24 Tf 72 720 Td (" + pageMarkers[i].toLatin1() + ") Tj ET";
-        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    }
-    if (linkObject >= 0)
-        objects.append("<< /Type /Annot /Subtype /Link /Rect [0 0 100 100] /Border [0 0 0] /Dest [" +
-                       QByteArray::number(pageObject(options.linkFromFirstPageTo)) + " 0 R /Fit] >>");
-    if (noteObject >= 0)
-        objects.append("<< /Type /Annot /Subtype /Text /Rect [100 100 120 120] /Contents (" + options.noteText + ") >>");
-
-    QByteArray out = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets.append(out.size());
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
-
-QByteArray blankPdf(int pages)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        QPainter painter(&writer);
-        for (int i = 1; i < pages; ++i)
-            writer.newPage();
-    }
-    return bytes;
-}
-
-bool runQpdf(const QStringList& arguments)
-{
-    QProcess qpdf;
-    qpdf.setStandardInputFile(QProcess::nullDevice());
-    qpdf.start(QStringLiteral("qpdf"), arguments);
-    if (!qpdf.waitForFinished(30000))
-        return false;
-    // Exit code 3 means success with warnings.
-    return qpdf.exitStatus() == QProcess::NormalExit && (qpdf.exitCode() == 0 || qpdf.exitCode() == 3);
-}
-
 namespace {
-QByteArray throughQpdf(const QByteArray& pdf, const QStringList& options)
+
+const QUuid fixtureNamespace = QUuid::fromString(QStringLiteral("{5b0b6c2e-4f4e-4f36-9b1a-6d1f3b7b2a10}"));
+const PageRef gradingPage{QUuid::fromString(QStringLiteral("{6f1c5d0e-0000-4000-8000-000000000001}")), 0};
+
+// A PDF of `pages` blank A4 pages, made once per count.
+QByteArray blankA4Pdf(int pages)
 {
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in.pdf")), out = dir.filePath(QStringLiteral("out.pdf"));
-    QFile f(in);
-    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
-        return {};
-    f.close();
-    if (!runQpdf(QStringList(options) << in << out))
-        return {};
-    QFile r(out);
-    return r.open(QIODevice::ReadOnly) ? r.readAll() : QByteArray();
+    static QHash<int, QByteArray> made;
+    auto it = made.constFind(pages);
+    if (it != made.constEnd())
+        return *it;
+    return made.insert(pages, blankPdf(pages, a4Points)).value();
 }
+
 } // namespace
-
-QByteArray uncompressedPdf(const QByteArray& pdf)
-{
-    return throughQpdf(pdf, {QStringLiteral("--stream-data=uncompress"), QStringLiteral("--object-streams=disable")});
-}
-
-QByteArray lockedPdf(const QByteArray& pdf)
-{
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in.pdf")), out = dir.filePath(QStringLiteral("out.pdf"));
-    QFile f(in);
-    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
-        return {};
-    f.close();
-    if (!runQpdf({QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"), QStringLiteral("256"),
-                  QStringLiteral("--"), in, out}))
-        return {};
-    QFile r(out);
-    return r.open(QIODevice::ReadOnly) ? r.readAll() : QByteArray();
-}
 
 ScanFile scanWithPages(qint64 pageCount, QUuid id)
 {
     return ScanFile(id, QStringLiteral("scan.pdf"), QByteArray("not opened"), std::nullopt, std::nullopt, std::nullopt,
                     pageCount);
+}
+
+ScanFile blankScan(const QString& name, int pages)
+{
+    return ScanFile(QUuid::createUuidV5(fixtureNamespace, name), name, blankA4Pdf(pages));
 }
 
 PageRef page(const ScanFile& scan, qint64 index) { return PageRef{scan.id, index}; }
@@ -137,12 +45,13 @@ QList<PageRef> pages(const ScanFile& scan, std::initializer_list<qint64> indices
     return result;
 }
 
-Question question(const QString& label, qint64 maxPoints)
+Question question(const QString& label, qint64 maxPoints, std::optional<QString> category)
 {
     Question q;
     q.id = QUuid::createUuid();
     q.number = label;
     q.maxPoints = maxPoints;
+    q.category = std::move(category);
     return q;
 }
 
@@ -168,7 +77,96 @@ ErrorMark note(const QString& label, const QString& comment, PageRef page)
     return m;
 }
 
-QByteArray encoded(const Project& project) { return encodeJson(project); }
+PageAnalysis textOnlyAnalysis(const QString& text)
+{
+    PageAnalysis a;
+    a.text = text;
+    return a;
+}
+
+ErrorMark tick(const QString& question, std::optional<quint64> order)
+{
+    ErrorMark m = mark(question, gradingPage, CorrectionMarkKind::addition);
+    m.creationOrder = order;
+    return m;
+}
+
+ErrorMark cross(const QString& question) { return mark(question, gradingPage, CorrectionMarkKind::deduction); }
+
+ErrorMark kindless(const QString& question) { return mark(question, gradingPage); }
+
+ErrorMark gradingNote(const QString& question, CorrectionMarkKind kind)
+{
+    ErrorMark m = mark(question, gradingPage, kind);
+    m.noteOnly = true;
+    m.comment = QStringLiteral("let op");
+    return m;
+}
+
+ErrorMark followThrough(const ErrorMark& source)
+{
+    ErrorMark m = gradingNote(source.questionID);
+    m.sourceStrikeID = source.id;
+    return m;
+}
+
+Student gradingStudent(const QString& name) { return student(name, {gradingPage}); }
+
+QUuid ProjectBuilder::identity(const QString& key) const
+{
+    return identities_ == Identities::stable ? QUuid::createUuidV5(fixtureNamespace, key) : QUuid::createUuid();
+}
+
+int ProjectBuilder::scan(int pages)
+{
+    ScanFile scan = blankScan(QStringLiteral("scan-%1.pdf").arg(project.scans.size()), pages);
+    if (identities_ == Identities::fresh)
+        scan.id = QUuid::createUuid();
+    project.scans.append(scan);
+    return int(project.scans.size() - 1);
+}
+
+PageRef ProjectBuilder::page(int scan, qint64 index) const { return PageRef{project.scans[scan].id, index}; }
+
+QList<PageRef> ProjectBuilder::pages(int scan, std::initializer_list<qint64> indices) const
+{
+    QList<PageRef> out;
+    for (qint64 i : indices)
+        out.append(page(scan, i));
+    return out;
+}
+
+int ProjectBuilder::student(const QString& name, const QList<PageRef>& pages)
+{
+    Student s;
+    s.id = identity(QStringLiteral("student:") + name);
+    s.name = name;
+    s.pages = pages;
+    project.students.append(s);
+    return int(project.students.size() - 1);
+}
+
+int ProjectBuilder::question(const QString& number, qint64 maxPoints)
+{
+    Question q;
+    q.id = identity(QStringLiteral("question:%1:%2").arg(number).arg(project.questions.size()));
+    q.number = number;
+    q.maxPoints = maxPoints;
+    project.questions.append(q);
+    return int(project.questions.size() - 1);
+}
+
+Project classProject(const QStringList& students, const QStringList& questions)
+{
+    ProjectBuilder b(ProjectBuilder::Identities::fresh);
+    b.project.exportOptions = ProjectExportOptions();
+    for (const QString& name : students)
+        b.student(name);
+    qint64 points = 2;
+    for (const QString& label : questions)
+        b.question(label, points++);
+    return b.project;
+}
 
 Project generatedClass(int studentCount, int questionCount, int pageCount)
 {
@@ -207,6 +205,19 @@ Project generatedClass(int studentCount, int questionCount, int pageCount)
     }
     p.manualLinkingSets = sets;
     return p;
+}
+
+QByteArray encoded(const Project& project) { return encodeJson(project); }
+
+QString writeProjectFile(const QString& path, const Project& project)
+{
+    MarkingDocument document;
+    document.project = project;
+    // The window state goes into the file through the placement, as when a window saves.
+    document.windowPlacement()->setFrame(project.windowFrame);
+    document.windowPlacement()->restore(project.workspaceResume, project.workspacePDFViews);
+    document.writeToFile(path);
+    return path;
 }
 
 } // namespace zv::test

@@ -9,14 +9,14 @@
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/MainWindow/WindowAlerts.h"
 #include "tests/support/Fakes.h"
-#include "tests/support/ProjectFixtures.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace zv::testing {
+namespace zv::test {
 
 class FakeAlerts final : public WindowAlerts {
 public:
@@ -77,4 +77,4 @@ protected:
     std::unique_ptr<ZervikApp> app;
 };
 
-} // namespace zv::testing
+} // namespace zv::test

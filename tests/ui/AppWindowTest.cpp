@@ -15,7 +15,7 @@
 #include <QSignalSpy>
 
 using namespace zv;
-using namespace zv::testing;
+using namespace zv::test;
 using namespace std::chrono_literals;
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 
 using namespace zv;
-using namespace zv::testing;
+using namespace zv::test;
 using namespace std::chrono_literals;
 using Kind = BackgroundTaskActivity::Kind;
 

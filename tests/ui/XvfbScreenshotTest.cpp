@@ -8,7 +8,7 @@
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "tests/support/Fakes.h"
-#include "tests/support/ProjectFixtures.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace zv;
-using namespace zv::testing;
+using namespace zv::test;
 
 namespace {
 

@@ -1,15 +1,11 @@
-#include "tests/support/ProjectFileFixtures.h"
-
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 
-
-namespace zv::fixtures {
-
-using test::blankPdf;
+namespace zv::test {
 
 namespace {
 
-ErrorMark mark(const QString& question, const PageRef& page, double x, double y, std::optional<CorrectionMarkKind> kind)
+ErrorMark markAt(const QString& question, const PageRef& page, double x, double y, std::optional<CorrectionMarkKind> kind)
 {
     ErrorMark m = ErrorMark::create(question, page, x, y);
     m.kind = kind;
@@ -56,15 +52,15 @@ Project richProject()
     s.pages = {page0, page1};
     s.questionPages = {{QStringLiteral("1"), page0}};
     s.questionHalves = {{QStringLiteral("1"), 0}};
-    ErrorMark cross = mark(QStringLiteral("1"), page0, 0.25, 0.5, CorrectionMarkKind::deduction);
+    ErrorMark cross = markAt(QStringLiteral("1"), page0, 0.25, 0.5, CorrectionMarkKind::deduction);
     cross.comment = QStringLiteral("Teken \"fout\"\nregel 2");
     cross.commentOrigin = QPointF(0.3, 0.55);
     cross.commentPlacedAt = Timestamp{787654321.125};
-    ErrorMark tick = mark(QStringLiteral("2a"), page1, 0.5, 0.5, CorrectionMarkKind::addition);
+    ErrorMark tick = markAt(QStringLiteral("2a"), page1, 0.5, 0.5, CorrectionMarkKind::addition);
     tick.creationOrder = std::numeric_limits<quint64>::max();
-    ErrorMark legacy = mark(QStringLiteral("1"), page0, 0.7, 0.2, std::nullopt);
+    ErrorMark legacy = markAt(QStringLiteral("1"), page0, 0.7, 0.2, std::nullopt);
     s.marks = {cross, tick, legacy};
-    ErrorMark note = mark(QStringLiteral("1"), page1, 0.1, 0.1, std::nullopt);
+    ErrorMark note = markAt(QStringLiteral("1"), page1, 0.1, 0.1, std::nullopt);
     note.noteOnly = true;
     note.sourceStrikeID = cross.id;
     s.followThroughNotes = QList<ErrorMark>{note};
@@ -89,7 +85,7 @@ Project richProject()
     second.basis = {2, false, {cross}, ScoreComment{QStringLiteral("Goed")}};
     second.parts = {{page0, QRectF(0, 0.2, 1, 0.3)}};
     second.maximum = 3;
-    second.explanation = mark(QStringLiteral("1"), page0, 0.5, 0.3, std::nullopt);
+    second.explanation = markAt(QStringLiteral("1"), page0, 0.5, 0.3, std::nullopt);
     second.revision = SecondCorrection::Revision{3, false, {}};
     second.proposedGradingMethod = GradingMethod::deductive;
     s.secondCorrections = QMap<QString, SecondCorrection>{{QStringLiteral("1"), second}};
@@ -203,4 +199,4 @@ Project richProject()
     return p;
 }
 
-} // namespace zv::fixtures
+} // namespace zv::test

@@ -1,30 +1,16 @@
 #pragma once
 // Page-level rewriting of scan PDFs: cutting A3 spreads into A4 halves and blanking removed pages.
 // Everything stays vector: a half is the spread drawn through a form XObject under a clip.
+#include "Platform/Pdf/PdfError.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QRectF>
 #include <QSet>
-#include <exception>
 #include <memory>
 #include <optional>
 
 namespace zv::pdf {
-
-// Why a page rewrite failed. Every library failure is turned into one of these.
-class PdfRewriteError : public std::exception {
-public:
-    enum class Kind { pageUnavailable, writeFailed };
-    PdfRewriteError(Kind kind, qint64 pageIndex = -1) : kind_(kind), pageIndex_(pageIndex) {}
-    Kind kind() const { return kind_; }
-    // The source page that could not be read (pageUnavailable only).
-    qint64 pageIndex() const { return pageIndex_; }
-    const char* what() const noexcept override;
-
-private:
-    Kind kind_;
-    qint64 pageIndex_;
-};
 
 // The visible box of a page: its crop box (clipped to the media box) in points, unrotated, and
 // the page's rotation in degrees (0, 90, 180 or 270).
@@ -59,12 +45,14 @@ public:
     std::optional<PageFrame> frame(qint64 index) const;
 
     // A new PDF of the given pages in order: whole pages copied unchanged, halves drawn on A4
-    // pages from one shared form XObject per spread. Throws PdfRewriteError.
+    // pages from one shared form XObject per spread. Throws PdfError: pageUnavailable with the
+    // source index, or writeFailed.
     QByteArray writeParts(const QList<PagePart>& parts) const;
 
     // A copy with the pages at `blanked` replaced by empty A4 pages, keeping the document
     // information. Resources no kept page uses are not written, so nothing of a blanked page
-    // survives in the bytes. Throws PdfRewriteError.
+    // survives in the bytes. Throws PdfError: pageUnavailable with the page index, or
+    // writeFailed.
     QByteArray writeBlanking(const QSet<qint64>& blanked) const;
 
 private:

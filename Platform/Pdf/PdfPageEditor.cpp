@@ -1,8 +1,8 @@
 #define POINTERHOLDER_TRANSITION 4 // qpdf: use std::shared_ptr throughout
 
-#include "Platform/Pdf/PdfBooklet.h"
+#include "Platform/Pdf/PdfPageEditor.h"
+#include "Platform/Pdf/QpdfSupport_p.h"
 
-#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -18,26 +18,7 @@
 
 namespace zv::pdf {
 
-const char* PdfRewriteError::what() const noexcept
-{
-    return kind_ == Kind::pageUnavailable ? "PDF page unavailable" : "PDF could not be written";
-}
-
 namespace {
-
-// Appends qpdf's output straight to a QByteArray, so the written PDF is not copied again.
-class ByteArraySink final : public Pipeline {
-public:
-    explicit ByteArraySink(QByteArray& out) : Pipeline("QByteArray", nullptr), out_(out) {}
-    void write(unsigned char const* data, size_t len) override
-    {
-        out_.append(reinterpret_cast<const char*>(data), qsizetype(len));
-    }
-    void finish() override {}
-
-private:
-    QByteArray& out_;
-};
 
 QPDFObjectHandle::Rectangle normalized(const QPDFObjectHandle::Rectangle& r)
 {
@@ -70,20 +51,22 @@ QPDFObjectHandle rectangleArray(double llx, double lly, double urx, double ury)
     return QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(llx, lly, urx, ury));
 }
 
+[[noreturn]] void fail(PdfError::Kind kind, qint64 pageIndex = -1)
+{
+    const bool page = kind == PdfError::Kind::pageUnavailable;
+    throw PdfError(kind, pageIndex, page ? "PDF page unavailable" : "PDF could not be written");
+}
+
 QByteArray writeDocument(QPDF& out, qsizetype expectedSize)
 {
-    QByteArray bytes;
-    bytes.reserve(expectedSize + expectedSize / 8 + 64 * 1024);
-    ByteArraySink sink(bytes);
     QPDFWriter writer(out);
-    writer.setOutputPipeline(&sink);
     // Streams pass through as they are (scanned JPEGs are not touched); new ones are compressed.
     writer.setDecodeLevel(qpdf_dl_none);
     writer.setCompressStreams(true);
     writer.setDeterministicID(true);
-    writer.write();
+    QByteArray bytes = writeToByteArray(writer, expectedSize + expectedSize / 8 + 64 * 1024);
     if (bytes.isEmpty())
-        throw PdfRewriteError(PdfRewriteError::Kind::writeFailed);
+        fail(PdfError::Kind::writeFailed);
     return bytes;
 }
 
@@ -160,7 +143,7 @@ QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
         out->setSuppressWarnings(true);
         out->emptyPDF();
     } catch (const std::exception&) {
-        throw PdfRewriteError(PdfRewriteError::Kind::writeFailed);
+        fail(PdfError::Kind::writeFailed);
     }
     QPDFPageDocumentHelper destination(*out);
     std::map<qint64, QPDFObjectHandle> forms; // source index -> form XObject in `out`
@@ -168,7 +151,7 @@ QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
     for (const PagePart& part : parts) {
         const qint64 index = part.sourceIndex;
         if (index < 0 || index >= pageCount())
-            throw PdfRewriteError(PdfRewriteError::Kind::pageUnavailable, index);
+            fail(PdfError::Kind::pageUnavailable, index);
         try {
             QPDFPageObjectHelper source = d->pages[size_t(index)];
             if (!part.half) {
@@ -177,7 +160,7 @@ QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
             }
             const auto shown = frame(index);
             if (!shown)
-                throw PdfRewriteError(PdfRewriteError::Kind::pageUnavailable, index);
+                fail(PdfError::Kind::pageUnavailable, index);
             auto form = forms.find(index);
             if (form == forms.end()) {
                 QPDFObjectHandle fo = source.getFormXObjectForPage(false);
@@ -216,18 +199,18 @@ QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
             page.replaceKey("/Resources", resources);
             page.replaceKey("/Contents", QPDFObjectHandle::newStream(out.get(), content));
             destination.addPage(QPDFPageObjectHelper(out->makeIndirectObject(page)), false);
-        } catch (const PdfRewriteError&) {
+        } catch (const PdfError&) {
             throw;
         } catch (const std::exception&) {
-            throw PdfRewriteError(PdfRewriteError::Kind::pageUnavailable, index);
+            fail(PdfError::Kind::pageUnavailable, index);
         }
     }
     try {
         return writeDocument(*out, d->data.size());
-    } catch (const PdfRewriteError&) {
+    } catch (const PdfError&) {
         throw;
     } catch (const std::exception&) {
-        throw PdfRewriteError(PdfRewriteError::Kind::writeFailed);
+        fail(PdfError::Kind::writeFailed);
     }
 }
 
@@ -239,7 +222,7 @@ QByteArray PdfPageEditor::writeBlanking(const QSet<qint64>& blanked) const
         out->setSuppressWarnings(true);
         out->emptyPDF();
     } catch (const std::exception&) {
-        throw PdfRewriteError(PdfRewriteError::Kind::writeFailed);
+        fail(PdfError::Kind::writeFailed);
     }
     // The document information travels as a direct copy; a damaged one is left behind.
     try {
@@ -263,7 +246,7 @@ QByteArray PdfPageEditor::writeBlanking(const QSet<qint64>& blanked) const
                 destination.addPage(d->pages[size_t(n)], false);
             }
         } catch (const std::exception&) {
-            throw PdfRewriteError(PdfRewriteError::Kind::pageUnavailable, n);
+            fail(PdfError::Kind::pageUnavailable, n);
         }
     }
     // Copied pages may share one resource dictionary (inherited from the page tree) that names
@@ -284,10 +267,10 @@ QByteArray PdfPageEditor::writeBlanking(const QSet<qint64>& blanked) const
             page.removeUnreferencedResources();
         }
         return writeDocument(*out, d->data.size());
-    } catch (const PdfRewriteError&) {
+    } catch (const PdfError&) {
         throw;
     } catch (const std::exception&) {
-        throw PdfRewriteError(PdfRewriteError::Kind::writeFailed);
+        fail(PdfError::Kind::writeFailed);
     }
 }
 
