@@ -4,8 +4,8 @@
 #include "Platform/Document/WindowTabHost.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Account/ZervikonUpdater.h"
+#include "Zervikon/App/AppController.h"
 #include "Zervikon/App/ProjectWindow.h"
-#include "Zervikon/App/ZervikApp.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Chrome/Symbols.h"
@@ -66,7 +66,7 @@ QString AppMenus::examPaperUnavailable()
 QString AppMenus::accountManagementUnavailable() { return QStringLiteral("Accountbeheer is niet beschikbaar in deze versie."); }
 QString AppMenus::webDocumentUnavailable() { return QStringLiteral("Dit document is nog niet beschikbaar in deze versie."); }
 
-AppMenus* AppMenus::install(ZervikApp& app, WindowTabHost& host)
+AppMenus* AppMenus::install(AppController& app, WindowTabHost& host)
 {
     if (AppMenus* existing = of(host))
         return existing;
@@ -75,7 +75,7 @@ AppMenus* AppMenus::install(ZervikApp& app, WindowTabHost& host)
 
 AppMenus* AppMenus::of(WindowTabHost& host) { return host.findChild<AppMenus*>(QString(), Qt::FindDirectChildrenOnly); }
 
-AppMenus::AppMenus(ZervikApp& app, WindowTabHost& host) : QObject(&host), app_(app), host_(host), bar_(host.menuBar())
+AppMenus::AppMenus(AppController& app, WindowTabHost& host) : QObject(&host), app_(app), host_(host), bar_(host.menuBar())
 {
     build();
     connect(&host_, &WindowTabHost::currentPageChanged, this, &AppMenus::followFocusedProject);
@@ -98,7 +98,7 @@ QAction* AppMenus::add(QMenu* menu, const QString& name, const QString& title, c
     return a;
 }
 
-ProjectWindow* AppMenus::focusedProject() const { return ZervikApp::projectWindow(host_.currentPage()); }
+ProjectWindow* AppMenus::focusedProject() const { return AppController::projectWindow(host_.currentPage()); }
 
 Document* AppMenus::focusedDocument() const
 {
@@ -127,7 +127,7 @@ void AppMenus::followFocusedProject()
 
 void AppMenus::build()
 {
-    ZervikApp& app = app_;
+    AppController& app = app_;
     auto menu = [this](const QString& title) {
         QMenu* m = bar_->addMenu(title);
         m->setToolTipsVisible(true);
@@ -324,7 +324,7 @@ void AppMenus::buildAccountMenu()
     connect(manage, &QAction::triggered, this, [url] { QDesktopServices::openUrl(url); });
     QAction* settings = add(accountMenu_, QStringLiteral("accountSettings"), QStringLiteral("Accountinstellingen…"));
     settings->setIcon(Symbols::icon(QStringLiteral("person.crop.circle"), accountMenu_->palette().color(QPalette::WindowText)));
-    ZervikApp& app = app_;
+    AppController& app = app_;
     connect(settings, &QAction::triggered, this, [&app] {
         ZervikonSettingsWindow::show(app.account(), app.launchDelegate().projects().exportSettings(),
                                      ZervikonSettingsWindow::Pane::account);

@@ -14,12 +14,12 @@ namespace zv {
 class Document;
 class ProjectWindow;
 class WindowTabHost;
-class ZervikApp;
+class AppController;
 
 class AppMenus : public QObject {
     Q_OBJECT
 public:
-    static AppMenus* install(ZervikApp& app, WindowTabHost& host);
+    static AppMenus* install(AppController& app, WindowTabHost& host);
     static AppMenus* of(WindowTabHost& host);
 
     // The action named `name` ("about", "settings", "newTab", "reset", "step.marking", ...).
@@ -35,7 +35,7 @@ public:
     static QString webDocumentUnavailable();
 
 private:
-    AppMenus(ZervikApp& app, WindowTabHost& host);
+    AppMenus(AppController& app, WindowTabHost& host);
     void build();
     void buildAccountMenu();
     QAction* add(QMenu* menu, const QString& name, const QString& title, const QKeySequence& key = {});
@@ -43,7 +43,7 @@ private:
     Document* focusedDocument() const;
     void followFocusedProject();
 
-    ZervikApp& app_;
+    AppController& app_;
     WindowTabHost& host_;
     QMenuBar* bar_;
     QMenu* accountMenu_ = nullptr;

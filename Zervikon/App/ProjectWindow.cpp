@@ -3,7 +3,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Session/ProjectSessionWindowWidget.h"
+#include "Zervikon/Session/ProjectSessionWindow.h"
 #include "Zervikon/Session/ProjectTabBarPolicy.h"
 
 #include <QToolBar>

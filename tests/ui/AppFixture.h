@@ -3,9 +3,9 @@
 // panels; it closes every window and document when the test ends.
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/WindowTabHost.h"
+#include "Zervikon/App/AppController.h"
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/App/ProjectWindow.h"
-#include "Zervikon/App/ZervikApp.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/MainWindow/WindowAlerts.h"
 #include "tests/support/Fakes.h"
@@ -36,7 +36,7 @@ protected:
         WindowAlerts::setSharedForTesting(&alerts);
         DocumentController::shared().setReadsInBackground(false);
         DocumentController::shared().setAutosaveDelay(std::chrono::milliseconds(0));
-        app = std::make_unique<ZervikApp>(*ZervikonApplication::instance(), &presenter);
+        app = std::make_unique<AppController>(*ZervikonApplication::instance(), &presenter);
     }
     void TearDown() override
     {
@@ -74,7 +74,7 @@ protected:
     FakePresenter presenter;
     FakeAlerts alerts;
     QTemporaryDir dir;
-    std::unique_ptr<ZervikApp> app;
+    std::unique_ptr<AppController> app;
 };
 
 } // namespace zv::testing

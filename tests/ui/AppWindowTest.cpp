@@ -6,7 +6,7 @@
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Session/ProjectSessionWindowWidget.h"
+#include "Zervikon/Session/ProjectSessionWindow.h"
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// The app: the launch delegate, the toolbar label preference, the account and the update
-// controller; the document scene (one project window per document, as tabs of window tab hosts),
-// the Help window and the menu bar of every window.
+// The app controller: the launch delegate, the toolbar label preference, the account and the
+// update controller; the document scene (one project window per document, as tabs of window tab
+// hosts), the Help window and the menu bar of every window.
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Document/WidgetWindowSystem.h"
@@ -22,11 +22,11 @@ class ZervikonApplication;
 class ZervikonLaunchDelegate;
 class ZervikonUpdater;
 
-class ZervikApp : public QObject, public DocumentWindowing {
+class AppController : public QObject, public DocumentWindowing {
     Q_OBJECT
 public:
-    explicit ZervikApp(ZervikonApplication& application, DocumentPresenter* presenter = nullptr);
-    ~ZervikApp() override;
+    explicit AppController(ZervikonApplication& application, DocumentPresenter* presenter = nullptr);
+    ~AppController() override;
 
     // Installs the scenes and the delegate's callbacks, then opens `files` (from the command line).
     void launch(const QStringList& files = {});

@@ -1,4 +1,4 @@
-#include "Zervikon/App/ZervikApp.h"
+#include "Zervikon/App/AppController.h"
 
 #include "Platform/Document/WindowTabHost.h"
 #include "Platform/Preferences/Preferences.h"
@@ -15,7 +15,7 @@
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Session/ProjectSessionWindow.h"
+#include "Zervikon/Session/ProjectSessionWindowAnchor.h"
 #include "Zervikon/Settings/HelpWindow.h"
 #include "Zervikon/Settings/WorkspaceStepMenuRouter.h"
 
@@ -76,7 +76,7 @@ QList<QRectF> screenVisibleFrames()
 
 } // namespace
 
-ZervikApp::ZervikApp(ZervikonApplication& application, DocumentPresenter* presenter)
+AppController::AppController(ZervikonApplication& application, DocumentPresenter* presenter)
     : application_(application), toolbarLabelStyle_(ToolbarLabelStyles::read(Preferences::standard())),
       updater_(std::make_unique<ZervikonUpdater>())
 {
@@ -91,7 +91,7 @@ ZervikApp::ZervikApp(ZervikonApplication& application, DocumentPresenter* presen
     launchDelegate_->handSessionToApplication = [this](ProjectSession* session) { application_.projects = session; };
 }
 
-ZervikApp::~ZervikApp()
+AppController::~AppController()
 {
     // The windows go before the session they report to.
     for (WindowTabHost* host : WindowTabHost::hosts())
@@ -109,19 +109,19 @@ ZervikApp::~ZervikApp()
     WindowSystem::setShared(nullptr);
 }
 
-ZervikonAccount& ZervikApp::account()
+ZervikonAccount& AppController::account()
 {
     if (!account_)
         account_ = std::make_unique<ZervikonAccount>();
     return *account_;
 }
 
-void ZervikApp::setToolbarLabelStyle(ToolbarLabelStyle style)
+void AppController::setToolbarLabelStyle(ToolbarLabelStyle style)
 {
     ToolbarLabelStyles::write(Preferences::standard(), style);
 }
 
-void ZervikApp::launch(const QStringList& files)
+void AppController::launch(const QStringList& files)
 {
     QGuiApplication::setWindowIcon(Symbols::appIcon());
     DocumentController& documents = DocumentController::shared();
@@ -211,7 +211,7 @@ void ZervikApp::launch(const QStringList& files)
         });
 }
 
-int ZervikApp::run(const QStringList& files)
+int AppController::run(const QStringList& files)
 {
     launch(files);
     const int status = application_.exec();
@@ -219,9 +219,9 @@ int ZervikApp::run(const QStringList& files)
     return status;
 }
 
-ProjectWindow* ZervikApp::projectWindow(QObject* window) { return qobject_cast<ProjectWindow*>(window); }
+ProjectWindow* AppController::projectWindow(QObject* window) { return qobject_cast<ProjectWindow*>(window); }
 
-void ZervikApp::makeWindows(Document& document)
+void AppController::makeWindows(Document& document)
 {
     auto* project = qobject_cast<ProjectDocument*>(&document);
     if (!project)
@@ -238,7 +238,7 @@ void ZervikApp::makeWindows(Document& document)
     document.addWindow(window);
 }
 
-void ZervikApp::showWindows(Document& document)
+void AppController::showWindows(Document& document)
 {
     for (QObject* w : document.windows()) {
         auto* page = qobject_cast<ProjectWindow*>(w);
@@ -268,7 +268,7 @@ void ZervikApp::showWindows(Document& document)
     }
 }
 
-void ZervikApp::closeWindows(Document& document)
+void AppController::closeWindows(Document& document)
 {
     for (QObject* w : document.windows()) {
         auto* page = qobject_cast<ProjectWindow*>(w);
@@ -283,7 +283,7 @@ void ZervikApp::closeWindows(Document& document)
     }
 }
 
-bool ZervikApp::closeWindow(QWidget* page)
+bool AppController::closeWindow(QWidget* page)
 {
     Document* document = DocumentController::shared().documentForWindow(page);
     if (!document)
@@ -300,7 +300,7 @@ bool ZervikApp::closeWindow(QWidget* page)
     return DocumentController::shared().closeDocument(*document);
 }
 
-void ZervikApp::openProjectTab()
+void AppController::openProjectTab()
 {
     DocumentController& documents = DocumentController::shared();
     QObject* main = windows_.mainWindow();
@@ -337,7 +337,7 @@ void ZervikApp::openProjectTab()
     }
 }
 
-QWidget* ZervikApp::showHelpWindow()
+QWidget* AppController::showHelpWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == HelpWindow::windowID) {
@@ -358,13 +358,13 @@ QWidget* ZervikApp::showHelpWindow()
     return window;
 }
 
-void ZervikApp::scheduleIdleCheck(bool openPanelDismissed)
+void AppController::scheduleIdleCheck(bool openPanelDismissed)
 {
     idleAfterPanel_ = idleAfterPanel_ || openPanelDismissed;
     if (idleCheckPending_)
         return;
     idleCheckPending_ = true;
-    QPointer<ZervikApp> self(this);
+    QPointer<AppController> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
@@ -377,7 +377,7 @@ void ZervikApp::scheduleIdleCheck(bool openPanelDismissed)
 
 // Without any window the program would linger out of reach: it offers the Open panel again, and
 // quits when the user dismisses it.
-void ZervikApp::idleCheck(bool openPanelDismissed)
+void AppController::idleCheck(bool openPanelDismissed)
 {
     DocumentController& documents = DocumentController::shared();
     ProjectSession& session = launchDelegate_->projects();
