@@ -2,6 +2,8 @@
 
 #include "Platform/Document/WindowTabHost.h"
 #include "Platform/Preferences/Preferences.h"
+#include "Platform/Sound/SoundSink.h"
+#include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Account/ZervikonUpdater.h"
 #include "Zervikon/App/AppMenus.h"
@@ -10,6 +12,7 @@
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/MessageBoxAlerts.h"
 #include "Zervikon/Model/ProjectWindowPlacement.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
@@ -76,7 +79,7 @@ QList<QRectF> screenVisibleFrames()
 
 } // namespace
 
-AppController::AppController(ZervikonApplication& application, DocumentPresenter* presenter)
+AppController::AppController(ZervikonApplication& application, DocumentPresenter* presenter, WindowAlerts* alerts)
     : application_(application), toolbarLabelStyle_(ToolbarLabelStyles::read(Preferences::standard())),
       updater_(std::make_unique<ZervikonUpdater>())
 {
@@ -85,6 +88,11 @@ AppController::AppController(ZervikonApplication& application, DocumentPresenter
         presenter = ownPresenter_.get();
     }
     presenter_ = presenter;
+    if (!alerts) {
+        ownAlerts_ = std::make_unique<MessageBoxAlerts>();
+        alerts = ownAlerts_.get();
+    }
+    alerts_ = alerts;
     WindowSystem::setShared(&windows_);
     launchDelegate_ = std::make_unique<ZervikonLaunchDelegate>(&Preferences::standard(), &DocumentController::shared(),
                                                                &windows_);
@@ -116,6 +124,24 @@ ZervikonAccount& AppController::account()
     return *account_;
 }
 
+BackgroundTasks& AppController::backgroundTasks() { return BackgroundTasks::shared(); }
+
+ProjectWindowContext AppController::windowContext(ProjectDocument& document)
+{
+    return ProjectWindowContext{
+        .document = document,
+        .preferences = Preferences::standard(),
+        .tasks = backgroundTasks(),
+        .clock = Scheduler::main(),
+        .sounds = SoundSink::standard(),
+        .windows = windows_,
+        .alerts = *alerts_,
+        .panels = *presenter_,
+        .session = &launchDelegate_->projects(),
+        .account = &account(),
+    };
+}
+
 void AppController::setToolbarLabelStyle(ToolbarLabelStyle style)
 {
     ToolbarLabelStyles::write(Preferences::standard(), style);
@@ -128,7 +154,7 @@ void AppController::launch(const QStringList& files)
     documents.setType(ProjectDocument::documentType());
     documents.setPresenter(presenter_);
     documents.setWindowing(this);
-    BackgroundTasks::shared().setPanelFactory([](BackgroundTasks& tasks) { return makeBackgroundTasksPanel(tasks); });
+    backgroundTasks().setPanelFactory([](BackgroundTasks& tasks) { return makeBackgroundTasksPanel(tasks); });
     WorkspaceStepMenuRouter::shared().setWindowSystem(&windows_);
     WorkspaceStepMenuRouter::shared().isEditingText = [] {
         QWidget* focus = QApplication::focusWidget();
@@ -226,7 +252,7 @@ void AppController::makeWindows(Document& document)
     auto* project = qobject_cast<ProjectDocument*>(&document);
     if (!project)
         return;
-    auto* window = new ProjectWindow(*project, launchDelegate_->projects(), &account());
+    auto* window = new ProjectWindow(windowContext(*project));
     window->content()->setToolbarLabelStyle(toolbarLabelStyle_);
     connect(window->content(), &ContentView::toolbarLabelStyleChosen, this,
             [this](ToolbarLabelStyle style) { setToolbarLabelStyle(style); });

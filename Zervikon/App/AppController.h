@@ -6,6 +6,7 @@
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Document/WidgetWindowSystem.h"
 #include "Zervikon/App/ToolbarLabelStyle.h"
+#include "Zervikon/MainWindow/ProjectWindowContext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,10 @@
 class QWidget;
 
 namespace zv {
+class BackgroundTasks;
+class ProjectDocument;
 class ProjectWindow;
+class WindowAlerts;
 class WindowTabHost;
 class ZervikonAccount;
 class ZervikonApplication;
@@ -25,7 +29,9 @@ class ZervikonUpdater;
 class AppController : public QObject, public DocumentWindowing {
     Q_OBJECT
 public:
-    explicit AppController(ZervikonApplication& application, DocumentPresenter* presenter = nullptr);
+    // Without a presenter or alerts the app shows its own panels and message boxes.
+    explicit AppController(ZervikonApplication& application, DocumentPresenter* presenter = nullptr,
+                           WindowAlerts* alerts = nullptr);
     ~AppController() override;
 
     // Installs the scenes and the delegate's callbacks, then opens `files` (from the command line).
@@ -39,6 +45,9 @@ public:
     ZervikonUpdater& updater() { return *updater_; }
     WidgetWindowSystem& windowSystem() { return windows_; }
     DocumentController& documents() { return DocumentController::shared(); }
+    BackgroundTasks& backgroundTasks();
+    // What a project window of `document` works with: the app's own instances.
+    ProjectWindowContext windowContext(ProjectDocument& document);
 
     ToolbarLabelStyle toolbarLabelStyle() const { return toolbarLabelStyle_; }
     void setToolbarLabelStyle(ToolbarLabelStyle style);
@@ -67,6 +76,8 @@ private:
     WidgetWindowSystem windows_;
     std::unique_ptr<DocumentPresenter> ownPresenter_;
     DocumentPresenter* presenter_;
+    std::unique_ptr<WindowAlerts> ownAlerts_;
+    WindowAlerts* alerts_;
     std::unique_ptr<ZervikonLaunchDelegate> launchDelegate_;
     ToolbarLabelStyle toolbarLabelStyle_;
     std::unique_ptr<ZervikonAccount> account_;

@@ -7,7 +7,6 @@
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/App/ProjectWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
-#include "Zervikon/MainWindow/WindowAlerts.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectFixtures.h"
 
@@ -18,25 +17,13 @@
 
 namespace zv::testing {
 
-class FakeAlerts final : public WindowAlerts {
-public:
-    bool answer = true;
-    QStringList asked;
-    bool confirm(QWidget*, const QString& title, const QString& message, const QString& destructive) override
-    {
-        asked << title + "|" + message + "|" + destructive;
-        return answer;
-    }
-};
-
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WindowAlerts::setSharedForTesting(&alerts);
         DocumentController::shared().setReadsInBackground(false);
         DocumentController::shared().setAutosaveDelay(std::chrono::milliseconds(0));
-        app = std::make_unique<AppController>(*ZervikonApplication::instance(), &presenter);
+        app = std::make_unique<AppController>(*ZervikonApplication::instance(), &presenter, &alerts);
     }
     void TearDown() override
     {
@@ -49,7 +36,6 @@ protected:
         settle();
         app.reset();
         settle();
-        WindowAlerts::setSharedForTesting(nullptr);
     }
     static void settle()
     {
