@@ -1,7 +1,11 @@
 #pragma once
-// The menu bar of every window tab host: the app's command groups in their fixed order around the
-// document layer's own File, Edit, View and Window items.
-#include <QHash>
+// The menu bar of every window tab host: it renders the app's command table (AppCommands) around
+// the document layer's own File, Edit, View and Window items. The actions are made once from the
+// table; refresh() reads every item's title, visibility, enabled state and reason from the same
+// table, and choosing an item runs its command's handler.
+#include "Zervikon/Session/AppCommands.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,45 +15,51 @@ class QMenu;
 class QMenuBar;
 
 namespace zv {
+class AppController;
 class Document;
 class ProjectWindow;
 class WindowTabHost;
-class ZervikApp;
 
 class AppMenus : public QObject {
     Q_OBJECT
 public:
-    static AppMenus* install(ZervikApp& app, WindowTabHost& host);
+    static AppMenus* install(AppController& app, WindowTabHost& host);
     static AppMenus* of(WindowTabHost& host);
 
-    // The action named `name` ("about", "settings", "newTab", "reset", "step.marking", ...).
-    QAction* action(const QString& name) const { return actions_.value(name); }
+    QAction* action(AppCommand id) const { return actions_.value(int(id)); }
+    // The action of the command named `name` in the table ("about", "newTab", "step.marking", ...).
+    QAction* action(const QString& name) const;
     QList<QMenu*> menus() const;
-    // Brings every item's title, enabled state and help text up to date.
+    // What the commands read now of the app, the host and its focused window.
+    AppCommandInputs inputs() const;
+    // Brings every item's title, visibility, enabled state and reason up to date.
     void refresh();
+    // Runs the command's handler.
+    void perform(AppCommand id);
 
-    // Reasons of commands whose part of the app is not built yet.
-    static QString listsUnavailable();
-    static QString examPaperUnavailable();
-    static QString accountManagementUnavailable();
-    static QString webDocumentUnavailable();
+    static QString listsUnavailable() { return AppCommands::listsUnavailable(); }
+    static QString examPaperUnavailable() { return AppCommands::examPaperUnavailable(); }
+    static QString accountManagementUnavailable() { return AppCommands::accountManagementUnavailable(); }
+    static QString webDocumentUnavailable() { return AppCommands::webDocumentUnavailable(); }
 
 private:
-    AppMenus(ZervikApp& app, WindowTabHost& host);
+    AppMenus(AppController& app, WindowTabHost& host);
     void build();
-    void buildAccountMenu();
-    QAction* add(QMenu* menu, const QString& name, const QString& title, const QKeySequence& key = {});
     ProjectWindow* focusedProject() const;
     Document* focusedDocument() const;
     void followFocusedProject();
 
-    ZervikApp& app_;
+    struct Separator {
+        QAction* action;
+        AppMenu menu;
+        int section; // the section the separator opens
+    };
+
+    AppController& app_;
     WindowTabHost& host_;
     QMenuBar* bar_;
-    QMenu* accountMenu_ = nullptr;
-    QMenu* editMenu_ = nullptr;
-    QAction* gradingSeparator_ = nullptr;
-    QHash<QString, QAction*> actions_;
+    QList<QAction*> actions_; // by command id
+    QList<Separator> separators_;
     QPointer<ProjectWindow> followed_;
 };
 

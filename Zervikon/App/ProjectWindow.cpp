@@ -3,19 +3,22 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Session/ProjectSessionWindowWidget.h"
+#include "Zervikon/Session/ProjectSessionWindow.h"
 #include "Zervikon/Session/ProjectTabBarPolicy.h"
 
 #include <QToolBar>
 
 namespace zv {
 
-ProjectWindow::ProjectWindow(ProjectDocument& document, ProjectSession& session, ZervikonAccount* account, QWidget* parent)
-    : QMainWindow(parent), document_(&document)
+ProjectWindow::ProjectWindow(const ProjectWindowContext& context, QWidget* parent)
+    : QMainWindow(parent), context_(context), document_(&context.document)
 {
+    ProjectDocument& document = context.document;
+    Q_ASSERT(context.session);
+    ProjectSession& session = *context.session;
     setObjectName(QStringLiteral("project-window"));
     setWindowFlags(Qt::Widget);
-    content_ = new ContentView(document, document.filePath(), &session, account, this);
+    content_ = new ContentView(context, this);
     setCentralWidget(content_);
     addToolBar(Qt::TopToolBarArea, content_->workspaceToolbar());
     setContextMenuPolicy(Qt::NoContextMenu);

@@ -1,24 +1,26 @@
 #pragma once
 // One project window: the workspace view of a project document with its toolbar and the two
 // invisible companions (the session's window companion and the tab-bar policy). It is a tab of a
-// window tab host.
+// window tab host. It works with what its context holds, which the app hands in.
+#include "Zervikon/MainWindow/ProjectWindowContext.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
 namespace zv {
 class ContentView;
 class ProjectDocument;
-class ProjectSession;
 class ProjectSessionWindow;
-class ZervikonAccount;
 
 class ProjectWindow : public QMainWindow {
     Q_OBJECT
 public:
-    ProjectWindow(ProjectDocument& document, ProjectSession& session, ZervikonAccount* account, QWidget* parent = nullptr);
+    // The context must name the app's session.
+    explicit ProjectWindow(const ProjectWindowContext& context, QWidget* parent = nullptr);
     ~ProjectWindow() override;
 
     ProjectDocument& document() const;
+    const ProjectWindowContext& context() const { return context_; }
     ContentView* content() const { return content_; }
     ProjectSessionWindow* companion() const { return companion_; }
     // The focused value the "Nieuw tabblad" command reads.
@@ -31,6 +33,7 @@ Q_SIGNALS:
 
 private:
     void documentChanged();
+    ProjectWindowContext context_;
     QPointer<ProjectDocument> document_;
     ContentView* content_;
     ProjectSessionWindow* companion_;

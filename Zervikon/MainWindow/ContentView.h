@@ -1,12 +1,13 @@
 #pragma once
 // The workspace view of one project window. Until the work steps are built it shows a summary of
 // the project and the current step; it already keeps the workspace position, publishes the reset
-// action of its step and carries the window's toolbar.
+// action of its step and carries the window's toolbar. Its logic is the ContentViewModel; the
+// view renders it and passes the user's choices on.
 #include "Zervikon/Chrome/ToolbarLabelStyle.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Grading/GradingMethodCommands.h"
+#include "Zervikon/MainWindow/ContentViewModel.h"
 #include "Zervikon/Session/WorkflowReset.h"
-#include "Zervikon/Model/WorkspaceState.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,15 +18,11 @@ class QToolBar;
 
 namespace zv {
 class BackgroundTasksToolbarButton;
-class ProjectDocument;
-class ProjectSession;
-class ZervikonAccount;
 
 class ContentView : public QWidget {
     Q_OBJECT
 public:
-    ContentView(ProjectDocument& document, std::optional<QString> projectURL, ProjectSession* session,
-                ZervikonAccount* account, QWidget* parent = nullptr);
+    explicit ContentView(const ProjectWindowContext& context, QWidget* parent = nullptr);
     ~ContentView() override;
 
     // The window's toolbar; the task button sits under the item identifier "background-tasks".
@@ -34,7 +31,8 @@ public:
     void setToolbarLabelStyle(ToolbarLabelStyle style);
 
     void setProjectURL(std::optional<QString> url);
-    WorkStep workStep() const { return step_; }
+    WorkStep workStep() const { return model_.state().step; }
+    const ContentViewModel& model() const { return model_; }
     void selectStep(WorkStep step);
 
     // What the focused window offers the menus.
@@ -57,16 +55,11 @@ Q_SIGNALS:
     void toolbarLabelStyleChosen(zv::ToolbarLabelStyle style);
 
 private:
-    void rememberWorkspacePosition();
     void refresh();
-    bool isKeyWindowWithoutSheet() const;
+    // The project window this view is the content of, as the window system names it.
+    QObject* projectWindow() const;
 
-    ProjectDocument& document_;
-    std::optional<QString> projectURL_;
-    QPointer<ProjectSession> session_;
-    ZervikonAccount* account_;
-    WorkStep step_ = WorkStep::assignment;
-    std::optional<ProjectWorkspaceResume> resume_;
+    ContentViewModel model_;
     QToolBar* toolbar_ = nullptr;
     QLabel* stepTitle_ = nullptr;
     BackgroundTasksToolbarButton* tasksButton_ = nullptr;

@@ -1,21 +1,12 @@
-// The workspace view until the work steps are built: a summary of the project and its step.
+// The workspace view until the work steps are built: it renders what the ContentViewModel derives
+// (a summary of the project and its step) and passes the user's choices on to it.
 #include "Zervikon/MainWindow/ContentView.h"
 
-#include "Platform/Document/WidgetWindowSystem.h"
-#include "Platform/Document/WindowSystem.h"
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Model/CollegeColors.h"
-#include "Zervikon/MainWindow/WindowAlerts.h"
-#include "Zervikon/Document/ProjectWindowPlacement.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Session/WorkspaceCommands.h"
-#include "Zervikon/Settings/WorkspaceStepMenuRouter.h"
-#include "Zervikon/Settings/ZervikonPreferences.h"
 
 #include <QActionGroup>
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -27,30 +18,10 @@ namespace zv {
 
 namespace {
 
-QString stepTitle(WorkStep step)
-{
-    for (const auto& item : WorkspaceStepCommands::stepItems())
-        if (item.step == step)
-            return item.title;
-    return {};
-}
-
-QColor stepColor(WorkStep step)
-{
-    switch (step) {
-    case WorkStep::assignment: return CollegeColors::assignBlue();
-    case WorkStep::linking: return CollegeColors::linkPurple();
-    case WorkStep::marking: return CollegeColors::magentaInk();
-    case WorkStep::analysis: return CollegeColors::analyseGreen();
-    case WorkStep::discussion: return CollegeColors::discussDarkBlue();
-    }
-    return CollegeColors::assignBlue();
-}
-
 // The toolbar with the label-style choice in its context menu.
 class WorkspaceToolbar final : public QToolBar {
 public:
-    WorkspaceToolbar(ContentView* view) : QToolBar(view), view_(view) {}
+    explicit WorkspaceToolbar(QWidget* parent) : QToolBar(parent) {}
     std::function<void(ToolbarLabelStyle)> choose;
     ToolbarLabelStyle style = ToolbarLabelStyle::iconOnly;
 
@@ -59,33 +30,23 @@ protected:
     {
         QMenu menu(this);
         auto* group = new QActionGroup(&menu);
-        const std::pair<ToolbarLabelStyle, QString> choices[] = {
-            {ToolbarLabelStyle::titleAndIcon, QStringLiteral("Symbool en tekst")},
-            {ToolbarLabelStyle::iconOnly, QStringLiteral("Alleen symbool")},
-            {ToolbarLabelStyle::titleOnly, QStringLiteral("Alleen tekst")},
-        };
-        for (const auto& [s, title] : choices) {
-            QAction* a = menu.addAction(title);
+        for (const auto& choice : ContentViewPresentation::labelStyleChoices(style)) {
+            QAction* a = menu.addAction(choice.title);
             a->setCheckable(true);
-            a->setChecked(s == style);
+            a->setChecked(choice.checked);
             group->addAction(a);
-            connect(a, &QAction::triggered, this, [this, s = s] {
+            connect(a, &QAction::triggered, this, [this, s = choice.style] {
                 if (choose)
                     choose(s);
             });
         }
         menu.exec(event->globalPos());
     }
-
-private:
-    ContentView* view_;
 };
 
 } // namespace
 
-ContentView::ContentView(ProjectDocument& document, std::optional<QString> projectURL, ProjectSession* session,
-                         ZervikonAccount* account, QWidget* parent)
-    : QWidget(parent), document_(document), projectURL_(std::move(projectURL)), session_(session), account_(account)
+ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) : QWidget(parent), model_(context)
 {
     setObjectName(QStringLiteral("workspace"));
     auto* layout = new QVBoxLayout(this);
@@ -110,7 +71,7 @@ ContentView::ContentView(ProjectDocument& document, std::optional<QString> proje
     QPalette secondary = summary_->palette();
     secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
     summary_->setPalette(secondary);
-    auto* note = new QLabel(QStringLiteral("De werkruimte voor deze stap volgt in een volgende versie van Zervikon."), this);
+    auto* note = new QLabel(ContentViewPresentation::pendingWorkspaceNote(), this);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
     note->setPalette(secondary);
@@ -123,19 +84,11 @@ ContentView::ContentView(ProjectDocument& document, std::optional<QString> proje
     layout->addWidget(note);
     layout->addStretch(3);
 
-    // The position the window left off at: the local state of the file wins over the file's own.
-    const auto placement = document_.value().windowPlacement();
-    placement->restoreLocalState(projectURL_);
-    resume_ = placement->resume();
-    if (!resume_ && session_)
-        resume_ = session_->workspaceResume(projectURL_);
-    if (resume_)
-        step_ = resume_->step;
-
-    connect(&document_, &ProjectDocument::valueChanged, this, &ContentView::refresh);
-    connect(&document_, &ProjectDocument::valueChanged, this, &ContentView::focusedValuesChanged);
-    connect(&Preferences::standard(), &Preferences::changed, this, [this](const QString& key) {
-        if (key == ZervikonPreferences::saturatedToolbarColorsKey)
+    ProjectDocument& document = context.document;
+    connect(&document, &ProjectDocument::valueChanged, this, &ContentView::refresh);
+    connect(&document, &ProjectDocument::valueChanged, this, &ContentView::focusedValuesChanged);
+    connect(&context.preferences, &Preferences::changed, this, [this](const QString& key) {
+        if (ContentViewModel::showsPreference(key))
             refresh();
     });
     refresh();
@@ -165,7 +118,8 @@ QToolBar* ContentView::workspaceToolbar()
     auto* spacer = new QWidget(toolbar_);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar_->addWidget(spacer);
-    tasksButton_ = new BackgroundTasksToolbarButton(toolbar_);
+    const ProjectWindowContext& context = model_.context();
+    tasksButton_ = new BackgroundTasksToolbarButton(toolbar_, &context.tasks, &context.clock, &context.preferences);
     auto* item = new QWidgetAction(toolbar_);
     item->setObjectName(QStringLiteral("background-tasks"));
     item->setText(QStringLiteral("Achtergrondtaken"));
@@ -195,54 +149,23 @@ void ContentView::setToolbarLabelStyle(ToolbarLabelStyle style)
 
 void ContentView::setProjectURL(std::optional<QString> url)
 {
-    if (url == projectURL_)
-        return;
-    projectURL_ = std::move(url);
-    document_.value().windowPlacement()->restoreLocalState(projectURL_);
-    refresh();
+    if (model_.setProjectURL(std::move(url)))
+        refresh();
 }
 
 void ContentView::selectStep(WorkStep step)
 {
-    if (step == step_)
+    if (!model_.selectStep(step))
         return;
-    step_ = step;
-    rememberWorkspacePosition();
     refresh();
     Q_EMIT focusedValuesChanged();
 }
 
-void ContentView::rememberWorkspacePosition()
-{
-    ProjectWorkspaceResume next = resume_.value_or(ProjectWorkspaceResume());
-    next.step = step_;
-    if (resume_ && *resume_ == next)
-        return;
-    resume_ = next;
-    if (session_)
-        session_->rememberWorkspace(next, projectURL_);
-    const auto placement = document_.value().windowPlacement();
-    if (placement->remember(next))
-        placement->scheduleSave(projectURL_);
-}
-
-void ContentView::windowWillClose()
-{
-    if (resume_) {
-        if (session_)
-            session_->rememberWorkspace(*resume_, projectURL_);
-        if (document_.value().windowPlacement()->remember(*resume_))
-            document_.value().windowPlacement()->scheduleSave(projectURL_);
-    }
-    if (session_)
-        session_->flushWorkspacePositions();
-}
+void ContentView::windowWillClose() { model_.windowWillClose(); }
 
 std::optional<WorkflowResetAction> ContentView::workflowResetAction()
 {
-    WorkflowResetAction action;
-    action.step = step_;
-    action.isEnabled = WorkflowReset::hasWorkflowProgress(document_.project(), step_);
+    WorkflowResetAction action = model_.workflowResetAction();
     QPointer<ContentView> self(this);
     action.confirm = [self] {
         if (self)
@@ -251,69 +174,31 @@ std::optional<WorkflowResetAction> ContentView::workflowResetAction()
     return action;
 }
 
-bool ContentView::isKeyWindowWithoutSheet() const
+QObject* ContentView::projectWindow() const
 {
-    WindowSystem& windows = WindowSystem::shared();
-    // The project window is the page this view is the content of.
-    QObject* me = parentWidget() ? static_cast<QObject*>(parentWidget()) : window();
-    return windows.keyWindow() == me && !windows.hasAttachedSheet(me) && !windows.hasModalWindow();
+    return parentWidget() ? static_cast<QObject*>(parentWidget()) : static_cast<QObject*>(window());
 }
 
-void ContentView::requestWorkflowReset()
-{
-    if (!isKeyWindowWithoutSheet() || !WorkflowReset::hasWorkflowProgress(document_.project(), step_))
-        return;
-    const WorkStep step = step_;
-    if (WindowAlerts::shared().confirm(window(), WorkflowReset::resetWarningTitle(step),
-                                       WorkflowReset::confirmationMessage(step), WorkflowReset::resetConfirmation(step)))
-        resetWorkflow(step);
-}
+void ContentView::requestWorkflowReset() { model_.requestWorkflowReset(projectWindow()); }
 
-void ContentView::resetWorkflow(WorkStep step)
-{
-    MarkingDocument copy = document_.value();
-    if (!WorkflowReset::resetWorkflow(copy.project, step))
-        return;
-    QString name = WorkflowReset::resetMenuTitle(step);
-    name.remove(QChar(0x2026));
-    document_.write(copy, name);
-}
+void ContentView::resetWorkflow(WorkStep step) { model_.resetWorkflow(step); }
 
 void ContentView::refresh()
 {
-    const Project& p = document_.project();
-    title_->setText(document_.displayName());
-    stepLine_->setText(QStringLiteral("Werkstap: %1").arg(stepTitle(step_)));
-    qint64 pages = 0;
-    for (const ScanFile& scan : p.scans)
-        pages += scan.pageCount();
-    QStringList parts;
-    parts << (p.students.size() == 1 ? QStringLiteral("1 leerling") : QStringLiteral("%1 leerlingen").arg(p.students.size()));
-    parts << (p.questions.size() == 1 ? QStringLiteral("1 opgave") : QStringLiteral("%1 opgaven").arg(p.questions.size()));
-    parts << (p.scans.size() == 1 ? QStringLiteral("1 scan") : QStringLiteral("%1 scans").arg(p.scans.size()));
-    if (pages > 0)
-        parts.last() += pages == 1 ? QStringLiteral(" (1 pagina)") : QStringLiteral(" (%1 pagina's)").arg(pages);
-    QString summary = parts.join(QStringLiteral(" · "));
-    if (p.className || p.examTitle)
-        summary.prepend(QStringList{p.className.value_or(QString()), p.examTitle.value_or(QString())}.join(QStringLiteral(" – ")).trimmed() +
-                        QStringLiteral("\n"));
-    summary_->setText(summary);
-
-    if (toolbar_) {
-        stepTitle_->setText(stepTitle(step_));
-        const bool saturated = Preferences::standard()
-                                   .boolValue(ZervikonPreferences::saturatedToolbarColorsKey)
-                                   .value_or(ZervikonPreferences::defaultSaturatedToolbarColors);
-        if (saturated) {
-            const QColor c = stepColor(step_);
-            toolbar_->setStyleSheet(QStringLiteral("QToolBar#workspace-toolbar { background: %1; border: none; padding: 4px; }"
-                                                   "QToolBar#workspace-toolbar QLabel { color: white; }")
-                                        .arg(c.name()));
-        } else {
-            toolbar_->setStyleSheet(QStringLiteral("QToolBar#workspace-toolbar { border: none; padding: 4px; }"));
-        }
-        tasksButton_->update();
-    }
+    const ContentViewShown shown = model_.shown();
+    title_->setText(shown.title);
+    stepLine_->setText(shown.stepLine);
+    summary_->setText(shown.summary);
+    if (!toolbar_)
+        return;
+    stepTitle_->setText(shown.toolbarTitle);
+    if (shown.toolbarColor)
+        toolbar_->setStyleSheet(QStringLiteral("QToolBar#workspace-toolbar { background: %1; border: none; padding: 4px; }"
+                                               "QToolBar#workspace-toolbar QLabel { color: white; }")
+                                    .arg(shown.toolbarColor->name()));
+    else
+        toolbar_->setStyleSheet(QStringLiteral("QToolBar#workspace-toolbar { border: none; padding: 4px; }"));
+    tasksButton_->update();
 }
 
 } // namespace zv

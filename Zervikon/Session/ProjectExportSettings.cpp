@@ -2,7 +2,7 @@
 
 #include "Platform/Document/WindowSystem.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Session/ProjectSessionWindow.h"
+#include "Zervikon/Session/ProjectSessionWindowAnchor.h"
 
 #include <QFileInfo>
 

@@ -1,191 +1,176 @@
 #include "Zervikon/Session/ProjectSessionWindow.h"
 
-#include "Zervikon/Document/ProjectWindowPlacement.h"
-#include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Session/ProjectExportSettings.h"
-#include "Zervikon/Session/ProjectSession.h"
+#include "Platform/Document/WindowTabHost.h"
 
-#include <cmath>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
 
 namespace zv {
 
-namespace ProjectWindowSizing {
-
-QSizeF defaultSize(const std::optional<QRectF>& main)
+ProjectSessionWindow::ProjectSessionWindow(ProjectSession& session, std::optional<QString> projectPath,
+                                           std::shared_ptr<ProjectWindowPlacement> placement, ProjectDocument* document,
+                                           ProjectExportOptions exportOptions, QWidget* page)
+    : QObject(page), page_(page), anchor_(session, std::move(projectPath), std::move(placement), document,
+                                          std::move(exportOptions), *this)
 {
-    if (!main)
-        return QSizeF(1152, 720);
-    return QSizeF(std::round(main->width() * 0.9), std::round(main->height() * 0.9));
-}
-
-QSizeF idealSize(const std::optional<QRectF>& storedFrame, const QList<QRectF>& screens,
-                 const std::optional<QRectF>& main)
-{
-    if (storedFrame)
-        if (auto fitted = ProjectSessionWindowAnchor::visibleFrame(*storedFrame, screens, main,
-                                                                   QSizeF(minimumWidth, minimumHeight)))
-            return fitted->size();
-    return defaultSize(main);
-}
-
-QSizeF initialSize(const std::optional<QRectF>& storedFrame, const QList<QRectF>& screens,
-                   const std::optional<QRectF>& main)
-{
-    const QSizeF ideal = idealSize(storedFrame, screens, main);
-    return QSizeF(std::max(ideal.width(), minimumWidth), std::max(ideal.height(), minimumHeight));
-}
-
-} // namespace ProjectWindowSizing
-
-std::optional<QRectF> ProjectSessionWindowAnchor::visibleFrame(const QRectF& frame, const QList<QRectF>& screens,
-                                                               const std::optional<QRectF>& fallback, QSizeF minimum)
-{
-    if (!std::isfinite(frame.x()) || !std::isfinite(frame.y()) || !std::isfinite(frame.width()) ||
-        !std::isfinite(frame.height()) || !(frame.width() > 0) || !(frame.height() > 0))
-        return std::nullopt;
-    std::optional<QRectF> area;
-    double best = 0;
-    for (const QRectF& screen : screens) {
-        const QRectF overlap = screen.intersected(frame);
-        if (overlap.isEmpty())
-            continue;
-        const double a = overlap.width() * overlap.height();
-        if (!area || a > best) {
-            area = screen;
-            best = a;
+    liveResize_.setSingleShot(true);
+    liveResize_.setInterval(liveResizeMilliseconds);
+    connect(&liveResize_, &QTimer::timeout, this, [this] {
+        if (pendingFullScreen_) {
+            anchor_.fullScreenChanged(*pendingFullScreen_);
+            pendingFullScreen_.reset();
         }
-    }
-    if (!area)
-        area = fallback;
-    if (!area && !screens.isEmpty())
-        area = screens.first();
-    if (!area)
-        return std::nullopt;
-    const double width = std::min(area->width(), std::max(minimum.width(), frame.width()));
-    const double height = std::min(area->height(), std::max(minimum.height(), frame.height()));
-    const double x = std::max(area->left(), std::min(area->left() + area->width() - width, frame.x()));
-    const double y = std::max(area->top(), std::min(area->top() + area->height() - height, frame.y()));
-    return QRectF(x, y, width, height);
+        anchor_.windowFrameChanged();
+    });
+    page->installEventFilter(this);
+    followHost();
 }
 
-ProjectSessionWindowAnchor::ProjectSessionWindowAnchor(ProjectSession& session, std::optional<QString> projectPath,
-                                                       std::shared_ptr<ProjectWindowPlacement> placement,
-                                                       ProjectDocument* document, ProjectExportOptions exportOptions,
-                                                       AnchorWindows& windows)
-    : session_(session), projectPath_(std::move(projectPath)), document_(document),
-      exportOptions_(std::move(exportOptions)), placement_(std::move(placement)), windows_(windows)
-{
-}
+WindowTabHost* ProjectSessionWindow::host(QObject* window) const { return WindowTabHost::hostOf(window); }
 
-ProjectDocument* ProjectSessionWindowAnchor::document() const { return document_; }
+QObject* ProjectSessionWindow::currentWindow() const { return page_ && host(page_) ? page_.data() : nullptr; }
 
-ProjectSessionWindowAnchor::~ProjectSessionWindowAnchor()
+void ProjectSessionWindow::followHost()
 {
-    if (trackedWindow_)
-        session_.exportSettings().unregisterAnchor(this, trackedWindow_);
-}
-
-bool ProjectSessionWindowAnchor::isSettled(QObject* window) const
-{
-    return !enteringOrLeavingFullScreen_ && !windows_.isFullScreen(window) && !windows_.isMiniaturized(window) &&
-           windows_.tabCount(window) <= 1;
-}
-
-void ProjectSessionWindowAnchor::movedToWindow()
-{
-    QObject* window = windows_.currentWindow();
-    if (trackedWindow_ && trackedWindow_ != window)
-        session_.exportSettings().unregisterAnchor(this, trackedWindow_);
-    if (!window)
+    WindowTabHost* now = page_ ? host(page_) : nullptr;
+    if (now == observed_)
         return;
-    if (window != trackedWindow_) {
-        initialFrame_.reset();
-        if (isSettled(window)) {
-            if (!placement_->frame()) {
-                placement_->setFrame(windows_.frame(window));
-            } else if (auto fitted = visibleFrame(*placement_->frame(), windows_.screenVisibleFrames(),
-                                                  windows_.screenVisibleFrame(window), windows_.minimumSize(window))) {
-                initialFrame_ = fitted;
-                windows_.setFrame(window, *fitted);
-            }
+    if (observed_) {
+        observed_->removeEventFilter(this);
+        disconnect(observed_, nullptr, this, nullptr);
+    }
+    observed_ = now;
+    if (observed_) {
+        observed_->installEventFilter(this);
+        connect(observed_, &WindowTabHost::becameActive, this, [this] { anchor_.windowActivityChanged(); });
+        connect(observed_, &WindowTabHost::currentPageChanged, this, [this] { anchor_.windowActivityChanged(); });
+    }
+    anchor_.movedToWindow();
+}
+
+void ProjectSessionWindow::update(std::optional<QString> projectPath, ProjectDocument* document,
+                                  ProjectExportOptions exportOptions)
+{
+    anchor_.update(std::move(projectPath), document, std::move(exportOptions));
+}
+
+void ProjectSessionWindow::windowWillClose()
+{
+    if (page_)
+        anchor_.windowWillClose(page_);
+}
+
+bool ProjectSessionWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == page_) {
+        if (event->type() == WindowTabHost::hostChangedEvent())
+            followHost();
+        else if (event->type() == QEvent::Paint)
+            anchor_.willDraw();
+        return false;
+    }
+    if (watched != observed_)
+        return false;
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (!settingFrame_)
+            liveResize_.start();
+        break;
+    case QEvent::WindowStateChange: {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool was = change->oldState() & Qt::WindowFullScreen;
+        const bool is = observed_->windowState() & Qt::WindowFullScreen;
+        if (!was && is) {
+            anchor_.fullScreenChanged(ProjectSessionWindowAnchor::FullScreenPhase::willEnter);
+            pendingFullScreen_ = ProjectSessionWindowAnchor::FullScreenPhase::didEnter;
+            liveResize_.start();
+        } else if (was && !is) {
+            anchor_.fullScreenChanged(ProjectSessionWindowAnchor::FullScreenPhase::willExit);
+            pendingFullScreen_ = ProjectSessionWindowAnchor::FullScreenPhase::didExit;
+            liveResize_.start();
         }
-        lastObservedFrame_ = windows_.frame(window);
-        trackedWindow_ = window;
+        if ((change->oldState() ^ observed_->windowState()) & Qt::WindowMinimized)
+            anchor_.windowActivityChanged();
+        break;
     }
-    session_.exportSettings().registerAnchor(this, window);
-    session_.projectWindowsChanged();
-}
-
-void ProjectSessionWindowAnchor::willDraw()
-{
-    QObject* window = windows_.currentWindow();
-    if (!window || window != trackedWindow_ || !initialFrame_)
-        return;
-    const QRectF taken = *initialFrame_;
-    initialFrame_.reset();
-    if (isSettled(window) && windows_.frame(window) != taken) {
-        lastObservedFrame_ = taken;
-        windows_.setFrame(window, taken);
+    default: break;
     }
+    return false;
 }
 
-void ProjectSessionWindowAnchor::windowFrameChanged()
+QRectF ProjectSessionWindow::frame(QObject* window) const
 {
-    QObject* window = windows_.currentWindow();
-    if (!window || window != trackedWindow_ || !windows_.isVisible(window) || windows_.isInLiveResize(window) ||
-        initialFrame_ || !isSettled(window))
-        return;
-    const QRectF frame = windows_.frame(window);
-    if (lastObservedFrame_ && *lastObservedFrame_ == frame)
-        return;
-    lastObservedFrame_ = frame;
-    if (placement_->frame() && *placement_->frame() == frame)
-        return;
-    placement_->setFrame(frame);
-    placement_->scheduleSave(document_ ? document_->filePath() : std::nullopt);
+    WindowTabHost* h = host(window);
+    return h ? QRectF(h->geometry()) : QRectF();
 }
 
-void ProjectSessionWindowAnchor::fullScreenChanged(FullScreenPhase phase)
+void ProjectSessionWindow::setFrame(QObject* window, const QRectF& frame)
 {
-    enteringOrLeavingFullScreen_ = phase == FullScreenPhase::willEnter || phase == FullScreenPhase::willExit;
-    if (phase == FullScreenPhase::didExit) {
-        QObject* window = windows_.currentWindow();
-        lastObservedFrame_ = window ? std::optional<QRectF>(windows_.frame(window)) : std::nullopt;
-    }
-}
-
-void ProjectSessionWindowAnchor::windowWillClose(QObject* window)
-{
-    if (!window)
+    WindowTabHost* h = host(window);
+    if (!h)
         return;
-    session_.exportSettings().unregisterAnchor(this, window);
-    session_.projectWindowsChanged(window);
+    settingFrame_ = true;
+    h->setGeometry(frame.toAlignedRect());
+    settingFrame_ = false;
 }
 
-void ProjectSessionWindowAnchor::windowActivityChanged()
+bool ProjectSessionWindow::isFullScreen(QObject* window) const
 {
-    QObject* window = windows_.currentWindow();
-    if (!window)
-        return;
-    if (windows_.isKeyOrMain(window))
-        session_.exportSettings().windowBecameActive(window);
-    else
-        session_.exportSettings().scheduleRefresh();
+    WindowTabHost* h = host(window);
+    return h && h->isFullScreen();
 }
 
-void ProjectSessionWindowAnchor::update(std::optional<QString> projectPath, ProjectDocument* document,
-                                       ProjectExportOptions exportOptions)
+bool ProjectSessionWindow::isMiniaturized(QObject* window) const
 {
-    document_ = document;
-    if (projectPath != projectPath_) {
-        projectPath_ = std::move(projectPath);
-        session_.projectWindowsChanged();
-        exportOptions_ = std::move(exportOptions);
-        session_.exportSettings().scheduleRefresh();
-    } else if (!(exportOptions == exportOptions_)) {
-        exportOptions_ = std::move(exportOptions);
-        session_.exportSettings().scheduleRefresh();
-    }
+    WindowTabHost* h = host(window);
+    return h && h->isMinimized();
+}
+
+int ProjectSessionWindow::tabCount(QObject* window) const
+{
+    WindowTabHost* h = host(window);
+    return h ? int(h->pages().size()) : 1;
+}
+
+bool ProjectSessionWindow::isVisible(QObject* window) const
+{
+    WindowTabHost* h = host(window);
+    return h && h->isVisible();
+}
+
+bool ProjectSessionWindow::isInLiveResize(QObject*) const { return liveResize_.isActive(); }
+
+bool ProjectSessionWindow::isKeyOrMain(QObject* window) const
+{
+    WindowTabHost* h = host(window);
+    return h && h->isActiveWindow() && h->currentPage() == window;
+}
+
+QList<QRectF> ProjectSessionWindow::screenVisibleFrames() const
+{
+    QList<QRectF> out;
+    for (QScreen* s : QGuiApplication::screens())
+        out.append(QRectF(s->availableGeometry()));
+    return out;
+}
+
+std::optional<QRectF> ProjectSessionWindow::screenVisibleFrame(QObject* window) const
+{
+    WindowTabHost* h = host(window);
+    QScreen* s = h ? h->screen() : nullptr;
+    if (!s)
+        return std::nullopt;
+    return QRectF(s->availableGeometry());
+}
+
+QSizeF ProjectSessionWindow::minimumSize(QObject* window) const
+{
+    WindowTabHost* h = host(window);
+    return h ? QSizeF(h->minimumSize()) : QSizeF(ProjectWindowSizing::minimumWidth, ProjectWindowSizing::minimumHeight);
 }
 
 } // namespace zv

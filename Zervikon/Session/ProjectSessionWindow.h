@@ -1,104 +1,61 @@
 #pragma once
-// The companion of every project window: restores the window's frame from the project when the
-// window opens, records the frame when the user has moved or resized it, registers the window
-// with the active-project export settings and reports windows to the session.
-#include "Zervikon/Model/ProjectExportOptions.h"
+// The window companion on widgets: watches the tab host its project window is in and drives the
+// anchor with the host's moves, resizes, full-screen changes, activity and close.
+#include "Zervikon/Session/ProjectSessionWindowAnchor.h"
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QRectF>
-#include <QSizeF>
-#include <memory>
+#include <QTimer>
 #include <optional>
 
+class QWidget;
+
 namespace zv {
-class ProjectDocument;
-class ProjectSession;
-class ProjectWindowPlacement;
+class WindowTabHost;
 
-// What the anchor needs of the window system; the UI answers for real windows.
-class AnchorWindows {
-public:
-    virtual ~AnchorWindows() = default;
-    // The window the anchor's view is in, or none.
-    virtual QObject* currentWindow() const = 0;
-    virtual QRectF frame(QObject* window) const = 0;
-    virtual void setFrame(QObject* window, const QRectF& frame) = 0;
-    virtual bool isFullScreen(QObject* window) const = 0;
-    virtual bool isMiniaturized(QObject* window) const = 0;
-    // How many windows share the window's tab group (1 when it has none).
-    virtual int tabCount(QObject* window) const = 0;
-    virtual bool isVisible(QObject* window) const = 0;
-    virtual bool isInLiveResize(QObject* window) const = 0;
-    virtual bool isKeyOrMain(QObject* window) const = 0;
-    virtual QList<QRectF> screenVisibleFrames() const = 0;
-    // The visible frame of the screen the window is on.
-    virtual std::optional<QRectF> screenVisibleFrame(QObject* window) const = 0;
-    virtual QSizeF minimumSize(QObject* window) const = 0;
-};
-
-namespace ProjectWindowSizing {
-// The minimum size of a project window.
-inline constexpr double minimumWidth = 950;
-inline constexpr double minimumHeight = 620;
-// 90 % of the main screen's visible frame, rounded (halves away from zero); 1152 x 720 without one.
-QSizeF defaultSize(const std::optional<QRectF>& mainScreenVisibleFrame);
-// The size a new project window opens at: the stored frame fitted to the screens when there is
-// one, else the default size; never below the minimum.
-QSizeF initialSize(const std::optional<QRectF>& storedFrame, const QList<QRectF>& screens,
-                   const std::optional<QRectF>& mainScreenVisibleFrame);
-// The ideal size before the minimum applies.
-QSizeF idealSize(const std::optional<QRectF>& storedFrame, const QList<QRectF>& screens,
-                 const std::optional<QRectF>& mainScreenVisibleFrame);
-} // namespace ProjectWindowSizing
-
-class ProjectSessionWindowAnchor : public QObject {
+class ProjectSessionWindow final : public QObject, public AnchorWindows {
     Q_OBJECT
 public:
-    enum class FullScreenPhase { willEnter, didEnter, willExit, didExit };
+    // `page` is the project window (a tab of a host); the companion lives as long as it.
+    ProjectSessionWindow(ProjectSession& session, std::optional<QString> projectPath,
+                         std::shared_ptr<ProjectWindowPlacement> placement, ProjectDocument* document,
+                         ProjectExportOptions exportOptions, QWidget* page);
 
-    ProjectSessionWindowAnchor(ProjectSession& session, std::optional<QString> projectPath,
-                               std::shared_ptr<ProjectWindowPlacement> placement, ProjectDocument* document,
-                               ProjectExportOptions exportOptions, AnchorWindows& windows);
-    ~ProjectSessionWindowAnchor() override;
-
-    // The stored frame fitted to the screens present now; nothing for a frame that is not finite
-    // or has no area, or when there is no screen at all.
-    static std::optional<QRectF> visibleFrame(const QRectF& frame, const QList<QRectF>& screens,
-                                              const std::optional<QRectF>& fallback, QSizeF minimum);
-
-    // The view moved into a window or out of one.
-    void movedToWindow();
-    // The window draws for the first time after the anchor entered it.
-    void willDraw();
-    // The window moved or was resized, or a live resize ended.
-    void windowFrameChanged();
-    void fullScreenChanged(FullScreenPhase phase);
-    void windowWillClose(QObject* window);
-    // The window became key or main, or was (de)miniaturized.
-    void windowActivityChanged();
+    ProjectSessionWindowAnchor& anchor() { return anchor_; }
     // A new update of the workspace view.
     void update(std::optional<QString> projectPath, ProjectDocument* document, ProjectExportOptions exportOptions);
+    // The project window will close.
+    void windowWillClose();
 
-    const std::optional<QString>& projectPath() const { return projectPath_; }
-    ProjectDocument* document() const;
-    QObject* trackedWindow() const { return trackedWindow_; }
-    const std::optional<QRectF>& lastObservedFrame() const { return lastObservedFrame_; }
+    // How long after the last move or resize the window counts as settled again (live resize).
+    static constexpr int liveResizeMilliseconds = 300;
+
+    QObject* currentWindow() const override;
+    QRectF frame(QObject* window) const override;
+    void setFrame(QObject* window, const QRectF& frame) override;
+    bool isFullScreen(QObject* window) const override;
+    bool isMiniaturized(QObject* window) const override;
+    int tabCount(QObject* window) const override;
+    bool isVisible(QObject* window) const override;
+    bool isInLiveResize(QObject* window) const override;
+    bool isKeyOrMain(QObject* window) const override;
+    QList<QRectF> screenVisibleFrames() const override;
+    std::optional<QRectF> screenVisibleFrame(QObject* window) const override;
+    QSizeF minimumSize(QObject* window) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool isSettled(QObject* window) const;
+    WindowTabHost* host(QObject* window) const;
+    void followHost();
 
-    ProjectSession& session_;
-    std::optional<QString> projectPath_;
-    QPointer<ProjectDocument> document_;
-    ProjectExportOptions exportOptions_;
-    std::shared_ptr<ProjectWindowPlacement> placement_;
-    AnchorWindows& windows_;
-    QPointer<QObject> trackedWindow_;
-    std::optional<QRectF> lastObservedFrame_;
-    std::optional<QRectF> initialFrame_;
-    bool enteringOrLeavingFullScreen_ = false;
+    QPointer<QWidget> page_;
+    QPointer<WindowTabHost> observed_;
+    ProjectSessionWindowAnchor anchor_;
+    QTimer liveResize_;
+    bool settingFrame_ = false;
+    std::optional<ProjectSessionWindowAnchor::FullScreenPhase> pendingFullScreen_;
 };
 
 } // namespace zv

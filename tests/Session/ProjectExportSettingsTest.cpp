@@ -1,7 +1,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Session/ProjectSessionWindow.h"
+#include "Zervikon/Session/ProjectSessionWindowAnchor.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
 

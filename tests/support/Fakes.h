@@ -1,11 +1,12 @@
 #pragma once
 // Fakes of the platform layers: a manual clock and scheduler, a window system, document panels,
-// document windows and a sound sink.
+// document windows, a sound sink and window alerts.
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/WindowSystem.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
 #include "Platform/Timing/Scheduler.h"
+#include "Zervikon/MainWindow/WindowAlerts.h"
 
 #include <QList>
 #include <QObject>
@@ -153,6 +154,20 @@ class FakeSoundSink final : public SoundSink {
 public:
     QStringList played;
     void play(const QString& name) override { played << name; }
+};
+
+// Confirmations answered with `answer`; each is recorded as "title|message|button".
+class FakeAlerts final : public WindowAlerts {
+public:
+    bool answer = true;
+    QStringList asked;
+    QList<QObject*> windows;
+    bool confirm(QObject* window, const QString& title, const QString& message, const QString& destructive) override
+    {
+        windows << window;
+        asked << title + "|" + message + "|" + destructive;
+        return answer;
+    }
 };
 
 } // namespace zv::test

@@ -3,11 +3,10 @@
 // panels; it closes every window and document when the test ends.
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/WindowTabHost.h"
+#include "Zervikon/App/AppController.h"
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/App/ProjectWindow.h"
-#include "Zervikon/App/ZervikApp.h"
 #include "Zervikon/App/ZervikonApplication.h"
-#include "Zervikon/MainWindow/WindowAlerts.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
 
@@ -18,25 +17,13 @@
 
 namespace zv::test {
 
-class FakeAlerts final : public WindowAlerts {
-public:
-    bool answer = true;
-    QStringList asked;
-    bool confirm(QWidget*, const QString& title, const QString& message, const QString& destructive) override
-    {
-        asked << title + "|" + message + "|" + destructive;
-        return answer;
-    }
-};
-
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WindowAlerts::setSharedForTesting(&alerts);
         DocumentController::shared().setReadsInBackground(false);
         DocumentController::shared().setAutosaveDelay(std::chrono::milliseconds(0));
-        app = std::make_unique<ZervikApp>(*ZervikonApplication::instance(), &presenter);
+        app = std::make_unique<AppController>(*ZervikonApplication::instance(), &presenter, &alerts);
     }
     void TearDown() override
     {
@@ -49,7 +36,6 @@ protected:
         settle();
         app.reset();
         settle();
-        WindowAlerts::setSharedForTesting(nullptr);
     }
     static void settle()
     {
@@ -74,7 +60,7 @@ protected:
     FakePresenter presenter;
     FakeAlerts alerts;
     QTemporaryDir dir;
-    std::unique_ptr<ZervikApp> app;
+    std::unique_ptr<AppController> app;
 };
 
 } // namespace zv::test

@@ -6,7 +6,7 @@
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Session/ProjectSessionWindowWidget.h"
+#include "Zervikon/Session/ProjectSessionWindow.h"
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 
@@ -134,6 +134,54 @@ TEST_F(AppWindows, TheMenuBarOffersEveryCommandInItsOrder)
     EXPECT_FALSE(m->action("accountStatus")->isEnabled());
     EXPECT_TRUE(m->action("newTab")->isEnabled());
     EXPECT_TRUE(m->action("accountSettings")->isEnabled());
+}
+
+TEST_F(AppWindows, TheMenuBarRendersTheCommandTable)
+{
+    app->launch();
+    Project graded = classProject();
+    graded.students[0].scores.insert("1", 2);
+    ProjectWindow* w = open(projectFile("graded.zervik", graded));
+    ASSERT_TRUE(w);
+    w->content()->selectStep(WorkStep::marking);
+    AppMenus* m = menus(w);
+    m->refresh();
+    const AppCommandInputs inputs = m->inputs();
+    QMenuBar* bar = hostOf(w)->menuBar();
+    const QList<AppMenu> order = AppCommands::menus();
+    ASSERT_EQ(bar->actions().size(), order.size());
+    for (int i = 0; i < order.size(); ++i) {
+        QMenu* menu = bar->actions()[i]->menu();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->title(), AppCommands::menuTitle(order[i]));
+        // The table's visible items with a separator between sections, against the rendered ones.
+        QStringList expected, rendered;
+        std::optional<int> section;
+        for (const AppCommandInfo& c : AppCommands::commands(order[i])) {
+            const AppCommandState s = AppCommands::state(c.id, inputs);
+            if (!s.visible)
+                continue;
+            if (section && *section != c.section)
+                expected << "-";
+            section = c.section;
+            expected << c.name + "|" + s.title + "|" + (s.enabled ? "on" : "off") + "|" + s.reason + "|" +
+                            c.shortcut.toString(QKeySequence::PortableText);
+            EXPECT_EQ(m->action(c.id), m->action(c.name));
+        }
+        for (QAction* a : menu->actions()) {
+            if (!a->isVisible())
+                continue;
+            if (a->isSeparator()) {
+                rendered << "-";
+                continue;
+            }
+            rendered << a->objectName() + "|" + a->text() + "|" + (a->isEnabled() ? "on" : "off") + "|" + a->statusTip() +
+                            "|" + a->shortcut().toString(QKeySequence::PortableText);
+        }
+        EXPECT_EQ(rendered, expected) << menu->title().toStdString();
+    }
+    EXPECT_TRUE(m->action(AppCommand::resetWorkflow)->isEnabled());
+    EXPECT_EQ(m->action(AppCommand::resetWorkflow)->text(), "Zervikon resetten…");
 }
 
 TEST_F(AppWindows, CommandNineShowsAndHidesTheTaskPanel)

@@ -2,8 +2,8 @@
 // open task panel into the test output folder. Runs only on the xcb platform (see under-xvfb.sh).
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/WindowTabHost.h"
+#include "Zervikon/App/AppController.h"
 #include "Zervikon/App/ProjectWindow.h"
-#include "Zervikon/App/ZervikApp.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/Session/BackgroundTasks.h"
@@ -53,7 +53,7 @@ TEST(XvfbScreenshot, ProjectWindowAndTaskPanel)
     ScopedPreferences prefs;
     QTemporaryDir dir;
     FakePresenter presenter;
-    ZervikApp app(*ZervikonApplication::instance(), &presenter);
+    AppController app(*ZervikonApplication::instance(), &presenter);
     app.launch();
 
     const QString path = writeProjectFile(dir.filePath("Wiskunde 4B.zervik"), klas4b());

@@ -1,11 +1,12 @@
 #pragma once
-// The app: the launch delegate, the toolbar label preference, the account and the update
-// controller; the document scene (one project window per document, as tabs of window tab hosts),
-// the Help window and the menu bar of every window.
+// The app controller: the launch delegate, the toolbar label preference, the account and the
+// update controller; the document scene (one project window per document, as tabs of window tab
+// hosts), the Help window and the menu bar of every window.
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Document/WidgetWindowSystem.h"
 #include "Zervikon/Chrome/ToolbarLabelStyle.h"
+#include "Zervikon/MainWindow/ProjectWindowContext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,18 +16,23 @@
 class QWidget;
 
 namespace zv {
+class BackgroundTasks;
+class ProjectDocument;
 class ProjectWindow;
+class WindowAlerts;
 class WindowTabHost;
 class ZervikonAccount;
 class ZervikonApplication;
 class ZervikonLaunchDelegate;
 class ZervikonUpdater;
 
-class ZervikApp : public QObject, public DocumentWindowing {
+class AppController : public QObject, public DocumentWindowing {
     Q_OBJECT
 public:
-    explicit ZervikApp(ZervikonApplication& application, DocumentPresenter* presenter = nullptr);
-    ~ZervikApp() override;
+    // Without a presenter or alerts the app shows its own panels and message boxes.
+    explicit AppController(ZervikonApplication& application, DocumentPresenter* presenter = nullptr,
+                           WindowAlerts* alerts = nullptr);
+    ~AppController() override;
 
     // Installs the scenes and the delegate's callbacks, then opens `files` (from the command line).
     void launch(const QStringList& files = {});
@@ -39,6 +45,9 @@ public:
     ZervikonUpdater& updater() { return *updater_; }
     WidgetWindowSystem& windowSystem() { return windows_; }
     DocumentController& documents() { return DocumentController::shared(); }
+    BackgroundTasks& backgroundTasks();
+    // What a project window of `document` works with: the app's own instances.
+    ProjectWindowContext windowContext(ProjectDocument& document);
 
     ToolbarLabelStyle toolbarLabelStyle() const { return toolbarLabelStyle_; }
     void setToolbarLabelStyle(ToolbarLabelStyle style);
@@ -67,6 +76,8 @@ private:
     WidgetWindowSystem windows_;
     std::unique_ptr<DocumentPresenter> ownPresenter_;
     DocumentPresenter* presenter_;
+    std::unique_ptr<WindowAlerts> ownAlerts_;
+    WindowAlerts* alerts_;
     std::unique_ptr<ZervikonLaunchDelegate> launchDelegate_;
     ToolbarLabelStyle toolbarLabelStyle_;
     std::unique_ptr<ZervikonAccount> account_;

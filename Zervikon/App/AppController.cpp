@@ -1,7 +1,9 @@
-#include "Zervikon/App/ZervikApp.h"
+#include "Zervikon/App/AppController.h"
 
 #include "Platform/Document/WindowTabHost.h"
 #include "Platform/Preferences/Preferences.h"
+#include "Platform/Sound/SoundSink.h"
+#include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Account/ZervikonUpdater.h"
 #include "Zervikon/App/AppMenus.h"
@@ -10,12 +12,13 @@
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/MessageBoxAlerts.h"
 #include "Zervikon/Document/ProjectWindowPlacement.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Session/ProjectSessionWindow.h"
+#include "Zervikon/Session/ProjectSessionWindowAnchor.h"
 #include "Zervikon/Settings/HelpWindow.h"
 #include "Zervikon/Settings/WorkspaceStepMenuRouter.h"
 
@@ -76,7 +79,7 @@ QList<QRectF> screenVisibleFrames()
 
 } // namespace
 
-ZervikApp::ZervikApp(ZervikonApplication& application, DocumentPresenter* presenter)
+AppController::AppController(ZervikonApplication& application, DocumentPresenter* presenter, WindowAlerts* alerts)
     : application_(application), toolbarLabelStyle_(ToolbarLabelStyles::read(Preferences::standard())),
       updater_(std::make_unique<ZervikonUpdater>())
 {
@@ -85,13 +88,18 @@ ZervikApp::ZervikApp(ZervikonApplication& application, DocumentPresenter* presen
         presenter = ownPresenter_.get();
     }
     presenter_ = presenter;
+    if (!alerts) {
+        ownAlerts_ = std::make_unique<MessageBoxAlerts>();
+        alerts = ownAlerts_.get();
+    }
+    alerts_ = alerts;
     WindowSystem::setShared(&windows_);
     launchDelegate_ = std::make_unique<ZervikonLaunchDelegate>(&Preferences::standard(), &DocumentController::shared(),
                                                                &windows_);
     launchDelegate_->handSessionToApplication = [this](ProjectSession* session) { application_.projects = session; };
 }
 
-ZervikApp::~ZervikApp()
+AppController::~AppController()
 {
     // The windows go before the session they report to.
     for (WindowTabHost* host : WindowTabHost::hosts())
@@ -109,26 +117,44 @@ ZervikApp::~ZervikApp()
     WindowSystem::setShared(nullptr);
 }
 
-ZervikonAccount& ZervikApp::account()
+ZervikonAccount& AppController::account()
 {
     if (!account_)
         account_ = std::make_unique<ZervikonAccount>();
     return *account_;
 }
 
-void ZervikApp::setToolbarLabelStyle(ToolbarLabelStyle style)
+BackgroundTasks& AppController::backgroundTasks() { return BackgroundTasks::shared(); }
+
+ProjectWindowContext AppController::windowContext(ProjectDocument& document)
+{
+    return ProjectWindowContext{
+        .document = document,
+        .preferences = Preferences::standard(),
+        .tasks = backgroundTasks(),
+        .clock = Scheduler::main(),
+        .sounds = SoundSink::standard(),
+        .windows = windows_,
+        .alerts = *alerts_,
+        .panels = *presenter_,
+        .session = &launchDelegate_->projects(),
+        .account = &account(),
+    };
+}
+
+void AppController::setToolbarLabelStyle(ToolbarLabelStyle style)
 {
     ToolbarLabelStyles::write(Preferences::standard(), style);
 }
 
-void ZervikApp::launch(const QStringList& files)
+void AppController::launch(const QStringList& files)
 {
     QGuiApplication::setWindowIcon(Symbols::appIcon());
     DocumentController& documents = DocumentController::shared();
     documents.setType(ProjectDocument::documentType());
     documents.setPresenter(presenter_);
     documents.setWindowing(this);
-    BackgroundTasks::shared().setPanelFactory([](BackgroundTasks& tasks) { return makeBackgroundTasksPanel(tasks); });
+    backgroundTasks().setPanelFactory([](BackgroundTasks& tasks) { return makeBackgroundTasksPanel(tasks); });
     WorkspaceStepMenuRouter::shared().setWindowSystem(&windows_);
     WorkspaceStepMenuRouter::shared().isEditingText = [] {
         QWidget* focus = QApplication::focusWidget();
@@ -211,7 +237,7 @@ void ZervikApp::launch(const QStringList& files)
         });
 }
 
-int ZervikApp::run(const QStringList& files)
+int AppController::run(const QStringList& files)
 {
     launch(files);
     const int status = application_.exec();
@@ -219,14 +245,14 @@ int ZervikApp::run(const QStringList& files)
     return status;
 }
 
-ProjectWindow* ZervikApp::projectWindow(QObject* window) { return qobject_cast<ProjectWindow*>(window); }
+ProjectWindow* AppController::projectWindow(QObject* window) { return qobject_cast<ProjectWindow*>(window); }
 
-void ZervikApp::makeWindows(Document& document)
+void AppController::makeWindows(Document& document)
 {
     auto* project = qobject_cast<ProjectDocument*>(&document);
     if (!project)
         return;
-    auto* window = new ProjectWindow(*project, launchDelegate_->projects(), &account());
+    auto* window = new ProjectWindow(windowContext(*project));
     window->content()->setToolbarLabelStyle(toolbarLabelStyle_);
     connect(window->content(), &ContentView::toolbarLabelStyleChosen, this,
             [this](ToolbarLabelStyle style) { setToolbarLabelStyle(style); });
@@ -238,7 +264,7 @@ void ZervikApp::makeWindows(Document& document)
     document.addWindow(window);
 }
 
-void ZervikApp::showWindows(Document& document)
+void AppController::showWindows(Document& document)
 {
     for (QObject* w : document.windows()) {
         auto* page = qobject_cast<ProjectWindow*>(w);
@@ -268,7 +294,7 @@ void ZervikApp::showWindows(Document& document)
     }
 }
 
-void ZervikApp::closeWindows(Document& document)
+void AppController::closeWindows(Document& document)
 {
     for (QObject* w : document.windows()) {
         auto* page = qobject_cast<ProjectWindow*>(w);
@@ -283,7 +309,7 @@ void ZervikApp::closeWindows(Document& document)
     }
 }
 
-bool ZervikApp::closeWindow(QWidget* page)
+bool AppController::closeWindow(QWidget* page)
 {
     Document* document = DocumentController::shared().documentForWindow(page);
     if (!document)
@@ -300,7 +326,7 @@ bool ZervikApp::closeWindow(QWidget* page)
     return DocumentController::shared().closeDocument(*document);
 }
 
-void ZervikApp::openProjectTab()
+void AppController::openProjectTab()
 {
     DocumentController& documents = DocumentController::shared();
     QObject* main = windows_.mainWindow();
@@ -337,7 +363,7 @@ void ZervikApp::openProjectTab()
     }
 }
 
-QWidget* ZervikApp::showHelpWindow()
+QWidget* AppController::showHelpWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == HelpWindow::windowID) {
@@ -358,13 +384,13 @@ QWidget* ZervikApp::showHelpWindow()
     return window;
 }
 
-void ZervikApp::scheduleIdleCheck(bool openPanelDismissed)
+void AppController::scheduleIdleCheck(bool openPanelDismissed)
 {
     idleAfterPanel_ = idleAfterPanel_ || openPanelDismissed;
     if (idleCheckPending_)
         return;
     idleCheckPending_ = true;
-    QPointer<ZervikApp> self(this);
+    QPointer<AppController> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
@@ -377,7 +403,7 @@ void ZervikApp::scheduleIdleCheck(bool openPanelDismissed)
 
 // Without any window the program would linger out of reach: it offers the Open panel again, and
 // quits when the user dismisses it.
-void ZervikApp::idleCheck(bool openPanelDismissed)
+void AppController::idleCheck(bool openPanelDismissed)
 {
     DocumentController& documents = DocumentController::shared();
     ProjectSession& session = launchDelegate_->projects();
