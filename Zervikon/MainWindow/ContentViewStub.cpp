@@ -1,5 +1,6 @@
-// The workspace view until the work steps are built: it renders what the ContentViewModel derives
-// (a summary of the project and its step) and passes the user's choices on to it.
+// Stub of the workspace view until the work steps are built: it renders what the
+// ContentViewModel derives (a summary of the project and its step) and passes the user's choices
+// on to it.
 #include "Zervikon/MainWindow/ContentView.h"
 
 #include "Platform/Preferences/Preferences.h"
