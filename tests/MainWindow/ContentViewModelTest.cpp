@@ -10,6 +10,7 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/WindowServices.h"
 
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -36,33 +37,11 @@ Project gradedProject()
 }
 
 // A window over fakes: its own preferences, clock, task centre, window system, alerts and panels.
-class WorkspaceModel : public ::testing::Test {
+class WorkspaceModel : public ::testing::Test, protected WindowServices {
 protected:
-    WorkspaceModel() : session(prefs.preferences, &docs.controller, &windows, &clock), document(documentOf(gradedProject()))
-    {
-        document.setFilePath(QString("/tmp/klas.zervik"));
-    }
-    ProjectWindowContext context() { return contextOf(document); }
-    ProjectWindowContext contextOf(ProjectDocument& d)
-    {
-        return ProjectWindowContext{.document = d,
-                                    .preferences = prefs.preferences,
-                                    .tasks = tasks,
-                                    .clock = clock,
-                                    .sounds = sounds,
-                                    .windows = windows,
-                                    .alerts = alerts,
-                                    .panels = docs.presenter,
-                                    .session = &session};
-    }
-    ScopedPreferences prefs;
-    DocumentsFixture docs;
-    FakeWindowSystem windows;
-    ManualScheduler clock;
-    FakeSoundSink sounds;
-    FakeAlerts alerts;
-    BackgroundTasks tasks;
-    ProjectSession session;
+    WorkspaceModel() : document(documentOf(gradedProject())) { document.setFilePath(QString("/tmp/klas.zervik")); }
+    ProjectWindowContext context() { return contextFor(document); }
+    ProjectWindowContext contextOf(ProjectDocument& d) { return contextFor(d); }
     ProjectDocument document;
     QObject window; // the project window, as the window system names it
 };

@@ -9,6 +9,7 @@
 #include "Zervikon/Settings/ZervikonPreferences.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/WindowServices.h"
 
 #include <QToolBar>
 #include <QUndoStack>
@@ -20,30 +21,14 @@ using namespace std::chrono_literals;
 
 TEST(ProjectWindowContext, TheWindowUsesTheTasksClockPreferencesWindowsAndAlertsItIsGiven)
 {
-    ScopedPreferences prefs;
-    DocumentsFixture docs;
-    FakeWindowSystem windows;
-    ManualScheduler clock;
-    FakeSoundSink sounds;
-    FakeAlerts alerts;
-    BackgroundTasks tasks;
-    tasks.setPreferences(&prefs.preferences);
-    tasks.setSoundSink(&sounds);
-    ProjectSession session(prefs.preferences, &docs.controller, &windows, &clock);
+    WindowServices services;
+    auto& [prefs, docs, windows, clock, sounds, alerts, tasks, session] = services;
     MarkingDocument value;
     value.project = classProject();
     value.project.students[0].scores.insert("1", 2);
     ProjectDocument document(value);
     document.setFilePath(QString("/tmp/klas.zervik"));
-    ProjectWindow window(ProjectWindowContext{.document = document,
-                                              .preferences = prefs.preferences,
-                                              .tasks = tasks,
-                                              .clock = clock,
-                                              .sounds = sounds,
-                                              .windows = windows,
-                                              .alerts = alerts,
-                                              .panels = docs.presenter,
-                                              .session = &session});
+    ProjectWindow window(services.contextFor(document));
     ContentView* content = window.content();
 
     // The toolbar button shows the context's task centre and pulses on its clock.

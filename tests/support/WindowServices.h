@@ -1,0 +1,40 @@
+#pragma once
+// Fakes of everything a project window is given, and the window's context over a document.
+#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/Session/BackgroundTasks.h"
+#include "Zervikon/Session/ProjectSession.h"
+#include "tests/support/Fakes.h"
+
+namespace zv::test {
+
+struct WindowServices {
+    WindowServices() : session(prefs.preferences, &docs.controller, &windows, &clock)
+    {
+        tasks.setPreferences(&prefs.preferences);
+        tasks.setSoundSink(&sounds);
+    }
+
+    ProjectWindowContext contextFor(ProjectDocument& document)
+    {
+        return ProjectWindowContext{.document = document,
+                                    .preferences = prefs.preferences,
+                                    .tasks = tasks,
+                                    .clock = clock,
+                                    .sounds = sounds,
+                                    .windows = windows,
+                                    .alerts = alerts,
+                                    .panels = docs.presenter,
+                                    .session = &session};
+    }
+
+    ScopedPreferences prefs;
+    DocumentsFixture docs;
+    FakeWindowSystem windows;
+    ManualScheduler clock;
+    FakeSoundSink sounds;
+    FakeAlerts alerts;
+    BackgroundTasks tasks;
+    ProjectSession session;
+};
+
+} // namespace zv::test
