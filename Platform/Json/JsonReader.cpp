@@ -61,8 +61,8 @@ std::string_view trimmedToken(std::string_view t)
 
 const char* errorText(simdjson::error_code e) { return simdjson::error_message(e); }
 
-// Every container is entered through forEachField or forEachElement, which push one path item per
-// level, so the path's length is the nesting depth of the value being entered.
+// Containers are entered only through forEachField and forEachElement, which push one path item per
+// level, so the path's length counts the containers around the one being entered.
 void checkNestingDepth(Value& v, size_t enclosing)
 {
     if (enclosing >= maximumNestingDepth)
