@@ -7,6 +7,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <csetjmp>
+#include <cstdio>
+#include <jerror.h>
+
 namespace zv::DocumentPreviewData {
 
 namespace {
@@ -94,6 +98,8 @@ JPEGPreview read(const QString& path)
     const QSize size = reader.size();
     if (size.width() < 1 || size.height() < 1 || size.width() > maximumDimension || size.height() > maximumDimension)
         unreadable("the preview image has an unexpected size");
+    if (reader.read().isNull())
+        unreadable("the preview image does not decode");
     return {decoded.decoded, size};
 }
 

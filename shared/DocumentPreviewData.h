@@ -47,7 +47,8 @@ struct JPEGPreview {
     QByteArray bytes;
     QSize size;
 };
-// Reads the JPEG member from the tail of a project file. Throws ReadError.
+// Reads the JPEG member from the tail of a project file: a JPEG of 1 to 1600 pixels a side that
+// decodes. Throws ReadError; an image that does not decode is no preview (fileReadUnknown).
 JPEGPreview read(const QString& path);
 
 } // namespace DocumentPreviewData

@@ -61,6 +61,14 @@ std::string_view trimmedToken(std::string_view t)
 
 const char* errorText(simdjson::error_code e) { return simdjson::error_message(e); }
 
+// Containers are entered only through forEachField and forEachElement, which push one path item per
+// level, so the path's length counts the containers around the one being entered.
+void checkNestingDepth(Value& v, size_t enclosing)
+{
+    if (enclosing >= maximumNestingDepth)
+        v.fail("nested deeper than " + std::to_string(maximumNestingDepth) + " levels");
+}
+
 } // namespace
 
 Document::Document(QByteArray bytes) : d(std::make_unique<Impl>())
@@ -320,6 +328,7 @@ void Value::forEachField(FunctionRef<void(std::string_view, Value&)> f)
 {
     if (type() != Type::Object)
         fail("expected an object");
+    checkNestingDepth(*this, doc_->d->path.size());
     od::object obj;
     if (auto err = raw(*this).get_object().get(obj))
         fail(std::string("invalid object (") + errorText(err) + ")");
@@ -341,6 +350,7 @@ void Value::forEachElement(FunctionRef<void(Value&)> f)
 {
     if (type() != Type::Array)
         fail("expected an array");
+    checkNestingDepth(*this, doc_->d->path.size());
     od::array arr;
     if (auto err = raw(*this).get_array().get(arr))
         fail(std::string("invalid array (") + errorText(err) + ")");

@@ -13,6 +13,10 @@
 
 namespace zv::json {
 
+// Deepest nesting of arrays and objects a document may have (the root object is level 1); a deeper
+// value, read or skipped, fails with a DecodeError. Bounds the reader's recursion on outside input.
+inline constexpr size_t maximumNestingDepth = 512;
+
 // A read failure: malformed JSON or a value of the wrong shape. `what()` names the path.
 class DecodeError : public std::runtime_error {
 public:

@@ -1,5 +1,7 @@
+#include "Platform/Json/JsonReader.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Document/MarkingDocument.h"
+#include "tests/support/DamagedInputs.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QFile>
@@ -190,6 +192,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"frameSourceTwoCases", R"({"version":2,"students":[],"questions":[],"scans":[],"ocr":[],"cloudLinkingProposals":[{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","source":{"exam":{"_0":1},"solution":{"_0":1}},"bounds":[[0,0],[1,1]],"needsReview":false,"sourceHash":""}]})", C::damaged},
         BadFile{"mappingMissingRange", R"({"version":2,"students":[],"questions":[],"scans":[],"ocr":[],"workbookImportMapping":{"sheetID":"1","namesRange":"","questionsRange":"","maximumsRange":""}})", C::damaged}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectFile, DeeplyNestedUnknownValueIsADamagedFileLeftAsItIs)
+{
+    using test::Nesting;
+    auto withUnknown = [](const QByteArray& value) {
+        return QByteArray(minimal).insert(minimal.size() - 1, ",\"later\":" + value);
+    };
+    // Under the limit an unknown value is skipped as always.
+    const int below = int(json::maximumNestingDepth) - 1;
+    EXPECT_EQ(read(withUnknown(test::nestedJson(below, Nesting::alternating))).project.version, 2);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diep.zervik"));
+    for (Nesting nesting : {Nesting::arrays, Nesting::objects}) {
+        const QByteArray bytes = withUnknown(test::nestedJson(30000, nesting));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        try {
+            MarkingDocument::fromFile(path);
+            ADD_FAILURE() << "read succeeded";
+        } catch (const ProjectFileError& e) {
+            EXPECT_EQ(e.errorCase(), ProjectFileError::Case::damaged) << e.what();
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+    }
+}
 
 TEST(ProjectFile, NonFiniteNumbersCannotBeSaved)
 {

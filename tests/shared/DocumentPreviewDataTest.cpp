@@ -1,7 +1,10 @@
 #include "shared/DocumentPreviewData.h"
+#include "tests/support/DamagedInputs.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -116,4 +119,30 @@ TEST(DocumentPreviewData, ReaderFindsTheJpegInTheTail)
     EXPECT_TRUE(fails(tall));
     EXPECT_TRUE(fails(DP::jpegMarker + "\"}"));
     EXPECT_THROW(DP::read(dir.filePath(QStringLiteral("missing"))), DP::ReadError);
+}
+
+TEST(DocumentPreviewData, AJpegThatDoesNotDecodeIsNoPreview)
+{
+    QTemporaryDir dir;
+    auto trailerWith = [](const QByteArray& jpeg) {
+        QByteArray json = R"({"version":2})";
+        DP::embed(jpeg, json);
+        return json;
+    };
+    const QByteArray sample = test::sampleJpeg();
+    const auto preview = DP::read(writeFile(dir, trailerWith(sample)));
+    EXPECT_EQ(preview.bytes, sample);
+    EXPECT_EQ(preview.size, QSize(96, 64));
+
+    // Scan data that the decoder gives up on; the header still reads as that of a 96 x 64 JPEG.
+    QByteArray jpeg = test::garbledJpeg();
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(QImageReader(&buffer, "jpeg").size(), QSize(96, 64));
+    try {
+        DP::read(writeFile(dir, trailerWith(jpeg)));
+        ADD_FAILURE() << "the damaged JPEG was handed out";
+    } catch (const DP::ReadError& e) {
+        EXPECT_EQ(e.kind(), DP::ReadError::Kind::fileReadUnknown);
+    }
 }
