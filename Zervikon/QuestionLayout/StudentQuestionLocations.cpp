@@ -59,7 +59,7 @@ QString withoutWhitespace(QStringView text)
 bool mayStartMarker(QStringView text)
 {
     for (QChar c : text) {
-        if (c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space)
+        if (c == u' ' || c == u'\t' || c == QChar(0x180E) || c.category() == QChar::Separator_Space)
             continue;
         return c.isLetterOrNumber() || c == u'(' || c == u'[';
     }
