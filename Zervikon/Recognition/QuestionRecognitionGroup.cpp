@@ -104,6 +104,17 @@ QList<QuestionRecognitionGroup> QuestionRecognitionGroup::groups(const Project& 
     return result;
 }
 
+std::optional<bool> QuestionRecognitionGroup::sheetFront(const ScanFile& scan, const PageRef& page,
+                                                        const PageAnalysis* analysis)
+{
+    for (const QList<qint64>& sheet : scan.confirmedExamSheetGroups())
+        if (sheet.contains(page.pageIndex))
+            return sheet.front() == page.pageIndex;
+    if (analysis && analysis->examHeader && analysis->examHeader->name)
+        return true;
+    return std::nullopt;
+}
+
 QList<LocalQuestionRecognition::Page> QuestionRecognitionGroup::prepare(const QList<ScanFile>& scans,
                                                                         const QMap<PageRef, PageAnalysis>& ocr,
                                                                         std::stop_token stop) const
@@ -126,18 +137,11 @@ QList<LocalQuestionRecognition::Page> QuestionRecognitionGroup::prepare(const QL
         if (!document->isValid() || document->isLocked())
             continue;
 
-        std::optional<bool> front;
-        for (const QList<qint64>& sheet : scan->confirmedExamSheetGroups())
-            if (sheet.contains(page.pageIndex)) {
-                front = sheet.front() == page.pageIndex;
-                break;
-            }
         const auto analysis = ocr.constFind(page);
-        if (!front && analysis != ocr.cend() && analysis->examHeader && analysis->examHeader->name)
-            front = true;
-        const std::optional<QList<PDFTextBox>> boxes = analysis != ocr.cend() ? analysis->boxes : std::nullopt;
+        const PageAnalysis* a = analysis != ocr.cend() ? &*analysis : nullptr;
+        const std::optional<QList<PDFTextBox>> boxes = a ? a->boxes : std::nullopt;
         try {
-            prepared.append(LocalQuestionRecognition::prepare(page, *document, boxes, front, stop));
+            prepared.append(LocalQuestionRecognition::prepare(page, *document, boxes, sheetFront(*scan, page, a), stop));
         } catch (const PDFSupportError& error) {
             if (error.errorCase() != PDFSupportError::Case::pageUnavailable &&
                 error.errorCase() != PDFSupportError::Case::imageUnavailable)

@@ -34,6 +34,11 @@ struct QuestionRecognitionGroup {
     // The group's pages prepared for recognition, in order; pages whose scan is missing or does
     // not open, and pages that do not exist or cannot be rendered, are left out. Throws
     // CancellationError when stopped (checked before each page) and every other failure.
+    // Whether the page is the front of an exam sheet: the first page of the confirmed sheet that
+    // holds it; outside confirmed sheets, a front when its recognised header has a name field,
+    // else unknown.
+    static std::optional<bool> sheetFront(const ScanFile& scan, const PageRef& page, const PageAnalysis* analysis);
+
     QList<LocalQuestionRecognition::Page> prepare(const QList<ScanFile>& scans, const QMap<PageRef, PageAnalysis>& ocr,
                                                   std::stop_token stop = {}) const;
 
