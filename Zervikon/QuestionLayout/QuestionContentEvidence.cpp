@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -55,11 +56,36 @@ bool isOperator(QChar c)
     return QStringView(u"-+*/=<>\u2264\u2265").contains(c);
 }
 
+// The user-perceived characters of a text.
+QList<QStringView> characters(const QString& s)
+{
+    QList<QStringView> out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        out.append(QStringView(s).mid(start, finder.position() - start));
+        start = finder.position();
+    }
+    return out;
+}
+
+bool isNumber(QStringView character)
+{
+    const auto codePoints = character.toUcs4();
+    return !codePoints.isEmpty() && QChar::isNumber(codePoints.front());
+}
+
+// The weight of a formula signature; 0 when it is no signature (no digit, or under 4 characters).
 int formulaWeight(const QString& s)
 {
-    const qsizetype length = s.size();
-    const auto digits = std::count_if(s.cbegin(), s.cend(), [](QChar c) { return c.isNumber(); });
-    const auto operators = std::count_if(s.cbegin(), s.cend(), isOperator);
+    const QList<QStringView> chars = characters(s);
+    const qsizetype length = chars.size();
+    const auto digits = std::count_if(chars.cbegin(), chars.cend(), isNumber);
+    const auto operators = std::count_if(chars.cbegin(), chars.cend(), [](QStringView c) {
+        return c.size() == 1 && isOperator(c.front());
+    });
+    if (digits == 0 || length < 4)
+        return 0;
     if (length >= 7 && operators >= 2 && digits != 1)
         return 4;
     if (length < 5)
@@ -102,10 +128,9 @@ QHash<QString, int> QuestionContentEvidence::signatures(const QString& text)
 
         for (auto it = expression().globalMatch(line); it.hasNext();) {
             const QString s = signatureOf(it.next().capturedView(0));
-            const bool hasDigit = std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c.isNumber(); });
-            if (!hasDigit || s.size() < 4)
-                continue;
             const int weight = formulaWeight(s);
+            if (weight == 0)
+                continue;
             auto existing = result.find(s);
             if (existing == result.end())
                 result.insert(s, weight);

@@ -27,6 +27,8 @@ TEST(QuestionContentEvidence, SignaturesAndWeights)
         {"3 × 4 − 2 = 10", {{"3*4-2=10", 4}}},
         {"De lengte is 12 cm\nen 2x+4=10 op de tweede regel", {{"12cm", 2}, {"2x+4=10", 4}}},
         {"geen formule hier", {}},
+        {"\U0001D7D0+3", {}},                                          // three characters, four UTF-16 units
+        {"\U0001D7D0+3=5", {{QString::fromUtf8("\U0001D7D0+3=5"), 2}}}, // a digit outside the BMP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
