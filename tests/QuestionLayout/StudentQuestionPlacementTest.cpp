@@ -217,6 +217,12 @@ TEST(StudentQuestionPlacement, LinkedRangePrecedence)
              s.analysis(1).recognizedQuestionAnchors = QMap<QString, QRectF>{{q1, anchorAt(0.6)}};
          },
          QList<Region>{{1, 0.588, 1}}},
+        {"a proposed anchor is no link",
+         [](Pupil& s) {
+             s.link(q1, 1);
+             s.analysis(1).proposedQuestionAnchors = QMap<QString, QRectF>{{q1, anchorAt(0.6)}};
+         },
+         std::nullopt},
         {"a strongly recognised label line",
          [](Pupil& s) {
              s.link(q1, 1);
