@@ -88,7 +88,7 @@ QList<ScanScoreLabel> scanScoreLabels(const Project& project, const Student& stu
     const QSet<PageRef> scoreSet(pages.begin(), pages.end());
     if (!scoreSet.intersects(on))
         return {};
-    const StudentQuestionPlacement placement = studentQuestionPlacement(project, student, pages);
+    const StudentQuestionRanges placement = studentQuestionRanges(project, student, pages);
 
     QHash<PageRef, int> fallbackCount;
     QList<ScanScoreLabel> labels;

@@ -1,8 +1,7 @@
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
 
-#include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
+#include "Zervikon/Linking/ProjectQuestionRanges.h"
 
 #include <algorithm>
 
@@ -102,27 +101,26 @@ bool questions(const QSet<PageRef>& pages, const Project& project)
 {
     if (pages.isEmpty())
         return false;
-    QList<PageRef> order;
-    for (const QList<PageRef>& group : ManualLinkingSets::groups(project))
-        order += group;
-    for (const Student& student : project.students) {
+    const ProjectQuestionRanges placed = projectQuestionRanges(project);
+    auto touches = [&](const ScanQuestionRange& range) {
+        return std::any_of(range.fragmentPages.cbegin(), range.fragmentPages.cend(),
+                           [&](const PageRef& p) { return pages.contains(p); });
+    };
+    for (qsizetype i = 0; i < project.students.size(); ++i) {
+        const Student& student = project.students[i];
         if (std::none_of(student.pages.cbegin(), student.pages.cend(), [&](const PageRef& p) { return pages.contains(p); }))
             continue;
-        const QSet<PageRef> own(student.pages.cbegin(), student.pages.cend());
-        QList<PageRef> arranged;
-        for (const PageRef& p : order)
-            if (own.contains(p))
-                arranged.append(p);
-        const StudentQuestionPlacement placement = studentQuestionPlacement(project, student, arranged);
+        const StudentQuestionRanges& ranges = placed.students[i].ranges;
         for (const Question& q : project.questions) {
-            auto range = placement.linkedRange(q.number);
-            if (!range)
-                range = placement.proposedRange(q.number);
-            if (range) {
-                const QList<PageRef>& fragmentPages = range->fragmentPages;
-                if (std::any_of(fragmentPages.cbegin(), fragmentPages.cend(), [&](const PageRef& p) { return pages.contains(p); }))
+            const auto linked = ranges.linked.constFind(q.number);
+            if (linked != ranges.linked.cend()) {
+                if (touches(*linked))
                     return true;
+                continue;
             }
+            const auto proposed = ranges.proposed.constFind(q.number);
+            if (proposed != ranges.proposed.cend() && touches(*proposed))
+                return true;
         }
     }
     return false;

@@ -3,8 +3,7 @@
 
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
 #include "Zervikon/Linking/BookletSupport.h"
-#include "Zervikon/Linking/ManualLinkingSets.h"
-#include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
+#include "Zervikon/Linking/ProjectQuestionRanges.h"
 
 #include <QHash>
 #include <QVarLengthArray>
@@ -128,34 +127,20 @@ Project::LinkCounts studentLinkCounts(const Project& project)
             }
     counts.totalPages = distinct.size();
 
-    // Each student's pages in linking-set order.
-    QList<QList<PageRef>> ordered(project.students.size());
-    for (const auto& group : ManualLinkingSets::groups(project))
-        for (const PageRef& page : group) {
-            const auto it = holders.constFind(page);
-            if (it != holders.cend())
-                for (qsizetype i : *it)
-                    ordered[i].append(page);
-        }
-
+    const ProjectQuestionRanges placed = projectQuestionRanges(project);
     const QList<QString> labels = distinctLabels(project.questions);
-    QList<QString> numbers;
-    numbers.reserve(project.questions.size());
-    for (const Question& q : project.questions)
-        numbers.append(q.number);
-    const auto suppressed = project.suppressedStudentQuestionPages.value_or(QMap<PageRef, QSet<QString>>());
     qint64 counted = 0;
     for (qsizetype i = 0; i < project.students.size(); ++i) {
         const Student& s = project.students[i];
-        if (ordered[i].isEmpty()) {
+        const ProjectQuestionRanges::Entry& entry = placed.students[i];
+        if (entry.pages.isEmpty()) {
             if (s.pages.isEmpty() && s.assignmentStatus == StudentAssignmentStatus::missing)
                 ++counted;
             continue;
         }
         ++counted;
-        const StudentQuestionPlacement placement(s, ordered[i], numbers, project.ocr, suppressed);
         for (const QString& label : labels)
-            if (s.isMissingWork(label) || placement.linkedRange(label))
+            if (s.isMissingWork(label) || entry.ranges.linked.contains(label))
                 ++counts.questions;
     }
     counts.totalQuestions = labels.size() * counted;

@@ -16,6 +16,9 @@ constexpr Aspects assignmentInputs = sheetInputs | Aspect::roster;
 constexpr Aspects studentInputs = Aspects(Aspect::roster) | Aspect::marks | Aspect::links;
 constexpr Aspects linkCountInputs = studentInputs | sheetInputs | Aspect::questions;
 constexpr Aspects assessmentInputs = studentInputs | Aspect::questions;
+// Placements read the students' links and missing work, the question labels, the analyses and
+// suppressions, and the linking sets for the page order.
+constexpr Aspects placementInputs = linkCountInputs;
 
 template <class T> void dropIf(std::optional<T>& entry, const ProjectChange& change, Aspects inputs)
 {
@@ -60,6 +63,11 @@ QList<Student> ProjectDerivedData::workflowStudents() const
     return cached(workflowStudents_, [&] { return project_.workflowStudents(); });
 }
 
+ProjectQuestionRanges ProjectDerivedData::questionRanges() const
+{
+    return cached(questionRanges_, [&] { return projectQuestionRanges(project_); });
+}
+
 void ProjectDerivedData::advance(const ProjectChange& change)
 {
     dropIf(sheets_, change, sheetInputs);
@@ -69,6 +77,7 @@ void ProjectDerivedData::advance(const ProjectChange& change)
     dropIf(studentLinkCounts_, change, linkCountInputs);
     dropIf(assessmentCounts_, change, assessmentInputs);
     dropIf(workflowStudents_, change, studentInputs);
+    dropIf(questionRanges_, change, placementInputs);
 }
 
 void ProjectDerivedData::clear()
@@ -80,6 +89,7 @@ void ProjectDerivedData::clear()
     studentLinkCounts_.reset();
     assessmentCounts_.reset();
     workflowStudents_.reset();
+    questionRanges_.reset();
 }
 
 } // namespace zv

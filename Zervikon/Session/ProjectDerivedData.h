@@ -3,6 +3,7 @@
 // for the revision. A change drops the entries whose inputs it touches; the others stay, as they
 // would be computed again to the same values. Lives on the thread that owns the document.
 #include "Zervikon/Linking/ManualLinkingSets.h"
+#include "Zervikon/Linking/ProjectQuestionRanges.h"
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Session/ProjectChange.h"
@@ -29,6 +30,8 @@ public:
     Project::LinkCounts studentLinkCounts() const;
     Project::Counts assessmentCounts() const;
     QList<Student> workflowStudents() const;
+    // projectQuestionRanges: every student's linked and proposed ranges.
+    ProjectQuestionRanges questionRanges() const;
 
     // The project has changed as described: drops what the change may have made stale.
     void advance(const ProjectChange& change);
@@ -56,6 +59,7 @@ private:
     mutable std::optional<Project::LinkCounts> studentLinkCounts_;
     mutable std::optional<Project::Counts> assessmentCounts_;
     mutable std::optional<QList<Student>> workflowStudents_;
+    mutable std::optional<ProjectQuestionRanges> questionRanges_;
     mutable quint64 computations_ = 0;
 };
 

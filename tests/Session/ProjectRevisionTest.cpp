@@ -3,6 +3,7 @@
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Session/ProjectChange.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/PageAnalyses.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QRectF>
@@ -284,4 +285,25 @@ TEST(ProjectRevision, DerivedDataIsKeptWithinARevisionAndRecomputedWhenItsInputs
     expectFresh();
     EXPECT_EQ(derived.linkingGroups(), groups);
     EXPECT_EQ(derived.linkingSheets(), sheets);
+}
+
+TEST(ProjectRevision, QuestionRangesAreAskedOncePerRevision)
+{
+    Watched w(test::placementClass(4, 8, 8));
+    const ProjectDerivedData& derived = w.document.derived();
+    const quint64 before = derived.computations();
+    const ProjectQuestionRanges ranges = derived.questionRanges();
+    EXPECT_EQ(ranges, projectQuestionRanges(w.document.project()));
+    EXPECT_FALSE(ranges.students[0].ranges.linked.isEmpty());
+    EXPECT_EQ(derived.questionRanges(), ranges);
+    EXPECT_EQ(derived.computations(), before + 1);
+
+    // The window frame is no input; a link is.
+    w.edit([](Project& p) { p.windowFrame = QRectF(10, 10, 900, 700); });
+    EXPECT_EQ(derived.questionRanges(), ranges);
+    EXPECT_EQ(derived.computations(), before + 1);
+    w.edit([](Project& p) { p.students[0].questionPages.clear(); });
+    EXPECT_EQ(derived.questionRanges(), projectQuestionRanges(w.document.project()));
+    EXPECT_NE(derived.questionRanges(), ranges);
+    EXPECT_EQ(derived.computations(), before + 2);
 }

@@ -1,0 +1,58 @@
+#include "Zervikon/Linking/ProjectQuestionRanges.h"
+
+#include "Zervikon/Linking/ManualLinkingSets.h"
+#include "Zervikon/Model/Project.h"
+
+#include <QHash>
+#include <QVarLengthArray>
+
+namespace zv {
+
+const ProjectQuestionRanges::Entry* ProjectQuestionRanges::of(const QUuid& studentID) const
+{
+    for (const Entry& e : students)
+        if (e.studentID == studentID)
+            return &e;
+    return nullptr;
+}
+
+QList<PageRef> linkingOrderedPages(const Project& project, const Student& student)
+{
+    const QSet<PageRef> own(student.pages.cbegin(), student.pages.cend());
+    QList<PageRef> pages;
+    for (const QList<PageRef>& set : ManualLinkingSets::groups(project))
+        for (const PageRef& page : set)
+            if (own.contains(page))
+                pages.append(page);
+    return pages;
+}
+
+ProjectQuestionRanges projectQuestionRanges(const Project& project)
+{
+    // Which students hold each page, then each student's pages in linking-set order.
+    QHash<PageRef, QVarLengthArray<qsizetype, 2>> holders;
+    for (qsizetype i = 0; i < project.students.size(); ++i)
+        for (const PageRef& page : project.students[i].pages) {
+            auto& h = holders[page];
+            if (!h.contains(i))
+                h.append(i);
+        }
+    QList<QList<PageRef>> ordered(project.students.size());
+    for (const QList<PageRef>& set : ManualLinkingSets::groups(project))
+        for (const PageRef& page : set) {
+            const auto it = holders.constFind(page);
+            if (it != holders.cend())
+                for (qsizetype i : *it)
+                    ordered[i].append(page);
+        }
+
+    ProjectQuestionRanges result;
+    result.students.reserve(project.students.size());
+    for (qsizetype i = 0; i < project.students.size(); ++i) {
+        const Student& s = project.students[i];
+        result.students.append({s.id, ordered[i], studentQuestionRanges(project, s, ordered[i])});
+    }
+    return result;
+}
+
+} // namespace zv

@@ -1,0 +1,37 @@
+#pragma once
+// Every student's question ranges on the student's pages in linking-set order: what the link
+// step, link counts, link removal and the correction layers place questions with.
+#include "Zervikon/Model/PageRef.h"
+#include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
+
+#include <QList>
+#include <QUuid>
+
+namespace zv {
+struct Project;
+struct Student;
+
+// The ranges of each student, in roster order.
+struct ProjectQuestionRanges {
+    struct Entry {
+        QUuid studentID;
+        QList<PageRef> pages; // the student's pages in linking-set order
+        StudentQuestionRanges ranges;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    QList<Entry> students;
+
+    // The first entry of the student; none when the project has no such student.
+    const Entry* of(const QUuid& studentID) const;
+    friend bool operator==(const ProjectQuestionRanges&, const ProjectQuestionRanges&) = default;
+};
+
+// The student's pages in the order of the linking sets (ManualLinkingSets::groups); pages in no
+// set are left out.
+QList<PageRef> linkingOrderedPages(const Project& project, const Student& student);
+
+// The ranges of every student. Each student's ranges are memoised on the identity of their
+// inputs (studentQuestionRanges), so only students whose links changed are placed again.
+ProjectQuestionRanges projectQuestionRanges(const Project& project);
+
+} // namespace zv
