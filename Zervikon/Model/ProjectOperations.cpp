@@ -38,20 +38,6 @@ QList<QString> distinctLabels(const QList<Question>& questions)
 
 bool isGlyphMarkOf(const ErrorMark& m, const QString& label) { return m.questionID == label && !m.noteOnly.value_or(false); }
 
-bool hasPaperMarkOf(const Student& s, const QString& label)
-{
-    auto of = [&](const QList<ErrorMark>& list) {
-        return std::any_of(list.cbegin(), list.cend(), [&](const ErrorMark& m) { return m.questionID == label; });
-    };
-    return of(s.marks) || (s.followThroughNotes && of(*s.followThroughNotes)) || (s.questionNotes && of(*s.questionNotes));
-}
-
-// No score, no score comment and no paper mark: the answer may become missing work as it is.
-bool scoresAllowMissing(const Student& s, const QString& label)
-{
-    return !s.scores.contains(label) && !(s.scoreComments && s.scoreComments->contains(label)) && !hasPaperMarkOf(s, label);
-}
-
 using Owners = QVarLengthArray<QUuid, 2>;
 
 } // namespace
