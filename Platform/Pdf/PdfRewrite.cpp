@@ -50,12 +50,8 @@ std::optional<QByteArray> removingPage(const QByteArray& data, int index)
         // elements) now points at null, so none of its content is reachable when written.
         pdf.replaceObject(removed, QPDFObjectHandle::newNull());
 
-        QPDFWriter writer(pdf);
-        writer.setObjectStreamMode(qpdf_o_generate);
-        QByteArray out = writeToByteArray(writer, data.size());
-        if (out.isEmpty())
-            return std::nullopt;
-        return out;
+        return writeChecked(pdf, qint64(all.size()) - 1,
+                            [](QPDFWriter& writer) { writer.setObjectStreamMode(qpdf_o_generate); }, data.size());
     } catch (const std::exception&) {
         return std::nullopt;
     }
