@@ -16,4 +16,11 @@ std::optional<int> unlockedPageCount(const QByteArray& data);
 // PDF that does not read back with one page less.
 std::optional<QByteArray> removingPage(const QByteArray& data, int index);
 
+// A scan as it enters a project, read alike by qpdf (structure, page counts) and Poppler (what is
+// drawn): the bytes themselves when their page tree is sound and both count the same pages; else
+// the document written anew with a flat page tree that lists every page once, in order, with what
+// it inherited. None when either library cannot open the bytes, Poppler shows no page, or the
+// pages found are not as many as Poppler showed.
+std::optional<QByteArray> withSoundPageTree(const QByteArray& data);
+
 } // namespace zv::pdf
