@@ -117,17 +117,17 @@ std::string highestVersion(const std::string& a, const std::string& b)
     return parse(a) >= parse(b) ? a : b;
 }
 
-QByteArray writePdf(QPDF& pdf, const std::string& minimumVersion, qsizetype sizeHint)
+QByteArray writePdf(QPDF& pdf, qint64 pageCount, const std::string& minimumVersion, qsizetype sizeHint)
 {
-    QPDFWriter writer(pdf);
-    // Streams that are already encoded (scan images, the overlay's own content) are copied as
-    // they are; only new, unfiltered streams get compressed.
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.setCompressStreams(true);
-    writer.setMinimumPDFVersion(minimumVersion);
-    // Equal input gives equal bytes: the file identifier is a digest of the content.
-    writer.setDeterministicID(true);
-    return writeToByteArray(writer, sizeHint);
+    return writeChecked(pdf, pageCount, [&](QPDFWriter& writer) {
+        // Streams that are already encoded (scan images, the overlay's own content) are copied as
+        // they are; only new, unfiltered streams get compressed.
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setCompressStreams(true);
+        writer.setMinimumPDFVersion(minimumVersion);
+        // Equal input gives equal bytes: the file identifier is a digest of the content.
+        writer.setDeterministicID(true);
+    }, sizeHint);
 }
 
 [[noreturn]] void fail(PdfError::Kind kind, const std::exception& e) { throw PdfError(kind, -1, e.what()); }
@@ -239,7 +239,7 @@ QByteArray compose(const QByteArray& overlay, const QList<ComposedPage>& pages, 
             if (!content.empty())
                 outPages[size_t(i)].addPageContents(QPDFObjectHandle::newStream(&out, content), true);
         }
-        return writePdf(out, version, sizeHint);
+        return writePdf(out, pages.size(), version, sizeHint);
     } catch (const PdfError&) {
         throw;
     } catch (const std::exception& e) {
@@ -255,13 +255,15 @@ QByteArray copyPages(const QList<PageSelection>& selections, qsizetype sizeHint)
         out.emptyPDF();
         QPDFPageDocumentHelper helper(out);
         std::string version = out.getPDFVersion();
+        qint64 pageCount = 0;
         for (const PageSelection& selection : selections) {
             SourceDocument::Impl& source = selection.source->impl();
             for (int index : selection.pages)
                 helper.addPage(sourcePage(source, index), false);
+            pageCount += selection.pages.size();
             version = highestVersion(version, source.pdf.getPDFVersion());
         }
-        return writePdf(out, version, sizeHint);
+        return writePdf(out, pageCount, version, sizeHint);
     } catch (const PdfError&) {
         throw;
     } catch (const std::exception& e) {

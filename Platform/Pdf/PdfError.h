@@ -15,7 +15,7 @@ public:
         locked,           // a password is needed to read the document
         pageUnavailable,  // the page does not exist or cannot be read or copied
         imageUnavailable, // a page without visible area, or no image could be made of it
-        writeFailed,      // the output could not be built or written
+        writeFailed,      // the output could not be built or written, or does not read back with its pages
     };
 
     PdfError(Kind kind, qint64 pageIndex, const std::string& detail)

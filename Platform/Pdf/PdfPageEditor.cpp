@@ -57,17 +57,14 @@ QPDFObjectHandle rectangleArray(double llx, double lly, double urx, double ury)
     throw PdfError(kind, pageIndex, page ? "PDF page unavailable" : "PDF could not be written");
 }
 
-QByteArray writeDocument(QPDF& out, qsizetype expectedSize)
+QByteArray writeDocument(QPDF& out, qint64 pageCount, qsizetype expectedSize)
 {
-    QPDFWriter writer(out);
-    // Streams pass through as they are (scanned JPEGs are not touched); new ones are compressed.
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.setCompressStreams(true);
-    writer.setDeterministicID(true);
-    QByteArray bytes = writeToByteArray(writer, expectedSize + expectedSize / 8 + 64 * 1024);
-    if (bytes.isEmpty())
-        fail(PdfError::Kind::writeFailed);
-    return bytes;
+    return writeChecked(out, pageCount, [](QPDFWriter& writer) {
+        // Streams pass through as they are (scanned JPEGs are not touched); new ones are compressed.
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setCompressStreams(true);
+        writer.setDeterministicID(true);
+    }, expectedSize + expectedSize / 8 + 64 * 1024);
 }
 
 } // namespace
@@ -206,7 +203,7 @@ QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
         }
     }
     try {
-        return writeDocument(*out, d->data.size());
+        return writeDocument(*out, parts.size(), d->data.size());
     } catch (const PdfError&) {
         throw;
     } catch (const std::exception&) {
@@ -266,7 +263,7 @@ QByteArray PdfPageEditor::writeBlanking(const QSet<qint64>& blanked) const
             page.getObjectHandle().replaceKey("/Resources", own);
             page.removeUnreferencedResources();
         }
-        return writeDocument(*out, d->data.size());
+        return writeDocument(*out, pageCount(), d->data.size());
     } catch (const PdfError&) {
         throw;
     } catch (const std::exception&) {

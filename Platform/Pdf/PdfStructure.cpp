@@ -184,9 +184,8 @@ void Structure::copyDocumentInfo(const Structure& source)
 QByteArray Structure::save() const
 {
     return guarded(Kind::writeFailed, -1, [&] {
-        QPDFWriter writer(d->qpdf);
-        writer.setDeterministicID(true);
-        return writeToByteArray(writer);
+        return writeChecked(d->qpdf, qint64(d->qpdf.getAllPages().size()),
+                            [](QPDFWriter& writer) { writer.setDeterministicID(true); });
     });
 }
 

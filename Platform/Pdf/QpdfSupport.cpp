@@ -2,7 +2,10 @@
 #define POINTERHOLDER_TRANSITION 4
 #include "Platform/Pdf/QpdfSupport_p.h"
 
+#include "Platform/Pdf/PdfDocument.h"
+
 #include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -34,6 +37,51 @@ QByteArray writeToByteArray(QPDFWriter& writer, qsizetype sizeHint)
     writer.setOutputPipeline(&pipeline);
     writer.write();
     return out;
+}
+
+bool readsWithPageCount(const QByteArray& data, qint64 pageCount)
+{
+    try {
+        QPDF reread;
+        reread.setSuppressWarnings(true);
+        reread.processMemoryFile("written", data.constData(), size_t(data.size()));
+        std::vector<QPDFObjectHandle> pages = reread.getAllPages();
+        if (qint64(pages.size()) != pageCount)
+            return false;
+        for (QPDFObjectHandle& page : pages)
+            if (!page.isDictionary())
+                return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    const Document shown = Document::open(data);
+    if (!shown.isValid() || shown.isLocked() || shown.pageCount() != pageCount)
+        return false;
+    for (int i = 0; i < pageCount; ++i)
+        if (!shown.page(i))
+            return false;
+    return true;
+}
+
+QByteArray writeChecked(QPDF& pdf, qint64 pageCount, const std::function<void(QPDFWriter&)>& configure,
+                        qsizetype sizeHint)
+{
+    std::string failure;
+    for (const bool withoutObjectStreams : {false, true}) {
+        try {
+            QPDFWriter writer(pdf);
+            configure(writer);
+            if (withoutObjectStreams)
+                writer.setObjectStreamMode(qpdf_o_disable);
+            QByteArray out = writeToByteArray(writer, sizeHint);
+            if (readsWithPageCount(out, pageCount))
+                return out;
+            failure = "the written PDF does not read back with " + std::to_string(pageCount) + " pages";
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    throw PdfError(PdfError::Kind::writeFailed, -1, failure);
 }
 
 PdfError::Kind openFailureKind(const std::exception& e)

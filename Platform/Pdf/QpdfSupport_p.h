@@ -5,7 +5,9 @@
 #include <QByteArray>
 
 #include <exception>
+#include <functional>
 
+class QPDF;
 class QPDFWriter;
 
 namespace zv::pdf {
@@ -13,6 +15,18 @@ namespace zv::pdf {
 // Runs the configured writer with its output appended straight to a new QByteArray (reserving
 // `sizeHint` bytes first), so the written PDF is not copied again.
 QByteArray writeToByteArray(QPDFWriter& writer, qsizetype sizeHint = 0);
+
+// Whether the bytes open, from memory, in qpdf and in Poppler, both with exactly `pageCount`
+// pages, every one of which Poppler loads.
+bool readsWithPageCount(const QByteArray& data, qint64 pageCount);
+
+// Every rewrite of a PDF ends here: `pdf` written by a writer that `configure` sets up, handed
+// back only when it reads with `pageCount` pages (readsWithPageCount). A result that does not, or
+// a writer that fails, is written once more without object streams (qpdf 11.3 writes its
+// cross-reference stream without /Size when a repaired trailer had none); when that one fails as
+// well, throws PdfError::writeFailed.
+QByteArray writeChecked(QPDF& pdf, qint64 pageCount, const std::function<void(QPDFWriter&)>& configure,
+                        qsizetype sizeHint = 0);
 
 // The kind of a failure to open a document: locked when qpdf asks for a password, else unreadable.
 PdfError::Kind openFailureKind(const std::exception& e);

@@ -1,4 +1,5 @@
 #include "Zervikon/Linking/BookletLayout_p.h"
+#include "Platform/Pdf/PdfRewrite.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 
@@ -111,9 +112,13 @@ QList<OverprintSheet> overprintSheets(const Layout& layout, const pdf::PdfPageEd
 
 } // namespace detail
 
-ScanFile importScan(const QString& name, const QByteArray& data)
+ScanFile importScan(const QString& name, const QByteArray& input)
 {
-    const auto document = pdf::PdfPageEditor::open(data);
+    // Decided once, here: every later operation sees a scan whose pages qpdf and Poppler read alike.
+    const std::optional<QByteArray> data = pdf::withSoundPageTree(input);
+    if (!data)
+        throw PDFSupportError::invalidScan(name);
+    const auto document = pdf::PdfPageEditor::open(*data);
     if (!document || document->pageCount() == 0)
         throw PDFSupportError::invalidScan(name);
     const Layout layout = detail::layout(*document, [](qint64, qint64) { return true; });
@@ -127,7 +132,7 @@ ScanFile importScan(const QString& name, const QByteArray& data)
         scan.bookletPageGroups = layout.groups;
         scan.setData(std::move(logical));
     } else {
-        scan.setData(data);
+        scan.setData(*data);
     }
     return scan;
 }

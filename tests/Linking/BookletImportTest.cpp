@@ -1,3 +1,4 @@
+#include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Pdf/PdfPageEditor.h"
 #include "Platform/Pdf/PdfPageWords.h"
 #include "Zervikon/Linking/BookletSupport.h"
@@ -34,6 +35,19 @@ QPointF onlyWord(const QByteArray& pdf, int page)
     const QList<QRectF> words = pdf::pageWordBoxes(pdf, page, 100);
     EXPECT_EQ(words.size(), 1) << "page " << page;
     return words.isEmpty() ? QPointF(-1, -1) : words.first().center();
+}
+
+// The text of each page as Poppler reads it.
+QStringList shownTexts(const QByteArray& pdf)
+{
+    QStringList texts;
+    const pdf::Document doc = pdf::Document::open(pdf);
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        const auto page = doc.page(i);
+        const QList<pdf::TextLine> lines = page ? page->textLines() : QList<pdf::TextLine>();
+        texts.append(lines.isEmpty() ? QString() : lines.first().text());
+    }
+    return texts;
 }
 
 } // namespace
@@ -198,6 +212,49 @@ TEST(BookletImportTest, UnreadablePdfsAreRefusedWithTheFileName)
         ADD_FAILURE();
     } catch (const PDFSupportError& e) {
         EXPECT_EQ(e.errorCase(), PDFSupportError::Case::invalidPDF);
+    }
+}
+
+// qpdf counts the pages of the model, Poppler draws them. Where the two read a damaged page tree
+// differently, the import decides once: it keeps the pages Poppler showed, in order, under a flat
+// tree that both read alike, or it refuses the scan.
+TEST(BookletImportTest, DamagedPageTreesAreMadeFlatOrRefused)
+{
+    const QStringList markers = {QStringLiteral("een"), QStringLiteral("twee"), QStringLiteral("drie")};
+    const struct {
+        const char* name;
+        PageTreeDamage damage;
+        bool imported;
+    } cases[] = {
+        {"dangling first kid", PageTreeDamage::danglingFirstKid, true},
+        {"repeated kids", PageTreeDamage::repeatedKids, true},
+        {"a loop only Poppler reads", PageTreeDamage::selfListed, true},
+        {"pages only qpdf reads", PageTreeDamage::noCount, false},
+        {"pages Poppler counts but cannot load", PageTreeDamage::countTooHigh, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray pdf = buildPdf(markedPages(markers), {.pageTree = c.damage});
+        std::optional<ScanFile> scan;
+        std::optional<PDFSupportError> error;
+        try {
+            scan = BookletSupport::importScan(QStringLiteral("klas 4b.pdf"), pdf);
+        } catch (const PDFSupportError& e) {
+            error = e;
+        }
+        if (!c.imported) {
+            EXPECT_EQ(error, PDFSupportError::invalidScan(QStringLiteral("klas 4b.pdf")));
+            continue;
+        }
+        if (!scan) {
+            ADD_FAILURE() << "refused";
+            continue;
+        }
+        EXPECT_EQ(scan->pageCount(), 3);
+        EXPECT_EQ(shownTexts(scan->data()), markers);
+        // The scan is sound now: importing it again keeps its bytes.
+        const ScanFile again = BookletSupport::importScan(QStringLiteral("klas 4b.pdf"), scan->data());
+        EXPECT_TRUE(again.data().isSharedWith(scan->data()));
     }
 }
 

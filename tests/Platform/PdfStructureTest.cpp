@@ -1,6 +1,8 @@
 #include "Platform/Pdf/PdfComposer.h"
 #include "Platform/Pdf/PdfDocument.h"
+#include "Platform/Pdf/PdfInfo.h"
 #include "Platform/Pdf/PdfRaster.h"
+#include "Platform/Pdf/PdfRewrite.h"
 #include "Platform/Pdf/PdfStructure.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/PdfBuilder.h"
@@ -174,6 +176,33 @@ TEST(PdfStructure, EveryLayerReportsUnreadableAndLockedDocuments)
             ASSERT_TRUE(error);
             EXPECT_EQ(error->kind(), kind);
         }
+    }
+}
+
+// A rewrite hands back only bytes that open again in qpdf and Poppler with the pages they must
+// have. From a repaired trailer without /Size, qpdf writes a cross-reference stream without /Size
+// that neither opens, so the removal is written once more without object streams.
+TEST(PdfRewrite, RemovalFromARepairedTrailerReadsBack)
+{
+    const std::optional<QByteArray> removed = pdf::removingPage(withoutTrailerSize(), 0);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(pdf::pageCount(*removed), 1);
+    const pdf::Document shown = pdf::Document::open(*removed);
+    ASSERT_EQ(shown.pageCount(), 1);
+    EXPECT_EQ(shown.page(0)->size(), QSizeF(200, 200));
+}
+
+// A result that still does not read back with its pages is an error, not a document.
+TEST(PdfRewrite, ResultsThatDoNotReadBackAreErrors)
+{
+    // qpdf reads two pages, Poppler five (its /Count): as written, the pages do not add up.
+    const QByteArray miscounted = buildPdf({a4Page(), a4Page()}, {.pageTree = PageTreeDamage::countTooHigh});
+    const QList<pdf::ComposedPage> pages(2, pdf::ComposedPage{a4Points, true, {}});
+    for (const auto& write : {std::function<void()>([&] { (void)pdf::Structure::open(miscounted).save(); }),
+                              std::function<void()>([&] { (void)pdf::compose(miscounted, pages); })}) {
+        const auto error = failure(write);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), Kind::writeFailed);
     }
 }
 

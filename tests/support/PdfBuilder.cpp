@@ -274,7 +274,18 @@ QByteArray buildPdf(const QList<PdfPage>& pages, const PdfOptions& options)
     QByteArray kids;
     for (int id : pageIds)
         kids += ref(id) + " ";
-    QByteArray treeDict = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size());
+    qsizetype count = pages.size();
+    switch (options.pageTree) {
+    case PageTreeDamage::none: break;
+    case PageTreeDamage::danglingFirstKid: kids.prepend("9999 0 R "); break;
+    case PageTreeDamage::repeatedKids: kids = kids.repeated(8); break;
+    case PageTreeDamage::selfListed: kids += ref(tree); break;
+    case PageTreeDamage::noCount: count = -1; break;
+    case PageTreeDamage::countTooHigh: count += 3; break;
+    }
+    QByteArray treeDict = "<< /Type /Pages /Kids [" + kids + "]";
+    if (count >= 0)
+        treeDict += " /Count " + QByteArray::number(count);
     if (options.sharedResources)
         treeDict += " /Resources " + resources(allXObjects);
     w.write(tree, treeDict + " >>");
@@ -376,6 +387,14 @@ QByteArray loopingPageTree()
     w.add("<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>");
     w.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> >>");
     return w.finish();
+}
+
+QByteArray withoutTrailerSize()
+{
+    return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+           "2 0 obj<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>endobj\n"
+           "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>endobj\n"
+           "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n";
 }
 
 void drawExamPage(QPainter& painter, const QRectF& area, const ExamPage& page)

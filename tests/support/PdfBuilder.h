@@ -53,11 +53,22 @@ struct PdfPage {
     QByteArray note;           // a text annotation with these contents, when not empty
 };
 
+// Page trees that qpdf and Poppler read differently.
+enum class PageTreeDamage {
+    none,
+    danglingFirstKid, // /Kids starts with an object that does not exist: qpdf reads a null page 0
+    repeatedKids,     // /Kids lists the pages eight times over, /Count once: qpdf counts every listing
+    selfListed,       // the tree lists itself among its kids: qpdf refuses the loop, Poppler skips it
+    noCount,          // no /Count: Poppler reads no page, qpdf every one
+    countTooHigh,     // /Count three above the pages: Poppler counts pages that do not load
+};
+
 struct PdfOptions {
     // Every page's images and the font in one resource dictionary on the page tree, inherited by
     // the pages.
     bool sharedResources = false;
     std::optional<QString> title; // document information /Title
+    PageTreeDamage pageTree = PageTreeDamage::none;
 };
 
 // A PDF of the pages with every stream as given (content streams uncompressed, so texts can be
@@ -86,6 +97,9 @@ QByteArray zeroPages();
 QList<PdfPage> markedPages(const QStringList& markers);
 // A hand-written file whose page tree contains itself.
 QByteArray loopingPageTree();
+// Two empty pages, 100 and 200 points square, in a file with no cross-reference table and a
+// trailer without /Size: qpdf reads it by reconstruction and keeps that trailer.
+QByteArray withoutTrailerSize();
 
 // ---- Exam answer sheets, drawn.
 

@@ -160,7 +160,7 @@ Project richProject()
     p.cloudLinkingProposals = QList<CloudFrameProposal>{frame, examFrame};
     p.exercise = blankPdf(2);
     p.solution = blankPdf(1);
-    p.workbook = QByteArray("PK\x03\x04 not really a workbook", 28);
+    p.workbook = QByteArrayLiteral("PK\x03\x04 not really a workbook");
     p.workbookName = QStringLiteral("leerlingen.xlsx");
     p.workbookImportMapping = ExcelSupport::ImportMapping{QStringLiteral("sheet1"), QStringLiteral("A5:A28"),
                                                           QStringLiteral("D4:K4"), QStringLiteral("D2:K2"), QString()};
