@@ -121,10 +121,12 @@ TEST(FolderOrder, FileIsWellFormedAndNamesEveryFolder)
     EXPECT_EQ(order.errors, std::vector<std::string>{});
     EXPECT_EQ(order.folders.front(), "Model") << "the records sit below every other folder";
     EXPECT_EQ(order.reach.at("Model"), std::set<std::string>{"Model"});
-    for (const auto& entry : fs::directory_iterator(root / "Zervikon"))
-        if (entry.is_directory())
+    for (const auto& entry : fs::directory_iterator(root / "Zervikon")) {
+        if (entry.is_directory()) {
             EXPECT_TRUE(order.reach.count(entry.path().filename().string()))
                 << entry.path().filename().string() << " is missing from FolderOrder.txt";
+        }
+    }
 }
 
 TEST(FolderOrder, IncludesFollowTheOrder)

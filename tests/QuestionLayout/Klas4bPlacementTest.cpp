@@ -171,8 +171,9 @@ TEST(Klas4bPlacement, LinkedRangesOfQuestionsOneToThreeCoverTheAnswers)
                 EXPECT_LE(region.left(), ink.left());
                 EXPECT_GE(region.right(), ink.right());
                 // It stops before the next answer on the page starts (within a line's leading).
-                if (k + 1 < t.answers.size())
+                if (k + 1 < t.answers.size()) {
                     EXPECT_LE(region.bottom(), t.answers[k + 1].second.top() + 0.012);
+                }
             }
         }
     }

@@ -52,8 +52,9 @@ TEST(QuestionColumnLayout, Splits)
         SCOPED_TRACE(c.what);
         const auto split = layout::split(c.boxes);
         ASSERT_EQ(split.has_value(), c.split.has_value());
-        if (split)
+        if (split) {
             EXPECT_NEAR(*split, *c.split, 1e-12);
+        }
     }
 }
 

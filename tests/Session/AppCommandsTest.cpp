@@ -145,7 +145,8 @@ TEST(AppCommandTable, EnabledAndReasonFollowTheState)
     for (const AppCommandInputs* inputs : states)
         for (const AppCommandInfo& c : AppCommands::table()) {
             const AppCommandState s = AppCommands::state(c.id, *inputs);
-            if (s.enabled)
+            if (s.enabled) {
                 EXPECT_TRUE(s.reason.isEmpty()) << c.name.toStdString();
+            }
         }
 }
