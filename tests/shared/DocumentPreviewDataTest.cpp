@@ -1,5 +1,6 @@
 #include "shared/DocumentPreviewData.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
