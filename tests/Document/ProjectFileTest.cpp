@@ -10,6 +10,9 @@
 
 using namespace zv;
 
+// Its own namespace: the helpers below share names with other tests of the unity batch.
+namespace project_file_test {
+
 namespace {
 
 const QByteArray minimal = R"({"version":2,"students":[],"questions":[],"scans":[],"ocr":[]})";
@@ -320,3 +323,5 @@ TEST(ProjectFile, SavesAtomicallyAndNeverOverwritesAnUnreadableFile)
         EXPECT_EQ(e.errorCase(), ProjectFileError::Case::corruptFile);
     }
 }
+
+} // namespace project_file_test

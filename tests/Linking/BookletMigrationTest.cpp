@@ -11,6 +11,9 @@
 using namespace zv;
 using namespace zv::test;
 
+// Its own namespace: the helpers below share names with other tests of the unity batch.
+namespace booklet_migration_test {
+
 namespace {
 
 const QString q1 = QStringLiteral("1"), q2 = QStringLiteral("2"), q3 = QStringLiteral("3");
@@ -267,3 +270,5 @@ TEST(BookletMigrationTest, AnUnreadableScanRefusesTheWholeFile)
     EXPECT_EQ(opened.project.version, 2);
     EXPECT_EQ(opened.project.scans[0].pageCount(), 4);
 }
+
+} // namespace booklet_migration_test

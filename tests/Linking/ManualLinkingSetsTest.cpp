@@ -10,6 +10,9 @@ using namespace zv;
 using namespace zv::test;
 namespace mls = zv::ManualLinkingSets;
 
+// Its own namespace: the helpers below share names with other tests of the unity batch.
+namespace manual_linking_sets_test {
+
 namespace {
 
 using Indices = QList<QList<qint64>>;
@@ -285,3 +288,5 @@ TEST(ManualLinkingSetsMergeAssignedTest, AProjectOpensWithOneSetPerStudent)
     const MarkingDocument opened = MarkingDocument::fromData(doc.fileContents(), none);
     EXPECT_EQ(opened.project.manualLinkingSets, (QList<QList<PageRef>>{f.refs({0, 2})}));
 }
+
+} // namespace manual_linking_sets_test

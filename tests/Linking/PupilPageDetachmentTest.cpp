@@ -9,6 +9,9 @@ using namespace zv;
 using namespace zv::test;
 namespace ppd = zv::PupilPageDetachment;
 
+// Its own namespace: the helpers below share names with other tests of the unity batch.
+namespace pupil_page_detachment_test {
+
 namespace {
 
 const QString q1 = QStringLiteral("1");
@@ -173,3 +176,5 @@ TEST(PupilPageDetachmentTest, SplitTakesBackTheTicksOfAnAdditiveAnswer)
     EXPECT_EQ(after.marks.size(), 1);
     EXPECT_EQ(after.scores.value(q1), 1);
 }
+
+} // namespace pupil_page_detachment_test

@@ -7,6 +7,9 @@
 using namespace zv;
 using zv::test::ProjectBuilder;
 
+// Its own namespace: the helpers below share names with other tests of the unity batch.
+namespace reference_removal_test {
+
 namespace {
 
 const QString q1 = QStringLiteral("1");
@@ -236,3 +239,5 @@ TEST(ReferenceRemovalTest, ProjectTablesAndUntouchedStudents)
     EXPECT_EQ(b.questionBoundaryOverrides->keys(), QList<QString>{q1});
     EXPECT_EQ(b.questionBoundaryOverrides->value(q1).parts->size(), 1);
 }
+
+} // namespace reference_removal_test

@@ -5,6 +5,9 @@
 
 using namespace zv;
 
+// Its own namespace: the helpers below share names with other tests of the unity batch.
+namespace scan_question_range_test {
+
 namespace {
 const QUuid scanID = QUuid::createUuid();
 PageRef pg(qint64 i) { return PageRef{scanID, i}; }
@@ -188,3 +191,5 @@ TEST(QuestionBoundaryOverride, RetainingPages)
     EXPECT_FALSE(withoutStart->parts);
     EXPECT_FALSE(legacy.retainingPages({pg(4)}));
 }
+
+} // namespace scan_question_range_test

@@ -8,6 +8,9 @@ using namespace zv;
 using test::mark;
 using test::note;
 
+// Its own namespace: the helpers below share names with other tests of the unity batch.
+namespace student_operations_test {
+
 namespace {
 const QString q1 = QStringLiteral("1");
 const QString q2 = QStringLiteral("2a");
@@ -292,3 +295,5 @@ TEST(SecondCorrection, PreviewMarksAndHeading)
     EXPECT_EQ(SecondCorrection::explanationHeading(SecondCorrection::Revision{3, true, {}}, 5),
               QStringLiteral("Tweede corrector · N/5"));
 }
+
+} // namespace student_operations_test

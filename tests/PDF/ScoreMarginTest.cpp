@@ -6,6 +6,9 @@
 
 using namespace zv;
 
+// Its own namespace: the helpers below share names with other tests of the unity batch.
+namespace score_margin_test {
+
 namespace {
 
 // A white page of 2121 × 3000 pixels with vertical dark strokes: x and width as fractions of the
@@ -60,3 +63,5 @@ TEST(ScoreMargin, ScoreColumnCentre)
     for (const auto& [line, centre] : cases)
         EXPECT_DOUBLE_EQ(ScoreMargin::centerX(line), centre) << line.value_or(-1);
 }
+
+} // namespace score_margin_test
