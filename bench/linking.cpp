@@ -1,6 +1,7 @@
 // Linking sheets and page sets of a generated project of 35 students and 300 scan pages, cold
 // (inputs changed) against memoised (project unchanged), and the import of a 100-spread booklet
 // PDF against a plain page-for-page qpdf copy of the same file, with the import's peak memory.
+#include "bench/Timing.h"
 #include "tests/support/PdfBuilder.h"
 #include "Platform/Pdf/PdfPageEditor.h"
 #include "Zervikon/Linking/BookletSupport.h"
@@ -81,21 +82,8 @@ Project generatedProject()
     return p;
 }
 
-double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-// Median of `runs` timings in milliseconds.
-double median(int runs, const std::function<void(int)>& body)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        body(i);
-        times.append(msSince(t));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::median;
+using bench::msSince;
 
 qint64 statusKb(const char* field)
 {

@@ -3,6 +3,7 @@
 // whose analyses no cache has seen) and memoised (the project unchanged). Baseline: one pass over
 // every page's text lines that reads each line's text and box and tests the text for a leading
 // question marker, the least work a placement from recognised text can do.
+#include "bench/Timing.h"
 #include "tests/support/PageAnalyses.h"
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
 #include "Zervikon/Model/Project.h"
@@ -20,21 +21,8 @@ namespace {
 
 volatile qint64 sink = 0;
 
-double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-// Median of `runs` timings in milliseconds.
-double median(int runs, const std::function<void(int)>& body)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        body(i);
-        times.append(msSince(t));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::median;
+using bench::msSince;
 
 qint64 rangeCount(const ProjectQuestionRanges& ranges)
 {

@@ -57,6 +57,19 @@ QPDFObjectHandle rectangleArray(double llx, double lly, double urx, double ury)
     throw PdfError(kind, pageIndex, page ? "PDF page unavailable" : "PDF could not be written");
 }
 
+// A new, empty document to build the output in.
+std::shared_ptr<QPDF> emptyOutput()
+{
+    try {
+        std::shared_ptr<QPDF> out = QPDF::create();
+        out->setSuppressWarnings(true);
+        out->emptyPDF();
+        return out;
+    } catch (const std::exception&) {
+        fail(PdfError::Kind::writeFailed);
+    }
+}
+
 QByteArray writeDocument(QPDF& out, qint64 pageCount, qsizetype expectedSize)
 {
     return writeChecked(out, pageCount, [](QPDFWriter& writer) {
@@ -134,14 +147,7 @@ std::optional<PageFrame> PdfPageEditor::frame(qint64 index) const
 
 QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
 {
-    std::shared_ptr<QPDF> out;
-    try {
-        out = QPDF::create();
-        out->setSuppressWarnings(true);
-        out->emptyPDF();
-    } catch (const std::exception&) {
-        fail(PdfError::Kind::writeFailed);
-    }
+    const std::shared_ptr<QPDF> out = emptyOutput();
     QPDFPageDocumentHelper destination(*out);
     std::map<qint64, QPDFObjectHandle> forms; // source index -> form XObject in `out`
 
@@ -213,14 +219,7 @@ QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
 
 QByteArray PdfPageEditor::writeBlanking(const QSet<qint64>& blanked) const
 {
-    std::shared_ptr<QPDF> out;
-    try {
-        out = QPDF::create();
-        out->setSuppressWarnings(true);
-        out->emptyPDF();
-    } catch (const std::exception&) {
-        fail(PdfError::Kind::writeFailed);
-    }
+    const std::shared_ptr<QPDF> out = emptyOutput();
     // The document information travels as a direct copy; a damaged one is left behind.
     try {
         QPDFObjectHandle info = d->pdf->getTrailer().getKey("/Info");

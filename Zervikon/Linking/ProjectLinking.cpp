@@ -109,14 +109,7 @@ bool canRecognizeScanQuestions(const Project& project)
 Project::LinkCounts studentLinkCounts(const Project& project)
 {
     Project::LinkCounts counts;
-    // Which students hold each page.
-    QHash<PageRef, QVarLengthArray<qsizetype, 2>> holders;
-    for (qsizetype i = 0; i < project.students.size(); ++i)
-        for (const PageRef& page : project.students[i].pages) {
-            auto& h = holders[page];
-            if (!h.contains(i))
-                h.append(i);
-        }
+    const auto holders = pageHolders(project);
     QSet<PageRef> distinct;
     for (const ScanFile& scan : project.scans)
         for (const PageRef& page : scan.pages())

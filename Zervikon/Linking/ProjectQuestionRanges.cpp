@@ -27,9 +27,8 @@ QList<PageRef> linkingOrderedPages(const Project& project, const Student& studen
     return pages;
 }
 
-ProjectQuestionRanges projectQuestionRanges(const Project& project)
+QHash<PageRef, QVarLengthArray<qsizetype, 2>> pageHolders(const Project& project)
 {
-    // Which students hold each page, then each student's pages in linking-set order.
     QHash<PageRef, QVarLengthArray<qsizetype, 2>> holders;
     for (qsizetype i = 0; i < project.students.size(); ++i)
         for (const PageRef& page : project.students[i].pages) {
@@ -37,6 +36,13 @@ ProjectQuestionRanges projectQuestionRanges(const Project& project)
             if (!h.contains(i))
                 h.append(i);
         }
+    return holders;
+}
+
+ProjectQuestionRanges projectQuestionRanges(const Project& project)
+{
+    // Each student's pages in linking-set order.
+    const auto holders = pageHolders(project);
     QList<QList<PageRef>> ordered(project.students.size());
     for (const QList<PageRef>& set : ManualLinkingSets::groups(project))
         for (const PageRef& page : set) {

@@ -4,8 +4,10 @@
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 
+#include <QHash>
 #include <QList>
 #include <QUuid>
+#include <QVarLengthArray>
 
 namespace zv {
 struct Project;
@@ -25,6 +27,9 @@ struct ProjectQuestionRanges {
     const Entry* of(const QUuid& studentID) const;
     friend bool operator==(const ProjectQuestionRanges&, const ProjectQuestionRanges&) = default;
 };
+
+// The roster indices of the students holding each page, each once.
+QHash<PageRef, QVarLengthArray<qsizetype, 2>> pageHolders(const Project& project);
 
 // The student's pages in the order of the linking sets (ManualLinkingSets::groups); pages in no
 // set are left out.
