@@ -17,6 +17,7 @@
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Session/ProjectOpenProgress.h"
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Session/ProjectSessionWindowAnchor.h"
 #include "Zervikon/Settings/HelpWindow.h"
@@ -158,6 +159,7 @@ void AppController::launch(const QStringList& files)
     documents.setPresenter(presenter_);
     documents.setWindowing(this);
     backgroundTasks().setPanelFactory([](BackgroundTasks& tasks) { return makeBackgroundTasksPanel(tasks); });
+    openProgress_ = std::make_unique<ProjectOpenProgress>(documents, backgroundTasks(), Scheduler::main());
     WorkspaceStepMenuRouter::shared().setWindowSystem(&windows_);
     WorkspaceStepMenuRouter::shared().isEditingText = [] {
         QWidget* focus = QApplication::focusWidget();
