@@ -1,7 +1,9 @@
 // Opens and saves a generated project of 30 students with about 250 MB of embedded scans, and prints
-// the median times against the floor (reading the file and Base64-decoding its blobs alone) and the
-// peak memory of opening it (measured in a fresh process).
+// the median times against the floor (reading the file and Base64-decoding its blobs alone), the
+// peak memory of opening it and the time from opening it in the app's document layer to its usable
+// window (offscreen) against the time of opening it alone, both in fresh processes.
 #include "Platform/Files/AtomicFile.h"
+#include "bench/OpenToWindow.h"
 #include "bench/ScanPdf.h"
 #include "Platform/Json/Base64.h"
 #include "Platform/Preferences/Preferences.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace zv;
 
@@ -75,6 +78,14 @@ Project generatedProject()
     return p;
 }
 
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 double medianMs(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -114,8 +125,12 @@ int openOnly(const QString& path)
 {
     const long before = maxRssKiB();
     Preferences prefs;
+    QElapsedTimer t;
+    const double cpuBefore = cpuMs();
+    t.start();
     const MarkingDocument doc = MarkingDocument::fromData(files::readWhole(path), prefs);
-    std::printf("%ld %ld %lld\n", before, maxRssKiB(), qlonglong(doc.project.scans.size()));
+    const double ms = t.nsecsElapsed() / 1e6, cpu = cpuMs() - cpuBefore;
+    std::printf("%ld %ld %lld %.3f %.3f\n", before, maxRssKiB(), qlonglong(doc.project.scans.size()), ms, cpu);
     return 0;
 }
 
@@ -123,6 +138,13 @@ int openOnly(const QString& path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && QByteArray(argv[1]) == "--open-window") {
+        const QString path = QString::fromLocal8Bit(argv[2]);
+        int appArgc = 1;
+        const bench::OpenToWindowTimes t = bench::openToWindow(appArgc, argv, path);
+        std::printf("%.3f %.3f %.3f\n", t.windowMs, t.progressMs, t.cpuMs);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--open-only")
         return openOnly(QString::fromLocal8Bit(argv[2]));
@@ -145,7 +167,8 @@ int main(int argc, char** argv)
     std::printf("project: 30 students, 3 scans, file %.1f MB\n", fileSize / 1048576.0);
 
     constexpr int runs = 5;
-    QList<double> floorTimes, openTimes, saveTimes;
+    QList<double> floorTimes, openTimes, saveTimes, recoveryTimes;
+    const QString copyPath = dir.filePath(QStringLiteral("herstel.zervik"));
     Preferences prefs;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
@@ -160,23 +183,62 @@ int main(int argc, char** argv)
         t.restart();
         doc.writeToFile(path);
         saveTimes.append(t.nsecsElapsed() / 1e6);
+
+        t.restart();
+        doc.writeRecoveryCopy(copyPath);
+        recoveryTimes.append(t.nsecsElapsed() / 1e6);
     }
     const double floorMs = medianMs(floorTimes), openMs = medianMs(openTimes), saveMs = medianMs(saveTimes);
     std::printf("floor (read + Base64 decode): %8.1f ms\n", floorMs);
     std::printf("open:                         %8.1f ms  (%.2fx floor, target <= 2x)\n", openMs, openMs / floorMs);
     std::printf("save:                         %8.1f ms  (%.2fx floor, target <= 2x)\n", saveMs, saveMs / floorMs);
+    const double recoveryMs = medianMs(recoveryTimes);
+    std::printf("recovery copy (autosave):     %8.1f ms  (%.2fx save, on a worker thread)\n", recoveryMs, recoveryMs / saveMs);
 
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-only"), path});
-    child.waitForFinished(-1);
-    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() == 3) {
-        const double before = parts[0].toLong() / 1024.0, peak = parts[1].toLong() / 1024.0;
-        const double fileMB = fileSize / 1048576.0;
-        std::printf("peak memory while opening:    %8.1f MB  (%.2fx file size, target <= 1.5x; %.1f MB before opening)\n",
-                    peak, peak / fileMB, before);
-    } else {
-        std::printf("peak memory: measurement failed\n");
+    // Fresh processes, one open alone and one in the app in turn, so that both meet the same page
+    // cache, memory and machine load: the open (peak memory, time, CPU) and the app's read on a
+    // worker thread with the document and its window made on the UI thread.
+    auto figures = [&](const QString& mode) {
+        QProcess run;
+        run.start(QCoreApplication::applicationFilePath(), {mode, path});
+        run.waitForFinished(-1);
+        return run.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    };
+    QList<double> peaks, befores, freshOpenTimes, freshOpenCpuTimes, windowTimes, progressTimes, windowCpuTimes;
+    for (int i = 0; i < runs; ++i) {
+        const QList<QByteArray> open = figures(QStringLiteral("--open-only"));
+        if (open.size() == 5) {
+            befores.append(open[0].toLong() / 1024.0);
+            peaks.append(open[1].toLong() / 1024.0);
+            freshOpenTimes.append(open[3].toDouble());
+            freshOpenCpuTimes.append(open[4].toDouble());
+        }
+        const QList<QByteArray> window = figures(QStringLiteral("--open-window"));
+        if (window.size() == 3) {
+            windowTimes.append(window[0].toDouble());
+            progressTimes.append(window[1].toDouble());
+            windowCpuTimes.append(window[2].toDouble());
+        }
     }
+    if (peaks.isEmpty() || windowTimes.isEmpty()) {
+        std::printf("fresh-process measurements failed\n");
+        return 1;
+    }
+    const double fileMB = fileSize / 1048576.0, peak = *std::max_element(peaks.cbegin(), peaks.cend());
+    std::printf("peak memory while opening:    %8.1f MB  (%.2fx file size, target <= 1.5x; %.1f MB before opening)\n",
+                peak, peak / fileMB, medianMs(befores));
+    const double freshOpenMs = medianMs(freshOpenTimes), freshOpenCpuMs = medianMs(freshOpenCpuTimes);
+    const double windowMs = medianMs(windowTimes), progressMs = medianMs(progressTimes);
+    const double windowCpuMs = medianMs(windowCpuTimes);
+    std::printf("open, fresh process:          %8.1f ms  (CPU %.1f ms)\n", freshOpenMs, freshOpenCpuMs);
+    std::printf("open to usable window (app):  %8.1f ms  (%.2fx the fresh open, %.2fx open above)\n", windowMs,
+                windowMs / freshOpenMs, windowMs / openMs);
+    if (progressMs >= 0)
+        std::printf("task panel shows the read:    %8.1f ms  after the open request\n", progressMs);
+    else
+        std::printf("task panel shows the read:    never\n");
+    std::printf("CPU, open to window (app):    %8.1f ms  (%.2fx the fresh open's)\n", windowCpuMs,
+                windowCpuMs / freshOpenCpuMs);
+    std::printf("target open_to_window: %.2f <= 1.3 ratio\n", windowMs / freshOpenMs);
     return 0;
 }

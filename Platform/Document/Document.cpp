@@ -52,11 +52,7 @@ void Document::saveTo(const QString& path)
     undo_.setClean();
 }
 
-void Document::noteWritten(int undoIndex)
-{
-    if (undo_.index() == undoIndex)
-        undo_.setClean();
-}
+void Document::markEditedSinceSave() { undo_.resetClean(); }
 
 QList<QObject*> Document::windows() const
 {

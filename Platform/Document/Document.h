@@ -1,6 +1,7 @@
 #pragma once
 // One open document: its file, its edited state and undo stack, and the windows that show it.
-// Content types derive from it; the controller opens, saves, autosaves and closes documents.
+// Content types derive from it; the controller opens, saves, autosaves (to recovery copies) and
+// closes documents.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -39,17 +40,21 @@ public:
 
     // True while the content differs from what was last saved (or, untitled, from the new document).
     bool isEdited() const { return !undo_.isClean(); }
+    // The content differs from the file without an undo step that leads back to it (a recovered
+    // copy): edited until the next save.
+    void markEditedSinceSave();
     QUndoStack& undoStack() { return undo_; }
 
     // A copy of the current content that writes itself atomically to a path; the copy may run on
     // any thread. The writer throws DocumentError.
     virtual std::function<void(const QString& path)> makeWriter() const = 0;
+    // The same for a recovery copy, which is read back by the type's reader; it may leave out what
+    // only the saved file needs. Defaults to makeWriter().
+    virtual std::function<void(const QString& path)> makeRecoveryWriter() const { return makeWriter(); }
 
     // Writes to `path` on this thread, then takes `path` as the file and marks the content saved.
     // Throws DocumentError; the document is unchanged then.
     void saveTo(const QString& path);
-    // Marks the content as saved when it still is the state a finished background write took.
-    void noteWritten(int undoIndex);
 
     // The windows showing this document (opaque to this layer).
     QList<QObject*> windows() const;

@@ -2,14 +2,33 @@
 
 #include <QFileInfo>
 #include <QFuture>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <atomic>
 
 namespace zv {
 
-struct DocumentController::Autosave {
+// A read under way: the reader's progress, looked at from the UI thread.
+struct DocumentController::Read {
+    std::atomic<double> fraction{0};
+    double reported = -1;
+    ScheduledCall poll;
+};
+
+// The recovery copies of one open document.
+struct DocumentController::Recovery {
     ScheduledCall timer;
+    // The write under way (a finished future when there is none).
     QFuture<void> write;
-    bool writing = false;
+    // The key of the document's copies while it is untitled; made on first use.
+    QString untitledKey;
+    // Keys under which a copy of this document may lie.
+    QSet<QString> writtenKeys;
+    // A copy that could not be read when the document was opened: never written over or removed.
+    QString unreadableKey;
+    // Copies to remove once the write under way has finished.
+    QSet<QString> pendingDiscard;
 };
 
 namespace {
@@ -21,17 +40,26 @@ struct ReadOutcome {
     std::optional<DocumentError> error;
 };
 
-ReadOutcome readFile(const DocumentType& type, const QString& path)
+ReadOutcome readFile(const DocumentType& type, const QString& path, const DocumentType::ReadProgress& progress)
 {
     try {
         if (!type.read)
             return {{}, DocumentError(QStringLiteral("Dit soort document kan niet worden geopend."))};
-        return {type.read(path), std::nullopt};
+        return {type.read(path, progress), std::nullopt};
     } catch (const DocumentError& e) {
         return {{}, e};
     } catch (const std::exception&) {
         return {{}, DocumentError(QStringLiteral("Het bestand kan niet worden gelezen."))};
     }
+}
+
+QString nameOfFile(const QString& path) { return QFileInfo(path).completeBaseName(); }
+
+void removeCopies(const RecoveryStore& store, QSet<QString>& keys)
+{
+    for (const QString& key : std::as_const(keys))
+        store.remove(key);
+    keys.clear();
 }
 
 } // namespace
@@ -40,8 +68,15 @@ DocumentController::DocumentController(QObject* parent) : QObject(parent) {}
 
 DocumentController::~DocumentController()
 {
-    for (auto& a : autosaves_)
-        a->write.waitForFinished();
+    // The documents go with this object; nothing they signal on the way concerns it any more.
+    for (Document* d : documents())
+        disconnect(d, nullptr, this, nullptr);
+    const RecoveryStore store = recoveryStore();
+    for (auto& r : recoveries_) {
+        r->timer.cancel();
+        r->write.waitForFinished();
+        removeCopies(store, r->pendingDiscard);
+    }
 }
 
 DocumentController& DocumentController::shared()
@@ -53,6 +88,11 @@ DocumentController& DocumentController::shared()
 }
 
 void DocumentController::setSharedForTesting(DocumentController* controller) { g_testing = controller; }
+
+RecoveryStore DocumentController::recoveryStore() const
+{
+    return RecoveryStore(recoveryFolder_.isEmpty() ? RecoveryStore::defaultFolder() : recoveryFolder_, type_.extension);
+}
 
 QList<Document*> DocumentController::documents() const
 {
@@ -82,6 +122,8 @@ Document* DocumentController::documentForWindow(QObject* window) const
     return nullptr;
 }
 
+// ---- Opening ----------------------------------------------------------------------------------
+
 void DocumentController::openDocument(const QString& path, bool display, OpenDone done)
 {
     const QString key = Document::standardizedPath(path);
@@ -100,44 +142,156 @@ void DocumentController::openDocument(const QString& path, bool display, OpenDon
     if (pending.waiters.size() > 1)
         return; // a read of this file is under way already
 
+    Source source{key};
+    if (presenter_) {
+        const RecoveryStore store = recoveryStore();
+        if (const auto copy = store.newerCopy(key)) {
+            source.copy = {nameOfFile(key), copy->written, false};
+            if (presenter_->askToRecover(source.copy) == DocumentPresenter::RecoveryChoice::recover) {
+                source.path = copy->copyPath;
+                source.recovered = true;
+                source.recoveryKey = copy->key;
+            } else {
+                store.remove(copy->key);
+            }
+        }
+    }
+    startRead(key, source);
+}
+
+void DocumentController::startRead(const QString& key, const Source& source)
+{
+    auto read = std::make_shared<Read>();
+    pending_[key].read = read;
+    Q_EMIT readStarted(key);
+    const DocumentType::ReadProgress progress = [read](double fraction) {
+        read->fraction.store(std::clamp(fraction, 0.0, 1.0), std::memory_order_relaxed);
+    };
+    auto finish = [this, key, source](ReadOutcome outcome) {
+        if (outcome.error && source.recovered) {
+            // The copy cannot be read: it stays where it is, and the file itself is read.
+            if (presenter_)
+                presenter_->presentRecoveryError(source.copy, *outcome.error);
+            Source file{key};
+            file.recoveryKey = source.recoveryKey;
+            file.recoveryUnreadable = true;
+            startRead(key, file);
+            return;
+        }
+        finishOpen(key, source, std::move(outcome.make), std::move(outcome.error));
+    };
     if (!readsInBackground_) {
-        ReadOutcome outcome = readFile(type_, key);
-        finishOpen(key, std::move(outcome.make), std::move(outcome.error));
+        finish(readFile(type_, source.path, progress));
         return;
     }
+    pollRead(key);
     QPointer<DocumentController> self(this);
-    QtConcurrent::run([type = type_, key] { return readFile(type, key); })
-        .then(this, [self, key](ReadOutcome outcome) {
-            if (self)
-                self->finishOpen(key, std::move(outcome.make), std::move(outcome.error));
+    QtConcurrent::run([type = type_, path = source.path, progress] { return readFile(type, path, progress); })
+        .then(this, [self, finish](ReadOutcome outcome) {
+            // Always on a later turn, also when the read ended before this continuation was attached.
+            QMetaObject::invokeMethod(
+                self, [self, finish, outcome] {
+                    if (self)
+                        finish(outcome);
+                },
+                Qt::QueuedConnection);
         });
 }
 
-void DocumentController::finishOpen(const QString& path, std::function<std::unique_ptr<Document>()> make,
-                                    std::optional<DocumentError> error)
+void DocumentController::pollRead(const QString& key)
 {
-    const auto waiters = pending_.take(path).waiters;
-    Document* document = error ? nullptr : documentForPath(path);
+    const auto it = pending_.constFind(key);
+    if (it == pending_.constEnd() || !it->read)
+        return;
+    const std::shared_ptr<Read> read = it->read;
+    const double fraction = read->fraction.load(std::memory_order_relaxed);
+    if (fraction != read->reported) {
+        read->reported = fraction;
+        Q_EMIT readProgressed(key, fraction);
+    }
+    QPointer<DocumentController> self(this);
+    read->poll = scheduler().after(readProgressInterval, [self, key, read] {
+        if (self && self->pending_.value(key).read == read)
+            self->pollRead(key);
+    });
+}
+
+void DocumentController::finishOpen(const QString& key, const Source& source,
+                                    std::function<std::unique_ptr<Document>()> make, std::optional<DocumentError> error)
+{
+    Pending pending = pending_.take(key);
+    if (pending.read)
+        pending.read->poll.cancel();
+    Q_EMIT readFinished(key);
+    Document* document = error ? nullptr : documentForPath(key);
     if (!error && !document) {
         try {
             std::unique_ptr<Document> made = make();
-            made->setFilePath(path);
+            made->setFilePath(key);
+            if (source.recovered)
+                made->markEditedSinceSave();
             document = adopt(std::move(made));
+            Recovery& r = recovery(*document);
+            if (source.recovered)
+                r.writtenKeys.insert(source.recoveryKey);
+            if (source.recoveryUnreadable)
+                r.unreadableKey = source.recoveryKey;
         } catch (const DocumentError& e) {
             error = e;
         }
     }
     bool display = false;
-    for (const auto& w : waiters)
+    for (const auto& w : pending.waiters)
         display = display || w.first;
     if (document && display && windowing_) {
         if (document->windows().isEmpty())
             windowing_->makeWindows(*document);
         windowing_->showWindows(*document);
     }
-    for (const auto& w : waiters)
+    for (const auto& w : pending.waiters)
         if (w.second)
             w.second({document, error});
+}
+
+void DocumentController::offerUntitledRecoveries()
+{
+    if (!presenter_)
+        return;
+    const RecoveryStore store = recoveryStore();
+    QSet<QString> taken;
+    for (const auto& r : std::as_const(recoveries_))
+        taken.unite(r->writtenKeys);
+    for (const RecoveryStore::Entry& copy : store.untitledCopies()) {
+        if (taken.contains(copy.key))
+            continue;
+        const DocumentPresenter::RecoveryCopy offered{QStringLiteral("Naamloos"), copy.written, true};
+        if (presenter_->askToRecover(offered) == DocumentPresenter::RecoveryChoice::ignore) {
+            store.remove(copy.key);
+            continue;
+        }
+        ReadOutcome outcome = readFile(type_, copy.copyPath, {});
+        Document* document = nullptr;
+        if (!outcome.error) {
+            try {
+                std::unique_ptr<Document> made = outcome.make();
+                made->markEditedSinceSave();
+                document = adopt(std::move(made));
+            } catch (const DocumentError& e) {
+                outcome.error = e;
+            }
+        }
+        if (!document) {
+            presenter_->presentRecoveryError(offered, *outcome.error);
+            continue;
+        }
+        Recovery& r = recovery(*document);
+        r.untitledKey = copy.key;
+        r.writtenKeys.insert(copy.key);
+        if (windowing_) {
+            windowing_->makeWindows(*document);
+            windowing_->showWindows(*document);
+        }
+    }
 }
 
 Document* DocumentController::adopt(std::unique_ptr<Document> document)
@@ -145,7 +299,13 @@ Document* DocumentController::adopt(std::unique_ptr<Document> document)
     Document* d = document.release();
     d->setParent(this);
     documents_.append(d);
+    recoveries_.insert(d, std::make_shared<Recovery>());
     connect(d, &Document::contentChanged, this, [this, d] { scheduleAutosave(*d); });
+    // Saved, or back at the saved state: a recovery copy would only repeat the file.
+    connect(d, &Document::editedChanged, this, [this, d](bool edited) {
+        if (!edited)
+            discardRecovery(*d);
+    });
     Q_EMIT documentAdded(d);
     return d;
 }
@@ -191,30 +351,10 @@ void DocumentController::openDocumentWithPanel()
     Q_EMIT openPanelFinished(choice.newDocument || !choice.paths.isEmpty());
 }
 
-bool DocumentController::saveWithPanel(Document& document)
-{
-    if (!presenter_)
-        return false;
-    auto path = presenter_->runSavePanel(document, type_);
-    if (!path || path->isEmpty())
-        return false;
-    const QString suffix = QLatin1Char('.') + type_.extension;
-    if (!type_.extension.isEmpty() && !path->endsWith(suffix, Qt::CaseInsensitive))
-        path = *path + suffix;
-    waitForBackgroundSave(document);
-    try {
-        document.saveTo(*path);
-    } catch (const DocumentError& e) {
-        presenter_->presentSaveError(document, e);
-        return false;
-    }
-    return true;
-}
+// ---- Saving and closing -----------------------------------------------------------------------
 
-bool DocumentController::saveDocument(Document& document)
+bool DocumentController::saveInPlace(Document& document)
 {
-    if (!document.filePath())
-        return saveWithPanel(document);
     waitForBackgroundSave(document);
     try {
         document.saveTo(*document.filePath());
@@ -226,28 +366,76 @@ bool DocumentController::saveDocument(Document& document)
     return true;
 }
 
+bool DocumentController::saveWithPanel(Document& document)
+{
+    if (!presenter_)
+        return false;
+    auto path = presenter_->runSavePanel(document, type_);
+    if (!path || path->isEmpty())
+        return false;
+    const QString suffix = QLatin1Char('.') + type_.extension;
+    if (!type_.extension.isEmpty() && !path->endsWith(suffix, Qt::CaseInsensitive))
+        path = *path + suffix;
+    waitForBackgroundSave(document);
+    const bool wasEdited = document.isEdited();
+    try {
+        document.saveTo(*path);
+    } catch (const DocumentError& e) {
+        presenter_->presentSaveError(document, e);
+        return false;
+    }
+    if (!wasEdited)
+        discardRecovery(document); // no edited-state change tells of this save
+    return true;
+}
+
+bool DocumentController::saveDocument(Document& document)
+{
+    if (!document.filePath())
+        return saveWithPanel(document);
+    return saveInPlace(document);
+}
+
 bool DocumentController::saveDocumentAs(Document& document) { return saveWithPanel(document); }
+
+bool DocumentController::settleChanges(Document& document, bool& discarded)
+{
+    discarded = false;
+    if (document.filePath()) {
+        const auto choice = presenter_ ? presenter_->askToSaveChanges(document) : DocumentPresenter::SaveChoice::cancel;
+        if (choice == DocumentPresenter::SaveChoice::cancel)
+            return false;
+        if (choice == DocumentPresenter::SaveChoice::discard) {
+            discardRecovery(document);
+            discarded = true;
+            return true;
+        }
+        waitForBackgroundSave(document);
+        try {
+            document.saveTo(*document.filePath());
+        } catch (const DocumentError& e) {
+            if (presenter_->askAfterFailedSave(document, e) == DocumentPresenter::FailedSaveChoice::cancel)
+                return false;
+            discarded = true; // closed unsaved: the recovery copy stays for the next open
+        }
+        return true;
+    }
+    const auto choice = presenter_ ? presenter_->askToKeepNewDocument(document) : DocumentPresenter::KeepChoice::cancel;
+    if (choice == DocumentPresenter::KeepChoice::cancel)
+        return false;
+    if (choice == DocumentPresenter::KeepChoice::save)
+        return saveWithPanel(document);
+    discardRecovery(document);
+    discarded = true;
+    return true;
+}
 
 bool DocumentController::closeDocument(Document& document)
 {
     QPointer<Document> guard(&document);
-    if (document.isEdited()) {
-        if (document.filePath()) {
-            waitForBackgroundSave(document);
-            try {
-                document.saveTo(*document.filePath());
-            } catch (const DocumentError& e) {
-                if (!presenter_ || presenter_->askAfterFailedSave(document, e) == DocumentPresenter::FailedSaveChoice::cancel)
-                    return false;
-            }
-        } else {
-            const auto choice = presenter_ ? presenter_->askToKeepNewDocument(document) : DocumentPresenter::KeepChoice::cancel;
-            if (choice == DocumentPresenter::KeepChoice::cancel)
-                return false;
-            if (choice == DocumentPresenter::KeepChoice::save && !saveWithPanel(document))
-                return false;
-        }
-    }
+    bool discarded = false;
+    if (document.isEdited() && !settleChanges(document, discarded))
+        return false;
     if (guard)
         remove(*guard);
     return true;
@@ -261,23 +449,15 @@ bool DocumentController::reviewUnsavedDocuments()
     for (const auto& d : reviewed) {
         if (!d || !d->isEdited())
             continue;
-        if (d->filePath()) {
-            waitForBackgroundSave(*d);
-            try {
-                d->saveTo(*d->filePath());
-            } catch (const DocumentError& e) {
-                if (!presenter_ || presenter_->askAfterFailedSave(*d, e) == DocumentPresenter::FailedSaveChoice::cancel)
-                    return false;
-                remove(*d);
-            }
-            continue;
-        }
-        const auto choice = presenter_ ? presenter_->askToKeepNewDocument(*d) : DocumentPresenter::KeepChoice::cancel;
-        if (choice == DocumentPresenter::KeepChoice::cancel)
+        // The question is asked over the document's window, brought to the front first.
+        if (windowing_ && !d->windows().isEmpty())
+            windowing_->showWindows(*d);
+        const bool untitled = !d->filePath();
+        bool discarded = false;
+        if (!settleChanges(*d, discarded))
             return false;
-        if (choice == DocumentPresenter::KeepChoice::save && !saveWithPanel(*d))
-            return false;
-        if (d)
+        // Saved titled documents stay open until the app quits; the others are closed now.
+        if (d && (discarded || untitled))
             remove(*d);
     }
     return true;
@@ -285,9 +465,13 @@ bool DocumentController::reviewUnsavedDocuments()
 
 void DocumentController::remove(Document& document)
 {
-    if (auto a = autosaves_.take(&document)) {
-        a->timer.cancel();
-        a->write.waitForFinished();
+    if (auto r = recoveries_.value(&document)) {
+        r->timer.cancel();
+        r->write.waitForFinished();
+        removeCopies(recoveryStore(), r->pendingDiscard);
+        if (!document.isEdited())
+            discardRecovery(document);
+        recoveries_.remove(&document);
     }
     if (windowing_)
         windowing_->closeWindows(document);
@@ -296,22 +480,43 @@ void DocumentController::remove(Document& document)
     document.deleteLater();
 }
 
+// ---- Recovery copies --------------------------------------------------------------------------
+
+DocumentController::Recovery& DocumentController::recovery(Document& document)
+{
+    auto& r = recoveries_[&document];
+    if (!r)
+        r = std::make_shared<Recovery>();
+    return *r;
+}
+
+QString DocumentController::recoveryKey(Document& document)
+{
+    if (document.filePath())
+        return RecoveryStore::keyForPath(*document.filePath());
+    Recovery& r = recovery(document);
+    if (r.untitledKey.isEmpty())
+        r.untitledKey = RecoveryStore::keyForUntitled(QUuid::createUuid());
+    return r.untitledKey;
+}
+
 void DocumentController::waitForBackgroundSave(Document& document)
 {
-    if (auto a = autosaves_.value(&document))
-        a->write.waitForFinished();
+    if (auto r = recoveries_.value(&document)) {
+        r->write.waitForFinished();
+        removeCopies(recoveryStore(), r->pendingDiscard);
+    }
 }
 
 void DocumentController::scheduleAutosave(Document& document)
 {
     if (autosaveDelay_.count() <= 0)
         return;
-    auto& a = autosaves_[&document];
-    if (!a)
-        a = std::make_shared<Autosave>();
-    a->timer.cancel();
+    Recovery& r = recovery(document);
+    if (r.timer.isPending())
+        return; // the write already due takes this change along
     QPointer<Document> guard(&document);
-    a->timer = scheduler().after(autosaveDelay_, [this, guard] {
+    r.timer = scheduler().after(autosaveDelay_, [this, guard] {
         if (guard)
             autosave(*guard);
     });
@@ -319,40 +524,75 @@ void DocumentController::scheduleAutosave(Document& document)
 
 void DocumentController::autosave(Document& document)
 {
-    if (!document.filePath() || !document.isEdited())
+    if (!document.isEdited())
         return;
-    auto a = autosaves_.value(&document);
-    if (!a)
-        return;
-    if (a->writing) {
+    Recovery& r = recovery(document);
+    if (!r.write.isFinished()) {
         scheduleAutosave(document);
         return;
     }
+    const QString key = recoveryKey(document);
+    if (key == r.unreadableKey)
+        return;
     std::function<void(const QString&)> writer;
     try {
-        writer = document.makeWriter();
+        writer = document.makeRecoveryWriter();
     } catch (const DocumentError&) {
         return;
     }
-    const int index = document.undoStack().index();
-    const QString path = *document.filePath();
-    QPointer<Document> guard(&document);
-    a->writing = true;
-    QFuture<bool> write = QtConcurrent::run([writer, path]() -> bool {
+    const RecoveryStore store = recoveryStore();
+    const std::optional<QString> path = document.filePath();
+    r.writtenKeys.insert(key);
+    r.pendingDiscard.remove(key);
+    QFuture<void> write = QtConcurrent::run([store, key, path, writer] {
         try {
-            writer(path);
-            return true;
+            store.writeRecord(key, path);
+            writer(store.copyPath(key));
         } catch (const std::exception&) {
-            return false; // stays edited; the next change, the close or the quit saves again
+            // No copy this time; the next change tries again.
         }
     });
+    r.write = write;
     // Waiting for the write never waits for the continuation, which needs this thread's event loop.
-    a->write = QFuture<void>(write);
-    write.then(this, [guard, index, a](bool written) {
-        a->writing = false;
-        if (written && guard && guard->filePath())
-            guard->noteWritten(index);
-    });
+    write.then(this, [rp = recoveries_.value(&document), store] { removeCopies(store, rp->pendingDiscard); });
+}
+
+void DocumentController::discardRecovery(Document& document)
+{
+    const auto found = recoveries_.value(&document);
+    if (!found)
+        return;
+    Recovery& r = *found;
+    r.timer.cancel();
+    QSet<QString> keys = r.writtenKeys;
+    r.writtenKeys.clear();
+    if (document.filePath())
+        keys.insert(RecoveryStore::keyForPath(*document.filePath()));
+    keys.remove(r.unreadableKey);
+    r.pendingDiscard.unite(keys);
+    if (r.write.isFinished())
+        removeCopies(recoveryStore(), r.pendingDiscard);
+}
+
+void DocumentController::writeRecoveryCopies()
+{
+    const RecoveryStore store = recoveryStore();
+    for (Document* d : documents()) {
+        if (!d->isEdited())
+            continue;
+        waitForBackgroundSave(*d);
+        Recovery& r = recovery(*d);
+        const QString key = recoveryKey(*d);
+        if (key == r.unreadableKey)
+            continue;
+        r.timer.cancel();
+        try {
+            store.writeRecord(key, d->filePath());
+            d->makeRecoveryWriter()(store.copyPath(key));
+            r.writtenKeys.insert(key);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 } // namespace zv

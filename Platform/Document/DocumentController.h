@@ -1,10 +1,13 @@
 #pragma once
 // Opens, saves, autosaves and closes the application's documents, and runs the review of unsaved
-// documents when the application quits. Titled documents are saved in place (after a quiet
-// period, when closed and at quit); a new document with changes asks whether to keep it.
+// documents when the application quits. A document's file is written only by an explicit save or
+// when the user confirms it on close or quit; autosaving writes a recovery copy instead (off the UI
+// thread, at most once per interval after a change), which the next open of the file offers.
 #include "Platform/Document/Document.h"
+#include "Platform/Document/RecoveryStore.h"
 #include "Platform/Timing/Scheduler.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -23,9 +26,11 @@ struct DocumentType {
     QString identifier;  // the type name, e.g. "nl.velmora.zervikproject"
     QString extension;   // without the dot
     QString description; // shown in the file panels' filter
-    // Reads a file; may run on a worker thread. The result builds the document on the UI thread.
-    // Throws DocumentError.
-    std::function<std::function<std::unique_ptr<Document>()>(const QString& path)> read;
+    // How far a read has come, 0 to 1; callable from any thread.
+    using ReadProgress = std::function<void(double fraction)>;
+    // Reads a file (or a recovery copy); may run on a worker thread and tells its progress. The
+    // result builds the document on the UI thread. Throws DocumentError.
+    std::function<std::function<std::unique_ptr<Document>()>(const QString& path, const ReadProgress& progress)> read;
     // A new, untitled document. Throws DocumentError.
     std::function<std::unique_ptr<Document>()> makeUntitled;
 };
@@ -43,9 +48,26 @@ public:
     // The path to save a document to, or nothing when cancelled.
     virtual std::optional<QString> runSavePanel(Document& document, const DocumentType& type) = 0;
 
+    enum class SaveChoice { save, discard, cancel };
+    // A titled document with changes is being closed, or reviewed at quit: save the changes, throw
+    // them away, or cancel.
+    virtual SaveChoice askToSaveChanges(Document& document) = 0;
     enum class KeepChoice { save, discard, cancel };
     // A new document with changes is being closed: keep it (save), delete it, or cancel.
     virtual KeepChoice askToKeepNewDocument(Document& document) = 0;
+    // A recovery copy: the document's name (its file's, or "Naamloos"), when the copy was written,
+    // and whether it is of a document that was never saved.
+    struct RecoveryCopy {
+        QString name;
+        QDateTime written;
+        bool untitled = false;
+    };
+    enum class RecoveryChoice { recover, ignore };
+    // A recovery copy was written after the file was last saved: open the copy, or ignore it (it is
+    // removed).
+    virtual RecoveryChoice askToRecover(const RecoveryCopy& copy) = 0;
+    // A recovery copy could not be read; it is left where it is.
+    virtual void presentRecoveryError(const RecoveryCopy& copy, const DocumentError& error) = 0;
     enum class FailedSaveChoice { closeWithoutSaving, cancel };
     // Saving a document that is being closed failed.
     virtual FailedSaveChoice askAfterFailedSave(Document& document, const DocumentError& error) = 0;
@@ -82,10 +104,13 @@ public:
     void setWindowing(DocumentWindowing* windowing) { windowing_ = windowing; }
     // Files are read on a worker thread unless turned off (tests).
     void setReadsInBackground(bool on) { readsInBackground_ = on; }
-    // The quiet period after the last change before a titled document is saved in place; zero turns
-    // autosaving off.
+    // How long after a change the recovery copy is written (two minutes); changes meanwhile wait
+    // for the same write. Zero turns autosaving off.
     void setAutosaveDelay(std::chrono::milliseconds delay) { autosaveDelay_ = delay; }
     void setScheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
+    // Where recovery copies go; RecoveryStore::defaultFolder() unless set.
+    void setRecoveryFolder(const QString& folder) { recoveryFolder_ = folder; }
+    RecoveryStore recoveryStore() const;
 
     // The open documents, in the order they were opened.
     QList<Document*> documents() const;
@@ -94,6 +119,8 @@ public:
     Document* documentForWindow(QObject* window) const;
     // A file is being read.
     bool hasPendingOpens() const { return !pending_.isEmpty(); }
+    // How often the progress of a read is looked at (and readProgressed emitted).
+    static constexpr std::chrono::milliseconds readProgressInterval{100};
 
     struct OpenResult {
         Document* document = nullptr;
@@ -101,8 +128,12 @@ public:
     };
     using OpenDone = std::function<void(const OpenResult&)>;
     // Opens a file, or takes the document that has it open already; `display` shows its windows.
-    // A file that cannot be read makes no document. `done` runs on the UI thread.
+    // A file that cannot be read makes no document. `done` runs on the UI thread. A recovery copy
+    // newer than the file is offered first; a recovered document is edited.
     void openDocument(const QString& path, bool display, OpenDone done = {});
+    // Offers the recovery copies of untitled documents, each as a new document (edited) when
+    // recovered.
+    void offerUntitledRecoveries();
     // A new untitled document, its windows made and shown when `display`. Throws DocumentError.
     Document* openUntitledDocument(bool display);
 
@@ -110,19 +141,23 @@ public:
     void newDocument();
     // File > Open…: the Open panel, then every chosen file; failures are presented.
     void openDocumentWithPanel();
-    // File > Bewaar (an untitled document asks for a place). False when not saved.
+    // File > Bewaar (an untitled document asks for a place). False when not saved. A save removes
+    // the document's recovery copy.
     bool saveDocument(Document& document);
     // File > Bewaar als…
     bool saveDocumentAs(Document& document);
-    // Closes a document (saving a titled one with changes, asking about a new one). False when
-    // the user cancelled or the document stays open.
+    // Closes a document. One with changes asks first: a titled one whether to save them, a new one
+    // whether to keep it. False when the user cancelled or the document stays open.
     bool closeDocument(Document& document);
-    // The review before the application quits: titled documents with changes are saved, new
-    // documents with changes are asked about (and closed when kept or deleted). False when the
-    // user cancelled.
+    // The review before the application quits: each document with changes in turn is shown and
+    // asked about as at a close; the review stops at the first cancel. Documents whose changes
+    // are thrown away are closed. False when the user cancelled.
     bool reviewUnsavedDocuments();
+    // Writes the recovery copy of every document with changes now, on this thread (the session
+    // ends without room for questions).
+    void writeRecoveryCopies();
 
-    // Waits until a background save of the document has finished.
+    // Waits until a background write of the document's recovery copy has finished.
     void waitForBackgroundSave(Document& document);
 
 Q_SIGNALS:
@@ -131,17 +166,44 @@ Q_SIGNALS:
     // An Open panel was shown and has been dismissed; `choseSomething` when files or a new document
     // were asked for.
     void openPanelFinished(bool choseSomething);
+    // A file (standardized path) started to be read, read further (0 to 1), and was read or failed.
+    void readStarted(const QString& path);
+    void readProgressed(const QString& path, double fraction);
+    void readFinished(const QString& path);
 
 private:
+    struct Read;
     struct Pending {
         QList<std::pair<bool, OpenDone>> waiters;
+        std::shared_ptr<Read> read;
     };
-    void finishOpen(const QString& path, std::function<std::unique_ptr<Document>()> make, std::optional<DocumentError> error);
+    // Where a document comes from: its file, or a recovery copy of it (`recovered`).
+    struct Source {
+        QString path;
+        bool recovered = false;
+        QString recoveryKey; // the copy's key; set for a copy, and for a file whose copy failed to read
+        bool recoveryUnreadable = false;
+        DocumentPresenter::RecoveryCopy copy;
+    };
+    void startRead(const QString& key, const Source& source);
+    void pollRead(const QString& key);
+    void finishOpen(const QString& key, const Source& source, std::function<std::unique_ptr<Document>()> make,
+                    std::optional<DocumentError> error);
     Document* adopt(std::unique_ptr<Document> document);
     void remove(Document& document);
+    bool saveInPlace(Document& document);
     bool saveWithPanel(Document& document);
+    // The question of a close or a quit for a document with changes; saves or forgets the changes
+    // as answered. False when cancelled or not saved.
+    bool settleChanges(Document& document, bool& discarded);
+
+    struct Recovery;
+    Recovery& recovery(Document& document);
+    QString recoveryKey(Document& document);
     void scheduleAutosave(Document& document);
     void autosave(Document& document);
+    // Removes the document's recovery copies (after a save or when its changes are thrown away).
+    void discardRecovery(Document& document);
     Scheduler& scheduler() const { return scheduler_ ? *scheduler_ : Scheduler::main(); }
 
     DocumentType type_;
@@ -149,11 +211,11 @@ private:
     DocumentWindowing* windowing_ = nullptr;
     Scheduler* scheduler_ = nullptr;
     bool readsInBackground_ = true;
-    std::chrono::milliseconds autosaveDelay_{10000};
+    std::chrono::milliseconds autosaveDelay_{std::chrono::minutes(2)};
+    QString recoveryFolder_;
     QList<QPointer<Document>> documents_;
     QHash<QString, Pending> pending_;
-    struct Autosave;
-    QHash<Document*, std::shared_ptr<Autosave>> autosaves_;
+    QHash<Document*, std::shared_ptr<Recovery>> recoveries_;
 };
 
 } // namespace zv

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -84,6 +85,64 @@ std::optional<QString> DocumentPanels::runSavePanel(Document& document, const Do
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return std::nullopt;
     return panel.selectedFiles().constFirst();
+}
+
+DocumentPresenter::SaveChoice DocumentPanels::askToSaveChanges(Document& document)
+{
+    QWidget* parent = windowOf(document);
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("Wil je de wijzigingen in “%1” bewaren?").arg(document.displayName()));
+    box.setInformativeText(QStringLiteral("Als je ze niet bewaart, gaan je wijzigingen verloren."));
+    QPushButton* save = box.addButton(QStringLiteral("Bewaar"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("Niet bewaren"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    runSheet(box, parent);
+    if (box.clickedButton() == save)
+        return SaveChoice::save;
+    if (box.clickedButton() == discard)
+        return SaveChoice::discard;
+    return SaveChoice::cancel;
+}
+
+DocumentPresenter::RecoveryChoice DocumentPanels::askToRecover(const RecoveryCopy& copy)
+{
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    const QString when = QStringLiteral("%1 om %2").arg(dutch.toString(copy.written.date(), QStringLiteral("d MMMM yyyy")),
+                                                      dutch.toString(copy.written.time(), QStringLiteral("HH:mm")));
+    QMessageBox box;
+    box.setIcon(QMessageBox::Question);
+    box.setText(QStringLiteral("Wil je de niet-bewaarde wijzigingen in “%1” herstellen?").arg(copy.name));
+    box.setInformativeText(
+        copy.untitled
+            ? QStringLiteral("Zervikon is gestopt voordat dit nieuwe project was bewaard. Er is een herstelkopie van %1. "
+                             "Kies je Negeer, dan wordt de herstelkopie verwijderd.")
+                  .arg(when)
+            : QStringLiteral("Zervikon is gestopt voordat deze wijzigingen waren bewaard. Er is een herstelkopie van %1. "
+                             "Kies je Negeer, dan wordt de herstelkopie verwijderd en opent het project zoals het het "
+                             "laatst is bewaard.")
+                  .arg(when));
+    QPushButton* recover = box.addButton(QStringLiteral("Herstel"), QMessageBox::AcceptRole);
+    QPushButton* ignore = box.addButton(QStringLiteral("Negeer"), QMessageBox::RejectRole);
+    box.setDefaultButton(recover);
+    box.setEscapeButton(ignore);
+    box.exec();
+    return box.clickedButton() == ignore ? RecoveryChoice::ignore : RecoveryChoice::recover;
+}
+
+void DocumentPanels::presentRecoveryError(const RecoveryCopy& copy, const DocumentError& error)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("De herstelkopie van “%1” kan niet worden gelezen.").arg(copy.name));
+    box.setInformativeText(error.description() +
+                           (copy.untitled ? QStringLiteral(" De herstelkopie blijft staan.")
+                                          : QStringLiteral(" De herstelkopie blijft staan; het project opent zoals het "
+                                                           "het laatst is bewaard.")));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
 }
 
 DocumentPresenter::KeepChoice DocumentPanels::askToKeepNewDocument(Document& document)

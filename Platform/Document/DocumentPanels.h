@@ -1,6 +1,6 @@
 #pragma once
 // The document layer's panels and alerts on widgets: the Open panel (with "Nieuw project"), the
-// save panel, and window-modal alerts over the document's window.
+// save panel, window-modal alerts over the document's window, and the offer of a recovery copy.
 #include "Platform/Document/DocumentController.h"
 
 class QWidget;
@@ -11,7 +11,10 @@ class DocumentPanels final : public DocumentPresenter {
 public:
     OpenChoice runOpenPanel(const DocumentType& type) override;
     std::optional<QString> runSavePanel(Document& document, const DocumentType& type) override;
+    SaveChoice askToSaveChanges(Document& document) override;
     KeepChoice askToKeepNewDocument(Document& document) override;
+    RecoveryChoice askToRecover(const RecoveryCopy& copy) override;
+    void presentRecoveryError(const RecoveryCopy& copy, const DocumentError& error) override;
     FailedSaveChoice askAfterFailedSave(Document& document, const DocumentError& error) override;
     void presentOpenError(const QString& path, const DocumentError& error) override;
     void presentSaveError(Document& document, const DocumentError& error) override;

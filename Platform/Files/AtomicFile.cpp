@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace zv::files {
 
@@ -26,7 +27,9 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
         throw FileError(("cannot write " + path + ": " + file.errorString()).toStdString());
 }
 
-QByteArray readWhole(const QString& path, qsizetype padding)
+QByteArray readWhole(const QString& path, qsizetype padding) { return readWhole(path, {}, padding); }
+
+QByteArray readWhole(const QString& path, const std::function<void(double)>& progress, qsizetype padding)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile())
@@ -37,12 +40,16 @@ QByteArray readWhole(const QString& path, qsizetype padding)
     QByteArray bytes;
     bytes.reserve(size + padding);
     bytes.resize(size);
+    // Pieces only matter for the progress; without it one read asks for the rest.
+    const qint64 piece = progress ? qint64(8) << 20 : size;
     qint64 done = 0;
     while (done < size) {
-        const qint64 n = file.read(bytes.data() + done, size - done);
+        const qint64 n = file.read(bytes.data() + done, std::min(piece, size - done));
         if (n <= 0)
             throw FileError(("cannot read " + path + ": " + file.errorString()).toStdString());
         done += n;
+        if (progress)
+            progress(double(done) / double(size));
     }
     return bytes;
 }

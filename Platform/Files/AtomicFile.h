@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace zv::files {
@@ -16,5 +17,7 @@ void writeAtomically(const QString& path, const QByteArray& bytes);
 
 // Reads a regular file whole into a buffer with room for a parser's padding. Throws FileError.
 QByteArray readWhole(const QString& path, qsizetype padding = 64);
+// The same, telling the share read so far (0 to 1) after each piece of a few megabytes.
+QByteArray readWhole(const QString& path, const std::function<void(double fraction)>& progress, qsizetype padding = 64);
 
 } // namespace zv::files

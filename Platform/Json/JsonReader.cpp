@@ -38,7 +38,9 @@ struct Document::Impl {
         bool isKey;
     };
     std::vector<PathItem> path;
+    std::function<void(double)> progress;
 };
+
 
 namespace {
 
@@ -91,6 +93,8 @@ Document::Document(QByteArray bytes) : d(std::make_unique<Impl>())
 }
 
 Document::~Document() = default;
+
+void Document::setProgress(std::function<void(double)> progress) { d->progress = std::move(progress); }
 
 void Document::read(FunctionRef<void(Value& root)> f)
 {
@@ -314,6 +318,8 @@ QByteArray Value::getBase64()
     auto decoded = base64::decode(begin, n, reinterpret_cast<unsigned char*>(begin));
     if (!decoded)
         fail("invalid Base64 data");
+    if (impl.progress)
+        impl.progress(double(begin + n - impl.mutableBase) / double(std::max<qsizetype>(impl.length, 1)));
     if (*decoded == 0)
         return QByteArray(0, Qt::Uninitialized);
     // Share the document buffer: a second reference to its allocation, pointing at the blob.

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,9 @@ public:
 
     // Reads the root value with `f`, then checks that nothing but whitespace follows it.
     void read(FunctionRef<void(Value& root)> f);
+    // Tells the share of the buffer read so far after each Base64 value (where the time of big
+    // documents goes), on the reading thread.
+    void setProgress(std::function<void(double fraction)> progress);
 
     // Path bookkeeping for error messages.
     void pushKey(std::string_view key);

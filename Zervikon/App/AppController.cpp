@@ -17,6 +17,7 @@
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Session/ProjectOpenProgress.h"
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Session/ProjectSessionWindowAnchor.h"
 #include "Zervikon/Settings/HelpWindow.h"
@@ -39,7 +40,10 @@ public:
     explicit AppPanels(std::function<void()> afterOpenError) : afterOpenError_(std::move(afterOpenError)) {}
     OpenChoice runOpenPanel(const DocumentType& t) override { return panels_.runOpenPanel(t); }
     std::optional<QString> runSavePanel(Document& d, const DocumentType& t) override { return panels_.runSavePanel(d, t); }
+    SaveChoice askToSaveChanges(Document& d) override { return panels_.askToSaveChanges(d); }
     KeepChoice askToKeepNewDocument(Document& d) override { return panels_.askToKeepNewDocument(d); }
+    RecoveryChoice askToRecover(const RecoveryCopy& c) override { return panels_.askToRecover(c); }
+    void presentRecoveryError(const RecoveryCopy& c, const DocumentError& e) override { panels_.presentRecoveryError(c, e); }
     FailedSaveChoice askAfterFailedSave(Document& d, const DocumentError& e) override { return panels_.askAfterFailedSave(d, e); }
     void presentOpenError(const QString& p, const DocumentError& e) override
     {
@@ -155,6 +159,7 @@ void AppController::launch(const QStringList& files)
     documents.setPresenter(presenter_);
     documents.setWindowing(this);
     backgroundTasks().setPanelFactory([](BackgroundTasks& tasks) { return makeBackgroundTasksPanel(tasks); });
+    openProgress_ = std::make_unique<ProjectOpenProgress>(documents, backgroundTasks(), Scheduler::main());
     WorkspaceStepMenuRouter::shared().setWindowSystem(&windows_);
     WorkspaceStepMenuRouter::shared().isEditingText = [] {
         QWidget* focus = QApplication::focusWidget();
@@ -196,15 +201,8 @@ void AppController::launch(const QStringList& files)
                 manager.cancel();
             return;
         }
-        for (Document* d : documents.documents()) {
-            if (!d->isEdited() || !d->filePath())
-                continue;
-            documents.waitForBackgroundSave(*d);
-            try {
-                d->saveTo(*d->filePath());
-            } catch (const DocumentError&) {
-            }
-        }
+        // No room for questions: the changes go to recovery copies, the files stay as they are.
+        documents.writeRecoveryCopies();
     });
     connect(&application_, &QCoreApplication::aboutToQuit, this, [this] {
         if (launchDelegate_->projects().isTerminating())

@@ -18,6 +18,7 @@ class QWidget;
 namespace zv {
 class BackgroundTasks;
 class ProjectDocument;
+class ProjectOpenProgress;
 class ProjectWindow;
 class WindowAlerts;
 class WindowTabHost;
@@ -82,6 +83,7 @@ private:
     ToolbarLabelStyle toolbarLabelStyle_;
     std::unique_ptr<ZervikonAccount> account_;
     std::unique_ptr<ZervikonUpdater> updater_;
+    std::unique_ptr<ProjectOpenProgress> openProgress_;
     bool idleCheckPending_ = false;
     bool idleAfterPanel_ = false;
 };

@@ -111,9 +111,19 @@ MarkingDocument MarkingDocument::fromData(QByteArray data) { return fromData(std
 
 MarkingDocument MarkingDocument::fromData(QByteArray data, const Preferences& defaults)
 {
+    return decode(std::move(data), defaults, {});
+}
+
+MarkingDocument MarkingDocument::decode(QByteArray data, const Preferences& defaults, const ReadProgress& progress)
+{
     MarkingDocument doc{Fresh{}};
     try {
-        doc.project = decodeJson<Project>(std::move(data));
+        json::Document reader(std::move(data));
+        if (progress)
+            reader.setProgress(progress);
+        Project decoded{};
+        reader.read([&](json::Value& root) { Codec<Project>::read(root, decoded); });
+        doc.project = std::move(decoded);
     } catch (const DecodeError& e) {
         throw ProjectFileError(ProjectFileError::Case::damaged, QString::fromStdString(e.what()));
     }
@@ -138,18 +148,25 @@ MarkingDocument MarkingDocument::fromData(QByteArray data, const Preferences& de
     return doc;
 }
 
-MarkingDocument MarkingDocument::fromFile(const QString& path)
+MarkingDocument MarkingDocument::fromFile(const QString& path, const ReadProgress& progress)
 {
+    // The shares of the bar: reading the bytes, decoding them, the steps after.
+    constexpr double readShare = 0.4, decodeShare = 0.55;
     QByteArray bytes;
     try {
-        bytes = files::readWhole(path);
+        bytes = progress ? files::readWhole(path, [&](double f) { progress(readShare * f); }) : files::readWhole(path);
     } catch (const files::FileError& e) {
         throw ProjectFileError(ProjectFileError::Case::corruptFile, QString::fromStdString(e.what()));
     }
-    return fromData(std::move(bytes));
+    if (!progress)
+        return fromData(std::move(bytes));
+    MarkingDocument doc = decode(std::move(bytes), Preferences::standard(),
+                                 [&](double f) { progress(readShare + decodeShare * f); });
+    progress(1);
+    return doc;
 }
 
-QByteArray MarkingDocument::fileContents() const
+Project MarkingDocument::storedProject() const
 {
     Project copy = project;
     copy.windowFrame = placement_->frame();
@@ -159,13 +176,29 @@ QByteArray MarkingDocument::fileContents() const
         copy.workspacePDFViews.reset();
     else
         copy.workspacePDFViews = std::move(views);
+    return copy;
+}
+
+QByteArray MarkingDocument::fileContents() const
+{
     try {
-        return preview_->encode(copy);
+        return preview_->encode(storedProject());
     } catch (const EncodeError& e) {
         throw ProjectFileError(ProjectFileError::Case::unwritable, QString::fromStdString(e.what()));
     }
 }
 
 void MarkingDocument::writeToFile(const QString& path) const { files::writeAtomically(path, fileContents()); }
+
+void MarkingDocument::writeRecoveryCopy(const QString& path) const
+{
+    QByteArray bytes;
+    try {
+        bytes = ProjectDocumentPreview::encodeWithoutPreview(storedProject());
+    } catch (const EncodeError& e) {
+        throw ProjectFileError(ProjectFileError::Case::unwritable, QString::fromStdString(e.what()));
+    }
+    files::writeAtomically(path, bytes);
+}
 
 } // namespace zv

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,14 +48,19 @@ public:
     // migrations, workbook step. Throws ProjectFileError or PDFSupportError.
     static MarkingDocument fromData(QByteArray data, const Preferences& defaults);
     static MarkingDocument fromData(QByteArray data);
+    // How far a read has come, 0 to 1, told on the reading thread.
+    using ReadProgress = std::function<void(double fraction)>;
     // Reads a file; anything but a regular file is ProjectFileError::corruptFile.
-    static MarkingDocument fromFile(const QString& path);
+    static MarkingDocument fromFile(const QString& path, const ReadProgress& progress = {});
 
     // The file's bytes: the project with the window placement copied in, plus the preview trailer.
     // Throws ProjectFileError::unwritable.
     QByteArray fileContents() const;
     // Writes fileContents() atomically to `path`.
     void writeToFile(const QString& path) const;
+    // Writes a recovery copy atomically to `path`: the file's contents without the preview trailer,
+    // which only file previews read. Throws ProjectFileError::unwritable.
+    void writeRecoveryCopy(const QString& path) const;
 
     Project project;
     const std::shared_ptr<ProjectWindowPlacement>& windowPlacement() const { return placement_; }
@@ -62,6 +68,9 @@ public:
 private:
     struct Fresh {};
     explicit MarkingDocument(Fresh);
+    static MarkingDocument decode(QByteArray data, const Preferences& defaults, const ReadProgress& progress);
+    // The project as stored: with the window placement copied in.
+    Project storedProject() const;
     std::shared_ptr<ProjectWindowPlacement> placement_;
     std::shared_ptr<ProjectDocumentPreview> preview_;
 };

@@ -221,9 +221,14 @@ std::optional<ProjectDocumentPreview::SavedPreview> ProjectDocumentPreview::cach
     return cached_;
 }
 
+QByteArray ProjectDocumentPreview::encodeWithoutPreview(const Project& project)
+{
+    return encodeJson(project, estimatedEncodedSize(project));
+}
+
 QByteArray ProjectDocumentPreview::encode(const Project& project)
 {
-    QByteArray bytes = encodeJson(project, estimatedEncodedSize(project));
+    QByteArray bytes = encodeWithoutPreview(project);
     // A page whose preview cannot be made (an empty crop box, say) leaves the preview PDF out; the
     // trailer allows that, and the project itself is still saved.
     std::optional<QByteArray> pdf;

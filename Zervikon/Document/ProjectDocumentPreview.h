@@ -24,6 +24,8 @@ public:
     // Encodes the project (throws EncodeError) and appends the preview members there are to write.
     // A preview that cannot be made is left out; it never fails the save.
     QByteArray encode(const Project& project);
+    // The project's JSON alone, without a trailer (throws EncodeError).
+    static QByteArray encodeWithoutPreview(const Project& project);
 
     // The cached entry (tests).
     std::optional<SavedPreview> cachedPreview();

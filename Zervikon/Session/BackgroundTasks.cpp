@@ -17,6 +17,7 @@ QString BackgroundTaskActivity::title(Kind kind)
     case Kind::spreadsheet: return QStringLiteral("Spreadsheet lezen");
     case Kind::qwenDownload: return QStringLiteral("Qwen downloaden");
     case Kind::feedback: return QStringLiteral("Opmerkingen genereren");
+    case Kind::opening: return QStringLiteral("Project openen");
     }
     return {};
 }
@@ -29,6 +30,7 @@ QString BackgroundTaskActivity::symbol(Kind kind)
     case Kind::spreadsheet: return QStringLiteral("tablecells");
     case Kind::qwenDownload: return QStringLiteral("arrow.down.circle");
     case Kind::feedback: return QStringLiteral("text.bubble");
+    case Kind::opening: return QStringLiteral("doc");
     }
     return {};
 }

@@ -47,18 +47,31 @@ void ProjectDocument::write(const MarkingDocument& changed, const QString& actio
     undoStack().push(new ProjectSnapshotCommand(this, value_, changed, actionName, std::move(change)));
 }
 
+namespace {
+
+// Runs a write of the document, turning its failures into the document layer's error.
+void writeReporting(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const ProjectFileError& e) {
+        throw DocumentError(e.description());
+    } catch (const files::FileError&) {
+        throw DocumentError(QStringLiteral("Het bestand kan niet op deze plek worden bewaard. Controleer of de map "
+                                           "bestaat en of je er mag schrijven."));
+    }
+}
+
+} // namespace
+
 std::function<void(const QString&)> ProjectDocument::makeWriter() const
 {
-    return [document = value_](const QString& path) {
-        try {
-            document.writeToFile(path);
-        } catch (const ProjectFileError& e) {
-            throw DocumentError(e.description());
-        } catch (const files::FileError&) {
-            throw DocumentError(QStringLiteral("Het bestand kan niet op deze plek worden bewaard. Controleer of de map "
-                                               "bestaat en of je er mag schrijven."));
-        }
-    };
+    return [document = value_](const QString& path) { writeReporting([&] { document.writeToFile(path); }); };
+}
+
+std::function<void(const QString&)> ProjectDocument::makeRecoveryWriter() const
+{
+    return [document = value_](const QString& path) { writeReporting([&] { document.writeRecoveryCopy(path); }); };
 }
 
 QString ProjectDocument::readErrorDescription(const std::exception& error)
@@ -76,10 +89,11 @@ DocumentType ProjectDocument::documentType()
     type.identifier = MarkingDocument::typeIdentifier;
     type.extension = MarkingDocument::fileExtension;
     type.description = QStringLiteral("Zervikon-project");
-    type.read = [](const QString& path) -> std::function<std::unique_ptr<Document>()> {
+    type.read = [](const QString& path, const DocumentType::ReadProgress& progress)
+        -> std::function<std::unique_ptr<Document>()> {
         std::shared_ptr<MarkingDocument> read;
         try {
-            read = std::make_shared<MarkingDocument>(MarkingDocument::fromFile(path));
+            read = std::make_shared<MarkingDocument>(MarkingDocument::fromFile(path, progress));
         } catch (const std::exception& e) {
             throw DocumentError(readErrorDescription(e));
         }

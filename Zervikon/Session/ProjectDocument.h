@@ -28,6 +28,8 @@ public:
     const ProjectDerivedData& derived() const { return derived_; }
 
     std::function<void(const QString& path)> makeWriter() const override;
+    // Without the preview trailer, which is built only for the saved file.
+    std::function<void(const QString& path)> makeRecoveryWriter() const override;
 
     // The project file type: reading with MarkingDocument::fromFile, new documents with
     // MarkingDocument(). A file that fails to read makes no document.

@@ -68,6 +68,8 @@ void ProjectSession::openNext(QStringList paths)
 
 void ProjectSession::finishRestore()
 {
+    // New projects that were never saved come back from their recovery copies, when the teacher wants.
+    documents_.offerUntitledRecoveries();
     restoring_ = false;
     projectWindowsChanged();
     showOpenPanelIfNeeded();

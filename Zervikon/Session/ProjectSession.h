@@ -31,7 +31,8 @@ public:
                             WindowSystem* windows = nullptr, Scheduler* scheduler = nullptr);
     ~ProjectSession() override;
 
-    // Schedules the reopening of the stored projects (after 0.2 s, only when nothing is open yet).
+    // Schedules the reopening of the stored projects (after 0.2 s, only when nothing is open yet),
+    // then offers the recovery copies of new projects that were never saved.
     void restoreOnLaunch();
     // Shows the Open panel on a later turn when the app is active, not quitting, shows no start-up
     // UI and has no document open.

@@ -280,7 +280,7 @@ QString resetConfirmation(WorkStep s)
     return {};
 }
 
-QString undoHint() { return QStringLiteral("Je kunt dit ongedaan maken met ⌘Z."); }
+QString undoHint() { return QStringLiteral("Je kunt dit ongedaan maken met Ctrl+Z."); }
 
 QString confirmationMessage(WorkStep s) { return resetWarning(s) + QStringLiteral("\n\n") + undoHint(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // File-browser-like multi-selection of sidebar rows: a plain click picks one row, Shift-click
-// selects the visible rows from the anchor to the clicked row, Command-click toggles one row.
+// selects the visible rows from the anchor to the clicked row, Ctrl-click toggles one row.
 #include <QHashFunctions>
 #include <QList>
 #include <QSet>
@@ -14,7 +14,7 @@ namespace zv {
 template <class Row> struct SidebarRangeSelection {
     QSet<Row> selected;
     std::optional<Row> anchor;
-    // True after a Shift- or Command-click: only then is the selection a range.
+    // True after a Shift- or Ctrl-click: only then is the selection a range.
     bool isExplicit = false;
 
     void click(const Row& row, const QList<Row>& visibleOrder, bool command, bool shift,

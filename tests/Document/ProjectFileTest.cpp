@@ -5,6 +5,7 @@
 #include "tests/support/ProjectBuilder.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -57,6 +58,35 @@ TEST(ProjectFile, RichProjectRoundTripsToIdenticalBytes)
     EXPECT_EQ(reread.project.students[0].marks[1].creationOrder, std::numeric_limits<quint64>::max());
     EXPECT_EQ(reread.project.students[0].curlOrderStates->value(QStringLiteral("2a")).nextOrdinal, std::numeric_limits<quint64>::max());
     EXPECT_EQ(reread.fileContents(), first);
+}
+
+TEST(ProjectFile, ARecoveryCopyReadsBackAsTheFileWithoutItsPreview)
+{
+    Preferences prefs;
+    Preferences::setStandardForTesting(&prefs);
+    QTemporaryDir dir;
+    MarkingDocument doc;
+    doc.project = test::richProject();
+    doc.windowPlacement()->setFrame(QRectF(10, 20, 1000, 700));
+    const QString file = dir.filePath("klas.zervik"), copy = dir.filePath("kopie.zervik");
+    doc.writeToFile(file);
+    doc.writeRecoveryCopy(copy);
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray copied = f.readAll();
+    EXPECT_FALSE(copied.contains("quickLookPreview"));
+
+    // Read with progress: rising, ending at 1, the same document as read without.
+    QList<double> told;
+    const MarkingDocument fromCopy = MarkingDocument::fromFile(copy, [&](double f) { told.append(f); });
+    const MarkingDocument fromFile = MarkingDocument::fromFile(file);
+    EXPECT_EQ(fromCopy.fileContents(), fromFile.fileContents());
+    EXPECT_EQ(fromCopy.project.windowFrame, QRectF(10, 20, 1000, 700));
+    ASSERT_GE(told.size(), 3);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.last(), 1.0);
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](double f) { return f > 0.4 && f < 1; })); // the decode
+    Preferences::setStandardForTesting(nullptr);
 }
 
 TEST(ProjectFile, NewDocumentWritesDefaultsAndEmptyTables)

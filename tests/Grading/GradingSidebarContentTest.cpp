@@ -64,7 +64,7 @@ TEST(GradingSidebarContent, PrintRangeClicks)
     EXPECT_EQ(range.selected, (QSet<GradingSidebarSelection>{at(c, 1, 2)})) << "anchor is hidden, no fallback";
     EXPECT_EQ(range.anchor, at(c, 0, 2)) << "a set anchor stays";
 
-    // Command-click on the only selected answer empties the range but leaves it explicit.
+    // Ctrl-click on the only selected answer empties the range but leaves it explicit.
     c.selectPrintRange(&range, c.students[1], c.questions[2], true, false);
     EXPECT_TRUE(range.selected.isEmpty());
     EXPECT_TRUE(range.isExplicit);

@@ -1,11 +1,15 @@
 #include "Platform/Document/DocumentController.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/KilledRun.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -23,9 +27,14 @@ protected:
         docs.controller.setType(ProjectDocument::documentType());
         docs.controller.setScheduler(&clock);
     }
+    // A project file saved a minute ago, so that copies written now are newer whatever the clock's grain.
     QString projectFile(const QString& name, const Project& p = classProject())
     {
-        return writeProjectFile(dir.filePath(name), p);
+        const QString path = writeProjectFile(dir.filePath(name), p);
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        return path;
     }
     ProjectDocument* open(const QString& path)
     {
@@ -48,6 +57,12 @@ protected:
         MarkingDocument changed = p->value();
         changed.project.className = QStringLiteral("4b");
         p->write(changed);
+    }
+    static QByteArray bytes(const QString& path)
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
     }
     static void rename(ProjectDocument& d, int index, const QString& name)
     {
@@ -141,13 +156,28 @@ TEST_F(ProjectDocuments, SavingIntoAMissingFolderReportsAndStaysEdited)
     EXPECT_FALSE(d->filePath());
 }
 
-TEST_F(ProjectDocuments, ClosingSavesTitledAndAsksAboutNewDocuments)
+TEST_F(ProjectDocuments, ClosingAsksAboutChangesAndAboutNewDocuments)
 {
     const QString path = projectFile("klas.zervik");
+    const QByteArray before = bytes(path);
     ProjectDocument* titled = open(path);
+    EXPECT_TRUE(docs.controller.closeDocument(*titled)); // no changes: no question
+    EXPECT_TRUE(docs.presenter.saveQuestions.isEmpty());
+
+    titled = open(path);
     rename(*titled, 0, "Anouk");
+    docs.presenter.saveChoices = {DocumentPresenter::SaveChoice::cancel, DocumentPresenter::SaveChoice::discard};
+    EXPECT_FALSE(docs.controller.closeDocument(*titled));
+    EXPECT_EQ(docs.controller.documents().size(), 1);
     EXPECT_TRUE(docs.controller.closeDocument(*titled));
+    EXPECT_EQ(docs.presenter.saveQuestions, (QStringList{"klas", "klas"}));
     EXPECT_EQ(docs.presenter.keepQuestions, 0);
+    EXPECT_EQ(bytes(path), before);
+
+    titled = open(path);
+    rename(*titled, 0, "Anouk");
+    docs.presenter.saveChoices = {DocumentPresenter::SaveChoice::save};
+    EXPECT_TRUE(docs.controller.closeDocument(*titled));
     EXPECT_EQ(names(MarkingDocument::fromFile(path).project)[0], "Anouk");
 
     Document* fresh = docs.controller.openUntitledDocument(true);
@@ -166,54 +196,266 @@ TEST_F(ProjectDocuments, ClosingSavesTitledAndAsksAboutNewDocuments)
     EXPECT_TRUE(docs.controller.closeDocument(*fresh));
     EXPECT_EQ(MarkingDocument::fromFile(dir.filePath("nieuw.zervik")).project.className, QString("4b"));
     EXPECT_FALSE(docs.controller.hasDocuments());
+    EXPECT_EQ(docs.presenter.saveQuestions.size(), 3); // the new document had the keep question only
 }
 
-TEST_F(ProjectDocuments, TheQuitReviewStopsAtCancel)
+TEST_F(ProjectDocuments, TheQuitReviewSavesAndStopsAtTheFirstCancel)
 {
-    const QString path = projectFile("klas.zervik");
-    ProjectDocument* titled = open(path);
-    rename(*titled, 1, "Bram");
+    const QString a = projectFile("a.zervik"), b = projectFile("b.zervik");
+    const QByteArray bBefore = bytes(b);
+    ProjectDocument* first = open(a);
+    ProjectDocument* second = open(b);
+    rename(*first, 0, "Anouk");
+    rename(*second, 1, "Bram");
+    docs.presenter.saveChoices = {DocumentPresenter::SaveChoice::save, DocumentPresenter::SaveChoice::cancel};
+    EXPECT_FALSE(docs.controller.reviewUnsavedDocuments());
+    EXPECT_EQ(docs.presenter.saveQuestions, (QStringList{"a", "b"}));
+    EXPECT_FALSE(first->isEdited());
+    EXPECT_EQ(names(MarkingDocument::fromFile(a).project)[0], "Anouk");
+    EXPECT_TRUE(second->isEdited());
+    EXPECT_EQ(bytes(b), bBefore);
+    EXPECT_EQ(docs.controller.documents().size(), 2);
+
+    // A new document asks its own question; cancelling it stops the review as well.
     Document* fresh = docs.controller.openUntitledDocument(true);
     touch(fresh);
+    docs.presenter.saveQuestions.clear();
+    docs.presenter.saveChoices = {DocumentPresenter::SaveChoice::discard};
     docs.presenter.keepChoice = DocumentPresenter::KeepChoice::cancel;
     EXPECT_FALSE(docs.controller.reviewUnsavedDocuments());
-    EXPECT_EQ(docs.controller.documents().size(), 2);
-    EXPECT_FALSE(titled->isEdited()); // saved in place before the question
+    EXPECT_EQ(docs.presenter.saveQuestions, QStringList{"b"});
+    EXPECT_EQ(docs.presenter.keepQuestions, 1);
+    EXPECT_EQ(docs.controller.documents().size(), 2); // b is closed: its changes were thrown away
+    EXPECT_EQ(bytes(b), bBefore);
+
     docs.presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
     EXPECT_TRUE(docs.controller.reviewUnsavedDocuments());
-    EXPECT_EQ(docs.controller.documents().size(), 1);
+    EXPECT_EQ(docs.controller.documents(), QList<Document*>{first});
 }
 
-TEST_F(ProjectDocuments, AutosaveWritesInTheBackgroundAfterAQuietPeriod)
+TEST_F(ProjectDocuments, AFailedSaveOnCloseKeepsTheRecoveryCopy)
 {
-    docs.controller.setAutosaveDelay(10s);
-    const QString path = projectFile("klas.zervik");
+    docs.controller.setAutosaveDelay(2min);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("klassen"));
+    const QString path = projectFile("klassen/klas.zervik");
     ProjectDocument* d = open(path);
     rename(*d, 0, "Anouk");
-    clock.advance(5s);
-    rename(*d, 1, "Bram");
-    clock.advance(9s);
-    EXPECT_EQ(names(MarkingDocument::fromFile(path).project)[1], "Bram Jansen");
-    clock.advance(1s);
+    clock.advance(2min);
     docs.controller.waitForBackgroundSave(*d);
-    EXPECT_EQ(names(MarkingDocument::fromFile(path).project), (QStringList{"Anouk", "Bram"}));
-    for (int i = 0; i < 50 && d->isEdited(); ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    EXPECT_FALSE(d->isEdited());
+    const QString copy = docs.controller.recoveryStore().copyPath(RecoveryStore::keyForPath(path));
+    ASSERT_TRUE(QFile::exists(copy));
+    ASSERT_TRUE(QDir(dir.path()).rename("klassen", "verplaatst")); // the save cannot write there now
+    docs.presenter.saveChoices = {DocumentPresenter::SaveChoice::save};
+    docs.presenter.failedSaveChoice = DocumentPresenter::FailedSaveChoice::closeWithoutSaving;
+    EXPECT_TRUE(docs.controller.closeDocument(*d));
+    EXPECT_EQ(docs.presenter.failedSaveQuestions, 1);
+    EXPECT_FALSE(docs.controller.hasDocuments());
+    EXPECT_EQ(names(MarkingDocument::fromFile(copy).project)[0], "Anouk");
 }
 
-TEST_F(ProjectDocuments, AnUntitledDocumentIsNeverAutosaved)
+TEST_F(ProjectDocuments, AutosaveWritesARecoveryCopyAndNeverTheFile)
+{
+    docs.controller.setAutosaveDelay(2min);
+    const QString path = projectFile("klas.zervik");
+    const QByteArray before = bytes(path);
+    ProjectDocument* d = open(path);
+    const RecoveryStore store = docs.controller.recoveryStore();
+    const QString copy = store.copyPath(RecoveryStore::keyForPath(path));
+    rename(*d, 0, "Anouk");
+    clock.advance(60s);
+    rename(*d, 1, "Bram"); // the write already due takes this change along
+    clock.advance(59s);
+    EXPECT_FALSE(QFile::exists(copy));
+    clock.advance(1s);
+    docs.controller.waitForBackgroundSave(*d);
+    EXPECT_EQ(names(MarkingDocument::fromFile(copy).project), (QStringList{"Anouk", "Bram"}));
+    EXPECT_EQ(QJsonDocument::fromJson(bytes(store.recordPath(RecoveryStore::keyForPath(path))))["path"].toString(), path);
+    EXPECT_EQ(bytes(path), before);
+    EXPECT_TRUE(d->isEdited());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"klas.zervik"});
+
+    // At most one write per two minutes after a change.
+    clock.advance(10s);
+    rename(*d, 0, "Anouk B.");
+    clock.advance(119s);
+    docs.controller.waitForBackgroundSave(*d);
+    EXPECT_EQ(names(MarkingDocument::fromFile(copy).project)[0], "Anouk");
+    clock.advance(1s);
+    docs.controller.waitForBackgroundSave(*d);
+    EXPECT_EQ(names(MarkingDocument::fromFile(copy).project)[0], "Anouk B.");
+
+    // A save removes the copy and its record.
+    ASSERT_TRUE(docs.controller.saveDocument(*d));
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_TRUE(QDir(store.folder()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(names(MarkingDocument::fromFile(path).project), (QStringList{"Anouk B.", "Bram"}));
+}
+
+TEST_F(ProjectDocuments, AnUntitledDocumentIsAutosavedOnlyAsARecoveryCopy)
 {
     docs.controller.setAutosaveDelay(10s);
     Document* d = docs.controller.openUntitledDocument(true);
     touch(d);
     clock.advance(20s);
+    docs.controller.waitForBackgroundSave(*d);
     EXPECT_TRUE(d->isEdited());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    ASSERT_EQ(docs.controller.recoveryStore().untitledCopies().size(), 1);
+
+    // The next launch offers it as a new document with changes.
+    DocumentsFixture next;
+    next.controller.setType(ProjectDocument::documentType());
+    next.controller.setRecoveryFolder(docs.controller.recoveryStore().folder());
+    next.controller.offerUntitledRecoveries();
+    EXPECT_EQ(next.presenter.recoveryOffers, QStringList{"Naamloos (naamloos)"});
+    ASSERT_EQ(next.controller.documents().size(), 1);
+    auto* recovered = qobject_cast<ProjectDocument*>(next.controller.documents()[0]);
+    EXPECT_EQ(recovered->project().className, QString("4b"));
+    EXPECT_TRUE(recovered->isEdited());
+    EXPECT_FALSE(recovered->filePath());
+    EXPECT_EQ(next.windowing.shows, 1);
+    // Once it is kept under a name, its copy goes.
+    next.presenter.savePath = dir.filePath("hersteld");
+    ASSERT_TRUE(next.controller.saveDocument(*recovered));
+    EXPECT_TRUE(next.controller.recoveryStore().untitledCopies().isEmpty());
+
+    // Deleting a new document removes its copy too.
+    MarkingDocument changed = qobject_cast<ProjectDocument*>(d)->value();
+    changed.project.className = QString("4c");
+    qobject_cast<ProjectDocument*>(d)->write(changed);
+    clock.advance(20s);
+    docs.controller.waitForBackgroundSave(*d);
+    ASSERT_EQ(docs.controller.recoveryStore().untitledCopies().size(), 1);
+    docs.presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
+    EXPECT_TRUE(docs.controller.closeDocument(*d));
+    EXPECT_TRUE(docs.controller.recoveryStore().untitledCopies().isEmpty());
 }
 
+TEST_F(ProjectDocuments, OpeningOffersANewerRecoveryCopy)
+{
+    docs.controller.setAutosaveDelay(2min);
+    const QString path = projectFile("klas.zervik");
+    const QByteArray before = bytes(path);
+    // A run that changes the project and ends without closing it, as a killed one does.
+    auto leaveACopy = [&] {
+        DocumentsFixture killed;
+        killed.controller.setType(ProjectDocument::documentType());
+        killed.controller.setScheduler(&clock);
+        killed.controller.setAutosaveDelay(2min);
+        killed.controller.setRecoveryFolder(docs.recoveryFolder.path());
+        ProjectDocument* d = nullptr;
+        killed.controller.openDocument(path, true, [&](const DocumentController::OpenResult& r) {
+            d = qobject_cast<ProjectDocument*>(r.document);
+        });
+        rename(*d, 0, "Anouk");
+        clock.advance(2min);
+        killed.controller.waitForBackgroundSave(*d);
+    };
+    docs.presenter.saveChoices = {DocumentPresenter::SaveChoice::discard};
+    const RecoveryStore store = docs.controller.recoveryStore();
+    const QString copy = store.copyPath(RecoveryStore::keyForPath(path));
+
+    struct Case {
+        const char* name;
+        DocumentPresenter::RecoveryChoice choice;
+        QString firstName;
+        bool edited;
+        bool copyStays;
+    };
+    const Case cases[] = {
+        {"Herstel", DocumentPresenter::RecoveryChoice::recover, "Anouk", true, true},
+        {"Negeer", DocumentPresenter::RecoveryChoice::ignore, "Anouk de Vries", false, false},
+    };
+    for (const Case& c : cases) {
+        leaveACopy();
+        ASSERT_TRUE(QFile::exists(copy)) << c.name;
+        docs.presenter.recoveryOffers.clear();
+        docs.presenter.recoveryChoice = c.choice;
+        ProjectDocument* d = open(path);
+        ASSERT_TRUE(d) << c.name;
+        EXPECT_EQ(docs.presenter.recoveryOffers, QStringList{"klas"}) << c.name;
+        EXPECT_EQ(names(d->project())[0], c.firstName) << c.name;
+        EXPECT_EQ(d->isEdited(), c.edited) << c.name;
+        EXPECT_EQ(d->filePath(), path) << c.name;
+        EXPECT_EQ(QFile::exists(copy), c.copyStays) << c.name;
+        EXPECT_EQ(bytes(path), before) << c.name;
+        docs.controller.closeDocument(*d); // "Niet bewaren" removes the copy
+        EXPECT_FALSE(QFile::exists(copy)) << c.name;
+        EXPECT_EQ(bytes(path), before) << c.name;
+    }
+
+    // A copy older than the file is not offered.
+    leaveACopy();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    }
+    docs.presenter.recoveryOffers.clear();
+    ProjectDocument* d = open(path);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(docs.presenter.recoveryOffers.isEmpty());
+    EXPECT_FALSE(d->isEdited());
+}
+
+TEST_F(ProjectDocuments, AKilledRunLeavesTheFileAndTheNextOpenOffersItsChanges)
+{
+    const QString path = projectFile("klas.zervik");
+    const QByteArray before = bytes(path);
+    QProcess run;
+    run.setStandardInputFile(QProcess::nullDevice());
+    run.start(QCoreApplication::applicationFilePath(), {killedRunFlag, path, docs.recoveryFolder.path()});
+    ASSERT_TRUE(run.waitForStarted());
+    QByteArray said;
+    while (!said.contains("ready") && run.waitForReadyRead(20000))
+        said += run.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("ready")) << said.constData();
+    run.kill(); // SIGKILL, before any save
+    ASSERT_TRUE(run.waitForFinished());
+    EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(bytes(path), before);
+
+    docs.presenter.recoveryChoice = DocumentPresenter::RecoveryChoice::recover;
+    ProjectDocument* d = open(path);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(docs.presenter.recoveryOffers, QStringList{"klas"});
+    EXPECT_EQ(d->project().className, killedRunClassName);
+    EXPECT_TRUE(d->isEdited());
+    EXPECT_EQ(bytes(path), before);
+}
+
+TEST_F(ProjectDocuments, AnUnreadableRecoveryCopyIsReportedAndLeftAlone)
+{
+    docs.controller.setAutosaveDelay(2min);
+    const QString path = projectFile("klas.zervik");
+    const RecoveryStore store = docs.controller.recoveryStore();
+    const QString key = RecoveryStore::keyForPath(path);
+    store.writeRecord(key, path);
+    {
+        QFile f(store.copyPath(key));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"version":2,"students":[{"name":)");
+    }
+    {
+        QFile f(store.copyPath(key));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    }
+    const QByteArray damaged = bytes(store.copyPath(key));
+    docs.presenter.recoveryChoice = DocumentPresenter::RecoveryChoice::recover;
+    ProjectDocument* d = open(path);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(docs.presenter.recoveryErrors.size(), 1);
+    EXPECT_TRUE(docs.presenter.recoveryErrors[0].startsWith("klas: Het projectbestand is beschadigd"));
+    EXPECT_EQ(names(d->project())[0], "Anouk de Vries");
+    EXPECT_FALSE(d->isEdited());
+    // Neither autosaving nor a save write over it.
+    rename(*d, 0, "Anouk");
+    clock.advance(2min);
+    docs.controller.waitForBackgroundSave(*d);
+    ASSERT_TRUE(docs.controller.saveDocument(*d));
+    EXPECT_EQ(bytes(store.copyPath(key)), damaged);
+}
 TEST_F(ProjectDocuments, TheOpenPanelOpensEveryChosenFileAndReportsFailures)
 {
     const QString a = projectFile("a.zervik");
@@ -228,18 +470,32 @@ TEST_F(ProjectDocuments, TheOpenPanelOpensEveryChosenFileAndReportsFailures)
     EXPECT_FALSE(docs.controller.documents()[1]->filePath());
 }
 
-TEST_F(ProjectDocuments, ReadsInTheBackground)
+TEST_F(ProjectDocuments, ReadsInTheBackgroundAndTellsItsProgress)
 {
     docs.controller.setReadsInBackground(true);
     const QString path = projectFile("klas.zervik");
+    QSignalSpy started(&docs.controller, &DocumentController::readStarted);
+    QSignalSpy progressed(&docs.controller, &DocumentController::readProgressed);
+    QSignalSpy finished(&docs.controller, &DocumentController::readFinished);
     Document* opened = nullptr;
     docs.controller.openDocument(path, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
     EXPECT_TRUE(docs.controller.hasPendingOpens());
+    EXPECT_EQ(started.size(), 1);
     for (int i = 0; i < 400 && !opened; ++i) {
         QCoreApplication::processEvents();
         QThread::msleep(5);
+        clock.advance(DocumentController::readProgressInterval);
     }
     ASSERT_TRUE(opened);
     EXPECT_FALSE(docs.controller.hasPendingOpens());
     EXPECT_EQ(docs.windowing.shows, 1);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0][0].toString(), path);
+    ASSERT_GE(progressed.size(), 1);
+    double last = -1;
+    for (const auto& p : progressed) {
+        EXPECT_GE(p[1].toDouble(), last);
+        last = p[1].toDouble();
+    }
+    EXPECT_EQ(clock.pendingCount(), 0);
 }

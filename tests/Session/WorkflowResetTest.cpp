@@ -170,7 +170,7 @@ TEST(WorkflowReset, TextsAndConfirmation)
     EXPECT_EQ(WorkflowReset::resetMenuTitle(WorkStep::marking), "Zervikon resetten…");
     EXPECT_EQ(WorkflowReset::resetConfirmation(WorkStep::linking), "Reset koppelingen en volgende stappen");
     EXPECT_EQ(WorkflowReset::resetWarningTitle(WorkStep::discussion), "Toetsbespreking opnieuw openen?");
-    EXPECT_TRUE(WorkflowReset::confirmationMessage(WorkStep::analysis).endsWith("\n\nJe kunt dit ongedaan maken met ⌘Z."));
+    EXPECT_TRUE(WorkflowReset::confirmationMessage(WorkStep::analysis).endsWith("\n\nJe kunt dit ongedaan maken met Ctrl+Z."));
 }
 
 TEST(WorkflowResetCommands, ItemFollowsTheFocusedAction)

@@ -86,7 +86,7 @@ DocumentType TextDocument::type()
     t.identifier = QStringLiteral("test.text");
     t.extension = QStringLiteral("txt");
     t.description = QStringLiteral("Tekst");
-    t.read = [](const QString& path) -> std::function<std::unique_ptr<Document>()> {
+    t.read = [](const QString& path, const DocumentType::ReadProgress&) -> std::function<std::unique_ptr<Document>()> {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw DocumentError(QStringLiteral("kan niet lezen"));
@@ -106,6 +106,7 @@ DocumentsFixture::DocumentsFixture()
     controller.setWindowing(&windowing);
     controller.setReadsInBackground(false);
     controller.setAutosaveDelay(std::chrono::milliseconds(0));
+    controller.setRecoveryFolder(recoveryFolder.path());
 }
 
 } // namespace zv::test

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <deque>
 #include <map>
 
@@ -99,10 +100,18 @@ public:
     std::optional<QString> savePath;
     KeepChoice keepChoice = KeepChoice::cancel;
     FailedSaveChoice failedSaveChoice = FailedSaveChoice::cancel;
+    // Answers to the questions about changes, taken in turn; the last one repeats.
+    QList<SaveChoice> saveChoices{SaveChoice::cancel};
+    RecoveryChoice recoveryChoice = RecoveryChoice::recover;
     int openPanels = 0;
     int savePanels = 0;
     int keepQuestions = 0;
     int failedSaveQuestions = 0;
+    // The documents asked about their changes, by name, in order.
+    QStringList saveQuestions;
+    // The recovery copies offered, as "name" (or "name (naamloos)").
+    QStringList recoveryOffers;
+    QStringList recoveryErrors;
     QStringList openErrors;
     QStringList saveErrors;
     QStringList errors;
@@ -117,10 +126,25 @@ public:
         ++savePanels;
         return savePath;
     }
+    SaveChoice askToSaveChanges(Document& d) override
+    {
+        const SaveChoice choice = saveChoices.value(saveQuestions.size(), saveChoices.isEmpty() ? SaveChoice::cancel : saveChoices.last());
+        saveQuestions << d.displayName();
+        return choice;
+    }
     KeepChoice askToKeepNewDocument(Document&) override
     {
         ++keepQuestions;
         return keepChoice;
+    }
+    RecoveryChoice askToRecover(const RecoveryCopy& copy) override
+    {
+        recoveryOffers << (copy.untitled ? copy.name + " (naamloos)" : copy.name);
+        return recoveryChoice;
+    }
+    void presentRecoveryError(const RecoveryCopy& copy, const DocumentError& e) override
+    {
+        recoveryErrors << copy.name + ": " + e.description();
     }
     FailedSaveChoice askAfterFailedSave(Document&, const DocumentError&) override
     {
@@ -191,9 +215,10 @@ private:
 };
 
 // A document controller over text documents with fake panels and windows, reading in the
-// foreground.
+// foreground, with recovery copies in a folder of its own.
 struct DocumentsFixture {
     DocumentsFixture();
+    QTemporaryDir recoveryFolder;
     DocumentController controller;
     FakePresenter presenter;
     FakeWindowing windowing;

@@ -23,11 +23,13 @@ protected:
     {
         DocumentController::shared().setReadsInBackground(false);
         DocumentController::shared().setAutosaveDelay(std::chrono::milliseconds(0));
+        DocumentController::shared().setRecoveryFolder(dir.filePath("Herstel"));
         app = std::make_unique<AppController>(*ZervikonApplication::instance(), &presenter, &alerts);
     }
     void TearDown() override
     {
         presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
+        presenter.saveChoices = {DocumentPresenter::SaveChoice::discard};
         for (Document* d : DocumentController::shared().documents())
             DocumentController::shared().closeDocument(*d);
         for (QWidget* w : QApplication::topLevelWidgets())

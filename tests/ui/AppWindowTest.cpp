@@ -1,5 +1,6 @@
 #include "tests/ui/AppFixture.h"
 
+#include "Platform/Document/DocumentPanels.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Document/ProjectWindowPlacement.h"
@@ -10,9 +11,13 @@
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace zv;
 using namespace zv::test;
@@ -361,4 +366,140 @@ TEST_F(AppWindows, EndingTheAppWithWindowsOpenClosesThemFirst)
     app.reset();
     settle();
     EXPECT_FALSE(host);
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void renameClass(ProjectWindow* w, const QString& name)
+{
+    MarkingDocument changed = w->document().value();
+    changed.project.className = name;
+    w->document().write(changed);
+}
+
+} // namespace
+
+TEST_F(AppWindows, AResetThenQuitWithoutSavingLeavesTheFileAsItWas)
+{
+    DocumentController::shared().setAutosaveDelay(2min);
+    app->launch();
+    clock.scheduler.advance(200ms);
+    Project graded = classProject();
+    graded.students[0].scores.insert("1", 2);
+    const QString path = projectFile("graded.zervik", graded);
+    const QByteArray before = bytesOf(path);
+    ProjectWindow* w = open(path);
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    settle();
+    AppMenus* m = menus(w);
+    m->action("step.marking")->trigger();
+    m->refresh();
+    m->action("reset")->trigger();
+    ASSERT_TRUE(w->document().project().students[0].scores.isEmpty());
+    EXPECT_TRUE(alerts.asked.value(0).contains("Je kunt dit ongedaan maken met Ctrl+Z."));
+    clock.scheduler.advance(2min); // the autosave writes a recovery copy, not the file
+    DocumentController::shared().waitForBackgroundSave(w->document());
+    const RecoveryStore store = DocumentController::shared().recoveryStore();
+    const QString copy = store.copyPath(RecoveryStore::keyForPath(path));
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(bytesOf(path), before);
+
+    QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+    presenter.saveChoices = {DocumentPresenter::SaveChoice::discard};
+    m->action("quit")->trigger();
+    EXPECT_EQ(terminating.count(), 1);
+    EXPECT_EQ(presenter.saveQuestions, QStringList{"graded"});
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_FALSE(QFile::exists(copy));
+}
+
+TEST_F(AppWindows, QuitAsksAboutEachChangedProjectAndStopsAtTheFirstCancel)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    const QString a = projectFile("a.zervik"), b = projectFile("b.zervik");
+    const QByteArray bBefore = bytesOf(b);
+    ProjectWindow* first = open(a);
+    ProjectWindow* second = open(b);
+    ASSERT_TRUE(first && second);
+    renameClass(first, "4a");
+    renameClass(second, "4b");
+    QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+    presenter.saveChoices = {DocumentPresenter::SaveChoice::save, DocumentPresenter::SaveChoice::cancel};
+    menus(second)->action("quit")->trigger();
+    EXPECT_EQ(terminating.count(), 0);
+    EXPECT_EQ(presenter.saveQuestions, (QStringList{"a", "b"}));
+    EXPECT_EQ(MarkingDocument::fromFile(a).project.className, QString("4a"));
+    EXPECT_FALSE(first->document().isEdited());
+    EXPECT_EQ(bytesOf(b), bBefore);
+    EXPECT_TRUE(second->document().isEdited());
+    EXPECT_EQ(DocumentController::shared().documents().size(), 2);
+    EXPECT_FALSE(app->launchDelegate().projects().isQuitting());
+}
+
+TEST_F(AppWindows, TheQuestionsOfTheDocumentLayerAndTheirKeys)
+{
+    app->launch();
+    ProjectWindow* w = open(projectFile("Wiskunde 4B.zervik"));
+    ASSERT_TRUE(w);
+    DocumentPanels panels;
+    struct Shown {
+        QString text, informative, defaultButton, escapeButton;
+        QStringList buttons;
+        Qt::WindowModality modality = Qt::NonModal;
+        QWidget* over = nullptr;
+    };
+    // Answers the message box that comes up with `key` and notes what it showed.
+    auto answer = [](int key, Shown& shown) {
+        QTimer::singleShot(0, [key, &shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            shown.text = box->text();
+            shown.informative = box->informativeText();
+            for (QAbstractButton* b : box->buttons())
+                shown.buttons << b->text();
+            shown.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            shown.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+            shown.modality = box->windowModality();
+            shown.over = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            QTest::keyClick(box, Qt::Key(key));
+        });
+    };
+
+    for (const auto& [key, expected] : {std::pair{int(Qt::Key_Return), DocumentPresenter::SaveChoice::save},
+                                        std::pair{int(Qt::Key_Escape), DocumentPresenter::SaveChoice::cancel}}) {
+        Shown shown;
+        answer(key, shown);
+        EXPECT_EQ(panels.askToSaveChanges(w->document()), expected);
+        EXPECT_EQ(shown.text, "Wil je de wijzigingen in “Wiskunde 4B” bewaren?");
+        EXPECT_EQ(shown.informative, "Als je ze niet bewaart, gaan je wijzigingen verloren.");
+        shown.buttons.sort();
+        EXPECT_EQ(shown.buttons, (QStringList{"Annuleer", "Bewaar", "Niet bewaren"}));
+        EXPECT_EQ(shown.defaultButton, "Bewaar");
+        EXPECT_EQ(shown.escapeButton, "Annuleer");
+        EXPECT_EQ(shown.modality, Qt::WindowModal);
+        EXPECT_EQ(shown.over, hostOf(w));
+    }
+
+    const DocumentPresenter::RecoveryCopy copy{"Wiskunde 4B", QDateTime(QDate(2025, 3, 4), QTime(14, 5)), false};
+    for (const auto& [key, expected] : {std::pair{int(Qt::Key_Return), DocumentPresenter::RecoveryChoice::recover},
+                                        std::pair{int(Qt::Key_Escape), DocumentPresenter::RecoveryChoice::ignore}}) {
+        Shown shown;
+        answer(key, shown);
+        EXPECT_EQ(panels.askToRecover(copy), expected);
+        EXPECT_EQ(shown.text, "Wil je de niet-bewaarde wijzigingen in “Wiskunde 4B” herstellen?");
+        EXPECT_TRUE(shown.informative.contains("Er is een herstelkopie van 4 maart 2025 om 14:05.")) << shown.informative.toStdString();
+        shown.buttons.sort();
+        EXPECT_EQ(shown.buttons, (QStringList{"Herstel", "Negeer"}));
+        EXPECT_EQ(shown.defaultButton, "Herstel");
+        EXPECT_EQ(shown.escapeButton, "Negeer");
+    }
 }
