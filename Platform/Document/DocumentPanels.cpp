@@ -28,6 +28,24 @@ int runSheet(QMessageBox& box, QWidget* parent)
     return box.exec();
 }
 
+// A warning over `parent` with a keep button (the default, Return), a discard button and
+// "Annuleer" (Escape): 0, 1 or 2 for the button chosen.
+int askKeepDiscardOrCancel(QWidget* parent, const QString& text, const QString& informative, const QString& keep,
+                           const QString& discard)
+{
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(text);
+    box.setInformativeText(informative);
+    QPushButton* keepButton = box.addButton(keep, QMessageBox::AcceptRole);
+    QPushButton* discardButton = box.addButton(discard, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
+    box.setDefaultButton(keepButton);
+    box.setEscapeButton(cancel);
+    runSheet(box, parent);
+    return box.clickedButton() == keepButton ? 0 : box.clickedButton() == discardButton ? 1 : 2;
+}
+
 } // namespace
 
 QWidget* DocumentPanels::windowOf(Document& document)
@@ -89,22 +107,11 @@ std::optional<QString> DocumentPanels::runSavePanel(Document& document, const Do
 
 DocumentPresenter::SaveChoice DocumentPanels::askToSaveChanges(Document& document)
 {
-    QWidget* parent = windowOf(document);
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("Wil je de wijzigingen in “%1” bewaren?").arg(document.displayName()));
-    box.setInformativeText(QStringLiteral("Als je ze niet bewaart, gaan je wijzigingen verloren."));
-    QPushButton* save = box.addButton(QStringLiteral("Bewaar"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("Niet bewaren"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(cancel);
-    runSheet(box, parent);
-    if (box.clickedButton() == save)
-        return SaveChoice::save;
-    if (box.clickedButton() == discard)
-        return SaveChoice::discard;
-    return SaveChoice::cancel;
+    const int choice = askKeepDiscardOrCancel(
+        windowOf(document), QStringLiteral("Wil je de wijzigingen in “%1” bewaren?").arg(document.displayName()),
+        QStringLiteral("Als je ze niet bewaart, gaan je wijzigingen verloren."), QStringLiteral("Bewaar"),
+        QStringLiteral("Niet bewaren"));
+    return choice == 0 ? SaveChoice::save : choice == 1 ? SaveChoice::discard : SaveChoice::cancel;
 }
 
 DocumentPresenter::RecoveryChoice DocumentPanels::askToRecover(const RecoveryCopy& copy)
@@ -147,22 +154,11 @@ void DocumentPanels::presentRecoveryError(const RecoveryCopy& copy, const Docume
 
 DocumentPresenter::KeepChoice DocumentPanels::askToKeepNewDocument(Document& document)
 {
-    QWidget* parent = windowOf(document);
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("Wil je het nieuwe project “%1” bewaren?").arg(document.displayName()));
-    box.setInformativeText(QStringLiteral("Als je het niet bewaart, gaan je wijzigingen verloren."));
-    QPushButton* save = box.addButton(QStringLiteral("Bewaar…"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QStringLiteral("Verwijder"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(cancel);
-    runSheet(box, parent);
-    if (box.clickedButton() == save)
-        return KeepChoice::save;
-    if (box.clickedButton() == discard)
-        return KeepChoice::discard;
-    return KeepChoice::cancel;
+    const int choice = askKeepDiscardOrCancel(
+        windowOf(document), QStringLiteral("Wil je het nieuwe project “%1” bewaren?").arg(document.displayName()),
+        QStringLiteral("Als je het niet bewaart, gaan je wijzigingen verloren."), QStringLiteral("Bewaar…"),
+        QStringLiteral("Verwijder"));
+    return choice == 0 ? KeepChoice::save : choice == 1 ? KeepChoice::discard : KeepChoice::cancel;
 }
 
 DocumentPresenter::FailedSaveChoice DocumentPanels::askAfterFailedSave(Document& document, const DocumentError& error)
