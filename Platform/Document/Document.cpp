@@ -15,6 +15,7 @@ Document::Document(QObject* parent) : QObject(parent)
 {
     undo_.setUndoLimit(200);
     connect(&undo_, &QUndoStack::cleanChanged, this, [this](bool clean) { Q_EMIT editedChanged(!clean); });
+    connect(&undo_, &QUndoStack::indexChanged, this, [this] { ++revision_; });
 }
 
 Document::~Document() = default;
@@ -50,6 +51,15 @@ void Document::saveTo(const QString& path)
     makeWriter()(target);
     setFilePath(target);
     undo_.setClean();
+}
+
+void Document::noteWritten(const QString& path, quint64 revision)
+{
+    setFilePath(path);
+    if (revision == revision_)
+        undo_.setClean();
+    else
+        undo_.resetClean(); // the file holds neither the current content nor the old clean state
 }
 
 void Document::markEditedSinceSave() { undo_.resetClean(); }

@@ -55,6 +55,12 @@ public:
     // Writes to `path` on this thread, then takes `path` as the file and marks the content saved.
     // Throws DocumentError; the document is unchanged then.
     void saveTo(const QString& path);
+    // Counts the content's changes (undo steps, undos and redos); a writer made at one count holds
+    // the content of that count.
+    quint64 contentRevision() const { return revision_; }
+    // A writer made at `revision` has written `path`: takes `path` as the file, and marks the
+    // content saved when it has not changed since; otherwise it stays edited until the next save.
+    void noteWritten(const QString& path, quint64 revision);
 
     // The windows showing this document (opaque to this layer).
     QList<QObject*> windows() const;
@@ -78,6 +84,7 @@ protected:
 private:
     std::optional<QString> filePath_;
     QUndoStack undo_;
+    quint64 revision_ = 0;
     QList<QPointer<QObject>> windows_;
 };
 

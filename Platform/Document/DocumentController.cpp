@@ -1,5 +1,6 @@
 #include "Platform/Document/DocumentController.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFuture>
 #include <QSet>
@@ -29,6 +30,13 @@ struct DocumentController::Recovery {
     QString unreadableKey;
     // Copies to remove once the write under way has finished.
     QSet<QString> pendingDiscard;
+};
+
+// The saves of one open document: the one under way, and those asked for meanwhile.
+struct DocumentController::Save {
+    bool running = false;
+    QFuture<void> write;
+    QList<std::function<void()>> queued;
 };
 
 namespace {
@@ -77,6 +85,8 @@ DocumentController::~DocumentController()
         r->write.waitForFinished();
         removeCopies(store, r->pendingDiscard);
     }
+    for (auto& save : saves_)
+        save->write.waitForFinished();
 }
 
 DocumentController& DocumentController::shared()
@@ -353,50 +363,194 @@ void DocumentController::openDocumentWithPanel()
 
 // ---- Saving and closing -----------------------------------------------------------------------
 
-bool DocumentController::saveInPlace(Document& document)
+std::optional<QString> DocumentController::askSavePath(Document& document)
 {
-    waitForBackgroundSave(document);
-    try {
-        document.saveTo(*document.filePath());
-    } catch (const DocumentError& e) {
-        if (presenter_)
-            presenter_->presentSaveError(document, e);
-        return false;
+    if (!presenter_)
+        return std::nullopt;
+    auto path = presenter_->runSavePanel(document, type_);
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    const QString suffix = QLatin1Char('.') + type_.extension;
+    if (!type_.extension.isEmpty() && !path->endsWith(suffix, Qt::CaseInsensitive))
+        path = *path + suffix;
+    return path;
+}
+
+bool DocumentController::beginSave(Document& document, bool withPanel, SaveDone done)
+{
+    auto& save = saves_[&document];
+    if (!save)
+        save = std::make_shared<Save>();
+    std::optional<QString> path;
+    // A plain save while another runs follows it to whatever file that one leaves.
+    if (withPanel || (!document.filePath() && !isSaving(document))) {
+        path = askSavePath(document);
+        if (!path)
+            return false;
+    }
+    if (isSaving(document)) {
+        QPointer<Document> guard(&document);
+        save->queued.append([this, guard, path, done] {
+            if (guard)
+                runWrite(*guard, path, done);
+        });
+    } else {
+        runWrite(document, path, std::move(done));
     }
     return true;
 }
 
-bool DocumentController::saveWithPanel(Document& document)
+void DocumentController::runWrite(Document& document, const std::optional<QString>& path, SaveDone done)
 {
-    if (!presenter_)
-        return false;
-    auto path = presenter_->runSavePanel(document, type_);
-    if (!path || path->isEmpty())
-        return false;
-    const QString suffix = QLatin1Char('.') + type_.extension;
-    if (!type_.extension.isEmpty() && !path->endsWith(suffix, Qt::CaseInsensitive))
-        path = *path + suffix;
-    waitForBackgroundSave(document);
-    const bool wasEdited = document.isEdited();
-    try {
-        document.saveTo(*path);
-    } catch (const DocumentError& e) {
-        presenter_->presentSaveError(document, e);
-        return false;
+    std::optional<QString> target = path ? path : document.filePath();
+    if (!target) {
+        target = askSavePath(document);
+        if (!target) {
+            finishWrite(document, false, std::nullopt, done);
+            return;
+        }
     }
-    if (!wasEdited)
-        discardRecovery(document); // no edited-state change tells of this save
-    return true;
+    const QString file = Document::standardizedPath(*target);
+    waitForBackgroundSave(document);
+    std::function<void(const QString&)> writer;
+    try {
+        writer = document.makeWriter();
+    } catch (const DocumentError& e) {
+        finishWrite(document, false, e, done);
+        return;
+    }
+    const std::shared_ptr<Save> save = saves_.value(&document);
+    const quint64 revision = document.contentRevision();
+    const bool wasEdited = document.isEdited();
+    QFuture<std::optional<DocumentError>> write = QtConcurrent::run([writer, file]() -> std::optional<DocumentError> {
+        try {
+            writer(file);
+            return std::nullopt;
+        } catch (const DocumentError& e) {
+            return e;
+        } catch (const std::exception&) {
+            return DocumentError(QStringLiteral("Het bestand kan niet worden bewaard."));
+        }
+    });
+    save->running = true;
+    save->write = QFuture<void>(write);
+    QPointer<Document> guard(&document);
+    write.then(this, [this, guard, save, file, revision, wasEdited, done](const std::optional<DocumentError>& error) {
+        save->running = false;
+        if (!guard || saves_.value(guard.data()) != save)
+            return; // closed meanwhile
+        Document& d = *guard;
+        if (!error) {
+            d.noteWritten(file, revision);
+            if (!wasEdited && revision == d.contentRevision())
+                discardRecovery(d); // no edited-state change tells of this save
+        }
+        finishWrite(d, !error, error, done);
+    });
+}
+
+void DocumentController::finishWrite(Document& document, bool saved, const std::optional<DocumentError>& error,
+                                     const SaveDone& done)
+{
+    QPointer<Document> guard(&document);
+    if (done)
+        done(saved, error);
+    if (!guard)
+        return;
+    const std::shared_ptr<Save> save = saves_.value(guard.data());
+    if (save && !save->running && !save->queued.isEmpty())
+        save->queued.takeFirst()();
+    if (guard)
+        Q_EMIT saveFinished(guard.data(), saved);
+}
+
+bool DocumentController::isSaving(Document& document) const
+{
+    const auto save = saves_.value(&document);
+    return save && (save->running || !save->queued.isEmpty());
+}
+
+void DocumentController::spinUntil(Document& document, const std::function<bool()>& done)
+{
+    QPointer<Document> guard(&document);
+    const auto finished = [&] { return !guard || !documents_.contains(guard) || done(); };
+    if (finished())
+        return;
+    QEventLoop loop;
+    connect(this, &DocumentController::saveFinished, &loop, [&] {
+        if (finished())
+            loop.quit();
+    });
+    connect(this, &DocumentController::documentRemoved, &loop, [&] {
+        if (finished())
+            loop.quit();
+    });
+    while (!finished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void DocumentController::waitForSave(Document& document)
+{
+    QPointer<Document> guard(&document);
+    spinUntil(document, [this, guard] { return !guard || !isSaving(*guard); });
+}
+
+bool DocumentController::saveAndWait(Document& document, bool withPanel, std::optional<DocumentError>& error)
+{
+    struct Outcome {
+        bool finished = false;
+        bool saved = false;
+        std::optional<DocumentError> error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    if (!beginSave(document, withPanel, [outcome](bool saved, const std::optional<DocumentError>& e) {
+            outcome->finished = true;
+            outcome->saved = saved;
+            outcome->error = e;
+        }))
+        return false;
+    spinUntil(document, [outcome] { return outcome->finished; });
+    error = outcome->error;
+    return outcome->saved;
+}
+
+void DocumentController::startSave(Document& document)
+{
+    QPointer<DocumentController> self(this);
+    beginSave(document, false, [self, guard = QPointer<Document>(&document)](bool, const std::optional<DocumentError>& e) {
+        if (self && guard && e && self->presenter_)
+            self->presenter_->presentSaveError(*guard, *e);
+    });
+}
+
+void DocumentController::startSaveAs(Document& document)
+{
+    QPointer<DocumentController> self(this);
+    beginSave(document, true, [self, guard = QPointer<Document>(&document)](bool, const std::optional<DocumentError>& e) {
+        if (self && guard && e && self->presenter_)
+            self->presenter_->presentSaveError(*guard, *e);
+    });
 }
 
 bool DocumentController::saveDocument(Document& document)
 {
-    if (!document.filePath())
-        return saveWithPanel(document);
-    return saveInPlace(document);
+    std::optional<DocumentError> error;
+    if (saveAndWait(document, false, error))
+        return true;
+    if (error && presenter_)
+        presenter_->presentSaveError(document, *error);
+    return false;
 }
 
-bool DocumentController::saveDocumentAs(Document& document) { return saveWithPanel(document); }
+bool DocumentController::saveDocumentAs(Document& document)
+{
+    std::optional<DocumentError> error;
+    if (saveAndWait(document, true, error))
+        return true;
+    if (error && presenter_)
+        presenter_->presentSaveError(document, *error);
+    return false;
+}
 
 bool DocumentController::settleChanges(Document& document, bool& discarded)
 {
@@ -410,21 +564,21 @@ bool DocumentController::settleChanges(Document& document, bool& discarded)
             discarded = true;
             return true;
         }
-        waitForBackgroundSave(document);
-        try {
-            document.saveTo(*document.filePath());
-        } catch (const DocumentError& e) {
-            if (presenter_->askAfterFailedSave(document, e) == DocumentPresenter::FailedSaveChoice::cancel)
-                return false;
-            discarded = true; // closed unsaved: the recovery copy stays for the next open
-        }
+        std::optional<DocumentError> error;
+        if (saveAndWait(document, false, error))
+            return true;
+        if (!error)
+            return false;
+        if (presenter_->askAfterFailedSave(document, *error) == DocumentPresenter::FailedSaveChoice::cancel)
+            return false;
+        discarded = true; // closed unsaved: the recovery copy stays for the next open
         return true;
     }
     const auto choice = presenter_ ? presenter_->askToKeepNewDocument(document) : DocumentPresenter::KeepChoice::cancel;
     if (choice == DocumentPresenter::KeepChoice::cancel)
         return false;
     if (choice == DocumentPresenter::KeepChoice::save)
-        return saveWithPanel(document);
+        return saveDocumentAs(document);
     discardRecovery(document);
     discarded = true;
     return true;
@@ -433,6 +587,9 @@ bool DocumentController::settleChanges(Document& document, bool& discarded)
 bool DocumentController::closeDocument(Document& document)
 {
     QPointer<Document> guard(&document);
+    waitForSave(document); // a save under way decides whether there are changes left
+    if (!guard)
+        return true;
     bool discarded = false;
     if (document.isEdited() && !settleChanges(document, discarded))
         return false;
@@ -447,6 +604,8 @@ bool DocumentController::reviewUnsavedDocuments()
     for (Document* d : documents())
         reviewed.append(d);
     for (const auto& d : reviewed) {
+        if (d)
+            waitForSave(*d);
         if (!d || !d->isEdited())
             continue;
         // The question is asked over the document's window, brought to the front first.
@@ -465,6 +624,10 @@ bool DocumentController::reviewUnsavedDocuments()
 
 void DocumentController::remove(Document& document)
 {
+    if (auto save = saves_.take(&document)) {
+        save->queued.clear();
+        save->write.waitForFinished();
+    }
     if (auto r = recoveries_.value(&document)) {
         r->timer.cancel();
         r->write.waitForFinished();

@@ -141,11 +141,20 @@ public:
     void newDocument();
     // File > Open…: the Open panel, then every chosen file; failures are presented.
     void openDocumentWithPanel();
-    // File > Bewaar (an untitled document asks for a place). False when not saved. A save removes
-    // the document's recovery copy.
+    // File > Bewaar (an untitled document asks for a place): the file is written on a worker
+    // thread and the result reported by saveFinished; a failure is presented. A save asked for while
+    // one of the same document runs follows it. A save removes the document's recovery copy.
+    void startSave(Document& document);
+    // File > Bewaar als…, in the same way.
+    void startSaveAs(Document& document);
+    // The same as startSave and startSaveAs, waiting for the result (the event loop runs meanwhile,
+    // without user input). False when not saved.
     bool saveDocument(Document& document);
-    // File > Bewaar als…
     bool saveDocumentAs(Document& document);
+    // A save of the document is under way or waiting for one.
+    bool isSaving(Document& document) const;
+    // Waits (running the event loop without user input) until no save of the document is under way.
+    void waitForSave(Document& document);
     // Closes a document. One with changes asks first: a titled one whether to save them, a new one
     // whether to keep it. False when the user cancelled or the document stays open.
     bool closeDocument(Document& document);
@@ -170,6 +179,9 @@ Q_SIGNALS:
     void readStarted(const QString& path);
     void readProgressed(const QString& path, double fraction);
     void readFinished(const QString& path);
+    // A save started by startSave or startSaveAs (or their waiting forms) has ended; `saved` when
+    // the file was written.
+    void saveFinished(zv::Document* document, bool saved);
 
 private:
     struct Read;
@@ -191,8 +203,21 @@ private:
                     std::optional<DocumentError> error);
     Document* adopt(std::unique_ptr<Document> document);
     void remove(Document& document);
-    bool saveInPlace(Document& document);
-    bool saveWithPanel(Document& document);
+    // The place a save as writes to (the save panel's, with the extension); nothing when cancelled.
+    std::optional<QString> askSavePath(Document& document);
+    // How a save ended: written, or not (with the error when the write failed; none when cancelled).
+    using SaveDone = std::function<void(bool saved, const std::optional<DocumentError>& error)>;
+    // Starts a save (asking for a place when `withPanel` or untitled) after any save of the document
+    // under way; the file is written on a worker and `done` runs on the UI thread, unless the
+    // document is closed by then. False when the panel was cancelled (`done` is not called).
+    bool beginSave(Document& document, bool withPanel, SaveDone done);
+    // Writes to `path`, or to the document's file at the time when absent.
+    void runWrite(Document& document, const std::optional<QString>& path, SaveDone done);
+    void finishWrite(Document& document, bool saved, const std::optional<DocumentError>& error, const SaveDone& done);
+    // beginSave, then waits for the result. True when saved; `error` tells why a write failed.
+    bool saveAndWait(Document& document, bool withPanel, std::optional<DocumentError>& error);
+    // Runs the event loop without user input until `done` holds or the document is closed.
+    void spinUntil(Document& document, const std::function<bool()>& done);
     // The question of a close or a quit for a document with changes; saves or forgets the changes
     // as answered. False when cancelled or not saved.
     bool settleChanges(Document& document, bool& discarded);
@@ -216,6 +241,8 @@ private:
     QList<QPointer<Document>> documents_;
     QHash<QString, Pending> pending_;
     QHash<Document*, std::shared_ptr<Recovery>> recoveries_;
+    struct Save;
+    QHash<Document*, std::shared_ptr<Save>> saves_;
 };
 
 } // namespace zv

@@ -216,11 +216,11 @@ void AppMenus::perform(AppCommand id)
         return;
     case AppCommand::save:
         if (Document* d = focusedDocument())
-            app.documents().saveDocument(*d);
+            app.documents().startSave(*d);
         return;
     case AppCommand::saveAs:
         if (Document* d = focusedDocument())
-            app.documents().saveDocumentAs(*d);
+            app.documents().startSaveAs(*d);
         return;
     case AppCommand::manageClasses:
         AssessmentListLibraryWindow::show(ManualAssessmentEntryKind::students, app.launchDelegate().projects().exportSettings());

@@ -12,6 +12,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QUndoCommand>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -498,4 +503,206 @@ TEST_F(ProjectDocuments, ReadsInTheBackgroundAndTellsItsProgress)
         last = p[1].toDouble();
     }
     EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+namespace {
+
+// Holds a document's writes until released, and tells which thread they ran on.
+struct WriteGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    bool fail = false;
+    int started = 0;
+    int active = 0;
+    int mostActive = 0;
+    QThread* thread = nullptr;
+
+    void pass()
+    {
+        std::unique_lock lock(mutex);
+        ++started;
+        mostActive = std::max(mostActive, ++active);
+        thread = QThread::currentThread();
+        changed.notify_all();
+        // Held on a worker only: a write on the UI thread would never be released.
+        if (thread != QCoreApplication::instance()->thread())
+            changed.wait(lock, [this] { return open; });
+        --active;
+        if (fail)
+            throw DocumentError(QStringLiteral("De schijf is vol."));
+    }
+    bool waitStarted(int count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return started >= count; });
+    }
+    void release(bool failing = false)
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        fail = failing;
+        changed.notify_all();
+    }
+    void close()
+    {
+        std::lock_guard lock(mutex);
+        open = false;
+    }
+};
+
+class GatedTextDocument final : public Document {
+public:
+    explicit GatedTextDocument(std::shared_ptr<WriteGate> gate) : gate_(std::move(gate)) {}
+    QString text;
+
+    void edit(const QString& to)
+    {
+        struct Set final : QUndoCommand {
+            GatedTextDocument* d;
+            QString before, after;
+            void redo() override { d->text = after; }
+            void undo() override { d->text = before; }
+        };
+        auto* command = new Set;
+        command->d = this;
+        command->before = text;
+        command->after = to;
+        undoStack().push(command);
+    }
+    std::function<void(const QString& path)> makeWriter() const override
+    {
+        return [gate = gate_, text = text](const QString& path) {
+            gate->pass();
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
+                throw DocumentError(QStringLiteral("Het bestand kan niet worden bewaard."));
+        };
+    }
+
+private:
+    std::shared_ptr<WriteGate> gate_;
+};
+
+class GatedSaves : public ::testing::Test {
+protected:
+    GatedSaves() : finished(&docs.controller, &DocumentController::saveFinished)
+    {
+        DocumentType type;
+        type.identifier = QStringLiteral("test.text");
+        type.extension = QStringLiteral("txt");
+        type.makeUntitled = [gate = gate] { return std::make_unique<GatedTextDocument>(gate); };
+        docs.controller.setType(type);
+        docs.controller.setAutosaveDelay(0ms);
+        doc = static_cast<GatedTextDocument*>(docs.controller.openUntitledDocument(true));
+        doc->setFilePath(dir.filePath("klas.txt"));
+        doc->edit("a");
+    }
+    ~GatedSaves() override { gate->release(); } // a held write would keep the controller waiting
+    QByteArray file() const
+    {
+        QFile f(dir.filePath("klas.txt"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+    std::shared_ptr<WriteGate> gate = std::make_shared<WriteGate>();
+    QTemporaryDir dir;
+    DocumentsFixture docs;
+    GatedTextDocument* doc = nullptr;
+    QSignalSpy finished;
+};
+
+} // namespace
+
+TEST_F(GatedSaves, ASaveWritesOnAWorkerAndMarksSavedOnlyOnceWritten)
+{
+    docs.controller.startSave(*doc);
+    ASSERT_TRUE(gate->waitStarted(1));
+    EXPECT_NE(gate->thread, QThread::currentThread());
+    EXPECT_TRUE(docs.controller.isSaving(*doc));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(doc->isEdited());
+    EXPECT_TRUE(finished.isEmpty());
+
+    gate->release();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.first().at(1).toBool(), true);
+    EXPECT_FALSE(doc->isEdited());
+    EXPECT_FALSE(docs.controller.isSaving(*doc));
+    EXPECT_EQ(file(), "a");
+    EXPECT_TRUE(docs.presenter.saveErrors.isEmpty());
+}
+
+TEST_F(GatedSaves, AnEditDuringTheWriteLeavesTheDocumentChanged)
+{
+    docs.controller.startSave(*doc);
+    ASSERT_TRUE(gate->waitStarted(1));
+    doc->edit("b");
+    gate->release();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(file(), "a");
+    EXPECT_TRUE(doc->isEdited());
+    // Neither the written state nor the one before it is the file's any more.
+    doc->undoStack().undo();
+    EXPECT_TRUE(doc->isEdited());
+    doc->undoStack().undo();
+    EXPECT_TRUE(doc->isEdited());
+}
+
+TEST_F(GatedSaves, AFailedWriteIsReportedAndLeavesTheDocumentChanged)
+{
+    docs.controller.startSave(*doc);
+    gate->release(true);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.first().at(1).toBool(), false);
+    EXPECT_EQ(docs.presenter.saveErrors.size(), 1);
+    EXPECT_TRUE(doc->isEdited());
+    EXPECT_FALSE(QFile::exists(dir.filePath("klas.txt")));
+}
+
+TEST_F(GatedSaves, ASecondSaveFollowsTheOneUnderWay)
+{
+    docs.controller.startSave(*doc);
+    ASSERT_TRUE(gate->waitStarted(1));
+    doc->edit("b");
+    docs.controller.startSave(*doc);
+    gate->release();
+    while (finished.size() < 2)
+        ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(gate->started, 2);
+    EXPECT_EQ(gate->mostActive, 1);
+    EXPECT_EQ(file(), "b");
+    EXPECT_FALSE(doc->isEdited());
+}
+
+TEST_F(GatedSaves, ClosingWithBewaarClosesOnlyOnceTheWriteSucceeded)
+{
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing" : "succeeding");
+        gate->close();
+        docs.presenter.saveChoices = {DocumentPresenter::SaveChoice::save};
+        docs.presenter.failedSaveChoice = DocumentPresenter::FailedSaveChoice::cancel;
+        // Seen while the write is held: the document still open and changed.
+        bool openWhileWriting = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(gate->waitStarted(failing ? 2 : 1));
+            openWhileWriting = docs.controller.documents().contains(doc) && doc->isEdited();
+            gate->release(failing);
+        });
+        if (failing) {
+            doc = static_cast<GatedTextDocument*>(docs.controller.openUntitledDocument(true));
+            doc->setFilePath(dir.filePath("weg/klas.txt"));
+            doc->edit("c");
+        }
+        const bool closed = docs.controller.closeDocument(*doc);
+        EXPECT_TRUE(openWhileWriting);
+        EXPECT_EQ(closed, !failing);
+        EXPECT_EQ(docs.controller.hasDocuments(), failing);
+        EXPECT_EQ(docs.presenter.failedSaveQuestions, failing ? 1 : 0);
+        if (failing)
+            EXPECT_TRUE(doc->isEdited());
+        else
+            EXPECT_EQ(file(), "a");
+    }
 }
