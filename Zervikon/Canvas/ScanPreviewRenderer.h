@@ -1,0 +1,78 @@
+#pragma once
+// The one serial renderer of scan page previews. Its worker thread owns the opened PDF documents
+// (the three most recently used stay open) and renders one request after another; results come
+// back on the renderer's thread, to a requester that still exists and a request not cancelled.
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace zv {
+
+class ScanPreviewRenderer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int defaultMaxDimension = 3000;
+    static constexpr int maxOpenDocuments = 3;
+
+    // A request's handle: cancelling it drops the result, and the work when not yet done.
+    class Job {
+    public:
+        Job() = default;
+        void cancel() const
+        {
+            if (cancelled_)
+                cancelled_->store(true);
+        }
+        bool isCancelled() const { return cancelled_ && cancelled_->load(); }
+        bool isValid() const { return bool(cancelled_); }
+
+    private:
+        friend class ScanPreviewRenderer;
+        std::shared_ptr<std::atomic_bool> cancelled_;
+    };
+
+    explicit ScanPreviewRenderer(QObject* parent = nullptr);
+    ~ScanPreviewRenderer() override; // cancels what is pending and waits for the worker
+
+    // Renders page `index` of `data` with the longer side of its displayed crop box at
+    // `maxDimension` pixels, or returns `original` when given (already rendered, no PDF work).
+    // `done` runs on this object's thread with the image, null when the page cannot be rendered;
+    // it does not run when `requester` has gone or the job was cancelled meanwhile.
+    Job render(const QByteArray& data, int index, QObject* requester, std::function<void(const QImage&)> done,
+               int maxDimension = defaultMaxDimension, const QImage& original = {});
+
+    // Counters kept by the worker, for diagnostics: documents opened so far, and open now.
+    int documentOpens() const { return opens_.load(); }
+    int openDocuments() const { return open_.load(); }
+    // Pages rendered from a PDF so far.
+    int pagesRendered() const { return rendered_.load(); }
+    // Called on the worker thread after each page rendered from a PDF; set before any request.
+    void setRenderedHook(std::function<void(int index)> hook) { renderedHook_ = std::move(hook); }
+
+private:
+    struct Request;
+    struct Documents;
+    void run();
+    QImage work(const Request& request);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Request>> queue_;
+    bool stopping_ = false;
+    std::unique_ptr<Documents> documents_; // worker thread only
+    std::atomic_int opens_{0};
+    std::atomic_int open_{0};
+    std::atomic_int rendered_{0};
+    std::function<void(int)> renderedHook_;
+    std::thread worker_;
+};
+
+} // namespace zv

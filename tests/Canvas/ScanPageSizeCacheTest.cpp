@@ -1,0 +1,107 @@
+#include "Zervikon/Canvas/ScanPageSizeCache.h"
+
+#include "tests/support/PdfBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+QByteArray twoPages()
+{
+    test::PdfPage portrait = test::a4Page("een");
+    test::PdfPage wide;
+    wide.mediaBox = QRectF(0, 0, 400, 300);
+    wide.cropBox = QRectF(10, 20, 200, 100);
+    wide.rotate = 90;
+    return test::buildPdf({portrait, wide});
+}
+
+TEST(ScanPageSizeCache, MeasuresCropBoxesOncePerGeneration)
+{
+    ScanPageSizeCache cache;
+    const QUuid scan = QUuid::createUuid();
+    const QUuid absent = QUuid::createUuid();
+    const QByteArray pdf = twoPages();
+    const QList<PageRef> pages{{scan, 0}, {scan, 1}, {scan, 7}, {absent, 0}};
+
+    const auto sizes = cache.sizes(pages, {{scan, pdf}});
+    ASSERT_EQ(sizes.size(), 3); // the scan without bytes contributes nothing
+    EXPECT_NEAR(sizes.value({scan, 0}).width(), test::a4Points.width(), 0.01);
+    EXPECT_NEAR(sizes.value({scan, 0}).height(), test::a4Points.height(), 0.01);
+    EXPECT_EQ(sizes.value({scan, 1}), QSizeF(200, 100)); // crop box, rotation not applied
+    EXPECT_EQ(sizes.value({scan, 7}), QSizeF(0, 0));     // beyond the page count
+    EXPECT_EQ(cache.measureOpens(), 1);
+
+    const QString key = cache.imageKey({scan, 1}, false);
+    EXPECT_EQ(key, scan.toString(QUuid::WithoutBraces).toUpper() + "/" +
+                       cache.scans().value(scan).generation.toString(QUuid::WithoutBraces).toUpper() + "/1/false");
+    EXPECT_NE(cache.imageKey({scan, 1}, true), key);
+
+    // The same bytes again (a separate copy): nothing is opened, the generation stays.
+    EXPECT_EQ(cache.sizes(pages, {{scan, QByteArray(pdf.constData(), pdf.size())}}), sizes);
+    EXPECT_EQ(cache.measureOpens(), 1);
+    EXPECT_EQ(cache.imageKey({scan, 1}, false), key);
+
+    // Changed bytes: a new generation, every size measured anew.
+    const QByteArray changed = test::buildPdf({test::a4Page("anders")});
+    const auto resized = cache.sizes(pages, {{scan, changed}});
+    EXPECT_EQ(cache.measureOpens(), 2);
+    EXPECT_NE(cache.imageKey({scan, 1}, false), key);
+    EXPECT_EQ(resized.value({scan, 1}), QSizeF(0, 0));
+}
+
+TEST(ScanPageSizeCache, RetainScansDropsRecordsAndTheirKeys)
+{
+    ScanPageSizeCache cache;
+    const QUuid kept = QUuid::createUuid();
+    const QUuid dropped = QUuid::createUuid();
+    const QByteArray pdf = test::buildPdf({test::a4Page()});
+    cache.sizes({{kept, 0}, {dropped, 0}}, {{kept, pdf}, {dropped, pdf}});
+    const QString keptKey = cache.imageKey({kept, 0}, false);
+
+    cache.retainScans({kept});
+    EXPECT_EQ(cache.imageKey({kept, 0}, false), keptKey);
+    EXPECT_EQ(cache.imageKey({dropped, 0}, false), dropped.toString(QUuid::WithoutBraces).toUpper() + "//0/false");
+}
+
+TEST(ScanPageSizeCache, UnreadablePdfsGiveZeroSizes)
+{
+    const QByteArray good = test::buildPdf({test::a4Page("x"), test::a4Page("y")});
+    for (const QByteArray& bad : {test::corruptedPdf(good), test::lockedPdf(good), QByteArray("geen pdf")}) {
+        ScanPageSizeCache cache;
+        const QUuid scan = QUuid::createUuid();
+        const auto sizes = cache.sizes({{scan, 0}, {scan, 1}}, {{scan, bad}});
+        ASSERT_EQ(sizes.size(), 2);
+        EXPECT_EQ(sizes.value({scan, 0}), QSizeF(0, 0));
+        EXPECT_EQ(sizes.value({scan, 1}), QSizeF(0, 0));
+    }
+}
+
+TEST(ScanPageSizeCache, RecentImagesEvictByCostAtTheLimit)
+{
+    ScanPageSizeCache cache;
+    // 64 MiB of pixels, shared by every entry: each costs its full size.
+    QImage page(4096, 4096, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    ASSERT_EQ(ScanPageSizeCache::imageCost(page), 64 * 1024 * 1024);
+
+    cache.storeImage("a", page);
+    cache.storeImage("b", page);
+    EXPECT_EQ(cache.recentImages().totalCost(), 128 * 1024 * 1024);
+    EXPECT_EQ(cache.recentImages().count(), 2);
+
+    cache.storeImage("c", page); // 192 MiB would pass the 160 MiB limit
+    EXPECT_LE(cache.recentImages().totalCost(), ScanPageSizeCache::recentImagesCostLimit);
+    EXPECT_EQ(cache.recentImages().count(), 2);
+    EXPECT_TRUE(cache.recentImages().contains("c"));
+
+    // Many small images: no count limit.
+    for (int i = 0; i < 200; ++i)
+        cache.storeImage(QString::number(i), QImage(10, 10, QImage::Format_RGB32));
+    EXPECT_TRUE(cache.recentImages().contains("0"));
+    EXPECT_TRUE(cache.recentImages().contains("199"));
+}
+
+} // namespace
+} // namespace zv
