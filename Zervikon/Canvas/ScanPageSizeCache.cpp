@@ -26,8 +26,10 @@ QHash<PageRef, QSizeF> ScanPageSizeCache::sizes(const QList<PageRef>& pages, con
             continue;
         Scan scan;
         const auto recorded = scans_.constFind(scanID);
-        if (recorded != scans_.constEnd() && recorded->source == *source) {
+        // Shared data first: comparing a scan's bytes is a pass over the whole file.
+        if (recorded != scans_.constEnd() && (recorded->source.isSharedWith(*source) || recorded->source == *source)) {
             scan = *recorded;
+            scan.source = *source; // later calls then find the bytes shared
         } else {
             scan.source = *source;
             scan.generation = QUuid::createUuid();

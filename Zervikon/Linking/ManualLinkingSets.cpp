@@ -404,8 +404,8 @@ QList<OrderedSet> orderedSets(const Project& project)
         QList<OrderedSet> sets;
     };
     thread_local std::optional<Entry> cache;
-    if (cache && cache->inputs.matches(project) && linking::sameData(cache->setOrder, project.linkingSetOrder) &&
-        linking::sameData(cache->pageOrder, project.linkingPageOrder))
+    if (cache && cache->inputs.matches(project) && sameData(cache->setOrder, project.linkingSetOrder) &&
+        sameData(cache->pageOrder, project.linkingPageOrder))
         return cache->sets;
     QList<OrderedSet> sets = computeOrderedSets(project);
     cache = Entry{linking::SheetInputs::of(project), project.linkingSetOrder, project.linkingPageOrder, sets};

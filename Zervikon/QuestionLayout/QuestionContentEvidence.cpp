@@ -1,5 +1,7 @@
 #include "Zervikon/QuestionLayout/QuestionContentEvidence.h"
 
+#include "Zervikon/QuestionLayout/Patterns_p.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -10,12 +12,7 @@ namespace zv {
 
 namespace {
 
-QRegularExpression compiled(const QString& pattern)
-{
-    QRegularExpression e(pattern, QRegularExpression::UseUnicodePropertiesOption);
-    e.optimize();
-    return e;
-}
+QRegularExpression compiled(const QString& pattern) { return questionlayout::compiledPattern(pattern); }
 
 // A formula of two to seven operands joined by arithmetic or comparison signs.
 const QRegularExpression& expression()

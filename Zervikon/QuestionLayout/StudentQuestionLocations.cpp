@@ -1,5 +1,7 @@
 #include "Zervikon/QuestionLayout/StudentQuestionLocations.h"
 
+#include "Zervikon/QuestionLayout/Patterns_p.h"
+
 #include "Zervikon/Model/Records.h"
 
 #include <QRegularExpression>
@@ -11,13 +13,7 @@ namespace zv::StudentQuestionLocations {
 
 namespace {
 
-// Compiled once, then only read (matching a const expression is safe from any thread).
-QRegularExpression compiled(const char* pattern)
-{
-    QRegularExpression expression(QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption);
-    expression.optimize();
-    return expression;
-}
+QRegularExpression compiled(const char* pattern) { return questionlayout::compiledPattern(QString::fromUtf8(pattern)); }
 
 const QRegularExpression& explicitMarker()
 {
