@@ -1,12 +1,14 @@
 #include "Zervikon/App/AppController.h"
 
 #include "Platform/Document/WindowTabHost.h"
+#include "Platform/Instance/SingleInstance.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
 #include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Account/ZervikonUpdater.h"
 #include "Zervikon/App/AppMenus.h"
+#include "Zervikon/App/LaunchRequests.h"
 #include "Zervikon/App/ProjectWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
@@ -66,6 +68,24 @@ bool hasVisibleWindow()
     return false;
 }
 
+// The dialog in front, else the front window of the app, comes forward.
+void bringAppToFront()
+{
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front)
+        front = QApplication::activeWindow();
+    if (!front)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<WindowTabHost*>(w) && w->isVisible() && !w->isMinimized()) {
+                front = w;
+                break;
+            }
+    if (!front)
+        return;
+    front->raise();
+    front->activateWindow();
+}
+
 std::optional<QRectF> mainScreenVisibleFrame()
 {
     if (QScreen* s = QGuiApplication::primaryScreen())
@@ -101,6 +121,8 @@ AppController::AppController(ZervikonApplication& application, DocumentPresenter
     launchDelegate_ = std::make_unique<ZervikonLaunchDelegate>(&Preferences::standard(), &DocumentController::shared(),
                                                                &windows_);
     launchDelegate_->handSessionToApplication = [this](ProjectSession* session) { application_.projects = session; };
+    launchRequests_ = std::make_unique<LaunchRequests>(DocumentController::shared(), windows_, Scheduler::main());
+    launchRequests_->bringToFront = &bringAppToFront;
 }
 
 AppController::~AppController()
@@ -241,6 +263,23 @@ int AppController::run(const QStringList& files)
     const int status = application_.exec();
     Preferences::standard().sync();
     return status;
+}
+
+void AppController::serve(SingleInstance& instance)
+{
+    instance.acceptsRequests = [this] {
+        return !application_.isTerminating() && !launchDelegate_->projects().isTerminating();
+    };
+    connect(&instance, &SingleInstance::requestReceived, this,
+            [this](const QStringList& files) { launchRequests_->add(files); });
+    // Once quitting goes on, a later launch waits for this process to end and then runs itself.
+    const QPointer<SingleInstance> guard(&instance);
+    auto stop = [guard] {
+        if (guard)
+            guard->stopListening();
+    };
+    connect(&application_, &ZervikonApplication::willTerminate, &instance, stop);
+    connect(&application_, &QCoreApplication::aboutToQuit, &instance, stop);
 }
 
 ProjectWindow* AppController::projectWindow(QObject* window) { return qobject_cast<ProjectWindow*>(window); }

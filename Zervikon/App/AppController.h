@@ -17,9 +17,11 @@ class QWidget;
 
 namespace zv {
 class BackgroundTasks;
+class LaunchRequests;
 class ProjectDocument;
 class ProjectOpenProgress;
 class ProjectWindow;
+class SingleInstance;
 class WindowAlerts;
 class WindowTabHost;
 class ZervikonAccount;
@@ -39,6 +41,10 @@ public:
     void launch(const QStringList& files = {});
     // launch() and the event loop.
     int run(const QStringList& files);
+    // Takes the requests of later launches from `instance` (this process's, listening) while the
+    // app runs: "busy" during the review at a quit; no longer listening once quitting goes on.
+    void serve(SingleInstance& instance);
+    LaunchRequests& launchRequests() { return *launchRequests_; }
 
     ZervikonApplication& application() { return application_; }
     ZervikonLaunchDelegate& launchDelegate() { return *launchDelegate_; }
@@ -84,6 +90,7 @@ private:
     std::unique_ptr<ZervikonAccount> account_;
     std::unique_ptr<ZervikonUpdater> updater_;
     std::unique_ptr<ProjectOpenProgress> openProgress_;
+    std::unique_ptr<LaunchRequests> launchRequests_;
     bool idleCheckPending_ = false;
     bool idleAfterPanel_ = false;
 };
