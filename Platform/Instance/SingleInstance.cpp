@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -196,9 +197,9 @@ void SingleInstance::accept()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
         // A sender that does not finish its request in time is cut off.
-        QTimer::singleShot(requestTimeout_, socket, [this, socket] {
-            if (received_.contains(socket))
-                drop(socket);
+        QTimer::singleShot(requestTimeout_, socket, [self = QPointer<SingleInstance>(this), socket] {
+            if (self && self->received_.contains(socket))
+                self->drop(socket);
         });
         readFrom(socket);
     }

@@ -91,3 +91,16 @@ TEST_F(Requests, FilesWaitWhileAModalWindowOrFilePanelShows)
         raised = 0;
     }
 }
+
+TEST(DesktopEntry, TheFileManagerHandsItsFilesToTheApp)
+{
+    QFile entry(QStringLiteral(ZERVIKON_SOURCE_DIR "/resources/linux/nl.velmora.zervikon.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList exec;
+    while (!entry.atEnd()) {
+        const QString line = QString::fromUtf8(entry.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("Exec=")))
+            exec << line.mid(5);
+    }
+    EXPECT_EQ(exec, QStringList{"zervikon %F"});
+}
