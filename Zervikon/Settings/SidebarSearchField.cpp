@@ -3,6 +3,7 @@
 #include "Zervikon/Chrome/Symbols.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -15,14 +16,20 @@ void applyWorkspaceSelectionTint(QWidget* textWidget, const QColor& tint)
 {
     if (!textWidget)
         return;
-    QPalette p = textWidget->palette();
     QColor selection = tint;
     selection.setAlphaF(0.35);
+    // Only these roles are the widget's own: the others keep following its parent's palette.
+    QPalette own;
+    own.setResolveMask(0);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(group, QPalette::Highlight, selection);
-        p.setColor(group, QPalette::HighlightedText, p.color(group, QPalette::Text));
+        own.setColor(group, QPalette::Highlight, selection);
+        own.setColor(group, QPalette::HighlightedText, textWidget->palette().color(group, QPalette::Text));
     }
-    textWidget->setPalette(p);
+    // The search field draws its own rounded background.
+    if (qobject_cast<SidebarSearchField*>(textWidget))
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            own.setColor(group, QPalette::Base, Qt::transparent);
+    textWidget->setPalette(own);
 }
 
 SidebarSearchField::SidebarSearchField(const QString& placeholder, const QColor& tint, QWidget* parent)
@@ -32,6 +39,10 @@ SidebarSearchField::SidebarSearchField(const QString& placeholder, const QColor&
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A rounded field drawn by paintEvent: the line edit itself draws no frame and no background.
+    setFrame(false);
+    setTextMargins(4, 0, 4, 0);
+    setMinimumHeight(26);
     setPlaceholder(placeholder);
     applyWorkspaceSelectionTint(this, tint_);
     const QColor ink = palette().color(QPalette::PlaceholderText);
@@ -153,6 +164,17 @@ void SidebarSearchField::keyPressEvent(QKeyEvent* event)
 
 void SidebarSearchField::paintEvent(QPaintEvent* event)
 {
+    {
+        const QPalette& around = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor border = around.color(QPalette::WindowText);
+        border.setAlphaF(isEnabled() ? 0.22 : 0.12);
+        p.setPen(QPen(border, 1));
+        p.setBrush(around.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Base));
+        p.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+    }
     QLineEdit::paintEvent(event);
     if (!hasFocus() || !window()->isActiveWindow())
         return;
