@@ -23,6 +23,7 @@
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Session/ProjectSessionWindowAnchor.h"
 #include "Zervikon/Settings/HelpWindow.h"
+#include "Zervikon/Settings/TextEntry.h"
 #include "Zervikon/Settings/WorkspaceStepMenuRouter.h"
 
 #include <QApplication>
@@ -136,6 +137,10 @@ AppController::~AppController()
                 delete window;
     WindowTabHost::setDecorator({});
     WindowTabHost::setCloseHandler({});
+    WorkspaceStepMenuRouter& router = WorkspaceStepMenuRouter::shared();
+    router.setWindowSystem(nullptr);
+    router.isEditingText = {};
+    router.changed = {};
     DocumentController& documents = DocumentController::shared();
     if (documents.presenter() == presenter_)
         documents.setPresenter(nullptr);
@@ -183,9 +188,12 @@ void AppController::launch(const QStringList& files)
     backgroundTasks().setPanelFactory([](BackgroundTasks& tasks) { return makeBackgroundTasksPanel(tasks); });
     openProgress_ = std::make_unique<ProjectOpenProgress>(documents, backgroundTasks(), Scheduler::main());
     WorkspaceStepMenuRouter::shared().setWindowSystem(&windows_);
-    WorkspaceStepMenuRouter::shared().isEditingText = [] {
-        QWidget* focus = QApplication::focusWidget();
-        return focus && focus->inherits("QLineEdit");
+    WorkspaceStepMenuRouter::shared().isEditingText = [] { return TextEntry::isTextEntry(QApplication::focusWidget()); };
+    // The step items follow the windows that can take them.
+    WorkspaceStepMenuRouter::shared().changed = [] {
+        for (WindowTabHost* host : WindowTabHost::hosts())
+            if (AppMenus* menus = AppMenus::of(*host))
+                menus->refresh();
     };
 
     WindowTabHost::setDecorator([this](WindowTabHost& host) {

@@ -154,6 +154,9 @@ AppCommandInputs AppMenus::inputs() const
             in.gradingMethodEnabled = grading->isEnabled;
         in.workflowReset = project->content()->workflowResetAction();
     }
+    in.hasActiveStepWindow = WorkspaceStepMenuRouter::shared().hasActiveTarget();
+    in.tabBarVisible = host_.isTabBarVisible();
+    in.isFullScreen = host_.isFullScreen();
 
     QWidget* focus = QApplication::focusWidget();
     in.focusCanCut = hasSlot(focus, "cut()");

@@ -5,6 +5,7 @@
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Session/ProjectSessionWindow.h"
 #include "Zervikon/Session/ProjectTabBarPolicy.h"
+#include "Zervikon/Settings/MarkingKeys.h"
 
 #include <QToolBar>
 
@@ -25,6 +26,7 @@ ProjectWindow::ProjectWindow(const ProjectWindowContext& context, QWidget* paren
     companion_ = new ProjectSessionWindow(session, document.filePath(), document.value().windowPlacement(), &document,
                                           document.project().resolvedExportOptions(), this);
     new ProjectTabBarPolicy(this);
+    markingKeys_ = new MarkingKeys(this, [content = content_](MarkingKey key) { return content->handleMarkingKey(key); });
 
     connect(&document, &ProjectDocument::filePathChanged, this, &ProjectWindow::documentChanged);
     connect(&document, &ProjectDocument::valueChanged, this, &ProjectWindow::documentChanged);

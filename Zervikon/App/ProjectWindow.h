@@ -9,6 +9,7 @@
 
 namespace zv {
 class ContentView;
+class MarkingKeys;
 class ProjectDocument;
 class ProjectSessionWindow;
 
@@ -23,6 +24,8 @@ public:
     const ProjectWindowContext& context() const { return context_; }
     ContentView* content() const { return content_; }
     ProjectSessionWindow* companion() const { return companion_; }
+    // The filter that gives the workspace the grading keys of this window.
+    MarkingKeys* markingKeys() const { return markingKeys_; }
     // The focused value the "Nieuw tabblad" command reads.
     bool canOpenProjectTab() const { return true; }
     // The window will close: the companion reports it, the workspace writes its position.
@@ -37,6 +40,7 @@ private:
     QPointer<ProjectDocument> document_;
     ContentView* content_;
     ProjectSessionWindow* companion_;
+    MarkingKeys* markingKeys_;
     bool closed_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Grading/GradingMethodCommands.h"
 #include "Zervikon/MainWindow/ContentViewModel.h"
+#include "Zervikon/Settings/MarkingKey.h"
 #include "Zervikon/Session/WorkflowReset.h"
 
 #include <QPointer>
@@ -38,6 +39,9 @@ public:
     // What the focused window offers the menus.
     std::optional<WorkflowResetAction> workflowResetAction();
     std::optional<GradingMethodActions> gradingMethodActions() const { return std::nullopt; }
+
+    // The window's grading keys: true when the command was used.
+    bool handleMarkingKey(MarkingKey key);
 
     // Asks for the confirmation of the reset of the current step (only for the key window without
     // a sheet while no modal window runs) and resets when confirmed.

@@ -4,6 +4,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 
 #include "Platform/Preferences/Preferences.h"
+#include "Zervikon/MainWindow/MarkingKeyCommands.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
 
@@ -178,6 +179,13 @@ std::optional<WorkflowResetAction> ContentView::workflowResetAction()
 QObject* ContentView::projectWindow() const
 {
     return parentWidget() ? static_cast<QObject*>(parentWidget()) : static_cast<QObject*>(window());
+}
+
+bool ContentView::handleMarkingKey(MarkingKey key)
+{
+    // The steps' workspaces that carry out these commands are not built yet: no key is used.
+    const std::optional<WorkspaceKeyCommand> command = MarkingKeyCommands::command(MarkingKeyWindowState{workStep()}, key);
+    return command && false;
 }
 
 void ContentView::requestWorkflowReset() { model_.requestWorkflowReset(projectWindow()); }

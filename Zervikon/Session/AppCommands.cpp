@@ -57,7 +57,7 @@ QList<AppCommandInfo> makeTable()
                                 QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + item.digit)), Menu::view, 1, {}});
     }
     t << row(C::toggleFullScreen, "fullScreen", NativeWorkspaceViewMenu::title(NativeWorkspaceViewMenu::fullScreen),
-             QKeySequence(QKeySequence::FullScreen), Menu::view, 2)
+             QKeySequence(Qt::Key_F11), Menu::view, 2)
 
       << row(C::accountStatus, "accountStatus", QStringLiteral("Niet aangemeld"), {}, Menu::account, 0)
       << row(C::signIn, "signIn", QStringLiteral("Inloggen…"), {}, Menu::account, 1)
@@ -170,14 +170,6 @@ AppCommandState state(AppCommand id, const AppCommandInputs& in)
     case C::quit:
     case C::newProject:
     case C::open:
-    case C::toggleTabBar:
-    case C::showAllTabs:
-    case C::stepAssignment:
-    case C::stepLinking:
-    case C::stepMarking:
-    case C::stepAnalysis:
-    case C::stepDiscussion:
-    case C::toggleFullScreen:
     case C::accountSettings:
     case C::minimize:
     case C::zoom:
@@ -217,6 +209,21 @@ AppCommandState state(AppCommand id, const AppCommandInputs& in)
         s.title = item.title;
         return available(s, item.enabled, item.help);
     }
+
+    case C::toggleTabBar:
+        s.title = NativeWorkspaceViewMenu::currentTitle(NativeWorkspaceViewMenu::tabBar, in.tabBarVisible);
+        return s;
+    case C::showAllTabs:
+        s.title = NativeWorkspaceViewMenu::currentTitle(NativeWorkspaceViewMenu::tabOverview, in.tabOverviewVisible);
+        return s;
+    case C::toggleFullScreen:
+        s.title = NativeWorkspaceViewMenu::currentTitle(NativeWorkspaceViewMenu::fullScreen, in.isFullScreen);
+        return s;
+    case C::stepAssignment:
+    case C::stepLinking:
+    case C::stepMarking:
+    case C::stepAnalysis:
+    case C::stepDiscussion: return available(s, in.hasActiveStepWindow, {});
 
     case C::accountStatus:
         if (in.accountEmail)

@@ -101,6 +101,12 @@ struct AppCommandInputs {
     std::optional<bool> gradingMethodEnabled;
     // The focused window's reset action; none without a focused project window.
     std::optional<WorkflowResetAction> workflowReset;
+    // The step commands have a project window to go to (the step router's active window).
+    bool hasActiveStepWindow = true;
+    // The window commands' titles follow the state of the window tab host.
+    bool tabBarVisible = false;
+    bool tabOverviewVisible = false;
+    bool isFullScreen = false;
     // The focused widget answers these edit commands.
     bool focusCanCut = false;
     bool focusCanCopy = false;

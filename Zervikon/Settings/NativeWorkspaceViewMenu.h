@@ -23,6 +23,10 @@ public:
     // Dutch when the app's first preferred language is Dutch, else English.
     static QString title(int item, const QStringList& preferredLanguages);
     static QString title(int item);
+    // The title while the tab bar is shown, the overview is open or the window is full screen
+    // ("Verberg tabbladbalk", ...), when `active`; else title(item).
+    static QString currentTitle(int item, bool active, const QStringList& preferredLanguages);
+    static QString currentTitle(int item, bool active);
 
 private:
     bool running_ = false;

@@ -1,4 +1,5 @@
 #include "Zervikon/Session/AppCommands.h"
+#include "Zervikon/Settings/NativeWorkspaceViewMenu.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -149,4 +150,33 @@ TEST(AppCommandTable, EnabledAndReasonFollowTheState)
                 EXPECT_TRUE(s.reason.isEmpty()) << c.name.toStdString();
             }
         }
+}
+
+TEST(AppCommands, ViewMenuFollowsTheStepWindowTheTabBarAndFullScreen)
+{
+    using M = NativeWorkspaceViewMenu;
+    AppCommandInputs noStepWindow;
+    noStepWindow.hasActiveStepWindow = false;
+    for (const AppCommand id : {AppCommand::stepAssignment, AppCommand::stepLinking, AppCommand::stepMarking,
+                                AppCommand::stepAnalysis, AppCommand::stepDiscussion}) {
+        EXPECT_FALSE(AppCommands::state(id, noStepWindow).enabled) << int(id);
+        EXPECT_TRUE(AppCommands::state(id, AppCommandInputs{}).enabled) << int(id);
+    }
+    EXPECT_TRUE(AppCommands::state(AppCommand::toggleFullScreen, noStepWindow).enabled);
+    EXPECT_EQ(AppCommands::info(AppCommand::toggleFullScreen).shortcut, QKeySequence(Qt::Key_F11));
+
+    AppCommandInputs shown;
+    shown.tabBarVisible = shown.tabOverviewVisible = shown.isFullScreen = true;
+    EXPECT_EQ(AppCommands::state(AppCommand::toggleTabBar, shown).title, M::currentTitle(M::tabBar, true));
+    EXPECT_EQ(AppCommands::state(AppCommand::showAllTabs, shown).title, M::currentTitle(M::tabOverview, true));
+    EXPECT_EQ(AppCommands::state(AppCommand::toggleFullScreen, shown).title, M::currentTitle(M::fullScreen, true));
+    EXPECT_EQ(AppCommands::state(AppCommand::toggleFullScreen, {}).title, M::title(M::fullScreen));
+
+    EXPECT_EQ(M::currentTitle(M::tabBar, true, {"nl-NL"}), "Verberg tabbladbalk");
+    EXPECT_EQ(M::currentTitle(M::tabOverview, true, {"nl"}), "Verlaat tabbladoverzicht");
+    EXPECT_EQ(M::currentTitle(M::fullScreen, true, {}), "Schakel schermvullende weergave uit");
+    EXPECT_EQ(M::currentTitle(M::tabBar, true, {"en-GB"}), "Hide Tab Bar");
+    EXPECT_EQ(M::currentTitle(M::tabOverview, true, {"en"}), "Exit Tab Overview");
+    EXPECT_EQ(M::currentTitle(M::fullScreen, true, {"de", "en"}), "Exit Full Screen");
+    EXPECT_EQ(M::currentTitle(M::fullScreen, false, {"en"}), "Enter Full Screen");
 }
