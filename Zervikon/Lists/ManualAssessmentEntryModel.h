@@ -8,10 +8,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QUndoStack>
 #include <functional>
 #include <optional>
-
-class QUndoStack;
 
 namespace zv {
 
