@@ -1,6 +1,7 @@
 #include "Zervikon/Lists/ManualAssessmentEntryModel.h"
 
 #include "Zervikon/Lists/LocalAssessmentLists.h"
+#include "Zervikon/Model/Project.h"
 
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -59,6 +60,51 @@ qsizetype indexOf(const QList<ManualAssessmentDraftRow>& rows, const QUuid& id)
 }
 
 } // namespace
+
+QList<ManualAssessmentDraftRow> ManualAssessmentEntryModel::projectRows(const Project& project, ManualAssessmentEntryKind kind)
+{
+    QList<Row> rows;
+    if (kind == Kind::students) {
+        rows.reserve(project.students.size());
+        for (const Student& s : project.students)
+            rows.append(Row(s.id, s.name));
+    } else {
+        rows.reserve(project.questions.size());
+        for (const Question& q : project.questions)
+            rows.append(Row(q.id, q.number, QString::number(q.maxPoints), q.category));
+    }
+    return rows;
+}
+
+QString ManualAssessmentEntryModel::projectDesignation(const Project& project, ManualAssessmentEntryKind kind)
+{
+    return (kind == Kind::students ? project.className : project.examTitle).value_or(QString());
+}
+
+QSet<QUuid> ManualAssessmentEntryModel::protectedRowIDs(const Project& project, ManualAssessmentEntryKind kind)
+{
+    QSet<QUuid> ids;
+    if (kind == Kind::students) {
+        for (const Student& s : project.students)
+            if (!s.pages.isEmpty() || !s.scores.isEmpty() || !s.marks.isEmpty() ||
+                (s.notAttempted && !s.notAttempted->isEmpty()) || s.confirmedGeneralComment())
+                ids.insert(s.id);
+        return ids;
+    }
+    for (const Question& q : project.questions) {
+        bool used = q.exercisePage || q.solutionPage || q.exerciseRegions || q.solutionRegions || q.exerciseParts ||
+                    q.solutionParts;
+        for (qsizetype i = 0; !used && i < project.students.size(); ++i) {
+            const Student& s = project.students[i];
+            used = s.hasCorrection(q.number) || s.questionPages.contains(q.number) ||
+                   (s.questionAnchors && s.questionAnchors->contains(q.number)) ||
+                   (s.questionBoundaryOverrides && s.questionBoundaryOverrides->contains(q.number));
+        }
+        if (used)
+            ids.insert(q.id);
+    }
+    return ids;
+}
 
 ManualAssessmentEntryModel::ManualAssessmentEntryModel(ManualAssessmentEntryKind kind, const QString& designation,
                                                        QList<Row> existingRows, QSet<QUuid> protectedRowIDs,

@@ -13,6 +13,7 @@
 #include <optional>
 
 namespace zv {
+struct Project;
 
 class ManualAssessmentEntryModel : public QObject {
     Q_OBJECT
@@ -71,6 +72,14 @@ public:
     // For a saved list of the library.
     ManualAssessmentEntryModel(const SavedAssessmentList& list, bool isNew, QList<Row> existingRows, LibrarySave onSave,
                                QObject* parent = nullptr);
+
+    // What the project window opens the sheet with: one row per pupil or question in project
+    // order, the class name or test title, and the rows whose removal loses work (pupils with
+    // pages, scores, marks, not-attempted entries or a general comment; questions with a frame on
+    // the exercise or solution PDF or with any pupil's correction, linked page, anchor or region).
+    static QList<Row> projectRows(const Project& project, ManualAssessmentEntryKind kind);
+    static QString projectDesignation(const Project& project, ManualAssessmentEntryKind kind);
+    static QSet<QUuid> protectedRowIDs(const Project& project, ManualAssessmentEntryKind kind);
 
     ManualAssessmentEntryKind kind() const { return kind_; }
     bool isLibrary() const { return library_; }

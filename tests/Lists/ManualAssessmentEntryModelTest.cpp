@@ -1,6 +1,8 @@
 #include "Zervikon/Lists/ManualAssessmentEntryModel.h"
 
 #include "Zervikon/Lists/LocalAssessmentLists.h"
+#include "Zervikon/Model/Project.h"
+#include "tests/support/ProjectBuilder.h"
 
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -286,4 +288,28 @@ TEST(ManualAssessmentEntryModel, MovesAndNeighbours)
     EXPECT_EQ(single.gripHelp(), QStringLiteral("Sleep om te verplaatsen"));
     EXPECT_EQ(Model::dragLabel(Row(std::nullopt, QStringLiteral("  "))), QStringLiteral("Rij"));
     EXPECT_EQ(Model::dragLabel(Row(std::nullopt, QStringLiteral(" 2  a"))), QStringLiteral("2 a"));
+}
+
+TEST(ManualAssessmentEntryModel, OpeningAProjectList)
+{
+    Project p = test::classProject({"Anouk", "Bram", "Cas", "Daan"}, {"1", "2", "3", "4"});
+    p.className = QStringLiteral("4b");
+    p.questions[1].category = QStringLiteral("T1");
+    p.students[0].scores.insert(QStringLiteral("2"), 1);
+    p.students[1].generalComment = QStringLiteral("  ");
+    p.students[2].generalComment = QStringLiteral("Netjes");
+    p.students[3].questionPages.insert(QStringLiteral("3"), PageRef{QUuid::createUuid(), 0});
+    p.questions[3].exercisePage = 1;
+
+    const auto students = Model::projectRows(p, Kind::students);
+    EXPECT_EQ(values(students), (QStringList{"Anouk", "Bram", "Cas", "Daan"}));
+    EXPECT_EQ(students[0].sourceID, p.students[0].id);
+    EXPECT_EQ(Model::projectDesignation(p, Kind::students), QStringLiteral("4b"));
+    EXPECT_EQ(Model::projectDesignation(p, Kind::questions), QString());
+    EXPECT_EQ(Model::protectedRowIDs(p, Kind::students), (QSet<QUuid>{p.students[0].id, p.students[2].id}));
+
+    const auto questions = Model::projectRows(p, Kind::questions);
+    EXPECT_EQ(questions[1], Row(p.questions[1].id, "2", QString::number(p.questions[1].maxPoints), "T1"));
+    EXPECT_EQ(Model::protectedRowIDs(p, Kind::questions),
+              (QSet<QUuid>{p.questions[1].id, p.questions[2].id, p.questions[3].id}));
 }
