@@ -8,6 +8,7 @@
 namespace zv {
 
 enum class ManualAssessmentEntryKind { students, questions };
+struct ManualAssessmentDraftRow;
 
 struct SavedAssessmentList {
     struct Entry {
@@ -21,6 +22,10 @@ struct SavedAssessmentList {
     QString name;
     QString designation;
     QList<Entry> entries;
+
+    // The same list (id and kind) with this name and designation and the rows as its entries.
+    SavedAssessmentList updating(const QString& newName, const QString& newDesignation,
+                                 const QList<ManualAssessmentDraftRow>& rows) const;
     friend bool operator==(const SavedAssessmentList&, const SavedAssessmentList&) = default;
 };
 
