@@ -1,4 +1,5 @@
 #pragma once
+#include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Model/Coding.h"
 
 #include <array>
@@ -20,5 +21,20 @@ template <> struct EnumTraits<WorkStep> {
 
 inline constexpr std::array allWorkSteps{WorkStep::assignment, WorkStep::linking, WorkStep::marking,
                                          WorkStep::analysis, WorkStep::discussion};
+
+// The step's colour: the tint of its toolbar, sidebars, buttons, selection marks and empty states.
+inline QColor accent(WorkStep step)
+{
+    switch (step) {
+    case WorkStep::assignment: return CollegeColors::blue();
+    case WorkStep::linking: return CollegeColors::purple();
+    case WorkStep::marking: return CollegeColors::magenta();
+    case WorkStep::analysis: return CollegeColors::green();
+    case WorkStep::discussion: return CollegeColors::logoDarkBlue();
+    }
+    return CollegeColors::blue();
+}
+inline QColor controlTint(WorkStep step) { return accent(step); }
+inline QColor accentInk(WorkStep step) { return accent(step); }
 
 } // namespace zv

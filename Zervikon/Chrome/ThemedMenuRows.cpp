@@ -1,0 +1,134 @@
+#include "Zervikon/Chrome/ThemedMenuRows.h"
+
+#include "Zervikon/Chrome/ThemedMenuLayout.h"
+#include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Model/CollegeColors.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+#include <cmath>
+
+namespace zv::ThemedMenuRows {
+
+namespace {
+
+class MenuRowStyle final : public QProxyStyle {
+public:
+    MenuRowStyle(QColor tint, ThemedMenuLayout::Columns columns) : tint_(tint), columns_(columns) {}
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type == CT_MenuItem && item && item->menuItemType != QStyleOptionMenuItem::Separator)
+            return QSize(int(columns_.width), int(ThemedMenuLayout::rowHeight));
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* p, const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item || item->menuItemType == QStyleOptionMenuItem::Separator ||
+            item->menuItemType == QStyleOptionMenuItem::SubMenu) {
+            QProxyStyle::drawControl(element, option, p, widget);
+            return;
+        }
+        using namespace ThemedMenuLayout;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF r = item->rect;
+        const bool enabled = item->state & State_Enabled;
+        const bool highlighted = enabled && (item->state & State_Selected);
+        QColor ink = enabled ? item->palette.color(QPalette::Text) : item->palette.color(QPalette::Disabled, QPalette::Text);
+        if (highlighted) {
+            QPainterPath path;
+            path.addRoundedRect(r.adjusted(highlightInset, 0, -highlightInset, 0), highlightRadius, highlightRadius);
+            p->fillPath(path, tint_);
+            ink = CollegeColors::activeControlInk();
+        }
+        const double opacity = enabled ? 1.0 : 0.45;
+        double x = r.left() + textInset;
+        if (columns_.stateWidth > 0) {
+            if (item->checked) {
+                p->setOpacity(opacity);
+                Symbols::draw(*p, QStringLiteral("checkmark"), QRectF(r.left() + 12, r.center().y() - 6, 12, 12), ink);
+                p->setOpacity(1);
+            }
+            x = r.left() + columns_.stateWidth + textInset;
+        }
+        if (columns_.imageWidth > 0) {
+            if (!item->icon.isNull()) {
+                p->setOpacity(opacity);
+                item->icon.paint(p, QRect(int(x), int(r.center().y() - 7), 14, 14));
+                p->setOpacity(1);
+            }
+            x += columns_.imageWidth;
+        }
+        QString title = item->text;
+        QString shortcut;
+        if (const qsizetype tab = title.indexOf('\t'); tab >= 0) {
+            shortcut = ThemedMenuLayout::shortcutText(QKeySequence(title.mid(tab + 1)));
+            title = title.left(tab);
+        }
+        title.remove('&');
+        const double titleWidth = std::max(0.0, r.right() - x - columns_.shortcutWidth - trailingInset);
+        p->setFont(item->font);
+        p->setPen(ink);
+        const QFontMetricsF fm(item->font);
+        p->drawText(QRectF(x, r.top(), titleWidth, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    fm.elidedText(title, Qt::ElideRight, titleWidth));
+        if (!shortcut.isEmpty()) {
+            QColor faded = ink;
+            faded.setAlphaF(ink.alphaF() * 0.7f);
+            p->setPen(faded);
+            const double b = std::ceil(fm.horizontalAdvance(shortcut));
+            p->drawText(QRectF(r.right() - b - trailingInset, r.top(), b, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        shortcut);
+        }
+        p->restore();
+    }
+
+private:
+    QColor tint_;
+    ThemedMenuLayout::Columns columns_;
+};
+
+const char* styleProperty = "zervikonThemedMenuStyle";
+
+} // namespace
+
+void apply(QMenu* menu, const std::optional<QColor>& tint, bool showsState)
+{
+    if (!menu)
+        return;
+    auto* old = menu->property(styleProperty).value<QObject*>();
+    if (!tint) {
+        if (old) {
+            menu->setStyle(nullptr);
+            menu->setProperty(styleProperty, QVariant());
+            old->deleteLater();
+        }
+        return;
+    }
+    QList<ThemedMenuLayout::Item> items;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible() || a->menu())
+            continue;
+        items.append({a->text().remove('&'), a->shortcut(), !a->icon().isNull(), a->isChecked(), false});
+    }
+    const QFontMetricsF fm(menu->font());
+    const auto columns = ThemedMenuLayout::columns(items, showsState, [&](const QString& s) { return fm.horizontalAdvance(s); });
+    auto* style = new MenuRowStyle(*tint, columns);
+    style->setParent(menu);
+    menu->setStyle(style);
+    menu->setProperty(styleProperty, QVariant::fromValue<QObject*>(style));
+    if (old)
+        old->deleteLater();
+}
+
+bool isThemed(const QMenu* menu) { return menu && menu->property(styleProperty).value<QObject*>() != nullptr; }
+
+} // namespace zv::ThemedMenuRows
