@@ -44,7 +44,7 @@ QString percentage(std::optional<double> fraction, const QLocale& locale)
     return text + locale.percent();
 }
 
-QList<ResultsMetric> overview(const ResultsReport& report, const QList<std::optional<double>>& grades,
+QList<ResultsMetric> overviewOf(const ResultsReport& report, const QList<std::optional<double>>& grades,
                               qsizetype workflowStudents, bool finalized, const QLocale& locale)
 {
     QList<double> present;
@@ -167,7 +167,7 @@ ResultsPresentation ResultsPresentation::derive(const Project& project, const st
                                  [](const ResultsQuestionResult& q) { return q.rttiCategory.has_value(); });
     page.showsCategories = page.showsRTTI && !report.categories.isEmpty();
     page.minimumColumnWidth = page.showsRTTI ? 560 : 490;
-    page.overview = overview(report, page.grades, workflow.size(), finalized, locale);
+    page.overview = overviewOf(report, page.grades, workflow.size(), finalized, locale);
     page.questions = questionTable(report, page.showsRTTI, locale);
     page.students = studentTable(report, page.grades, workflow, page.showsRTTI, locale);
     for (const ResultsCategoryResult& c : report.categories) {
