@@ -122,6 +122,7 @@ public:
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && isEnabled() && onClick)
@@ -247,6 +248,7 @@ constexpr std::chrono::milliseconds copyFeedbackTime{1600};
 } // namespace
 
 struct ResultsView::Parts {
+    explicit Parts(ResultsViewContext c) : context(std::move(c)) {}
     ResultsViewContext context;
     ResultsView* view = nullptr;
     bool recognizing = false;
@@ -305,7 +307,7 @@ struct ResultsView::Parts {
     void copySummary();
 };
 
-ResultsView::ResultsView(ResultsViewContext context, QWidget* parent) : QScrollArea(parent), d(std::make_unique<Parts>(Parts{std::move(context)}))
+ResultsView::ResultsView(ResultsViewContext context, QWidget* parent) : QScrollArea(parent), d(std::make_unique<Parts>(std::move(context)))
 {
     d->view = this;
     if (!d->context.copyText)
@@ -606,7 +608,8 @@ void ResultsView::Parts::render()
     summaryText->setText(page.summary.value_or(QString()));
     summary->setEnabled(page.summary.has_value());
     setDisabledReason(summary, page.summary ? std::nullopt : std::optional<QString>(noSummaryReason));
-    summary->setAccessibleDescription(page.summary.value_or(QString()));
+    if (page.summary)
+        summary->setAccessibleDescription(*page.summary);
     renderCopyIndicator();
 
     for (qsizetype i = 0; i < cards.size() && i < page.overview.size(); ++i)

@@ -419,6 +419,8 @@ void ResultsMethodPicker::paintEvent(QPaintEvent*)
     }
 }
 
+void ResultsMethodPicker::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
 void ResultsMethodPicker::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))

@@ -63,10 +63,16 @@ constexpr std::chrono::milliseconds refreshInterval{500};
 } // namespace
 
 struct TokenTemplateWindow::Parts {
+    Parts(TokenTemplateKind k, ProjectExportSettings* e, Preferences* p, Scheduler* c)
+        : kind(k), projectExport(e), preferencesStore(p), ownClock(c)
+    {
+    }
     TokenTemplateKind kind;
     QPointer<ProjectExportSettings> projectExport;
-    Preferences& preferences;
-    Scheduler& clock;
+    QPointer<Preferences> preferencesStore;
+    Scheduler* ownClock = nullptr; // none: the app's clock at each use
+    Preferences& preferences() const { return *preferencesStore; }
+    Scheduler& clock() const { return ownClock ? *ownClock : Scheduler::main(); }
     bool visible = false;
     QList<TemplateToken> tokens;
     int columns = 1;
@@ -78,7 +84,7 @@ struct TokenTemplateWindow::Parts {
 
     QString storedTemplate() const
     {
-        return preferences.stringValue(TokenTemplateKinds::key(kind)).value_or(TokenTemplateKinds::defaultTemplate(kind));
+        return preferences().stringValue(TokenTemplateKinds::key(kind)).value_or(TokenTemplateKinds::defaultTemplate(kind));
     }
     void scheduleRefresh(TokenTemplateWindow* window)
     {
@@ -86,7 +92,7 @@ struct TokenTemplateWindow::Parts {
         if (!visible)
             return;
         const QPointer<TokenTemplateWindow> guard(window);
-        refreshCall = clock.after(refreshInterval, [guard] {
+        refreshCall = clock().after(refreshInterval, [guard] {
             if (!guard || !guard->d->visible)
                 return;
             guard->refresh();
@@ -98,8 +104,11 @@ struct TokenTemplateWindow::Parts {
 TokenTemplateWindow& TokenTemplateWindow::show(TokenTemplateKind kind, ProjectExportSettings& projectExport)
 {
     QPointer<TokenTemplateWindow>& slot = controllers()[kind];
+    // A window outlives nothing it was made with (tests replace the app's stores).
+    if (slot && (!slot->d->preferencesStore || slot->d->preferencesStore != &Preferences::standard() || !slot->d->projectExport))
+        delete slot.data();
     if (!slot) {
-        slot = new TokenTemplateWindow(kind, projectExport, Preferences::standard(), Scheduler::main());
+        slot = new TokenTemplateWindow(kind, projectExport, Preferences::standard(), nullptr);
         slot->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     TokenTemplateWindow& window = *slot;
@@ -116,8 +125,8 @@ TokenTemplateWindow& TokenTemplateWindow::show(TokenTemplateKind kind, ProjectEx
 TokenTemplateWindow* TokenTemplateWindow::existing(TokenTemplateKind kind) { return controllers().value(kind); }
 
 TokenTemplateWindow::TokenTemplateWindow(TokenTemplateKind kind, ProjectExportSettings& projectExport,
-                                         Preferences& preferences, Scheduler& clock, QWidget* parent)
-    : QWidget(parent, Qt::Window), d(std::make_unique<Parts>(Parts{kind, &projectExport, preferences, clock}))
+                                         Preferences& preferences, Scheduler* clock, QWidget* parent)
+    : QWidget(parent, Qt::Window), d(std::make_unique<Parts>(kind, &projectExport, &preferences, clock))
 {
     setObjectName(kind == TokenTemplateKind::footer ? QStringLiteral("token-template-window-footer")
                                                     : QStringLiteral("token-template-window-summary"));
@@ -145,10 +154,10 @@ TokenTemplateWindow::TokenTemplateWindow(TokenTemplateKind kind, ProjectExportSe
     d->editor = new TokenTemplateEditor(TokenTemplateKinds::resetTitle(kind), d->content);
     d->editor->onChange = [this](const QString& text) {
         d->storing = true;
-        d->preferences.setValue(TokenTemplateKinds::key(d->kind), text);
+        d->preferences().setValue(TokenTemplateKinds::key(d->kind), text);
         d->storing = false;
     };
-    d->editor->onReset = [this] { d->preferences.remove(TokenTemplateKinds::key(d->kind)); };
+    d->editor->onReset = [this] { d->preferences().remove(TokenTemplateKinds::key(d->kind)); };
     contentLayout->addWidget(d->editor);
     contentLayout->addStretch();
     scroll->setWidget(d->content);
@@ -170,7 +179,7 @@ TokenTemplateWindow::TokenTemplateWindow(TokenTemplateKind kind, ProjectExportSe
     layout->addWidget(d->footer);
 
     d->editor->setTemplate(d->storedTemplate());
-    connect(&d->preferences, &Preferences::changed, this, [this](const QString& key) {
+    connect(d->preferencesStore.data(), &Preferences::changed, this, [this](const QString& key) {
         if (key == TokenTemplateKinds::key(d->kind) && !d->storing)
             d->editor->setTemplate(d->storedTemplate());
     });

@@ -29,8 +29,9 @@ public:
     // The kind's window when it was made.
     static TokenTemplateWindow* existing(TokenTemplateKind kind);
 
+    // Without a clock the live values follow Scheduler::main().
     TokenTemplateWindow(TokenTemplateKind kind, ProjectExportSettings& projectExport, Preferences& preferences,
-                        Scheduler& clock, QWidget* parent = nullptr);
+                        Scheduler* clock = nullptr, QWidget* parent = nullptr);
     ~TokenTemplateWindow() override;
 
     // Recomputes the palette's values from the active project.
