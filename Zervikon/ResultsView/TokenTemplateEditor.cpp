@@ -392,7 +392,13 @@ void TokenTemplateEditor::rebuildPalette()
         row->addStretch();
         row->addWidget(new PillView(tokens_[i], [this](const QString& id) { text_->placeToken(id); }, cell));
         palette_->addWidget(cell, int(i / columns_), int(i % columns_));
+        cell->show();
     }
+    // The host's cached size is stale until told, also while the window is hidden.
+    palette_->parentWidget()->updateGeometry();
+    if (layout())
+        layout()->invalidate();
+    updateGeometry();
 }
 
 } // namespace zv

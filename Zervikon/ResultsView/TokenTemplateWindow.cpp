@@ -229,7 +229,10 @@ void TokenTemplateWindow::fitContentToScreen()
     const auto measure = [&](int columns) {
         d->editor->setPaletteColumns(columns);
         d->columns = columns;
+        for (QLayout* inner : d->content->findChildren<QLayout*>())
+            inner->invalidate();
         QLayout* l = d->content->layout();
+        l->invalidate();
         l->activate();
         const int content = l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height();
         return content + 1 + d->footer->sizeHint().height();
