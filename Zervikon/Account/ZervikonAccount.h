@@ -19,6 +19,8 @@ public:
     // A sign-in, session refresh or sign-out runs.
     bool isBusy() const;
     bool isSignedIn() const;
+    // A verified, unexpired session carries a school-service grant that permits its user now.
+    bool hasSomtodayFeatureGrant() const;
     // The account page of the product server; empty when this build has none.
     static QUrl managementURL();
 

@@ -9,6 +9,7 @@ bool ZervikonAccount::hasStoredSession() const { return false; }
 bool ZervikonAccount::isAvailable() const { return false; }
 bool ZervikonAccount::isBusy() const { return false; }
 bool ZervikonAccount::isSignedIn() const { return false; }
+bool ZervikonAccount::hasSomtodayFeatureGrant() const { return false; }
 QUrl ZervikonAccount::managementURL() { return {}; }
 void ZervikonAccount::refreshSession(bool) {}
 void ZervikonAccount::signInFromMenu() {}

@@ -1,5 +1,6 @@
 #pragma once
 #include "Zervikon/PDF/ExamPaperAnnotation.h"
+#include "Zervikon/Results/TokenTemplates.h"
 
 #include <QList>
 #include <QLocale>
@@ -21,6 +22,9 @@ QList<ExamPaperAnnotation> overprintLabels(const Student& student, const Project
 // The page footers of those pages from the footer template.
 QList<ExamPaperAnnotation> footers(const Project& project, const QSet<PageRef>& pages,
                                    const std::optional<QString>& referenceName);
+// The footer token values shown in the template window: a sample student of the project (none
+// without a project).
+TokenValues footerPreviewValues(const Project* project, const std::optional<QString>& referenceName);
 
 } // namespace ExamPaperAnnotations
 } // namespace zv

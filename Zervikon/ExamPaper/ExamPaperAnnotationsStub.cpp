@@ -17,6 +17,8 @@ QList<ExamPaperAnnotation> overprintLabels(const Student&, const Project&, const
 
 QList<ExamPaperAnnotation> footers(const Project&, const QSet<PageRef>&, const std::optional<QString>&) { return {}; }
 
+TokenValues footerPreviewValues(const Project*, const std::optional<QString>&) { return {}; }
+
 } // namespace ExamPaperAnnotations
 
 double Project::scoreMarginCenterX(const PageRef& page) const
