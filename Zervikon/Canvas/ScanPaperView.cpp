@@ -224,7 +224,9 @@ void ScanPaperView::placeEditor()
     const qreal height = std::min(std::max(editor_->contentHeight(), editorStartHeight), editorMaxHeight);
     const QRectF frame = PDFSupport::annotationFrame(
         editorOrigin_, QSizeF(std::min(bounds.width() - 12, editorMaxWidth), height), bounds);
-    const QRect widgetFrame = QRectF(toWidget(frame.topLeft()), toWidget(frame.bottomRight())).toAlignedRect();
+    const QPointF topLeft = toWidget(frame.topLeft());
+    const QPointF size = toWidget(frame.bottomRight()) - topLeft;
+    const QRect widgetFrame(qRound(topLeft.x()), qRound(topLeft.y()), qRound(size.x()), qRound(size.y()));
     editor_->setGeometry(widgetFrame);
     if (reason_) {
         reason_->setMaximumWidth(std::max(widgetFrame.width(), 220));
