@@ -59,14 +59,15 @@ PaperViewState firstPupilPage(const PageRef& page, QSizeF pageSize)
     state.pageSize = pageSize;
     state.hasImage = true;
     state.activeQuestion = QString("2a");
-    state.questionGuides = {{{0, 2}, QRectF(0.13, 0.33, 0.82, 0.2)}, {{1, 2}, QRectF(0.13, 0.56, 0.82, 0.14)}};
+    // Rows of the class's answer sheet: question 1 at 0.17, 2a at 0.28, 2b at 0.37, 3 at 0.45.
+    state.questionGuides = {{{0, 2}, QRectF(0.13, 0.265, 0.82, 0.075)}, {{1, 2}, QRectF(0.13, 0.6, 0.82, 0.1)}};
 
     state.marks = {mark("1", page, 0.55, 0.2, CorrectionMarkKind::deduction),
                    mark("1", page, 0.62, 0.2, CorrectionMarkKind::addition),
-                   mark("2a", page, 0.48, 0.4, CorrectionMarkKind::deduction),
-                   mark("2a", page, 0.7, 0.45, CorrectionMarkKind::addition),
-                   mark("2a", page, 0.76, 0.45, CorrectionMarkKind::addition),
-                   mark("2a", page, 0.6, 0.62, CorrectionMarkKind::deduction)};
+                   mark("2a", page, 0.4, 0.29, CorrectionMarkKind::deduction),
+                   mark("2a", page, 0.72, 0.31, CorrectionMarkKind::addition),
+                   mark("2a", page, 0.78, 0.31, CorrectionMarkKind::addition),
+                   mark("2a", page, 0.6, 0.64, CorrectionMarkKind::deduction)};
     state.curlNumbers.insert(state.marks[1].id, 1);
     state.curlNumbers.insert(state.marks[3].id, 1);
     state.curlNumbers.insert(state.marks[4].id, 2);
@@ -77,8 +78,8 @@ PaperViewState firstPupilPage(const PageRef& page, QSizeF pageSize)
     note.commentOrigin = QPointF(0.6, 0.665);
     state.marks.append(note);
 
-    ScanScoreLabel first = score("1", page, 3, 4, QRectF(0.13, 0.12, 0.82, 0.17));
-    ScanScoreLabel second = score("2a", page, 2, 3, QRectF(0.13, 0.33, 0.82, 0.2));
+    ScanScoreLabel first = score("1", page, 3, 4, QRectF(0.13, 0.155, 0.82, 0.1));
+    ScanScoreLabel second = score("2a", page, 2, 3, QRectF(0.13, 0.265, 0.82, 0.075));
     second.score.comment = ScoreComment{QStringLiteral("Breuk: \\(\\frac{3}{4}\\) van de punten"), {}, {}, {}};
     state.scores = {first, second};
     return state;
