@@ -1,12 +1,17 @@
-// Scan canvas: (b) asking the preview renderer for page 1 of the class scan until its pixels are
-// ready at 3000 px, against a bare render of that page (open and render with Poppler) in the same run.
+// Scan canvas: (a) painting one A4 page view with 50 marks, 10 comments (two with formulas) and 5
+// guides at 100 %, 200 % and fit width, against drawing its cached page image alone; (b) asking the
+// preview renderer for page 1 of the class scan until its pixels are ready at 3000 px, against a
+// bare render of that page (open and render with Poppler) in the same run.
 #include "bench/Timing.h"
 #include "Platform/Pdf/PdfDocument.h"
+#include "Zervikon/Canvas/PaperViewPainting.h"
 #include "Zervikon/Canvas/ScanPreviewRenderer.h"
+#include "tests/support/CanvasFixtures.h"
 
 #include <QEventLoop>
 #include <QFile>
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
 
 #include <cmath>
 #include <cstdio>
@@ -40,11 +45,68 @@ QImage requested(const QByteArray& data)
     return result;
 }
 
+// One frame of the page view at `zoom` onto a device of the page's size times the zoom: the paper
+// and the cached page image, and with `elements` everything drawn on it.
+void paintFrame(QImage& device, const QImage& cached, const PaperViewState& state, bool elements)
+{
+    QPainter painter(&device);
+    const qreal zoom = device.width() / state.pageSize.width();
+    painter.scale(zoom, zoom);
+    const auto drawImage = [&](QPainter& p, const QRectF&) {
+        p.save();
+        p.resetTransform();
+        p.drawImage(QPointF(0, 0), cached);
+        p.restore();
+    };
+    if (elements) {
+        PaperViewPainting::paint(painter, state, {}, drawImage);
+    } else {
+        painter.fillRect(state.bounds(), Qt::white);
+        drawImage(painter, state.bounds());
+    }
+}
+
+void paintingPart(const QImage& page)
+{
+    const PaperViewState state = test::gradedPage({});
+    // Fit width in a 1280-pixel scan view: 8 points to spare on each side.
+    const struct {
+        const char* name;
+        qreal zoom;
+    } zooms[] = {{"100 %", 1.0}, {"200 %", 2.0}, {"fit width", 1280.0 / (state.pageSize.width() + 16)}};
+    std::printf("(a) painting one page view: %lld marks, 10 comments (2 with formulas), %lld guides\n",
+                qint64(state.marks.size()), qint64(state.questionGuides.size()));
+    std::printf("%-10s %12s %14s %12s %8s\n", "zoom", "pixels", "image alone", "full frame", "ratio");
+    double worstFrame = 0, worstRatio = 0;
+    for (const auto& z : zooms) {
+        const QSize pixels(qRound(state.pageSize.width() * z.zoom), qRound(state.pageSize.height() * z.zoom));
+        const QImage cached = page.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage device(pixels, QImage::Format_ARGB32_Premultiplied);
+        paintFrame(device, cached, state, true); // warm the formula and glyph caches
+        QList<double> bare, full;
+        for (int i = 0; i < 15; ++i) {
+            bare.append(bench::median(3, [&](int) { paintFrame(device, cached, state, false); }));
+            full.append(bench::median(3, [&](int) { paintFrame(device, cached, state, true); }));
+        }
+        std::sort(bare.begin(), bare.end());
+        std::sort(full.begin(), full.end());
+        const double b = bare[bare.size() / 2], f = full[full.size() / 2];
+        std::printf("%-10s %5dx%-6d %11.2f ms %9.2f ms %8.2f\n", z.name, pixels.width(), pixels.height(), b, f, f / b);
+        worstFrame = std::max(worstFrame, f);
+        worstRatio = std::max(worstRatio, f / b);
+    }
+    std::printf("target paint_frame: %.2f <= 8 ms\n", worstFrame);
+    std::printf("target paint_over_image: %.2f <= 3 ratio\n", worstRatio);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/scans-a4.pdf");
     QFile file(path);
@@ -58,6 +120,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    paintingPart(bareRender(data));
+
     // Interleaved, so both see the same machine load.
     constexpr int runs = 9;
     QList<double> bareTimes, requestTimes;
@@ -69,6 +133,7 @@ int main(int argc, char** argv)
     std::sort(requestTimes.begin(), requestTimes.end());
     const double bare = bareTimes[runs / 2];
     const double request = requestTimes[runs / 2];
+    std::printf("(b) page 1 of the class scan\n");
     std::printf("bare render of page 1 at 3000 px: %.1f ms\n", bare);
     std::printf("render request of page 1 at 3000 px: %.1f ms\n", request);
     std::printf("target render_request: %.2f <= 1.3 ratio\n", request / bare);

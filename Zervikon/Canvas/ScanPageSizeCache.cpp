@@ -1,12 +1,11 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 
-#include "Platform/Pdf/PdfDocument.h"
-
 namespace zv {
 
 ScanPageSizeCache::ScanPageSizeCache() = default;
 
-QHash<PageRef, QSizeF> ScanPageSizeCache::sizes(const QList<PageRef>& pages, const QHash<QUuid, QByteArray>& sources)
+QHash<PageRef, QSizeF> ScanPageSizeCache::sizes(const QList<PageRef>& pages, const QHash<QUuid, QByteArray>& sources,
+                                                std::function<void()> measured)
 {
     QList<QUuid> order;
     QHash<QUuid, QList<qint64>> groups;
@@ -37,31 +36,38 @@ QHash<PageRef, QSizeF> ScanPageSizeCache::sizes(const QList<PageRef>& pages, con
         const QList<qint64>& indexes = groups[scanID];
         QList<qint64> missing;
         for (qint64 index : indexes)
-            if (!scan.sizes.contains(index) && !missing.contains(index))
+            if (!scan.sizes.contains(index) && !scan.measuring.contains(index) && !missing.contains(index))
                 missing.append(index);
         if (!missing.isEmpty()) {
-            const pdf::Document document = pdf::Document::open(scan.source);
             ++measureOpens_;
-            const int count = document.pageCount();
-            for (qint64 index : missing) {
-                QSizeF size(0, 0);
-                if (index >= 0 && index < count) {
-                    if (const std::optional<pdf::Page> page = document.page(int(index))) {
-                        size = page->size();
-                        if (page->rotation() % 180 != 0)
-                            size.transpose();
-                    }
-                }
-                scan.sizes.insert(index, size);
-            }
+            for (qint64 index : missing)
+                scan.measuring.insert(index);
+            const QUuid generation = scan.generation;
+            renderer_.measure(scan.source, missing, &context_,
+                              [this, scanID, generation, measured](const QHash<qint64, QSizeF>& sizes) {
+                                  const auto it = scans_.find(scanID);
+                                  if (it == scans_.end() || it->generation != generation)
+                                      return; // dropped or changed meanwhile
+                                  for (auto s = sizes.constBegin(); s != sizes.constEnd(); ++s) {
+                                      it->sizes.insert(s.key(), s.value());
+                                      it->measuring.remove(s.key());
+                                  }
+                                  if (measured)
+                                      measured();
+                              });
         }
         for (qint64 index : indexes)
-            result.insert(PageRef{scanID, index}, scan.sizes.value(index));
+            result.insert(PageRef{scanID, index}, scan.sizes.value(index, placeholderSize));
         scans_.insert(scanID, std::move(scan));
     }
     return result;
 }
 
+bool ScanPageSizeCache::isMeasuring(const PageRef& page) const
+{
+    const auto scan = scans_.constFind(page.scanID);
+    return scan != scans_.constEnd() && scan->measuring.contains(page.pageIndex);
+}
 void ScanPageSizeCache::retainScans(const QSet<QUuid>& scanIDs)
 {
     for (auto it = scans_.begin(); it != scans_.end();) {

@@ -1,6 +1,7 @@
 #pragma once
 // Per imported scan, the page sizes measured once from its PDF (so pages are laid out before any
-// image exists), the recently rendered page images, and the one preview renderer. UI thread only.
+// image exists), the recently rendered page images, and the one preview renderer. UI thread only;
+// the PDFs are opened and measured on the renderer's worker.
 #include "Zervikon/Canvas/ScanPreviewRenderer.h"
 #include "Zervikon/Model/PageRef.h"
 
@@ -9,10 +10,13 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QUuid>
+
+#include <functional>
 
 namespace zv {
 
@@ -21,10 +25,14 @@ public:
     // 160 MiB of image bytes; no count limit.
     static constexpr qsizetype recentImagesCostLimit = 0xA000000;
 
+    // The size of a page that is still being measured: A4 in points.
+    static constexpr QSizeF placeholderSize{595.276, 841.89};
+
     struct Scan {
         QByteArray source;            // the bytes the sizes were measured from
         QHash<qint64, QSizeF> sizes;  // crop box in points, rotation not applied; zero when unreadable
         QUuid generation;             // new for each record, so a changed scan gets new image keys
+        QSet<qint64> measuring;       // pages asked of the worker and not yet in
     };
 
     ScanPageSizeCache();
@@ -32,8 +40,13 @@ public:
     ScanPageSizeCache& operator=(const ScanPageSizeCache&) = delete;
 
     // The size of every page whose scan has bytes in `sources`; pages of other scans are left out.
-    // Each scan's PDF is opened at most once per call, and only for pages not measured before.
-    QHash<PageRef, QSizeF> sizes(const QList<PageRef>& pages, const QHash<QUuid, QByteArray>& sources);
+    // Pages not measured before get `placeholderSize` meanwhile: they are measured on the worker,
+    // one PDF open per scan, and `measured` runs on this thread as each scan's sizes come in
+    // (ask again then).
+    QHash<PageRef, QSizeF> sizes(const QList<PageRef>& pages, const QHash<QUuid, QByteArray>& sources,
+                                 std::function<void()> measured = {});
+    // Whether a page's size is still being measured.
+    bool isMeasuring(const PageRef& page) const;
     // Keeps only the records of these scans; their cached images become unreachable.
     void retainScans(const QSet<QUuid>& scanIDs);
     // "<SCAN-UUID>/<GENERATION>/<index>/<true|false>", the generation empty without a record.
@@ -46,11 +59,12 @@ public:
     void storeImage(const QString& key, const QImage& image);
     static qsizetype imageCost(const QImage& image) { return image.bytesPerLine() * qsizetype(image.height()); }
 
-    // PDFs opened to measure sizes so far.
+    // Measurements asked of the worker so far (each opens a scan's PDF at most once).
     int measureOpens() const { return measureOpens_; }
 
 private:
     QHash<QUuid, Scan> scans_;
+    QObject context_; // guards the measurements' results; goes before the renderer
     ScanPreviewRenderer renderer_;
     QCache<QString, QImage> recentImages_{recentImagesCostLimit};
     int measureOpens_ = 0;

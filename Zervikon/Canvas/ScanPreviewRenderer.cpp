@@ -1,6 +1,7 @@
 #include "Zervikon/Canvas/ScanPreviewRenderer.h"
 
 #include "Platform/Pdf/PdfDocument.h"
+#include "Zervikon/PDF/PDFInkInversion.h"
 
 #include <QPointer>
 
@@ -14,8 +15,11 @@ struct ScanPreviewRenderer::Request {
     int index = 0;
     int maxDimension = defaultMaxDimension;
     QImage original;
+    bool invertsColors = false;
+    QList<qint64> measured; // a measuring request when not empty
     QPointer<QObject> requester; // read on the renderer's thread only
     std::function<void(const QImage&)> done;
+    std::function<void(const QHash<qint64, QSizeF>&)> measuredDone;
     std::shared_ptr<std::atomic_bool> cancelled;
 };
 
@@ -41,26 +45,44 @@ ScanPreviewRenderer::~ScanPreviewRenderer()
     worker_.join();
 }
 
+ScanPreviewRenderer::Job ScanPreviewRenderer::enqueue(std::shared_ptr<Request> request)
+{
+    request->cancelled = std::make_shared<std::atomic_bool>(false);
+    Job job;
+    job.cancelled_ = request->cancelled;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(request));
+    }
+    wake_.notify_one();
+    return job;
+}
+
 ScanPreviewRenderer::Job ScanPreviewRenderer::render(const QByteArray& data, int index, QObject* requester,
                                                      std::function<void(const QImage&)> done, int maxDimension,
-                                                     const QImage& original)
+                                                     const QImage& original, bool invertsColors)
 {
     auto request = std::make_shared<Request>();
     request->data = data;
     request->index = index;
     request->maxDimension = maxDimension;
     request->original = original;
+    request->invertsColors = invertsColors;
     request->requester = requester;
     request->done = std::move(done);
-    request->cancelled = std::make_shared<std::atomic_bool>(false);
-    Job job;
-    job.cancelled_ = request->cancelled;
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(request);
-    }
-    wake_.notify_one();
-    return job;
+    return enqueue(std::move(request));
+}
+
+ScanPreviewRenderer::Job ScanPreviewRenderer::measure(const QByteArray& data, const QList<qint64>& indexes,
+                                                      QObject* requester,
+                                                      std::function<void(const QHash<qint64, QSizeF>&)> done)
+{
+    auto request = std::make_shared<Request>();
+    request->data = data;
+    request->measured = indexes;
+    request->requester = requester;
+    request->measuredDone = std::move(done);
+    return enqueue(std::move(request));
 }
 
 void ScanPreviewRenderer::run()
@@ -75,11 +97,25 @@ void ScanPreviewRenderer::run()
             request = std::move(queue_.front());
             queue_.pop_front();
         }
+        // `this` outlives every posted call: the destructor joins this thread first, and posted
+        // calls to a destroyed object are discarded.
+        if (!request->measured.isEmpty()) {
+            QHash<qint64, QSizeF> sizes = measureWork(*request);
+            if (request->cancelled->load())
+                continue;
+            QMetaObject::invokeMethod(
+                this,
+                [request, sizes = std::move(sizes)] {
+                    if (request->cancelled->load() || !request->requester)
+                        return;
+                    request->measuredDone(sizes);
+                },
+                Qt::QueuedConnection);
+            continue;
+        }
         QImage image = work(*request);
         if (request->cancelled->load())
             continue;
-        // `this` outlives every posted call: the destructor joins this thread first, and posted
-        // calls to a destroyed object are discarded.
         QMetaObject::invokeMethod(
             this,
             [request, image = std::move(image)] {
@@ -93,35 +129,76 @@ void ScanPreviewRenderer::run()
     open_.store(0);
 }
 
+const void* ScanPreviewRenderer::document(const QByteArray& data)
+{
+    auto& entries = documents_->entries;
+    auto found = std::find_if(entries.begin(), entries.end(),
+                              [&](const auto& e) { return e.first.isSharedWith(data) || e.first == data; });
+    if (found != entries.end()) {
+        entries.splice(entries.begin(), entries, found);
+        return &entries.front().second;
+    }
+    pdf::Document opened = pdf::Document::open(data);
+    opens_.fetch_add(1);
+    if (!opened.isValid())
+        return nullptr;
+    entries.emplace_front(data, std::move(opened));
+    while (int(entries.size()) > maxOpenDocuments)
+        entries.pop_back();
+    open_.store(int(entries.size()));
+    return &entries.front().second;
+}
+
+QHash<qint64, QSizeF> ScanPreviewRenderer::measureWork(const Request& request)
+{
+    QHash<qint64, QSizeF> sizes;
+    for (qint64 index : request.measured)
+        sizes.insert(index, QSizeF(0, 0));
+    if (request.cancelled->load())
+        return sizes;
+    const auto* document = static_cast<const pdf::Document*>(this->document(request.data));
+    if (!document)
+        return sizes;
+    const int count = document->pageCount();
+    for (qint64 index : request.measured) {
+        if (index < 0 || index >= count)
+            continue;
+        if (const std::optional<pdf::Page> page = document->page(int(index))) {
+            QSizeF size = page->size();
+            if (page->rotation() % 180 != 0)
+                size.transpose();
+            sizes.insert(index, size);
+        }
+    }
+    return sizes;
+}
+
 QImage ScanPreviewRenderer::work(const Request& request)
 {
     const auto cancelled = [&] { return request.cancelled->load(); };
+    const auto finished = [&](QImage image) {
+        if (!request.invertsColors || image.isNull())
+            return image;
+        inverted_.fetch_add(1);
+        return PDFInkInversion::inverted(image);
+    };
     if (cancelled())
         return {};
-    if (!request.original.isNull())
-        return request.original;
-
-    auto& entries = documents_->entries;
-    auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == request.data; });
-    if (found != entries.end()) {
-        entries.splice(entries.begin(), entries, found);
-    } else {
-        pdf::Document document = pdf::Document::open(request.data);
-        opens_.fetch_add(1);
-        if (!document.isValid())
+    if (!request.original.isNull()) {
+        if (cancelled())
             return {};
-        entries.emplace_front(request.data, std::move(document));
-        while (int(entries.size()) > maxOpenDocuments)
-            entries.pop_back();
-        open_.store(int(entries.size()));
+        return finished(request.original);
     }
+
+    const auto* document = static_cast<const pdf::Document*>(this->document(request.data));
+    if (!document)
+        return {};
     if (cancelled())
         return {};
 
-    const pdf::Document& document = entries.front().second;
-    if (request.index < 0 || request.index >= document.pageCount() || request.maxDimension <= 0)
+    if (request.index < 0 || request.index >= document->pageCount() || request.maxDimension <= 0)
         return {};
-    const std::optional<pdf::Page> page = document.page(request.index);
+    const std::optional<pdf::Page> page = document->page(request.index);
     if (!page)
         return {};
     const QSizeF points = page->size();
@@ -137,7 +214,7 @@ QImage ScanPreviewRenderer::work(const Request& request)
         renderedHook_(request.index);
     if (cancelled())
         return {};
-    return image;
+    return finished(std::move(image));
 }
 
 } // namespace zv

@@ -3,8 +3,11 @@
 // (the three most recently used stay open) and renders one request after another; results come
 // back on the renderer's thread, to a requester that still exists and a request not cancelled.
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QObject>
+#include <QSizeF>
 
 #include <atomic>
 #include <condition_variable>
@@ -43,17 +46,23 @@ public:
     ~ScanPreviewRenderer() override; // cancels what is pending and waits for the worker
 
     // Renders page `index` of `data` with the longer side of its displayed crop box at
-    // `maxDimension` pixels, or returns `original` when given (already rendered, no PDF work).
+    // `maxDimension` pixels, or takes `original` when given (already rendered, no PDF work); with
+    // `invertsColors` the result is the dark ink-preserving inversion, made on the worker too.
     // `done` runs on this object's thread with the image, null when the page cannot be rendered;
     // it does not run when `requester` has gone or the job was cancelled meanwhile.
     Job render(const QByteArray& data, int index, QObject* requester, std::function<void(const QImage&)> done,
-               int maxDimension = defaultMaxDimension, const QImage& original = {});
+               int maxDimension = defaultMaxDimension, const QImage& original = {}, bool invertsColors = false);
+    // Measures the crop boxes (rotation not applied) of the pages `indexes` of `data` on the worker,
+    // from one open of the PDF; a page that cannot be read measures zero. `done` as for `render`.
+    Job measure(const QByteArray& data, const QList<qint64>& indexes, QObject* requester,
+                std::function<void(const QHash<qint64, QSizeF>&)> done);
 
     // Counters kept by the worker, for diagnostics: documents opened so far, and open now.
     int documentOpens() const { return opens_.load(); }
     int openDocuments() const { return open_.load(); }
-    // Pages rendered from a PDF so far.
+    // Pages rendered from a PDF so far, and images inverted.
     int pagesRendered() const { return rendered_.load(); }
+    int imagesInverted() const { return inverted_.load(); }
     // Called on the worker thread after each page rendered from a PDF; set before any request.
     void setRenderedHook(std::function<void(int index)> hook) { renderedHook_ = std::move(hook); }
 
@@ -62,6 +71,9 @@ private:
     struct Documents;
     void run();
     QImage work(const Request& request);
+    QHash<qint64, QSizeF> measureWork(const Request& request);
+    const void* document(const QByteArray& data); // the open document for `data`, opened when needed
+    Job enqueue(std::shared_ptr<Request> request);
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -71,6 +83,7 @@ private:
     std::atomic_int opens_{0};
     std::atomic_int open_{0};
     std::atomic_int rendered_{0};
+    std::atomic_int inverted_{0};
     std::function<void(int)> renderedHook_;
     std::thread worker_;
 };

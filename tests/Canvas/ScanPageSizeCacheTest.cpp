@@ -2,10 +2,23 @@
 
 #include "tests/support/PdfBuilder.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace zv {
 namespace {
+
+// The sizes once the worker has measured every page asked for.
+QHash<PageRef, QSizeF> measuredSizes(ScanPageSizeCache& cache, const QList<PageRef>& pages,
+                                     const QHash<QUuid, QByteArray>& sources)
+{
+    cache.sizes(pages, sources);
+    const bool done = QTest::qWaitFor([&] {
+        return std::none_of(pages.begin(), pages.end(), [&](const PageRef& p) { return cache.isMeasuring(p); });
+    }, 30000);
+    EXPECT_TRUE(done);
+    return cache.sizes(pages, sources);
+}
 
 QByteArray twoPages()
 {
@@ -25,7 +38,7 @@ TEST(ScanPageSizeCache, MeasuresCropBoxesOncePerGeneration)
     const QByteArray pdf = twoPages();
     const QList<PageRef> pages{{scan, 0}, {scan, 1}, {scan, 7}, {absent, 0}};
 
-    const auto sizes = cache.sizes(pages, {{scan, pdf}});
+    const auto sizes = measuredSizes(cache, pages, {{scan, pdf}});
     ASSERT_EQ(sizes.size(), 3); // the scan without bytes contributes nothing
     EXPECT_NEAR(sizes.value({scan, 0}).width(), test::a4Points.width(), 0.01);
     EXPECT_NEAR(sizes.value({scan, 0}).height(), test::a4Points.height(), 0.01);
@@ -45,10 +58,39 @@ TEST(ScanPageSizeCache, MeasuresCropBoxesOncePerGeneration)
 
     // Changed bytes: a new generation, every size measured anew.
     const QByteArray changed = test::buildPdf({test::a4Page("anders")});
-    const auto resized = cache.sizes(pages, {{scan, changed}});
+    const auto resized = measuredSizes(cache, pages, {{scan, changed}});
     EXPECT_EQ(cache.measureOpens(), 2);
     EXPECT_NE(cache.imageKey({scan, 1}, false), key);
     EXPECT_EQ(resized.value({scan, 1}), QSizeF(0, 0));
+}
+
+TEST(ScanPageSizeCache, AnswersAtOnceAndMeasuresOnTheWorker)
+{
+    ScanPageSizeCache cache;
+    const QUuid scan = QUuid::createUuid();
+    test::PdfPage small;
+    small.mediaBox = QRectF(0, 0, 300, 200);
+    const QByteArray pdf = test::buildPdf({small, small});
+    int calls = 0;
+    const auto first = cache.sizes({{scan, 0}, {scan, 1}}, {{scan, pdf}}, [&] { ++calls; });
+    EXPECT_EQ(first.value({scan, 0}), ScanPageSizeCache::placeholderSize); // nothing opened on this thread
+    EXPECT_TRUE(cache.isMeasuring({scan, 1}));
+    // Asking again while the worker measures sends nothing new.
+    cache.sizes({{scan, 0}, {scan, 1}}, {{scan, pdf}});
+    EXPECT_EQ(cache.measureOpens(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 30000));
+    EXPECT_EQ(cache.sizes({{scan, 1}}, {{scan, pdf}}).value({scan, 1}), QSizeF(300, 200));
+    EXPECT_EQ(cache.renderer().documentOpens(), 1);
+
+    // A scan dropped or changed before its sizes arrive records nothing from the old bytes.
+    const QUuid other = QUuid::createUuid();
+    int late = 0;
+    cache.sizes({{other, 0}}, {{other, pdf}}, [&] { ++late; });
+    cache.retainScans({scan});
+    const QByteArray a4 = test::buildPdf({test::a4Page()});
+    const auto changed = measuredSizes(cache, {{other, 0}}, {{other, a4}});
+    EXPECT_NEAR(changed.value({other, 0}).height(), test::a4Points.height(), 0.01);
+    EXPECT_EQ(late, 0);
 }
 
 TEST(ScanPageSizeCache, RetainScansDropsRecordsAndTheirKeys)
@@ -57,7 +99,7 @@ TEST(ScanPageSizeCache, RetainScansDropsRecordsAndTheirKeys)
     const QUuid kept = QUuid::createUuid();
     const QUuid dropped = QUuid::createUuid();
     const QByteArray pdf = test::buildPdf({test::a4Page()});
-    cache.sizes({{kept, 0}, {dropped, 0}}, {{kept, pdf}, {dropped, pdf}});
+    measuredSizes(cache, {{kept, 0}, {dropped, 0}}, {{kept, pdf}, {dropped, pdf}});
     const QString keptKey = cache.imageKey({kept, 0}, false);
 
     cache.retainScans({kept});
@@ -71,7 +113,7 @@ TEST(ScanPageSizeCache, UnreadablePdfsGiveZeroSizes)
     for (const QByteArray& bad : {test::corruptedPdf(good), test::lockedPdf(good), QByteArray("geen pdf")}) {
         ScanPageSizeCache cache;
         const QUuid scan = QUuid::createUuid();
-        const auto sizes = cache.sizes({{scan, 0}, {scan, 1}}, {{scan, bad}});
+        const auto sizes = measuredSizes(cache, {{scan, 0}, {scan, 1}}, {{scan, bad}});
         ASSERT_EQ(sizes.size(), 2);
         EXPECT_EQ(sizes.value({scan, 0}), QSizeF(0, 0));
         EXPECT_EQ(sizes.value({scan, 1}), QSizeF(0, 0));

@@ -1,5 +1,6 @@
 #include "Zervikon/Canvas/ScanPreviewRenderer.h"
 
+#include "Zervikon/PDF/PDFInkInversion.h"
 #include "tests/support/PdfBuilder.h"
 
 #include <QTest>
@@ -70,6 +71,26 @@ TEST(ScanPreviewRenderer, RendersAtTheRequestedSizeOnItsWorker)
     ASSERT_EQ(renderThreads.size(), 1u);
     EXPECT_NE(*renderThreads.begin(), std::this_thread::get_id());
     EXPECT_EQ(renderer.documentOpens(), 1); // the open document serves every request
+}
+
+TEST(ScanPreviewRenderer, InvertsOnItsWorkerAndFromAnOriginalWithoutRendering)
+{
+    const QByteArray pdf = test::buildPdf({test::a4Page("een")});
+    ScanPreviewRenderer renderer;
+    QObject requester;
+    Delivery light, dark, fromOriginal;
+    renderer.render(pdf, 0, &requester, light.sink(), 200);
+    renderer.render(pdf, 0, &requester, dark.sink(), 200, {}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dark.image.has_value(); }, timeoutMs));
+    ASSERT_TRUE(light.image && !light.image->isNull());
+    EXPECT_EQ(*dark.image, PDFInkInversion::inverted(*light.image));
+    EXPECT_EQ(renderer.pagesRendered(), 2);
+
+    renderer.render(pdf, 0, &requester, fromOriginal.sink(), 200, *light.image, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fromOriginal.image.has_value(); }, timeoutMs));
+    EXPECT_EQ(*fromOriginal.image, *dark.image);
+    EXPECT_EQ(renderer.pagesRendered(), 2); // the light image served, no PDF render
+    EXPECT_EQ(renderer.imagesInverted(), 2);
 }
 
 TEST(ScanPreviewRenderer, CancelledAndOrphanedRequestsDeliverNothing)

@@ -1,0 +1,94 @@
+#pragma once
+// The view of one scan page: it holds the page's state (Canvas/PaperView.h), paints it through
+// PaperViewPainting, hosts the inline comment editor and reports edits through its callbacks. It
+// never changes the project. The page's view points (`state().pageSize`) are stretched over the
+// widget; `guideScale` is set by the host to the display magnification.
+#include "Zervikon/Canvas/PaperView.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace zv {
+
+class InlineCommentView;
+
+class ScanPaperView : public QWidget {
+    Q_OBJECT
+public:
+    using Annotation = PaperAnnotation;
+    using Press = PaperPress;
+
+    explicit ScanPaperView(QWidget* parent = nullptr);
+    ~ScanPaperView() override;
+
+    const PaperViewState& state() const { return state_; }
+    // Replaces the inputs (the running press and the open comment are the view's own and stay).
+    // An open editor takes a new ink or paper colour; a change of guide-only mode cancels a press.
+    void setState(PaperViewState state);
+    PaperViewCallbacks callbacks;
+
+    // The rendered page; a null image shows the paper only. A scaled copy for the screen is made
+    // off the UI thread; meanwhile the previous copy (or a quick scaling) stands in.
+    void setImage(const QImage& image);
+    const QImage& image() const { return image_; }
+
+    // Press state for the pointer code; `hasPointerPress` holds back re-layouts of the page.
+    void setPress(std::optional<PaperPress> press);
+    void setBoundaryPress(std::optional<PaperBoundaryPress> press);
+    bool hasPointerPress() const { return state_.press || state_.boundaryPress; }
+
+    // Widget pixels and view points.
+    QPointF toView(QPointF widgetPoint) const;
+    QPointF toWidget(QPointF viewPoint) const;
+    // Whether the view takes a pointer event at a widget point (correction overlay and guide-only
+    // views pass the rest to the view below).
+    bool takesPointer(QPointF widgetPoint, PaperPointerEvent event, Qt::KeyboardModifiers modifiers) const;
+
+    // The inline comment editor.
+    bool isEditingComment() const { return editor_ != nullptr; }
+    std::optional<CommentTarget> editedComment() const { return state_.editedComment; }
+    void beginCommentEdit(const CommentTarget& target, std::optional<QPointF> guidePoint = std::nullopt);
+    // Closes the editor, saving or discarding; false when it stays open because the text is too
+    // long (the reason is shown under the box).
+    bool finishCommentEdit(bool save);
+    void cancelMissingCommentEditor();
+    void resizeCommentEditor();
+    QString commentEditorReason() const;
+    InlineCommentView* commentEditor() const { return editor_; }
+
+    void pulseQuestionGuide();
+    void clearQuestionGuidePulse();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    qreal displayScale() const;
+    void drawImage(QPainter& painter, const QRectF& bounds);
+    void scaleImageForScreen(QSize pixels);
+    void placeEditor();
+    void styleEditor();
+
+    PaperViewState state_;
+    QImage image_;
+    QImage screenImage_; // image_ at the widget's device pixels
+    QSize pendingScale_;
+    int imageGeneration_ = 0;
+
+    // The open comment editor.
+    InlineCommentView* editor_ = nullptr;
+    QLabel* reason_ = nullptr;
+    QString originalText_;
+    QPointF editorOrigin_; // unit
+    std::function<void(QString)> save_;
+
+    QPointer<QWidget> pulse_;
+};
+
+} // namespace zv
