@@ -5,6 +5,8 @@
 #include "Zervikon/PDF/PDFInkInversion.h"
 #include "tests/support/CanvasFixtures.h"
 
+#include "tests/support/Appearance.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -12,15 +14,9 @@
 #include <gtest/gtest.h>
 
 using namespace zv;
+using namespace zv::test;
 
 namespace CanvasScreenshotTest {
-
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("ZERVIKON_TEST_OUTPUT", QDir::currentPath() + "/test-output");
-    QDir().mkpath(folder);
-    return folder;
-}
 
 QImage firstPage()
 {
@@ -56,6 +52,6 @@ TEST(XvfbScreenshot, CanvasFirstPupilLightAndDark)
         QTest::qWait(600); // the screen copy of the image is scaled off the UI thread
         const QImage shot = view.grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(CanvasScreenshotTest::outputFolder() + (dark ? "/canvas-dark.png" : "/canvas-light.png")));
+        EXPECT_TRUE(shot.save(screenshotFolder() + (dark ? "/canvas-dark.png" : "/canvas-light.png")));
     }
 }

@@ -5,6 +5,8 @@
 #include "tests/support/ProjectBuilder.h"
 #include "tests/ui/ChromeHarness.h"
 
+#include "tests/support/Appearance.h"
+
 #include <QDir>
 #include <QApplication>
 #include <QTest>
@@ -14,13 +16,6 @@ using namespace zv;
 using namespace zv::test;
 
 namespace ChromeScreenshotTest {
-
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("ZERVIKON_TEST_OUTPUT", QDir::currentPath() + "/test-output");
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // Lists and scans, two of five sets assigned, no reference PDFs, nothing graded.
 WorkspaceReadiness halfwayReadiness()
@@ -35,7 +30,7 @@ TEST(XvfbScreenshot, ChromeToolbarInEveryStep)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
     ScopedPreferences prefs;
-    const QString folder = outputFolder();
+    const QString folder = screenshotFolder();
     for (bool dark : {false, true}) {
         for (WorkStep step : allWorkSteps) {
             WorkspaceSelection selection;
@@ -72,7 +67,7 @@ TEST(XvfbScreenshot, ChromeBlockedStepScreen)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
     ScopedPreferences prefs;
-    const QString folder = outputFolder();
+    const QString folder = screenshotFolder();
     for (bool dark : {false, true}) {
         WorkspaceSelection selection;
         selection.cancel(WorkStep::linking);

@@ -4,6 +4,8 @@
 #include "Zervikon/Settings/NativeActionMenu.h"
 #include "Zervikon/Settings/SidebarSearchField.h"
 
+#include "tests/support/Appearance.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -14,28 +16,9 @@
 #include <gtest/gtest.h>
 
 using namespace zv;
+using namespace zv::test;
 
 namespace ControlsScreenshotTest {
-
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("ZERVIKON_TEST_OUTPUT", QDir::currentPath() + "/test-output");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(40, 40, 42));
-    p.setColor(QPalette::Base, QColor(30, 30, 32));
-    p.setColor(QPalette::Text, QColor(235, 235, 235));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 155));
-    p.setColor(QPalette::Button, QColor(55, 55, 58));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    return p;
-}
 
 QList<ActionMenuItem> scoreItems()
 {
@@ -92,15 +75,15 @@ void shoot(bool dark, const QString& suffix)
     field->requestFocus();
     QTest::qWait(100);
     const QImage fieldShot = window.grab().toImage();
-    EXPECT_TRUE(listShot.save(outputFolder() + "/controls-list-" + suffix + ".png"));
-    EXPECT_TRUE(fieldShot.save(outputFolder() + "/controls-field-" + suffix + ".png"));
+    EXPECT_TRUE(listShot.save(screenshotFolder() + "/controls-list-" + suffix + ".png"));
+    EXPECT_TRUE(fieldShot.save(screenshotFolder() + "/controls-field-" + suffix + ".png"));
 
     std::unique_ptr<QMenu> menu(NativeActionMenu::makeMenu(scoreItems(), &window, magenta));
     menu->popup(window.mapToGlobal(QPoint(20, 20)));
     QTest::qWait(200);
     menu->setActiveAction(menu->actions().value(1));
     QTest::qWait(100);
-    EXPECT_TRUE(menu->grab().toImage().save(outputFolder() + "/controls-menu-" + suffix + ".png"));
+    EXPECT_TRUE(menu->grab().toImage().save(screenshotFolder() + "/controls-menu-" + suffix + ".png"));
     menu->close();
 }
 

@@ -8,6 +8,8 @@
 #include "tests/support/ClassResults.h"
 #include "tests/support/Fakes.h"
 
+#include "tests/support/Appearance.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -18,29 +20,6 @@ using namespace zv;
 using namespace zv::test;
 
 namespace ResultsScreenshotTest {
-
-QString resultsOutputFolder()
-{
-    const QString folder = qEnvironmentVariable("ZERVIKON_TEST_OUTPUT", QDir::currentPath() + "/test-output");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(30, 30, 30));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    p.setColor(QPalette::Base, QColor(44, 44, 46));
-    p.setColor(QPalette::AlternateBase, QColor(54, 54, 56));
-    p.setColor(QPalette::Text, QColor(235, 235, 235));
-    p.setColor(QPalette::Button, QColor(58, 58, 60));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
-    p.setColor(QPalette::Mid, QColor(80, 80, 80));
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    return p;
-}
 
 } // namespace ResultsScreenshotTest
 
@@ -54,7 +33,7 @@ TEST(XvfbScreenshot, ResultsViewAndTemplateWindow)
     ScopedMainScheduler clock;
     FakeAlerts alerts;
     const QPalette light = QApplication::palette();
-    const QString folder = resultsOutputFolder();
+    const QString folder = screenshotFolder();
 
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkPalette() : light);

@@ -10,6 +10,8 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
 
+#include "tests/support/Appearance.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -22,13 +24,6 @@ using namespace zv;
 using namespace zv::test;
 
 namespace {
-
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("ZERVIKON_TEST_OUTPUT", QDir::currentPath() + "/test-output");
-    QDir().mkpath(folder);
-    return folder;
-}
 
 Project klas4b()
 {
@@ -81,7 +76,7 @@ TEST(XvfbScreenshot, ProjectWindowAndTaskPanel)
     panel->move(host->geometry().right() - panel->width() - 24, host->geometry().top() + 90);
     QTest::qWait(300);
 
-    const QString folder = outputFolder();
+    const QString folder = screenshotFolder();
     const QImage windowShot = host->grab().toImage();
     const QImage panelShot = panel->grab().toImage();
     const QImage screenShot = host->screen()->grabWindow(0).toImage();
