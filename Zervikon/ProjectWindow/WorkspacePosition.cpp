@@ -45,6 +45,14 @@ QList<Student> roster(const Project& project, WorkStep step)
 
 } // namespace
 
+Keepers Keepers::of(ProjectWindowPlacement& placement, ProjectSession* session, std::optional<QString> projectURL)
+{
+    return {session, &placement, [weak = placement.weak_from_this(), projectURL = std::move(projectURL)] {
+                if (const auto held = weak.lock())
+                    held->scheduleSave(projectURL);
+            }};
+}
+
 Position capture(const WindowState& s)
 {
     Position p;

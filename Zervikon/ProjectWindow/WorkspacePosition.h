@@ -21,6 +21,9 @@ struct Keepers {
     ProjectWindowPlacement* placement = nullptr;
     // Schedules a save of the local window state (the placement changed what it holds).
     std::function<void()> scheduleSave;
+
+    // The document's placement, saving the local state of `projectURL`, and the app's session.
+    static Keepers of(ProjectWindowPlacement& placement, ProjectSession* session, std::optional<QString> projectURL);
 };
 
 // The position of the current step.

@@ -293,6 +293,27 @@ TEST(WindowDerivation, RecognitionActivity)
     }
 }
 
+TEST(WindowDerivation, RecognitionRunsShareTheWindowsRow)
+{
+    test::WindowServices services;
+    BackgroundTasks& tasks = services.tasks;
+    WindowState untitled, named;
+    named.projectURL = "/tmp/Toets 3.zervik";
+    int stops = 0;
+    const RecognitionRun run{ScanRecognitionScope::names, QString("Namen lezen"), 1, 4, false};
+    EXPECT_TRUE(trackRecognitionStart(tasks, untitled, run, [&] { ++stops; }, false));
+    EXPECT_FALSE(trackRecognitionStart(tasks, untitled, run, [&] { ++stops; }, true));
+    EXPECT_FALSE(trackRecognitionStart(tasks, named, run, {}, true));
+    ASSERT_EQ(tasks.entries().size(), 2);
+    EXPECT_EQ(tasks.entries()[0].projectName, "Naamloos");
+    EXPECT_EQ(tasks.entries()[1].projectName, "Toets 3");
+    tasks.stop(untitled.recognitionActivityID);
+    EXPECT_EQ(stops, 1);
+    finishRecognition(tasks, untitled, BackgroundTaskOutcome::cancelled);
+    ASSERT_EQ(tasks.entries().size(), 1);
+    EXPECT_EQ(tasks.entries()[0].id, named.recognitionActivityID);
+}
+
 TEST(WindowDerivation, ScanTargetCurrentPageAndOwner)
 {
     WindowClass w = test::windowClass();
