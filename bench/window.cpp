@@ -1,7 +1,9 @@
 // Times what a project window derives from its state and the project on every redraw, over a
 // generated class of 35 students, 25 questions and 300 scan pages with both reference documents.
 // Baseline: one pass over every student's pages and scores. Each value is timed cold (the first
-// ask at a new revision) and memoised (asked again at the same revision), then one project write
+// ask at a new revision; caches below the window that key on shared data, such as the linking
+// groups and each student's question ranges, stay warm as they do in a running window) and
+// memoised (asked again at the same revision), then one project write
 // (a changed copy and its undo snapshot) with the memory it costs beside a 64 MB scan.
 #include "Zervikon/ProjectWindow/WindowDerivedData.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
