@@ -201,12 +201,12 @@ void ManualAssessmentEntryModel::applySort(const Sort& sort)
     QList<Row> rows = draft_.rows;
     if (sort.kind == Sort::Kind::questionNumber) {
         std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-            const int c = localizedStandardCompare(a.label(), b.label());
+            const int c = StudentSorting::compareNames(a.label(), b.label());
             return sort.ascending ? c < 0 : c > 0;
         });
     } else {
         std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-            return studentSortPrecedes(sort.student, a.label(), b.label());
+            return StudentSorting::precedes(sort.student, a.label(), b.label());
         });
     }
     sortedRowIDs_ = rowIDs(rows);
@@ -220,7 +220,7 @@ QList<ManualAssessmentEntryModel::SortOption> ManualAssessmentEntryModel::sortOp
                 {QStringLiteral("Opgavenummer oplopend"), Sort::byQuestionNumber(true)},
                 {QStringLiteral("Opgavenummer aflopend"), Sort::byQuestionNumber(false)}};
     QList<SortOption> options;
-    for (const auto& [title, s] : studentSortOptions(listOrder))
+    for (const auto& [title, s] : StudentSorting::options(listOrder))
         options.append({title, s == StudentSort::workbook ? Sort::listOrder() : Sort::byStudent(s)});
     return options;
 }

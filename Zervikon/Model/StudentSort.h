@@ -1,19 +1,15 @@
 #pragma once
-// The student orders of the sidebars and the list entry, and the comparison of names and labels
-// they use.
+// The orders of students in the window's sidebars and lists: the project's own order, or by given
+// name or surname under the Dutch name comparison.
 #include "Zervikon/Model/Coding.h"
 
 #include <QList>
-#include <QPair>
 #include <QString>
-#include <QStringView>
 #include <array>
+#include <utility>
 
 namespace zv {
-
-// The file browser's comparison in the locale nl_NL: case-insensitive, runs of digits by their
-// numeric value ("2" before "10", "1a" before "1b"). Negative, zero or positive.
-int localizedStandardCompare(QStringView a, QStringView b);
+struct Student;
 
 enum class StudentSort { workbook, givenName, surname };
 
@@ -25,10 +21,19 @@ template <> struct EnumTraits<StudentSort> {
     };
 };
 
-// The menu options in order: the unsorted order under `originalTitle`, then "Voornaam", "Achternaam".
-QList<QPair<QString, StudentSort>> studentSortOptions(const QString& originalTitle);
-// Whether name `a` comes before `b`: by first word for givenName, else by last word; ties by the
-// whole names.
-bool studentSortPrecedes(StudentSort sort, const QString& a, const QString& b);
+namespace StudentSorting {
 
+// -1, 0 or 1: Dutch, case-insensitive, digits by their numeric value (the file-name order).
+int compareNames(const QString& a, const QString& b);
+// The word a name is ordered by: the first for givenName, the last otherwise; empty for a name
+// without words.
+QString keyWord(const QString& name, StudentSort sort);
+// Whether `a` comes strictly before `b`: the key words decide, equal key words the whole names.
+bool precedes(StudentSort sort, const QString& a, const QString& b);
+// The menu of orders: (the given title, workbook), ("Voornaam", givenName), ("Achternaam", surname).
+QList<std::pair<QString, StudentSort>> options(const QString& originalTitle);
+// The students in the project's order for workbook, else stably sorted by name.
+QList<Student> ordered(const QList<Student>& students, StudentSort sort);
+
+} // namespace StudentSorting
 } // namespace zv
