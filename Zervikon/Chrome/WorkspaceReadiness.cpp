@@ -2,17 +2,6 @@
 
 namespace zv {
 
-QString inputKindTitle(InputKind kind)
-{
-    switch (kind) {
-    case InputKind::scan: return QStringLiteral("Leerlingwerk");
-    case InputKind::exercise: return QStringLiteral("Toetsopgaven");
-    case InputKind::solution: return QStringLiteral("Correctiemodel");
-    case InputKind::workbook: return QStringLiteral("Excel");
-    }
-    return {};
-}
-
 namespace {
 bool present(const std::optional<QByteArray>& bytes) { return bytes && !bytes->isEmpty(); }
 } // namespace

@@ -13,9 +13,6 @@
 
 namespace zv {
 
-// The title of an input kind: "Leerlingwerk", "Toetsopgaven", "Correctiemodel", "Excel".
-QString inputKindTitle(InputKind kind);
-
 struct WorkspaceReadiness {
     QSet<InputKind> importedFiles;
     bool hasAssessmentSetup = false;

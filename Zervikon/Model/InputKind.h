@@ -1,6 +1,8 @@
 #pragma once
 #include "Zervikon/Model/Coding.h"
 
+#include <QString>
+
 #include <array>
 
 namespace zv {
@@ -16,5 +18,17 @@ template <> struct EnumTraits<InputKind> {
         std::pair{InputKind::workbook, std::string_view("workbook")},
     };
 };
+
+// "Leerlingwerk", "Toetsopgaven", "Correctiemodel", "Excel".
+inline QString inputKindTitle(InputKind kind)
+{
+    switch (kind) {
+    case InputKind::scan: return QStringLiteral("Leerlingwerk");
+    case InputKind::exercise: return QStringLiteral("Toetsopgaven");
+    case InputKind::solution: return QStringLiteral("Correctiemodel");
+    case InputKind::workbook: return QStringLiteral("Excel");
+    }
+    return {};
+}
 
 } // namespace zv

@@ -4,17 +4,6 @@
 
 namespace zv {
 
-QString inputKindTitle(InputKind kind)
-{
-    switch (kind) {
-    case InputKind::scan: return QStringLiteral("Leerlingwerk");
-    case InputKind::exercise: return QStringLiteral("Toetsopgaven");
-    case InputKind::solution: return QStringLiteral("Correctiemodel");
-    case InputKind::workbook: return QStringLiteral("Excel");
-    }
-    return {};
-}
-
 QString inputKindDocumentSymbol(InputKind kind)
 {
     return kind == InputKind::workbook ? QStringLiteral("tablecells") : QStringLiteral("doc.text");

@@ -27,8 +27,6 @@ namespace zv {
 
 // --- Inputs --------------------------------------------------------------------------------------
 
-// "Leerlingwerk", "Toetsopgaven", "Correctiemodel", "Excel".
-QString inputKindTitle(InputKind kind);
 // "doc.text", or "tablecells" for the workbook.
 QString inputKindDocumentSymbol(InputKind kind);
 inline size_t qHash(InputKind kind, size_t seed = 0) noexcept { return ::qHash(int(kind), seed); }
