@@ -9,6 +9,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   libsimdjson-dev
   libqpdf-dev qpdf
+  libzip-dev
   libpoppler-qt6-dev poppler-utils
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-nld tesseract-ocr-eng
   libcanberra-dev

@@ -1,4 +1,6 @@
 #pragma once
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -8,5 +10,24 @@ namespace zv::ExcelSupport {
 QString heading(QStringView text);
 // Whether a row name denotes a statistics row (averages, deviations, p-values ...), never a student.
 bool isStatisticsRowName(QStringView name);
+
+// Header words, in heading form.
+const QSet<QString>& nameHeaders();
+const QSet<QString>& firstNameHeaders();
+const QSet<QString>& surnameHeaders();
+const QSet<QString>& nameParticleHeaders();
+const QSet<QString>& questionHeaders();
+const QSet<QString>& maximumHeaders();
+const QSet<QString>& footerHeadings();
+
+// A question label: an optional word (opgave, vraag, question, item) or q/v, digits, at most one
+// letter and an optional full stop. Captures the digits and the letter.
+const QRegularExpression& questionLabelPattern();
+
+// Whether a cell text looks like a person's full name: two or more words of letters and name
+// punctuation, not a header, footer or statistics word.
+bool isLikelyName(QStringView text);
+// A question label that starts with a word or letter ("Vraag 3", "q2a").
+bool isExplicitQuestionLabel(QStringView text);
 
 } // namespace zv::ExcelSupport

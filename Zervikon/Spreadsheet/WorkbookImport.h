@@ -2,11 +2,11 @@
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/Model/Student.h"
 #include "Zervikon/Model/ImportMapping.h"
+#include "Zervikon/Spreadsheet/WorkbookError.h"
 
 #include <QByteArray>
 #include <QList>
 #include <optional>
-#include <stdexcept>
 
 namespace zv::ExcelSupport {
 
@@ -19,12 +19,8 @@ struct ImportResult {
     std::optional<ImportMapping> exportMapping;
 };
 
-class WorkbookError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads workbook bytes in the fixed template layout; throws WorkbookError on any read or layout error.
+// Reads workbook bytes in the fixed template layout, with the import limits; throws WorkbookError
+// on any read, size or layout error.
 ImportResult importWorkbook(const QByteArray& data);
 
 } // namespace zv::ExcelSupport

@@ -1,0 +1,260 @@
+#include "Zervikon/Spreadsheet/WorkbookPackage.h"
+
+#include "Platform/Zip/ZipArchive.h"
+#include "Zervikon/Spreadsheet/CellText.h"
+#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/TemplateGrid.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace zv::ExcelSupport {
+
+ImportSheet ImportSheet::make(QString id, QString title, QMap<int, QMap<int, QString>> cells, QSet<qint64> formulaCells)
+{
+    ImportSheet s;
+    s.id = std::move(id);
+    s.title = std::move(title);
+    s.cells = std::move(cells);
+    s.formulaCells = std::move(formulaCells);
+    s.rowCount = s.cells.isEmpty() ? 0 : s.cells.lastKey();
+    for (const auto& row : std::as_const(s.cells))
+        if (!row.isEmpty())
+            s.columnCount = std::max(s.columnCount, row.lastKey());
+    return s;
+}
+
+QString ImportSheet::value(int row, int column) const
+{
+    const auto r = cells.constFind(row);
+    return r == cells.constEnd() ? QString() : r->value(column);
+}
+
+namespace {
+
+const QString unreadablePackage = QStringLiteral("Excel-bestand kon niet worden gelezen of bijgewerkt.");
+
+std::optional<int> styleIndex(QStringView s)
+{
+    const auto v = decimalInteger(s);
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*v);
+}
+
+} // namespace
+
+PartReader parsePart(const QByteArray& xml)
+{
+    PartReader r;
+    QXmlStreamReader x(xml);
+    x.setNamespaceProcessing(false); // names are matched as written, prefix included
+    std::optional<QString> ref;
+    Cell cell;
+    QString active;
+    bool insideString = false;
+    QString string;
+    const auto fail = [] { return WorkbookError::invalid(QStringLiteral("Het Excel-bestand bevat ongeldige XML.")); };
+    while (!x.atEnd()) {
+        switch (x.readNext()) {
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            throw fail();
+        case QXmlStreamReader::StartElement: {
+            const QStringView name = x.qualifiedName();
+            const QXmlStreamAttributes a = x.attributes();
+            if (name == u"c") {
+                ref = a.hasAttribute(QLatin1String("r")) ? std::optional<QString>(a.value(QLatin1String("r")).toString()) : std::nullopt;
+                cell = Cell{};
+                cell.type = a.value(QLatin1String("t")).toString();
+                cell.style = styleIndex(a.value(QLatin1String("s"))).value_or(0);
+            } else if (name == u"v" || name == u"t") {
+                active = name.toString();
+            } else if (name == u"f") {
+                if (ref)
+                    cell.hasFormula = true;
+            } else if (name == u"si") {
+                insideString = true;
+                string.clear();
+            } else if (name == u"sheet") {
+                if (a.hasAttribute(QLatin1String("r:id")) && a.hasAttribute(QLatin1String("name")))
+                    r.sheets.append(std::pair{a.value(QLatin1String("r:id")).toString(), a.value(QLatin1String("name")).toString()});
+            } else if (name == u"Relationship") {
+                if (a.value(QLatin1String("TargetMode")) != u"External" && a.hasAttribute(QLatin1String("Id")) && a.hasAttribute(QLatin1String("Target")))
+                    r.relationships.insert(a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Target")).toString());
+            } else if (name == u"definedName") {
+                if (a.value(QLatin1String("name")) == u"_ZervikonAssessment")
+                    r.isGeneratedAssessment = true;
+            } else if (name == u"dimension") {
+                r.dimension = a.hasAttribute(QLatin1String("ref")) ? std::optional<QString>(a.value(QLatin1String("ref")).toString()) : std::nullopt;
+            } else if (name == u"autoFilter") {
+                const QStringView filter = a.value(QLatin1String("ref"));
+                if (filter.startsWith(u"A4:")) {
+                    const QList<QStringView> pieces = filter.split(u':', Qt::SkipEmptyParts);
+                    QStringView last = pieces.last();
+                    qsizetype i = 0;
+                    while (i < last.size() && last[i].isLetter())
+                        ++i;
+                    const auto row = decimalInteger(last.mid(i));
+                    if (row && *row >= 5 && *row <= maximumRow)
+                        r.rosterEnd = int(*row);
+                }
+            } else if (name == u"mergeCell") {
+                if (const auto range = ImportRange::parse(a.value(QLatin1String("ref"))))
+                    r.mergedRanges.append(*range);
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (active == u"v") {
+                if (ref)
+                    cell.text += x.text();
+            } else if (active == u"t") {
+                if (insideString)
+                    string += x.text();
+                else if (ref)
+                    cell.text += x.text();
+            }
+            break;
+        case QXmlStreamReader::EndElement: {
+            const QStringView name = x.qualifiedName();
+            if (name == u"si") {
+                r.strings.append(string);
+                insideString = false;
+            } else if (name == u"c") {
+                if (ref)
+                    r.cells.insert(*ref, cell);
+                ref.reset();
+            }
+            if (name == active)
+                active.clear();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (x.hasError())
+        throw fail();
+    return r;
+}
+
+std::optional<QString> worksheetPath(const QString& target)
+{
+    const QString path = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
+    if (path.contains(QStringLiteral("..")))
+        return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral(R"(\Axl/worksheets/[A-Za-z0-9_./-]+\.xml\z)"));
+    if (!pattern.match(path).hasMatch())
+        return std::nullopt;
+    return path;
+}
+
+ImportSheet importSheet(const QString& id, const QString& title, const PartReader& reader, const QStringList& strings)
+{
+    QMap<int, QMap<int, QString>> cells;
+    QSet<qint64> formulas;
+    for (auto it = reader.cells.cbegin(); it != reader.cells.cend(); ++it) {
+        const auto position = ImportRange::cell(it.key());
+        if (!position)
+            continue;
+        if (it->hasFormula)
+            formulas.insert(formulaKey(position->row, position->column));
+        QString text = it->text;
+        if (it->type == u"s") {
+            const auto index = decimalInteger(text);
+            if (text.isEmpty() || !index || *index < 0 || *index >= strings.size())
+                continue;
+            text = strings.at(qsizetype(*index));
+        }
+        if (!text.isEmpty())
+            cells[position->row].insert(position->column, text);
+    }
+    return ImportSheet::make(id, title, std::move(cells), std::move(formulas));
+}
+
+namespace Internal {
+
+Package::Package(const QByteArray& data)
+{
+    try {
+        zip_ = std::make_unique<zip::ZipReader>(data);
+    } catch (const zip::ZipError&) {
+        throw WorkbookError::invalid(unreadablePackage);
+    }
+}
+
+Package::~Package() = default;
+
+QByteArray Package::read(const QString& member)
+{
+    try {
+        QByteArray bytes = zip_->read(member, std::min(budget_, maximumPartBytes));
+        budget_ -= bytes.size();
+        return bytes;
+    } catch (const zip::ZipError& e) {
+        if (e.kind() == zip::ZipError::Kind::tooLarge)
+            throw WorkbookError::tooLarge();
+        throw WorkbookError::invalid(unreadablePackage);
+    }
+}
+
+std::optional<QByteArray> Package::readOptional(const QString& member)
+{
+    if (!zip_->contains(member))
+        return std::nullopt;
+    return read(member);
+}
+
+} // namespace Internal
+
+Worksheets readWorksheets(const QByteArray& data)
+{
+    Internal::Package package(data);
+    const PartReader workbook = parsePart(package.read(QStringLiteral("xl/workbook.xml")));
+    const PartReader rels = parsePart(package.read(QStringLiteral("xl/_rels/workbook.xml.rels")));
+    QStringList strings;
+    if (const auto shared = package.readOptional(QStringLiteral("xl/sharedStrings.xml")); shared && !shared->isEmpty())
+        strings = parsePart(*shared).strings;
+    if (workbook.sheets.size() > maximumWorksheets)
+        throw WorkbookError::tooLarge();
+    QSet<QString> ids;
+    for (const auto& [id, title] : workbook.sheets)
+        ids.insert(id);
+    if (ids.size() != workbook.sheets.size())
+        throw WorkbookError::invalid(QStringLiteral("De werkbladverwijzingen in het Excel-bestand zijn ongeldig."));
+
+    Worksheets out;
+    qint64 cellTotal = 0;
+    for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
+        const auto& [id, title] = workbook.sheets.at(i);
+        const auto target = rels.relationships.constFind(id);
+        if (target == rels.relationships.constEnd())
+            continue;
+        const auto path = worksheetPath(*target);
+        if (!path)
+            continue;
+        const PartReader sheet = parsePart(package.read(*path));
+        cellTotal += sheet.cells.size();
+        if (cellTotal > maximumImportCells)
+            throw WorkbookError::tooLarge();
+        out.sheets.append(importSheet(id, title, sheet, strings));
+        if (i != 0)
+            continue;
+        // The first worksheet may follow the fixed template layout.
+        try {
+            const Grid grid = templateGrid(*path, QString(), sheet, strings, workbook.isGeneratedAssessment);
+            if (auto mapping = legacyMapping(out.sheets.last(), grid)) {
+                importTemplate(grid, data);
+                out.templateSource = std::make_shared<const TemplateSource>(TemplateSource{grid, data});
+                out.templateMapping = std::move(mapping);
+            }
+        } catch (const WorkbookError&) {
+        }
+    }
+    if (out.sheets.isEmpty())
+        throw WorkbookError::invalid(QStringLiteral("Geen werkblad gevonden."));
+    return out;
+}
+
+} // namespace zv::ExcelSupport

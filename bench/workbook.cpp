@@ -1,0 +1,90 @@
+// Times importing workbooks: a 35 x 40 class and a 5 MB sheet, through inspection (package
+// reading, inference, trial import) and parsing, beside libzip extracting the same members.
+#include "Platform/Zip/ZipArchive.h"
+#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/MappingInference.h"
+#include "Zervikon/Spreadsheet/WorkbookPackage.h"
+#include "bench/Timing.h"
+#include "tests/support/XlsxBuilder.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace zv;
+
+namespace {
+
+QByteArray classWorkbook(int students, int questions)
+{
+    test::XlsxSheet s(QStringLiteral("Toets"));
+    s.set(QStringLiteral("A1"), QStringLiteral("Naam"));
+    s.set(QStringLiteral("A2"), QStringLiteral("Max"));
+    for (int q = 0; q < questions; ++q) {
+        const QString column = ExcelSupport::columnName(2 + q);
+        s.set(column + u'1', QString::number(q + 1));
+        s.set(column + u'2', QString::number(1 + q % 5));
+    }
+    for (int i = 0; i < students; ++i) {
+        const QString row = QString::number(3 + i);
+        s.set(u'A' + row, QStringLiteral("Leerling %1 van Dijk").arg(QChar(u'A' + i % 26)) + QString(i / 26, u'a'));
+        for (int q = 0; q < questions; ++q)
+            s.set(ExcelSupport::columnName(2 + q) + row, QString::number((i + q) % (1 + q % 5)));
+    }
+    return test::XlsxBuilder().add(s).build();
+}
+
+long peakKilobytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+double extractBaseline(const QByteArray& data, int runs)
+{
+    return bench::median(runs, [&](int) {
+        zip::ZipReader zip(data);
+        for (const char* m : {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"})
+            zip.read(QString::fromLatin1(m), ExcelSupport::maximumPartBytes);
+    });
+}
+
+} // namespace
+
+int main()
+{
+    const QByteArray small = classWorkbook(35, 40);
+    // About 5 MB of sheet XML, just under the cell limit.
+    const QByteArray large = classWorkbook(5900, 40);
+    const qint64 largeSheetBytes = zip::ZipReader(large).read(QStringLiteral("xl/worksheets/sheet1.xml"), ExcelSupport::maximumPartBytes).size();
+
+    const double smallImport = bench::median(21, [&](int) {
+        const auto w = ExcelSupport::inspectImport(small, QStringLiteral("klas.xlsx"));
+        w.parse(w.suggestion->mapping);
+    });
+    const double smallBaseline = extractBaseline(small, 21);
+
+    const long before = peakKilobytes();
+    const double largeImport = bench::median(3, [&](int) {
+        const auto w = ExcelSupport::inspectImport(large, QStringLiteral("klas.xlsx"));
+        w.parse(w.suggestion->mapping);
+    });
+    const long grownKilobytes = peakKilobytes() - before;
+    const double largeBaseline = extractBaseline(large, 3);
+    const auto sheets = ExcelSupport::readWorksheets(large).sheets;
+    const double inference = bench::median(3, [&](int) { ExcelSupport::inferMapping(sheets.first()); });
+
+    std::printf("%-44s %12s %12s\n", "case", "ms", "libzip ms");
+    std::printf("%-44s %12.1f %12.1f\n", "import 35 x 40 class (inspect + parse)", smallImport, smallBaseline);
+    std::printf("%-44s %12.1f %12.1f\n", "import 5 MB sheet (inspect + parse)", largeImport, largeBaseline);
+    std::printf("%-44s %12.1f %12s\n", "inference of the 5 MB sheet", inference, "-");
+    std::printf("sheet XML %.1f MB, package %.2f MB, peak memory grew %.1f MB (%.1f x the sheet XML)\n",
+                largeSheetBytes / 1e6, large.size() / 1e6, grownKilobytes / 1024.0,
+                grownKilobytes * 1024.0 / double(largeSheetBytes));
+    std::printf("target import_class_ms: %.1f <= 2000 ms\n", smallImport);
+    std::printf("target import_5mb_sheet_ms: %.1f <= 2000 ms\n", largeImport);
+    std::printf("target inference_5mb_sheet_ms: %.1f <= 200 ms\n", inference);
+    std::printf("target import_5mb_memory_ratio: %.2f <= 3 x\n", grownKilobytes * 1024.0 / double(largeSheetBytes));
+    return 0;
+}
