@@ -33,13 +33,64 @@ QLabel* label(const QString& text, QWidget* parent, qreal scale = 1, QFont::Weig
     return l;
 }
 
-QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent)
+// Text in the quiet colour of the palette it has now, so it follows an appearance change.
+class SecondaryLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(secondary(palette()));
+        p.setFont(font());
+        p.drawText(contentsRect(), int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0), text());
+    }
+};
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent, qreal scale = 1)
 {
-    auto* l = new QLabel(parent);
-    l->setPixmap(Symbols::pixmap(symbol, size, color, parent->devicePixelRatioF()));
-    l->setFixedSize(size, size);
+    auto* l = new SecondaryLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() * scale);
+    l->setFont(f);
     return l;
 }
+
+// A symbol in a fixed colour, or (no colour) in the palette's text colour or its quiet form,
+// drawn again when the palette changes.
+class SymbolLabel final : public QLabel {
+public:
+    enum class Ink { fixed, text, secondary };
+    SymbolLabel(const QString& symbol, Ink ink, const QColor& color, int size, QWidget* parent)
+        : QLabel(parent), symbol_(symbol), ink_(ink), color_(color), size_(size)
+    {
+        setFixedSize(size, size);
+        draw();
+    }
+
+protected:
+    void changeEvent(QEvent* e) override
+    {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::PaletteChange && ink_ != Ink::fixed)
+            draw();
+    }
+
+private:
+    void draw()
+    {
+        const QColor c = ink_ == Ink::fixed  ? color_
+                         : ink_ == Ink::text ? palette().color(QPalette::WindowText)
+                                             : secondary(palette());
+        setPixmap(Symbols::pixmap(symbol_, size_, c, devicePixelRatioF()));
+    }
+    QString symbol_;
+    Ink ink_;
+    QColor color_;
+    int size_;
+};
 
 // A rounded panel with a quiet fill and a hairline border.
 class BlockedPanel final : public QWidget {
@@ -74,7 +125,7 @@ QWidget* headerRow(const QString& title, const QString& symbol, QWidget* parent)
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
-    l->addWidget(symbolLabel(symbol, parent->palette().color(QPalette::WindowText), 16, row));
+    l->addWidget(new SymbolLabel(symbol, SymbolLabel::Ink::text, {}, 16, row));
     l->addWidget(label(title, row, 1.05, QFont::DemiBold));
     return row;
 }
@@ -86,15 +137,12 @@ QWidget* requirementRow(const WorkspaceBlocked::Requirement& r, const QColor& ac
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(9);
-    l->addWidget(symbolLabel(r.met ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle.dashed"),
-                             r.met ? accent : secondary(parent->palette()), 16, row));
+    l->addWidget(new SymbolLabel(r.met ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle.dashed"),
+                                 r.met ? SymbolLabel::Ink::fixed : SymbolLabel::Ink::secondary, accent, 16, row));
     l->addWidget(label(r.title, row));
     l->addStretch(1);
     l->addSpacing(6);
-    auto* status = label(r.status(), row, 0.85);
-    QPalette pal = status->palette();
-    pal.setColor(QPalette::WindowText, secondary(pal));
-    status->setPalette(pal);
+    auto* status = secondaryLabel(r.status(), row, 0.85);
     l->addWidget(status);
     return row;
 }
@@ -156,12 +204,9 @@ WorkspaceStageHeading::WorkspaceStageHeading(const QString& title, const QString
     title_ = label(QString(), this, 1.6, QFont::DemiBold);
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
-    subtitle_ = label(QString(), this);
+    subtitle_ = secondaryLabel(QString(), this);
     subtitle_->setAlignment(Qt::AlignCenter);
     subtitle_->setWordWrap(true);
-    QPalette pal = subtitle_->palette();
-    pal.setColor(QPalette::WindowText, secondary(pal));
-    subtitle_->setPalette(pal);
     l->addWidget(badge_, 0, Qt::AlignHCenter);
     l->addWidget(title_);
     l->addWidget(subtitle_);
@@ -217,10 +262,7 @@ WorkspaceBlockedView::WorkspaceBlockedView(BlockedGoal goal, const WorkspaceRead
         hl->setContentsMargins(0, 0, 0, 0);
         hl->addWidget(headerRow(QStringLiteral("Benodigd voor deze toets"), QStringLiteral("folder"), header));
         hl->addStretch(1);
-        auto* count = label(files.count(), header, 0.9);
-        QPalette pal = count->palette();
-        pal.setColor(QPalette::WindowText, secondary(pal));
-        count->setPalette(pal);
+        auto* count = secondaryLabel(files.count(), header, 0.9);
         hl->addWidget(count);
         panel->column()->addWidget(header);
         for (const auto& row : files.rows)

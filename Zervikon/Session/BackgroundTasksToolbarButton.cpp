@@ -1,5 +1,7 @@
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 
+#include "Zervikon/Chrome/ToolbarControls.h"
+
 #include "Platform/Accessibility/Motion.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Model/CollegeColors.h"
@@ -98,9 +100,7 @@ QSize BackgroundTasksToolbarButton::sizeHint() const
 {
     if (!showsCaption_)
         return QSize(surface, surface);
-    QFont f = font();
-    f.setPointSizeF(10);
-    const int captionWidth = QFontMetrics(f).horizontalAdvance(BackgroundTasksButton::label());
+    const int captionWidth = QFontMetrics(ToolbarLook::captionFont(font())).horizontalAdvance(BackgroundTasksButton::label());
     return QSize(std::max(surface, captionWidth), surface + captionGap + captionHeight);
 }
 
@@ -312,9 +312,7 @@ void BackgroundTasksToolbarButton::paintEvent(QPaintEvent*)
     }
 
     if (showsCaption_) {
-        QFont f = font();
-        f.setPointSizeF(10);
-        p.setFont(f);
+        p.setFont(ToolbarLook::captionFont(font()));
         const bool lit = isEnabled() && saturated && window()->isActiveWindow();
         p.setPen(lit ? CollegeColors::activeControlInk() : palette().color(QPalette::PlaceholderText));
         p.drawText(QRectF(0, surface + captionGap, width(), captionHeight), Qt::AlignCenter, BackgroundTasksButton::label());
