@@ -68,7 +68,7 @@ TEST(PageStackGeometry, PageWindowAndDominantPage)
     ASSERT_EQ(both, (QList<qsizetype>{3, 4}));
     EXPECT_EQ(G::dominantPage(stack, both, even, std::nullopt), 3);
     EXPECT_EQ(G::dominantPage(stack, both, even, pages[4]), 4);
-    EXPECT_EQ(G::dominantPage(stack, shown, visible, std::nullopt), 4);
+    EXPECT_EQ(G::dominantPage(stack, shown, visible, pages[4]), 3); // 700 points of page 3 against 182
 }
 
 TEST(PageStackGeometry, LimitsFocusAndPinchSnap)
