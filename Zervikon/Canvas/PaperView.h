@@ -92,6 +92,11 @@ struct PaperBoundaryPress {
     std::optional<qint64> partIndex;
     std::optional<ExamPaperField> headerField;
     std::optional<QRectF> previewRegion; // unit; a header box follows it while dragged
+    std::optional<QRectF> headerBox;     // unit, the header box at press time
+    QPointF offset;                      // press point minus the anchor, window coordinates
+    QPointF start;                       // press point, window coordinates
+    QPointF pointer;                     // latest pointer, window coordinates
+    bool dragged = false;
 };
 
 struct PaperViewCallbacks {

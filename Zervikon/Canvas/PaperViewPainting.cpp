@@ -151,6 +151,113 @@ void paintGuides(QPainter& painter, const PaperViewState& state, const PaperView
     }
 }
 
+namespace {
+
+// Whether an element belongs to the drawn selection: every element, all but `live`, or `live` only.
+struct Selection {
+    PaintedElements which = PaintedElements::all;
+    std::optional<PaperAnnotation> live;
+
+    bool isLive(const PaperAnnotation& a) const { return live && *live == a; }
+    bool takes(bool live) const
+    {
+        switch (which) {
+        case PaintedElements::all: return true;
+        case PaintedElements::allButLive: return !live;
+        case PaintedElements::liveOnly: return live;
+        }
+        return true;
+    }
+    bool takesMark(const ErrorMark& m) const
+    {
+        return takes(isLive(PaperAnnotation::stroke(m.id)) ||
+                     isLive(PaperAnnotation::forComment(CommentTarget::forMark(m.id))));
+    }
+    bool takesScore(const ScanScoreLabel& l) const
+    {
+        return takes(isLive(PaperAnnotation::score(l.questionID)) ||
+                     isLive(PaperAnnotation::forComment(CommentTarget::forScore(l.questionID))));
+    }
+    bool takesAnnotation(const ExamPaperAnnotation& a) const { return takes(isLive(PaperAnnotation::paper(a.kind))); }
+};
+
+void paintCorrections(QPainter& painter, const PaperViewState& state, const PaperViewCallbacks& callbacks,
+                      const Selection& selection)
+{
+    const PaperViewState::Mode mode = state.mode();
+    const QRectF bounds = state.bounds();
+    const QColor paper = state.paperColor();
+    QList<PDFExportMark> marks;
+    QList<qreal> alpha;
+    {
+        const QList<PDFExportMark> all = drawnMarks(state);
+        for (qsizetype i = 0; i < state.marks.size(); ++i) {
+            if (!selection.takesMark(state.marks[i]))
+                continue;
+            marks.append(all[i]);
+            alpha.append(markAlpha(state, state.marks[i]));
+        }
+    }
+    QList<PDFExportScore> scores;
+    {
+        const QList<PDFExportScore> all = drawnScores(state);
+        for (qsizetype i = 0; i < state.scores.size(); ++i)
+            if (selection.takesScore(state.scores[i]))
+                scores.append(all[i]);
+    }
+    QList<ExamPaperAnnotation> annotations;
+    for (const ExamPaperAnnotation& a : drawnAnnotations(state))
+        if (selection.takesAnnotation(a))
+            annotations.append(a);
+    if (marks.isEmpty() && scores.isEmpty() && annotations.isEmpty())
+        return;
+
+    if (mode == PaperViewState::Mode::correctionOverlay) {
+        PDFSupport::CorrectionDrawingStyle style;
+        style.backing = state.previewCommentBacking.value_or(false);
+        style.backingColor = paper;
+        style.viewCurlNumbers = true;
+        PDFSupport::drawCorrections(marks, scores, annotations, bounds, painter, state.guideInk, style);
+        return;
+    }
+    PDFSupport::CorrectionDrawingStyle style = PDFSupport::CorrectionDrawingStyle::screen(paper);
+    style.markAlpha = std::move(alpha);
+    PDFSupport::drawCorrections(marks, scores, annotations, bounds, painter, state.guideInk, style);
+    if (callbacks.onMarkDisplayed)
+        for (const ErrorMark& mark : state.marks)
+            if (mark.drawsCorrectionGlyph() && selection.takesMark(mark))
+                callbacks.onMarkDisplayed(mark.id);
+}
+
+} // namespace
+
+void paintElements(QPainter& painter, const PaperViewState& state, const PaperViewCallbacks& callbacks,
+                   PaintedElements which, const std::optional<PaperAnnotation>& live)
+{
+    const PaperViewState::Mode mode = state.mode();
+    if (mode == PaperViewState::Mode::guideOnly)
+        return;
+    const Selection selection{which, live};
+    if (mode == PaperViewState::Mode::canvas && which != PaintedElements::liveOnly) {
+        if (!state.hasImage)
+            return;
+        paintHeaderBoxes(painter, state, callbacks);
+        paintPlacement(painter, state);
+    }
+    if (mode == PaperViewState::Mode::canvas && !state.hasImage)
+        return;
+    paintCorrections(painter, state, callbacks, selection);
+    if (mode == PaperViewState::Mode::canvas && which != PaintedElements::liveOnly)
+        paintReviewMarks(painter, state);
+}
+
+void paintSnapGuide(QPainter& painter, const PaperViewState& state)
+{
+    if (state.mode() == PaperViewState::Mode::guideOnly || (state.mode() == PaperViewState::Mode::canvas && !state.hasImage))
+        return;
+    paintSnapLine(painter, state);
+}
+
 void paint(QPainter& painter, const PaperViewState& state, const PaperViewCallbacks& callbacks,
            const std::function<void(QPainter&, const QRectF&)>& drawImage)
 {
@@ -171,30 +278,9 @@ void paint(QPainter& painter, const PaperViewState& state, const PaperViewCallba
         paintPlacement(painter, state);
     }
     paintSnapLine(painter, state);
-
-    const QList<PDFExportMark> marks = drawnMarks(state);
-    if (mode == PaperViewState::Mode::correctionOverlay) {
-        PDFSupport::CorrectionDrawingStyle style;
-        style.backing = *state.previewCommentBacking;
-        style.backingColor = paper;
-        style.viewCurlNumbers = true;
-        PDFSupport::drawCorrections(marks, drawnScores(state), drawnAnnotations(state), bounds, painter, state.guideInk,
-                                    style);
-        paintGuides(painter, state, callbacks);
-        return;
-    }
-
-    PDFSupport::CorrectionDrawingStyle style = PDFSupport::CorrectionDrawingStyle::screen(paper);
-    style.markAlpha.reserve(state.marks.size());
-    for (const ErrorMark& mark : state.marks)
-        style.markAlpha.append(markAlpha(state, mark));
-    PDFSupport::drawCorrections(marks, drawnScores(state), drawnAnnotations(state), bounds, painter, state.guideInk,
-                                style);
-    if (callbacks.onMarkDisplayed)
-        for (const ErrorMark& mark : state.marks)
-            if (mark.drawsCorrectionGlyph())
-                callbacks.onMarkDisplayed(mark.id);
-    paintReviewMarks(painter, state);
+    paintCorrections(painter, state, callbacks, Selection{});
+    if (mode == PaperViewState::Mode::canvas)
+        paintReviewMarks(painter, state);
     paintGuides(painter, state, callbacks);
 }
 

@@ -20,6 +20,14 @@ qreal markAlpha(const PaperViewState& state, const ErrorMark& mark);
 void paint(QPainter& painter, const PaperViewState& state, const PaperViewCallbacks& callbacks,
            const std::function<void(QPainter&, const QRectF&)>& drawImage);
 
+// The parts `PaperViewLayers` caches apart: the elements (header boxes, placement frame,
+// corrections, review marks; all of them, all but the live one, or the live one alone), the snap
+// line and the guides.
+enum class PaintedElements { all, allButLive, liveOnly };
+void paintElements(QPainter& painter, const PaperViewState& state, const PaperViewCallbacks& callbacks,
+                   PaintedElements which, const std::optional<PaperAnnotation>& live);
+void paintSnapGuide(QPainter& painter, const PaperViewState& state);
+
 void paintGuides(QPainter& painter, const PaperViewState& state, const PaperViewCallbacks& callbacks);
 
 } // namespace zv::PaperViewPainting

@@ -2,7 +2,8 @@
 
 #include "Zervikon/Canvas/CommentEditRules.h"
 #include "Zervikon/Canvas/InlineCommentEditor.h"
-#include "Zervikon/Canvas/PaperViewPainting.h"
+#include "Zervikon/Canvas/PaperViewLayers.h"
+#include "Platform/Accessibility/Motion.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -21,14 +22,21 @@ constexpr qreal editorMaxWidth = 156;
 constexpr qreal editorStartHeight = 26;
 constexpr qreal editorMaxHeight = 80;
 
-// The outline of the guides flashing once: 0.15, 1 and 0 opacity over 0.6 s.
+// The outline of the guides flashing once: 0.15, 1 and 0 opacity over 0.6 s; with reduced motion
+// it stands still at full opacity for that time.
 class QuestionGuidePulseView : public QWidget {
 public:
-    QuestionGuidePulseView(QWidget* parent, QPainterPath outline, qreal viewScale, qreal guideScale, bool dashed, QColor ink)
+    QuestionGuidePulseView(QWidget* parent, QPainterPath outline, qreal viewScale, qreal guideScale, bool dashed, QColor ink,
+                           bool steady)
         : QWidget(parent), outline_(std::move(outline)), viewScale_(viewScale), guideScale_(guideScale), dashed_(dashed),
           ink_(std::move(ink))
     {
+        setObjectName(QStringLiteral("question-guide-pulse"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (steady) {
+            opacity_ = 1;
+            return;
+        }
         auto* fade = new QVariantAnimation(this);
         fade->setDuration(600);
         fade->setStartValue(0.15);
@@ -66,7 +74,7 @@ private:
 
 } // namespace
 
-ScanPaperView::ScanPaperView(QWidget* parent) : QWidget(parent)
+ScanPaperView::ScanPaperView(QWidget* parent) : QWidget(parent), layers_(std::make_unique<PaperViewLayers>())
 {
     setAccessibleName(QStringLiteral("Leerlingwerk"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -100,6 +108,7 @@ void ScanPaperView::setImage(const QImage& image)
     image_ = image;
     state_.hasImage = !image_.isNull();
     ++imageGeneration_;
+    ++shownGeneration_;
     pendingScale_ = QSize();
     if (image_.isNull())
         screenImage_ = QImage();
@@ -162,40 +171,29 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
             return;
         screenImage_ = watcher->result();
         pendingScale_ = QSize();
+        ++shownGeneration_;
         update();
     });
     watcher->setFuture(future);
 }
 
-void ScanPaperView::drawImage(QPainter& painter, const QRectF& bounds)
-{
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels(qRound(width() * dpr), qRound(height() * dpr));
-    if (screenImage_.size() != pixels && !image_.isNull())
-        scaleImageForScreen(pixels);
-    const QImage& shown = screenImage_.isNull() ? image_ : screenImage_;
-    painter.save();
-    if (shown.size() == pixels) {
-        painter.resetTransform();
-        QImage exact = shown;
-        exact.setDevicePixelRatio(dpr);
-        painter.drawImage(QPointF(0, 0), exact);
-    } else {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(bounds, shown);
-    }
-    painter.restore();
-}
-
 void ScanPaperView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
     const QSizeF page = state_.pageSize;
     if (!(page.width() > 0) || !(page.height() > 0))
         return;
-    painter.scale(width() / page.width(), height() / page.height());
-    PaperViewPainting::paint(painter, state_, callbacks,
-                             [this](QPainter& p, const QRectF& bounds) { drawImage(p, bounds); });
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels(qRound(width() * dpr), qRound(height() * dpr));
+    if (zoomSettling_) {
+        QPainter stretched(this);
+        if (layers_->paintLastFrame(stretched, rect()))
+            return;
+    }
+    if (screenImage_.size() != pixels && !image_.isNull())
+        scaleImageForScreen(pixels);
+    const QImage& shown = screenImage_.isNull() ? image_ : screenImage_;
+    QPainter painter(this);
+    layers_->paint(painter, pixels, dpr, state_, callbacks, shown, shownGeneration_);
 }
 
 void ScanPaperView::resizeEvent(QResizeEvent* event)
@@ -354,7 +352,7 @@ void ScanPaperView::pulseQuestionGuide()
     }
     clearQuestionGuidePulse();
     auto* pulse = new QuestionGuidePulseView(this, outline, displayScale(), state_.guideScale, state_.isQuestionProposal,
-                                             state_.guideInk);
+                                             state_.guideInk, Motion::reducesMotion());
     pulse->setGeometry(rect());
     pulse->show();
     pulse->raise();

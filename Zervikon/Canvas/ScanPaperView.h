@@ -5,17 +5,23 @@
 // widget; `guideScale` is set by the host to the display magnification.
 #include "Zervikon/Canvas/PaperView.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
+class QMenu;
+class QMouseEvent;
+class QTimer;
 
 namespace zv {
 
 class InlineCommentView;
+class PaperViewLayers;
 
 class ScanPaperView : public QWidget {
     Q_OBJECT
@@ -61,16 +67,37 @@ public:
     QString commentEditorReason() const;
     InlineCommentView* commentEditor() const { return editor_; }
 
+    // The cached layers of the view (their render counts tell tests what a repaint cost).
+    const PaperViewLayers& layers() const { return *layers_; }
+
     void pulseQuestionGuide();
     void clearQuestionGuidePulse();
+
+    // Pointer handling: ends a running press or guide press, releasing a held guide and cancelling
+    // deferred ticks when asked.
+    void cancelInteraction(bool releaseGuide, bool cancelDeferredMarks);
+    void cancelAdjacentMarks();
+    bool hasPendingAdjacentMark() const { return !pendingAdjacentMarks_.isEmpty(); }
+    // Removes the element or guide under a view point through the callbacks.
+    void remove(QPointF viewPoint);
+    // The score menu shown by the last secondary click on a score (for tests), or null.
+    QMenu* scoreMenu() const;
+    // Window coordinates (of the top-level widget) and view points.
+    QPointF windowPoint(QPointF widgetPoint) const;
+    QPointF viewFromWindow(QPointF windowPoint) const;
+    // While the host changes the zoom, the last frame is stretched instead of drawn anew.
+    void setZoomSettling(bool settling);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     qreal displayScale() const;
-    void drawImage(QPainter& painter, const QRectF& bounds);
     void scaleImageForScreen(QSize pixels);
     void placeEditor();
     void styleEditor();
@@ -80,6 +107,8 @@ private:
     QImage screenImage_; // image_ at the widget's device pixels
     QSize pendingScale_;
     int imageGeneration_ = 0;
+    quint64 shownGeneration_ = 0; // changes with every image shown (new or scaled)
+    std::unique_ptr<PaperViewLayers> layers_;
 
     // The open comment editor.
     InlineCommentView* editor_ = nullptr;
@@ -89,6 +118,25 @@ private:
     std::function<void(QString)> save_;
 
     QPointer<QWidget> pulse_;
+
+    // Pointer state.
+    void press(QMouseEvent* event, int clickCount);
+    void leftRelease(QMouseEvent* event);
+    void rightPress(QMouseEvent* event);
+    bool showScoreMenu(QPointF viewPoint, QPoint globalPoint);
+    void dragElement(QPointF widgetPoint, Qt::KeyboardModifiers modifiers);
+    void dragGuidePress(QPointF widgetPoint);
+    void reportGuide(bool finished);
+    void guideAutoscrollTick();
+    void deferAdjacentMark(const QUuid& mark);
+    void centerScoreOnMargin(const QString& question, const QRectF& frame);
+    std::optional<ScanAnnotationTransfer> annotationTransfer(QPointF viewPoint, QPointF windowPointer, bool finished) const;
+    bool firstClickPlacedMark_ = false;
+    bool swallowRelease_ = false;
+    QHash<QUuid, QTimer*> pendingAdjacentMarks_;
+    QTimer* guideAutoscroll_ = nullptr;
+    QPointer<QMenu> scoreMenu_;
+    bool zoomSettling_ = false;
 };
 
 } // namespace zv

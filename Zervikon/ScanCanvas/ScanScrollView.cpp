@@ -1,0 +1,1185 @@
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
+
+#include "Zervikon/Canvas/ScanOverlayViews.h"
+#include "Zervikon/Canvas/ScanPageSizeCache.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/Canvas/ScanPreviewRenderer.h"
+#include "Zervikon/Linking/AssignmentClickGeometry.h"
+#include "Zervikon/Session/WorkspacePDFZoom.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace zv {
+
+namespace G = PageStackGeometry;
+
+namespace {
+constexpr int zoomSettleMs = 180;
+constexpr qreal paperShade = 0.075;
+
+bool sameCallbackPresence(const auto& a, const auto& b) { return bool(a) == bool(b); }
+} // namespace
+
+ScanScrollView::ScanScrollView(std::optional<PDFPageFitRequest> lastPageFitRequest, std::optional<QUuid> lastGuidePulse,
+                               QWidget* parent)
+    : QScrollArea(parent), stackWidget_(new QWidget), lastPageFitRequest_(lastPageFitRequest),
+      lastGuidePulse_(lastGuidePulse), viewportSave_(new QTimer(this)), zoomSettle_(new QTimer(this)),
+      placementAutoscroll_(new QTimer(this))
+{
+    setObjectName(QStringLiteral("scan-canvas"));
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignCenter);
+    setFrameShape(QFrame::NoFrame);
+    setWidget(stackWidget_);
+    stackWidget_->resize(0, 0);
+    connections_ = new ScanQuestionConnectionsView(stackWidget_);
+    setAcceptDrops(true);
+    viewport()->setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Dark);
+    viewportSave_->setSingleShot(true);
+    viewportSave_->setInterval(180);
+    connect(viewportSave_, &QTimer::timeout, this, [this] { rememberViewport(); });
+    zoomSettle_->setSingleShot(true);
+    zoomSettle_->setInterval(zoomSettleMs);
+    connect(zoomSettle_, &QTimer::timeout, this, [this] {
+        for (ScanPaperView* view : std::as_const(papers_))
+            view->setZoomSettling(false);
+        scheduleViewportUpdate();
+    });
+    placementAutoscroll_->setInterval(1000 / 60);
+    connect(placementAutoscroll_, &QTimer::timeout, this, [this] {
+        if (placementStep_)
+            placementStep_();
+    });
+    grabGesture(Qt::PinchGesture);
+}
+
+ScanScrollView::~ScanScrollView() { resetPreviewTasks(); }
+
+// ---------------------------------------------------------------------------------------------
+// The bridge
+
+ScanScrollView::UpdateReport ScanScrollView::update(const ScanCanvas& canvas)
+{
+    UpdateReport report;
+    // 1. Readiness, cache, zoom, drops.
+    workspaceReady_ = canvas.workspaceReady;
+    pageSizeCache_ = canvas.pageSizeCache;
+    WorkspacePDFZoom* oldZoom = workspaceZoom_;
+    workspaceZoom_ = canvas.workspaceZoom;
+    assignmentDrop_ = canvas.assignmentDrop;
+
+    // 2. Rebuild and navigation.
+    report.rebuild = !hasUpdated_ || canvas.sources.keys() != sources_.keys() || canvas.pages != requestedPages_;
+    if (!report.rebuild)
+        for (auto it = canvas.sources.constBegin(); it != canvas.sources.constEnd(); ++it)
+            if (const QByteArray old = sources_.value(it.key());
+                !(it->constData() == old.constData() && it->size() == old.size()) && *it != old) {
+                report.rebuild = true;
+                break;
+            }
+    if (!hasUpdated_ && canvas.pages.isEmpty() && canvas.sources.isEmpty())
+        report.rebuild = false;
+    report.navigation = report.rebuild || !navigationID_ || *navigationID_ != canvas.navigationID ||
+                        !targetPage_ || *targetPage_ != canvas.index || oldZoom != canvas.workspaceZoom;
+    if (report.navigation) {
+        viewportSave_->stop();
+        pendingPageFit_.reset();
+        pinch_ = {};
+        tracksUserZoom_ = false;
+    }
+    if (report.rebuild) {
+        sources_ = canvas.sources;
+        requestedPages_ = canvas.pages;
+        QHash<PageRef, QSizeF> sizes;
+        if (pageSizeCache_) {
+            QPointer<ScanScrollView> self(this);
+            sizes = pageSizeCache_->sizes(canvas.pages, canvas.sources, [self] {
+                if (!self || !self->pageSizeCache_)
+                    return;
+                // Measured sizes came in: lay out anew where they differ from the placeholders.
+                const auto measured = self->pageSizeCache_->sizes(self->requestedPages_, self->sources_);
+                const G::Stack next = G::build(self->requestedPages_, measured);
+                if (next.frames != self->stack_.frames) {
+                    self->rebuildStack(measured);
+                    self->needsFocus_ = self->needsFocus_ || !self->didDisplay_;
+                    self->lastViewport_ = QSize();
+                    self->layoutViewport();
+                    self->scheduleViewportUpdate();
+                }
+            });
+        } else {
+            for (const PageRef& page : canvas.pages)
+                if (canvas.sources.contains(page.scanID))
+                    sizes.insert(page, ScanPageSizeCache::placeholderSize);
+        }
+        rebuildStack(sizes);
+    }
+    hasUpdated_ = true;
+
+    // 3. Appearance.
+    if (canvas.invertsPDFColors != invertsPDFColors_) {
+        invertsPDFColors_ = canvas.invertsPDFColors;
+        QPalette p = viewport()->palette();
+        p.setColor(QPalette::Window, invertsPDFColors_ ? QColor::fromRgbF(paperShade, paperShade, paperShade)
+                                                       : palette().color(QPalette::Dark));
+        viewport()->setPalette(p);
+        resetPreviewTasks();
+        for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
+            const QImage* cached = pageSizeCache_ ? pageSizeCache_->recentImages().object(imageKey(it.key(), invertsPDFColors_))
+                                                  : nullptr;
+            (*it)->setImage(cached ? *cached : QImage());
+        }
+    }
+
+    // 4. Question change and reset.
+    const bool questionChanged = question_ != canvas.activeQuestion;
+    report.resetInteraction = questionChanged || report.navigation ||
+                              !sameCallbackPresence(callbacks_.onEditExamHeader, canvas.callbacks.onEditExamHeader) ||
+                              !sameCallbackPresence(callbacks_.onSaveComment, canvas.callbacks.onSaveComment);
+    // 5. Pulse.
+    report.pulse = !report.resetInteraction && canvas.guidePulse && canvas.guidePulse != lastGuidePulse_;
+    lastGuidePulse_ = canvas.guidePulse;
+    // 6. Reset.
+    if (report.resetInteraction)
+        resetInteraction();
+    // 7. Focus.
+    bool refocus = false;
+    if (!canvas.usesExplicitQuestionNavigation)
+        refocus = questionChanged || (!boundaryDragPage_ && followsQuestion_ && focusRegions_.isEmpty() &&
+                                      !canvas.focusRegions.isEmpty());
+    if (didDisplay_ && oldZoom == canvas.workspaceZoom && canvas.workspaceZoom && !canvas.focusRegions.isEmpty() &&
+        (report.navigation || questionChanged))
+        canvas.workspaceZoom->navigate();
+    if (report.navigation || refocus) {
+        needsFocus_ = followsQuestion_ = true;
+        report.refocus = true;
+    } else if (canvas.usesExplicitQuestionNavigation && questionChanged) {
+        needsFocus_ = followsQuestion_ = false;
+    }
+    usesExplicitQuestionNavigation_ = canvas.usesExplicitQuestionNavigation;
+    // 8. Fit request.
+    if (canvas.pageFitRequest && canvas.pageFitRequest != lastPageFitRequest_) {
+        lastPageFitRequest_ = canvas.pageFitRequest;
+        pendingPageFit_ = canvas.pageFitRequest->mode;
+        report.fit = true;
+    }
+    // 9. Inputs.
+    targetPage_ = canvas.index;
+    navigationID_ = canvas.navigationID;
+    focusRegions_ = canvas.focusRegions;
+    questionRange_ = canvas.questionRange;
+    marks_.clear();
+    for (const ErrorMark& mark : canvas.marks)
+        for (const ErrorMark& layer : mark.pageLayers())
+            marks_[layer.page].append(layer);
+    reviewMarks_.clear();
+    for (const ErrorMark& mark : canvas.reviewMarks)
+        reviewMarks_[mark.page].append(mark);
+    scores_.clear();
+    for (const ScanScoreLabel& label : canvas.scores)
+        scores_[label.page].append(label);
+    paperAnnotations_.clear();
+    for (const ExamPaperAnnotation& a : canvas.paperAnnotations)
+        paperAnnotations_[a.page].append(a);
+    examHeaders_ = canvas.examHeaders;
+    knownOCR_ = canvas.knownOCR;
+    question_ = canvas.activeQuestion;
+    if (canvas.guideInk != guideInk_)
+        connections_->setInk(canvas.guideInk);
+    guideInk_ = canvas.guideInk;
+    curlNumbers_ = canvas.curlNumbers;
+    callbacks_ = canvas.callbacks;
+    // 10. Page views.
+    for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
+        configure(*it, it.key());
+        if (report.pulse)
+            (*it)->pulseQuestionGuide();
+    }
+    // 11. Lines and viewport.
+    redrawQuestionGuide();
+    if (needsFocus_ || pendingPageFit_)
+        layoutViewport();
+    scheduleViewportUpdate();
+    lastUpdate_ = report;
+    return report;
+}
+
+void ScanScrollView::dismantle()
+{
+    for (ScanPaperView* view : std::as_const(papers_))
+        if (view->isEditingComment()) {
+            view->finishCommentEdit(true);
+            return;
+        }
+}
+
+void ScanScrollView::resetInteraction()
+{
+    stopPlacement();
+    questionPreview_.reset();
+    questionPreviewEdit_.reset();
+    boundaryDragPage_.reset();
+    for (ScanPaperView* view : std::as_const(papers_)) {
+        view->cancelInteraction(true, true);
+        view->clearQuestionGuidePulse();
+        view->finishCommentEdit(true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stack
+
+void ScanScrollView::rebuildStack(const QHash<PageRef, QSizeF>& sizes)
+{
+    resetPreviewTasks();
+    for (ScanPaperView* view : std::as_const(papers_)) {
+        view->cancelInteraction(true, true);
+        view->finishCommentEdit(true);
+        view->hide();
+        view->deleteLater();
+    }
+    papers_.clear();
+    visiblePage_.reset();
+    stack_ = G::build(requestedPages_, sizes);
+    layoutStack();
+}
+
+void ScanScrollView::resetPreviewTasks()
+{
+    for (const RenderTask& task : std::as_const(renderTasks_))
+        task.cancel();
+    renderTasks_.clear();
+    failedPages_.clear();
+}
+
+QString ScanScrollView::imageKey(const PageRef& page, bool inverted) const
+{
+    if (pageSizeCache_)
+        return pageSizeCache_->imageKey(page, inverted);
+    return page.scanID.toString(QUuid::WithoutBraces) + QLatin1Char(':') + QString::number(page.pageIndex) +
+           QLatin1Char(':') + (inverted ? QLatin1String("true") : QLatin1String("false"));
+}
+
+void ScanScrollView::layoutStack()
+{
+    const qreal m = magnification_;
+    stackWidget_->resize(qRound(stack_.size.width() * m), qRound(stack_.size.height() * m));
+    for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
+        const QRectF f = stack_.frames.value(it.key());
+        (*it)->setGeometry(QRectF(f.topLeft() * m, f.size() * m).toRect());
+    }
+    connections_->setGeometry(stackWidget_->rect());
+    connections_->raise();
+    if (transferPreview_)
+        transferPreview_->raise();
+}
+
+void ScanScrollView::configure(ScanPaperView* view, const PageRef& page)
+{
+    PaperViewState state = view->state();
+    state.marks = marks_.value(page);
+    state.reviewMarks = reviewMarks_.value(page);
+    state.scores = scores_.value(page);
+    state.paperAnnotations = paperAnnotations_.value(page);
+    state.curlNumbers = curlNumbers_;
+    const auto header = examHeaders_.constFind(page);
+    state.examHeader = header == examHeaders_.constEnd() ? std::nullopt : std::optional(*header);
+    state.activeQuestion = question_;
+    state.guideInk = guideInk_;
+    state.usesDarkPaper = invertsPDFColors_;
+    const qsizetype position = stack_.pages.indexOf(page);
+    const auto placement = placementRegions_.constFind(position);
+    state.placementGuideRegion = placement == placementRegions_.constEnd() ? std::nullopt : std::optional(*placement);
+    state.guideScale = std::max<qreal>(magnification_, 0.1);
+    const QSizeF size = stack_.frames.value(page).size();
+    if (!size.isEmpty())
+        state.pageSize = size;
+    view->setState(std::move(state));
+
+    QPointer<ScanScrollView> self(this);
+    const ScanCanvasCallbacks& cb = callbacks_;
+    PaperViewCallbacks c;
+    if (cb.onMark)
+        c.onMark = [self, page](QPointF p) {
+            if (self && self->callbacks_.onMark)
+                self->callbacks_.onMark(page, p);
+        };
+    if (cb.onPlaceQuestion)
+        c.onPlaceQuestion = [self, page](QPointF start, std::optional<QPointF> pointer, bool finished) {
+            if (self)
+                self->placeQuestion(page, start, pointer, finished);
+        };
+    c.onSaveComment = cb.onSaveComment;
+    c.onRemoveMark = cb.onRemoveMark;
+    c.onRemoveComment = cb.onRemoveComment;
+    if (cb.onMoveScore)
+        c.onMoveScore = [self, page](QString q, QPointF p, std::optional<double> x) {
+            if (self && self->callbacks_.onMoveScore)
+                self->callbacks_.onMoveScore(q, page, p, x);
+        };
+    if (cb.onAlignScores)
+        c.onAlignScores = [f = cb.onAlignScores, page](QString q) { f(q, page); };
+    if (cb.onMovePaperAnnotation)
+        c.onMovePaperAnnotation = [self, page](ExamPaperAnnotationKind k, std::optional<QPointF> p) {
+            if (self && self->callbacks_.onMovePaperAnnotation)
+                self->callbacks_.onMovePaperAnnotation(k, page, p);
+        };
+    c.onMoveComment = [self, page](QUuid id, QPointF p) {
+        if (!self)
+            return;
+        if (self->callbacks_.onMoveCommentToPage)
+            self->callbacks_.onMoveCommentToPage(id, page, p);
+        else if (self->callbacks_.onMoveComment)
+            self->callbacks_.onMoveComment(id, p);
+    };
+    c.onTransferAnnotation = [self, page](const ScanAnnotationTransfer& t) {
+        return self && self->transferAnnotation(t, page);
+    };
+    c.onMoveStroke = cb.onMoveStroke;
+    c.onSaveScoreComment = cb.onSaveScoreComment;
+    if (cb.onAddQuestionComment)
+        c.onAddQuestionComment = [f = cb.onAddQuestionComment, page](QString q, QPointF a, QPointF o, QString t) {
+            f(q, page, a, o, t);
+        };
+    if (cb.onMoveScoreComment)
+        c.onMoveScoreComment = [f = cb.onMoveScoreComment, page](QString q, QPointF p) { f(q, page, p); };
+    c.onQuestionGuidePress = [self, page] {
+        if (self)
+            self->beginQuestionGuideEdit(page);
+    };
+    c.onQuestionGuideRelease = [self] {
+        if (self)
+            self->finishQuestionGuidePress();
+    };
+    if (cb.onEditQuestionFragment)
+        c.onQuestionGuideDrag = [self, page](QuestionGuideHandle h, qint64 part, QPointF a, QPointF p, bool finished) {
+            if (self)
+                self->dragQuestionGuide(h, part, page, a, p, finished);
+        };
+    c.onQuestionGuideAutoscroll = [self](QuestionBoundaryEdge edge, QPointF p) {
+        if (self)
+            self->scrollGuide(edge, p);
+    };
+    if (cb.onEditExamHeader)
+        c.onExamHeaderDrag = [self, page](ExamPaperField f, QuestionGuideHandle h, QRectF r, QPointF p,
+                                          bool finished) -> std::optional<QRectF> {
+            return self ? self->dragExamHeader(f, h, r, page, p, finished) : std::nullopt;
+        };
+    c.onResetQuestionWidth = [self, page](qint64 part) {
+        if (self && self->callbacks_.onEditQuestionFragment)
+            self->callbacks_.onEditQuestionFragment(FragmentResetWidth{page, part});
+    };
+    if (cb.onRemoveGuide)
+        c.onRemoveGuide = [self, page](std::optional<qint64> part, std::optional<ExamPaperField> field) {
+            return self && self->callbacks_.onRemoveGuide && self->callbacks_.onRemoveGuide(page, part, field);
+        };
+    c.commitOpenComment = [self] { return self && self->commitOpenComment(); };
+    if (view->state().press && view->state().press->placesQuestion && !c.onPlaceQuestion)
+        view->cancelInteraction(true, false);
+    view->callbacks = std::move(c);
+    configureGuides(view, page);
+    view->cancelMissingCommentEditor();
+    view->QWidget::update();
+}
+
+void ScanScrollView::configureGuides(ScanPaperView* view, const PageRef& page)
+{
+    const std::optional<ScanQuestionRange>& range = shownQuestionRange();
+    PaperViewState state = view->state();
+    state.questionGuides.clear();
+    state.isQuestionProposal = range && range->proposed;
+    if (range) {
+        const qint64 count = range->parts.size();
+        for (qsizetype i = 0; i < range->parts.size(); ++i)
+            if (range->parts[i].page == page)
+                state.questionGuides.append({QuestionGuidePart{i, count}, range->parts[i].bounds});
+    }
+    state.guideTitle.reset();
+    view->setState(std::move(state));
+}
+
+const std::optional<ScanQuestionRange>& ScanScrollView::shownQuestionRange() const
+{
+    return questionPreview_ ? questionPreview_ : questionRange_;
+}
+
+void ScanScrollView::redrawQuestionGuide()
+{
+    for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it)
+        configureGuides(*it, it.key());
+    QList<QRectF> frames;
+    const qreal m = magnification_;
+    if (const auto& range = shownQuestionRange())
+        for (const ScanFragment& part : range->parts) {
+            const auto f = stack_.frame(part.page);
+            if (!f)
+                continue;
+            const QRectF pageBounds(QPointF(0, 0), f->size());
+            if (const auto frame = QuestionGuideAppearance::frame(part.bounds, pageBounds, std::max<qreal>(m, 0.1)))
+                frames.append(QRectF((frame->topLeft() + f->topLeft()) * m, frame->size() * m));
+        }
+    connections_->setGuideScale(std::max<qreal>(m, 0.1));
+    connections_->setConnections(questionConnections(frames));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Viewport
+
+QRectF ScanScrollView::visibleStackRect() const
+{
+    const QPointF origin = -QPointF(stackWidget_->pos());
+    const QRectF shown(origin, QSizeF(viewport()->size()));
+    return QRectF(shown.topLeft() / magnification_, shown.size() / magnification_);
+}
+
+QPointF ScanScrollView::toStack(QPointF windowPoint) const
+{
+    const QPointF local = QPointF(stackWidget_->mapFrom(window(), QPoint(0, 0))) + windowPoint;
+    return local / magnification_;
+}
+
+QPointF ScanScrollView::toWindow(QPointF stackPoint) const
+{
+    return QPointF(stackWidget_->mapTo(window(), QPoint(0, 0))) + stackPoint * magnification_;
+}
+
+void ScanScrollView::scheduleViewportUpdate()
+{
+    if (viewportScheduled_)
+        return;
+    viewportScheduled_ = true;
+    QPointer<ScanScrollView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->viewportScheduled_ = false;
+        self->refreshViewport();
+    });
+}
+
+bool ScanScrollView::waitingForReadiness() const
+{
+    return workspaceReady_ && (!reportedReadiness_ || *reportedReadiness_ != workspaceReady_->id);
+}
+
+void ScanScrollView::refreshViewport()
+{
+    if (stack_.pages.isEmpty()) {
+        reportWorkspaceReady({});
+        return;
+    }
+    const QRectF visibleRect = visibleStackRect();
+    const QList<qsizetype> visible = G::visibleIndices(stack_, visibleRect);
+    const QList<qsizetype> window = G::pageWindow(stack_, visible, targetPage_);
+    const std::optional<qsizetype> dominant = G::dominantPage(stack_, visible, visibleRect, visiblePage_);
+    const bool waiting = waitingForReadiness();
+    if (waiting) {
+        for (auto it = renderTasks_.begin(); it != renderTasks_.end();) {
+            if (!visible.contains(stack_.pages.indexOf(it.key()))) {
+                it->cancel();
+                it = renderTasks_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (dominant)
+            prepare(stack_.pages[*dominant]);
+        for (qsizetype i : visible)
+            prepare(stack_.pages[i]);
+    } else {
+        if (dominant)
+            prepare(stack_.pages[*dominant]);
+        for (qsizetype i : window)
+            prepare(stack_.pages[i]);
+    }
+    QSet<PageRef> inWindow;
+    for (qsizetype i : window)
+        inWindow.insert(stack_.pages[i]);
+    for (const PageRef& page : papers_.keys()) {
+        ScanPaperView* view = papers_.value(page);
+        if (inWindow.contains(page) || page == boundaryDragPage_ || view->hasPointerPress())
+            continue;
+        releasePaper(page);
+    }
+    bool pressed = false;
+    for (ScanPaperView* view : std::as_const(papers_))
+        pressed = pressed || view->hasPointerPress();
+    if (!needsFocus_ && !boundaryDragPage_ && dominant && !draggingOver_ && !pressed) {
+        const PageRef page = stack_.pages[*dominant];
+        if (visiblePage_ != page) {
+            visiblePage_ = page;
+            if (callbacks_.onVisiblePageChanged)
+                callbacks_.onVisiblePageChanged(page);
+        }
+    }
+    reportWorkspaceReady(visible);
+    if (waiting && !waitingForReadiness())
+        scheduleViewportUpdate();
+}
+
+void ScanScrollView::releasePaper(const PageRef& page)
+{
+    if (auto task = renderTasks_.take(page); task.cancel)
+        task.cancel();
+    ScanPaperView* view = papers_.take(page);
+    if (!view)
+        return;
+    view->cancelInteraction(true, true);
+    view->finishCommentEdit(true);
+    view->hide();
+    view->deleteLater();
+}
+
+void ScanScrollView::prepare(const PageRef& page)
+{
+    const auto frame = stack_.frame(page);
+    if (!frame || !sources_.contains(page.scanID))
+        return;
+    ScanPaperView* view = papers_.value(page);
+    if (view) {
+        PaperViewState state = view->state();
+        if (state.guideScale != std::max<qreal>(magnification_, 0.1)) {
+            state.guideScale = std::max<qreal>(magnification_, 0.1);
+            view->setState(std::move(state));
+        }
+    } else {
+        view = new ScanPaperView(stackWidget_);
+        view->setAccessibleName(QStringLiteral("Leerlingwerk, scanpagina ") + QString::number(page.pageIndex + 1));
+        papers_.insert(page, view);
+        const qreal m = magnification_;
+        view->setGeometry(QRectF(frame->topLeft() * m, frame->size() * m).toRect());
+        view->setZoomSettling(isZoomSettling());
+        configure(view, page);
+        view->show();
+        connections_->raise();
+    }
+    if (!view->image().isNull() || renderTasks_.contains(page) || failedPages_.contains(page))
+        return;
+    const QString key = imageKey(page, invertsPDFColors_);
+    if (pageSizeCache_)
+        if (const QImage* cached = pageSizeCache_->recentImages().object(key)) {
+            view->setImage(*cached);
+            return;
+        }
+    QImage original;
+    if (invertsPDFColors_ && pageSizeCache_)
+        if (const QImage* plain = pageSizeCache_->recentImages().object(imageKey(page, false)))
+            original = *plain;
+    ScanPreviewRenderer* renderer = nullptr;
+    if (pageSizeCache_) {
+        renderer = &pageSizeCache_->renderer();
+    } else {
+        if (!fallbackRenderer_)
+            fallbackRenderer_ = std::make_unique<ScanPreviewRenderer>();
+        renderer = fallbackRenderer_.get();
+    }
+    auto cancelled = std::make_shared<bool>(false);
+    const bool inverted = invertsPDFColors_;
+    QPointer<ScanScrollView> self(this);
+    renderedPositions_.append(stack_.pages.indexOf(page));
+    const ScanPreviewRenderer::Job job = renderer->render(
+        sources_.value(page.scanID), int(page.pageIndex), this,
+        [self, page, cancelled, inverted, key](const QImage& image) {
+            if (!self || *cancelled)
+                return;
+            if (inverted != self->invertsPDFColors_)
+                return;
+            ScanPaperView* view = self->papers_.value(page);
+            if (!view)
+                return;
+            self->renderTasks_.remove(page);
+            if (image.isNull()) {
+                self->failedPages_.insert(page);
+            } else {
+                if (self->pageSizeCache_)
+                    self->pageSizeCache_->storeImage(key, image);
+                view->setImage(image);
+            }
+            if (self->waitingForReadiness())
+                self->scheduleViewportUpdate();
+        },
+        ScanPreviewRenderer::defaultMaxDimension, original, inverted);
+    renderTasks_.insert(page, RenderTask{cancelled, [cancelled, job] {
+                                             *cancelled = true;
+                                             job.cancel();
+                                         }});
+}
+
+void ScanScrollView::reportWorkspaceReady(const QList<qsizetype>& visible)
+{
+    if (!waitingForReadiness() || !window())
+        return;
+    if (!stack_.pages.isEmpty()) {
+        if (needsFocus_ || pendingPageFit_ || lastViewport_.width() <= G::smallestViewport ||
+            lastViewport_.height() <= G::smallestViewport || lastViewport_ != viewport()->size())
+            return;
+        for (qsizetype i : visible) {
+            const PageRef& page = stack_.pages[i];
+            const ScanPaperView* view = papers_.value(page);
+            if (!failedPages_.contains(page) && (!view || view->image().isNull()))
+                return;
+        }
+    }
+    reportedReadiness_ = workspaceReady_->id;
+    if (workspaceReady_->report)
+        workspaceReady_->report();
+}
+
+std::optional<PageRef> ScanScrollView::zoomPage() const
+{
+    if (visiblePage_ && stack_.frames.contains(*visiblePage_))
+        return visiblePage_;
+    if (targetPage_ && stack_.frames.contains(*targetPage_))
+        return targetPage_;
+    if (!stack_.pages.isEmpty())
+        return stack_.pages.front();
+    return std::nullopt;
+}
+
+void ScanScrollView::rememberUserZoom()
+{
+    if (!tracksUserZoom_ || !workspaceZoom_)
+        return;
+    if (const auto page = zoomPage())
+        workspaceZoom_->record(magnification_, G::fitWidthScale(viewport()->width(), stack_.frames.value(*page)));
+}
+
+void ScanScrollView::rememberViewport()
+{
+    if (needsFocus_ || !workspaceZoom_)
+        return;
+    const std::optional<PageRef> page = visiblePage_ ? visiblePage_ : targetPage_;
+    if (!page || !stack_.frames.contains(*page))
+        return;
+    workspaceZoom_->recordViewport(PDFWorkspaceView::Viewport::make(page->workspacePageKey(),
+                                                                    visibleStackRect().center(),
+                                                                    stack_.frames.value(*page)));
+}
+
+void ScanScrollView::scrollContentsBy(int dx, int dy)
+{
+    QScrollArea::scrollContentsBy(dx, dy);
+    rememberUserZoom();
+    scheduleViewportUpdate();
+    if (followsQuestion_ || needsFocus_ || !workspaceZoom_)
+        return;
+    viewportSave_->start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout, fit and zoom
+
+void ScanScrollView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    layoutViewport();
+}
+
+void ScanScrollView::layoutViewport()
+{
+    const std::optional<PageRef> page =
+        targetPage_ && stack_.frames.contains(*targetPage_)
+            ? targetPage_
+            : (stack_.pages.isEmpty() ? std::nullopt : std::optional(stack_.pages.front()));
+    if (!page)
+        return;
+    const QSize clip = viewport()->size();
+    if (clip.width() <= G::smallestViewport || clip.height() <= G::smallestViewport)
+        return;
+    if (!boundaryDragPage_ && !(clip == lastViewport_ && !needsFocus_ && !pendingPageFit_)) {
+        lastViewport_ = clip;
+        limits_ = G::limits(magnification_, G::fitWidthScale(clip.width(), stack_.frames.value(*page)));
+        if (pendingPageFit_)
+            fitPaper(visiblePage_ && stack_.frames.contains(*visiblePage_) ? *visiblePage_ : *page, *pendingPageFit_);
+        else if (needsFocus_ || followsQuestion_)
+            focusPage(*page);
+    }
+    scheduleViewportUpdate();
+}
+
+void ScanScrollView::focusPage(const PageRef& page)
+{
+    const QRectF frame = stack_.frames.value(page);
+    const QRectF target = G::targetRect(stack_, page, followsQuestion_ || !needsFocus_, focusRegions_);
+    const qreal fitW = G::fitWidthScale(viewport()->width(), frame);
+    const qreal fitH = G::fitHeightScale(viewport()->height(), frame);
+    qreal scale = fitW;
+    if (workspaceZoom_)
+        scale = std::clamp(qreal(workspaceZoom_->scale(fitW, fitH)), limits_.minimum, limits_.maximum);
+    const bool pageFit = workspaceZoom_ && workspaceZoom_->state().zoom == PDFWorkspaceZoom::page();
+    qreal centerY = pageFit ? frame.center().y()
+                            : std::min(target.top() + viewport()->height() / scale / 2, target.center().y());
+    std::optional<qreal> centerX;
+    if (workspaceZoom_ && workspaceZoom_->viewport())
+        if (const auto c = workspaceZoom_->viewport()->center(page.workspacePageKey(), frame)) {
+            centerX = c->x();
+            centerY = c->y();
+        }
+    needsFocus_ = false;
+    didDisplay_ = true;
+    prepare(page);
+    focusBand(frame, centerY, centerX, workspaceZoom_ ? std::optional(scale) : std::nullopt);
+}
+
+void ScanScrollView::focusBand(const QRectF& frame, qreal centerY, std::optional<qreal> centerX, std::optional<qreal> scale)
+{
+    const qreal bandWidth = scale ? viewport()->width() / *scale : frame.width() + G::pageMargin;
+    const qreal m = std::clamp(viewport()->width() / bandWidth, limits_.minimum, limits_.maximum);
+    const qreal cx = centerX.value_or(frame.center().x());
+    magnification_ = m;
+    layoutStack();
+    for (ScanPaperView* view : std::as_const(papers_))
+        configure(view, papers_.key(view));
+    redrawQuestionGuide();
+    horizontalScrollBar()->setValue(qRound(cx * m - viewport()->width() / 2.0));
+    verticalScrollBar()->setValue(qRound(centerY * m - viewport()->height() / 2.0));
+    scheduleViewportUpdate();
+}
+
+void ScanScrollView::fitPaper(const PageRef& page, PDFPageFitRequest::Mode mode)
+{
+    const auto frame = stack_.frame(page);
+    if (!frame)
+        return;
+    const QRectF visible = visibleStackRect();
+    pendingPageFit_.reset();
+    needsFocus_ = followsQuestion_ = tracksUserZoom_ = false;
+    didDisplay_ = true;
+    prepare(page);
+    if (mode == PDFPageFitRequest::Mode::page) {
+        const qreal scale = std::min(G::fitHeightScale(viewport()->height(), *frame),
+                                     G::fitWidthScale(viewport()->width(), *frame));
+        limits_.minimum = std::min(limits_.minimum, scale);
+        if (workspaceZoom_) {
+            workspaceZoom_->record(PDFWorkspaceZoom::page());
+            workspaceZoom_->recordViewport(
+                PDFWorkspaceView::Viewport::make(page.workspacePageKey(), frame->center(), *frame));
+        }
+        focusBand(*frame, frame->center().y(), std::nullopt, scale);
+        return;
+    }
+    const qreal centerY = visible.intersects(*frame) ? visible.center().y() : frame->center().y();
+    if (workspaceZoom_) {
+        workspaceZoom_->record(PDFWorkspaceZoom::width());
+        workspaceZoom_->recordViewport(PDFWorkspaceView::Viewport::make(
+            page.workspacePageKey(), QPointF(frame->center().x(), centerY), *frame));
+    }
+    focusBand(*frame, centerY, std::nullopt, std::nullopt);
+}
+
+bool ScanScrollView::isZoomSettling() const { return zoomSettle_->isActive(); }
+
+void ScanScrollView::setMagnification(qreal m, std::optional<QPointF> anchor)
+{
+    m = std::clamp(m, limits_.minimum, limits_.maximum);
+    if (!(m > 0) || m == magnification_)
+        return;
+    const QPointF at = anchor.value_or(QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
+    const QPointF stackPoint = (at - QPointF(stackWidget_->pos())) / magnification_;
+    magnification_ = m;
+    // The pages stretch their last frame until the zoom settles; nothing is drawn anew meanwhile.
+    zoomSettle_->start();
+    for (ScanPaperView* view : std::as_const(papers_))
+        view->setZoomSettling(true);
+    layoutStack();
+    horizontalScrollBar()->setValue(qRound(stackPoint.x() * m - at.x()));
+    verticalScrollBar()->setValue(qRound(stackPoint.y() * m - at.y()));
+    for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
+        PaperViewState state = (*it)->state();
+        state.guideScale = std::max<qreal>(m, 0.1);
+        (*it)->setState(std::move(state));
+    }
+    redrawQuestionGuide();
+    scheduleViewportUpdate();
+}
+
+void ScanScrollView::wheelEvent(QWheelEvent* event)
+{
+    followsQuestion_ = false;
+    if (event->modifiers() & Qt::ControlModifier) {
+        const qreal steps = event->angleDelta().y() / 120.0;
+        if (steps != 0) {
+            tracksUserZoom_ = workspaceZoom_ != nullptr;
+            setMagnification(magnification_ * std::pow(1.1, steps), viewport()->mapFrom(this, event->position()));
+            rememberUserZoom();
+        }
+        event->accept();
+        return;
+    }
+    QScrollArea::wheelEvent(event);
+    scheduleViewportUpdate();
+}
+
+void ScanScrollView::pinch(PinchZoom::Phase phase, qreal factor, QPointF windowLocation)
+{
+    followsQuestion_ = false;
+    tracksUserZoom_ = workspaceZoom_ != nullptr;
+    pinch_.step(phase, magnification_, windowLocation);
+    if (phase != PinchZoom::Phase::cancelled && factor > 0 && phase != PinchZoom::Phase::ended) {
+        const QPointF local = viewport()->mapFrom(window(), windowLocation.toPoint());
+        setMagnification(magnification_ * factor, local);
+    }
+    rememberUserZoom();
+    if (phase == PinchZoom::Phase::ended) {
+        const auto page = zoomPage();
+        const qreal fit = page ? G::fitWidthScale(viewport()->width(), stack_.frames.value(*page)) : 0;
+        if (const auto snap = pinch_.finish(magnification_, fit)) {
+            tracksUserZoom_ = false;
+            if (workspaceZoom_)
+                workspaceZoom_->record(PDFWorkspaceZoom::width());
+            std::optional<QPointF> at;
+            if (snap->anchor)
+                at = QPointF(viewport()->mapFrom(window(), snap->anchor->toPoint()));
+            setMagnification(fit, at);
+        }
+    }
+    scheduleViewportUpdate();
+}
+
+bool ScanScrollView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        const QPointF windowLocation = QPointF(viewport()->mapTo(window(), gesture->position().toPoint()));
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture: pinch(PinchZoom::Phase::began, 1, windowLocation); return true;
+        case Qt::ZoomNativeGesture: pinch(PinchZoom::Phase::changed, 1 + gesture->value(), windowLocation); return true;
+        case Qt::EndNativeGesture: pinch(PinchZoom::Phase::ended, 1, windowLocation); return true;
+        default: break;
+        }
+    }
+    return QScrollArea::viewportEvent(event);
+}
+
+bool ScanScrollView::event(QEvent* event) { return QScrollArea::event(event); }
+
+bool ScanScrollView::scrollGuide(QuestionBoundaryEdge edge, QPointF windowPoint)
+{
+    if (edge != QuestionBoundaryEdge::start && edge != QuestionBoundaryEdge::end)
+        return false;
+    const QPointF p = QPointF(viewport()->mapFrom(window(), QPoint(0, 0))) + windowPoint;
+    if (p.x() < 0 || p.x() > viewport()->width())
+        return false;
+    const auto step = G::autoscrollStep(edge == QuestionBoundaryEdge::end, p.y(), viewport()->height(), magnification_);
+    if (!step)
+        return false;
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + int(std::lround(*step * magnification_)));
+    return bar->value() != before;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Guides, headers, placement
+
+void ScanScrollView::beginQuestionGuideEdit(const PageRef& page)
+{
+    boundaryDragPage_ = page;
+    needsFocus_ = followsQuestion_ = false;
+}
+
+void ScanScrollView::finishQuestionGuidePress()
+{
+    stopPlacement();
+    boundaryDragPage_.reset();
+    if (questionPreview_) {
+        questionPreview_.reset();
+        questionPreviewEdit_.reset();
+        redrawQuestionGuide();
+    }
+    if (pendingPageFit_)
+        layoutViewport();
+    scheduleViewportUpdate();
+}
+
+void ScanScrollView::dragQuestionGuide(QuestionGuideHandle handle, qint64 part, const PageRef& from, QPointF windowPoint,
+                                       QPointF pointer, bool finished)
+{
+    const QPointF a = toStack(windowPoint), p = toStack(pointer);
+    if (!questionRange_)
+        return;
+    const auto edit = handle.edit(a, p, from, stack_.pages,
+                                  [this](const PageRef& page) { return stack_.frame(page); }, part);
+    if (!edit)
+        return;
+    if (const auto preview = questionRange_->applying(*edit, stack_.pages)) {
+        questionPreview_ = preview;
+        questionPreviewEdit_ = edit;
+    }
+    if (finished) {
+        if (questionPreview_ && questionPreviewEdit_ && !(questionPreview_->parts == questionRange_->parts)) {
+            questionRange_ = questionPreview_;
+            const QuestionFragmentEdit committed = *questionPreviewEdit_;
+            questionPreview_.reset();
+            questionPreviewEdit_.reset();
+            if (callbacks_.onEditQuestionFragment)
+                callbacks_.onEditQuestionFragment(committed);
+        }
+        questionPreview_.reset();
+        questionPreviewEdit_.reset();
+    }
+    redrawQuestionGuide();
+}
+
+std::optional<QRectF> ScanScrollView::dragExamHeader(ExamPaperField field, QuestionGuideHandle handle, QRectF region,
+                                                     const PageRef& page, QPointF windowPoint, bool finished)
+{
+    const QPointF p = toStack(windowPoint);
+    std::optional<QRectF> result;
+    if (const auto range = ScanQuestionRange::fromRegions({{page, region}}, {page}, false)) {
+        const auto edit = handle.edit(p, std::nullopt, page, {page},
+                                      [this](const PageRef& pg) { return stack_.frame(pg); }, std::nullopt);
+        if (edit)
+            if (const auto applied = range->applying(*edit, {page}); applied && applied->regions.contains(page))
+                result = applied->regions.value(page);
+    }
+    if (finished && result && *result != region) {
+        if (examHeaders_.contains(page)) {
+            examHeaders_[page][field] = *result;
+            if (ScanPaperView* view = papers_.value(page)) {
+                PaperViewState state = view->state();
+                state.examHeader = examHeaders_.value(page);
+                view->setState(std::move(state));
+            }
+        }
+        if (callbacks_.onEditExamHeader)
+            callbacks_.onEditExamHeader(page, field, *result);
+    }
+    return result;
+}
+
+std::optional<AssignmentDropPlacement<int>> ScanScrollView::questionPlacement(qsizetype from, qreal y, QPointF pointer) const
+{
+    const QPointF q = toStack(pointer);
+    const auto target = AssignmentClickGeometry::nearestPage(q.y(), int(stack_.pages.size()),
+                                                             [this](int i) { return stack_.frame(qsizetype(i)); });
+    if (!target)
+        return std::nullopt;
+    const QRectF f = *stack_.frame(qsizetype(*target));
+    return AssignmentClickGeometry::placement(int(from), y, *target, (q.y() - f.top()) / f.height());
+}
+
+void ScanScrollView::updatePlacementPreview(const std::optional<AssignmentDropPlacement<int>>& placement)
+{
+    placementRegions_.clear();
+    if (placement)
+        for (auto it = placement->fragments.constBegin(); it != placement->fragments.constEnd(); ++it)
+            placementRegions_.insert(it.key(), *it);
+    for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
+        PaperViewState state = (*it)->state();
+        const auto region = placementRegions_.constFind(stack_.pages.indexOf(it.key()));
+        const std::optional<QRectF> next = region == placementRegions_.constEnd() ? std::nullopt : std::optional(*region);
+        if (state.placementGuideRegion != next) {
+            state.placementGuideRegion = next;
+            (*it)->setState(std::move(state));
+        }
+    }
+}
+
+void ScanScrollView::stopPlacement()
+{
+    placementAutoscroll_->stop();
+    placementStep_ = nullptr;
+    placementPointer_.reset();
+    if (!placementRegions_.isEmpty())
+        updatePlacementPreview(std::nullopt);
+}
+
+void ScanScrollView::placeQuestion(const PageRef& page, QPointF start, std::optional<QPointF> pointer, bool finished)
+{
+    const qsizetype index = stack_.pages.indexOf(page);
+    if (index < 0 || !callbacks_.onPlaceQuestion)
+        return;
+    if (pointer) {
+        const auto placement = questionPlacement(index, start.y(), *pointer);
+        if (finished) {
+            stopPlacement();
+            if (placement)
+                callbacks_.onPlaceQuestion(*placement);
+            return;
+        }
+        placementPointer_ = pointer;
+        updatePlacementPreview(placement);
+        placementStep_ = [this, index, y = start.y()] {
+            if (!placementPointer_)
+                return;
+            if (!window() || !window()->isActiveWindow()) {
+                stopPlacement();
+                return;
+            }
+            if (scrollGuide(QuestionBoundaryEdge::start, *placementPointer_) ||
+                scrollGuide(QuestionBoundaryEdge::end, *placementPointer_))
+                updatePlacementPreview(questionPlacement(index, y, *placementPointer_));
+        };
+        if (!placementAutoscroll_->isActive())
+            placementAutoscroll_->start();
+        return;
+    }
+    if (!finished || (questionRange_ && !questionRange_->proposed))
+        return;
+    const QRectF frame = AssignmentClickGeometry::questionFrame(start, knownOCR_.value(page));
+    callbacks_.onPlaceQuestion(AssignmentDropPlacement<int>(int(index), {{int(index), frame}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transfers between pages and the open comment
+
+bool ScanScrollView::transferAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from)
+{
+    const auto removePreview = [this] {
+        if (transferPreview_)
+            transferPreview_->deleteLater();
+        transferPreview_ = nullptr;
+    };
+    if (transfer.finished)
+        removePreview();
+    const QPointF p = toStack(transfer.windowPointer);
+    const auto target = AssignmentClickGeometry::nearestPage(p.y(), int(stack_.pages.size()),
+                                                             [this](int i) { return stack_.frame(qsizetype(i)); });
+    if (!target)
+        return false;
+    const QRectF f = *stack_.frame(qsizetype(*target));
+    if (!(f.width() > 0) || !(f.height() > 0) || !f.contains(p))
+        return false;
+    const PageRef to = stack_.pages[*target];
+    if (to == from) {
+        removePreview();
+        return false;
+    }
+    const QPointF o = toStack(transfer.windowOrigin);
+    const PDFSupport::TextLayout layout =
+        PDFSupport::commentLayout(transfer.text.plainText(), QPointF(0, 0),
+                                  QPointF((o.x() - f.left()) / f.width(), (o.y() - f.top()) / f.height()),
+                                  QRectF(QPointF(0, 0), f.size()), guideInk_, 0);
+    const QPointF u(layout.frame.left() / f.width(), layout.frame.top() / f.height());
+    if (transfer.finished) {
+        switch (transfer.target.kind) {
+        case ScanAnnotationTransferTarget::Kind::score:
+            if (callbacks_.onMoveScore)
+                callbacks_.onMoveScore(transfer.target.question, to, u, std::nullopt);
+            return true;
+        case ScanAnnotationTransferTarget::Kind::markComment:
+            if (!callbacks_.onMoveCommentToPage)
+                return false;
+            callbacks_.onMoveCommentToPage(transfer.target.mark, to, u);
+            return true;
+        case ScanAnnotationTransferTarget::Kind::scoreComment:
+            if (callbacks_.onMoveScoreComment)
+                callbacks_.onMoveScoreComment(transfer.target.question, to, u);
+            return true;
+        }
+        return true;
+    }
+    if (!transferPreview_) {
+        transferPreview_ = new AnnotationTransferPreviewView(stackWidget_);
+        transferPreview_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    transferPreview_->text = transfer.text;
+    transferPreview_->paperColor = invertsPDFColors_ ? QColor::fromRgbF(paperShade, paperShade, paperShade) : Qt::white;
+    transferPreview_->viewScale = magnification_;
+    const QSizeF size = AnnotationTransferPreviewView::sizeFor(transfer.text);
+    const QPointF origin(f.left() + u.x() * f.width(), f.top() + u.y() * f.height());
+    transferPreview_->setGeometry(QRectF(origin * magnification_, size * magnification_).toRect());
+    transferPreview_->show();
+    transferPreview_->raise();
+    transferPreview_->update();
+    if (!scrollGuide(QuestionBoundaryEdge::start, transfer.windowPointer))
+        scrollGuide(QuestionBoundaryEdge::end, transfer.windowPointer);
+    return true;
+}
+
+AnnotationTransferPreviewView* ScanScrollView::transferPreview() const { return transferPreview_; }
+
+bool ScanScrollView::commitOpenComment()
+{
+    for (ScanPaperView* view : std::as_const(papers_))
+        if (view->isEditingComment()) {
+            view->finishCommentEdit(true);
+            return true;
+        }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drops from the sidebars
+
+std::optional<AssignmentLinkItem> ScanScrollView::assignmentItem(const QObject* source, const QMimeData* data,
+                                                                 const std::optional<ScanCanvasDrop>& drop)
+{
+    // Only the app's own drags: a drag from another program has no source here.
+    if (!drop || !source || !data || !data->hasFormat(AssignmentLinkDrag::mimeType))
+        return std::nullopt;
+    const auto item = AssignmentLinkItem::decode(data->data(AssignmentLinkDrag::mimeType));
+    if (!item || !drop->names || !drop->names(*item))
+        return std::nullopt;
+    return item;
+}
+
+std::optional<AssignmentLinkItem> ScanScrollView::dropItem(const QDropEvent* event) const
+{
+    return assignmentItem(event->source(), event->mimeData(), assignmentDrop_);
+}
+
+std::optional<std::pair<PageRef, QPointF>> ScanScrollView::dropPageAt(QPointF viewportPoint) const
+{
+    if (!QRectF(viewport()->rect()).contains(viewportPoint))
+        return std::nullopt;
+    const QPointF p = (viewportPoint - QPointF(stackWidget_->pos())) / magnification_;
+    for (const PageRef& page : stack_.pages) {
+        const QRectF f = stack_.frames.value(page);
+        if (f.contains(p) && sources_.contains(page.scanID))
+            return std::pair(page, QPointF((p.x() - f.left()) / f.width(), (p.y() - f.top()) / f.height()));
+    }
+    return std::nullopt;
+}
+
+void ScanScrollView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!dropItem(event)) {
+        event->ignore();
+        return;
+    }
+    draggingOver_ = true;
+    needsFocus_ = followsQuestion_ = false;
+    event->acceptProposedAction();
+}
+
+void ScanScrollView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!dropItem(event) || !dropPageAt(viewport()->mapFrom(this, event->position().toPoint()))) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void ScanScrollView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    draggingOver_ = false;
+    event->accept();
+    scheduleViewportUpdate();
+}
+
+void ScanScrollView::dropEvent(QDropEvent* event)
+{
+    draggingOver_ = false;
+    const auto item = dropItem(event);
+    const auto at = dropPageAt(viewport()->mapFrom(this, event->position().toPoint()));
+    const bool taken = item && at && assignmentDrop_->drop && assignmentDrop_->drop(*item, at->first, at->second);
+    if (taken) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+        scheduleViewportUpdate();
+    }
+}
+
+} // namespace zv

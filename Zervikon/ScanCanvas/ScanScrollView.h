@@ -1,0 +1,192 @@
+#pragma once
+// The scan canvas: a scrolling stack of one student's pages (page views only for the visible pages
+// and one page on either side, the rest as room of the right size), zoom by Ctrl+wheel and pinch,
+// fits, viewport memory, guide and header drags, question placement, annotation transfers between
+// pages and drops from the sidebars. `update()` applies one ScanCanvas from the window.
+#include "Zervikon/Canvas/PageStackGeometry.h"
+#include "Zervikon/Canvas/PinchZoom.h"
+#include "Zervikon/Canvas/ScanAnnotationTransfer.h"
+#include "Zervikon/ScanCanvas/ScanCanvas.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+
+#include <memory>
+
+class QMimeData;
+class QTimer;
+
+namespace zv {
+
+class AnnotationTransferPreviewView;
+class ScanPaperView;
+class ScanPreviewRenderer;
+class ScanQuestionConnectionsView;
+
+class ScanScrollView : public QScrollArea {
+public:
+    ScanScrollView(std::optional<PDFPageFitRequest> lastPageFitRequest = std::nullopt,
+                   std::optional<QUuid> lastGuidePulse = std::nullopt, QWidget* parent = nullptr);
+    ~ScanScrollView() override;
+
+    // What the last update() did.
+    struct UpdateReport {
+        bool rebuild = false;
+        bool navigation = false;
+        bool resetInteraction = false;
+        bool pulse = false;
+        bool fit = false;
+        bool refocus = false;
+    };
+    UpdateReport update(const ScanCanvas& canvas);
+    const UpdateReport& lastUpdate() const { return lastUpdate_; }
+
+    // Finishes an open comment edit, saving it (the canvas going away).
+    void dismantle();
+
+    const PageStackGeometry::Stack& stack() const { return stack_; }
+    const QHash<PageRef, ScanPaperView*>& papers() const { return papers_; }
+    ScanPaperView* paper(const PageRef& page) const { return papers_.value(page); }
+    std::optional<PageRef> visiblePage() const { return visiblePage_; }
+    qreal magnification() const { return magnification_; }
+    PageStackGeometry::Limits magnificationLimits() const { return limits_; }
+    // Sets the magnification keeping `anchor` (viewport coordinates; the middle when none) in place.
+    void setMagnification(qreal magnification, std::optional<QPointF> anchor = std::nullopt);
+    // Whether a zoom change is still settling (pages stretch their last frame until it settles).
+    bool isZoomSettling() const;
+    void fitPaper(const PageRef& page, PDFPageFitRequest::Mode mode);
+    // A pinch step (native gestures arrive as these phases).
+    void pinch(PinchZoom::Phase phase, qreal factor, QPointF windowLocation);
+
+    // The viewport refresh (normally scheduled; public for tests and the benchmark).
+    void refreshViewport();
+    void scheduleViewportUpdate();
+    // Renders asked of the renderer since construction, with their page positions.
+    const QList<qsizetype>& renderedPositions() const { return renderedPositions_; }
+
+    // Window and stack coordinates.
+    QPointF toStack(QPointF windowPoint) const;
+    QPointF toWindow(QPointF stackPoint) const;
+    // One edge autoscroll step toward a window point; true when the view scrolled.
+    bool scrollGuide(QuestionBoundaryEdge edge, QPointF windowPoint);
+    // The question range shown now: the drag preview or the canvas's range.
+    const std::optional<ScanQuestionRange>& shownQuestionRange() const;
+    const QHash<qsizetype, QRectF>& placementRegions() const { return placementRegions_; }
+    AnnotationTransferPreviewView* transferPreview() const;
+    // The item of a drag that may drop here: the app's own drag (a source), the private type and
+    // an item that names something of the project; none otherwise.
+    static std::optional<AssignmentLinkItem> assignmentItem(const QObject* source, const QMimeData* data,
+                                                            const std::optional<ScanCanvasDrop>& drop);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void rebuildStack(const QHash<PageRef, QSizeF>& sizes);
+    void resetPreviewTasks();
+    QString imageKey(const PageRef& page, bool inverted) const;
+    void configure(ScanPaperView* view, const PageRef& page);
+    void configureGuides(ScanPaperView* view, const PageRef& page);
+    void redrawQuestionGuide();
+    void prepare(const PageRef& page);
+    void releasePaper(const PageRef& page);
+    void layoutStack();
+    void layoutViewport();
+    void focusPage(const PageRef& page);
+    void focusBand(const QRectF& frame, qreal centerY, std::optional<qreal> centerX, std::optional<qreal> scale);
+    QRectF visibleStackRect() const;
+    void resetInteraction();
+    void reportWorkspaceReady(const QList<qsizetype>& visible);
+    bool waitingForReadiness() const;
+    void rememberUserZoom();
+    void rememberViewport();
+    std::optional<PageRef> zoomPage() const;
+    std::optional<AssignmentLinkItem> dropItem(const QDropEvent* event) const;
+    std::optional<std::pair<PageRef, QPointF>> dropPageAt(QPointF viewportPoint) const;
+
+    // Page-view forwarders.
+    void beginQuestionGuideEdit(const PageRef& page);
+    void finishQuestionGuidePress();
+    void dragQuestionGuide(QuestionGuideHandle handle, qint64 part, const PageRef& from, QPointF windowPoint,
+                           QPointF pointer, bool finished);
+    std::optional<QRectF> dragExamHeader(ExamPaperField field, QuestionGuideHandle handle, QRectF region,
+                                         const PageRef& page, QPointF windowPoint, bool finished);
+    void placeQuestion(const PageRef& page, QPointF start, std::optional<QPointF> pointer, bool finished);
+    std::optional<AssignmentDropPlacement<int>> questionPlacement(qsizetype from, qreal y, QPointF pointer) const;
+    void updatePlacementPreview(const std::optional<AssignmentDropPlacement<int>>& placement);
+    void stopPlacement();
+    bool transferAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from);
+    bool commitOpenComment();
+
+    QWidget* stackWidget_;
+    ScanQuestionConnectionsView* connections_;
+    PageStackGeometry::Stack stack_;
+    QHash<PageRef, ScanPaperView*> papers_;
+    struct RenderTask {
+        std::shared_ptr<bool> cancelled;
+        std::function<void()> cancel;
+    };
+    QHash<PageRef, RenderTask> renderTasks_;
+    QSet<PageRef> failedPages_;
+    QList<qsizetype> renderedPositions_;
+    std::unique_ptr<ScanPreviewRenderer> fallbackRenderer_;
+
+    // Stored canvas inputs.
+    bool hasUpdated_ = false;
+    QList<PageRef> requestedPages_;
+    QHash<QUuid, QByteArray> sources_;
+    ScanPageSizeCache* pageSizeCache_ = nullptr;
+    std::optional<PageRef> targetPage_;
+    std::optional<QUuid> navigationID_;
+    QHash<PageRef, QList<ErrorMark>> marks_, reviewMarks_;
+    QHash<PageRef, QList<ScanScoreLabel>> scores_;
+    QHash<PageRef, QList<ExamPaperAnnotation>> paperAnnotations_;
+    QHash<PageRef, ExamPaperHeader> examHeaders_;
+    QHash<PageRef, QList<QRectF>> knownOCR_, focusRegions_;
+    std::optional<ScanQuestionRange> questionRange_, questionPreview_;
+    std::optional<QuestionFragmentEdit> questionPreviewEdit_;
+    std::optional<QString> question_;
+    QColor guideInk_;
+    QHash<QUuid, qint64> curlNumbers_;
+    bool invertsPDFColors_ = false;
+    WorkspacePDFZoom* workspaceZoom_ = nullptr;
+    std::optional<WorkspacePDFReadiness> workspaceReady_;
+    std::optional<QUuid> reportedReadiness_;
+    std::optional<ScanCanvasDrop> assignmentDrop_;
+    ScanCanvasCallbacks callbacks_;
+    std::optional<PDFPageFitRequest> lastPageFitRequest_;
+    std::optional<QUuid> lastGuidePulse_;
+    bool usesExplicitQuestionNavigation_ = false;
+    UpdateReport lastUpdate_;
+
+    // Viewport.
+    qreal magnification_ = 1;
+    PageStackGeometry::Limits limits_;
+    std::optional<PageRef> visiblePage_;
+    std::optional<PageRef> boundaryDragPage_;
+    bool needsFocus_ = false, followsQuestion_ = false, didDisplay_ = false, tracksUserZoom_ = false;
+    bool viewportScheduled_ = false;
+    bool draggingOver_ = false;
+    std::optional<PDFPageFitRequest::Mode> pendingPageFit_;
+    QSize lastViewport_;
+    PinchZoom pinch_;
+    QTimer* viewportSave_;
+    QTimer* zoomSettle_;
+    QTimer* placementAutoscroll_;
+    std::optional<QPointF> placementPointer_;
+    std::function<void()> placementStep_;
+    QHash<qsizetype, QRectF> placementRegions_;
+    QPointer<AnnotationTransferPreviewView> transferPreview_;
+};
+
+} // namespace zv
