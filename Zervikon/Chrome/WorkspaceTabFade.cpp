@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -26,7 +27,12 @@ WorkspaceLoadingView::WorkspaceLoadingView(QWidget* parent) : QWidget(parent)
     l->setContentsMargins(20, 20, 20, 20);
     l->addStretch(1);
     heading_ = new WorkspaceStageHeading(QString(), QString(), QString(), accent(step_), this);
-    l->addWidget(heading_, 0, Qt::AlignHCenter);
+    // As wide as the heading allows, centred: the subtitle wraps only when it must.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(heading_, 100);
+    row->addStretch(1);
+    l->addLayout(row);
     l->addStretch(1);
     set(WorkStep::assignment, 0);
 }

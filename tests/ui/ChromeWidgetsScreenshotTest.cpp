@@ -26,7 +26,7 @@ const QStringList pupils{QStringLiteral("Sem Bakker"), QStringLiteral("Zoë van 
                          QStringLiteral("Chloë de Bruijn")};
 
 // The sidebar of a project window: both headings over the list of pupils.
-QWidget* sidebar(WorkStep step, bool editing)
+QWidget* sidebar(WorkStep step)
 {
     auto* side = new QWidget;
     side->setObjectName(QStringLiteral("sidebar"));
@@ -37,7 +37,7 @@ QWidget* sidebar(WorkStep step, bool editing)
     klass->display(QStringLiteral("4B"));
     klass->setCanAddStudent(true);
     auto* exam = new SidebarClassHeading(SidebarClassHeading::Kind::examTitle, accentInk(step));
-    exam->display(editing ? std::optional<QString>() : std::optional(QStringLiteral("Wiskunde A – Toets hoofdstuk 5 t/m 7")));
+    exam->display(QStringLiteral("Wiskunde A – Toets hoofdstuk 5 t/m 7"));
     l->addWidget(klass);
     l->addWidget(exam);
     l->addSpacing(6);
@@ -100,7 +100,7 @@ TEST(XvfbScreenshot, ChromeSidebarSplitWithHeadings)
     for (bool dark : {false, true}) {
         auto* workspace = new QLabel(QStringLiteral("Werkruimte"));
         workspace->setAlignment(Qt::AlignCenter);
-        QWidget* side = sidebar(WorkStep::marking, true);
+        QWidget* side = sidebar(WorkStep::marking);
         WorkspaceSidebarSplit split(workspace, side);
         split.setPalette(dark ? darkPalette() : lightPalette());
         split.setAutoFillBackground(true);
@@ -108,9 +108,9 @@ TEST(XvfbScreenshot, ChromeSidebarSplitWithHeadings)
         split.show();
         QApplication::setActiveWindow(&split);
         (void)QTest::qWaitForWindowActive(&split, 1000);
-        // The test heading is being edited: its outline and the greyed placeholder.
-        auto* exam = side->findChild<SidebarClassHeading*>(QStringLiteral("exam-heading"));
-        ASSERT_TRUE(exam && exam->beginEditing());
+        // The class heading is being edited: its outline and the selected name in the step's tint.
+        auto* klass = side->findChild<SidebarClassHeading*>(QStringLiteral("class-heading"));
+        ASSERT_TRUE(klass && klass->beginEditing());
         QTest::qWait(120);
         EXPECT_TRUE(split.grab().toImage().save(
             QStringLiteral("%1/chrome-sidebar-split-%2.png").arg(folder, dark ? "dark" : "light")));
@@ -128,7 +128,7 @@ TEST(XvfbScreenshot, ChromeLoadingScreen)
         WorkspaceTransition transition;
         auto* workspace = new QLabel(QStringLiteral("Werkruimte"));
         workspace->setAlignment(Qt::AlignCenter);
-        WorkspaceSidebarSplit split(workspace, sidebar(WorkStep::assignment, false));
+        WorkspaceSidebarSplit split(workspace, sidebar(WorkStep::assignment));
         split.setPalette(dark ? darkPalette() : lightPalette());
         split.setAutoFillBackground(true);
         WorkspaceTabFade fade(&split, transition, selection, prefs.preferences);
