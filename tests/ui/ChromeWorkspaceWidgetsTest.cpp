@@ -1,6 +1,7 @@
 // The workspace's own widgets: the number field, the transition cover, the sidebar split and the
 // splitter dividers, the sidebar heading and the selection reveal.
 #include "Platform/Accessibility/Motion.h"
+#include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/SplitDividerReset.h"
@@ -575,6 +576,28 @@ TEST(SidebarSelectionReveal, AnimatesAndStopsWhenTheTeacherScrolls)
 
     h.select(-1); // no selection: nothing scrolls
     EXPECT_FALSE(h.reveal->isRunning());
+}
+
+// ---- the action-menu anchor
+
+TEST(ActionMenuAnchor, PositionUnderTheControlFromTheTopRightCorner)
+{
+    ActionMenuAnchor::Location location;
+    EXPECT_FALSE(location.position()); // no control yet
+    QWidget window;
+    window.resize(600, 400);
+    auto* button = new QWidget(&window);
+    button->setGeometry(500, 10, 36, 36);
+    auto* above = new QWidget(&window);
+    above->setGeometry(590, -50, 20, 20); // above the content, reaching beyond its right edge
+    location.setView(button);
+    EXPECT_FALSE(location.position()); // the window is not shown
+    window.show();
+    EXPECT_EQ(location.position(), (ActionMenuAnchor::Position{46, 64}));
+    location.setView(above);
+    EXPECT_EQ(location.position(), (ActionMenuAnchor::Position{0, -10}));
+    delete above;
+    EXPECT_FALSE(location.position());
 }
 
 } // namespace ChromeWorkspaceWidgetsTest
