@@ -9,6 +9,7 @@
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
 #include "Zervikon/Chrome/WorkspaceTabFade.h"
+#include "Zervikon/Chrome/WorkspaceThemeScope.h"
 #include "tests/support/Fakes.h"
 
 #include <QAccessible>
@@ -598,6 +599,21 @@ TEST(ActionMenuAnchor, PositionUnderTheControlFromTheTopRightCorner)
     EXPECT_EQ(location.position(), (ActionMenuAnchor::Position{0, -10}));
     delete above;
     EXPECT_FALSE(location.position());
+}
+
+TEST(WorkspaceTheme, StepAndTintReachTheTreeBelow)
+{
+    QWidget outside;
+    EXPECT_EQ(workspaceStep(&outside), WorkStep::assignment); // blue outside any themed tree
+    QWidget window;
+    auto* pane = new QWidget(&window);
+    auto* field = new QLineEdit(pane);
+    applyWorkspaceTheme(&window, WorkStep::analysis);
+    EXPECT_EQ(workspaceStep(field), WorkStep::analysis);
+    EXPECT_EQ(field->palette().color(QPalette::Highlight), accent(WorkStep::analysis));
+    applyWorkspaceTheme(pane, WorkStep::marking); // a sheet of its own work
+    EXPECT_EQ(workspaceStep(field), WorkStep::marking);
+    EXPECT_EQ(workspaceStep(&window), WorkStep::analysis);
 }
 
 } // namespace ChromeWorkspaceWidgetsTest
