@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 
 namespace zv {
 
@@ -128,8 +129,14 @@ void SidebarClassHeading::finish(bool save, bool resign, bool deferRename)
     if (!changed || !onRename_)
         return;
     if (deferRename) {
-        // During tear-down: the project is not changed while the views are dismantled.
-        Scheduler::main().after(std::chrono::milliseconds(0), [onRename = onRename_, name] { onRename(name); });
+        // During tear-down: the project is not changed while the views are dismantled. A rename
+        // for a window that is gone by then is dropped.
+        QWidget* top = window();
+        QPointer<QWidget> owner(top != this ? top : nullptr);
+        Scheduler::main().after(std::chrono::milliseconds(0), [onRename = onRename_, name, owner] {
+            if (owner)
+                onRename(name);
+        });
     } else {
         onRename_(name);
     }
@@ -202,8 +209,9 @@ bool SidebarClassHeading::event(QEvent* e)
 void SidebarClassHeading::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // Tab or a click elsewhere commits; the edit's own context menu does not end it.
-    if (event->reason() != Qt::PopupFocusReason)
+    // Tab or a click elsewhere commits; the edit's own context menu and the window going to the
+    // background do not end it.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         finish(true, false, false);
 }
 

@@ -129,8 +129,9 @@ void WorkspaceNumberField::focusInEvent(QFocusEvent* event)
 void WorkspaceNumberField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // A popup (the context menu) does not end the edit.
-    if (event->reason() != Qt::PopupFocusReason && editing_.isEditing())
+    // A popup (the context menu) or the window going to the background does not end the edit.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
+        editing_.isEditing())
         editing_.endEditing(text());
     update();
 }

@@ -481,6 +481,20 @@ TEST(SidebarClassHeading, TearDownDefersTheRenameAndTheMenuAddsStudents)
     h.main.scheduler.runDue();
     EXPECT_EQ(h.renames, (QList<std::optional<QString>>{QStringLiteral("Toets 3")}));
 
+    // A heading that goes with its window drops the rename instead of reaching a closed window.
+    {
+        auto* window = new QWidget;
+        auto* heading = new SidebarClassHeading(SidebarClassHeading::Kind::className, accentInk(WorkStep::linking), window);
+        bool renamed = false;
+        heading->setOnRename([&](std::optional<QString>) { renamed = true; });
+        showActive(*window);
+        QTest::mouseDClick(heading, Qt::LeftButton, {}, heading->rect().center());
+        QTest::keyClicks(heading, QStringLiteral("4C"));
+        delete window;
+        h.main.scheduler.runDue();
+        EXPECT_FALSE(renamed);
+    }
+
     SidebarClassHeading heading(SidebarClassHeading::Kind::className, accentInk(WorkStep::marking));
     int adds = 0;
     heading.setOnAddStudent([&] { ++adds; });
