@@ -141,6 +141,42 @@ void WorkspaceTransition::revealIfReady(WorkStep selected)
     cancel(true);
 }
 
+void pickWorkspaceStep(WorkspaceTransition& transition, WorkspaceSelection& selection, WorkStep picked,
+                       WorkStep mounted, bool blocked, bool reduceMotion, std::function<void(WorkStep)> commit)
+{
+    if (picked == selection.toolbarStep())
+        return;
+    if (picked == mounted) {
+        transition.cancel(!reduceMotion);
+        selection.cancel(picked);
+        return;
+    }
+    transition.prepare(picked, blocked && picked != WorkStep::assignment, reduceMotion);
+    selection.afterToolbarEvent(picked, reduceMotion, std::move(commit));
+}
+
+WorkspacePDFPlaceholder::WorkspacePDFPlaceholder(WorkspacePDFPane pane, Scheduler& scheduler)
+    : pane_(pane), scheduler_(scheduler)
+{
+}
+
+WorkspacePDFPlaceholder::~WorkspacePDFPlaceholder() { pending_.cancel(); }
+
+void WorkspacePDFPlaceholder::setReadiness(const std::optional<WorkspaceFadeReadiness>& readiness)
+{
+    const std::optional<QUuid> id = readiness ? std::optional(readiness->id) : std::nullopt;
+    if (id == id_)
+        return;
+    id_ = id;
+    pending_.cancel();
+    if (!readiness)
+        return;
+    pending_ = scheduler_.after(std::chrono::milliseconds(0), [report = readiness->report, pane = pane_] {
+        if (report)
+            report(pane);
+    });
+}
+
 namespace WorkspaceLoadingScreen {
 
 QString title(WorkStep step) { return workStepTitle(step); }

@@ -112,6 +112,32 @@ private:
     std::shared_ptr<WorkspaceTransition*> self_;
 };
 
+// A pick of `picked` in the toolbar while `mounted` is the step in the window: a pick back to the
+// mounted step ends the transition and settles the toolbar; any other starts the cover (without
+// the loading screen when the step will be blocked) and commits the step through `commit` once
+// the cover is opaque.
+void pickWorkspaceStep(WorkspaceTransition& transition, WorkspaceSelection& selection, WorkStep picked,
+                       WorkStep mounted, bool blocked, bool reduceMotion, std::function<void(WorkStep)> commit);
+
+// Stands in for a pane with nothing to show: reports the pane ready on the turn after it is handed
+// a readiness with a new id.
+class WorkspacePDFPlaceholder {
+public:
+    explicit WorkspacePDFPlaceholder(WorkspacePDFPane pane, Scheduler& scheduler = Scheduler::main());
+    ~WorkspacePDFPlaceholder();
+    WorkspacePDFPlaceholder(const WorkspacePDFPlaceholder&) = delete;
+    WorkspacePDFPlaceholder& operator=(const WorkspacePDFPlaceholder&) = delete;
+
+    void setReadiness(const std::optional<WorkspaceFadeReadiness>& readiness);
+    WorkspacePDFPane pane() const { return pane_; }
+
+private:
+    WorkspacePDFPane pane_;
+    Scheduler& scheduler_;
+    std::optional<QUuid> id_;
+    ScheduledCall pending_;
+};
+
 // The loading screen of a step: title, subtitle and symbol.
 namespace WorkspaceLoadingScreen {
 QString title(WorkStep step);

@@ -146,13 +146,7 @@ struct TransitionHarness {
     // The window's pick, as the project window makes it.
     void pick(WorkStep step, bool blocked = false)
     {
-        if (step == mounted) {
-            transition.cancel(true);
-            selection.cancel(step);
-            return;
-        }
-        transition.prepare(step, blocked, false);
-        selection.afterToolbarEvent(step, false, [this](WorkStep s) { mounted = s; });
+        pickWorkspaceStep(transition, selection, step, mounted, blocked, false, [this](WorkStep s) { mounted = s; });
     }
     // The mounted step's cover update: readiness and the stated panes.
     std::optional<WorkspaceFadeReadiness> mount(const WorkspacePDFPanes& panes)

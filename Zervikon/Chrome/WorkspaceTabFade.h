@@ -1,0 +1,98 @@
+#pragma once
+// The cover of a step transition over the sidebar split: an opaque layer in the window's
+// background colour with the loading screen of the picked step, faded on the scheduler's clock;
+// and the piece the window puts on its sidebar split that hands the mounted step its readiness.
+#include "Zervikon/Chrome/WorkspaceTransition.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QTimer;
+
+namespace zv {
+class Preferences;
+class WorkspaceSelection;
+class WorkspaceStageHeading;
+
+// The loading screen of a step: its heading centred with 20 points around it.
+class WorkspaceLoadingView : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkspaceLoadingView(QWidget* parent = nullptr);
+    void set(WorkStep step, qint64 seed);
+    WorkStep step() const { return step_; }
+    QString title() const;
+    QString subtitle() const;
+
+private:
+    WorkspaceStageHeading* heading_;
+    WorkStep step_ = WorkStep::assignment;
+    qint64 seed_ = 0;
+};
+
+// The cover itself. It passes every click through and is hidden from accessibility; it stays
+// hidden while fully transparent.
+class WorkspaceFadeOverlay : public QWidget, public WorkspaceFadeSurface {
+    Q_OBJECT
+public:
+    // Covers `content` (its parent) and follows its size.
+    WorkspaceFadeOverlay(QWidget* content, Scheduler& clock = Scheduler::main());
+    ~WorkspaceFadeOverlay() override;
+
+    void animateOpacity(double target, std::chrono::milliseconds duration) override;
+    void showLoading(std::optional<WorkStep> step, qint64 seed) override;
+    void updateBackground() override;
+
+    // The opacity on screen now (0 uncovered, 1 covered).
+    double opacity() const;
+    double targetOpacity() const { return to_; }
+    QColor background() const { return background_; }
+    WorkspaceLoadingView* loading() const { return loading_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void frame();
+
+    Scheduler& clock_;
+    WorkspaceLoadingView* loading_;
+    QGraphicsOpacityEffect* effect_;
+    QTimer* frames_;
+    QColor background_;
+    double from_ = 0;
+    double to_ = 0;
+    std::chrono::milliseconds start_{0};
+    std::chrono::milliseconds duration_{0};
+};
+
+// Put by the window on its sidebar split: makes the cover, hands the mounted step its readiness
+// and states the step's panes, removes the cover when reduce motion turns on, and ends any
+// transition when it goes.
+class WorkspaceTabFade : public QObject {
+    Q_OBJECT
+public:
+    WorkspaceTabFade(QWidget* content, WorkspaceTransition& transition, WorkspaceSelection& selection,
+                     Preferences& preferences);
+    ~WorkspaceTabFade() override;
+
+    // The window mounted `step`, which shows `panes`; call on every update of the split. Returns
+    // what the step's pane views report into (none while no transition runs for the step).
+    std::optional<WorkspaceFadeReadiness> update(WorkStep mounted, const WorkspacePDFPanes& panes);
+    const std::optional<WorkspaceFadeReadiness>& readiness() const { return readiness_; }
+    WorkspaceFadeOverlay* overlay() const { return overlay_; }
+
+private:
+    QPointer<WorkspaceFadeOverlay> overlay_;
+    WorkspaceTransition& transition_;
+    QPointer<WorkspaceSelection> selection_;
+    Preferences& preferences_;
+    std::optional<WorkspaceFadeReadiness> readiness_;
+};
+
+} // namespace zv
