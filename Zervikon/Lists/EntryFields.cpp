@@ -56,7 +56,7 @@ namespace EntryFonts {
 QFont title(const QFont& base)
 {
     QFont f = base;
-    f.setPointSizeF(base.pointSizeF() * 1.55);
+    f.setPointSizeF(base.pointSizeF() * 1.4);
     f.setWeight(QFont::DemiBold);
     return f;
 }

@@ -315,16 +315,22 @@ QWidget* ManualAssessmentEntrySheet::makeHeader()
     heading->setFont(EntryFonts::title(font()));
     heading->setAccessibleDescription(QStringLiteral("heading"));
     titles->addWidget(heading);
-    titles->addWidget(secondaryLabel(subtitle(), font(), header));
-    row->addLayout(titles);
-    row->addStretch(1);
+    auto* sub = secondaryLabel(subtitle(), font(), header);
+    sub->setWordWrap(true);
+    titles->addWidget(sub);
+    row->addLayout(titles, 1);
     if (!m.isLibrary()) {
         keep_ = button(QStringLiteral("Lijst bewaren"), QStringLiteral("tray.and.arrow.down"), header);
         connect(keep_, &QPushButton::clicked, this, &ManualAssessmentEntrySheet::keepAsSavedList);
         libraryButton_ = button(QStringLiteral("Bewaarde lijsten…"), QStringLiteral("tray.full"), header);
         connect(libraryButton_, &QPushButton::clicked, this, &ManualAssessmentEntrySheet::showLibrary);
-        row->addWidget(keep_);
-        row->addWidget(libraryButton_);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(6);
+        for (QPushButton* b : {keep_, libraryButton_})
+            b->setMinimumWidth(b->sizeHint().width());
+        buttons->addWidget(keep_);
+        buttons->addWidget(libraryButton_);
+        row->addLayout(buttons);
     }
     return header;
 }
