@@ -37,7 +37,6 @@ public:
     // Runs the command's handler.
     void perform(AppCommand id);
 
-    static QString listsUnavailable() { return AppCommands::listsUnavailable(); }
     static QString examPaperUnavailable() { return AppCommands::examPaperUnavailable(); }
     static QString accountManagementUnavailable() { return AppCommands::accountManagementUnavailable(); }
     static QString webDocumentUnavailable() { return AppCommands::webDocumentUnavailable(); }

@@ -92,10 +92,6 @@ QString prefixed(const QString& title, const QString& text) { return text.isEmpt
 
 } // namespace
 
-QString listsUnavailable()
-{
-    return QStringLiteral("De bibliotheek van klassen en toetsen is nog niet beschikbaar in deze versie.");
-}
 QString examPaperUnavailable()
 {
     return QStringLiteral("De bibliotheek van examenpapier is nog niet beschikbaar in deze versie.");
@@ -175,6 +171,8 @@ AppCommandState state(AppCommand id, const AppCommandInputs& in)
     case C::zoom:
     case C::backgroundTasks:
     case C::help:
+    case C::manageClasses:
+    case C::manageTests:
         return s;
     case C::checkForUpdates: return available(s, in.canCheckForUpdates, in.updateHelp);
 
@@ -186,8 +184,6 @@ AppCommandState state(AppCommand id, const AppCommandInputs& in)
     case C::close: return available(s, in.hasCurrentPage, {});
     case C::save:
     case C::saveAs: return available(s, in.hasFocusedDocument, {});
-    case C::manageClasses:
-    case C::manageTests: return available(s, false, listsUnavailable());
 
     case C::undo:
         s.title = in.hasFocusedDocument ? prefixed(s.title, in.undoText) : s.title;

@@ -122,8 +122,6 @@ TEST_F(AppWindows, TheMenuBarOffersEveryCommandInItsOrder)
     };
     const Disabled disabled[] = {
         {"updates", "Updatecontrole is niet beschikbaar in deze versie."},
-        {"classes", AppMenus::listsUnavailable()},
-        {"tests", AppMenus::listsUnavailable()},
         {"examPaper", AppMenus::examPaperUnavailable()},
         {"accountManage", AppMenus::accountManagementUnavailable()},
         {"feedback", AppMenus::webDocumentUnavailable()},
@@ -137,6 +135,8 @@ TEST_F(AppWindows, TheMenuBarOffersEveryCommandInItsOrder)
         EXPECT_EQ(a->toolTip(), d.reason) << d.name;
     }
     EXPECT_FALSE(m->action("accountStatus")->isEnabled());
+    EXPECT_TRUE(m->action("classes")->isEnabled());
+    EXPECT_TRUE(m->action("tests")->isEnabled());
     EXPECT_TRUE(m->action("newTab")->isEnabled());
     EXPECT_TRUE(m->action("accountSettings")->isEnabled());
 }
