@@ -1,6 +1,7 @@
 #include "Zervikon/Spreadsheet/SpreadsheetRangeDialog.h"
 
 #include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Settings/DisabledReason.h"
 #include "Zervikon/Settings/SidebarSearchField.h"
@@ -97,7 +98,6 @@ SpreadsheetRangeDialog::SpreadsheetRangeDialog(ExcelSupport::ImportWorkbook work
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(buildHeader(fileName));
 
     auto* pickerRow = new QHBoxLayout();
@@ -166,6 +166,15 @@ SpreadsheetRangeDialog::SpreadsheetRangeDialog(ExcelSupport::ImportWorkbook work
     draft_->changed = [this] { refresh(); };
     applyStyles();
     refresh();
+    fitHeight();
+}
+
+void SpreadsheetRangeDialog::fitHeight()
+{
+    // The height follows the content at the fixed width, wrapped texts included.
+    layout()->activate();
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(dialogWidth) : sizeHint().height();
+    setFixedHeight(height);
 }
 
 SpreadsheetRangeDialog::~SpreadsheetRangeDialog()
@@ -331,9 +340,10 @@ void SpreadsheetRangeDialog::applyStyles()
                                   .arg(pal.color(QPalette::Base).name()));
     }
     tile_->setPixmap(headerTile(accent_, devicePixelRatioF()));
-    errorIcon_->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.circle"), 14, QColor(215, 0, 21), devicePixelRatioF()));
+    const QColor systemRed = isDarkAppearance(pal) ? QColor(255, 69, 58) : QColor(215, 0, 21);
+    errorIcon_->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.circle"), 14, systemRed, devicePixelRatioF()));
     QPalette red = errorText_->palette();
-    red.setColor(QPalette::WindowText, QColor(215, 0, 21));
+    red.setColor(QPalette::WindowText, systemRed);
     errorText_->setPalette(red);
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label->foregroundRole() != QPalette::PlaceholderText)
@@ -459,7 +469,7 @@ void SpreadsheetRangeDialog::refresh()
     import_->setStyleSheet(prominentStyle(accent_, !reason));
     import_->setDefault(!d.selectingRange() && !reason);
     if (hadError != errorRow_->isVisible())
-        adjustSize();
+        fitHeight();
 }
 
 void SpreadsheetRangeDialog::refreshPreview()

@@ -74,6 +74,7 @@ private:
     QWidget* buildRanges();
     QWidget* buildPreview();
     void refresh();
+    void fitHeight();
     void refreshPreview();
     void runImport();
     void runCancel();
