@@ -737,8 +737,7 @@ void ReferencePDFView::layoutGuide()
         const QRectF frame = pageFrame(part.page);
         if (frame.isEmpty())
             continue;
-        if (const auto f = QuestionGuideAppearance::frame(unitRect(part.bounds, QRectF(QPointF(0, 0), frame.size())),
-                                                          QRectF(QPointF(0, 0), frame.size()), 1))
+        if (const auto f = QuestionGuideAppearance::frame(part.bounds, QRectF(QPointF(0, 0), frame.size()), 1))
             frames.append(f->translated(frame.topLeft()));
     }
     guideConnections_->setConnections(questionConnections(frames));
