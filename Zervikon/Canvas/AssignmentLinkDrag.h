@@ -1,7 +1,8 @@
 #pragma once
-// The private drag type of the app's assignment drags (sidebar rows onto scan and reference pages)
-// and the codec of the item such a drag carries. Only drags started inside the app carry it; a drop
-// target still checks the drag's source and that the item names something of the project.
+// What a sidebar row drags onto pages and set headers, the private MIME type it travels under and
+// the codec of its payload. A payload is only ever taken from a drag of this process; a decoded
+// payload is checked against the current project before it may land.
+#include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/PageRef.h"
 
 #include <QByteArray>
@@ -13,25 +14,51 @@
 
 namespace zv {
 
-namespace AssignmentLinkDrag {
-inline const QString mimeType = QStringLiteral("nl.velmora.zervikon.assignment-link");
-// A payload larger than this is refused unread.
-inline constexpr qsizetype maximumPayloadSize = 64 * 1024;
-} // namespace AssignmentLinkDrag
+struct Project;
 
-// The dragged item.
-struct AssignmentLinkItem {
+struct AssignmentDragItem {
+    // The order is fixed and decides the derived properties.
     enum class Kind { student, studentQuestion, referenceQuestion, scanPages, scanSet };
     Kind kind = Kind::student;
-    QUuid student;            // student, studentQuestion; the suggested student of scanPages
-    QString question;         // studentQuestion, referenceQuestion
-    QString referenceKind;    // referenceQuestion: "exercise" or "solution"
-    QList<PageRef> pages;     // scanPages, scanSet
+    QUuid studentID;                         // student, studentQuestion
+    QString number;                          // studentQuestion, referenceQuestion
+    InputKind referenceKind = InputKind::exercise; // referenceQuestion: exercise or solution
+    QList<PageRef> pages;                    // scanPages, scanSet
+    std::optional<QUuid> suggestedStudent;   // scanPages
 
-    QByteArray encoded() const;
-    // None for anything that is not a well-formed item of a known kind.
-    static std::optional<AssignmentLinkItem> decode(const QByteArray& data);
-    friend bool operator==(const AssignmentLinkItem&, const AssignmentLinkItem&) = default;
+    static AssignmentDragItem student(QUuid id);
+    static AssignmentDragItem studentQuestion(QUuid studentID, QString number);
+    static AssignmentDragItem referenceQuestion(InputKind kind, QString number);
+    static AssignmentDragItem scanPages(QList<PageRef> pages, std::optional<QUuid> suggestedStudent = std::nullopt);
+    static AssignmentDragItem scanSet(QList<PageRef> pages);
+
+    bool isQuestion() const { return kind == Kind::studentQuestion || kind == Kind::referenceQuestion; }
+    bool movesSets() const { return kind == Kind::scanPages || kind == Kind::scanSet; }
+    // What a drop onto a set header does: copy (a student), move (pages and sets), none (questions).
+    std::optional<Qt::DropAction> setDropOperation() const;
+    // The item as it lands on a page: scan pages with a suggested student become that student;
+    // scan pages without one and scan sets do not land on pages.
+    std::optional<AssignmentDragItem> pdfItem() const;
+    // The tooltip of a row that drags this item.
+    QString helpText() const;
+
+    friend bool operator==(const AssignmentDragItem&, const AssignmentDragItem&) = default;
 };
 
+namespace AssignmentLinkDrag {
+
+inline constexpr char mimeType[] = "nl.velmora.zervikon.assignment-link";
+
+// Compact JSON of the item.
+QByteArray encode(const AssignmentDragItem& item);
+// The item of a payload; none for anything that is not exactly an encoded item (unknown kind,
+// missing or malformed identifiers, a reference kind other than exercise or solution, a page
+// without a scan or with a negative index, a question without a label, more than 10000 pages).
+std::optional<AssignmentDragItem> decode(const QByteArray& payload);
+
+// Whether every student, question, reference document and page the item names exists in the
+// project (a scan page also within its scan's page count).
+bool belongsTo(const AssignmentDragItem& item, const Project& project);
+
+} // namespace AssignmentLinkDrag
 } // namespace zv

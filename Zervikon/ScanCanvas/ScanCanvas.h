@@ -3,6 +3,7 @@
 // bytes, what is drawn on them, the one-shot requests, and the callbacks through which the canvas
 // reports what the teacher did (positions in unit page coordinates with the page). The canvas
 // never changes the project.
+#include "Zervikon/Canvas/PDFPageFitRequest.h"
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include "Zervikon/Chrome/WorkspaceTransition.h"
 #include "Zervikon/Linking/AssignmentDropGeometry.h"
@@ -28,14 +29,6 @@ namespace zv {
 class ScanPageSizeCache;
 class WorkspacePDFZoom;
 
-// A one-shot request to fit the page to the view's width or whole.
-struct PDFPageFitRequest {
-    enum class Mode { width, page };
-    Mode mode = Mode::width;
-    QUuid id;
-    friend bool operator==(const PDFPageFitRequest&, const PDFPageFitRequest&) = default;
-};
-
 struct ScanCanvasCallbacks {
     std::function<void(PageRef, QPointF)> onMark;
     std::function<void(QUuid, QString)> onSaveComment;
@@ -60,8 +53,8 @@ struct ScanCanvasCallbacks {
 // What a drag from the sidebars may drop on the pages: whether an item names something of the
 // current project, and the drop itself (page and unit point); true when it was taken.
 struct ScanCanvasDrop {
-    std::function<bool(const AssignmentLinkItem&)> names;
-    std::function<bool(const AssignmentLinkItem&, PageRef, QPointF)> drop;
+    std::function<bool(const AssignmentDragItem&)> names;
+    std::function<bool(const AssignmentDragItem&, PageRef, QPointF)> drop;
 };
 
 struct ScanCanvas {

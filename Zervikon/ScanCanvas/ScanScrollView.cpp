@@ -1111,19 +1111,19 @@ bool ScanScrollView::commitOpenComment()
 // ---------------------------------------------------------------------------------------------
 // Drops from the sidebars
 
-std::optional<AssignmentLinkItem> ScanScrollView::assignmentItem(const QObject* source, const QMimeData* data,
+std::optional<AssignmentDragItem> ScanScrollView::assignmentItem(const QObject* source, const QMimeData* data,
                                                                  const std::optional<ScanCanvasDrop>& drop)
 {
     // Only the app's own drags: a drag from another program has no source here.
     if (!drop || !source || !data || !data->hasFormat(AssignmentLinkDrag::mimeType))
         return std::nullopt;
-    const auto item = AssignmentLinkItem::decode(data->data(AssignmentLinkDrag::mimeType));
+    const auto item = AssignmentLinkDrag::decode(data->data(AssignmentLinkDrag::mimeType));
     if (!item || !drop->names || !drop->names(*item))
         return std::nullopt;
     return item;
 }
 
-std::optional<AssignmentLinkItem> ScanScrollView::dropItem(const QDropEvent* event) const
+std::optional<AssignmentDragItem> ScanScrollView::dropItem(const QDropEvent* event) const
 {
     return assignmentItem(event->source(), event->mimeData(), assignmentDrop_);
 }

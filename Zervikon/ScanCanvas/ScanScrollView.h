@@ -77,7 +77,7 @@ public:
     AnnotationTransferPreviewView* transferPreview() const;
     // The item of a drag that may drop here: the app's own drag (a source), the private type and
     // an item that names something of the project; none otherwise.
-    static std::optional<AssignmentLinkItem> assignmentItem(const QObject* source, const QMimeData* data,
+    static std::optional<AssignmentDragItem> assignmentItem(const QObject* source, const QMimeData* data,
                                                             const std::optional<ScanCanvasDrop>& drop);
 
 protected:
@@ -111,7 +111,7 @@ private:
     void rememberUserZoom();
     void rememberViewport();
     std::optional<PageRef> zoomPage() const;
-    std::optional<AssignmentLinkItem> dropItem(const QDropEvent* event) const;
+    std::optional<AssignmentDragItem> dropItem(const QDropEvent* event) const;
     std::optional<std::pair<PageRef, QPointF>> dropPageAt(QPointF viewportPoint) const;
 
     // Page-view forwarders.

@@ -126,21 +126,21 @@ TEST(PageStackGeometry, AutoscrollStepNearEdges)
 TEST(AssignmentLinkDrag, ItemsRoundTripAndHostilePayloadsAreRefused)
 {
     const QUuid scan = QUuid::createUuid();
-    const QList<AssignmentLinkItem> items{
-        {AssignmentLinkItem::Kind::student, QUuid::createUuid(), {}, {}, {}},
-        {AssignmentLinkItem::Kind::studentQuestion, QUuid::createUuid(), "3a", {}, {}},
-        {AssignmentLinkItem::Kind::referenceQuestion, {}, "2", "solution", {}},
-        {AssignmentLinkItem::Kind::scanSet, {}, {}, {}, {PageRef{scan, 0}, PageRef{scan, 3}}},
+    const QList<AssignmentDragItem> items{
+        AssignmentDragItem::student(QUuid::createUuid()),
+        AssignmentDragItem::studentQuestion(QUuid::createUuid(), "3a"),
+        AssignmentDragItem::referenceQuestion(InputKind::solution, "2"),
+        AssignmentDragItem::scanSet({PageRef{scan, 0}, PageRef{scan, 3}}),
     };
-    for (const AssignmentLinkItem& item : items)
-        EXPECT_EQ(AssignmentLinkItem::decode(item.encoded()), item);
+    for (const AssignmentDragItem& item : items)
+        EXPECT_EQ(AssignmentLinkDrag::decode(AssignmentLinkDrag::encode(item)), item);
     const QByteArray hostile[] = {
         "", "\x01", "[]", "{\"kind\":\"teacher\"}", "{\"kind\":\"student\"}",
         "{\"kind\":\"student\",\"student\":\"not-a-uuid\"}", "{\"kind\":\"referenceQuestion\",\"question\":\"1\",\"reference\":\"x\"}",
         "{\"kind\":\"scanSet\",\"pages\":[{\"scan\":\"" + scan.toByteArray(QUuid::WithoutBraces) + "\",\"page\":-1}]}",
-        "{\"kind\":\"scanSet\",\"pages\":[]}", QByteArray(AssignmentLinkDrag::maximumPayloadSize + 1, ' ')};
+        QByteArray(4 * 1024 * 1024 + 1, ' ')};
     for (const QByteArray& data : hostile)
-        EXPECT_FALSE(AssignmentLinkItem::decode(data)) << data.left(60).toStdString();
+        EXPECT_FALSE(AssignmentLinkDrag::decode(data)) << data.left(60).toStdString();
 }
 
 TEST(PaperViewLayers, RepaintsFromCacheUntilTheStateChanges)

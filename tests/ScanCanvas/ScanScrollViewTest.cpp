@@ -90,11 +90,11 @@ TEST(ScanScrollView, UpdateDecidesRebuildNavigationAndReset)
     }
 
     // A fit request present at creation counts as handled; a new one fits.
-    const PDFPageFitRequest fit{PDFPageFitRequest::Mode::page, QUuid::createUuid()};
+    const PDFPageFitRequest fit(PDFPageFitRequest::Mode::page);
     ScanScrollView made(fit, std::nullopt);
     f.canvas.pageFitRequest = fit;
     EXPECT_FALSE(made.update(f.canvas).fit);
-    f.canvas.pageFitRequest = PDFPageFitRequest{PDFPageFitRequest::Mode::width, QUuid::createUuid()};
+    f.canvas.pageFitRequest = PDFPageFitRequest(PDFPageFitRequest::Mode::width);
     EXPECT_TRUE(made.update(f.canvas).fit);
 }
 
@@ -184,8 +184,8 @@ TEST(ScanScrollView, DropsNeedTheAppsOwnDragOfAKnownItem)
     const QUuid known = QUuid::createUuid();
     QList<PageRef> dropped;
     f.canvas.assignmentDrop = ScanCanvasDrop{
-        [&](const AssignmentLinkItem& item) { return item.student == known; },
-        [&](const AssignmentLinkItem&, PageRef page, QPointF) {
+        [&](const AssignmentDragItem& item) { return item.studentID == known; },
+        [&](const AssignmentDragItem&, PageRef page, QPointF) {
             dropped.append(page);
             return true;
         }};
@@ -203,12 +203,12 @@ TEST(ScanScrollView, DropsNeedTheAppsOwnDragOfAKnownItem)
         return event.isAccepted();
     };
     QObject sidebar;
-    const AssignmentLinkItem student{AssignmentLinkItem::Kind::student, known, {}, {}, {}};
-    const AssignmentLinkItem stranger{AssignmentLinkItem::Kind::student, QUuid::createUuid(), {}, {}, {}};
-    EXPECT_FALSE(drop(nullptr, student.encoded()));
+    const QByteArray student = AssignmentLinkDrag::encode(AssignmentDragItem::student(known));
+    const QByteArray stranger = AssignmentLinkDrag::encode(AssignmentDragItem::student(QUuid::createUuid()));
+    EXPECT_FALSE(drop(nullptr, student));
     EXPECT_TRUE(dropped.isEmpty());
-    EXPECT_TRUE(drop(&sidebar, student.encoded()));
-    EXPECT_FALSE(drop(&sidebar, stranger.encoded()));
+    EXPECT_TRUE(drop(&sidebar, student));
+    EXPECT_FALSE(drop(&sidebar, stranger));
     EXPECT_FALSE(drop(&sidebar, "\x01"));
     QMimeData other;
     other.setText("Jan");
