@@ -872,20 +872,22 @@ void ProjectWindowController::updatePresentation()
 {
     if (closed_)
         return;
-    const std::optional<WindowPresentation> wanted = WindowPresentations::current(state_);
-    if (wanted == presented_) {
-        if (!presented_ && !afterDismissal_.isEmpty()) {
-            const QList<std::function<void()>> calls = std::exchange(afterDismissal_, {});
-            for (const auto& call : calls)
-                call();
-        }
+    // The work parked by a sheet starts once the sheet has gone.
+    if (!presented_ && !afterDismissal_.isEmpty()) {
+        const QList<std::function<void()>> calls = std::exchange(afterDismissal_, {});
+        for (const auto& call : calls)
+            call();
+        passAgain_ = true;
         return;
     }
+    const std::optional<WindowPresentation> wanted = WindowPresentations::current(state_);
+    if (wanted == presented_)
+        return;
     if (presented_) {
         const WindowPresentation gone = *presented_;
         presented_.reset();
         presenter_.dismiss(gone);
-        passAgain_ = true; // the parked work of the closed sheet runs on the next round
+        passAgain_ = true;
         return;
     }
     presented_ = wanted;
