@@ -1,24 +1,29 @@
 #pragma once
-// The workspace view of one project window. Until the work steps are built it shows a summary of
-// the project and the current step; it already keeps the workspace position, publishes the reset
-// action of its step and carries the window's toolbar. Its logic is the ContentViewModel; the
-// view renders it and passes the user's choices on.
+// The body of one project window: the toolbar, the sidebar and the workspace of the current step
+// (or its blocked screen), the progress track, and the window's sheets and alerts. It renders
+// what its ProjectWindowController derives and hands the user's actions to it.
 #include "Zervikon/Chrome/ToolbarLabelStyle.h"
-#include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Grading/GradingMethodCommands.h"
-#include "Zervikon/MainWindow/ContentViewModel.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WidgetWindowPresenter.h"
+#include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Settings/MarkingKey.h"
 #include "Zervikon/Session/WorkflowReset.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QLabel;
+class QProgressBar;
+class QStackedWidget;
 class QToolBar;
 
 namespace zv {
 class BackgroundTasksToolbarButton;
+class CircularToolbarButton;
+class WorkspaceToolbarView;
 
 class ContentView : public QWidget {
     Q_OBJECT
@@ -26,30 +31,36 @@ public:
     explicit ContentView(const ProjectWindowContext& context, QWidget* parent = nullptr);
     ~ContentView() override;
 
+    ProjectWindowController& controller() const { return *controller_; }
+    WidgetWindowPresenter& presenter() const { return *presenter_; }
+
     // The window's toolbar; the task button sits under the item identifier "background-tasks".
     QToolBar* workspaceToolbar();
+    WorkspaceToolbarView* toolbarView() const { return toolbarView_; }
     BackgroundTasksToolbarButton* backgroundTasksButton() const { return tasksButton_; }
     void setToolbarLabelStyle(ToolbarLabelStyle style);
 
     void setProjectURL(std::optional<QString> url);
-    WorkStep workStep() const { return model_.state().step; }
-    const ContentViewModel& model() const { return model_; }
+    WorkStep workStep() const { return controller_->state().workStep; }
+    // Switches the step at once (the work-step menu commands).
     void selectStep(WorkStep step);
+
+    // The step's workspace: a step pane, or the blocked screen.
+    QWidget* workspace() const;
+    // Where the step's sidebar goes.
+    QWidget* sidebar() const { return sidebar_; }
 
     // What the focused window offers the menus.
     std::optional<WorkflowResetAction> workflowResetAction();
-    std::optional<GradingMethodActions> gradingMethodActions() const { return std::nullopt; }
+    std::optional<GradingMethodActions> gradingMethodActions() { return controller_->gradingMethodActions(); }
 
     // The window's grading keys: true when the command was used.
-    bool handleMarkingKey(MarkingKey key);
+    bool handleMarkingKey(MarkingKey key) { return controller_->handleMarkingKey(key); }
 
-    // Asks for the confirmation of the reset of the current step (only for the key window without
-    // a sheet while no modal window runs) and resets when confirmed.
-    void requestWorkflowReset();
-    // Resets the project from `step` on a copy and writes it back as one undo step.
-    void resetWorkflow(WorkStep step);
+    void requestWorkflowReset() { controller_->requestWorkflowReset(); }
+    void resetWorkflow(WorkStep step) { controller_->resetWorkflow(step); }
 
-    // The window closes: the position is captured once more and written at once.
+    // The window closes: the position is kept and written, jobs stop.
     void windowWillClose();
 
 Q_SIGNALS:
@@ -58,18 +69,30 @@ Q_SIGNALS:
     // The toolbar's label style was changed in this window.
     void toolbarLabelStyleChosen(zv::ToolbarLabelStyle style);
 
+protected:
+    void showEvent(QShowEvent*) override;
+    void changeEvent(QEvent*) override;
+
 private:
     void refresh();
-    // The project window this view is the content of, as the window system names it.
+    void mount();
+    void refreshToolbar();
     QObject* projectWindow() const;
 
-    ContentViewModel model_;
+    std::unique_ptr<WidgetWindowPresenter> presenter_;
+    ProjectWindowController* controller_;
     QToolBar* toolbar_ = nullptr;
-    QLabel* stepTitle_ = nullptr;
+    WorkspaceToolbarView* toolbarView_ = nullptr;
     BackgroundTasksToolbarButton* tasksButton_ = nullptr;
-    QLabel* title_;
-    QLabel* summary_;
-    QLabel* stepLine_;
+    QWidget* sidebar_;
+    QLabel* sidebarTitle_;
+    QStackedWidget* body_;
+    QPointer<QWidget> mounted_;
+    std::optional<WorkStep> mountedStep_;
+    std::optional<WindowLookups::WorkspaceGoal> mountedGoal_;
+    QLabel* progressLabel_;
+    QProgressBar* progressBar_;
+    QLabel* banner_;
     ToolbarLabelStyle labelStyle_ = ToolbarLabelStyle::iconOnly;
 };
 

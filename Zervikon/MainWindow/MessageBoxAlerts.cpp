@@ -1,14 +1,35 @@
 #include "Zervikon/MainWindow/MessageBoxAlerts.h"
 
 #include <QMessageBox>
+#include <algorithm>
 #include <QPushButton>
+#include <memory>
 
 namespace zv {
 
-bool MessageBoxAlerts::confirm(QObject* window, const QString& title, const QString& message, const QString& destructive)
+namespace {
+
+QWidget* parentOf(QObject* window)
 {
     auto* widget = qobject_cast<QWidget*>(window);
-    QWidget* parent = widget ? widget->window() : nullptr;
+    return widget ? widget->window() : nullptr;
+}
+
+QMessageBox::ButtonRole roleOf(WindowAlertButton::Role role)
+{
+    switch (role) {
+    case WindowAlertButton::Role::destructive: return QMessageBox::DestructiveRole;
+    case WindowAlertButton::Role::cancel: return QMessageBox::RejectRole;
+    case WindowAlertButton::Role::normal: break;
+    }
+    return QMessageBox::AcceptRole;
+}
+
+} // namespace
+
+bool MessageBoxAlerts::confirm(QObject* window, const QString& title, const QString& message, const QString& destructive)
+{
+    QWidget* parent = parentOf(window);
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
     box.setText(title);
@@ -22,6 +43,58 @@ bool MessageBoxAlerts::confirm(QObject* window, const QString& title, const QStr
         box.setWindowModality(Qt::WindowModal);
     box.exec();
     return box.clickedButton() == confirm;
+}
+
+void MessageBoxAlerts::present(QObject* window, const WindowAlert& alert, std::function<void(std::optional<int>)> answered)
+{
+    dismiss(window);
+    QWidget* parent = parentOf(window);
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("window-alert"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const bool destructive = std::any_of(alert.buttons.cbegin(), alert.buttons.cend(), [](const WindowAlertButton& b) {
+        return b.role == WindowAlertButton::Role::destructive;
+    });
+    box->setIcon(destructive ? QMessageBox::Warning : QMessageBox::Critical);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(alert.title);
+    box->setInformativeText(alert.message);
+    QList<QAbstractButton*> buttons;
+    for (const WindowAlertButton& b : alert.buttons) {
+        QPushButton* button = box->addButton(b.title, roleOf(b.role));
+        buttons << button;
+        if (b.role == WindowAlertButton::Role::cancel) {
+            box->setDefaultButton(button);
+            box->setEscapeButton(button);
+        }
+    }
+    if (!box->defaultButton() && !buttons.isEmpty())
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (parent)
+        box->setWindowModality(Qt::WindowModal);
+    auto done = std::make_shared<std::function<void(std::optional<int>)>>(std::move(answered));
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [box, buttons, done](QAbstractButton* clicked) {
+        const auto call = std::exchange(*done, {});
+        const int index = int(buttons.indexOf(clicked));
+        box->disconnect();
+        if (call)
+            call(index >= 0 ? std::optional(index) : std::nullopt);
+    });
+    QObject::connect(box, &QDialog::finished, box, [done](int) {
+        if (const auto call = std::exchange(*done, {}))
+            call(std::nullopt);
+    });
+    shown_.insert(window, box);
+    box->open();
+}
+
+void MessageBoxAlerts::dismiss(QObject* window)
+{
+    const QPointer<QMessageBox> box = shown_.take(window);
+    if (!box)
+        return;
+    box->disconnect();
+    box->close();
 }
 
 } // namespace zv

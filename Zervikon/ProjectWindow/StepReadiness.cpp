@@ -12,6 +12,8 @@ StepReadiness stepReadiness(const Project& project)
         WorkspaceReadiness::of(project, assignmentSetCounts(project), project.assessmentCounts());
     StepReadiness r;
     r.hasAssessmentSetup = readiness.hasAssessmentSetup;
+    r.assignedSetCount = readiness.assignedSetCount;
+    r.requiredSetCount = readiness.requiredSetCount;
     const Project::Counts progress = readiness.assignmentProgress();
     r.assignmentProgress = {progress.completed, progress.total};
     r.assessedQuestionCount = readiness.assessedQuestionCount;

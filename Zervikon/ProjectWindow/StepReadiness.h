@@ -7,6 +7,8 @@ struct Project;
 
 struct StepReadiness {
     bool hasAssessmentSetup = false;
+    qint64 assignedSetCount = 0;
+    qint64 requiredSetCount = 0;
     ProgressCounts assignmentProgress;
     qint64 assessedQuestionCount = 0;
     qint64 assessmentCount = 0;

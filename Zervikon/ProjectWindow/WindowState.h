@@ -153,6 +153,8 @@ struct WindowState {
     bool importingProjectPDFs = false;
     bool inspectingSpreadsheet = false;
     bool showsCloudLinkingReview = false;
+    // The other sheets that are up, each with the identity of the value it shows.
+    QMap<WindowSheet, QString> sheetRequests;
 
     // Restore bookkeeping.
     ProjectWorkspaceResume workspaceResume;

@@ -238,6 +238,21 @@ struct WorkspaceCompletionEvent {
     friend bool operator==(const WorkspaceCompletionEvent&, const WorkspaceCompletionEvent&) = default;
 };
 
+// --- Sheets -------------------------------------------------------------------------------------
+
+// The sheets of a project window, in the order they are attached. The records shown by the
+// spreadsheet, workbook, cloud and overprint sheets belong to their subsystems; the window keeps
+// the identity of the value each one shows.
+enum class WindowSheet {
+    manualAssessmentEntry,
+    spreadsheetRangeReview,
+    spreadsheetMergeReview,
+    cloudSelection,
+    cloudAssessmentRun,
+    cloudLinkingReview,
+    overprintOptions,
+};
+
 // --- Caches the window owns ----------------------------------------------------------------------
 
 // Page counts of the two reference documents, keyed by their bytes; at most two entries.

@@ -1,6 +1,7 @@
 // A project window built over a context of fakes: it works with what the context holds.
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
@@ -46,10 +47,13 @@ TEST(ProjectWindowContext, TheWindowUsesTheTasksClockPreferencesWindowsAndAlerts
     // The toolbar follows the context's preferences.
     QToolBar* toolbar = window.findChild<QToolBar*>("workspace-toolbar");
     ASSERT_TRUE(toolbar);
+    WorkspaceToolbarView* toolbarView = content->toolbarView();
+    ASSERT_TRUE(toolbarView);
+    EXPECT_EQ(toolbarView->parentWidget(), toolbar);
     prefs.preferences.setValue(ZervikonPreferences::saturatedToolbarColorsKey, false);
-    EXPECT_FALSE(toolbar->styleSheet().contains("background"));
+    EXPECT_FALSE(toolbarView->appearance().saturated);
     prefs.preferences.setValue(ZervikonPreferences::saturatedToolbarColorsKey, true);
-    EXPECT_TRUE(toolbar->styleSheet().contains("background"));
+    EXPECT_TRUE(toolbarView->appearance().saturated);
 
     // The reset asks the context's alerts, for the key window of the context's window system.
     content->selectStep(WorkStep::marking);

@@ -1,0 +1,264 @@
+#pragma once
+// The logic of one project window: it owns the window's state record and its binding to the
+// document. Actions change the state or write the project; after each change one reaction pass
+// compares the watched values with those of the previous pass and runs the handlers of the values
+// that changed, in table order, until nothing changes any more. Presentations go through a
+// presenter, background jobs hold the window weakly, timers run on the context's clock. No widgets.
+#include "Zervikon/Chrome/WorkspaceTransition.h"
+#include "Zervikon/Grading/GradingMethodCommands.h"
+#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/MainWindow/WindowJobs.h"
+#include "Zervikon/MainWindow/WindowPresentations.h"
+#include "Zervikon/ProjectWindow/StepReadiness.h"
+#include "Zervikon/ProjectWindow/WindowDerivedData.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/ProjectWindow/WindowState.h"
+#include "Zervikon/ProjectWindow/WorkspacePosition.h"
+#include "Zervikon/Session/BackgroundTasks.h"
+#include "Zervikon/Session/WorkflowReset.h"
+#include "Zervikon/Settings/MarkingKey.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zv {
+class WorkspaceSelection;
+
+// The reactions of the window body, in the order they run when several values change at once.
+enum class WindowReaction {
+    position,             // R1: the captured position of the step
+    layout,               // R2
+    projectURL,           // R3
+    autoInvert,           // R4
+    allAssessed,          // R5: the only-ungraded filter switches itself off
+    appearance,           // R6
+    recognitionActivity,  // R7
+    spreadsheetActivity,  // R8
+    studentNames,         // R9
+    questionNumbers,      // R10
+    automaticWork,        // T1
+    analysisSelection,    // R11
+    scanFiles,            // R12
+    infoSnapshot,         // R13
+    blocked,              // R14
+    completion,           // R15
+    completionEffect,     // T2
+    selection,            // R16
+    referenceTab,         // R17
+    assignmentReference,  // R18
+    workStep,             // R19
+};
+
+// The values the reactions watch, computed from the state and the project.
+struct WindowWatch {
+    ProjectWorkspaceResume::Position position;
+    ProjectWorkspaceResume layout;
+    std::optional<QString> projectURL;
+    bool autoInvert = true;
+    bool allAssessed = false;
+    bool darkAppearance = false;
+    std::optional<BackgroundTaskActivity> recognitionActivity;
+    bool inspectingSpreadsheet = false;
+    QSet<QString> studentNames;
+    QSet<QString> questionNumbers;
+    std::optional<AutomaticLocalWork> automaticWork;
+    WorkspacePositionSelection analysisSelection;
+    QList<QUuid> scanFiles;
+    std::optional<WindowLookups::InfoSnapshotRequest> infoSnapshot;
+    bool notBlocked = true;
+    WorkspaceCompletion completion;
+    std::optional<WorkspaceCompletionEvent> completionEffect;
+    WorkspacePositionSelection selection;
+    ReferenceTab referenceTab = ReferenceTab::solution;
+    std::optional<InputKind> assignmentReference;
+    WorkStep workStep = WorkStep::assignment;
+};
+
+// The reactions whose watched value differs between two passes, in table order.
+QList<WindowReaction> changedReactions(const WindowWatch& before, const WindowWatch& after);
+
+// The window's floating info panel (Settings), as far as the window drives it.
+class WindowInfoPanel {
+public:
+    virtual ~WindowInfoPanel() = default;
+    virtual bool isOpen() const = 0;
+    virtual void refresh(const WindowLookups::InfoSnapshotRequest& snapshot) = 0;
+    virtual void setWorkspaceStep(WorkStep step) = 0;
+    virtual void close() = 0;
+};
+
+// The step actions of the work steps, which the grading keys call; each answers whether it acted.
+class WindowStepActions {
+public:
+    virtual ~WindowStepActions() = default;
+    virtual void advanceAssignmentPage(int step) = 0;
+    virtual void advanceAssignmentQuestion(int step) = 0;
+    virtual void advance(int step) = 0;
+    virtual bool acceptProposal() = 0;
+    virtual bool markCurrentQuestionMissing() = 0;
+    virtual bool removeActiveAssignmentLink() = 0;
+    virtual bool resolveAutomaticProposal(bool accept) = 0;
+    virtual bool resolveSecondCorrection(bool accept) = 0;
+    virtual bool confirmAnswer() = 0;
+    virtual void markNotAttempted() = 0;
+    virtual bool canResetCorrection() = 0;
+    virtual void resetCorrection() = 0;
+    virtual void duplicateLastCorrectionComment() = 0;
+    virtual void switchGradingMethod(GradingMethod method) = 0;
+    virtual bool handleAnalysisKey(MarkingKey key) = 0;
+    // The actions until the work steps are built: none acts.
+    static WindowStepActions& none();
+};
+
+class ProjectWindowController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds completionBannerDuration{3000};
+
+    ProjectWindowController(const ProjectWindowContext& context, WindowPresenter& presenter, QObject* parent = nullptr);
+    ~ProjectWindowController() override;
+
+    const ProjectWindowContext& context() const { return context_; }
+    const WindowState& state() const { return state_; }
+    const Project& project() const;
+    ProjectDocument& document() const { return context_.document; }
+    WorkspaceSelection& selection() const { return *selection_; }
+    PDFViewMap storedViews() const;
+    WorkspacePosition::Keepers keepers() const;
+
+    // --- Derived ---
+    StepReadiness readiness() const;
+    std::optional<WindowLookups::WorkspaceGoal> goal() const;
+    std::optional<WindowLookups::WorkspaceGoal> goal(WorkStep step) const;
+    bool isBlocked() const { return goal().has_value(); }
+    ProgressCounts counts() const;
+    ProgressCounts pendingCounts(WorkStep step) const;
+    WorkspaceCompletion completion() const;
+    std::optional<AutomaticLocalWork> automaticLocalWork() const;
+    // The step equals both the content's and the toolbar's step.
+    bool canUseToolbar(WorkStep step) const;
+    // The completion banner's event while it shows.
+    std::optional<WorkspaceCompletionEvent> shownCompletion() const;
+    std::optional<WindowPresentation> presented() const { return presented_; }
+    // The reference pane stands beside the scan.
+    bool showsComparisonPane() const;
+    // The PDF panes the step fade waits for.
+    WorkspacePDFPanes fadePanes() const;
+    WorkspaceTransition& transition() { return *transition_; }
+
+    // --- Changes ---
+    // Changes the state and runs the reaction pass.
+    void update(const std::function<void(WindowState&)>& change);
+    // Writes a changed project through the document binding as one undo step.
+    void write(const Project& changed, const QString& actionName);
+    void setWindowObject(QObject* window) { window_ = window; }
+    void setStepActions(WindowStepActions* actions) { actions_ = actions; }
+    void setInfoPanel(WindowInfoPanel* panel) { infoPanel_ = panel; }
+    void setLocalWorkService(std::shared_ptr<LocalWorkService> service) { service_ = std::move(service); }
+    void setProjectURL(std::optional<QString> url);
+    void setDarkAppearance(bool dark);
+
+    // --- Lifecycle ---
+    // The window came on screen: the stored workspace is restored and the tasks start.
+    void windowShown();
+    // The window goes away: the position is kept and written, pending step changes settle,
+    // jobs are told to stop (not waited for), their rows leave the task panel. Idempotent.
+    void windowClosing();
+    bool isClosed() const { return closed_; }
+
+    // --- Steps ---
+    // The teacher's step switch: the toolbar shows the step at once, the content follows after
+    // the toolbar transition.
+    void selectWorkStep(WorkStep step);
+    // The same switch at once, as the work-step menu commands make it.
+    void selectWorkStepNow(WorkStep step);
+
+    // --- Focused values ---
+    std::optional<GradingMethodActions> gradingMethodActions();
+    WorkflowResetAction workflowResetAction();
+
+    // --- Reset and removal ---
+    void requestWorkflowReset();
+    // False when the project reset found nothing.
+    bool resetWorkflow(WorkStep step);
+    void requestBookletRemoval(const BookletToRemove& booklet);
+    // Whether a removal of booklets may run now; the reason when not.
+    MenuItemState removeBookletsItem() const;
+    void removeBooklets(const QList<QList<PageRef>>& sets);
+
+    // --- Failures and sheets ---
+    void reportFailure(const QString& message);
+    // Puts a sheet up with the identity of the value it shows.
+    void presentSheet(WindowSheet sheet, const QString& identity);
+    // Takes a sheet down; `afterClose` runs once the presenter has taken it away.
+    void closeSheet(WindowSheet sheet, std::function<void()> afterClose = {});
+
+    // --- Keys ---
+    bool handleMarkingKey(MarkingKey key);
+
+    // --- Background work ---
+    RecognitionJob& recognition() { return recognition_; }
+    FeedbackJob& feedback() { return feedback_; }
+    // Starts one recognition run of the window; false when it did not start.
+    bool recognizeScans(const QList<PageRef>& pages, ScanRecognitionScope scope, bool automatic);
+    bool enqueueStudentFeedback(const QList<QUuid>& students, bool allowPartial, bool automatic);
+
+    // The reactions that ran in the last pass, in order (for diagnostics and tests).
+    const QList<WindowReaction>& lastReactions() const { return lastReactions_; }
+
+Q_SIGNALS:
+    // After every reaction pass that changed something.
+    void stateChanged();
+    void focusedValuesChanged();
+    // The scan files of the project changed: caches keep only these.
+    void scanFilesChanged(const QSet<QUuid>& scans);
+
+private:
+    WindowWatch watch() const;
+    void runPass();
+    void react(WindowReaction reaction, const WindowWatch& before, const WindowWatch& after);
+    void remember(bool capturePosition);
+    void stepChanged(WorkStep from, WorkStep to);
+    void selectionChanged(const WorkspacePositionSelection& from, const WorkspacePositionSelection& to);
+    void blockedChanged(bool notBlocked);
+    void completionChanged(const WorkspaceCompletion& from, const WorkspaceCompletion& to);
+    void scheduleCompletionClear();
+    void startAutomaticWork(const std::optional<AutomaticLocalWork>& key);
+    void updatePresentation();
+    void presentationFinished(const WindowPresentation& presentation, std::optional<int> button);
+    void applyStep(WorkStep step);
+    void documentChanged();
+    void publishRecognition();
+    bool soundsEnabled() const;
+    const Student* currentStudent() const;
+
+    ProjectWindowContext context_;
+    WindowPresenter& presenter_;
+    QPointer<ProjectSession> session_;
+    std::unique_ptr<WorkspaceSelection> selection_;
+    std::unique_ptr<WorkspaceTransition> transition_;
+    mutable WindowDerivedData derived_;
+    WindowState state_;
+    WindowWatch watched_;
+    bool shown_ = false;
+    bool closed_ = false;
+    bool inPass_ = false;
+    bool passAgain_ = false;
+    QList<WindowReaction> lastReactions_;
+    std::optional<WindowPresentation> presented_;
+    QList<std::function<void()>> afterDismissal_;
+    std::shared_ptr<ProjectWindowController*> self_;
+    ScheduledCall completionClear_;
+    QObject* window_ = nullptr;
+    WindowStepActions* actions_ = &WindowStepActions::none();
+    WindowInfoPanel* infoPanel_ = nullptr;
+    std::shared_ptr<LocalWorkService> service_ = LocalWorkService::standard();
+    RecognitionJob recognition_;
+    FeedbackJob feedback_;
+    std::optional<quint64> automaticStartedFor_;
+};
+
+} // namespace zv

@@ -1,0 +1,582 @@
+// The project window's logic without widgets: the reaction pass, the published menu values, the
+// presentations and their answers, automatic work, background jobs after the window closed, the
+// grading keys, reset and booklet removal.
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+
+#include "Platform/Preferences/Preferences.h"
+#include "Zervikon/Chrome/WorkspaceSelection.h"
+#include "Zervikon/Model/ScanFile.h"
+#include "Zervikon/ProjectWindow/AutomaticWork.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ProjectBuilder.h"
+#include "tests/support/WindowFixtures.h"
+#include "tests/support/WindowPresenterFakes.h"
+#include "tests/support/WindowServices.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+using namespace std::chrono_literals;
+
+namespace ProjectWindowControllerTest {
+
+MarkingDocument documentOf(const Project& project)
+{
+    MarkingDocument d;
+    d.project = project;
+    return d;
+}
+
+// A shown window over fakes, on a class with pages, sets and a graded answer.
+class Window : public ::testing::Test, protected WindowServices {
+protected:
+    Window() : fixture(windowClass()), document(documentOf(graded(fixture.project)))
+    {
+        document.setFilePath(QString("/tmp/klas.zervik"));
+        controller = std::make_unique<ProjectWindowController>(contextFor(document), presenter);
+        controller->setWindowObject(&window);
+        windows.key = &window;
+        controller->windowShown();
+    }
+    // Every set assigned and both reference documents present: no step is blocked before grading.
+    static Project graded(Project p)
+    {
+        p.scans[0] = ScanFile(p.scans[0].id, "scan.pdf", blankPages(QList<QSizeF>(6, a4Points)));
+        p.students[WindowClass::eva].setPages({PageRef{p.scans.first().id, 4}, PageRef{p.scans.first().id, 5}});
+        p.exercise = blankPages({a4Points});
+        p.solution = blankPages({a4Points});
+        p.students[0].scores.insert("1", 2);
+        return p;
+    }
+    const WindowState& state() const { return controller->state(); }
+    void settle()
+    {
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    WindowClass fixture;
+    ProjectDocument document;
+    FakeWindowPresenter presenter;
+    QObject window;
+    std::unique_ptr<ProjectWindowController> controller;
+};
+
+} // namespace ProjectWindowControllerTest
+
+using ProjectWindowControllerTest::Window;
+
+TEST(WindowReactions, EachWatchedValueRunsItsHandlerInTableOrder)
+{
+    using R = WindowReaction;
+    const WindowWatch base;
+    const struct {
+        const char* change;
+        std::function<void(WindowWatch&)> apply;
+        QList<R> expected;
+    } cases[] = {
+        {"nothing", [](WindowWatch&) {}, {}},
+        {"position", [](WindowWatch& w) { w.position.question = QString("2a"); }, {R::position}},
+        {"layout", [](WindowWatch& w) { w.layout.sidebarVisible = false; }, {R::layout}},
+        {"file path", [](WindowWatch& w) { w.projectURL = QString("/b.zervik"); }, {R::projectURL}},
+        {"inversion preference", [](WindowWatch& w) { w.autoInvert = false; }, {R::autoInvert}},
+        {"all assessed", [](WindowWatch& w) { w.allAssessed = true; }, {R::allAssessed}},
+        {"appearance", [](WindowWatch& w) { w.darkAppearance = true; }, {R::appearance}},
+        {"recognition", [](WindowWatch& w) { w.recognitionActivity = BackgroundTaskActivity{}; }, {R::recognitionActivity}},
+        {"spreadsheet", [](WindowWatch& w) { w.inspectingSpreadsheet = true; }, {R::spreadsheetActivity}},
+        {"names", [](WindowWatch& w) { w.studentNames = {"Anna"}; }, {R::studentNames}},
+        {"questions", [](WindowWatch& w) { w.questionNumbers = {"1"}; }, {R::questionNumbers}},
+        {"automatic work", [](WindowWatch& w) { w.automaticWork = AutomaticFeedbackWork{{QUuid::createUuid()}}; },
+         {R::automaticWork}},
+        {"analysis selection", [](WindowWatch& w) { w.analysisSelection.question = QString("1"); }, {R::analysisSelection}},
+        {"scan files", [](WindowWatch& w) { w.scanFiles = {QUuid::createUuid()}; }, {R::scanFiles}},
+        {"info snapshot", [](WindowWatch& w) { w.infoSnapshot = WindowLookups::InfoSnapshotRequest{}; }, {R::infoSnapshot}},
+        {"blocked", [](WindowWatch& w) { w.notBlocked = false; }, {R::blocked}},
+        {"completion", [](WindowWatch& w) { w.completion.isComplete = true; }, {R::completion}},
+        {"banner", [](WindowWatch& w) { w.completionEffect = WorkspaceCompletionEvent{}; }, {R::completionEffect}},
+        {"selection", [](WindowWatch& w) { w.selection.student = QUuid::createUuid(); }, {R::selection}},
+        {"reference tab", [](WindowWatch& w) { w.referenceTab = ReferenceTab::both; }, {R::referenceTab}},
+        {"reference document", [](WindowWatch& w) { w.assignmentReference = InputKind::exercise; }, {R::assignmentReference}},
+        {"step", [](WindowWatch& w) { w.workStep = WorkStep::marking; }, {R::workStep}},
+        {"step, selection and blocked state at once",
+         [](WindowWatch& w) {
+             w.workStep = WorkStep::marking;
+             w.selection.question = QString("1");
+             w.notBlocked = false;
+         },
+         {R::blocked, R::selection, R::workStep}},
+    };
+    for (const auto& c : cases) {
+        WindowWatch after = base;
+        c.apply(after);
+        EXPECT_EQ(changedReactions(base, after), c.expected) << c.change;
+    }
+}
+
+TEST_F(Window, StateChangesRunTheirHandlers)
+{
+    using R = WindowReaction;
+    // R6: the per-window inversion is dropped when the appearance changes.
+    controller->update([](WindowState& s) { s.darkPDFInversionOverride = true; });
+    controller->setDarkAppearance(true);
+    EXPECT_TRUE(controller->lastReactions().contains(R::appearance));
+    EXPECT_FALSE(state().darkPDFInversionOverride);
+
+    // R17 and R18: a new reference tab or document forgets the visible reference pages.
+    for (const auto& change : std::initializer_list<std::function<void(WindowState&)>>{
+             [](WindowState& s) { s.referenceTab = ReferenceTab::both; },
+             [](WindowState& s) { s.assignmentReference = InputKind::solution; }}) {
+        controller->update([](WindowState& s) { s.referenceVisiblePages.insert(InputKind::solution, 2); });
+        controller->update(change);
+        EXPECT_TRUE(state().referenceVisiblePages.isEmpty());
+    }
+
+    // R9 and R10: switching automatic recognition on forgets the attempts of both scopes.
+    controller->update([&](WindowState& s) {
+        s.automaticScanAttempts[ScanRecognitionScope::names] = {fixture.page(4)};
+        s.automaticScanAttempts[ScanRecognitionScope::questions] = {fixture.page(0)};
+    });
+    prefs.preferences.setValue(QStringLiteral("AutomaticallyStartsLocalRecognition"), true);
+    EXPECT_TRUE(controller->lastReactions().contains(R::studentNames));
+    EXPECT_TRUE(controller->lastReactions().contains(R::questionNumbers));
+    EXPECT_TRUE(state().automaticScanAttempts.isEmpty());
+
+    // R8: inspecting a spreadsheet shows a row in the task panel while it lasts.
+    controller->update([](WindowState& s) { s.inspectingSpreadsheet = true; });
+    ASSERT_EQ(tasks.entries().size(), 1);
+    EXPECT_EQ(tasks.entries()[0].activity.kind, BackgroundTaskActivity::Kind::spreadsheet);
+    EXPECT_EQ(tasks.entries()[0].projectName, "klas");
+    controller->update([](WindowState& s) { s.inspectingSpreadsheet = false; });
+    EXPECT_TRUE(tasks.entries().isEmpty());
+
+    // R11: another analysis selection than the restored one drops the restored page.
+    controller->update([](WindowState& s) {
+        s.restoredAnalysisPage = 3;
+        s.analysisQuestionNumber = QString("2a");
+    });
+    EXPECT_FALSE(state().restoredAnalysisPage);
+
+    // R19: entering the link step selects the first page and its owner.
+    controller->update([](WindowState& s) { s.workStep = WorkStep::linking; });
+    EXPECT_TRUE(controller->lastReactions().contains(R::workStep));
+    EXPECT_EQ(state().scanPage, fixture.page(0));
+    EXPECT_EQ(state().selectedScanPages, QSet<PageRef>{fixture.page(0)});
+    EXPECT_EQ(state().studentID, fixture.pupil(WindowClass::anna).id);
+}
+
+TEST_F(Window, TheResetCommandIsDisabledWithItsReasonAndAsksBeforeItResets)
+{
+    controller->selectWorkStepNow(WorkStep::marking);
+    WorkflowResetAction action = controller->workflowResetAction();
+    EXPECT_EQ(action.step, WorkStep::marking);
+    EXPECT_TRUE(action.isEnabled);
+    EXPECT_FALSE(action.disabledReason);
+
+    // A step change still settling, then a spreadsheet being inspected.
+    controller->selectWorkStep(WorkStep::analysis);
+    action = controller->workflowResetAction();
+    EXPECT_EQ(action.step, WorkStep::analysis);
+    EXPECT_FALSE(action.isEnabled);
+    EXPECT_EQ(action.disabledReason, "Wacht tot de werkstap is geladen.");
+    action.confirm();
+    EXPECT_TRUE(presenter.presented.isEmpty());
+    controller->selectWorkStepNow(WorkStep::marking);
+    controller->update([](WindowState& s) { s.inspectingSpreadsheet = true; });
+    EXPECT_EQ(controller->workflowResetAction().disabledReason, "Wacht tot het spreadsheet is gecontroleerd.");
+    controller->update([](WindowState& s) { s.inspectingSpreadsheet = false; });
+
+    // Not the key window, or a sheet of the window up: nothing is asked.
+    windows.key = nullptr;
+    controller->requestWorkflowReset();
+    windows.key = &window;
+    windows.sheets.insert(&window);
+    controller->requestWorkflowReset();
+    windows.sheets.clear();
+    EXPECT_TRUE(presenter.presented.isEmpty());
+
+    // Cancelling leaves the project; confirming resets it in one undo step.
+    controller->requestWorkflowReset();
+    ASSERT_EQ(presenter.presented.size(), 1);
+    const WindowPresentation shown = presenter.presented[0];
+    EXPECT_EQ(shown.kind, WindowPresentation::Kind::workflowReset);
+    EXPECT_EQ(shown.alert, WindowPresentations::workflowResetAlert(WorkStep::marking));
+    EXPECT_EQ(shown.alert.buttons[1].title, "Annuleer");
+    EXPECT_TRUE(controller->handleMarkingKey(MarkingKey::right) == false);
+    presenter.answer(1);
+    EXPECT_FALSE(state().workflowReset);
+    EXPECT_EQ(document.undoStack().count(), 0);
+    controller->requestWorkflowReset();
+    presenter.answer(0);
+    EXPECT_TRUE(document.project().students[0].scores.isEmpty());
+    EXPECT_EQ(document.undoStack().count(), 1);
+    EXPECT_FALSE(controller->workflowResetAction().isEnabled);
+    EXPECT_FALSE(controller->workflowResetAction().disabledReason);
+    document.undoStack().undo();
+    EXPECT_EQ(document.project().students[0].scores.value("1"), 2);
+}
+
+TEST_F(Window, TheFailureAlertShowsEachFailureAndOKClearsIt)
+{
+    controller->reportFailure("De geselecteerde sets kunnen niet worden verwijderd.");
+    ASSERT_EQ(presenter.presented.size(), 1);
+    EXPECT_EQ(presenter.presented[0].alert.title, "Actie niet uitgevoerd");
+    EXPECT_EQ(presenter.presented[0].alert.message, "De geselecteerde sets kunnen niet worden verwijderd.");
+    EXPECT_EQ(presenter.presented[0].alert.buttons, (QList<WindowAlertButton>{{"OK", WindowAlertButton::Role::normal}}));
+    EXPECT_FALSE(controller->handleMarkingKey(MarkingKey::left));
+    presenter.answer(0);
+    EXPECT_FALSE(state().failure);
+    controller->reportFailure("Tweede");
+    ASSERT_EQ(presenter.presented.size(), 2);
+    EXPECT_EQ(presenter.presented[1].alert.message, "Tweede");
+}
+
+TEST_F(Window, ASheetClosesBeforeItsParkedWorkRunsAndTheNextPresentationComesUp)
+{
+    controller->presentSheet(WindowSheet::overprintOptions, "summary-1");
+    controller->reportFailure("Later");
+    ASSERT_EQ(presenter.presented.size(), 1);
+    EXPECT_EQ(presenter.presented[0].sheet, WindowSheet::overprintOptions);
+    bool exported = false;
+    controller->closeSheet(WindowSheet::overprintOptions, [&] {
+        EXPECT_EQ(presenter.dismissed.size(), 1);
+        exported = true;
+    });
+    EXPECT_TRUE(exported);
+    ASSERT_EQ(presenter.presented.size(), 2);
+    EXPECT_EQ(presenter.presented[1].kind, WindowPresentation::Kind::failure);
+
+    // A step that becomes blocked takes the cloud and overprint sheets down.
+    presenter.answer(0);
+    controller->presentSheet(WindowSheet::cloudAssessmentRun, "run");
+    Project empty = document.project();
+    empty.scans.clear();
+    for (Student& s : empty.students)
+        s.setPages({});
+    controller->selectWorkStepNow(WorkStep::marking);
+    controller->write(empty, "leeg");
+    EXPECT_TRUE(controller->isBlocked());
+    EXPECT_TRUE(state().sheetRequests.isEmpty());
+    EXPECT_EQ(presenter.dismissed.last().sheet, WindowSheet::cloudAssessmentRun);
+}
+
+TEST_F(Window, BookletRemovalIsGuardedAndKeepsTheSelectionOnExistingPages)
+{
+    const QList<PageRef> last{fixture.page(4), fixture.page(5)};
+    controller->update([&](WindowState& s) {
+        s.scanPage = fixture.page(5);
+        s.selectedScanPages = {fixture.page(4), fixture.page(5)};
+        s.scanRangeAnchor = fixture.page(4);
+    });
+
+    // Only in the assign and link steps.
+    controller->selectWorkStepNow(WorkStep::marking);
+    controller->removeBooklets({last});
+    EXPECT_EQ(document.project().allPages().size(), 6);
+    controller->selectWorkStepNow(WorkStep::assignment);
+    controller->update([&](WindowState& s) {
+        s.scanPage = fixture.page(5);
+        s.selectedScanPages = {fixture.page(4), fixture.page(5)};
+    });
+
+    // Sets that are no longer current: the sentence of the model, and every page stays.
+    controller->requestBookletRemoval(BookletToRemove{3, {{fixture.page(3), fixture.page(4)}}});
+    ASSERT_EQ(presenter.presented.size(), 1);
+    EXPECT_EQ(presenter.presented[0].alert.title, "Set 3 verwijderen?");
+    EXPECT_EQ(presenter.presented[0].alert.buttons[0].title, "Verwijder set");
+    presenter.answer(0);
+    ASSERT_EQ(presenter.presented.size(), 2);
+    EXPECT_EQ(presenter.presented[1].alert.message, "De geselecteerde sets kunnen niet worden verwijderd.");
+    presenter.answer(0);
+    EXPECT_EQ(document.project().allPages().size(), 6);
+
+    controller->requestBookletRemoval(BookletToRemove{3, {last}});
+    presenter.answer(0);
+    EXPECT_EQ(document.project().allPages().size(), 4);
+    EXPECT_EQ(document.undoStack().count(), 1);
+    const QList<PageRef> remaining = document.project().allPages();
+    EXPECT_TRUE(state().scanPage && remaining.contains(*state().scanPage));
+    for (const PageRef& page : state().selectedScanPages)
+        EXPECT_TRUE(remaining.contains(page));
+    EXPECT_EQ(WindowPresentations::bookletRemovalAlert(BookletToRemove{0, {last, last}}).buttons[0].title,
+              "Verwijder sets");
+}
+
+TEST_F(Window, BookletRemovalIsDisabledWithItsReasonWhileRecognitionRuns)
+{
+    auto service = std::make_shared<GatedLocalWork>();
+    controller->setLocalWorkService(service);
+    EXPECT_TRUE(controller->removeBookletsItem().enabled);
+    const QList<PageRef> last{fixture.page(4), fixture.page(5)};
+    controller->requestBookletRemoval(BookletToRemove{3, {last}});
+    ASSERT_TRUE(controller->recognizeScans(last, ScanRecognitionScope::names, false));
+    EXPECT_TRUE(controller->recognition().progress());
+    const MenuItemState item = controller->removeBookletsItem();
+    EXPECT_FALSE(item.enabled);
+    EXPECT_EQ(item.help, "Wacht tot de herkenning klaar is of stop deze eerst.");
+    // Confirmed while the run started meanwhile: the reason shows and nothing is removed.
+    presenter.answer(0);
+    EXPECT_EQ(document.project().allPages().size(), 6);
+    ASSERT_EQ(presenter.presented.size(), 2);
+    EXPECT_EQ(presenter.presented[1].alert.message, item.help);
+    service->release();
+    controller->recognition().stop();
+    EXPECT_TRUE(controller->removeBookletsItem().enabled);
+}
+
+TEST_F(Window, ClosingTheWindowDuringARunStopsItAndDropsItsResult)
+{
+    auto service = std::make_shared<GatedLocalWork>();
+    controller->setLocalWorkService(service);
+    ASSERT_TRUE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    service->waitUntilStarted();
+    ASSERT_EQ(tasks.entries().size(), 1);
+    EXPECT_EQ(tasks.entries()[0].activity.kind, BackgroundTaskActivity::Kind::names);
+    EXPECT_TRUE(tasks.entries()[0].canStop);
+
+    controller->windowClosing();
+    EXPECT_TRUE(tasks.entries().isEmpty());
+    EXPECT_FALSE(controller->recognition().isRunning());
+    controller.reset(); // the window is gone while the run still works
+    service->release();
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_EQ(document.project().examTitle, std::nullopt);
+    EXPECT_EQ(document.undoStack().count(), 0);
+}
+
+TEST_F(Window, ARunsResultIsAppliedOnceAndDroppedForAChangedProject)
+{
+    for (const bool changeMeanwhile : {false, true}) {
+        auto service = std::make_shared<GatedLocalWork>();
+        controller->setLocalWorkService(service);
+        ASSERT_TRUE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+        service->waitUntilStarted();
+        if (changeMeanwhile) {
+            Project renamed = document.project();
+            renamed.students[1].name = "Bram Janssen";
+            controller->write(renamed, "naam");
+        }
+        service->release();
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        EXPECT_FALSE(controller->recognition().isRunning());
+        EXPECT_EQ(document.project().examTitle == QString("herkend"), !changeMeanwhile) << changeMeanwhile;
+        EXPECT_TRUE(tasks.entries().isEmpty());
+        Project reset = document.project();
+        reset.examTitle.reset();
+        controller->write(reset, "terug");
+    }
+    // The stub service reports that it is not available.
+    controller->setLocalWorkService(LocalWorkService::standard());
+    EXPECT_FALSE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    ASSERT_FALSE(presenter.presented.isEmpty());
+    EXPECT_EQ(presenter.presented.last().alert.title, "Actie niet uitgevoerd");
+}
+
+TEST_F(Window, TheCompletionSoundPlaysOnceAndTheBannerGoesAfterThreeSeconds)
+{
+    WindowWatch before, after;
+    before.completion = {WorkStep::assignment, false, false};
+    after.completion = {WorkStep::assignment, false, true};
+    EXPECT_EQ(changedReactions(before, after), QList<WindowReaction>{WindowReaction::completion});
+
+    // Assigning the last set completes the assign step.
+    Project unassigned = document.project();
+    unassigned.students[WindowClass::eva].setPages({});
+    controller->write(unassigned, "los");
+    ASSERT_LT(controller->counts().completed, controller->counts().total);
+    sounds.played.clear();
+    Project assigned = unassigned;
+    assigned.students[WindowClass::eva].setPages({fixture.page(4), fixture.page(5)});
+    controller->write(assigned, "toewijzen");
+    ASSERT_EQ(controller->counts().completed, controller->counts().total);
+    EXPECT_EQ(sounds.played, QStringList{"Ping"});
+    ASSERT_TRUE(controller->shownCompletion());
+    clock.advance(2900ms);
+    EXPECT_TRUE(controller->shownCompletion());
+    clock.advance(200ms);
+    EXPECT_FALSE(controller->shownCompletion());
+    // Still complete: nothing plays again.
+    controller->update([](WindowState& s) { s.gradingSearch = QString("x"); });
+    EXPECT_EQ(sounds.played.size(), 1);
+}
+
+TEST(AutomaticWork, TheGatesAndTheOrderOfWork)
+{
+    WindowState state;
+    state.preferences.automaticallyStartsLocalRecognition = true;
+    StepReadiness readiness;
+    readiness.hasAssessmentSetup = true;
+    readiness.assignedSetCount = 1;
+    readiness.requiredSetCount = 2;
+    readiness.canLink = true;
+    readiness.canAnalyze = true;
+    const PageRef page{QUuid::createUuid(), 0};
+    const QUuid pupil = QUuid::createUuid();
+    AutomaticWork::Inputs ready;
+    ready.modelUnavailable = false;
+    ready.modelReady = true;
+    ready.recognitionPages = [&](ScanRecognitionScope) { return QList<PageRef>{page}; };
+    ready.referenceTargets = [] { return QList<InputKind>{InputKind::exercise}; };
+    ready.feedbackStudents = [&] { return QList<QUuid>{pupil}; };
+    const AutomaticLocalWork names = AutomaticScanWork{ScanRecognitionScope::names, {page}};
+    EXPECT_EQ(AutomaticWork::choose(state, readiness, ready), names);
+
+    const struct {
+        const char* gate;
+        std::function<void(WindowState&, AutomaticWork::Inputs&)> close;
+    } gates[] = {
+        {"preference off", [](WindowState& s, AutomaticWork::Inputs&) { s.preferences.automaticallyStartsLocalRecognition = false; }},
+        {"import dialog", [](WindowState&, AutomaticWork::Inputs& in) { in.importDialogAvailable = false; }},
+        {"queued download", [](WindowState& s, AutomaticWork::Inputs&) { s.queuedQwenRecognition = QUuid::createUuid(); }},
+        {"cloud sheet", [](WindowState&, AutomaticWork::Inputs& in) { in.cloudSheetOpen = true; }},
+        {"recognition runs", [](WindowState&, AutomaticWork::Inputs& in) { in.recognitionRunning = true; }},
+        {"comments run", [](WindowState&, AutomaticWork::Inputs& in) { in.feedbackRunning = true; }},
+        {"model unavailable", [](WindowState&, AutomaticWork::Inputs& in) { in.modelUnavailable = true; }},
+        {"model not installed", [](WindowState&, AutomaticWork::Inputs& in) { in.modelReady = false; }},
+    };
+    for (const auto& g : gates) {
+        WindowState s = state;
+        AutomaticWork::Inputs in = ready;
+        g.close(s, in);
+        EXPECT_FALSE(AutomaticWork::choose(s, readiness, in)) << g.gate;
+    }
+
+    // All sets assigned: question labels next, then reference documents, then comments.
+    StepReadiness assigned = readiness;
+    assigned.assignedSetCount = 2;
+    EXPECT_EQ(AutomaticWork::choose(state, assigned, ready),
+              AutomaticLocalWork(AutomaticScanWork{ScanRecognitionScope::questions, {page}}));
+    AutomaticWork::Inputs scansDone = ready;
+    scansDone.recognitionPages = [](ScanRecognitionScope) { return QList<PageRef>(); };
+    EXPECT_EQ(AutomaticWork::choose(state, assigned, scansDone),
+              AutomaticLocalWork(AutomaticScanWork{ScanRecognitionScope::questions, {}}));
+    scansDone.referenceTargets = [] { return QList<InputKind>(); };
+    EXPECT_EQ(AutomaticWork::choose(state, assigned, scansDone), AutomaticLocalWork(AutomaticFeedbackWork{{pupil}}));
+    StepReadiness cannotAnalyse = assigned;
+    cannotAnalyse.canAnalyze = false;
+    EXPECT_FALSE(AutomaticWork::choose(state, cannotAnalyse, scansDone));
+    // A project that cannot link reads no labels or comments, even with names done.
+    StepReadiness cannotLink = assigned;
+    cannotLink.canLink = false;
+    EXPECT_FALSE(AutomaticWork::choose(state, cannotLink, ready));
+}
+
+namespace ProjectWindowControllerTest {
+
+// Records which step action a key reached.
+class RecordingActions final : public WindowStepActions {
+public:
+    QStringList calls;
+    int proposals = 0;
+    int secondCorrections = 0;
+    bool resettable = false;
+    void advanceAssignmentPage(int s) override { calls << QString("page %1").arg(s); }
+    void advanceAssignmentQuestion(int s) override { calls << QString("question %1").arg(s); }
+    void advance(int s) override { calls << QString("answer %1").arg(s); }
+    bool acceptProposal() override { return calls << "accept", true; }
+    bool markCurrentQuestionMissing() override { return calls << "missing", true; }
+    bool removeActiveAssignmentLink() override { return calls << "unlink", false; }
+    bool resolveAutomaticProposal(bool accept) override
+    {
+        if (proposals == 0)
+            return false;
+        --proposals;
+        return calls << (accept ? "proposal accepted" : "proposal rejected"), true;
+    }
+    bool resolveSecondCorrection(bool accept) override
+    {
+        if (secondCorrections == 0)
+            return false;
+        --secondCorrections;
+        return calls << (accept ? "second accepted" : "second rejected"), true;
+    }
+    bool confirmAnswer() override { return calls << "confirm", true; }
+    void markNotAttempted() override { calls << "not attempted"; }
+    bool canResetCorrection() override { return resettable; }
+    void resetCorrection() override { calls << "reset"; }
+    void duplicateLastCorrectionComment() override { calls << "duplicate"; }
+    void switchGradingMethod(GradingMethod m) override
+    {
+        calls << (m == GradingMethod::additive ? "additive" : "deductive");
+    }
+    bool handleAnalysisKey(MarkingKey) override { return calls << "analysis", true; }
+};
+
+} // namespace ProjectWindowControllerTest
+
+TEST_F(Window, GradingKeysPerStep)
+{
+    ProjectWindowControllerTest::RecordingActions actions;
+    controller->setStepActions(&actions);
+    using K = MarkingKey;
+
+    // Assign and link steps: arrows move, D, = and - pass on.
+    EXPECT_TRUE(controller->handleMarkingKey(K::up));
+    EXPECT_TRUE(controller->handleMarkingKey(K::enter));
+    EXPECT_FALSE(controller->handleMarkingKey(K::reset));
+    for (K passes : {K::duplicateComment, K::additive, K::deductive})
+        EXPECT_FALSE(controller->handleMarkingKey(passes));
+    controller->selectWorkStepNow(WorkStep::linking);
+    EXPECT_TRUE(controller->handleMarkingKey(K::right));
+    EXPECT_EQ(actions.calls, (QStringList{"page -1", "accept", "unlink", "question 1"}));
+
+    // Discussion step: arrows are consumed, also at either end; other keys pass on.
+    actions.calls.clear();
+    controller->update([](WindowState& s) { s.workStep = WorkStep::discussion; });
+    ASSERT_FALSE(controller->isBlocked());
+    controller->update([](WindowState& s) { s.questionNumber = QString("1"); });
+    EXPECT_TRUE(controller->handleMarkingKey(K::left));
+    EXPECT_EQ(state().questionNumber, "1");
+    EXPECT_TRUE(controller->handleMarkingKey(K::down));
+    EXPECT_EQ(state().questionNumber, "2a");
+    for (K passes : {K::enter, K::notAttempted, K::reset, K::duplicateComment, K::additive, K::deductive})
+        EXPECT_FALSE(controller->handleMarkingKey(passes));
+
+    // A step whose empty-state screen shows consumes no key.
+    Project withoutReferences = document.project();
+    withoutReferences.exercise.reset();
+    controller->write(withoutReferences, "zonder opgaven");
+    ASSERT_TRUE(controller->isBlocked());
+    EXPECT_FALSE(controller->handleMarkingKey(K::left));
+    document.undoStack().undo();
+
+    // An open alert lets every key pass.
+    controller->selectWorkStepNow(WorkStep::assignment);
+    controller->reportFailure("x");
+    EXPECT_FALSE(controller->handleMarkingKey(K::left));
+    presenter.answer(0);
+    EXPECT_TRUE(controller->handleMarkingKey(K::left));
+}
+
+TEST_F(Window, GradingStepReturnResolvesTheProposalThenTheSecondCorrectionThenConfirms)
+{
+    ProjectWindowControllerTest::RecordingActions actions;
+    controller->setStepActions(&actions);
+    controller->selectWorkStepNow(WorkStep::marking);
+    ASSERT_FALSE(controller->isBlocked());
+    actions.proposals = 1;
+    actions.secondCorrections = 1;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(controller->handleMarkingKey(MarkingKey::enter));
+    EXPECT_EQ(actions.calls, (QStringList{"proposal accepted", "second accepted", "confirm"}));
+    actions.calls.clear();
+    EXPECT_FALSE(controller->handleMarkingKey(MarkingKey::reset));
+    actions.resettable = true;
+    EXPECT_TRUE(controller->handleMarkingKey(MarkingKey::reset));
+    EXPECT_TRUE(controller->handleMarkingKey(MarkingKey::additive));
+    EXPECT_TRUE(controller->handleMarkingKey(MarkingKey::duplicateComment));
+    EXPECT_EQ(actions.calls, (QStringList{"reset", "additive", "duplicate"}));
+    const auto grading = controller->gradingMethodActions();
+    ASSERT_TRUE(grading);
+    controller->update([](WindowState& s) { s.questionNumber.reset(); });
+    EXPECT_FALSE(controller->gradingMethodActions()->isEnabled);
+    controller->selectWorkStepNow(WorkStep::assignment);
+    EXPECT_FALSE(controller->gradingMethodActions());
+}

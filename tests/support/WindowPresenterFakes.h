@@ -1,0 +1,84 @@
+#pragma once
+// A presenter that records what a project window presents and answers when the test says so, and
+// a local work service whose runs wait until the test lets them finish.
+#include "Zervikon/MainWindow/LocalWorkService.h"
+#include "Zervikon/MainWindow/WindowPresentations.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace zv::test {
+
+class FakeWindowPresenter final : public WindowPresenter {
+public:
+    QList<WindowPresentation> presented;
+    QList<WindowPresentation> dismissed;
+    std::function<void(std::optional<int>)> pending;
+
+    void present(const WindowPresentation& p, std::function<void(std::optional<int>)> finished) override
+    {
+        presented << p;
+        pending = std::move(finished);
+    }
+    void dismiss(const WindowPresentation& p) override
+    {
+        dismissed << p;
+        pending = {};
+    }
+    // Chooses a button of the shown presentation (none: it went away otherwise).
+    void answer(std::optional<int> button)
+    {
+        if (const auto call = std::exchange(pending, {}))
+            call(button);
+    }
+    bool isShowing() const { return bool(pending); }
+};
+
+// Runs block in recognize() until release(); the edit they return adds a page analysis marker
+// (the exam title) to the project.
+class GatedLocalWork final : public LocalWorkService {
+public:
+    std::optional<QString> unavailable;
+    std::optional<QString> unavailableReason() const override { return unavailable; }
+    ProjectEdit recognize(const RecognitionRequest& request, std::stop_token stop, const WorkProgress& progress) override
+    {
+        progress(0, request.pages.size());
+        {
+            std::unique_lock lock(mutex_);
+            ++started_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return released_; });
+        }
+        (void)stop;
+        return [](Project& p) {
+            p.examTitle = QStringLiteral("herkend");
+            return true;
+        };
+    }
+    ProjectEdit draftFeedback(const FeedbackRequest& request, std::stop_token stop, const WorkProgress& progress) override
+    {
+        (void)request;
+        (void)stop;
+        (void)progress;
+        return {};
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    void waitUntilStarted()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return started_ > 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int started_ = 0;
+    bool released_ = false;
+};
+
+} // namespace zv::test
