@@ -64,7 +64,7 @@ QString escaped(const QString& text)
 
 const QRegularExpression& dimensionPattern()
 {
-    static const QRegularExpression p(QStringLiteral(R"(<dimension\b[^>]*\bref="([^"]+)")"),
+    static const QRegularExpression p(QStringLiteral(R"re(<dimension\b[^>]*\bref="([^"]+)")re"),
                                       QRegularExpression::DotMatchesEverythingOption);
     return p;
 }
@@ -73,7 +73,7 @@ const QRegularExpression& dimensionPattern()
 QString patchedRow(const QString& row, const QString& reference, const QString& content, bool string)
 {
     const QRegularExpression cellSearch(QStringLiteral(R"(<c\b(?=[^>]*\br=")") + QRegularExpression::escape(reference) +
-                                            QStringLiteral(R"("))[^>]*?(?:/>|>.*?</c>))"),
+                                            QStringLiteral(R"re(")[^>]*?(?:/>|>.*?</c>))re"),
                                         QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression typeAttribute(QStringLiteral(R"(\s+t="[^"]*")"));
     static const QRegularExpression cellScan(QStringLiteral(R"(<c\b[^>]*\br="([A-Z]+)[0-9]+")"),
