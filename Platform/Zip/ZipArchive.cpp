@@ -223,7 +223,8 @@ QByteArray replaceMembers(const QByteArray& archive, const QList<std::pair<QStri
                 fail(zip_strerror(zip));
             }
         }
-        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+        // The fastest level: a rewritten sheet of several MB deflates in a fraction of the time.
+        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(zip) != 0)
         fail(zip_strerror(zip));

@@ -341,25 +341,32 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
                              return a.position < b.position;
                          })->position;
     const int originalLastLine = lastLine;
+    // Header candidates, found once: cells of the workbook after the last question line and
+    // above the first pupil.
+    QList<std::pair<CellPosition, QHash<QString, Cell>::const_iterator>> headerCells;
+    for (auto it = reader.cells.cbegin(); it != reader.cells.cend(); ++it) {
+        if (it->hasFormula)
+            continue;
+        const auto p = ImportRange::cell(it.key());
+        if (!p)
+            continue;
+        const int position = horizontal ? p->row : p->column;
+        const int cross = horizontal ? p->column : p->row;
+        if (position <= lastQuestionLine || position > originalLastLine || cross >= firstPupilLine)
+            continue;
+        headerCells.append({*p, it});
+    }
     const auto summaryPositions = [&](const std::function<bool(const QString&)>& isHeader) {
         QList<std::pair<int, int>> found; // position, rank
-        for (auto it = reader.cells.cbegin(); it != reader.cells.cend(); ++it) {
-            if (it->hasFormula)
-                continue;
-            const auto p = ImportRange::cell(it.key());
-            if (!p)
-                continue;
-            const int position = horizontal ? p->row : p->column;
-            const int cross = horizontal ? p->column : p->row;
-            if (position <= lastQuestionLine || position > originalLastLine || cross >= firstPupilLine)
-                continue;
-            if (!isHeader(trimmedText(sheet.value(p->row, p->column))))
+        for (const auto& [p, it] : std::as_const(headerCells)) {
+            const int position = horizontal ? p.row : p.column;
+            if (!isHeader(trimmedText(sheet.value(p.row, p.column))))
                 continue;
             QList<Cell> pupilCells;
             for (const RosterEntry& e : std::as_const(roster))
                 if (const auto c = reader.cells.constFind(address(position, e.position)); c != reader.cells.constEnd())
                     pupilCells.append(*c);
-            found.append({position, summaryHeaderRank(p->row, p->column, *it, reader.mergedRanges, pupilCells)});
+            found.append({position, summaryHeaderRank(p.row, p.column, *it, reader.mergedRanges, pupilCells)});
         }
         QList<int> out;
         if (found.isEmpty())
