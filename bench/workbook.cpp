@@ -1,8 +1,10 @@
 // Times importing workbooks: a 35 x 40 class and a 5 MB sheet, through inspection (package
-// reading, inference, trial import) and parsing, beside libzip extracting the same members.
+// reading, inference, trial import) and parsing, beside libzip extracting the same members; and
+// patching a class into a 5 MB sheet beside libzip rewriting the same two members unchanged.
 #include "Platform/Zip/ZipArchive.h"
 #include "Zervikon/Spreadsheet/ImportInspection.h"
 #include "Zervikon/Spreadsheet/MappingInference.h"
+#include "Zervikon/Spreadsheet/WorkbookExport.h"
 #include "Zervikon/Spreadsheet/WorkbookPackage.h"
 #include "bench/Timing.h"
 #include "tests/support/XlsxBuilder.h"
@@ -32,6 +34,48 @@ QByteArray classWorkbook(int students, int questions)
             s.set(ExcelSupport::columnName(2 + q) + row, QString::number((i + q) % (1 + q % 5)));
     }
     return test::XlsxBuilder().add(s).build();
+}
+
+// 60 pupils and 40 questions at the top of a sheet of about 5 MB: the rest are rows of other
+// data below the class.
+QByteArray patchWorkbook()
+{
+    test::XlsxSheet s(QStringLiteral("Toets"));
+    s.set(QStringLiteral("A1"), QStringLiteral("Naam"));
+    s.set(QStringLiteral("A2"), QStringLiteral("Max"));
+    for (int q = 0; q < 40; ++q) {
+        s.set(ExcelSupport::columnName(2 + q) + u'1', QString::number(q + 1));
+        s.set(ExcelSupport::columnName(2 + q) + u'2', QStringLiteral("5"));
+    }
+    for (int i = 0; i < 60; ++i)
+        s.set(QStringLiteral("A%1").arg(3 + i), QStringLiteral("Leerling %1 van Dijk").arg(QChar(u'A' + i % 26)) + QString(i / 26, u'a'));
+    for (int r = 70; r < 5900; ++r)
+        for (int c = 1; c <= 40; ++c)
+            s.set(ExcelSupport::columnName(c) + QString::number(r), QString::number((r * c) % 97));
+    return test::XlsxBuilder().add(s).build();
+}
+
+Project patchProject(const QByteArray& workbook)
+{
+    Project p;
+    for (int q = 0; q < 40; ++q) {
+        Question question;
+        question.number = QString::number(q + 1);
+        question.maxPoints = 5;
+        question.category = QString::fromLatin1(q % 4 == 0 ? "R" : q % 4 == 1 ? "T1" : q % 4 == 2 ? "T2" : "I");
+        p.questions.append(question);
+    }
+    for (int i = 0; i < 60; ++i) {
+        Student st = Student::create(QStringLiteral("Leerling %1 van Dijk").arg(QChar(u'A' + i % 26)) + QString(i / 26, u'a'));
+        for (int q = 0; q < 40; ++q)
+            st.scores.insert(QString::number(q + 1), (i + q) % 6);
+        st.pages = {PageRef{}};
+        p.students.append(st);
+    }
+    p.workbook = workbook;
+    p.workbookImportMapping = ExcelSupport::ImportMapping{QStringLiteral("rId1"), QStringLiteral("A3:A62"),
+                                                          QStringLiteral("B1:AO1"), QStringLiteral("B2:AO2"), QString()};
+    return p;
 }
 
 long peakKilobytes()
@@ -75,6 +119,19 @@ int main()
     const auto sheets = ExcelSupport::readWorksheets(large).sheets;
     const double inference = bench::median(3, [&](int) { ExcelSupport::inferMapping(sheets.first()); });
 
+    const QByteArray patched = patchWorkbook();
+    const Project patchedProject = patchProject(patched);
+    const qint64 patchedSheetBytes =
+        zip::ZipReader(patched).read(QStringLiteral("xl/worksheets/sheet1.xml"), ExcelSupport::maximumPartBytes).size();
+    const double patching = bench::median(5, [&](int) { ExcelSupport::exportWorkbook(patchedProject); });
+    const double rewriteBaseline = bench::median(5, [&](int) {
+        const zip::ZipReader zip(patched);
+        zip::replaceMembers(patched, {{QStringLiteral("xl/worksheets/sheet1.xml"),
+                                       zip.read(QStringLiteral("xl/worksheets/sheet1.xml"), ExcelSupport::maximumPartBytes)},
+                                      {QStringLiteral("xl/workbook.xml"),
+                                       zip.read(QStringLiteral("xl/workbook.xml"), ExcelSupport::maximumPartBytes)}});
+    });
+
     std::printf("%-44s %12s %12s\n", "case", "ms", "libzip ms");
     std::printf("%-44s %12.1f %12.1f\n", "import 35 x 40 class (inspect + parse)", smallImport, smallBaseline);
     std::printf("%-44s %12.1f %12.1f\n", "import 5 MB sheet (inspect + parse)", largeImport, largeBaseline);
@@ -82,9 +139,12 @@ int main()
     std::printf("sheet XML %.1f MB, package %.2f MB, peak memory grew %.1f MB (%.1f x the sheet XML)\n",
                 largeSheetBytes / 1e6, large.size() / 1e6, grownKilobytes / 1024.0,
                 grownKilobytes * 1024.0 / double(largeSheetBytes));
+    std::printf("%-44s %12.1f %12.1f\n", "patch 40 x 60 into a 5 MB sheet", patching, rewriteBaseline);
+    std::printf("patched sheet XML %.1f MB\n", patchedSheetBytes / 1e6);
     std::printf("target import_class_ms: %.1f <= 2000 ms\n", smallImport);
     std::printf("target import_5mb_sheet_ms: %.1f <= 2000 ms\n", largeImport);
     std::printf("target inference_5mb_sheet_ms: %.1f <= 200 ms\n", inference);
     std::printf("target import_5mb_memory_ratio: %.2f <= 3 x\n", grownKilobytes * 1024.0 / double(largeSheetBytes));
+    std::printf("target patch_5mb_sheet_ms: %.1f <= 1000 ms\n", patching);
     return 0;
 }

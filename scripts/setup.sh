@@ -16,6 +16,7 @@ packages=(
   fonts-lmodern fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   libgtest-dev libgmock-dev
   xvfb xauth
+  libreoffice-calc-nogui
 )
 
 missing=()

@@ -16,6 +16,30 @@ std::string libzipMessage(zip_error_t* error)
     return text ? std::string(text) : std::string("libzip error");
 }
 
+// The bytes a buffer source holds after libzip wrote into it.
+QByteArray sourceBytes(zip_source_t* source)
+{
+    QByteArray out;
+    if (zip_source_open(source) != 0)
+        throw ZipError(ZipError::Kind::unreadable, "cannot read the written archive");
+    zip_source_seek(source, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(source);
+    zip_source_seek(source, 0, SEEK_SET);
+    if (size > 0) {
+        out.resize(qsizetype(size));
+        zip_int64_t done = 0;
+        while (done < size) {
+            const zip_int64_t n = zip_source_read(source, out.data() + done, zip_uint64_t(size - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        out.resize(qsizetype(done));
+    }
+    zip_source_close(source);
+    return out;
+}
+
 } // namespace
 
 struct ZipReader::Impl {
@@ -145,26 +169,73 @@ QByteArray ZipWriter::finish() const
     if (zip_close(archive) != 0)
         fail(zip_strerror(archive));
     QByteArray out;
-    if (zip_source_open(target) != 0) {
+    try {
+        out = sourceBytes(target);
+    } catch (...) {
         zip_source_free(target);
-        throw ZipError(ZipError::Kind::unreadable, "cannot read the written archive");
+        throw;
     }
-    zip_source_seek(target, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(target);
-    zip_source_seek(target, 0, SEEK_SET);
-    if (size > 0) {
-        out.resize(qsizetype(size));
-        zip_int64_t done = 0;
-        while (done < size) {
-            const zip_int64_t n = zip_source_read(target, out.data() + done, zip_uint64_t(size - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        out.resize(qsizetype(done));
-    }
-    zip_source_close(target);
     zip_source_free(target);
+    return out;
+}
+
+QByteArray replaceMembers(const QByteArray& archive, const QList<std::pair<QString, QByteArray>>& members)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    // libzip reads the input in place and writes the result into a fresh buffer of the source.
+    zip_source_t* source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
+    if (!source) {
+        const std::string message = libzipMessage(&error);
+        zip_error_fini(&error);
+        throw ZipError(ZipError::Kind::unreadable, message);
+    }
+    zip_t* zip = zip_open_from_source(source, ZIP_CHECKCONS, &error);
+    if (!zip) {
+        zip_source_free(source);
+        const std::string message = libzipMessage(&error);
+        zip_error_fini(&error);
+        throw ZipError(ZipError::Kind::notArchive, message);
+    }
+    zip_error_fini(&error);
+    zip_source_keep(source);
+    auto fail = [&](const std::string& message) {
+        zip_discard(zip);
+        zip_source_free(source);
+        throw ZipError(ZipError::Kind::unreadable, message);
+    };
+    for (const auto& [name, bytes] : members) {
+        zip_source_t* data = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        if (!data)
+            fail(zip_strerror(zip));
+        const QByteArray utf8 = name.toUtf8();
+        const zip_int64_t existing = zip_name_locate(zip, utf8.constData(), 0);
+        zip_int64_t index = existing;
+        if (existing >= 0) {
+            if (zip_file_replace(zip, zip_uint64_t(existing), data, 0) != 0) {
+                zip_source_free(data);
+                fail(zip_strerror(zip));
+            }
+        } else {
+            index = zip_file_add(zip, utf8.constData(), data, ZIP_FL_ENC_UTF_8);
+            if (index < 0) {
+                zip_source_free(data);
+                fail(zip_strerror(zip));
+            }
+        }
+        // The fastest level: a rewritten sheet of several MB deflates in a fraction of the time.
+        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+    }
+    if (zip_close(zip) != 0)
+        fail(zip_strerror(zip));
+    QByteArray out;
+    try {
+        out = sourceBytes(source);
+    } catch (...) {
+        zip_source_free(source);
+        throw;
+    }
+    zip_source_free(source);
     return out;
 }
 

@@ -62,4 +62,9 @@ private:
     QList<Member> members_;
 };
 
+// A copy of an archive in which the named members hold new bytes (deflated); members missing from
+// the archive are added. Every other member is copied as stored, without inflating it again.
+// Throws ZipError(notArchive) for an unreadable archive, ZipError(unreadable) when libzip fails.
+QByteArray replaceMembers(const QByteArray& archive, const QList<std::pair<QString, QByteArray>>& members);
+
 } // namespace zv::zip

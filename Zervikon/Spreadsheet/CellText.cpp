@@ -15,15 +15,17 @@ bool isTrimmable(char32_t c) { return QChar::isSpace(c) || isLineBreak(c); }
 
 bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
-QString trimmedText(QStringView text)
+QStringView trimmedView(QStringView text)
 {
     qsizetype from = 0, to = text.size();
     while (from < to && isTrimmable(text[from].unicode()))
         ++from;
     while (to > from && isTrimmable(text[to - 1].unicode()))
         --to;
-    return text.mid(from, to - from).toString();
+    return text.mid(from, to - from);
 }
+
+QString trimmedText(QStringView text) { return trimmedView(text).toString(); }
 
 QString foldedKey(QStringView text)
 {

@@ -8,6 +8,8 @@ namespace zv::ExcelSupport {
 
 // Trimmed of white space and line breaks at both ends.
 QString trimmedText(QStringView text);
+// The same without a copy.
+QStringView trimmedView(QStringView text);
 // A name key: trimmed and folded case- and diacritic-insensitively.
 QString foldedKey(QStringView text);
 // Whether the first scalar of the text is a letter (Alphabetic).

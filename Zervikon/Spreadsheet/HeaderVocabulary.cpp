@@ -97,9 +97,10 @@ const QRegularExpression& questionLabelPattern()
 
 QString heading(QStringView text) { return Recognition::normalized(text.trimmed()); }
 
-bool isStatisticsRowName(QStringView name)
+bool isStatisticsRowName(QStringView name) { return isStatisticsHeading(heading(name)); }
+
+bool isStatisticsHeading(const QString& h)
 {
-    const QString h = heading(name);
     if (statisticsHeadings().contains(h))
         return true;
     QString compact = h;
@@ -109,9 +110,9 @@ bool isStatisticsRowName(QStringView name)
 
 bool isLikelyName(QStringView text)
 {
-    if (isStatisticsRowName(text))
-        return false;
     const QString h = heading(text);
+    if (isStatisticsHeading(h))
+        return false;
     if (footerHeadings().contains(h) || nameHeaders().contains(h))
         return false;
     int pieces = 0;

@@ -10,6 +10,8 @@ namespace zv::ExcelSupport {
 QString heading(QStringView text);
 // Whether a row name denotes a statistics row (averages, deviations, p-values ...), never a student.
 bool isStatisticsRowName(QStringView name);
+// The same test on a text already in heading form.
+bool isStatisticsHeading(const QString& heading);
 
 // Header words, in heading form.
 const QSet<QString>& nameHeaders();

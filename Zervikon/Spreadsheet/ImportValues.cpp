@@ -50,8 +50,29 @@ bool isLine(const ImportRange& r) { return r.isSingleRow() || r.isSingleColumn()
 
 QString collapsedWhiteSpace(const QString& text)
 {
+    // Most names have single blanks only: no replacement needed.
+    bool plain = true;
+    for (qsizetype i = 0; i < text.size() && plain; ++i) {
+        const QChar c = text[i];
+        if (c == u' ')
+            plain = i + 1 == text.size() || !text[i + 1].isSpace();
+        else if (c.isSpace() || isLineBreak(c.unicode()))
+            plain = false;
+    }
+    if (plain)
+        return text;
     static const QRegularExpression runs(QStringLiteral(R"(\s+)"));
     return QString(text).replace(runs, QStringLiteral(" "));
+}
+
+// The text of a cell in an already found row; empty when absent.
+QStringView rowValue(const QMap<int, QMap<int, QString>>::const_iterator& row,
+                     const QMap<int, QMap<int, QString>>& cells, int column)
+{
+    if (row == cells.constEnd())
+        return {};
+    const auto it = row->constFind(column);
+    return it == row->constEnd() ? QStringView() : QStringView(*it);
 }
 
 } // namespace
@@ -77,12 +98,12 @@ std::optional<QString> questionNumber(QStringView text)
 
 std::optional<qint64> points(QStringView text)
 {
-    const QString t = trimmedText(text);
+    const QStringView t = trimmedView(text);
     if (t.isEmpty())
         return std::nullopt;
     if (const auto whole = decimalInteger(t))
         return *whole >= 0 ? whole : std::nullopt;
-    QString decimal = t;
+    QString decimal = t.toString();
     decimal.replace(u',', u'.');
     const auto value = decimalNumber(decimal);
     if (!value || (*value < 0 && *value != 0.0) || *value >= 9223372036854775808.0 || std::floor(*value) != *value)
@@ -211,7 +232,7 @@ QList<ParsedQuestion> parseQuestions(const ImportSheet& sheet, const std::option
     return out;
 }
 
-ImportResult importValues(const ImportSheet& sheet, const ImportMapping& mapping)
+ImportResult importValues(const ImportSheet& sheet, const ImportMapping& mapping, bool withScores)
 {
     const auto names = selected(sheet, mapping.namesRange);
     const auto numbers = selected(sheet, mapping.questionsRange);
@@ -232,21 +253,31 @@ ImportResult importValues(const ImportSheet& sheet, const ImportMapping& mapping
     if (names) {
         const auto layout = scoreLayout(mapping);
         const bool horizontal = layout ? layout->horizontal : isHorizontalRoster(*names, sheet);
+        // Rows of the questions (horizontal) are found once.
+        QList<QMap<int, QMap<int, QString>>::const_iterator> questionRows;
+        if (layout && layout->horizontal)
+            for (const ParsedQuestion& pq : questions)
+                questionRows.append(sheet.cells.constFind(pq.row));
         for (const RosterEntry& entry : rosterEntries(sheet, *names, horizontal)) {
-            if (entry.name.isEmpty() || isStatisticsRowName(entry.name) || footerHeadings().contains(heading(entry.name)))
+            if (entry.name.isEmpty())
+                continue;
+            if (const QString h = heading(entry.name); isStatisticsHeading(h) || footerHeadings().contains(h))
                 continue;
             if (!hasLetter(entry.name))
                 throw WorkbookError::invalid(QStringLiteral("Rij %1 bevat geen geldige leerlingnaam.").arg(entry.row));
             Student s;
             s.id = QUuid::createUuid();
             s.name = entry.name;
-            if (layout) {
-                for (const ParsedQuestion& pq : questions) {
+            if (layout && withScores) {
+                const auto pupilRow = layout->horizontal ? sheet.cells.constEnd() : sheet.cells.constFind(entry.position);
+                for (qsizetype qi = 0; qi < questions.size(); ++qi) {
+                    const ParsedQuestion& pq = questions.at(qi);
                     const int row = layout->horizontal ? pq.row : entry.position;
                     const int column = layout->horizontal ? entry.position : pq.column;
-                    if (sheet.hasFormula(row, column))
+                    const QStringView text =
+                        trimmedView(rowValue(layout->horizontal ? questionRows.at(qi) : pupilRow, sheet.cells, column));
+                    if (text.isEmpty() || sheet.hasFormula(row, column))
                         continue;
-                    const QString text = trimmedText(sheet.value(row, column));
                     if (text.compare(u"N", Qt::CaseInsensitive) == 0) {
                         if (!s.notAttempted)
                             s.notAttempted = QSet<QString>();
@@ -258,7 +289,7 @@ ImportResult importValues(const ImportSheet& sheet, const ImportMapping& mapping
                         s.scores.insert(pq.question.number, *value);
                 }
             }
-            result.students.append(s);
+            result.students.append(std::move(s));
         }
         if (result.students.isEmpty())
             throw refusal(u"Geen leerlingnamen in het geselecteerde bereik gevonden.");

@@ -35,7 +35,8 @@ struct ScoreLayout {
 };
 
 // Students and questions of a sheet under a mapping; throws WorkbookError with the Dutch reason.
-ImportResult importValues(const ImportSheet& sheet, const ImportMapping& mapping);
+// Without scores, only the students' names are read (the checks are the same).
+ImportResult importValues(const ImportSheet& sheet, const ImportMapping& mapping, bool withScores = true);
 QList<ParsedQuestion> parseQuestions(const ImportSheet& sheet, const std::optional<ImportRange>& numbers,
                                      const std::optional<ImportRange>& maximums,
                                      const std::optional<ImportRange>& categories);

@@ -189,7 +189,7 @@ std::optional<ImportSuggestion> inferMapping(const ImportSheet& sheet)
     s.confidence = ImportConfidence::review;
     if (!needsReview) {
         try {
-            const ImportResult trial = importValues(sheet, s.mapping);
+            const ImportResult trial = importValues(sheet, s.mapping, false);
             if (std::all_of(trial.students.cbegin(), trial.students.cend(),
                             [](const Student& st) { return isLikelyName(st.name); }))
                 s.confidence = ImportConfidence::high;

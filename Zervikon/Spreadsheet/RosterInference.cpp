@@ -40,7 +40,7 @@ std::optional<ImportRange> inferredNames(const ImportSheet& sheet, int after, in
         }
         const QString text = trimmedText(parts.join(u' '));
         const QString h = heading(text);
-        if (isStatisticsRowName(text) || footerHeadings().contains(h)) {
+        if (isStatisticsHeading(h) || footerHeadings().contains(h)) {
             if (!first)
                 continue;
             break;

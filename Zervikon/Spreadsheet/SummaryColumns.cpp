@@ -34,8 +34,6 @@ std::optional<int> dimensionLastColumn(const Grid& grid)
     return range->lastColumn;
 }
 
-QString localized(const char* text) { return QString::fromUtf8(text); }
-
 } // namespace
 
 bool isRTTIHeader(const QString& text, RTTICategory category)
@@ -75,7 +73,7 @@ std::optional<QString> commentColumn(const Grid& grid, const QList<Student>& stu
     if (last >= lastColumn)
         throw WorkbookError::invalid(QStringLiteral("Het Excel-werkblad heeft geen vrije kolom voor opmerkingen."));
     const QString column = columnName(last + 1);
-    xml.setCell(column + u'4', localized("Opmerkingen"), true);
+    xml.setCell(column + u'4', QStringLiteral("Opmerkingen"), true);
     if (!pieces.isEmpty() && xml.dimensionReference()) {
         const QString& tail = pieces.last();
         qsizetype i = 0;
@@ -162,7 +160,7 @@ std::optional<QString> assignmentStatusColumn(const Grid& grid, const QList<Stud
     if (last > lastColumn - 1)
         throw WorkbookError::tooLarge();
     const QString column = columnName(last + 1);
-    xml.setCell(column + u'4', localized("Toewijzingsstatus"), true);
+    xml.setCell(column + u'4', QStringLiteral("Toewijzingsstatus"), true);
     xml.extendDimension(4, last + 1);
     return column;
 }

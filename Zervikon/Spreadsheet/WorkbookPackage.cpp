@@ -5,6 +5,7 @@
 #include "Zervikon/Spreadsheet/ImportInspection.h"
 #include "Zervikon/Spreadsheet/TemplateGrid.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -47,7 +48,11 @@ std::optional<int> styleIndex(QStringView s)
 PartReader parsePart(const QByteArray& xml)
 {
     PartReader r;
-    QXmlStreamReader x(xml);
+    // Read through a device so the text is decoded in small chunks, not as one UTF-16 copy.
+    QBuffer device;
+    device.setData(xml);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader x(&device);
     x.setNamespaceProcessing(false); // names are matched as written, prefix included
     std::optional<QString> ref;
     Cell cell;
@@ -150,26 +155,45 @@ std::optional<QString> worksheetPath(const QString& target)
     return path;
 }
 
+namespace {
+
+void addCell(QMap<int, QMap<int, QString>>& cells, QSet<qint64>& formulas, const QString& reference, const Cell& cell,
+             const QStringList& strings)
+{
+    const auto position = ImportRange::cell(reference);
+    if (!position)
+        return;
+    if (cell.hasFormula)
+        formulas.insert(formulaKey(position->row, position->column));
+    const QString* text = &cell.text;
+    if (cell.type == u"s") {
+        const auto index = decimalInteger(cell.text);
+        if (cell.text.isEmpty() || !index || *index < 0 || *index >= strings.size())
+            return;
+        text = &strings.at(qsizetype(*index));
+    }
+    if (!text->isEmpty())
+        cells[position->row].insert(position->column, *text);
+}
+
+} // namespace
+
 ImportSheet importSheet(const QString& id, const QString& title, const PartReader& reader, const QStringList& strings)
 {
     QMap<int, QMap<int, QString>> cells;
     QSet<qint64> formulas;
-    for (auto it = reader.cells.cbegin(); it != reader.cells.cend(); ++it) {
-        const auto position = ImportRange::cell(it.key());
-        if (!position)
-            continue;
-        if (it->hasFormula)
-            formulas.insert(formulaKey(position->row, position->column));
-        QString text = it->text;
-        if (it->type == u"s") {
-            const auto index = decimalInteger(text);
-            if (text.isEmpty() || !index || *index < 0 || *index >= strings.size())
-                continue;
-            text = strings.at(qsizetype(*index));
-        }
-        if (!text.isEmpty())
-            cells[position->row].insert(position->column, text);
-    }
+    for (auto it = reader.cells.cbegin(); it != reader.cells.cend(); ++it)
+        addCell(cells, formulas, it.key(), *it, strings);
+    return ImportSheet::make(id, title, std::move(cells), std::move(formulas));
+}
+
+ImportSheet importSheet(const QString& id, const QString& title, PartReader&& reader, const QStringList& strings)
+{
+    QMap<int, QMap<int, QString>> cells;
+    QSet<qint64> formulas;
+    QHash<QString, Cell> source = std::move(reader.cells);
+    for (auto it = source.begin(); it != source.end(); it = source.erase(it))
+        addCell(cells, formulas, it.key(), *it, strings);
     return ImportSheet::make(id, title, std::move(cells), std::move(formulas));
 }
 
@@ -234,19 +258,27 @@ Worksheets readWorksheets(const QByteArray& data)
         const auto path = worksheetPath(*target);
         if (!path)
             continue;
-        const PartReader sheet = parsePart(package.read(*path));
+        PartReader sheet = parsePart(package.read(*path));
         cellTotal += sheet.cells.size();
         if (cellTotal > maximumImportCells)
             throw WorkbookError::tooLarge();
-        out.sheets.append(importSheet(id, title, sheet, strings));
-        if (i != 0)
-            continue;
         // The first worksheet may follow the fixed template layout.
+        std::optional<Grid> grid;
+        if (i == 0) {
+            try {
+                grid = templateGrid(*path, QString(), sheet, strings, workbook.isGeneratedAssessment);
+            } catch (const WorkbookError&) {
+            }
+        }
+        if (!grid) {
+            out.sheets.append(importSheet(id, title, std::move(sheet), strings));
+            continue;
+        }
+        out.sheets.append(importSheet(id, title, sheet, strings));
         try {
-            const Grid grid = templateGrid(*path, QString(), sheet, strings, workbook.isGeneratedAssessment);
-            if (auto mapping = legacyMapping(out.sheets.last(), grid)) {
-                importTemplate(grid, data);
-                out.templateSource = std::make_shared<const TemplateSource>(TemplateSource{grid, data});
+            if (auto mapping = legacyMapping(out.sheets.last(), *grid)) {
+                importTemplate(*grid, data);
+                out.templateSource = std::make_shared<const TemplateSource>(TemplateSource{*grid, data});
                 out.templateMapping = std::move(mapping);
             }
         } catch (const WorkbookError&) {

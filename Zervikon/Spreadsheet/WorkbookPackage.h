@@ -47,6 +47,8 @@ std::optional<QString> worksheetPath(const QString& target);
 
 // A worksheet table from its part and the shared strings.
 ImportSheet importSheet(const QString& id, const QString& title, const PartReader& reader, const QStringList& strings);
+// The same, releasing the reader's cells while the table is built.
+ImportSheet importSheet(const QString& id, const QString& title, PartReader&& reader, const QStringList& strings);
 
 // The grid of a workbook in the fixed template layout and the bytes it was read from.
 struct TemplateSource;

@@ -1,0 +1,366 @@
+#include "Platform/Zip/ZipArchive.h"
+#include "Zervikon/Results/ResultsSummary.h"
+#include "Zervikon/Spreadsheet/GeneratedWorkbook.h"
+#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/SheetPatch.h"
+#include "Zervikon/Spreadsheet/WorkbookError.h"
+#include "Zervikon/Spreadsheet/WorkbookExport.h"
+#include "Zervikon/Spreadsheet/WorkbookPackage.h"
+#include "tests/support/SpreadsheetProgram.h"
+#include "tests/support/XlsxBuilder.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::ExcelSupport;
+
+namespace WorkbookExportTest {
+
+QString sheetOf(const QString& rows)
+{
+    return QStringLiteral("<worksheet><dimension ref=\"A1:H20\"/><sheetData>") + rows + QStringLiteral("</sheetData></worksheet>");
+}
+
+QString refusal(const QString& reference, const QString& value, bool string, QString& xml)
+{
+    const QString before = xml;
+    try {
+        setCell(reference, value, string, xml);
+    } catch (const WorkbookError& e) {
+        EXPECT_EQ(xml, before) << "a refused write changed the text";
+        return e.description();
+    }
+    return {};
+}
+
+QByteArray classWorkbook()
+{
+    QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/leerlingen.xlsx"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+// The class as imported from its workbook, graded in the app: points per answer, one answer
+// not attempted, a comment and a pupil still to be assigned.
+Project gradedClass()
+{
+    const QByteArray data = classWorkbook();
+    const ImportWorkbook inspected = inspectImport(data, QStringLiteral("leerlingen.xlsx"));
+    const ImportResult result = inspected.parse(inspected.suggestion->mapping);
+    Project p;
+    p.questions = result.questions;
+    p.workbook = data;
+    p.workbookName = QStringLiteral("leerlingen.xlsx");
+    p.workbookImportMapping = result.exportMapping;
+    p.provisionalNorm = 1.0; // the N-term of the workbook's own grade formula
+    for (qsizetype i = 0; i < result.students.size(); ++i) {
+        Student s = result.students.at(i);
+        s.scores.clear();
+        s.notAttempted.reset();
+        for (qsizetype j = 0; j < p.questions.size(); ++j)
+            s.scores.insert(p.questions.at(j).number, (i * 3 + j) % (p.questions.at(j).maxPoints + 1));
+        if (i == 1) {
+            s.notAttempted = QSet<QString>{p.questions.at(2).number};
+            s.scores.remove(p.questions.at(2).number);
+        }
+        if (i == 2)
+            s.generalComment = QStringLiteral("Goed gedaan & netjes <ja>");
+        s.pages = {PageRef{}};
+        p.students.append(s);
+    }
+    return p;
+}
+
+bool isGenerated(const QByteArray& xlsx)
+{
+    return zip::ZipReader(xlsx).read(QStringLiteral("xl/workbook.xml"), 1 << 20).contains("_ZervikonAssessment");
+}
+
+QString number(double v) { return QString::number(v, 'g', 10); }
+
+} // namespace WorkbookExportTest
+
+using namespace WorkbookExportTest;
+
+TEST(SheetPatch, WritesEachKindOfCell)
+{
+    struct Case {
+        const char* rows;
+        const char* reference;
+        const char* value;
+        bool string;
+        const char* expected;
+    } cases[] = {
+        {"<row r=\"7\"></row>", "D7", "Goed", true, "<row r=\"7\"><c r=\"D7\" t=\"inlineStr\"><is><t xml:space=\"preserve\">Goed</t></is></c></row>"},
+        {"<row r=\"7\"></row>", "D7", "6", false, "<row r=\"7\"><c r=\"D7\"><v>6</v></c></row>"},
+        {"<row r=\"7\"><c r=\"D7\" s=\"4\" t=\"s\"><v>12</v></c></row>", "D7", "6", false, "<row r=\"7\"><c r=\"D7\" s=\"4\"><v>6</v></c></row>"},
+        {"<row r=\"7\"><c r=\"D7\" s=\"4\"/></row>", "D7", "R", true,
+         "<row r=\"7\"><c r=\"D7\" s=\"4\" t=\"inlineStr\"><is><t xml:space=\"preserve\">R</t></is></c></row>"},
+        {"<row r=\"5\"/><row r=\"9\"/>", "D7", "6", false, "<row r=\"5\"/><row r=\"7\"><c r=\"D7\"><v>6</v></c></row><row r=\"9\"/>"},
+        {"<row r=\"7\" spans=\"1:5\"/>", "D07", "1", false, "<row r=\"7\" spans=\"1:5\"><c r=\"D07\"><v>1</v></c></row>"},
+        {"<row r=\"2\"><c r=\"C2\"/><c r=\"F2\"/></row>", "E2", "1", false, "<row r=\"2\"><c r=\"C2\"/><c r=\"E2\"><v>1</v></c><c r=\"F2\"/></row>"},
+        {"<row r=\"2\"><c r=\"C2\"/><c r=\"F2\"/></row>", "A2", "1", false, "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"C2\"/><c r=\"F2\"/></row>"},
+        {"<row r=\"2\"><c r=\"C2\"/><c r=\"F2\"/></row>", "G2", "1", false, "<row r=\"2\"><c r=\"C2\"/><c r=\"F2\"/><c r=\"G2\"><v>1</v></c></row>"},
+        {"<row r=\"1\"/><row r=\"2\"/><row r=\"4\"/>", "A3", "1", false, "<row r=\"1\"/><row r=\"2\"/><row r=\"3\"><c r=\"A3\"><v>1</v></c></row><row r=\"4\"/>"},
+        {"<row r=\"1\"/>", "A9", "a &amp; <b>", true,
+         "<row r=\"1\"/><row r=\"9\"><c r=\"A9\" t=\"inlineStr\"><is><t xml:space=\"preserve\">a &amp;amp; &lt;b&gt;</t></is></c></row>"},
+    };
+    for (const Case& c : cases) {
+        QString xml = sheetOf(QString::fromUtf8(c.rows));
+        setCell(QString::fromUtf8(c.reference), QString::fromUtf8(c.value), c.string, xml);
+        EXPECT_EQ(xml, sheetOf(QString::fromUtf8(c.expected))) << c.reference << " into " << c.rows;
+    }
+}
+
+TEST(SheetPatch, NewRowsFollowTheRowsAddedBefore)
+{
+    WorksheetPatch patch(sheetOf(QStringLiteral("<row r=\"1\"/><row r=\"5\"/>")));
+    patch.setCell(QStringLiteral("A41"), QStringLiteral("1"), false);
+    patch.setCell(QStringLiteral("A40"), QStringLiteral("2"), false);
+    patch.setCell(QStringLiteral("A3"), QStringLiteral("3"), false);
+    patch.setCell(QStringLiteral("B41"), QStringLiteral("4"), false);
+    EXPECT_EQ(patch.text(), sheetOf(QStringLiteral("<row r=\"1\"/><row r=\"3\"><c r=\"A3\"><v>3</v></c></row><row r=\"5\"/>"
+                                                   "<row r=\"40\"><c r=\"A40\"><v>2</v></c></row>"
+                                                   "<row r=\"41\"><c r=\"A41\"><v>1</v></c><c r=\"B41\"><v>4</v></c></row>")));
+}
+
+TEST(SheetPatch, RefusedWritesLeaveTheTextAsItWas)
+{
+    QString xml = sheetOf(QStringLiteral("<row r=\"3\"><c r=\"B3\"><f>A3*2</f><v>4</v></c><c r=\"C3\"><f t=\"shared\" si=\"0\"/><v>1</v></c></row>"));
+    EXPECT_EQ(refusal(QStringLiteral("B3"), QStringLiteral("1"), false, xml), QStringLiteral("Cel B3 bevat een formule en wordt niet overschreven."));
+    EXPECT_EQ(refusal(QStringLiteral("C3"), QStringLiteral("1"), false, xml), QStringLiteral("Cel C3 bevat een formule en wordt niet overschreven."));
+    EXPECT_EQ(refusal(QStringLiteral("B"), QStringLiteral("1"), false, xml), QStringLiteral("Ongeldige Excel-cel."));
+    EXPECT_EQ(refusal(QStringLiteral("B3x"), QStringLiteral("1"), false, xml), QStringLiteral("Ongeldige Excel-cel."));
+    // Texts a cell cannot hold would make the part ill-formed.
+    for (const QString& bad : {QStringLiteral("Ann\u0001e"), QString(QChar(0xFFFE)), QStringLiteral("x") + QChar(0xD800)})
+        EXPECT_FALSE(refusal(QStringLiteral("D3"), bad, true, xml).isEmpty()) << bad.toStdString();
+    EXPECT_TRUE(refusal(QStringLiteral("D3"), QStringLiteral("tab\there\nok \U0001F600"), true, xml).isEmpty());
+    QString empty = QStringLiteral("<worksheet><sheetData/></worksheet>");
+    EXPECT_EQ(refusal(QStringLiteral("A1"), QStringLiteral("1"), false, empty), QStringLiteral("Het Excel-werkblad bevat geen celgegevens."));
+}
+
+TEST(SheetPatch, DimensionWidensButNeverShrinks)
+{
+    QString xml = sheetOf({});
+    extendDimension(xml, 25, 4);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dimension ref=\"A1:H25\"/>")));
+    extendDimension(xml, 10, 3);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<dimension ref=\"A1:H25\"/>")));
+    QString none = QStringLiteral("<worksheet><sheetData></sheetData></worksheet>");
+    extendDimension(none, 9, 9);
+    EXPECT_EQ(none, QStringLiteral("<worksheet><sheetData></sheetData></worksheet>"));
+}
+
+TEST(SheetPatch, RecalculationIsForcedWhateverTheCalculationElement)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<workbook><sheets/><calcPr calcMode=\"manual\"/></workbook>",
+         "<workbook><sheets/><calcPr fullCalcOnLoad=\"1\" forceFullCalc=\"1\" calcMode=\"auto\"/></workbook>"},
+        {"<workbook><calcPr iterate=\"1\"/></workbook>",
+         "<workbook><calcPr iterate=\"1\" fullCalcOnLoad=\"1\" forceFullCalc=\"1\" calcMode=\"auto\"/></workbook>"},
+        {"<workbook><calcPr calcId=\"1\"></calcPr></workbook>",
+         "<workbook><calcPr calcId=\"1\" fullCalcOnLoad=\"1\" forceFullCalc=\"1\" calcMode=\"auto\"></calcPr></workbook>"},
+        {"<workbook><sheets/><definedNames/><extLst/></workbook>",
+         "<workbook><sheets/><definedNames/><calcPr fullCalcOnLoad=\"1\"/><extLst/></workbook>"},
+        {"<x:workbook><x:sheets/></x:workbook>", "<x:workbook><x:sheets/><x:calcPr fullCalcOnLoad=\"1\"/></x:workbook>"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(forcedRecalculation(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+TEST(WorkbookExport, PatchesTheClassWorkbookAndKeepsEveryOtherMember)
+{
+    const Project p = gradedClass();
+    const QByteArray out = exportWorkbook(p);
+    ASSERT_FALSE(isGenerated(out));
+    const zip::ZipReader before(*p.workbook), after(out);
+    const Grid g = grid(*p.workbook);
+    int compared = 0;
+    for (const QString member : {QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
+                                 QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/styles.xml"),
+                                 QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("docProps/app.xml"),
+                                 QStringLiteral("docProps/core.xml")}) {
+        if (!before.contains(member))
+            continue;
+        EXPECT_EQ(after.read(member, 1 << 24), before.read(member, 1 << 24)) << member.toStdString();
+        ++compared;
+    }
+    EXPECT_GE(compared, 4);
+    EXPECT_TRUE(after.read(QStringLiteral("xl/workbook.xml"), 1 << 20).contains("fullCalcOnLoad=\"1\""));
+    // Re-reading the export gives the project's points.
+    const ImportResult again = importWorkbook(out);
+    ASSERT_EQ(again.students.size(), p.students.size());
+    for (qsizetype i = 0; i < p.students.size(); ++i)
+        for (const Question& q : p.questions) {
+            EXPECT_EQ(again.students.at(i).isNotAttempted(q.number), p.students.at(i).isNotAttempted(q.number));
+            if (!p.students.at(i).isNotAttempted(q.number))
+                EXPECT_EQ(again.students.at(i).scores.value(q.number), p.students.at(i).scores.value(q.number));
+        }
+    EXPECT_EQ(again.students.at(2).generalComment, p.students.at(2).generalComment);
+    (void)g;
+}
+
+TEST(WorkbookExport, LibreOfficeComputesTheProjectsResultsFromBothWorkbooks)
+{
+    if (!test::hasSpreadsheetProgram())
+        GTEST_SKIP() << "soffice is not installed (Debian package libreoffice-calc-nogui)";
+    Project p = gradedClass();
+    QList<ResultsQuestion> questions;
+    for (const Question& q : p.questions)
+        questions.append({q.number, q.maxPoints, q.category});
+    QList<ResultsStudent> students;
+    for (const Student& s : p.students)
+        students.append({s.name, s.scores, s.notAttempted.value_or(QSet<QString>())});
+    const ResultsReport report = ResultsSummary::calculate(questions, students, p.provisionalNorm.value_or(0.5));
+    const qsizetype q = p.questions.size();
+
+    // The teacher's own workbook: names in A to C, points from D, then Totaal and Cijfer.
+    const auto own = test::computedSheet(exportWorkbook(p));
+    ASSERT_TRUE(own);
+    // The generated workbook: names in C, points from D, then the total and the grade.
+    Project generatedOnly = p;
+    generatedOnly.workbook.reset();
+    const auto generated = test::computedSheet(exportWorkbook(generatedOnly));
+    ASSERT_TRUE(generated);
+
+    for (const auto& [rows, nameColumns, cito] : {std::tuple{*own, 3, false}, std::tuple{*generated, 1, true}}) {
+        int found = 0;
+        for (qsizetype i = 0; i < p.students.size(); ++i) {
+            const Student& s = p.students.at(i);
+            const ResultsStudentResult& r = report.students.at(i);
+            for (const QStringList& row : rows) {
+                if (row.size() < 3 + q + 2)
+                    continue;
+                QStringList parts;
+                for (int c = 3 - nameColumns; c < 3; ++c)
+                    if (!row.at(c).isEmpty())
+                        parts << row.at(c);
+                if (parts.join(u' ') != s.name)
+                    continue;
+                ++found;
+                for (qsizetype j = 0; j < q; ++j) {
+                    const QString& label = p.questions.at(j).number;
+                    EXPECT_EQ(row.at(3 + j), s.isNotAttempted(label) ? QStringLiteral("N") : QString::number(s.scores.value(label)))
+                        << s.name.toStdString() << " " << label.toStdString();
+                }
+                // The sheets count an answer marked N as 0 points; the results leave such a pupil
+                // without a total, so the grade follows from the same formula.
+                qint64 total = 0;
+                for (const Question& question : p.questions)
+                    total += s.awardedPoints(question.number).value_or(0);
+                const auto method = cito ? ProvisionalGradeMethod::cito : ProvisionalGradeMethod::standard;
+                const double grade = r.earnedPoints ? *(cito ? r.citoGrade : r.standardGrade)
+                                                    : *ResultsSummary::provisionalGrade(total, r.maxPoints, *p.provisionalNorm, method);
+                EXPECT_EQ(row.at(3 + q).toDouble(), double(r.earnedPoints.value_or(total))) << s.name.toStdString();
+                EXPECT_NEAR(row.at(4 + q).toDouble(), grade, 1e-9) << s.name.toStdString();
+            }
+        }
+        EXPECT_EQ(found, p.students.size());
+    }
+}
+
+TEST(WorkbookExport, RepeatedRosterNamesGiveTheGeneratedWorkbook)
+{
+    test::XlsxSheet s(QStringLiteral("Toets"));
+    s.row(QStringLiteral("A1"), {QStringLiteral("Naam"), QStringLiteral("1"), QStringLiteral("2")});
+    s.row(QStringLiteral("A2"), {QStringLiteral("Max"), QStringLiteral("3"), QStringLiteral("4")});
+    s.row(QStringLiteral("A3"), {QStringLiteral("Jan Jansen"), QStringLiteral("1"), QStringLiteral("2")});
+    s.row(QStringLiteral("A4"), {QStringLiteral("Ada Lovelace"), QStringLiteral("3"), QStringLiteral("1")});
+    s.row(QStringLiteral("A5"), {QStringLiteral("Jan Jansen"), QStringLiteral("0"), QStringLiteral("0")});
+    const QByteArray data = test::XlsxBuilder().add(s).build();
+    const ImportMapping mapping{QStringLiteral("rId1"), QStringLiteral("A3:A5"), QStringLiteral("B1:C1"),
+                                QStringLiteral("B2:C2"), QString()};
+    Project p;
+    for (const char* number : {"1", "2"}) {
+        Question q;
+        q.number = QString::fromUtf8(number);
+        q.maxPoints = q.number == u"1" ? 3 : 4;
+        p.questions.append(q);
+    }
+    for (const char* name : {"Jan Jansen", "Ada Lovelace"}) {
+        Student st = Student::create(QString::fromUtf8(name));
+        st.scores = {{QStringLiteral("1"), 2}, {QStringLiteral("2"), 2}};
+        st.pages = {PageRef{}};
+        p.students.append(st);
+    }
+    p.workbook = data;
+    p.workbookImportMapping = mapping;
+    EXPECT_TRUE(isGenerated(exportWorkbook(p)));
+    // Without the repeated row the same workbook is patched.
+    test::XlsxSheet once = s;
+    once.set(QStringLiteral("A5"), QStringLiteral("Gemiddelde"));
+    p.workbook = test::XlsxBuilder().add(once).build();
+    EXPECT_FALSE(isGenerated(exportWorkbook(p)));
+}
+
+TEST(WorkbookExport, TemplateExportRefusesANameACellCannotHold)
+{
+    Project p = gradedClass();
+    Student extra = Student::create(QStringLiteral("Nieuwe\u0001Leerling"));
+    extra.pages = {PageRef{}};
+    p.students.append(extra);
+    p.workbookImportMapping.reset(); // the fixed template layout
+    try {
+        exportWorkbook(p);
+        ADD_FAILURE() << "an ill-formed sheet was reported as success";
+    } catch (const WorkbookError& e) {
+        EXPECT_EQ(e.errorCase(), WorkbookError::Case::invalid);
+    }
+}
+
+TEST(WorkbookExport, EntryChoosesTheWriter)
+{
+    Project p = gradedClass();
+    Project none = p;
+    none.workbook = QByteArray();
+    EXPECT_TRUE(isGenerated(exportWorkbook(none)));
+    // A pupil added since the import: the stored layout no longer reproduces the class.
+    Project changed = p;
+    changed.useGeneratedWorkbookForExport = true;
+    Student extra = Student::create(QStringLiteral("Nieuwe Leerling"));
+    extra.pages = {PageRef{}};
+    changed.students.append(extra);
+    EXPECT_TRUE(isGenerated(exportWorkbook(changed)));
+    Project recovered = p;
+    recovered.useGeneratedWorkbookForExport = true;
+    recovered.workbookName = QStringLiteral("Klas 4B.XLSX");
+    EXPECT_TRUE(recoverWorkbookLayout(recovered, *p.workbook).has_value());
+    EXPECT_FALSE(isGenerated(exportWorkbook(recovered)));
+    recovered.workbookName = QStringLiteral("klas.csv");
+    EXPECT_TRUE(isGenerated(exportWorkbook(recovered)));
+}
+
+TEST(GeneratedWorkbook, PackageAndFormulas)
+{
+    EXPECT_EQ(GeneratedAssessmentWorkbook::column(27), QStringLiteral("AA"));
+    EXPECT_EQ(GeneratedAssessmentWorkbook::column(16384), QStringLiteral("XFD"));
+    EXPECT_EQ(GeneratedAssessmentWorkbook::column(0), QString());
+    EXPECT_EQ(GeneratedAssessmentWorkbook::realText(24), QStringLiteral("24.0"));
+    EXPECT_EQ(GeneratedAssessmentWorkbook::realText(0.75), QStringLiteral("0.75"));
+    EXPECT_EQ(GeneratedAssessmentWorkbook::citoFormula(QStringLiteral("P"), QStringLiteral("M"), QStringLiteral("N")),
+              QStringLiteral("IF(OR(P=\"\",M=0),\"\",ROUND(IF(N=1,9*(P/M)+N,IF(N>1,MIN(9*(P/M)+N,1+P*(9/M)*2,10-(M-P)*(9/M)*0.5),"
+                             "MAX(9*(P/M)+N,1+P*(9/M)*0.5,10-(M-P)*(9/M)*2))),1))"));
+    QList<ResultsQuestion> questions{{QStringLiteral("1"), 4, QStringLiteral("t1")}, {QStringLiteral("2"), 6, QStringLiteral("Kennis")},
+                                     {QStringLiteral("3"), 0, QStringLiteral("R")}, {QStringLiteral("4"), 0, QStringLiteral("Kennis")}};
+    EXPECT_EQ(GeneratedAssessmentWorkbook::categoryList(questions),
+              (QStringList{QStringLiteral("R"), QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("I"), QStringLiteral("Kennis")}));
+    Student s = Student::create(QStringLiteral("Ada"));
+    const auto parts = GeneratedAssessmentWorkbook::members(QStringLiteral("T"), {s}, questions, 1.0);
+    EXPECT_EQ(parts.size(), 7);
+    EXPECT_TRUE(parts.value(QStringLiteral("xl/worksheets/sheet2.xml")).contains(QStringLiteral("<dimension ref=\"A1:B15\"/>")));
+    const QByteArray xlsx = [&] {
+        Project p;
+        p.questions = {Question{}};
+        p.questions[0].number = QStringLiteral("1");
+        p.questions[0].maxPoints = 2;
+        p.students = {s};
+        return exportGeneratedWorkbook(p);
+    }();
+    EXPECT_TRUE(isGenerated(xlsx));
+    Project twins;
+    twins.questions = {Question{}};
+    twins.students = {Student::create(QStringLiteral(" Anna")), Student::create(QStringLiteral("anna "))};
+    EXPECT_THROW(exportGeneratedWorkbook(twins), WorkbookError);
+}
