@@ -56,7 +56,8 @@ void WorkflowActions::assign(const QList<PageRef>& pages, const QUuid& studentID
                 holder = i;
                 break;
             }
-        if (holder == target)
+        // A page the target holds, or one the request names twice, is taken once.
+        if (holder == target || std::any_of(work.cbegin(), work.cend(), [&](const Work& w) { return w.page == page; }))
             continue;
         work.append({page, holder});
     }
