@@ -1,6 +1,5 @@
 #include "Zervikon/Workflow/PDFExportFiles.h"
 
-#include "Platform/Files/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +8,8 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <future>
+#include <vector>
 #include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
@@ -55,6 +56,74 @@ QString cutToUtf8Bytes(const QString& text, qsizetype limit)
 }
 
 void removeTree(const QString& path) { QDir(path).removeRecursively(); }
+
+// Writes a new file of the staging folder and hands back its open descriptor. The folder is
+// private to this export and removed on failure, so the file needs no atomic replacement.
+int writeStaged(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail(QStringLiteral("Kan %1 niet schrijven").arg(QFileInfo(path).fileName()), errno);
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            fail(QStringLiteral("Kan %1 niet schrijven").arg(QFileInfo(path).fileName()), error);
+        }
+        p += n;
+        left -= n;
+    }
+    return fd;
+}
+
+// Files written to the staging folder reach the disk on a thread of their own while the next file
+// is built; every one is on disk before anything is moved into the chosen folder.
+class StagedSync {
+public:
+    ~StagedSync() { wait(); }
+    void add(int fd, QString name)
+    {
+        entries_.push_back({std::async(std::launch::async, [fd] { return ::fdatasync(fd) == 0 ? 0 : errno; }), fd,
+                         std::move(name)});
+    }
+    // Throws the first failure.
+    void finish()
+    {
+        std::optional<std::pair<QString, int>> failure;
+        for (Entry& e : entries_) {
+            const int error = e.result.get();
+            if (::close(e.fd) != 0 && !failure)
+                failure = std::pair{e.name, errno};
+            if (error && !failure)
+                failure = std::pair{e.name, error};
+        }
+        entries_.clear();
+        if (failure)
+            fail(QStringLiteral("Kan %1 niet schrijven").arg(failure->first), failure->second);
+    }
+
+private:
+    void wait()
+    {
+        for (Entry& e : entries_) {
+            e.result.wait();
+            ::close(e.fd);
+        }
+        entries_.clear();
+    }
+    struct Entry {
+        std::future<int> result;
+        int fd;
+        QString name;
+    };
+    std::vector<Entry> entries_;
+};
 
 } // namespace
 
@@ -120,17 +189,16 @@ void save(const QList<Item>& items, const QString& filename, const QString& fold
 
     QStringList names;
     try {
+        StagedSync sync;
         for (const Item& item : items) {
             const QString name = exportFileName(base, item.sourceName, taken);
             // One file's bytes at a time.
-            files::writeAtomically(QDir(staging).filePath(name), item.build());
+            sync.add(writeStaged(QDir(staging).filePath(name), item.build()), name);
             names.append(name);
             if (progress)
                 progress(names.size(), items.size());
         }
-    } catch (const files::FileError& error) {
-        removeTree(staging);
-        throw ExportFileError(QString::fromUtf8(error.what()));
+        sync.finish();
     } catch (...) {
         removeTree(staging);
         throw;
