@@ -44,6 +44,11 @@ ProjectImportFile readItem(const DroppedItem& item)
             throw ProjectImportError(ProjectImportError::Case::notPDF);
         return ProjectImportFile::read(item.fileURL->toLocalFile(), std::nullopt, true, std::nullopt);
     }
+    if (item.data) {
+        if (item.data->size() > ProjectImportFile::maximumPDFBytes)
+            throw ImportFileError(ImportFileError::Case::tooLarge);
+        return {item.suggestedName.value_or(QStringLiteral("PDF.pdf")), *item.data};
+    }
     if (!item.representationPath)
         throw ProjectImportError(ProjectImportError::Case::notPDF);
     return ProjectImportFile::read(*item.representationPath, item.suggestedName, false, std::nullopt);

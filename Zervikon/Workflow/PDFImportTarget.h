@@ -14,11 +14,13 @@ class QThreadPool;
 
 namespace zv {
 
-// One dropped item: a file URL, or the file a provider wrote for PDF data with its suggested name.
+// One dropped item: a file URL, or PDF data another application handed over (as a file it wrote,
+// or as bytes) with its suggested name.
 struct DroppedItem {
     std::optional<QUrl> fileURL;
     std::optional<QString> representationPath;
     std::optional<QString> suggestedName;
+    std::optional<QByteArray> data;
 };
 
 namespace PDFImportTarget {
