@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     presenter.folder = dir.filePath("export");
     QDir().mkpath(presenter.folder);
-    // Both measured alternately, five times each, on a machine shared with other work: medians.
+    // Both measured alternately, seven times each, on a machine shared with other work: medians.
     QStringList sources;
     for (qsizetype i = 0; i < scans.size(); ++i) {
         sources.append(dir.filePath(QStringLiteral("in-%1.pdf").arg(i)));
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         f.write(document.project().scans[i].data());
     }
     QList<double> exports, copies, exportStalls;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 7; ++round) {
         presenter.folder = dir.filePath(QStringLiteral("export-%1").arg(round));
         QDir().mkpath(presenter.folder);
         QElapsedTimer exportClock;
@@ -178,9 +178,9 @@ int main(int argc, char** argv)
 
     std::printf("import of the A4 scan and the A3 booklet (%lld pages): %8.1f ms\n", qlonglong(pageCount), importMs);
     std::printf("  longest UI-thread stall during the import:         %8.1f ms\n", stall);
-    std::printf("A4 export, %d pupils, one PDF per scan file:         %8.1f ms (median of 5; longest UI stall %.1f ms)\n", n, exportMs,
+    std::printf("A4 export, %d pupils, one PDF per scan file:         %8.1f ms (median of 7; longest UI stall %.1f ms)\n", n, exportMs,
                 exportStall);
-    std::printf("qpdf page copy of the same pages (baseline):         %8.1f ms (median of 5)\n", copyMs);
+    std::printf("qpdf page copy of the same pages (baseline):         %8.1f ms (median of 7)\n", copyMs);
     std::printf("target import-ui-stall: %.1f <= 50 ms\n", stall);
     std::printf("target export-vs-qpdf-copy: %.2f <= 1.5 x\n", ratio);
     return 0;

@@ -419,7 +419,8 @@ void WorkflowActions::alignScores(const QString& anchor, const PageRef& page, co
     if (!student.scorePlacements)
         student.scorePlacements.emplace();
     for (const auto& p : placements)
-        (*student.scorePlacements)[p.questionID] = ScorePlacement{page, p.origin, p.centerX};
+        if (isFinite(p.origin) && std::isfinite(p.centerX))
+            (*student.scorePlacements)[p.questionID] = ScorePlacement{page, clampedToPage(p.origin), p.centerX};
     write(changed);
 }
 

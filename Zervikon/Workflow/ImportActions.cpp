@@ -92,10 +92,13 @@ void WorkflowActions::ingestImportedPDFs(InputKind kind, std::function<QList<Pro
     const QUuid taskID = QUuid::createUuid();
     const QString name = projectName(state_);
     auto stop = std::make_shared<std::stop_source>();
+    pending_->stops.removeIf([](const auto& s) { return s->stop_requested(); });
+    pending_->stops.append(stop);
     tasks_.update(BackgroundTaskActivity{BackgroundTaskActivity::Kind::importing, std::nullopt, std::nullopt, false},
                   taskID, name, [stop] { stop->request_stop(); });
     QObject* receiver = receiver_.get();
-    const auto finish = [this, taskID](std::optional<BackgroundTaskOutcome> outcome) {
+    const auto finish = [this, taskID, stop](std::optional<BackgroundTaskOutcome> outcome) {
+        pending_->stops.removeAll(stop);
         if (outcome)
             tasks_.complete(taskID, *outcome);
         else

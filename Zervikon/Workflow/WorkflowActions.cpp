@@ -33,7 +33,9 @@ WorkflowActions::WorkflowActions(ProjectDocument& document, WindowState& state, 
 
 WorkflowActions::~WorkflowActions()
 {
-    // Work still running finds its receiver gone and drops its result.
+    // Work still running stops at its next check and finds its receiver gone.
+    for (const auto& stop : pending_->stops)
+        stop->request_stop();
     pending_->pool.waitForDone();
 }
 

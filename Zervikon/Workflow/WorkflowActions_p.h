@@ -5,11 +5,15 @@
 #include <QMetaObject>
 #include <QThreadPool>
 #include <cmath>
+#include <memory>
+#include <stop_token>
 
 namespace zv {
 
 struct WorkflowActions::Pending {
     QThreadPool pool;
+    // The stops of running imports, requested when the window goes.
+    QList<std::shared_ptr<std::stop_source>> stops;
     Pending() { pool.setMaxThreadCount(2); }
 };
 
