@@ -18,6 +18,8 @@ QString BackgroundTaskActivity::title(Kind kind)
     case Kind::qwenDownload: return QStringLiteral("Qwen downloaden");
     case Kind::feedback: return QStringLiteral("Opmerkingen genereren");
     case Kind::opening: return QStringLiteral("Project openen");
+    case Kind::importing: return QStringLiteral("Bestanden importeren");
+    case Kind::exporting: return QStringLiteral("PDF exporteren");
     }
     return {};
 }
@@ -31,6 +33,8 @@ QString BackgroundTaskActivity::symbol(Kind kind)
     case Kind::qwenDownload: return QStringLiteral("arrow.down.circle");
     case Kind::feedback: return QStringLiteral("text.bubble");
     case Kind::opening: return QStringLiteral("doc");
+    case Kind::importing: return QStringLiteral("square.and.arrow.down");
+    case Kind::exporting: return QStringLiteral("square.and.arrow.up");
     }
     return {};
 }

@@ -18,7 +18,7 @@ class QwenModelStore;
 class SoundSink;
 
 struct BackgroundTaskActivity {
-    enum class Kind { names, questions, spreadsheet, qwenDownload, feedback, opening };
+    enum class Kind { names, questions, spreadsheet, qwenDownload, feedback, opening, importing, exporting };
     Kind kind = Kind::names;
     std::optional<QString> detail;
     std::optional<double> fraction; // 0 to 1; absent when the progress is unknown

@@ -1,0 +1,223 @@
+#include "Zervikon/Workflow/PDFExportFiles.h"
+
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUuid>
+
+#include <cerrno>
+#include <future>
+#include <vector>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace zv::PDFExportFiles {
+
+namespace {
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+[[noreturn]] void fail(const QString& what, int error)
+{
+    throw ExportFileError(QStringLiteral("%1: %2").arg(what, systemText(error)));
+}
+
+bool isSplitCharacter(QChar c)
+{
+    return c == u'/' || c == u':' || c.category() == QChar::Other_Control;
+}
+
+// The longest prefix of whole characters (code points, surrogate pairs kept together) whose
+// UTF-8 form holds at most `limit` bytes.
+QString cutToUtf8Bytes(const QString& text, qsizetype limit)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : char32_t(text[i].unicode());
+        const qsizetype size = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (bytes + size > limit)
+            break;
+        bytes += size;
+        i += pair ? 2 : 1;
+    }
+    return text.left(i);
+}
+
+void removeTree(const QString& path) { QDir(path).removeRecursively(); }
+
+// Writes a new file of the staging folder and hands back its open descriptor. The folder is
+// private to this export and removed on failure, so the file needs no atomic replacement.
+int writeStaged(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail(QStringLiteral("Kan %1 niet schrijven").arg(QFileInfo(path).fileName()), errno);
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            fail(QStringLiteral("Kan %1 niet schrijven").arg(QFileInfo(path).fileName()), error);
+        }
+        p += n;
+        left -= n;
+    }
+    return fd;
+}
+
+// Files written to the staging folder reach the disk on a thread of their own while the next file
+// is built; every one is on disk before anything is moved into the chosen folder.
+class StagedSync {
+public:
+    ~StagedSync() { wait(); }
+    void add(int fd, QString name)
+    {
+        entries_.push_back({std::async(std::launch::async, [fd] { return ::fdatasync(fd) == 0 ? 0 : errno; }), fd,
+                         std::move(name)});
+    }
+    // Throws the first failure.
+    void finish()
+    {
+        std::optional<std::pair<QString, int>> failure;
+        for (Entry& e : entries_) {
+            const int error = e.result.get();
+            if (::close(e.fd) != 0 && !failure)
+                failure = std::pair{e.name, errno};
+            if (error && !failure)
+                failure = std::pair{e.name, error};
+        }
+        entries_.clear();
+        if (failure)
+            fail(QStringLiteral("Kan %1 niet schrijven").arg(failure->first), failure->second);
+    }
+
+private:
+    void wait()
+    {
+        for (Entry& e : entries_) {
+            e.result.wait();
+            ::close(e.fd);
+        }
+        entries_.clear();
+    }
+    struct Entry {
+        std::future<int> result;
+        int fd;
+        QString name;
+    };
+    std::vector<Entry> entries_;
+};
+
+} // namespace
+
+QString normalizedName(const QString& name)
+{
+    // Case folding only: accents and widths still count.
+    return name.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+QString exportFileName(const QString& base, const QString& sourceName, QSet<QString>& taken)
+{
+    QString stem = QFileInfo(sourceName).fileName();
+    if (stem.isEmpty())
+        stem = sourceName;
+    const qsizetype dot = stem.lastIndexOf(u'.');
+    if (dot >= 0 && stem.mid(dot + 1).compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0)
+        stem.truncate(dot);
+    QString cleaned;
+    cleaned.reserve(stem.size());
+    for (QChar c : stem)
+        cleaned.append(isSplitCharacter(c) ? QChar(u'-') : c);
+    const QString prefix = cutToUtf8Bytes(base + QStringLiteral(" \u2013 ") + cleaned, 230);
+    QString name = prefix + QStringLiteral(".pdf");
+    for (qint64 counter = 2; taken.contains(normalizedName(name)); ++counter)
+        name = QStringLiteral("%1 (%2).pdf").arg(prefix).arg(counter);
+    taken.insert(normalizedName(name));
+    return name;
+}
+
+void moveWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::syscall(SYS_renameat2, AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        fail(QStringLiteral("Kan %1 niet bewaren").arg(QFileInfo(to).fileName()), error);
+    // A file system without no-replace renames: a hard link fails on an existing name as well.
+    if (::link(a.constData(), b.constData()) != 0)
+        fail(QStringLiteral("Kan %1 niet bewaren").arg(QFileInfo(to).fileName()), errno);
+    ::unlink(a.constData());
+}
+
+void save(const QList<Item>& items, const QString& filename, const QString& folder,
+          const std::function<void(qsizetype, qsizetype)>& progress)
+{
+    QDir dir(folder);
+    if (!QFileInfo(folder).isDir())
+        fail(QStringLiteral("Kan de map %1 niet lezen").arg(folder), ENOTDIR);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!dir.isReadable())
+        fail(QStringLiteral("Kan de map %1 niet lezen").arg(folder), EACCES);
+    QSet<QString> taken;
+    for (const QString& entry : entries)
+        taken.insert(normalizedName(entry));
+
+    const QString base = QFileInfo(QFileInfo(filename).fileName()).completeBaseName();
+    const QString staging =
+        dir.filePath(QStringLiteral(".zervikon-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (::mkdir(QFile::encodeName(staging).constData(), 0777) != 0)
+        fail(QStringLiteral("Kan geen map maken in %1").arg(folder), errno);
+
+    QStringList names;
+    try {
+        StagedSync sync;
+        for (const Item& item : items) {
+            const QString name = exportFileName(base, item.sourceName, taken);
+            // One file's bytes at a time.
+            sync.add(writeStaged(QDir(staging).filePath(name), item.build()), name);
+            names.append(name);
+            if (progress)
+                progress(names.size(), items.size());
+        }
+        sync.finish();
+    } catch (...) {
+        removeTree(staging);
+        throw;
+    }
+
+    QStringList moved;
+    for (const QString& name : names) {
+        const QString target = dir.filePath(name);
+        try {
+            moveWithoutReplacing(QDir(staging).filePath(name), target);
+        } catch (...) {
+            for (const QString& done : moved)
+                QFile::remove(done);
+            removeTree(staging);
+            throw;
+        }
+        moved.append(target);
+    }
+    removeTree(staging);
+}
+
+} // namespace zv::PDFExportFiles

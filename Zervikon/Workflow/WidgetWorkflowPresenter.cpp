@@ -1,0 +1,120 @@
+#include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
+
+#include "Zervikon/PDF/NativePDFPrinter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zv {
+
+WidgetWorkflowPresenter::WidgetWorkflowPresenter(QWidget* window, Hooks hooks) : window_(window), hooks_(std::move(hooks))
+{
+}
+
+int WidgetWorkflowPresenter::runAlert(const WorkflowAlert& alert)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), alert.message, QMessageBox::NoButton, window_);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(alert.informativeText);
+    QList<QAbstractButton*> buttons;
+    QPushButton* defaultButton = nullptr;
+    for (const WorkflowAlert::Button& b : alert.buttons) {
+        QPushButton* button = box.addButton(b.title, b.destructive ? QMessageBox::DestructiveRole
+                                                                   : (b.key == WorkflowAlert::Key::escape
+                                                                          ? QMessageBox::RejectRole
+                                                                          : QMessageBox::AcceptRole));
+        buttons.append(button);
+        if (b.key == WorkflowAlert::Key::returnKey)
+            defaultButton = button;
+        if (b.key == WorkflowAlert::Key::escape)
+            box.setEscapeButton(button);
+    }
+    if (!defaultButton && !buttons.isEmpty())
+        defaultButton = static_cast<QPushButton*>(buttons.first());
+    box.setDefaultButton(defaultButton);
+    box.exec();
+    const int index = int(buttons.indexOf(box.clickedButton()));
+    // Closed without a button: as the escape button, else the default.
+    if (index >= 0)
+        return index;
+    return int(buttons.indexOf(box.escapeButton() ? box.escapeButton() : defaultButton));
+}
+
+bool WidgetWorkflowPresenter::chooseImportFiles(const ImportPanelRequest& request,
+                                                std::function<void(QStringList)> onSelect)
+{
+    if (!window_ || QApplication::activeModalWidget())
+        return false;
+    for (QDialog* sheet : window_->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (sheet->isVisible())
+            return false;
+    auto* panel = new QFileDialog(window_, request.title);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    panel->setMimeTypeFilters(request.mimeTypes);
+    QObject::connect(panel, &QFileDialog::filesSelected, panel, [onSelect](const QStringList& files) { onSelect(files); });
+    panel->open();
+    return true;
+}
+
+std::optional<QString> WidgetWorkflowPresenter::chooseSaveLocation(const QString& filename, const QString& mimeType)
+{
+    QFileDialog panel(window_);
+    panel.setWindowModality(Qt::ApplicationModal);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setMimeTypeFilters({mimeType});
+    panel.selectFile(filename);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    return panel.selectedFiles().first();
+}
+
+std::optional<QString> WidgetWorkflowPresenter::chooseExportFolder(const FolderPanelRequest& request)
+{
+    QFileDialog panel(window_, request.title);
+    panel.setWindowModality(Qt::ApplicationModal);
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setOption(QFileDialog::ShowDirsOnly);
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setLabelText(QFileDialog::Accept, request.prompt);
+    panel.setLabelText(QFileDialog::Reject, QStringLiteral("Annuleer"));
+    if (auto* grid = qobject_cast<QGridLayout*>(panel.layout())) {
+        auto* message = new QLabel(request.message, &panel);
+        message->setTextFormat(Qt::PlainText);
+        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    return panel.selectedFiles().first();
+}
+
+void WidgetWorkflowPresenter::printPDF(const QByteArray& pdf, const QString& title, bool a3)
+{
+    NativePDFPrinter::printDocument(pdf, title, a3, window_);
+}
+
+void WidgetWorkflowPresenter::playSound(GradingSoundCue cue)
+{
+    if (hooks_.playSound)
+        hooks_.playSound(cue);
+}
+
+void WidgetWorkflowPresenter::expectPlacementSound(const QUuid& markID)
+{
+    if (hooks_.expectPlacementSound)
+        hooks_.expectPlacementSound(markID);
+}
+
+void WidgetWorkflowPresenter::inspectSpreadsheet(const QString& path)
+{
+    if (hooks_.inspectSpreadsheet)
+        hooks_.inspectSpreadsheet(path);
+}
+
+} // namespace zv

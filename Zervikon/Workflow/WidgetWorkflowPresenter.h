@@ -1,0 +1,35 @@
+#pragma once
+// The workflow actions' presenter for a project window: application-modal alerts, the open panel
+// as a window-modal sheet, the save and folder panels, the print panel. The grading sounds and
+// the spreadsheet inspection belong to the window and are passed in.
+#include "Zervikon/Workflow/WorkflowPresenter.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace zv {
+
+class WidgetWorkflowPresenter final : public WorkflowPresenter {
+public:
+    struct Hooks {
+        std::function<void(GradingSoundCue)> playSound;
+        std::function<void(const QUuid&)> expectPlacementSound;
+        std::function<void(const QString&)> inspectSpreadsheet;
+    };
+    WidgetWorkflowPresenter(QWidget* window, Hooks hooks);
+
+    int runAlert(const WorkflowAlert& alert) override;
+    bool chooseImportFiles(const ImportPanelRequest& request, std::function<void(QStringList)> onSelect) override;
+    std::optional<QString> chooseSaveLocation(const QString& filename, const QString& mimeType) override;
+    std::optional<QString> chooseExportFolder(const FolderPanelRequest& request) override;
+    void printPDF(const QByteArray& pdf, const QString& title, bool a3) override;
+    void playSound(GradingSoundCue cue) override;
+    void expectPlacementSound(const QUuid& markID) override;
+    void inspectSpreadsheet(const QString& path) override;
+
+private:
+    QPointer<QWidget> window_;
+    Hooks hooks_;
+};
+
+} // namespace zv

@@ -1,0 +1,241 @@
+#include "Platform/Pdf/PdfRaster.h"
+#include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Workflow/PDFExportFiles.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ProjectBuilder.h"
+#include "tests/support/WorkflowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace ExportActionsTest {
+
+using test::WorkflowFixture;
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+PDFExportFiles::Item item(const QString& name, QByteArray bytes = "%PDF-1.4\n")
+{
+    return {name, [bytes] { return bytes; }};
+}
+
+TEST(PDFExportFiles, NamesFromTheScanFilesCleanedCutAndFreeOfCollisions)
+{
+    QSet<QString> taken{PDFExportFiles::normalizedName(QString::fromUtf8("NAGEKEKEN LEERLINGWERK – KLAS 3A.PDF"))};
+    const QString base = QStringLiteral("Nagekeken leerlingwerk");
+    const auto name = [&](const QString& source) { return PDFExportFiles::exportFileName(base, source, taken); };
+    EXPECT_EQ(name("klas 3a.pdf"), QString::fromUtf8("Nagekeken leerlingwerk – klas 3a (2).pdf"));
+    EXPECT_EQ(name("klas 3a.pdf"), QString::fromUtf8("Nagekeken leerlingwerk – klas 3a (3).pdf"));
+    EXPECT_EQ(name("klas 3b.pdf"), QString::fromUtf8("Nagekeken leerlingwerk – klas 3b.pdf"));
+    EXPECT_EQ(name("toets 1:2.PDF"), QString::fromUtf8("Nagekeken leerlingwerk – toets 1-2.pdf"));
+    EXPECT_EQ(name("foto.jpg"), QString::fromUtf8("Nagekeken leerlingwerk – foto.jpg.pdf"));
+    EXPECT_EQ(name(QString::fromUtf8("tab\tregel.pdf")), QString::fromUtf8("Nagekeken leerlingwerk – tab-regel.pdf"));
+    const QString longName = PDFExportFiles::exportFileName(base, QString(200, QChar(0x00E9)) + ".pdf", taken);
+    const QByteArray stem = longName.chopped(4).toUtf8();
+    EXPECT_LE(stem.size(), 230);
+    EXPECT_GE(stem.size(), 229);
+    EXPECT_TRUE(longName.endsWith(QString(QChar(0x00E9)) + ".pdf"));
+}
+
+TEST(PDFExportFiles, AllOrNothing)
+{
+    QTemporaryDir dir;
+    // The second of three fails to build: nothing reaches the folder, no staging folder stays.
+    const QList<PDFExportFiles::Item> failing{
+        item("a.pdf"), {"b.pdf", []() -> QByteArray { throw std::runtime_error("kapot"); }}, item("c.pdf")};
+    EXPECT_THROW(PDFExportFiles::save(failing, "Nagekeken leerlingwerk.pdf", dir.path()), std::runtime_error);
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+
+    // A file that appears after the listing is never replaced: the move fails and the export
+    // leaves the folder as it found it, with that file untouched.
+    const QString intruder = dir.filePath(QString::fromUtf8("Nagekeken leerlingwerk – b.pdf"));
+    const QList<PDFExportFiles::Item> racing{item("a.pdf"), item("b.pdf"), {"c.pdf", [&] {
+                                                 QFile f(intruder);
+                                                 f.open(QIODevice::WriteOnly);
+                                                 f.write("van iemand anders");
+                                                 return QByteArray("%PDF-1.4\n");
+                                             }}};
+    EXPECT_THROW(PDFExportFiles::save(racing, "Nagekeken leerlingwerk.pdf", dir.path()), ExportFileError);
+    EXPECT_EQ(entries(dir.path()), QStringList{QString::fromUtf8("Nagekeken leerlingwerk – b.pdf")});
+    QFile kept(intruder);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "van iemand anders");
+
+    PDFExportFiles::save({item("a.pdf"), item("a.pdf")}, "Nagekeken leerlingwerk.pdf", dir.path());
+    EXPECT_EQ(entries(dir.path()).size(), 3);
+}
+
+// Two scan files of scanned pages with one graded pupil each.
+Project gradedClass()
+{
+    Project p;
+    for (const QString& name : {QStringLiteral("klas 3a.pdf"), QStringLiteral("klas 3b.pdf")}) {
+        test::ExamPage page;
+        ScanFile scan(QUuid::createUuid(), name,
+                      test::scannedPages({test::scanImage(page, 100), test::scanImage(page, 100)}));
+        Student s = test::student(name.chopped(4), scan.pages());
+        ErrorMark m = test::mark("1", scan.pages()[0], CorrectionMarkKind::deduction);
+        m.x = 0.3;
+        m.y = 0.7;
+        s.marks = {m};
+        s.scores = {{"1", 2}};
+        p.scans.append(scan);
+        p.students.append(s);
+    }
+    p.questions = {test::question("1", 3)};
+    return p;
+}
+
+QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// pdfimages -list: the columns that describe each image stream (size, colour, encoding, bytes).
+QStringList imageStreams(const QString& path)
+{
+    QStringList result;
+    const QStringList lines = run("pdfimages", {"-list", path}).split('\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList c = lines[i].simplified().split(' ');
+        if (c.size() >= 15)
+            result.append(QStringList{c[3], c[4], c[5], c[6], c[7], c[8], c[14]}.join(' '));
+    }
+    return result;
+}
+
+TEST(ExportActions, CorrectedA4PerScanFileKeepsTheScansAndShowsTheMarks)
+{
+    if (QStandardPaths::findExecutable("qpdf").isEmpty() || QStandardPaths::findExecutable("pdfimages").isEmpty())
+        GTEST_SKIP() << "qpdf and poppler-utils are needed";
+    QTemporaryDir dir;
+    WorkflowFixture f(gradedClass());
+    f.presenter.folder = dir.path();
+    f.actions->exportPDF();
+    f.settle();
+    ASSERT_FALSE(f.state.failure) << f.state.failure->toStdString();
+    // Every answer graded: no confirmation.
+    EXPECT_TRUE(f.presenter.alerts.isEmpty());
+    ASSERT_EQ(f.presenter.folderPanels.size(), 1);
+    EXPECT_EQ(f.presenter.folderPanels[0].title, "Kies een map voor de pdf-export");
+    const QStringList written = entries(dir.path());
+    ASSERT_EQ(written, (QStringList{QString::fromUtf8("Nagekeken leerlingwerk – klas 3a.pdf"),
+                                    QString::fromUtf8("Nagekeken leerlingwerk – klas 3b.pdf")}));
+    EXPECT_EQ(f.tasks.lastOutcome(), BackgroundTaskOutcome::success);
+
+    QTemporaryDir scans;
+    const QString source = scans.filePath("scan.pdf");
+    {
+        QFile out(source);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.project().scans[0].data());
+    }
+    const QString exported = dir.filePath(written[0]);
+    int status = -1;
+    run("qpdf", {"--check", exported}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(imageStreams(exported), imageStreams(source));
+    EXPECT_EQ(imageStreams(exported).size(), 2);
+
+    // The mark lies where it was placed: the exported page differs from the plain scan near it.
+    QFile in(exported);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    pdf::RasterDocument document(in.readAll());
+    const QImage page = document.render(0, 600).convertToFormat(QImage::Format_RGB32);
+    const QImage plain = pdf::RasterDocument(f.project().scans[0].data()).render(0, 600).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    // The correction ink: red and blue well above green.
+    const auto inkAround = [](const QImage& image, QPointF unit) {
+        const QRect box(int((unit.x() - 0.04) * image.width()), int((unit.y() - 0.04) * image.height()),
+                        int(0.08 * image.width()), int(0.08 * image.height()));
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() - c.green() > 80 && c.blue() - c.green() > 40;
+            }
+        return count;
+    };
+    EXPECT_GT(inkAround(page, {0.3, 0.7}), 20);
+    EXPECT_EQ(inkAround(plain, {0.3, 0.7}), 0);
+    EXPECT_EQ(inkAround(page, {0.7, 0.3}), 0);
+}
+
+TEST(ExportActions, IncompleteGradingAsksAndReturnCancels)
+{
+    Project p = gradedClass();
+    p.questions.append(test::question("2", 2));
+    WorkflowFixture f(p);
+    f.presenter.folder = QDir::tempPath();
+    f.actions->exportPDF();
+    ASSERT_EQ(f.presenter.alerts.size(), 1);
+    const WorkflowAlert& alert = f.presenter.alerts[0];
+    EXPECT_EQ(alert.message, "De correctie is nog niet voltooid");
+    EXPECT_EQ(alert.buttons[0].title, "Annuleer");
+    EXPECT_EQ(alert.buttons[0].key, WorkflowAlert::Key::returnKey);
+    EXPECT_EQ(alert.buttons[1].title, "Exporteer toch");
+    EXPECT_TRUE(f.presenter.folderPanels.isEmpty());
+    f.actions->savePDFExports({}, "Nagekeken leerlingwerk.pdf");
+    EXPECT_EQ(f.state.failure, "De PDF-export kon niet worden gemaakt.");
+}
+
+TEST(Overprint, CalibrationLimitsSideOrderAndTestSheet)
+{
+    struct Case {
+        OverprintCalibration calibration;
+        bool valid;
+    };
+    for (const Case& c : {Case{{50, -50, 0, 0}, true}, Case{{50.5, 0, 0, 0}, false},
+                          Case{{0, std::nan(""), 0, 0}, false}, Case{{0, 0, INFINITY, 0}, false}}) {
+        EXPECT_EQ(isValidCalibration(c.calibration), c.valid);
+        EXPECT_EQ(OverprintOptionsContent::make({}, c.calibration).canExport, c.valid);
+    }
+    EXPECT_EQ(OverprintOptionsContent::make({}, {60, 0, 0, 0}).disabledReason,
+              QString::fromUtf8("Gebruik een verschuiving tussen −50 en 50 mm."));
+
+    OverprintSheet full{{3, 0, {}, {}}, OverprintSide{1, 2, {}, {}}};
+    OverprintSheet single{{5, 4, {}, {}}, std::nullopt};
+    const auto sides = WorkflowActions::overprintSideOrder({full, single}, {1, 2, 3, 4});
+    ASSERT_EQ(sides.size(), 3);
+    EXPECT_EQ(sides[0].offsetMM, QPointF(1, 2));
+    EXPECT_EQ(sides[1].offsetMM, QPointF(3, 4));
+    EXPECT_EQ(sides[2].side.leftPageIndex, 5);
+    const QUuid scan = QUuid::createUuid();
+    const auto halves = WorkflowActions::overprintPDFSides(scan, sides, {}, {0, 1, 2, 4, 5});
+    EXPECT_FALSE(halves[0].left.scanPageIndex); // page 3 was removed: an empty half, the side stays
+    EXPECT_EQ(halves[0].right.scanPageIndex, 0);
+
+    // The booklet of the class: the test sheet holds the first sheet's two sides.
+    QFile booklet(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/scans-a3-booklet.pdf"));
+    if (!booklet.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "class data missing";
+    Project p;
+    p.scans = {BookletSupport::importScan("boekje.pdf", booklet.readAll())};
+    WorkflowFixture f(p);
+    const OverprintSummary summary = f.actions->overprintSummary();
+    EXPECT_GT(summary.sheetCount, 1);
+    EXPECT_FALSE(summary.hasOtherPages);
+    const auto test = f.actions->overprintExportFiles(OverprintScope::testSheet, {});
+    ASSERT_EQ(test.size(), 1);
+    EXPECT_EQ(pdf::RasterDocument(test[0].build()).pageCount(), 2);
+    EXPECT_TRUE(f.actions->overprintExportFiles(OverprintScope::batch, {51, 0, 0, 0}).isEmpty());
+    const auto preview = f.actions->analysisOverprintPreview(p.scans[0].id, 999);
+    EXPECT_EQ(preview.index, summary.sideCount - 1);
+}
+
+} // namespace ExportActionsTest
+} // namespace zv
