@@ -8,6 +8,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QLabel;
 class QPushButton;
 
 namespace zv {
@@ -23,8 +24,8 @@ public:
 private:
     class Badge;
     Badge* badge_;
-    class QLabel* title_;
-    class QLabel* subtitle_;
+    QLabel* title_;
+    QLabel* subtitle_;
 };
 
 class WorkspaceBlockedView : public QScrollArea {

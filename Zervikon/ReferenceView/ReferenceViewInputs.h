@@ -3,6 +3,7 @@
 // to its view on every update: it remembers what it applied last and decides from the difference
 // whether the view reloads, goes to a page, refocuses, refits or only restyles.
 #include "Zervikon/Canvas/PDFPageFitRequest.h"
+#include "Zervikon/Canvas/AnalysisCorrectionActions.h"
 #include "Zervikon/Canvas/AssignmentDropRules.h"
 #include "Zervikon/Chrome/WorkspaceTransition.h"
 #include "Zervikon/Model/Records.h"
@@ -41,19 +42,6 @@ struct AnalysisCorrectionRegion {
     QList<ErrorMark> marks;
     QList<ScanScoreLabel> scores;
     QList<ExamPaperAnnotation> paperAnnotations;
-};
-
-// How corrections edited on analysis pages are saved into the project.
-struct AnalysisCorrectionActions {
-    std::function<void(QUuid, QString)> saveComment;
-    std::function<void(QUuid, PageRef, QPointF)> moveComment;
-    std::function<void(QUuid, QPointF)> moveStroke;
-    std::function<void(QString, PageRef, QPointF, std::optional<double>)> moveScore;
-    std::function<void(ExamPaperAnnotationKind, PageRef, std::optional<QPointF>)> movePaperAnnotation;
-    std::function<void(QString, PageRef, QString)> saveScoreComment;
-    std::function<void(QString, PageRef, QPointF, QPointF, QString)> addQuestionComment;
-    std::function<void(QString, PageRef, QPointF)> moveScoreComment;
-    std::function<void(QString, PageRef)> alignScores; // optional
 };
 
 struct PDFPreviewInputs {

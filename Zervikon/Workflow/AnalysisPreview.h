@@ -2,6 +2,7 @@
 // What the analysis step's previews show and how their edits reach the project: the A4 preview
 // of one student's corrected pages, the A3 overprint preview of one scan file, and the edit
 // callbacks of both.
+#include "Zervikon/Canvas/AnalysisCorrectionActions.h"
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/ProjectExamPaper.h"
 #include "Zervikon/Model/WorkspaceState.h"
@@ -20,23 +21,6 @@
 #include <variant>
 
 namespace zv {
-
-struct AnalysisCorrectionActions {
-    std::function<void(const QUuid& mark, const QString& text)> saveComment;
-    std::function<void(const QUuid& mark, const PageRef& page, QPointF point)> moveComment;
-    std::function<void(const QUuid& mark, QPointF point)> moveStroke;
-    std::function<void(const QString& question, const PageRef& page, QPointF point, std::optional<double> snappedCenterX)>
-        moveScore;
-    std::function<void(ExamPaperAnnotationKind kind, const PageRef& page, std::optional<QPointF> point)>
-        movePaperAnnotation;
-    std::function<void(const QString& question, const PageRef& page, const QString& text)> saveScoreComment;
-    std::function<void(const QString& question, const PageRef& page, QPointF markPoint, QPointF commentPoint,
-                       const QString& text)>
-        addQuestionComment;
-    std::function<void(const QString& question, const PageRef& page, QPointF point)> moveScoreComment;
-    // Optional.
-    std::function<void(const QString& question, const PageRef& page)> alignScores;
-};
 
 struct AnalysisDocumentPreview {
     struct A4 {

@@ -1,0 +1,31 @@
+#pragma once
+// How corrections edited on the analysis step's previews are saved into the project.
+#include "Zervikon/Model/PageRef.h"
+#include "Zervikon/Model/ProjectExamPaper.h"
+
+#include <QPointF>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace zv {
+
+struct AnalysisCorrectionActions {
+    std::function<void(const QUuid& mark, const QString& text)> saveComment;
+    std::function<void(const QUuid& mark, const PageRef& page, QPointF point)> moveComment;
+    std::function<void(const QUuid& mark, QPointF point)> moveStroke;
+    std::function<void(const QString& question, const PageRef& page, QPointF point, std::optional<double> snappedCenterX)>
+        moveScore;
+    std::function<void(ExamPaperAnnotationKind kind, const PageRef& page, std::optional<QPointF> point)>
+        movePaperAnnotation;
+    std::function<void(const QString& question, const PageRef& page, const QString& text)> saveScoreComment;
+    std::function<void(const QString& question, const PageRef& page, QPointF markPoint, QPointF commentPoint,
+                       const QString& text)>
+        addQuestionComment;
+    std::function<void(const QString& question, const PageRef& page, QPointF point)> moveScoreComment;
+    // Optional.
+    std::function<void(const QString& question, const PageRef& page)> alignScores;
+};
+
+} // namespace zv
