@@ -266,12 +266,14 @@ GradingStepActions::GradingStepActions(const ProjectWindowContext& context, Stat
 
 const Project& GradingStepActions::project() const { return context_.document.project(); }
 
-bool GradingStepActions::write(const Project& changed, const QString& actionName)
+bool GradingStepActions::write(const Project& changed, const QString& actionName, bool animated)
 {
     MarkingDocument value = context_.document.value();
     value.project = changed;
     const quint64 before = context_.document.revision();
+    writingAnimated_ = animated;
     context_.document.write(value, actionName);
+    writingAnimated_ = false;
     return context_.document.revision() != before;
 }
 
@@ -300,9 +302,10 @@ std::optional<QUuid> GradingStepActions::placeMark(const PageRef& page, QPointF 
     const bool forward = student.scores.value(question->number) >= beforePoints;
     const QUuid studentID = student.id, questionID = question->id;
     sounds_.expectPlacement(mark->id);
-    if (!write(changed, GradingStepTexts::placeMark))
-        return std::nullopt;
+    // The event goes first, so the badge does not also flip for the unanimated change.
     animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
+    if (!write(changed, GradingStepTexts::placeMark, true))
+        return std::nullopt;
     return mark->id;
 }
 
@@ -327,10 +330,10 @@ bool GradingStepActions::removeMark(const QUuid& markID)
         }
         const bool forward = changed.students[i].scores.value(q->number, -1) >= beforePoints;
         const QUuid studentID = s.id, questionID = q->id;
-        if (!write(changed, GradingStepTexts::removeMark))
+        animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
+        if (!write(changed, GradingStepTexts::removeMark, true))
             return false;
         sounds_.play(GradingSound::markRemoved);
-        animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
         return true;
     }
     return false;
@@ -340,21 +343,15 @@ void GradingStepActions::switchGradingMethod(GradingMethod method)
 {
     const WindowState& state = state_();
     const Project& current = project();
-    const std::optional<qsizetype> index = WindowLookups::studentIndex(current, state);
+    const Student* student = WindowLookups::student(current, state);
     const Question* question = WindowLookups::question(current, state);
-    if (!index || !question || WindowLookups::activeGradingMethod(current, state) == method)
+    if (!student || !question)
         return;
     Project changed = current;
-    Student& student = changed.students[*index];
-    // A method applies to an answer without glyph marks; a marked answer keeps its own.
-    if (student.hasGradingGlyph(question->number) || student.isNotAttempted(question->number)) {
-        sounds_.play(GradingSound::warning);
+    if (!changed.changeGradingMethod(method, student->id, question->number, state.preferences.defaultGradingMethod))
         return;
-    }
-    student.rememberGradingMethod(method, question->number);
-    const QUuid studentID = student.id, questionID = question->id;
-    if (write(changed, GradingStepTexts::switchMethod))
-        animateGradingScore(GradingScoreEffect{GradingScoreEffect::WhitePulse{}}, studentID, questionID);
+    animateGradingScore(GradingScoreEffect{GradingScoreEffect::WhitePulse{}}, student->id, question->id);
+    write(changed, GradingStepTexts::switchMethod, true);
 }
 
 GradingMethodActions GradingStepActions::methodActions()
@@ -378,7 +375,6 @@ void GradingStepActions::animateGradingScore(const GradingScoreEffect& effect, c
         return;
     const GradingBadgeEvent event{QUuid::createUuid(), GradingBadgeSelection{student, question}, effect};
     update_([&](WindowState& s) { s.gradingBadgeEvent = event; });
-    lastSnapshot_ = GradingHeader::snapshot(project(), state_());
 }
 
 void GradingStepActions::reportScoreLimit()
@@ -396,7 +392,7 @@ void GradingStepActions::reportScoreLimit()
 void GradingStepActions::observeBadge()
 {
     const GradingBadgeSnapshot now = GradingHeader::snapshot(project(), state_());
-    if (lastSnapshot_ && now != *lastSnapshot_) {
+    if (lastSnapshot_ && now != *lastSnapshot_ && !writingAnimated_) {
         if (now.selection == lastSnapshot_->selection) {
             if (const std::optional<GradingScoreEffect> flip = now.flipForUnanimatedChange(*lastSnapshot_)) {
                 const GradingBadgeEvent event{QUuid::createUuid(), now.selection, *flip};

@@ -145,7 +145,8 @@ public:
     const std::optional<CloudAssessmentMode>& cloudSelection() const { return cloudSelection_; }
 
 private:
-    bool write(const Project& changed, const QString& actionName);
+    // `animated`: the action started the badge's animation itself.
+    bool write(const Project& changed, const QString& actionName, bool animated = false);
     void fail(const QString& message);
 
     ProjectWindowContext context_;
@@ -154,6 +155,7 @@ private:
     GradingSounds sounds_;
     std::optional<GradingBadgeSnapshot> lastSnapshot_;
     std::optional<CloudAssessmentMode> cloudSelection_;
+    bool writingAnimated_ = false;
 };
 
 } // namespace zv

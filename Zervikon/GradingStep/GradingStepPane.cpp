@@ -594,17 +594,14 @@ void GradingStepPane::setCanvas(QWidget* canvas)
         canvasColumn_->addWidget(canvas, 1);
 }
 
-void GradingStepPane::documentChanged(const ProjectChange&)
-{
-    actions_->observeBadge();
-    refresh();
-}
+void GradingStepPane::documentChanged(const ProjectChange&) { refresh(); }
 
 void GradingStepPane::refresh()
 {
     if (refreshing_)
         return;
     refreshing_ = true;
+    actions_->observeBadge();
     const WindowState& state = state_();
     const Project& project = context_.document.project();
     const bool dark = isDark(this);
@@ -727,7 +724,6 @@ void GradingStepPane::select(int row)
         s.questionNumber = question;
         s.gradingBoundaryFeedback.reset();
     });
-    actions_->observeBadge();
     refresh();
 }
 
