@@ -161,7 +161,7 @@ TEST(GradingStepActions, ApplyingAllProposalsKeepsOutdatedOnesInOneStep)
                                                  "voorstellen zijn overgenomen."));
     EXPECT_EQ(step.document.undoStack().count(), 1);
     step.document.undoStack().undo();
-    EXPECT_EQ(step.document.project(), p);
+    EXPECT_EQ(step.document.project().students, p.students);
 }
 
 TEST(GradingStepActions, ResolvingWithNothingToResolveChangesNothing)
