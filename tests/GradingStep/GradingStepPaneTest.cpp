@@ -1,9 +1,11 @@
 // The grading step over the class data: one pupil graded by clicks on the scan, deductive and
 // additive questions, with the sidebar, the badge, the tick numbers and the undo stack.
+#include <QMenu>
+
+#include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
-#include "Zervikon/Chrome/ToolbarControls.h"
 
 #include <QLabel>
 #include <QToolButton>

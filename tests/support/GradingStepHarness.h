@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace zv::test {
