@@ -418,16 +418,16 @@ GradingHeaderView::GradingHeaderView(Scheduler& clock, QWidget* parent) : QWidge
     warning_->setAccessibleName(GradingHeaderTexts::limitsLabel);
     warning_->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 18, QColor(255, 149, 0),
                                         devicePixelRatioF()));
-    row->addWidget(warning_);
+    row->addWidget(warning_, 0, Qt::AlignVCenter);
     status_ = new QLabel(this);
-    row->addWidget(status_);
+    row->addWidget(status_, 0, Qt::AlignVCenter);
     auto* score = new QLabel(GradingHeaderTexts::score, this);
     QFont sf = score->font();
     sf.setWeight(QFont::Medium);
     score->setFont(sf);
-    row->addWidget(score);
+    row->addWidget(score, 0, Qt::AlignVCenter);
     badge_ = new GradingScoreBadge(clock, this);
-    row->addWidget(badge_);
+    row->addWidget(badge_, 0, Qt::AlignVCenter);
     const auto option = [](const QString& label, GradingMethod method) {
         return ToolbarModeOption{label, method == GradingMethod::deductive ? QStringLiteral("xmark") : QStringLiteral("checkmark")};
     };
@@ -440,13 +440,13 @@ GradingHeaderView::GradingHeaderView(Scheduler& clock, QWidget* parent) : QWidge
         if (!updating_ && methodPicked)
             methodPicked(index == 0 ? GradingMethod::deductive : GradingMethod::additive);
     });
-    row->addWidget(method_);
+    row->addWidget(method_, 0, Qt::AlignVCenter);
     menuButton_ = symbolButton(ScoreMenu::symbol, ScoreMenu::title, this);
     menuButton_->setIconSize(QSize(18, 18));
     menu_ = new NativeActionMenu(this);
     menu_->tint = accent(WorkStep::marking);
     QObject::connect(menuButton_, &QToolButton::clicked, this, [this] { menu_->open(menuButton_); });
-    row->addWidget(menuButton_);
+    row->addWidget(menuButton_, 0, Qt::AlignVCenter);
 }
 
 void GradingHeaderView::setContent(const GradingHeaderContent& c, bool reduceMotion, bool dark)
