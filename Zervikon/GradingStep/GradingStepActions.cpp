@@ -306,6 +306,7 @@ std::optional<QUuid> GradingStepActions::placeMark(const PageRef& page, QPointF 
     animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
     if (!write(changed, GradingStepTexts::placeMark, true))
         return std::nullopt;
+    reportMarkOutsideQuestion(point, page);
     return mark->id;
 }
 
@@ -387,6 +388,29 @@ void GradingStepActions::reportScoreLimit()
     sounds_.play(GradingSound::warning);
     animateGradingScore(GradingScoreEffect{GradingScoreEffect::ScoreLimit{}}, project().students[*index].id,
                         question->id);
+}
+
+void GradingStepActions::reportMarkOutsideQuestion(QPointF point, const PageRef& page)
+{
+    const WindowState& state = state_();
+    const Student* student = WindowLookups::student(project(), state);
+    if (!student || !state.questionNumber || WindowLookups::assigning(state))
+        return;
+    const std::optional<ScanQuestionRange> range =
+        studentQuestionRanges(project(), *student, WindowLookups::gradingPages(project(), state))
+            .linkedRange(*state.questionNumber);
+    if (!range)
+        return;
+    bool onPage = false;
+    for (const ScanFragment& part : range->parts) {
+        if (part.page != page)
+            continue;
+        if (part.bounds.contains(point))
+            return;
+        onPage = true;
+    }
+    if (onPage)
+        update_([](WindowState& s) { s.questionGuidePulse = QUuid::createUuid(); });
 }
 
 void GradingStepActions::observeBadge()

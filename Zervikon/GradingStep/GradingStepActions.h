@@ -128,6 +128,8 @@ public:
 
     void animateGradingScore(const GradingScoreEffect& effect, const QUuid& student, const QUuid& question);
     void reportScoreLimit();
+    // A mark on a page that holds part of the question's region but outside it pulses the guide.
+    void reportMarkOutsideQuestion(QPointF point, const PageRef& page);
     // After every change of the project or selection: a score change that came without an
     // animation still flips the badge; a new selection drops the pending event.
     void observeBadge();

@@ -81,6 +81,18 @@ TEST(GradingStepActions, MarksMoveTheScoreUntilTheLimit)
     EXPECT_EQ(step.services.sounds.played.last(), QStringLiteral("Pop"));
 }
 
+TEST(GradingStepActions, AMarkOutsideTheQuestionOnItsPagePulsesTheGuide)
+{
+    WindowClass c = windowClass();
+    Step step(c.project);
+    step.state.studentID = c.pupil(WindowClass::anna).id;
+    step.state.questionNumber = QStringLiteral("1");
+    ASSERT_TRUE(step.actions->placeMark(c.page(1), QPointF(0.5, 0.2))); // inside
+    EXPECT_FALSE(step.state.questionGuidePulse);
+    ASSERT_TRUE(step.actions->placeMark(c.page(1), QPointF(0.5, 0.8))); // on its page, outside
+    EXPECT_TRUE(step.state.questionGuidePulse);
+}
+
 TEST(GradingStepActions, BadgeEventsBelongToTheGradeStepAndTheSelection)
 {
     WindowClass c = windowClass();
