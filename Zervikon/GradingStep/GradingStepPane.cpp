@@ -347,6 +347,21 @@ void GradingHeadingLabel::setLine(const GradingHeadingLine& line, bool reduceMot
         step(step);
     }
     feedbackID_ = feedback;
+    if (hasLine_) {
+        if (auto transition = GradingHeading::transitionAfterChange(line_.value, line.value, reduceMotion)) {
+            roll_ = std::move(transition);
+            rollStart_ = clock_.now();
+            const auto step = [this](auto&& self) -> void {
+                update();
+                if (rollStart_ && double((clock_.now() - *rollStart_).count()) / 1000.0 < GradingHeading::rollDuration)
+                    rollTick_ = clock_.after(16ms, [this, self] { self(self); });
+                else
+                    roll_.reset();
+            };
+            step(step);
+        }
+    }
+    hasLine_ = true;
     line_ = line;
     reduceMotion_ = reduceMotion;
     accent_ = accent;
@@ -360,6 +375,13 @@ QSize GradingHeadingLabel::sizeHint() const
 {
     const QFontMetrics fm(font());
     return {fm.horizontalAdvance(line_.value.title) + (line_.complete ? fm.height() + 5 : 0) + 8, fm.height() + 2};
+}
+
+GradingRollFrame GradingHeadingLabel::titleFrame() const
+{
+    const std::optional<double> elapsed =
+        rollStart_ && roll_ ? std::optional(double((clock_.now() - *rollStart_).count()) / 1000.0) : std::nullopt;
+    return GradingHeading::frame(line_.value, roll_, GradingHeading::phase(elapsed));
 }
 
 void GradingHeadingLabel::paintEvent(QPaintEvent*)
@@ -384,9 +406,19 @@ void GradingHeadingLabel::paintEvent(QPaintEvent*)
     QColor ink = palette().color(QPalette::WindowText);
     if (!primary_)
         ink = palette().color(QPalette::PlaceholderText);
+    const GradingRollFrame frame = titleFrame();
+    const GradingHeading::RollOffsets roll = GradingHeading::offsets(frame, height());
+    const qreal nudge = GradingHeadingNudge::offset(v, d, reduceMotion_);
+    p.setClipRect(rect());
+    if (frame.previous) {
+        QColor faded = ink;
+        faded.setAlphaF(float(ink.alphaF() * (1 - frame.phase)));
+        p.setPen(faded);
+        p.drawText(QRectF(2, *roll.previous, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(*frame.previous, Qt::ElideRight, width()));
+    }
     p.setPen(ink);
-    p.drawText(QRectF(2, GradingHeadingNudge::offset(v, d, reduceMotion_), width(), height()),
-               Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.drawText(QRectF(2, nudge + roll.value, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     if (line_.complete) {
         const qreal s = fm.height() * 0.7;
         Symbols::draw(p, QStringLiteral("checkmark"), QRectF(textWidth + 7, (height() - s) / 2, s, s),
@@ -620,11 +652,14 @@ void GradingStepPane::refresh()
     inputs.dragging = false;
     model_.update(inputs);
     sidebar_->search()->setQuery(state.gradingSearch);
-    if (const auto visible = GradingSidebarRows::visibleSelection(inputs.content)) {
+    // The selected answer is brought into view when it becomes visible, not on every redraw.
+    const auto visible = GradingSidebarRows::visibleSelection(inputs.content);
+    if (visible && (visible != revealed_ || model_.lastUpdate().reset)) {
         const int row = model_.indexOf(visible->studentID, visible->questionNumber);
         if (row >= 0)
             sidebar_->list()->scrollTo(model_.index(row), QAbstractItemView::EnsureVisible);
     }
+    revealed_ = visible;
 
     const GradingStep::AutomaticGradingFigures figures =
         GradingStep::automaticGradingFigures(project, state, actions_->hasCloudClient());

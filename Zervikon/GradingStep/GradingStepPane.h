@@ -107,6 +107,15 @@ private:
     std::optional<QUuid> feedbackID_;
     std::optional<std::chrono::milliseconds> nudgeStart_;
     ScheduledCall tick_;
+    // The title roll after the answer changed.
+    std::optional<GradingHeading::Transition> roll_;
+    std::optional<std::chrono::milliseconds> rollStart_;
+    ScheduledCall rollTick_;
+    bool hasLine_ = false;
+
+public:
+    // The frame the title draws now; for tests.
+    GradingRollFrame titleFrame() const;
 };
 
 class GradingHeaderView final : public QWidget {
@@ -192,6 +201,7 @@ private:
     QVBoxLayout* canvasColumn_;
     QPointer<QWidget> canvas_;
     NativeActionMenu* automaticMenu_;
+    std::optional<GradingSidebarSelection> revealed_;
     bool refreshing_ = false;
 };
 

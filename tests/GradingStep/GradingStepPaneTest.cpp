@@ -4,6 +4,7 @@
 
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/Settings/SidebarSearchField.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
 
@@ -40,8 +41,13 @@ TEST(GradingStepPane, GradesOnePupilByClicksOnTheScan)
     EXPECT_EQ(h.pane->sidebarModel().row(row1).score, QStringLiteral("1/3"));
     EXPECT_TRUE(h.pane->sidebarModel().row(row1).selected);
 
-    // Question 3, additive, maximum 4: three ticks numbered 1, 2, 3.
+    // Question 3, additive, maximum 4: three ticks numbered 1, 2, 3. The question line rolls forward.
     h.select(0, QStringLiteral("3"));
+    const GradingRollFrame roll = h.pane->header()->secondLine()->titleFrame();
+    EXPECT_EQ(roll.previous, QStringLiteral("Opgave 1"));
+    EXPECT_TRUE(roll.forward);
+    h.services.clock.advance(std::chrono::milliseconds(300));
+    EXPECT_FALSE(h.pane->header()->secondLine()->titleFrame().previous);
     EXPECT_EQ(h.pane->header()->methodPicker()->selectedIndex(), 1);
     for (int i = 0; i < 3; ++i)
         h.clickPage(first, QPointF(0.5 + 0.05 * i, 0.48));
@@ -106,4 +112,18 @@ TEST(GradingStepPane, MethodPickerSwitchesAnUnmarkedAnswer)
     for (const ActionMenuItem& i : h.pane->scoreMenuItems())
         titles << i.title;
     EXPECT_FALSE(titles.contains(QStringLiteral("Maximum geven")));
+}
+
+TEST(GradingStepPane, SearchFiltersTheSidebarAndKeepsTheRowsIdentity)
+{
+    const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    GradingStepHarness h(klas);
+    h.pane->show();
+    QTest::keyClicks(h.pane->sidebar()->search(), QStringLiteral("zoe"));
+    EXPECT_EQ(h.state.gradingSearch, QStringLiteral("zoe"));
+    ASSERT_EQ(h.pane->sidebarModel().rowCount(), 9); // Zoë van den Berg's section
+    EXPECT_EQ(h.pane->sidebarModel().row(0).title, klas.students[1].name);
+    EXPECT_FALSE(h.pane->sidebarModel().lastUpdate().reset);
+    h.pane->sidebar()->search()->clearSidebarQuery();
+    EXPECT_EQ(h.pane->sidebarModel().rowCount(), 24 * 9);
 }
