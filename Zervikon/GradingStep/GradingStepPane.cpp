@@ -669,7 +669,8 @@ void GradingStepPane::refresh()
     fill.setAlphaF(figures.available ? 1.0f : 0.26f);
     sidebar_->automaticGrading()->parentWidget()->setStyleSheet(
         QStringLiteral("#automaticGradingRow { background: %1; border-radius: 10px; min-height: 30px; }"
-                       " QToolButton { color: white; border: none; padding: 4px 8px; font-weight: 600; }")
+                       " QToolButton { color: white; border: none; padding: 4px 8px; font-weight: 600; }"
+                       " QToolButton:disabled { color: rgba(255, 255, 255, 150); }")
             .arg(fill.name(QColor::HexArgb)));
     sidebar_->automaticGrading()->setToolTip(figures.available ? GradingStepTexts::cloudAvailableHelp : QString());
     setDisabledReason(sidebar_->automaticGrading()->parentWidget(), figures.disabledReason);
