@@ -14,6 +14,8 @@ QString SoundSink::themeEvent(const QString& name)
         return QStringLiteral("bell");
     if (name == QLatin1String("Ping"))
         return QStringLiteral("dialog-warning");
+    if (name == QLatin1String("Basso"))
+        return QStringLiteral("dialog-error");
     return {};
 }
 

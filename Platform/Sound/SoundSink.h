@@ -1,5 +1,5 @@
 #pragma once
-// System sounds by name ("Glass", "Tink", "Pop", "Ping"), played through the desktop's sound theme.
+// System sounds by name ("Glass", "Tink", "Pop", "Ping", "Basso"), played through the desktop's sound theme.
 #include <QString>
 
 namespace zv {

@@ -1,0 +1,512 @@
+#include "Zervikon/GradingStep/GradingStepActions.h"
+
+#include "Zervikon/Cloud/CloudAssessmentError.h"
+#include "Zervikon/Cloud/CloudBatchProposalCommands.h"
+#include "Zervikon/Grading/GradingMarks.h"
+#include "Zervikon/Linking/ProjectQuestionRanges.h"
+#include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Platform/Preferences/Preferences.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace zv {
+
+QString cloudAssessmentModeTitle(CloudAssessmentMode mode)
+{
+    switch (mode) {
+    case CloudAssessmentMode::grading:
+        return QStringLiteral("Automatisch zervikon");
+    case CloudAssessmentMode::secondCorrector:
+        return QStringLiteral("Tweede corrector");
+    case CloudAssessmentMode::linking:
+        return QStringLiteral("Opgaven herkennen");
+    }
+    return {};
+}
+
+namespace GradingStep {
+
+const AutomaticGradingProposal* activeAutomaticProposal(const Project& project, const WindowState& state)
+{
+    if (!WindowLookups::marking(state))
+        return nullptr;
+    const Student* student = WindowLookups::student(project, state);
+    const Question* question = WindowLookups::question(project, state);
+    if (!student || !question || !student->automaticGradingProposals)
+        return nullptr;
+    const auto it = student->automaticGradingProposals->constFind(question->number);
+    return it == student->automaticGradingProposals->constEnd() ? nullptr : &*it;
+}
+
+std::optional<SecondCorrection> activeSecondCorrection(const Project& project, const WindowState& state)
+{
+    if (!WindowLookups::marking(state))
+        return std::nullopt;
+    const Student* student = WindowLookups::student(project, state);
+    const Question* question = WindowLookups::question(project, state);
+    if (!student || !question)
+        return std::nullopt;
+    std::optional<SecondCorrection> review = student->secondCorrection(question->number);
+    if (!review || review->maximum != question->maxPoints)
+        return std::nullopt;
+    const std::optional<ScanQuestionRange> range = studentQuestionRanges(
+        project, *student, linkingOrderedPages(project, *student)).linkedRange(question->number);
+    if (!range || range->parts != review->parts)
+        return std::nullopt;
+    return review;
+}
+
+bool hasAnyAutomaticProposal(const Project& project)
+{
+    return std::any_of(project.students.cbegin(), project.students.cend(), [](const Student& s) {
+        return s.automaticGradingProposals && !s.automaticGradingProposals->isEmpty();
+    });
+}
+
+bool canResetCorrection(const Project& project, const WindowState& state)
+{
+    const Student* student = WindowLookups::student(project, state);
+    const Question* question = WindowLookups::question(project, state);
+    return student && question && student->hasCorrection(question->number);
+}
+
+std::optional<ErrorMark> markAt(const Project& project, const WindowState& state, const PageRef& page, QPointF point)
+{
+    if (!WindowLookups::canMarkOn(project, state, page) || !state.questionNumber)
+        return std::nullopt;
+    if (!(point.x() >= 0 && point.x() <= 1 && point.y() >= 0 && point.y() <= 1))
+        return std::nullopt;
+    ErrorMark mark = ErrorMark::create(*state.questionNumber, page, point.x(), point.y());
+    mark.kind = markKind(WindowLookups::activeGradingMethod(project, state));
+    return mark;
+}
+
+ProposalApplication applyingAllProposals(const Project& project)
+{
+    ProposalApplication result{project, 0};
+    for (const Student& student : project.students) {
+        if (!student.automaticGradingProposals)
+            continue;
+        QStringList numbers = student.automaticGradingProposals->keys();
+        std::sort(numbers.begin(), numbers.end());
+        for (const QString& number : numbers) {
+            Project attempt = result.project;
+            try {
+                CloudBatchProposalCommands::apply(student.id, number, attempt);
+                result.project = std::move(attempt);
+            } catch (const CloudAssessmentError&) {
+                ++result.stale;
+            }
+        }
+    }
+    return result;
+}
+
+AutomaticGradingFigures automaticGradingFigures(const Project& project, const WindowState& state, bool hasCloudClient)
+{
+    AutomaticGradingFigures f;
+    const ProgressCounts linking = WindowLookups::linkingProgress(project, state);
+    f.available = hasCloudClient && linking.total >= 1 && linking.completed == linking.total;
+    bool any = false, all = true, participating = false;
+    for (const Student& s : project.students) {
+        if (s.pages.isEmpty())
+            continue;
+        participating = true;
+        if (!s.isFullyGraded(project.questions))
+            all = false;
+        if (!any)
+            any = std::any_of(project.questions.cbegin(), project.questions.cend(),
+                              [&](const Question& q) { return s.awardedPoints(q.number).has_value(); });
+    }
+    f.anyGraded = participating && any;
+    f.allGraded = participating && all;
+    f.mainMode = f.allGraded ? CloudAssessmentMode::secondCorrector : CloudAssessmentMode::grading;
+    if (!hasCloudClient)
+        f.disabledReason = GradingStepTexts::cloudUnavailable;
+    return f;
+}
+
+} // namespace GradingStep
+
+namespace ScoreMenu {
+
+bool enabled(const ScoreMenuInputs& in) { return in.pageShown || (in.hasQuestion && in.hasStudent); }
+
+QList<ActionMenuItem> items(const ScoreMenuInputs& in, const ScoreMenuActions& a)
+{
+    const QString enter = QStringLiteral("\r");
+    QList<ActionMenuItem> items;
+    const auto item = [](QString title, QString key, bool enabled, std::optional<QString> help, QString symbol,
+                         std::function<void()> perform) {
+        ActionMenuItem i;
+        i.title = std::move(title);
+        i.keyEquivalent = std::move(key);
+        i.enabled = enabled;
+        i.help = std::move(help);
+        i.symbol = std::move(symbol);
+        i.perform = std::move(perform);
+        return i;
+    };
+    if (in.hasProposal) {
+        items << item(QStringLiteral("Zervikvoorstel overnemen"), enter, true, std::nullopt,
+                      QStringLiteral("checkmark.circle"), [r = a.resolveProposal] { if (r) r(true); });
+        items << item(QStringLiteral("Zervikvoorstel verwerpen"), QStringLiteral("c"), true, std::nullopt,
+                      QStringLiteral("xmark.circle"), [r = a.resolveProposal] { if (r) r(false); });
+    }
+    if (in.hasSecondCorrection) {
+        items << item(QStringLiteral("Tweede correctie bevestigen"), enter, true, std::nullopt,
+                      QStringLiteral("checkmark.circle"), [r = a.resolveSecondCorrection] { if (r) r(true); });
+        items << item(QStringLiteral("Tweede correctie verwerpen"), QStringLiteral("c"), true, std::nullopt,
+                      QStringLiteral("xmark.circle"), [r = a.resolveSecondCorrection] { if (r) r(false); });
+    }
+    items << item(QStringLiteral("Alle zervikvoorstellen overnemen"), QString(), in.anyProposal, std::nullopt,
+                  QStringLiteral("checkmark.circle"), a.applyAllProposals);
+    if (!in.hasSecondCorrection && in.method == GradingMethod::deductive) {
+        QString help;
+        if (in.canAwardMaximum)
+            help = QStringLiteral("Druk op Enter om de maximumscore toe te kennen");
+        else if (in.hasStudent && in.missingWork)
+            help = QStringLiteral("Plaats eerst een kader voor deze opgave.");
+        else if (!in.pageShown)
+            help = QStringLiteral("Open een pagina met het werk voor deze opgave.");
+        else if (in.canMarkShownPage)
+            help = QStringLiteral("Deze opgave heeft al een score.");
+        else
+            help = QStringLiteral("Open een pagina met het werk voor deze opgave.");
+        items << item(QStringLiteral("Maximum geven"), enter, in.canAwardMaximum, help,
+                      QStringLiteral("checkmark.circle"), a.confirmAnswer);
+    }
+    {
+        QString help;
+        if (in.canSetNotAttempted)
+            help = QStringLiteral("Druk op N om de vraag als niet gemaakt te markeren");
+        else if (!in.hasStudent || !in.hasQuestion)
+            help = QStringLiteral("Selecteer eerst een leerling en opgave.");
+        else if (in.notAttempted)
+            help = QStringLiteral("Deze opgave is al als niet gemaakt gemarkeerd.");
+        else
+            help = QStringLiteral("Reset eerst de correctie van deze opgave.");
+        items << item(QStringLiteral("Niet gemaakt"), QStringLiteral("n"), in.canSetNotAttempted, help,
+                      QStringLiteral("minus.circle"), a.markNotAttempted);
+    }
+    if (!in.hasSecondCorrection)
+        items << item(QStringLiteral("Correctie resetten"), QStringLiteral("c"), in.canResetCorrection,
+                      in.canResetCorrection
+                          ? QStringLiteral("Druk op C om de score en alle markeringen van deze opgave te wissen")
+                          : QStringLiteral("Er zijn geen correcties om te resetten."),
+                      QStringLiteral("arrow.counterclockwise"), a.resetCorrection);
+    {
+        QString help;
+        if (in.canDuplicateComment)
+            help = QStringLiteral("Kopieer de vorige opmerking bij deze opgave naar de laatste markering.");
+        else if (in.horizontal)
+            help = QStringLiteral("Plaats eerst een opmerking bij deze opgave en selecteer een correctie met een "
+                                  "markering zonder opmerking.");
+        else
+            help = QStringLiteral("Schakel over op horizontaal zervikon om een opmerking te dupliceren.");
+        items << item(QStringLiteral("Laatst geplaatste opmerking dupliceren"), QStringLiteral("d"),
+                      in.canDuplicateComment, help, QStringLiteral("plus.square.on.square"), a.duplicateComment);
+    }
+    // The scan pane's fit items.
+    const std::optional<QString> noPage =
+        in.pageShown ? std::nullopt : std::optional(QStringLiteral("Selecteer eerst een pagina."));
+    ActionMenuItem width = item(QStringLiteral("Passend maken"), QString(), in.pageShown,
+                                in.pageShown ? std::optional(QStringLiteral("Maak de scan passend op paginabreedte"))
+                                             : noPage,
+                                QStringLiteral("arrow.left.and.right"), [f = a.fit] { if (f) f(false); });
+    width.startsNewGroup = true;
+    items << width;
+    items << item(QStringLiteral("Toon hele pagina"), QString(), in.pageShown, noPage, QStringLiteral("doc"),
+                  [f = a.fit] { if (f) f(true); });
+    return items;
+}
+
+} // namespace ScoreMenu
+
+QList<ActionMenuItem> automaticGradingMenuItems(const GradingStep::AutomaticGradingFigures& figures, bool anyProposal,
+                                                bool hasAnswer, std::function<void()> applyAll,
+                                                std::function<void(CloudAssessmentMode)> startIndividual,
+                                                std::function<void(CloudAssessmentMode)> openBatch)
+{
+    QList<ActionMenuItem> items;
+    const auto item = [](QString title, bool enabled, std::optional<QString> help, QString symbol,
+                         std::function<void()> perform) {
+        ActionMenuItem i;
+        i.title = std::move(title);
+        i.enabled = enabled;
+        i.help = enabled ? std::nullopt : help;
+        i.symbol = std::move(symbol);
+        i.perform = std::move(perform);
+        return i;
+    };
+    using M = CloudAssessmentMode;
+    items << item(QStringLiteral("Alle zervikvoorstellen overnemen"), anyProposal, std::nullopt,
+                  QStringLiteral("checkmark.circle"), applyAll);
+    ActionMenuItem single = item(QStringLiteral("Huidige opgave automatisch zervikon…"), hasAnswer, std::nullopt,
+                                 QStringLiteral("sparkles"), [startIndividual] { startIndividual(M::grading); });
+    single.startsNewGroup = true;
+    items << single;
+    items << item(QStringLiteral("Huidige opgave tweede corrector…"), hasAnswer, std::nullopt,
+                  QStringLiteral("checkmark.bubble"), [startIndividual] { startIndividual(M::secondCorrector); });
+    items << item(QStringLiteral("Automatisch zervikon"), !figures.allGraded,
+                  QStringLiteral("Alle opgaven zijn nagekeken."), QStringLiteral("sparkles"),
+                  [openBatch] { openBatch(M::grading); });
+    items << item(QStringLiteral("Tweede corrector"), figures.anyGraded, QStringLiteral("Kijk eerst een opgave na."),
+                  QStringLiteral("checkmark.bubble"), [openBatch] { openBatch(M::secondCorrector); });
+    return items;
+}
+
+GradingStepActions::GradingStepActions(const ProjectWindowContext& context, StateProvider state, StateUpdater update)
+    : context_(context), state_(std::move(state)), update_(std::move(update)), sounds_(context.sounds, context.preferences)
+{
+}
+
+const Project& GradingStepActions::project() const { return context_.document.project(); }
+
+bool GradingStepActions::write(const Project& changed, const QString& actionName, bool animated)
+{
+    MarkingDocument value = context_.document.value();
+    value.project = changed;
+    const quint64 before = context_.document.revision();
+    writingAnimated_ = animated;
+    context_.document.write(value, actionName);
+    writingAnimated_ = false;
+    return context_.document.revision() != before;
+}
+
+void GradingStepActions::fail(const QString& message)
+{
+    update_([&](WindowState& s) { s.failure = message; });
+}
+
+std::optional<QUuid> GradingStepActions::placeMark(const PageRef& page, QPointF point)
+{
+    const WindowState& state = state_();
+    const Project& current = project();
+    const std::optional<ErrorMark> mark = GradingStep::markAt(current, state, page, point);
+    const std::optional<qsizetype> index = WindowLookups::studentIndex(current, state);
+    const Question* question = WindowLookups::question(current, state);
+    if (!mark || !index || !question)
+        return std::nullopt;
+    Project changed = current;
+    Student& student = changed.students[*index];
+    const QString before = GradingHeader::scoreLabel(&current.students[*index], question);
+    const qint64 beforePoints = student.scores.value(question->number, -1);
+    if (!placeGradingMark(student, *mark, question->maxPoints, WindowLookups::activeGradingMethod(current, state))) {
+        reportScoreLimit();
+        return std::nullopt;
+    }
+    const bool forward = student.scores.value(question->number) >= beforePoints;
+    const QUuid studentID = student.id, questionID = question->id;
+    sounds_.expectPlacement(mark->id);
+    // The event goes first, so the badge does not also flip for the unanimated change.
+    animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
+    if (!write(changed, GradingStepTexts::placeMark, true))
+        return std::nullopt;
+    reportMarkOutsideQuestion(point, page);
+    return mark->id;
+}
+
+bool GradingStepActions::removeMark(const QUuid& markID)
+{
+    const Project& current = project();
+    for (qsizetype i = 0; i < current.students.size(); ++i) {
+        const Student& s = current.students[i];
+        const auto it = std::find_if(s.marks.cbegin(), s.marks.cend(), [&](const ErrorMark& m) { return m.id == markID; });
+        if (it == s.marks.cend())
+            continue;
+        const auto q = std::find_if(current.questions.cbegin(), current.questions.cend(),
+                                    [&](const Question& qu) { return qu.number == it->questionID; });
+        if (q == current.questions.cend())
+            return false;
+        const QString before = GradingHeader::scoreLabel(&s, &*q);
+        const qint64 beforePoints = s.scores.value(q->number, -1);
+        Project changed = current;
+        if (!removeGradingMark(changed.students[i], markID, q->maxPoints)) {
+            reportScoreLimit();
+            return false;
+        }
+        const bool forward = changed.students[i].scores.value(q->number, -1) >= beforePoints;
+        const QUuid studentID = s.id, questionID = q->id;
+        animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
+        if (!write(changed, GradingStepTexts::removeMark, true))
+            return false;
+        sounds_.play(GradingSound::markRemoved);
+        return true;
+    }
+    return false;
+}
+
+void GradingStepActions::switchGradingMethod(GradingMethod method)
+{
+    const WindowState& state = state_();
+    const Project& current = project();
+    const Student* student = WindowLookups::student(current, state);
+    const Question* question = WindowLookups::question(current, state);
+    if (!student || !question)
+        return;
+    Project changed = current;
+    if (!changed.changeGradingMethod(method, student->id, question->number, state.preferences.defaultGradingMethod))
+        return;
+    animateGradingScore(GradingScoreEffect{GradingScoreEffect::WhitePulse{}}, student->id, question->id);
+    write(changed, GradingStepTexts::switchMethod, true);
+}
+
+GradingMethodActions GradingStepActions::methodActions()
+{
+    const WindowState& state = state_();
+    GradingMethodActions actions;
+    actions.isEnabled = WindowLookups::marking(state) && WindowLookups::student(project(), state) &&
+                        WindowLookups::question(project(), state);
+    actions.set = [this](GradingMethod m) { switchGradingMethod(m); };
+    return actions;
+}
+
+void GradingStepActions::animateGradingScore(const GradingScoreEffect& effect, const QUuid& student,
+                                             const QUuid& question)
+{
+    const WindowState& state = state_();
+    if (!WindowLookups::marking(state))
+        return;
+    const Question* selected = WindowLookups::question(project(), state);
+    if (state.studentID != student || !selected || selected->id != question)
+        return;
+    const GradingBadgeEvent event{QUuid::createUuid(), GradingBadgeSelection{student, question}, effect};
+    update_([&](WindowState& s) { s.gradingBadgeEvent = event; });
+}
+
+void GradingStepActions::reportScoreLimit()
+{
+    const WindowState& state = state_();
+    const std::optional<qsizetype> index = WindowLookups::studentIndex(project(), state);
+    const Question* question = WindowLookups::question(project(), state);
+    if (!index || !question)
+        return;
+    sounds_.play(GradingSound::warning);
+    animateGradingScore(GradingScoreEffect{GradingScoreEffect::ScoreLimit{}}, project().students[*index].id,
+                        question->id);
+}
+
+void GradingStepActions::reportMarkOutsideQuestion(QPointF point, const PageRef& page)
+{
+    const WindowState& state = state_();
+    const Student* student = WindowLookups::student(project(), state);
+    if (!student || !state.questionNumber || WindowLookups::assigning(state))
+        return;
+    const std::optional<ScanQuestionRange> range =
+        studentQuestionRanges(project(), *student, WindowLookups::gradingPages(project(), state))
+            .linkedRange(*state.questionNumber);
+    if (!range)
+        return;
+    bool onPage = false;
+    for (const ScanFragment& part : range->parts) {
+        if (part.page != page)
+            continue;
+        if (part.bounds.contains(point))
+            return;
+        onPage = true;
+    }
+    if (onPage)
+        update_([](WindowState& s) { s.questionGuidePulse = QUuid::createUuid(); });
+}
+
+void GradingStepActions::observeBadge()
+{
+    const GradingBadgeSnapshot now = GradingHeader::snapshot(project(), state_());
+    if (lastSnapshot_ && now != *lastSnapshot_ && !writingAnimated_) {
+        if (now.selection == lastSnapshot_->selection) {
+            if (const std::optional<GradingScoreEffect> flip = now.flipForUnanimatedChange(*lastSnapshot_)) {
+                const GradingBadgeEvent event{QUuid::createUuid(), now.selection, *flip};
+                update_([&](WindowState& s) { s.gradingBadgeEvent = event; });
+            }
+        } else if (state_().gradingBadgeEvent) {
+            update_([](WindowState& s) { s.gradingBadgeEvent.reset(); });
+        }
+    }
+    lastSnapshot_ = GradingHeader::snapshot(project(), state_());
+}
+
+void GradingStepActions::applyAllAutomaticProposals()
+{
+    const GradingStep::ProposalApplication applied = GradingStep::applyingAllProposals(project());
+    write(applied.project, GradingStepTexts::applyProposals);
+    if (applied.stale > 0)
+        fail(QCoreApplication::translate("GradingStep", GradingStepTexts::staleProposals.toUtf8().constData())
+                 .arg(applied.stale));
+}
+
+bool GradingStepActions::resolveAutomaticProposal(bool accept)
+{
+    const WindowState& state = state_();
+    const Project& current = project();
+    const std::optional<qsizetype> index = WindowLookups::studentIndex(current, state);
+    const Question* question = WindowLookups::question(current, state);
+    if (!index || !question)
+        return false;
+    const Student& student = current.students[*index];
+    if (!student.automaticGradingProposals || !student.automaticGradingProposals->contains(question->number))
+        return false;
+    Project changed = current;
+    if (accept) {
+        try {
+            CloudBatchProposalCommands::apply(student.id, question->number, changed);
+        } catch (const CloudAssessmentError& error) {
+            fail(error.description());
+            return true;
+        }
+    } else {
+        Student& s = changed.students[*index];
+        s.automaticGradingProposals->remove(question->number);
+        if (s.automaticGradingProposals->isEmpty())
+            s.automaticGradingProposals.reset();
+    }
+    write(changed, GradingStepTexts::resolveProposal);
+    sounds_.play(accept ? GradingSound::markPlaced : GradingSound::markRemoved);
+    return true;
+}
+
+bool GradingStepActions::resolveSecondCorrection(bool accept)
+{
+    const WindowState& state = state_();
+    const Project& current = project();
+    if (!WindowLookups::marking(state))
+        return false;
+    const Student* student = WindowLookups::student(current, state);
+    const Question* question = WindowLookups::question(current, state);
+    if (!student || !question || !student->secondCorrection(question->number))
+        return false;
+    Project changed = current;
+    try {
+        if (!CloudAssessmentResults::resolveReview(accept, student->id, question->number, changed))
+            return true;
+    } catch (const CloudAssessmentError& error) {
+        fail(error.description());
+        return true;
+    }
+    write(changed, GradingStepTexts::resolveReview);
+    sounds_.play(accept ? GradingSound::markPlaced : GradingSound::markRemoved);
+    return true;
+}
+
+void GradingStepActions::openCloudBatch(CloudAssessmentMode mode)
+{
+    if (!hasCloudClient()) {
+        // No dialog without a client: an empty window-modal sheet would block the window.
+        cloudSelection_.reset();
+        fail(GradingStepTexts::cloudUnavailable);
+        return;
+    }
+    cloudSelection_ = mode;
+}
+
+void GradingStepActions::startIndividualCloudAssessment(CloudAssessmentMode mode)
+{
+    Q_UNUSED(mode);
+    if (!hasCloudClient())
+        fail(GradingStepTexts::cloudUnavailable);
+}
+
+} // namespace zv

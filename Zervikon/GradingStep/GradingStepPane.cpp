@@ -1,0 +1,799 @@
+#include "Zervikon/GradingStep/GradingStepPane.h"
+
+#include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Model/WorkStep.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Settings/NativeActionMenu.h"
+#include "Zervikon/Settings/SidebarSearchField.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace zv {
+
+using namespace std::chrono_literals;
+
+QColor correctionStatusColor(CorrectionStatusGlyph::Ink ink, bool dark, const QColor& completedInk)
+{
+    switch (ink) {
+    case CorrectionStatusGlyph::Ink::orange:
+        return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+    case CorrectionStatusGlyph::Ink::red:
+        return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+    case CorrectionStatusGlyph::Ink::completed:
+        return completedInk;
+    }
+    return completedInk;
+}
+
+namespace {
+
+QColor systemGreen(bool dark) { return dark ? QColor(48, 209, 88) : QColor(52, 199, 89); }
+bool isDark(const QWidget* w) { return w->palette().color(QPalette::Window).lightnessF() < 0.5; }
+const QColor selectedInk(Qt::white);
+const QColor selectedCompletedInk = QColor::fromRgbF(0.89f, 1.0f, 0.74f);
+
+// Draws one sidebar row: headers in bold with their completion check, answers with title,
+// status glyph and score, the selected row on a rounded tint.
+class SidebarDelegate final : public QStyledItemDelegate {
+public:
+    explicit SidebarDelegate(GradingSidebarModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    QColor tint = accent(WorkStep::marking);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const GradingSidebarRow& row = model_.row(index.row());
+        const int h = QFontMetrics(option.font).height();
+        return {option.rect.width(), row.kind == GradingSidebarRow::Kind::header ? h + 14 : h + 10};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const GradingSidebarRow& row = model_.row(index.row());
+        const bool dark = option.palette.color(QPalette::Window).lightnessF() < 0.5;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(option.rect).adjusted(8, 1, -8, -1);
+        QFont font = option.font;
+        if (row.kind == GradingSidebarRow::Kind::emptyText) {
+            p->setPen(option.palette.color(QPalette::PlaceholderText));
+            p->drawText(r, Qt::AlignCenter, row.title);
+            p->restore();
+            return;
+        }
+        if (row.kind == GradingSidebarRow::Kind::header) {
+            font.setBold(true);
+            p->setFont(font);
+            const QFontMetricsF fm(font);
+            const QRectF text = r.adjusted(6, 4, -6, 0);
+            const QString title = fm.elidedText(row.title, Qt::ElideRight, text.width() - (row.complete ? 22 : 0));
+            p->setPen(option.palette.color(QPalette::WindowText));
+            p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title);
+            if (row.complete) {
+                const qreal x = text.left() + fm.horizontalAdvance(title) + 5;
+                const qreal s = fm.height() * 0.8;
+                Symbols::draw(*p, QStringLiteral("checkmark"), QRectF(x, text.center().y() - s / 2, s, s), systemGreen(dark));
+            }
+            p->restore();
+            return;
+        }
+        QPainterPath shape;
+        shape.addRoundedRect(r, 7, 7);
+        if (row.selected)
+            p->fillPath(shape, tint);
+        else if (row.printMarked) {
+            QColor g = systemGreen(dark);
+            g.setAlphaF(0.22f);
+            p->fillPath(shape, g);
+        }
+        const QColor ink = row.selected ? selectedInk : option.palette.color(QPalette::Text);
+        const QColor secondary = row.selected ? selectedInk : option.palette.color(QPalette::PlaceholderText);
+        const QFontMetricsF fm(font);
+        QFont mono = font;
+        const qreal scoreWidth = QFontMetricsF(mono).horizontalAdvance(row.score);
+        const QRectF inner = r.adjusted(8, 0, -8, 0);
+        const qreal glyph = fm.height() * 0.78;
+        const qreal titleRoom = inner.width() - scoreWidth - 5 - (row.status ? glyph + 5 : 0);
+        const QString title = fm.elidedText(row.title, Qt::ElideRight, titleRoom);
+        p->setFont(font);
+        p->setPen(ink);
+        p->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, title);
+        if (row.status) {
+            const QColor completed = row.selected ? selectedCompletedInk : systemGreen(dark);
+            const qreal x = inner.left() + fm.horizontalAdvance(title) + 5;
+            Symbols::draw(*p, row.status->symbol, QRectF(x, inner.center().y() - glyph / 2, glyph, glyph),
+                          correctionStatusColor(row.status->ink, dark, completed));
+        }
+        p->setFont(mono);
+        p->setPen(secondary);
+        p->drawText(inner, Qt::AlignRight | Qt::AlignVCenter, row.score);
+        p->restore();
+    }
+
+private:
+    GradingSidebarModel& model_;
+};
+
+QToolButton* symbolButton(const QString& symbol, const QString& tip, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setIcon(Symbols::icon(symbol, parent->palette().color(QPalette::WindowText)));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    return b;
+}
+
+} // namespace
+
+// --- List ---
+
+GradingSidebarList::GradingSidebarList(QWidget* parent) : QListView(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setUniformItemSizes(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+}
+
+void GradingSidebarList::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && clicked)
+        clicked(index.row());
+    QListView::mousePressEvent(event);
+}
+
+void GradingSidebarList::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid() && contextClicked)
+        contextClicked(index.row(), event->globalPos());
+}
+
+// --- Badge ---
+
+GradingScoreBadge::GradingScoreBadge(Scheduler& clock, QWidget* parent) : QWidget(parent), clock_(clock)
+{
+    QFont f = font();
+    f.setPointSizeF(f.pointSizeF() * 1.35);
+    f.setWeight(QFont::DemiBold);
+    setFont(f);
+    setAccessibleName(QStringLiteral("–"));
+}
+
+void GradingScoreBadge::setContent(const QString& label, std::optional<qint64> maximum,
+                                   const std::optional<GradingBadgeEvent>& event, const GradingBadgeSelection& selection,
+                                   bool reduceMotion, const QColor& accent)
+{
+    if (selection_ != selection) {
+        // Another answer: a new badge, nothing animates.
+        numeratorStart_.reset();
+        backgroundStart_.reset();
+        event_ = event;
+    } else if (event && (!event_ || event_->id != event->id)) {
+        numeratorStart_ = clock_.now();
+        if (GradingBadgeAnimation::pulsesBackground(event->effect))
+            backgroundStart_ = clock_.now();
+    }
+    if (selection_ != selection || event != event_)
+        event_ = event;
+    selection_ = selection;
+    const bool sizeChanged = maximum_ != maximum || label_.size() != label.size();
+    label_ = label;
+    maximum_ = maximum;
+    reduceMotion_ = reduceMotion;
+    accent_ = accent;
+    setAccessibleName(label);
+    if (sizeChanged)
+        updateGeometry();
+    if ((numeratorStart_ || backgroundStart_) && !tick_.isPending())
+        tick();
+    update();
+}
+
+double GradingScoreBadge::elapsed(std::optional<std::chrono::milliseconds> start) const
+{
+    if (!start)
+        return 1e9;
+    return double((clock_.now() - *start).count()) / 1000.0;
+}
+
+double GradingScoreBadge::numeratorProgress() const
+{
+    const std::optional<GradingScoreEffect> effect = event_ ? std::optional(event_->effect) : std::nullopt;
+    return GradingBadgeAnimation::progress(elapsed(numeratorStart_), effect);
+}
+
+GradingRollFrame GradingScoreBadge::currentFrame() const
+{
+    const QString numerator = GradingHeader::numerator(label_);
+    if (!event_ || !numeratorStart_)
+        return {numerator, std::nullopt, 1, true};
+    return event_->effect.numeratorRoll(numeratorProgress(), numerator, reduceMotion_);
+}
+
+void GradingScoreBadge::tick()
+{
+    update();
+    const bool numeratorDone = numeratorProgress() >= 1;
+    const std::optional<GradingScoreEffect> effect = event_ ? std::optional(event_->effect) : std::nullopt;
+    const bool backgroundDone = GradingBadgeAnimation::progress(elapsed(backgroundStart_), effect) >= 1;
+    if (numeratorDone)
+        numeratorStart_.reset();
+    if (backgroundDone)
+        backgroundStart_.reset();
+    if (numeratorStart_ || backgroundStart_)
+        tick_ = clock_.after(16ms, [this] { tick(); });
+}
+
+QSize GradingScoreBadge::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    int numerator = fm.horizontalAdvance(GradingHeader::numerator(label_));
+    QString tail;
+    if (maximum_) {
+        numerator = std::max({numerator, fm.horizontalAdvance(QString::number(*maximum_)), fm.horizontalAdvance("N")});
+        tail = QLatin1Char('/') + QString::number(*maximum_);
+    }
+    const int w = std::max(48, numerator + fm.horizontalAdvance(tail) + 16);
+    return {w, fm.height() + 8};
+}
+
+void GradingScoreBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const std::optional<GradingScoreEffect> effect = event_ ? std::optional(event_->effect) : std::nullopt;
+    const double bgProgress = GradingBadgeAnimation::progress(elapsed(backgroundStart_), effect);
+    const double scale = backgroundStart_ ? GradingBadgeAnimation::scale(effect, bgProgress, reduceMotion_) : 1;
+    const QSize hint = sizeHint();
+    QRectF box(0, 0, hint.width(), hint.height());
+    box.moveCenter(QRectF(rect()).center());
+    p.translate(box.center());
+    p.scale(scale, scale);
+    p.translate(-box.center());
+
+    QPainterPath shape;
+    shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    QColor outline = palette().color(QPalette::WindowText);
+    outline.setAlphaF(0.28f);
+    p.setPen(QPen(outline, 1));
+    p.drawPath(shape);
+    if (backgroundStart_) {
+        const GradingBadgeAnimation::Background bg = GradingBadgeAnimation::background(effect, bgProgress);
+        if (bg.colour != GradingBadgeAnimation::Background::Colour::none) {
+            QColor c = bg.colour == GradingBadgeAnimation::Background::Colour::white ? QColor(Qt::white) : accent_;
+            QColor fill = c;
+            fill.setAlphaF(float(bg.fillOpacity));
+            p.fillPath(shape, fill);
+            QColor stroke = c;
+            stroke.setAlphaF(float(bg.strokeOpacity));
+            p.setPen(QPen(stroke, 1.5));
+            p.drawPath(shape);
+        }
+    }
+
+    const QFontMetricsF fm(font());
+    const QString tail = maximum_ ? QLatin1Char('/') + QString::number(*maximum_) : QString();
+    const qreal tailWidth = fm.horizontalAdvance(tail);
+    const QRectF content = box.adjusted(8, 4, -8, -4);
+    const QRectF numeratorArea(content.left(), content.top(), content.width() - tailWidth, content.height());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    const GradingRollFrame frame = currentFrame();
+    p.save();
+    p.setClipRect(numeratorArea.adjusted(0, -2, 0, 2));
+    const GradingHeading::RollOffsets offsets = GradingHeading::offsets(frame, numeratorArea.height());
+    if (frame.previous) {
+        QColor faded = palette().color(QPalette::WindowText);
+        faded.setAlphaF(float(1 - frame.phase));
+        p.setPen(faded);
+        p.drawText(numeratorArea.translated(0, *offsets.previous), Qt::AlignRight | Qt::AlignVCenter, *frame.previous);
+        p.setPen(palette().color(QPalette::WindowText));
+    }
+    p.drawText(numeratorArea.translated(0, offsets.value), Qt::AlignRight | Qt::AlignVCenter, frame.value);
+    p.restore();
+    if (!tail.isEmpty())
+        p.drawText(QRectF(numeratorArea.right(), content.top(), tailWidth, content.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, tail);
+}
+
+// --- Heading ---
+
+GradingHeadingLabel::GradingHeadingLabel(Scheduler& clock, bool primary, QWidget* parent)
+    : QWidget(parent), clock_(clock), primary_(primary)
+{
+    QFont f = font();
+    if (primary) {
+        f.setPointSizeF(f.pointSizeF() * 1.45);
+        f.setWeight(QFont::DemiBold);
+    } else {
+        f.setPointSizeF(f.pointSizeF() * 0.95);
+    }
+    setFont(f);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void GradingHeadingLabel::setLine(const GradingHeadingLine& line, bool reduceMotion, const QColor& accent)
+{
+    const std::optional<QUuid> feedback = line.feedback ? std::optional(line.feedback->id) : std::nullopt;
+    if (feedback && feedback != feedbackID_) {
+        nudgeStart_ = clock_.now();
+        const auto step = [this](auto&& self) -> void {
+            update();
+            const double t = double((clock_.now() - *nudgeStart_).count()) / 1000.0;
+            if (t < GradingHeadingNudge::riseDuration + GradingHeadingNudge::fallDuration)
+                tick_ = clock_.after(16ms, [this, self] { self(self); });
+            else
+                nudgeStart_.reset();
+        };
+        step(step);
+    }
+    feedbackID_ = feedback;
+    if (hasLine_) {
+        if (auto transition = GradingHeading::transitionAfterChange(line_.value, line.value, reduceMotion)) {
+            roll_ = std::move(transition);
+            rollStart_ = clock_.now();
+            const auto step = [this](auto&& self) -> void {
+                update();
+                if (rollStart_ && double((clock_.now() - *rollStart_).count()) / 1000.0 < GradingHeading::rollDuration)
+                    rollTick_ = clock_.after(16ms, [this, self] { self(self); });
+                else
+                    roll_.reset();
+            };
+            step(step);
+        }
+    }
+    hasLine_ = true;
+    line_ = line;
+    reduceMotion_ = reduceMotion;
+    accent_ = accent;
+    setAccessibleName(line.complete ? line.value.title + QLatin1String(", ") + GradingHeaderTexts::complete
+                                    : line.value.title);
+    updateGeometry();
+    update();
+}
+
+QSize GradingHeadingLabel::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(line_.value.title) + (line_.complete ? fm.height() + 5 : 0) + 8, fm.height() + 2};
+}
+
+GradingRollFrame GradingHeadingLabel::titleFrame() const
+{
+    const std::optional<double> elapsed =
+        rollStart_ && roll_ ? std::optional(double((clock_.now() - *rollStart_).count()) / 1000.0) : std::nullopt;
+    return GradingHeading::frame(line_.value, roll_, GradingHeading::phase(elapsed));
+}
+
+void GradingHeadingLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const std::optional<double> t =
+        nudgeStart_ ? std::optional(double((clock_.now() - *nudgeStart_).count()) / 1000.0) : std::nullopt;
+    const double v = GradingHeadingNudge::value(t);
+    const double d = line_.feedback ? line_.feedback->direction : 0;
+    const QFontMetricsF fm(font());
+    const QString title = fm.elidedText(line_.value.title, Qt::ElideRight, width() - (line_.complete ? fm.height() + 5 : 0));
+    const qreal textWidth = fm.horizontalAdvance(title);
+    const double tint = GradingHeadingNudge::tintOpacity(v, d, reduceMotion_);
+    if (tint > 0) {
+        QColor c = accent_;
+        c.setAlphaF(float(tint));
+        QPainterPath bg;
+        bg.addRoundedRect(QRectF(0, 0, textWidth + 4, height()), 3, 3);
+        p.fillPath(bg, c);
+    }
+    QColor ink = palette().color(QPalette::WindowText);
+    if (!primary_)
+        ink = palette().color(QPalette::PlaceholderText);
+    const GradingRollFrame frame = titleFrame();
+    const GradingHeading::RollOffsets roll = GradingHeading::offsets(frame, height());
+    const qreal nudge = GradingHeadingNudge::offset(v, d, reduceMotion_);
+    p.setClipRect(rect());
+    if (frame.previous) {
+        QColor faded = ink;
+        faded.setAlphaF(float(ink.alphaF() * (1 - frame.phase)));
+        p.setPen(faded);
+        p.drawText(QRectF(2, *roll.previous, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(*frame.previous, Qt::ElideRight, width()));
+    }
+    p.setPen(ink);
+    p.drawText(QRectF(2, nudge + roll.value, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (line_.complete) {
+        const qreal s = fm.height() * 0.7;
+        Symbols::draw(p, QStringLiteral("checkmark"), QRectF(textWidth + 7, (height() - s) / 2, s, s),
+                      systemGreen(isDark(this)));
+    }
+}
+
+// --- Header ---
+
+GradingHeaderView::GradingHeaderView(Scheduler& clock, QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(int(WindowState::gradingHeaderHeight));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(8);
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(2);
+    heading->setContentsMargins(0, 0, 0, 0);
+    first_ = new GradingHeadingLabel(clock, true, this);
+    second_ = new GradingHeadingLabel(clock, false, this);
+    heading->addStretch();
+    heading->addWidget(first_);
+    heading->addWidget(second_);
+    heading->addStretch();
+    row->addLayout(heading, 1);
+    row->addSpacing(12);
+    warning_ = new QLabel(this);
+    warning_->setToolTip(GradingHeaderTexts::limitsHelp);
+    warning_->setAccessibleName(GradingHeaderTexts::limitsLabel);
+    warning_->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 18, QColor(255, 149, 0),
+                                        devicePixelRatioF()));
+    row->addWidget(warning_, 0, Qt::AlignVCenter);
+    status_ = new QLabel(this);
+    row->addWidget(status_, 0, Qt::AlignVCenter);
+    auto* score = new QLabel(GradingHeaderTexts::score, this);
+    QFont sf = score->font();
+    sf.setWeight(QFont::Medium);
+    score->setFont(sf);
+    row->addWidget(score, 0, Qt::AlignVCenter);
+    badge_ = new GradingScoreBadge(clock, this);
+    row->addWidget(badge_, 0, Qt::AlignVCenter);
+    const auto option = [](const QString& label, GradingMethod method) {
+        return ToolbarModeOption{label, method == GradingMethod::deductive ? QStringLiteral("xmark") : QStringLiteral("checkmark")};
+    };
+    method_ = new ToolbarModePicker(GradingHeaderTexts::methodTitle,
+                                    {option(GradingHeaderTexts::deduction, GradingMethod::deductive),
+                                     option(GradingHeaderTexts::addition, GradingMethod::additive)},
+                                    ToolbarModePicker::Placement::contentHeader, this);
+    method_->setSelectionTint(accent(WorkStep::marking));
+    QObject::connect(method_, &ToolbarModePicker::picked, this, [this](int index) {
+        if (!updating_ && methodPicked)
+            methodPicked(index == 0 ? GradingMethod::deductive : GradingMethod::additive);
+    });
+    row->addWidget(method_, 0, Qt::AlignVCenter);
+    menuButton_ = symbolButton(ScoreMenu::symbol, ScoreMenu::title, this);
+    menuButton_->setIconSize(QSize(18, 18));
+    menu_ = new NativeActionMenu(this);
+    menu_->tint = accent(WorkStep::marking);
+    QObject::connect(menuButton_, &QToolButton::clicked, this, [this] { menu_->open(menuButton_); });
+    row->addWidget(menuButton_, 0, Qt::AlignVCenter);
+}
+
+void GradingHeaderView::setContent(const GradingHeaderContent& c, bool reduceMotion, bool dark)
+{
+    const QColor tint = accent(WorkStep::marking);
+    first_->setLine(c.first, reduceMotion, tint);
+    second_->setLine(c.second, reduceMotion, tint);
+    warning_->setVisible(c.hasAnswer && c.limitsWarning);
+    if (c.hasAnswer && c.status) {
+        status_->setPixmap(Symbols::pixmap(c.status->symbol, 17,
+                                           correctionStatusColor(c.status->ink, dark, systemGreen(dark)),
+                                           devicePixelRatioF()));
+        status_->setAccessibleName(c.status->accessibilityLabel);
+        status_->setToolTip(c.status->accessibilityLabel);
+        status_->show();
+    } else {
+        status_->hide();
+    }
+    badge_->setContent(c.badgeLabel, c.maximum, c.event, c.selection, reduceMotion, tint);
+    updating_ = true;
+    method_->setSelectedIndex(c.method == GradingMethod::deductive ? 0 : 1);
+    updating_ = false;
+    method_->setEnabled(c.hasAnswer);
+}
+
+void GradingHeaderView::setScoreMenu(const QList<ActionMenuItem>& items, bool enabled)
+{
+    menu_->items = items;
+    menuButton_->setEnabled(enabled);
+    setDisabledReason(menuButton_, enabled ? std::nullopt : std::optional(ScoreMenu::unavailableReason));
+}
+
+// --- Sidebar ---
+
+GradingSidebarPane::GradingSidebarPane(QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(8);
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(8, 0, 8, 0);
+    search_ = new SidebarSearchField(GradingSidebarRows::searchPrompt, accent(WorkStep::marking), this);
+    controls->addWidget(search_, 1);
+    sort_ = symbolButton(QStringLiteral("arrow.up.arrow.down"), GradingSidebarRows::sortTitle, this);
+    controls->addWidget(sort_);
+    column->addLayout(controls);
+    list_ = new GradingSidebarList(this);
+    column->addWidget(list_, 1);
+    empty_ = new QLabel(this);
+    empty_->hide();
+
+    auto* action = new QWidget(this);
+    action->setObjectName(QStringLiteral("automaticGradingRow"));
+    auto* actionRow = new QHBoxLayout(action);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(0);
+    automatic_ = new QToolButton(action);
+    automatic_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    automatic_->setAutoRaise(true);
+    automatic_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    automatic_->setIcon(Symbols::icon(QStringLiteral("sparkles"), Qt::white));
+    automatic_->setText(cloudAssessmentModeTitle(CloudAssessmentMode::grading));
+    options_ = new QToolButton(action);
+    options_->setAutoRaise(true);
+    options_->setIcon(Symbols::icon(QStringLiteral("chevron.down"), Qt::white));
+    options_->setFixedWidth(40);
+    options_->setAccessibleName(QStringLiteral("Opties voor automatisch zervikon"));
+    actionRow->addWidget(automatic_, 1);
+    actionRow->addWidget(options_);
+    auto* actionOuter = new QHBoxLayout;
+    actionOuter->setContentsMargins(8, 0, 8, 0);
+    actionOuter->addWidget(action);
+    column->addLayout(actionOuter);
+}
+
+// --- Pane ---
+
+GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvider state,
+                                 GradingStepCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), context_(context), state_(std::move(state)), callbacks_(std::move(callbacks))
+{
+    actions_ = std::make_unique<GradingStepActions>(context_, state_, [this](const std::function<void(WindowState&)>& f) {
+        if (callbacks_.updateState)
+            callbacks_.updateState(f);
+    });
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new GradingSidebarPane(this);
+    sidebar_->setMinimumWidth(240);
+    sidebar_->setMaximumWidth(320);
+    row->addWidget(sidebar_);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    row->addWidget(divider);
+    auto* right = new QWidget(this);
+    canvasColumn_ = new QVBoxLayout(right);
+    canvasColumn_->setContentsMargins(0, 0, 0, 0);
+    canvasColumn_->setSpacing(0);
+    header_ = new GradingHeaderView(context_.clock, right);
+    canvasColumn_->addWidget(header_);
+    auto* line = new QFrame(right);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    canvasColumn_->addWidget(line);
+    row->addWidget(right, 1);
+
+    auto* delegate = new SidebarDelegate(model_, this);
+    sidebar_->list()->setModel(&model_);
+    sidebar_->list()->setItemDelegate(delegate);
+    sidebar_->list()->clicked = [this](int r) { select(r); };
+    sidebar_->list()->contextClicked = [this](int r, QPoint g) { showResetChoices(r, g); };
+
+    QObject::connect(sidebar_->search(), &SidebarSearchField::queryChanged, this, [this](const QString& q) {
+        if (callbacks_.updateState)
+            callbacks_.updateState([&](WindowState& s) { s.gradingSearch = q; });
+    });
+    QObject::connect(sidebar_->sortButton(), &QToolButton::clicked, this, [this] {
+        if (callbacks_.openSortMenu)
+            callbacks_.openSortMenu(sidebar_->sortButton()->mapToGlobal(QPoint(0, sidebar_->sortButton()->height())));
+    });
+    header_->methodPicked = [this](GradingMethod m) { actions_->switchGradingMethod(m); };
+    automaticMenu_ = new NativeActionMenu(this);
+    automaticMenu_->tint = accent(WorkStep::marking);
+    QObject::connect(sidebar_->automaticGrading(), &QToolButton::clicked, this, [this] {
+        actions_->openCloudBatch(GradingStep::automaticGradingFigures(actions_->project(), state_(),
+                                                                      actions_->hasCloudClient())
+                                     .mainMode);
+    });
+    QObject::connect(sidebar_->automaticOptions(), &QToolButton::clicked, this, [this] { openAutomaticOptions(); });
+    QObject::connect(&context_.document, &ProjectDocument::changed, this,
+                     [this](const ProjectChange& change) { documentChanged(change); });
+    refresh();
+}
+
+GradingStepPane::~GradingStepPane() = default;
+
+void GradingStepPane::setCanvas(QWidget* canvas)
+{
+    if (canvas_)
+        canvasColumn_->removeWidget(canvas_);
+    canvas_ = canvas;
+    if (canvas)
+        canvasColumn_->addWidget(canvas, 1);
+}
+
+void GradingStepPane::documentChanged(const ProjectChange&) { refresh(); }
+
+void GradingStepPane::refresh()
+{
+    if (refreshing_)
+        return;
+    refreshing_ = true;
+    actions_->observeBadge();
+    const WindowState& state = state_();
+    const Project& project = context_.document.project();
+    const bool dark = isDark(this);
+
+    GradingSidebarModel::Inputs inputs;
+    inputs.content.students = WindowLookups::gradingWorkflowStudents(project, state);
+    inputs.content.questions = project.questions;
+    inputs.content.horizontal = state.horizontal;
+    inputs.content.search = state.gradingSearch;
+    const bool open = std::any_of(inputs.content.students.cbegin(), inputs.content.students.cend(),
+                                  [&](const Student& s) { return !s.isFullyGraded(project.questions); });
+    inputs.content.onlyUngraded = state.gradingOnlyUngraded && open;
+    inputs.content.studentID = state.studentID;
+    inputs.content.questionNumber = state.questionNumber;
+    inputs.printRange = state.a4PrintRange;
+    inputs.dragging = false;
+    model_.update(inputs);
+    sidebar_->search()->setQuery(state.gradingSearch);
+    // The selected answer is brought into view when it becomes visible, not on every redraw.
+    const auto visible = GradingSidebarRows::visibleSelection(inputs.content);
+    if (visible && (visible != revealed_ || model_.lastUpdate().reset)) {
+        const int row = model_.indexOf(visible->studentID, visible->questionNumber);
+        if (row >= 0)
+            sidebar_->list()->scrollTo(model_.index(row), QAbstractItemView::EnsureVisible);
+    }
+    revealed_ = visible;
+
+    const GradingStep::AutomaticGradingFigures figures =
+        GradingStep::automaticGradingFigures(project, state, actions_->hasCloudClient());
+    sidebar_->automaticGrading()->setText(cloudAssessmentModeTitle(figures.mainMode));
+    sidebar_->automaticGrading()->parentWidget()->setEnabled(figures.available);
+    QColor fill = accent(state.workStep);
+    fill.setAlphaF(figures.available ? 1.0f : 0.26f);
+    sidebar_->automaticGrading()->parentWidget()->setStyleSheet(
+        QStringLiteral("#automaticGradingRow { background: %1; border-radius: 10px; min-height: 30px; }"
+                       " QToolButton { color: white; border: none; padding: 4px 8px; font-weight: 600; }"
+                       " QToolButton:disabled { color: rgba(255, 255, 255, 150); }")
+            .arg(fill.name(QColor::HexArgb)));
+    sidebar_->automaticGrading()->setToolTip(figures.available ? GradingStepTexts::cloudAvailableHelp : QString());
+    setDisabledReason(sidebar_->automaticGrading()->parentWidget(), figures.disabledReason);
+    setDisabledReason(sidebar_->automaticGrading(), figures.disabledReason);
+
+    header_->setContent(GradingHeader::content(project, state), state.reduceMotion, dark);
+    const ScoreMenuInputs menu = scoreMenuInputs();
+    header_->setScoreMenu(scoreMenuItems(), ScoreMenu::enabled(menu));
+    refreshing_ = false;
+}
+
+ScoreMenuInputs GradingStepPane::scoreMenuInputs() const
+{
+    static const PDFViewMap noViews;
+    const PDFViewMap& views = callbacks_.views ? callbacks_.views() : noViews;
+    const WindowState& state = state_();
+    const Project& project = context_.document.project();
+    const Student* student = WindowLookups::student(project, state);
+    const Question* question = WindowLookups::question(project, state);
+    const std::optional<PageRef> page = WindowLookups::currentPage(project, state, views);
+    ScoreMenuInputs in;
+    in.hasStudent = student;
+    in.hasQuestion = question;
+    in.pageShown = page.has_value();
+    in.horizontal = state.horizontal;
+    in.hasProposal = GradingStep::activeAutomaticProposal(project, state);
+    in.hasSecondCorrection = GradingStep::activeSecondCorrection(project, state).has_value();
+    in.method = student && state.questionNumber
+                    ? project.gradingMethodFor(*student, *state.questionNumber, state.preferences.defaultGradingMethod)
+                    : state.preferences.defaultGradingMethod;
+    in.anyProposal = GradingStep::hasAnyAutomaticProposal(project);
+    in.canAwardMaximum = WindowLookups::canAwardMaximum(project, state, views);
+    in.canSetNotAttempted = WindowLookups::canSetNotAttempted(project, state);
+    in.canResetCorrection = GradingStep::canResetCorrection(project, state);
+    in.canDuplicateComment = callbacks_.canDuplicateComment && callbacks_.canDuplicateComment();
+    in.missingWork = student && question && student->isMissingWork(question->number);
+    in.notAttempted = student && question && student->isNotAttempted(question->number);
+    in.canMarkShownPage = page && WindowLookups::canMarkOn(project, state, *page);
+    return in;
+}
+
+QList<ActionMenuItem> GradingStepPane::scoreMenuItems() const
+{
+    ScoreMenuActions a;
+    GradingStepActions* actions = actions_.get();
+    a.applyAllProposals = [actions] { actions->applyAllAutomaticProposals(); };
+    a.resolveProposal = [actions](bool accept) { actions->resolveAutomaticProposal(accept); };
+    a.resolveSecondCorrection = [actions](bool accept) { actions->resolveSecondCorrection(accept); };
+    a.confirmAnswer = callbacks_.confirmAnswer;
+    a.markNotAttempted = callbacks_.markNotAttempted;
+    a.resetCorrection = callbacks_.resetCorrection;
+    a.duplicateComment = callbacks_.duplicateComment;
+    a.fit = callbacks_.fitScan;
+    return ScoreMenu::items(scoreMenuInputs(), a);
+}
+
+QList<ActionMenuItem> GradingStepPane::automaticGradingItems() const
+{
+    const WindowState& state = state_();
+    const Project& project = context_.document.project();
+    GradingStepActions* actions = actions_.get();
+    return automaticGradingMenuItems(
+        GradingStep::automaticGradingFigures(project, state, actions->hasCloudClient()),
+        GradingStep::hasAnyAutomaticProposal(project),
+        WindowLookups::student(project, state) && WindowLookups::question(project, state),
+        [actions] { actions->applyAllAutomaticProposals(); },
+        [actions](CloudAssessmentMode m) { actions->startIndividualCloudAssessment(m); },
+        [actions](CloudAssessmentMode m) { actions->openCloudBatch(m); });
+}
+
+void GradingStepPane::openAutomaticOptions()
+{
+    automaticMenu_->open(automaticGradingItems(), sidebar_->automaticOptions());
+}
+
+void GradingStepPane::select(int row)
+{
+    if (row < 0 || row >= model_.rowCount())
+        return;
+    const GradingSidebarRow& r = model_.row(row);
+    if (r.kind != GradingSidebarRow::Kind::answer || !callbacks_.updateState)
+        return;
+    const QUuid student = *r.student;
+    const QString question = *r.question;
+    callbacks_.updateState([&](WindowState& s) {
+        s.studentID = student;
+        s.questionNumber = question;
+        s.gradingBoundaryFeedback.reset();
+    });
+    refresh();
+}
+
+void GradingStepPane::showResetChoices(int row, QPoint global)
+{
+    if (!callbacks_.resetCorrections || row < 0 || row >= model_.rowCount())
+        return;
+    const GradingSidebarRow& r = model_.row(row);
+    const Project& project = context_.document.project();
+    const Student* student = nullptr;
+    const Question* question = nullptr;
+    for (const Student& s : project.students)
+        if (r.student == s.id)
+            student = &s;
+    for (const Question& q : project.questions)
+        if (r.question == q.number)
+            question = &q;
+    if (!student && !question)
+        return;
+    GradingSidebarContent content;
+    content.students = WindowLookups::gradingWorkflowStudents(project, state_());
+    content.questions = project.questions;
+    const auto choices = content.resetRequest(student, question);
+    if (!choices)
+        return;
+    QMenu menu(this);
+    menu.setTitle(GradingSidebarTexts::resetTitle);
+    for (const GradingSidebarResetAction& choice : *choices) {
+        QAction* a = menu.addAction(choice.title);
+        a->setEnabled(choice.enabled);
+        a->setToolTip(choice.help());
+        QObject::connect(a, &QAction::triggered, this, [this, scope = choice.scope] { callbacks_.resetCorrections(scope); });
+    }
+    menu.exec(global);
+}
+
+} // namespace zv

@@ -1,0 +1,208 @@
+#pragma once
+// The grading step's widgets: the sidebar (search and sort row, the answer list, the automatic
+// grading button), the header above the scan (heading lines, warning, status glyph, the score
+// badge, the method picker and the score menu) and the pane that holds both around the window's
+// scan canvas. They render what the core derives from the window state and the project and turn
+// clicks into the window's actions.
+#include "Zervikon/GradingStep/GradingSidebarModel.h"
+#include "Zervikon/GradingStep/GradingStepActions.h"
+#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/Model/GradingCorrectionReset.h"
+#include "Zervikon/ProjectWindow/WindowState.h"
+
+#include "Platform/Timing/Scheduler.h"
+
+#include <QListView>
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zv {
+
+class NativeActionMenu;
+class SidebarSearchField;
+class ToolbarModePicker;
+struct ProjectChange;
+
+// What the window does for the grading step besides the actions the step owns.
+struct GradingStepCallbacks {
+    // Changes the window state; the window then runs its reactions and refreshes the pane.
+    std::function<void(const std::function<void(WindowState&)>&)> updateState;
+    std::function<void(QPoint globalPosition)> openSortMenu;
+    std::function<void()> confirmAnswer;
+    std::function<void()> markNotAttempted;
+    std::function<void()> resetCorrection;
+    std::function<void()> duplicateComment;
+    std::function<bool()> canDuplicateComment;
+    std::function<void(const GradingCorrectionReset&)> resetCorrections;
+    std::function<void(bool wholePage)> fitScan;
+    // The remembered PDF views, for the page shown; none reads as no views.
+    std::function<const PDFViewMap&()> views;
+};
+
+// Colours of the status glyphs.
+QColor correctionStatusColor(CorrectionStatusGlyph::Ink ink, bool dark, const QColor& completedInk);
+
+class GradingSidebarList final : public QListView {
+public:
+    explicit GradingSidebarList(QWidget* parent = nullptr);
+    std::function<void(int row)> clicked;
+    std::function<void(int row, QPoint global)> contextClicked;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+class GradingScoreBadge final : public QWidget {
+public:
+    GradingScoreBadge(Scheduler& clock, QWidget* parent = nullptr);
+    void setContent(const QString& label, std::optional<qint64> maximum, const std::optional<GradingBadgeEvent>& event,
+                    const GradingBadgeSelection& selection, bool reduceMotion, const QColor& accent);
+    const QString& label() const { return label_; }
+    // The frame drawn now; for tests.
+    GradingRollFrame currentFrame() const;
+    double numeratorProgress() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void tick();
+    double elapsed(std::optional<std::chrono::milliseconds> start) const;
+    Scheduler& clock_;
+    QString label_;
+    std::optional<qint64> maximum_;
+    std::optional<GradingBadgeEvent> event_;
+    std::optional<GradingBadgeSelection> selection_;
+    bool reduceMotion_ = false;
+    QColor accent_;
+    std::optional<std::chrono::milliseconds> numeratorStart_, backgroundStart_;
+    ScheduledCall tick_;
+};
+
+class GradingHeadingLabel final : public QWidget {
+public:
+    GradingHeadingLabel(Scheduler& clock, bool primary, QWidget* parent = nullptr);
+    void setLine(const GradingHeadingLine& line, bool reduceMotion, const QColor& accent);
+    const GradingHeadingLine& line() const { return line_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Scheduler& clock_;
+    bool primary_;
+    GradingHeadingLine line_;
+    bool reduceMotion_ = false;
+    QColor accent_;
+    std::optional<QUuid> feedbackID_;
+    std::optional<std::chrono::milliseconds> nudgeStart_;
+    ScheduledCall tick_;
+    // The title roll after the answer changed.
+    std::optional<GradingHeading::Transition> roll_;
+    std::optional<std::chrono::milliseconds> rollStart_;
+    ScheduledCall rollTick_;
+    bool hasLine_ = false;
+
+public:
+    // The frame the title draws now; for tests.
+    GradingRollFrame titleFrame() const;
+};
+
+class GradingHeaderView final : public QWidget {
+public:
+    GradingHeaderView(Scheduler& clock, QWidget* parent = nullptr);
+    void setContent(const GradingHeaderContent& content, bool reduceMotion, bool dark);
+    void setScoreMenu(const QList<ActionMenuItem>& items, bool enabled);
+
+    GradingHeadingLabel* firstLine() const { return first_; }
+    GradingHeadingLabel* secondLine() const { return second_; }
+    GradingScoreBadge* badge() const { return badge_; }
+    ToolbarModePicker* methodPicker() const { return method_; }
+    QToolButton* scoreMenuButton() const { return menuButton_; }
+    NativeActionMenu* scoreMenu() const { return menu_; }
+    QLabel* warning() const { return warning_; }
+    QLabel* status() const { return status_; }
+    std::function<void(GradingMethod)> methodPicked;
+
+private:
+    GradingHeadingLabel* first_;
+    GradingHeadingLabel* second_;
+    QLabel* warning_;
+    QLabel* status_;
+    GradingScoreBadge* badge_;
+    ToolbarModePicker* method_;
+    QToolButton* menuButton_;
+    NativeActionMenu* menu_;
+    bool updating_ = false;
+};
+
+class GradingSidebarPane final : public QWidget {
+public:
+    explicit GradingSidebarPane(QWidget* parent = nullptr);
+    SidebarSearchField* search() const { return search_; }
+    QToolButton* sortButton() const { return sort_; }
+    GradingSidebarList* list() const { return list_; }
+    QToolButton* automaticGrading() const { return automatic_; }
+    QToolButton* automaticOptions() const { return options_; }
+    QLabel* emptyText() const { return empty_; }
+
+private:
+    SidebarSearchField* search_;
+    QToolButton* sort_;
+    GradingSidebarList* list_;
+    QLabel* empty_;
+    QToolButton* automatic_;
+    QToolButton* options_;
+};
+
+class GradingStepPane final : public QWidget {
+public:
+    using StateProvider = std::function<const WindowState&()>;
+    GradingStepPane(const ProjectWindowContext& context, StateProvider state, GradingStepCallbacks callbacks,
+                    QWidget* parent = nullptr);
+    ~GradingStepPane() override;
+
+    // The window's scan canvas under the header.
+    void setCanvas(QWidget* canvas);
+    // Renders the window state and the project; the window calls it after each change.
+    void refresh();
+
+    GradingStepActions& actions() { return *actions_; }
+    GradingSidebarModel& sidebarModel() { return model_; }
+    GradingSidebarPane* sidebar() const { return sidebar_; }
+    GradingHeaderView* header() const { return header_; }
+    QList<ActionMenuItem> scoreMenuItems() const;
+    QList<ActionMenuItem> automaticGradingItems() const;
+
+private:
+    void documentChanged(const ProjectChange& change);
+    void select(int row);
+    void showResetChoices(int row, QPoint global);
+    void openAutomaticOptions();
+    ScoreMenuInputs scoreMenuInputs() const;
+
+    ProjectWindowContext context_;
+    StateProvider state_;
+    GradingStepCallbacks callbacks_;
+    std::unique_ptr<GradingStepActions> actions_;
+    GradingSidebarModel model_;
+    GradingSidebarPane* sidebar_;
+    GradingHeaderView* header_;
+    QVBoxLayout* canvasColumn_;
+    QPointer<QWidget> canvas_;
+    NativeActionMenu* automaticMenu_;
+    std::optional<GradingSidebarSelection> revealed_;
+    bool refreshing_ = false;
+};
+
+} // namespace zv

@@ -1,0 +1,218 @@
+// The grading step's actions over a document: marks and the score limit, the badge's events,
+// the grading sounds, bulk proposals and the cloud entry points without a client.
+#include "Zervikon/GradingStep/GradingStepActions.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "tests/support/ProjectBuilder.h"
+#include "tests/support/WindowFixtures.h"
+#include "tests/support/WindowServices.h"
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace GradingStepActionsTest {
+
+struct Step {
+    explicit Step(const Project& project) : document(makeDocument(project))
+    {
+        state.workStep = WorkStep::marking;
+        actions = std::make_unique<GradingStepActions>(
+            services.contextFor(document), [this]() -> const WindowState& { return state; },
+            [this](const std::function<void(WindowState&)>& change) { change(state); });
+    }
+    static MarkingDocument makeDocument(const Project& project)
+    {
+        MarkingDocument d;
+        d.project = project;
+        return d;
+    }
+    WindowServices services;
+    ProjectDocument document;
+    WindowState state;
+    std::unique_ptr<GradingStepActions> actions;
+};
+
+AutomaticGradingProposal proposal(const QString& number, qint64 score, std::optional<qint64> basis = std::nullopt)
+{
+    AutomaticGradingProposal p;
+    p.id = QUuid::createUuid();
+    p.question = question(number, 4);
+    p.basis.score = basis;
+    p.revision.score = score;
+    return p;
+}
+
+} // namespace GradingStepActionsTest
+
+using namespace GradingStepActionsTest;
+
+TEST(GradingStepActions, MarksMoveTheScoreUntilTheLimit)
+{
+    WindowClass c = windowClass();
+    Step step(c.project);
+    const Student& bram = c.pupil(WindowClass::bram);
+    step.state.studentID = bram.id;
+    step.state.questionNumber = QStringLiteral("2a");
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(step.actions->placeMark(c.page(2), QPointF(0.3, 0.2 + 0.1 * i))) << i;
+    const Student& now = step.document.project().students[WindowClass::bram];
+    EXPECT_EQ(now.scores.value(QStringLiteral("2a")), 0);
+    EXPECT_EQ(step.document.undoStack().count(), 4);
+    ASSERT_TRUE(step.state.gradingBadgeEvent);
+    EXPECT_TRUE(std::holds_alternative<GradingScoreEffect::Flip>(step.state.gradingBadgeEvent->effect.effect));
+    EXPECT_EQ(step.actions->sounds().pending().size(), 4);
+
+    // No fifth deduction: nothing is written, the warning sounds and the badge pulses.
+    EXPECT_FALSE(step.actions->placeMark(c.page(3), QPointF(0.5, 0.5)));
+    EXPECT_EQ(step.document.undoStack().count(), 4);
+    EXPECT_EQ(step.services.sounds.played, QStringList{QStringLiteral("Basso")});
+    EXPECT_TRUE(std::holds_alternative<GradingScoreEffect::ScoreLimit>(step.state.gradingBadgeEvent->effect.effect));
+
+    // A page of another pupil and a point off the page place nothing.
+    EXPECT_FALSE(step.actions->placeMark(c.page(4), QPointF(0.5, 0.5)));
+    EXPECT_FALSE(step.actions->placeMark(c.page(2), QPointF(1.5, 0.5)));
+
+    // Removing a mark gives the point back and sounds.
+    const QUuid first = step.document.project().students[WindowClass::bram].marks.first().id;
+    EXPECT_TRUE(step.actions->removeMark(first));
+    EXPECT_EQ(step.document.project().students[WindowClass::bram].scores.value(QStringLiteral("2a")), 1);
+    EXPECT_EQ(step.services.sounds.played.last(), QStringLiteral("Pop"));
+}
+
+TEST(GradingStepActions, AMarkOutsideTheQuestionOnItsPagePulsesTheGuide)
+{
+    WindowClass c = windowClass();
+    Step step(c.project);
+    step.state.studentID = c.pupil(WindowClass::anna).id;
+    step.state.questionNumber = QStringLiteral("1");
+    ASSERT_TRUE(step.actions->placeMark(c.page(1), QPointF(0.5, 0.2))); // inside
+    EXPECT_FALSE(step.state.questionGuidePulse);
+    ASSERT_TRUE(step.actions->placeMark(c.page(1), QPointF(0.5, 0.8))); // on its page, outside
+    EXPECT_TRUE(step.state.questionGuidePulse);
+}
+
+TEST(GradingStepActions, BadgeEventsBelongToTheGradeStepAndTheSelection)
+{
+    WindowClass c = windowClass();
+    Step step(c.project);
+    const Student& bram = c.pupil(WindowClass::bram);
+    step.state.studentID = bram.id;
+    step.state.questionNumber = QStringLiteral("2a");
+    const QUuid q = c.project.questions[1].id;
+    step.state.workStep = WorkStep::linking;
+    step.actions->animateGradingScore(GradingScoreEffect{GradingScoreEffect::WhitePulse{}}, bram.id, q);
+    EXPECT_FALSE(step.state.gradingBadgeEvent);
+    step.state.workStep = WorkStep::marking;
+    step.actions->animateGradingScore(GradingScoreEffect{GradingScoreEffect::WhitePulse{}}, c.pupil(WindowClass::anna).id, q);
+    EXPECT_FALSE(step.state.gradingBadgeEvent);
+
+    // A score change without an event (an undo) still flips the badge.
+    step.actions->observeBadge();
+    step.actions->placeMark(c.page(2), QPointF(0.4, 0.4));
+    const QUuid placed = step.state.gradingBadgeEvent->id;
+    step.actions->observeBadge();
+    EXPECT_EQ(step.state.gradingBadgeEvent->id, placed); // the placement's own event, not a second one
+    step.document.undoStack().undo();
+    step.actions->observeBadge();
+    ASSERT_TRUE(step.state.gradingBadgeEvent);
+    EXPECT_NE(step.state.gradingBadgeEvent->id, placed);
+    const auto* flip = std::get_if<GradingScoreEffect::Flip>(&step.state.gradingBadgeEvent->effect.effect);
+    ASSERT_TRUE(flip);
+    EXPECT_EQ(flip->previous, QStringLiteral("3/4"));
+
+    // Another answer drops the pending event.
+    step.state.questionNumber = QStringLiteral("2b");
+    step.actions->observeBadge();
+    EXPECT_FALSE(step.state.gradingBadgeEvent);
+}
+
+TEST(GradingSounds, PreferenceAnnouncementsAndTheirLimit)
+{
+    WindowServices services;
+    GradingSounds sounds(services.sounds, services.prefs.preferences);
+    const QUuid mark = QUuid::createUuid();
+    sounds.expectPlacement(mark);
+    sounds.didDisplayPlacement(mark);
+    sounds.didDisplayPlacement(mark); // a redraw stays silent
+    sounds.didDisplayPlacement(QUuid::createUuid()); // never announced
+    EXPECT_EQ(services.sounds.played, QStringList{QStringLiteral("Tink")});
+
+    services.prefs.preferences.setValue(ZervikonPreferences::gradingSoundsKey, false);
+    sounds.expectPlacement(mark);
+    EXPECT_TRUE(sounds.pending().contains(mark));
+    sounds.didDisplayPlacement(mark);
+    EXPECT_FALSE(sounds.pending().contains(mark));
+    sounds.play(GradingSound::warning);
+    EXPECT_EQ(services.sounds.played.size(), 1);
+
+    for (int i = 0; i < 129; ++i)
+        sounds.expectPlacement(QUuid::createUuid());
+    EXPECT_EQ(sounds.pending().size(), 129);
+    sounds.expectPlacement(QUuid::createUuid());
+    EXPECT_EQ(sounds.pending().size(), 1);
+}
+
+TEST(GradingStepActions, ApplyingAllProposalsKeepsOutdatedOnesInOneStep)
+{
+    Project p = classProject({QStringLiteral("Anouk"), QStringLiteral("Bram")}, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("10")});
+    p.students[0].automaticGradingProposals = QMap<QString, AutomaticGradingProposal>{
+        {QStringLiteral("2"), proposal(QStringLiteral("2"), 3)}, {QStringLiteral("10"), proposal(QStringLiteral("10"), 1)}};
+    // Made on a correction that has changed since.
+    p.students[1].automaticGradingProposals =
+        QMap<QString, AutomaticGradingProposal>{{QStringLiteral("1"), proposal(QStringLiteral("1"), 2, 1)}};
+    Step step(p);
+    step.actions->applyAllAutomaticProposals();
+    const Project& after = step.document.project();
+    EXPECT_EQ(after.students[0].scores.value(QStringLiteral("2")), 3);
+    EXPECT_EQ(after.students[0].scores.value(QStringLiteral("10")), 1);
+    EXPECT_FALSE(after.students[0].automaticGradingProposals);
+    EXPECT_TRUE(after.students[1].automaticGradingProposals->contains(QStringLiteral("1")));
+    EXPECT_EQ(step.state.failure, QStringLiteral("1 verouderde voorstellen zijn bewaard voor controle. De overige "
+                                                 "voorstellen zijn overgenomen."));
+    EXPECT_EQ(step.document.undoStack().count(), 1);
+    step.document.undoStack().undo();
+    EXPECT_EQ(step.document.project().students, p.students);
+}
+
+TEST(GradingStepActions, ResolvingWithNothingToResolveChangesNothing)
+{
+    WindowClass c = windowClass();
+    Step step(c.project);
+    step.state.studentID = c.pupil(WindowClass::bram).id;
+    step.state.questionNumber = QStringLiteral("2a");
+    EXPECT_FALSE(step.actions->resolveAutomaticProposal(true));
+    EXPECT_FALSE(step.actions->resolveSecondCorrection(false));
+    EXPECT_EQ(step.document.undoStack().count(), 0);
+
+    // Rejecting a proposal removes only the proposal.
+    Project p = c.project;
+    p.students[WindowClass::bram].scores.insert(QStringLiteral("2a"), 2);
+    p.students[WindowClass::bram].automaticGradingProposals =
+        QMap<QString, AutomaticGradingProposal>{{QStringLiteral("2a"), proposal(QStringLiteral("2a"), 4)}};
+    Step rejecting(p);
+    rejecting.state = step.state;
+    EXPECT_TRUE(rejecting.actions->resolveAutomaticProposal(false));
+    EXPECT_FALSE(rejecting.document.project().students[WindowClass::bram].automaticGradingProposals);
+    EXPECT_EQ(rejecting.document.project().students[WindowClass::bram].scores.value(QStringLiteral("2a")), 2);
+    // Accepting one made on another correction reports why and changes nothing.
+    Project stale = p;
+    Step accepting(stale);
+    accepting.state = step.state;
+    EXPECT_TRUE(accepting.actions->resolveAutomaticProposal(true));
+    EXPECT_TRUE(accepting.state.failure);
+    EXPECT_EQ(accepting.document.undoStack().count(), 0);
+}
+
+TEST(GradingStepActions, CloudBatchWithoutClientPresentsNoSheet)
+{
+    WindowClass c = windowClass();
+    Step step(c.project);
+    step.actions->openCloudBatch(CloudAssessmentMode::grading);
+    EXPECT_FALSE(step.actions->cloudSelection());
+    EXPECT_EQ(step.state.failure, QStringLiteral("Cloudverwerking is nog niet vrijgegeven."));
+    step.state.failure.reset();
+    step.actions->startIndividualCloudAssessment(CloudAssessmentMode::secondCorrector);
+    EXPECT_TRUE(step.state.failure);
+}

@@ -1,0 +1,43 @@
+#include "tests/support/GradingStepFixtures.h"
+
+#include "tests/support/ProjectBuilder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace zv::test {
+
+Project klas4bForGrading(const QString& folder)
+{
+    Project p;
+    QFile truthFile(folder + QStringLiteral("/truth.json"));
+    QFile scanFile(folder + QStringLiteral("/scans-a4.pdf"));
+    if (!truthFile.open(QIODevice::ReadOnly) || !scanFile.open(QIODevice::ReadOnly))
+        return p;
+    const QJsonObject truth = QJsonDocument::fromJson(truthFile.readAll()).object();
+    const ScanFile scan(QUuid::createUuidV5(QUuid(), QStringLiteral("klas-4b/scans-a4.pdf")),
+                        QStringLiteral("scans-a4.pdf"), scanFile.readAll());
+    p.scans.append(scan);
+    p.className = truth["class"].toString();
+    p.examTitle = truth["test"]["title"].toString();
+    for (const QJsonValue& q : truth["test"]["questions"].toArray())
+        p.questions.append(question(q["label"].toString(), q["max_points"].toInt(), q["category"].toString()));
+    QHash<QString, QList<PageRef>> pagesByPupil;
+    for (const QJsonValue& set : truth["sets"].toArray()) {
+        if (set["file"].toString() != QLatin1String("scans-a4.pdf"))
+            continue;
+        for (const QJsonValue& index : set["pages"].toArray())
+            pagesByPupil[set["pupil_id"].toString()].append(PageRef{scan.id, index.toInteger()});
+    }
+    for (const QJsonValue& pupil : truth["pupils"].toArray()) {
+        Student s = student(pupil["name"].toString(), pagesByPupil.value(pupil["id"].toString()));
+        s.questionGradingMethods.emplace();
+        s.questionGradingMethods->insert(QStringLiteral("3"), GradingMethod::additive);
+        p.students.append(s);
+    }
+    return p;
+}
+
+} // namespace zv::test

@@ -1,0 +1,87 @@
+// The grading step over the class data on a virtual X server, light and dark: the sidebar with
+// graded and open answers, the header with the badge, and the first pupil's page with crosses,
+// numbered ticks and a comment.
+#include <QMenu>
+
+#include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
+#include "tests/support/Appearance.h"
+#include "tests/support/GradingStepFixtures.h"
+#include "tests/support/GradingStepHarness.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace GradingStepScreenshotTest {
+
+// The class with the truth's scores for every pupil but the first, who is graded by clicks.
+Project partlyGradedClass()
+{
+    const QString folder = QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b";
+    Project p = klas4bForGrading(folder);
+    QFile file(folder + "/truth.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return p;
+    const QJsonArray pupils = QJsonDocument::fromJson(file.readAll()).object()["pupils"].toArray();
+    for (qsizetype i = 1; i < p.students.size() && i < pupils.size(); ++i) {
+        if (i % 4 == 3)
+            continue; // some pupils still open
+        const QJsonObject points = pupils[i]["points"].toObject();
+        const QJsonObject attempted = pupils[i]["attempted"].toObject();
+        for (auto it = points.begin(); it != points.end(); ++it) {
+            if (attempted[it.key()].toBool()) {
+                p.students[i].scores.insert(it.key(), it.value().toInt());
+            } else {
+                p.students[i].notAttempted = p.students[i].notAttempted.value_or(QSet<QString>());
+                p.students[i].notAttempted->insert(it.key());
+            }
+        }
+    }
+    return p;
+}
+
+} // namespace GradingStepScreenshotTest
+
+TEST(XvfbScreenshot, GradingStepWithTheClass)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QPalette previous = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        GradingStepHarness h(GradingStepScreenshotTest::partlyGradedClass());
+        h.state.darkAppearance = dark;
+        h.pane->resize(1280, 820);
+        h.pane->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(h.pane.get()));
+        h.select(0, QStringLiteral("1"));
+        const PageRef first = h.document.project().students[0].pages.first();
+        ASSERT_TRUE(h.waitForPage(first));
+        h.clickPage(first, QPointF(0.62, 0.19));
+        h.clickPage(first, QPointF(0.70, 0.23));
+        // A comment on the second cross.
+        MarkingDocument value = h.document.value();
+        ErrorMark& cross = value.project.students[0].marks.last();
+        cross.comment = QStringLiteral("Haakjes vergeten bij 3(x − 4)");
+        cross.commentOrigin = QPointF(0.74, 0.27);
+        h.document.write(value, QStringLiteral("Opmerking"));
+        h.select(0, QStringLiteral("2a"));
+        h.clickPage(first, QPointF(0.62, 0.31));
+        h.select(0, QStringLiteral("3"));
+        for (int i = 0; i < 3; ++i)
+            h.clickPage(first, QPointF(0.45 + 0.08 * i, 0.47));
+        h.canvas->ensureVisible(0, int(h.canvas->widget()->height() * 0.0), 10, 10);
+        h.services.clock.advance(std::chrono::milliseconds(600));
+        QTest::qWait(300);
+        const QImage shot = h.pane->grab().toImage();
+        EXPECT_TRUE(shot.save(screenshotFolder() + (dark ? "/grading-step-dark.png" : "/grading-step-light.png")));
+    }
+    QApplication::setPalette(previous);
+}
