@@ -3,7 +3,7 @@
 #include "Platform/Document/WindowSystem.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Model/CollegeColors.h"
-#include "Zervikon/MainWindow/WindowAlerts.h"
+#include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/Document/ProjectWindowPlacement.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"

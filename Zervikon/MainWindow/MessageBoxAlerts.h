@@ -1,6 +1,6 @@
 #pragma once
 // The window alerts as message boxes, window-modal over the top-level window of the project window.
-#include "Zervikon/MainWindow/WindowAlerts.h"
+#include "Zervikon/Session/WindowAlerts.h"
 
 #include <QHash>
 #include <QPointer>

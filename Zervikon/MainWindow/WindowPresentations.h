@@ -2,7 +2,7 @@
 // The modal presentations of a project window, each driven by one field of the state record:
 // storing a value presents it, clearing the field dismisses it. One is shown at a time, the first
 // in attachment order; when it goes the next one that is set comes up.
-#include "Zervikon/MainWindow/WindowAlerts.h"
+#include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 
 #include <QString>

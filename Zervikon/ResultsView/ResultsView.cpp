@@ -3,7 +3,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Chrome/Symbols.h"
-#include "Zervikon/MainWindow/WindowAlerts.h"
+#include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/Results/TokenTemplates.h"
 #include "Zervikon/ResultsView/ResultsWidgets.h"
 #include "Zervikon/SchoolService/SomtodayAuthenticationPilotWindow.h"

@@ -6,7 +6,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
 #include "Platform/Timing/Scheduler.h"
-#include "Zervikon/MainWindow/WindowAlerts.h"
+#include "Zervikon/Session/WindowAlerts.h"
 
 #include <QList>
 #include <QObject>

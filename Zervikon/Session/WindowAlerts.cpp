@@ -1,4 +1,4 @@
-#include "Zervikon/MainWindow/WindowAlerts.h"
+#include "Zervikon/Session/WindowAlerts.h"
 
 namespace zv {
 
