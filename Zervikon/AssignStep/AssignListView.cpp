@@ -380,7 +380,8 @@ void AssignListView::contextMenuEvent(QContextMenuEvent* event)
 std::optional<AssignmentLinkItem> AssignListView::itemOf(const QDropEvent* event) const
 {
     // Only drags started inside the app (they have a source) with the private type.
-    if (!event->source() || !event->mimeData()->hasFormat(AssignmentLinkDrag::mimeType))
+    const QObject* source = dragSource ? dragSource(event) : event->source();
+    if (!source || !event->mimeData()->hasFormat(AssignmentLinkDrag::mimeType))
         return std::nullopt;
     const QByteArray data = event->mimeData()->data(AssignmentLinkDrag::mimeType);
     if (data.size() > AssignmentLinkDrag::maximumPayloadSize)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QDropEvent;
 class QMimeData;
 
 namespace zv {
@@ -25,6 +26,9 @@ public:
 
     // Shows a row's menu at a global position; tests replace it.
     std::function<void(const QList<ActionMenuItem>& items, const QPoint& globalPos)> openMenu;
+
+    // The source of a drag over the list (the drag manager's); tests replace it.
+    std::function<QObject*(const QDropEvent*)> dragSource;
 
     // The drag a row starts; none for a row that cannot be dragged.
     std::optional<AssignmentLinkItem> dragItem(int row) const;

@@ -47,6 +47,18 @@ Project classForAssigning(const QString& folder, int assignedSets)
     return p;
 }
 
+QStringList pupilsOfSets(const QString& folder)
+{
+    QFile truthFile(folder + "/truth.json");
+    if (!truthFile.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QJsonValue& set : QJsonDocument::fromJson(truthFile.readAll()).object()["sets"].toArray())
+        if (set["file"].toString() == "scans-a4.pdf")
+            names.append(set["pupil"].toString());
+    return names;
+}
+
 Project largeClassForAssigning(int students, int pages)
 {
     Project p;

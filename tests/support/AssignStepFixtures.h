@@ -12,6 +12,9 @@ namespace zv::test {
 // their pupils. An empty project when the files cannot be read.
 Project classForAssigning(const QString& folder, int assignedSets = 0);
 
+// The pupil of each set of `folder`'s scans-a4.pdf, in set order.
+QStringList pupilsOfSets(const QString& folder);
+
 // `students` pupils and one scan of `pages` blank pages in sets of `pages / students` pages, all
 // unassigned; every other set's first page carries a name proposal of its pupil.
 Project largeClassForAssigning(int students, int pages);
