@@ -117,6 +117,18 @@ TEST_F(AssignActions, DroppingAStudentAssignsTheSetInOneUndoStep)
     EXPECT_TRUE(pupil(0).pages.isEmpty());
 }
 
+TEST_F(AssignActions, AStudentDroppedOnAScanPageGetsItsSet)
+{
+    ScanCanvasDrop drop = actions->canvasDrop();
+    const AssignmentLinkItem dirk = studentItem(pupil(3).id);
+    EXPECT_TRUE(drop.names(dirk));
+    EXPECT_FALSE(drop.names(studentItem(QUuid::createUuid())));
+    EXPECT_FALSE(drop.drop(dirk, at(2), QPointF(0.5, 0.5))); // Bram's set
+    EXPECT_TRUE(drop.drop(dirk, at(5), QPointF(0.5, 0.5)));
+    EXPECT_EQ(pupil(3).pages, (QList<PageRef>{at(4), at(5)}));
+    EXPECT_EQ(undoSteps(), 1);
+}
+
 TEST_F(AssignActions, DropRulesOfSetsAndPages)
 {
     using P = AssignmentSetDropPreview::Placement;
@@ -350,4 +362,40 @@ TEST_F(AssignActions, RemovingAScanPageRepairsTheSelectionAndAFailureIsShown)
     ASSERT_TRUE(state.failure);
     EXPECT_FALSE(state.failure->isEmpty());
     EXPECT_EQ(project().allPages().size(), 6);
+}
+
+TEST_F(AssignActions, FileRemovalIsStagedConfirmedAndWrittenOnce)
+{
+    const QList<ActionMenuItem> heading = actions->scanHeadingItems();
+    ASSERT_EQ(heading.size(), 1);
+    EXPECT_EQ(heading[0].title, "Verwijder al het leerlingwerk…");
+    heading[0].perform();
+    ASSERT_TRUE(state.fileToRemove);
+    EXPECT_EQ(undoSteps(), 0); // staging changes nothing
+
+    alerts.answer = false;
+    actions->confirmPendingRemovals();
+    EXPECT_FALSE(state.fileToRemove);
+    ASSERT_EQ(alerts.asked.size(), 1);
+    EXPECT_EQ(alerts.asked[0], "Al het leerlingwerk verwijderen?|Alle scans, bijbehorende koppelingen en correcties "
+                               "worden uit dit project verwijderd.|Verwijder leerlingwerk");
+    EXPECT_EQ(project().scans.size(), 1);
+
+    // Confirmed, but a name run started while the alert was open: the scans stay.
+    alerts.answer = true;
+    heading[0].perform();
+    alerts.during = [this] { recognition.scope = ScanRecognitionScope::names; };
+    actions->confirmPendingRemovals();
+    EXPECT_EQ(project().scans.size(), 1);
+    recognition.scope.reset();
+
+    alerts.during = nullptr;
+    heading[0].perform();
+    state.scanPage = at(0);
+    actions->confirmPendingRemovals();
+    EXPECT_TRUE(project().scans.isEmpty());
+    EXPECT_TRUE(pupil(1).pages.isEmpty());
+    EXPECT_EQ(undoSteps(), 1);
+    EXPECT_FALSE(state.scanPage);
+    EXPECT_TRUE(actions->scanHeadingItems().isEmpty()); // no scans: no menu
 }
