@@ -140,8 +140,10 @@ AssignList buildAssignList(const Project& project, const QList<AssignmentScanSet
         head.number = set.number;
         head.title = AssignScanSets::setTitle(set);
         head.symbol = QStringLiteral("rectangle.on.rectangle");
-        if (set.isLinked)
+        if (set.isLinked) {
             head.dot = LinkStatus::linked;
+            head.help = QStringLiteral("Gekoppeld");
+        }
         head.draggable = canMove && !in.recognitionRunning;
         // The heading ignores the preview's row.
         head.gapBefore = in.preview && in.preview->set == set.id && in.preview->placement == Placement::beforeSet;
