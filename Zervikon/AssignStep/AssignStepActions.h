@@ -1,0 +1,132 @@
+#pragma once
+// What the assign step's sidebar does: assigning, re-linking and detaching sets, making and
+// splitting sets, students' statuses, the drop rules of set headings and page rows, the removal
+// of files and pages, the reference-page choice, and the menu items of each row. Every change of
+// the project is one write through the document (one undo step); a confirmation is followed by a
+// fresh check of the project as it is after the alert, and a refused operation writes nothing.
+#include "Zervikon/AssignStep/AssignScanSets.h"
+#include "Zervikon/Canvas/AssignmentLinkDrag.h"
+#include "Zervikon/Lists/SavedAssessmentList.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/ProjectWindow/WindowState.h"
+#include "Zervikon/ScanCanvas/ScanCanvas.h"
+#include "Zervikon/Settings/ActionMenuItem.h"
+
+#include <QList>
+#include <QSet>
+#include <functional>
+#include <optional>
+
+class QObject;
+
+namespace zv {
+class ProjectDocument;
+class WindowAlerts;
+
+// Where a drag is over a set heading or a page row.
+enum class AssignmentSetDropPosition { before, onHeader, after };
+
+// How the step reaches the window it is mounted in.
+struct AssignStepCallbacks {
+    // Changes the window's state record.
+    std::function<void(const std::function<void(WindowState&)>&)> changeState;
+    // The window's current page; the state's scan page when not given.
+    std::function<std::optional<PageRef>()> currentPage;
+    // The window's recognition job; none running when not given.
+    std::function<WindowLookups::RecognitionRun()> recognition;
+    std::function<void(InputKind)> importFiles;
+    std::function<void(ManualAssessmentEntryKind)> openManualEntry;
+    // "Voeg leerling toe" of the class heading.
+    std::function<void()> addStudent;
+};
+
+class AssignStepActions {
+public:
+    static inline const QString waitText = QStringLiteral("Wacht tot de herkenning klaar is.");
+
+    // `window` is the project window the alerts are shown over.
+    AssignStepActions(ProjectDocument& document, WindowAlerts& alerts, QObject* window,
+                      std::function<const WindowState&()> state, AssignStepCallbacks callbacks);
+
+    const Project& project() const;
+    const WindowState& state() const { return state_(); }
+    std::optional<PageRef> currentPage() const;
+    bool recognitionRunning() const;
+    // A run whose scope uses that kind of input.
+    bool recognitionUses(InputKind kind) const;
+    bool inAssignStep() const;
+
+    // --- Assigning sets ---
+    static bool canAssignSheet(const Project& project, const QSet<PageRef>& pages, const QUuid& student);
+    bool canAssignSheet(const QSet<PageRef>& pages, const QUuid& student) const;
+    void assignScanSet(const AssignmentScanSet& set, const QUuid& student, bool replacingLink);
+    void detachScanSet(const QList<PageRef>& pages);
+    void makeScanSet(const QSet<PageRef>& pages);
+    void splitScanSet(const QSet<PageRef>& pages);
+
+    // --- Menus ---
+    QList<ActionMenuItem> setContextItems(const AssignmentScanSet& set, const QList<Student>& remaining) const;
+    QList<ActionMenuItem> scanSetEditingItems(const QSet<PageRef>& pages) const;
+    ActionMenuItem pageRemovalItem(const PageToRemove& page, bool startsNewGroup) const;
+    // A page row's menu: the editing items of the selection (or of the page) and its removal.
+    QList<ActionMenuItem> pageRowItems(const PageRef& page, qint64 number) const;
+    QList<ActionMenuItem> assignmentStatusMenu(const Student& student) const;
+    // "Verwijder al het leerlingwerk…" (with scan files), "Verwijder Excel-bestand…" (with a
+    // workbook), "Verwijder bestand…" of a reference document.
+    QList<ActionMenuItem> scanHeadingItems() const;
+    QList<ActionMenuItem> assessmentHeadingItems() const;
+    ActionMenuItem removeFileMenu(const ImportedFileRemoval& file, const QString& title) const;
+
+    // --- Students' status ---
+    void setAssignmentStatus(std::optional<StudentAssignmentStatus> status, const QUuid& student);
+
+    // --- Drops on set headings (no row) and page rows ---
+    bool canDrop(const AssignmentLinkItem& item, const AssignmentScanSet& set, const std::optional<PageRef>& row,
+                 AssignmentSetDropPosition position) const;
+    void showDrop(const AssignmentLinkItem& item, const AssignmentScanSet& set, const std::optional<PageRef>& row,
+                  AssignmentSetDropPosition position);
+    void clearDrop(const AssignmentScanSet& set, const std::optional<PageRef>& row);
+    // Checks again against the project as it is now, then writes once.
+    void applyDrop(const AssignmentLinkItem& item, const AssignmentScanSet& set, const std::optional<PageRef>& row,
+                   AssignmentSetDropPosition position);
+    // A student dropped on a scan page gets that page's set.
+    ScanCanvasDrop canvasDrop();
+
+    // --- Removals and the reference pages ---
+    void removeImportedFile(const ImportedFileRemoval& file);
+    void removeAssignmentPage(const PageToRemove& page);
+    // Asks for the pending file or page removal, clears it, and removes when confirmed.
+    void confirmPendingRemovals();
+    void selectReferencePage(const ReferencePageRow& row);
+    void selectScanPage(const PageRef& page, const QList<PageRef>& visibleOrder, bool shift, bool command);
+    void selectScanPages(const QSet<PageRef>& pages, const PageRef& active);
+    void importFiles(InputKind kind) const;
+    void openManualEntry(ManualAssessmentEntryKind kind) const;
+    void addStudent() const;
+    const AssignStepCallbacks& callbacks() const { return callbacks_; }
+
+private:
+    void change(const std::function<void(WindowState&)>& edit);
+    // Writes the project as one undo step; nothing when unchanged.
+    void write(const Project& changed, const QString& actionName);
+    // True at once when nothing recorded on the pages would be lost, else the teacher's answer.
+    bool confirmDetachment(const QSet<PageRef>& pages, const std::optional<QString>& name);
+    void fail(const QString& description);
+    // Gives the pages to the student (the first link of a set); false when refused.
+    bool assignPages(Project& project, const QList<PageRef>& pages, const QUuid& student);
+    std::optional<AssignmentSetDropPreview::Placement> placement(const AssignmentLinkItem& item,
+                                                                 const AssignmentScanSet& set,
+                                                                 const std::optional<PageRef>& row,
+                                                                 AssignmentSetDropPosition position) const;
+
+    ProjectDocument& document_;
+    WindowAlerts& alerts_;
+    QObject* window_;
+    std::function<const WindowState&()> state_;
+    AssignStepCallbacks callbacks_;
+};
+
+// Drops the name proposals of the pages' analyses.
+void clearNameSuggestions(Project& project, const QSet<PageRef>& pages);
+
+} // namespace zv

@@ -1,0 +1,265 @@
+#include "Zervikon/AssignStep/AssignStepPane.h"
+
+#include "Zervikon/AssignStep/AssignImportRules.h"
+#include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/Chrome/SidebarClassHeading.h"
+#include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Linking/ProjectLinking.h"
+#include "Zervikon/Lists/ProjectListEntry.h"
+#include "Zervikon/Model/WorkStep.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Settings/NativeActionMenu.h"
+#include "Zervikon/Settings/SidebarSearchField.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zv {
+
+AssignStepPane::AssignStepPane(const ProjectWindowContext& context, std::function<const WindowState&()> state,
+                               AssignStepCallbacks callbacks, QObject* window, QWidget* parent)
+    : QWidget(parent), context_(context), state_(std::move(state)), callbacks_(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("assign-step-sidebar"));
+    shown_ = &empty_;
+    // The step's own changes go through the window and come back as a redraw.
+    // Without the window's own, the class heading and the editor rows open the entry sheet.
+    if (!callbacks_.addStudent)
+        callbacks_.addStudent = [this] { ProjectListEntry::addStudents(this, context_.document); };
+    if (!callbacks_.openManualEntry)
+        callbacks_.openManualEntry = [this](ManualAssessmentEntryKind kind) {
+            ProjectListEntry::open(this, context_.document, kind);
+        };
+    AssignStepCallbacks forwarded = callbacks_;
+    forwarded.changeState = [this](const std::function<void(WindowState&)>& edit) { change(edit); };
+    actions_ = std::make_unique<AssignStepActions>(context_.document, context_.alerts, window ? window : this, state_,
+                                                   forwarded);
+
+    const QColor tint = zv::accent(WorkStep::assignment);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 6);
+    layout->setSpacing(8);
+
+    auto* headings = new QVBoxLayout;
+    headings->setContentsMargins(11, 0, 11, 0);
+    headings->setSpacing(0);
+    className_ = new SidebarClassHeading(SidebarClassHeading::Kind::className, tint, this);
+    examTitle_ = new SidebarClassHeading(SidebarClassHeading::Kind::examTitle, tint, this);
+    const auto rename = [this](bool cls) {
+        return [this, cls](std::optional<QString> name) {
+            Project copy = context_.document.project();
+            std::optional<QString>& field = cls ? copy.className : copy.examTitle;
+            if (field == name)
+                return;
+            field = name;
+            MarkingDocument value = context_.document.value();
+            value.project = copy;
+            context_.document.write(value, cls ? QStringLiteral("Wijzig klas") : QStringLiteral("Wijzig toets"));
+        };
+    };
+    className_->setOnRename(rename(true));
+    examTitle_->setOnRename(rename(false));
+    className_->setOnAddStudent([this] { actions_->addStudent(); });
+    headings->addWidget(className_);
+    headings->addWidget(examTitle_);
+    layout->addLayout(headings);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(8, 0, 8, 0);
+    searchRow->setSpacing(4);
+    search_ = new SidebarSearchField(QStringLiteral("Zoek leerling, pagina of bestand"), tint, this);
+    connect(search_, &SidebarSearchField::queryChanged, this,
+            [this](const QString& query) { change([&](WindowState& s) { s.assignmentSearch = query; }); });
+    sort_ = new QToolButton(this);
+    sort_->setObjectName(QStringLiteral("assign-sort"));
+    sort_->setToolTip(QStringLiteral("Sorteer sets"));
+    sort_->setAccessibleName(QStringLiteral("Sorteer sets"));
+    sort_->setAutoRaise(true);
+    sort_->setIcon(Symbols::icon(QStringLiteral("line.3.horizontal"), tint));
+    connect(sort_, &QToolButton::clicked, this, [this] {
+        const QList<ActionMenuItem> items = sortMenuItems();
+        QMenu* menu = NativeActionMenu::makeMenu(items, this, zv::accent(WorkStep::assignment));
+        QAction* chosen = menu->exec(sort_->mapToGlobal(QPoint(0, sort_->height() + 3)));
+        std::function<void()> perform;
+        if (chosen && chosen->data().toInt() < items.size() && items[chosen->data().toInt()].enabled)
+            perform = items[chosen->data().toInt()].perform;
+        menu->deleteLater();
+        if (perform)
+            perform();
+    });
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(sort_);
+    layout->addLayout(searchRow);
+
+    list_ = new AssignListView(*actions_, this);
+    layout->addWidget(list_, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(8, 0, 8, 0);
+    recognitionSlot_ = new QWidget(this);
+    recognitionSlot_->setObjectName(QStringLiteral("assign-recognition-controls"));
+    new QHBoxLayout(recognitionSlot_);
+    recognitionSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+    completion_ = new QLabel(QStringLiteral("Alle sets toegewezen"), this);
+    completion_->setObjectName(QStringLiteral("assign-completion"));
+    completion_->setAlignment(Qt::AlignCenter);
+    completion_->setMinimumHeight(28);
+    QColor wash = tint;
+    wash.setAlphaF(0.1);
+    completion_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; font-weight: 600; }")
+                                   .arg(wash.name(QColor::HexArgb)));
+    bottom->addWidget(recognitionSlot_, 1);
+    bottom->addWidget(completion_, 1);
+    layout->addLayout(bottom);
+
+    connect(&context_.document, &ProjectDocument::valueChanged, this, &AssignStepPane::refresh);
+    refresh();
+}
+
+AssignStepPane::~AssignStepPane() = default;
+
+void AssignStepPane::change(const std::function<void(WindowState&)>& edit)
+{
+    if (callbacks_.changeState)
+        callbacks_.changeState(edit);
+    refresh();
+}
+
+bool AssignStepPane::effectiveIssuesOnly() const
+{
+    const Project::Counts counts = context_.document.derived().assignmentSetCounts();
+    const bool incomplete = counts.total > 0 && counts.completed < counts.total;
+    return state_().assignmentIssuesOnly && incomplete;
+}
+
+AssignListInputs AssignStepPane::inputs() const
+{
+    const WindowState& s = state_();
+    const Project& project = context_.document.project();
+    AssignListInputs in;
+    in.step = s.workStep;
+    in.search = s.assignmentSearch;
+    in.sort = s.assignmentStudentSort;
+    in.issuesOnly = effectiveIssuesOnly();
+    in.reference = s.assignmentReference;
+    in.selected = s.selectedScanPages;
+    in.current = actions_->currentPage();
+    in.preview = s.assignmentSetDropPreview;
+    in.recognitionRunning = actions_->recognitionRunning();
+    in.exercisePages = s.referencePageCounts->pageCount(WindowLookups::referenceData(project, InputKind::exercise));
+    in.solutionPages = s.referencePageCounts->pageCount(WindowLookups::referenceData(project, InputKind::solution));
+    const auto shown = [&](InputKind kind) {
+        return s.referenceVisiblePages.contains(kind) ? s.referenceVisiblePages.value(kind)
+                                                      : s.referenceBrowsePages.value(kind, 0);
+    };
+    in.exerciseShown = shown(InputKind::exercise);
+    in.solutionShown = shown(InputKind::solution);
+    in.workbookImportBlocked = importUnavailableReason(project, s, InputKind::workbook);
+    in.scanImportBlocked = importUnavailableReason(project, s, InputKind::scan);
+    in.exerciseImportBlocked = importUnavailableReason(project, s, InputKind::exercise);
+    in.solutionImportBlocked = importUnavailableReason(project, s, InputKind::solution);
+    return in;
+}
+
+QList<ActionMenuItem> AssignStepPane::sortMenuItems() const
+{
+    auto* self = const_cast<AssignStepPane*>(this);
+    const WindowState& s = state_();
+    QList<ActionMenuItem> items;
+    const struct {
+        StudentSort sort;
+        const char* title;
+    } choices[] = {{StudentSort::workbook, "Setvolgorde"}, {StudentSort::givenName, "Voornaam"}, {StudentSort::surname, "Achternaam"}};
+    for (const auto& c : choices) {
+        ActionMenuItem i;
+        i.title = QString::fromUtf8(c.title);
+        i.state = s.assignmentStudentSort == c.sort ? ActionMenuItemState::on : ActionMenuItemState::off;
+        i.perform = [self, sort = c.sort] { self->change([&](WindowState& st) { st.assignmentStudentSort = sort; }); };
+        items.append(i);
+    }
+    const Project::Counts counts = context_.document.derived().assignmentSetCounts();
+    const bool incomplete = counts.total > 0 && counts.completed < counts.total;
+    ActionMenuItem issues;
+    issues.title = QStringLiteral("Alleen oranje en rode sets");
+    issues.startsNewGroup = true;
+    issues.enabled = incomplete;
+    if (!incomplete)
+        issues.help = QStringLiteral("Er zijn geen openstaande koppelingen.");
+    issues.state = effectiveIssuesOnly() ? ActionMenuItemState::on : ActionMenuItemState::off;
+    issues.perform = [self] { self->change([](WindowState& st) { st.assignmentIssuesOnly = !st.assignmentIssuesOnly; }); };
+    items.append(issues);
+    return items;
+}
+
+void AssignStepPane::refresh()
+{
+    const WindowState& s = state_();
+    const Project& project = context_.document.project();
+    const Project::Counts counts = context_.document.derived().assignmentSetCounts();
+    const bool complete = !(counts.total > 0 && counts.completed < counts.total);
+    if (complete && s.assignmentIssuesOnly && callbacks_.changeState) {
+        // A finished step switches its filter off.
+        callbacks_.changeState([](WindowState& st) { st.assignmentIssuesOnly = false; });
+    }
+
+    className_->display(project.className);
+    examTitle_->display(project.examTitle);
+    className_->setCanAddStudent(s.workStep == WorkStep::assignment ? std::optional<bool>(!actions_->recognitionRunning())
+                                                                    : std::nullopt);
+    search_->setQuery(s.assignmentSearch);
+
+    const QList<PageRef> oldOrder = shown_->visibleOrder;
+    const bool first = shown_ == &empty_;
+    shown_ = &memo_.list(project, context_.document.revision(), inputs());
+    list_->setList(shown_, s.workStep);
+
+    // The order around a current page that the filter hides, for the keyboard.
+    if (!first && oldOrder != shown_->visibleOrder && callbacks_.changeState) {
+        const std::optional<PageRef> current = actions_->currentPage();
+        const bool keeps = effectiveIssuesOnly() && s.assignmentStudentSort != StudentSort::workbook &&
+                           !s.assignmentReference && current;
+        std::optional<AssignmentHiddenPageOrder> next;
+        if (keeps && !shown_->visibleOrder.contains(*current)) {
+            if (oldOrder.contains(*current))
+                next = AssignmentHiddenPageOrder{*current, oldOrder};
+            else
+                next = s.assignmentHiddenPageOrder;
+        }
+        if (next != s.assignmentHiddenPageOrder)
+            callbacks_.changeState([&](WindowState& st) { st.assignmentHiddenPageOrder = next; });
+    }
+
+    if (shown_->selectedKey != shownSelectedKey_) {
+        shownSelectedKey_ = shown_->selectedKey;
+        if (shownSelectedKey_) {
+            const int row = list_->listModel()->indexOfKey(*shownSelectedKey_);
+            if (row >= 0)
+                list_->scrollTo(list_->listModel()->index(row), QAbstractItemView::EnsureVisible);
+        }
+    }
+
+    const bool done = counts.total > 0 && counts.completed == counts.total;
+    completion_->setVisible(done);
+    recognitionSlot_->setVisible(!done);
+
+    // A pending removal is confirmed once the event that asked for it is over.
+    if ((s.fileToRemove || s.pageToRemove) && !confirming_) {
+        confirming_ = true;
+        QPointer<AssignStepPane> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self)
+                return;
+            self->actions_->confirmPendingRemovals();
+            self->confirming_ = false;
+            self->refresh();
+        });
+    }
+}
+
+} // namespace zv

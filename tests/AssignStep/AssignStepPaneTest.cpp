@@ -1,0 +1,149 @@
+// The assign step's sidebar over the shared class: sets assigned by dragging students onto set
+// headings (synthetic drag events) and by the heading's menu, one undo step each, with the list
+// updated row by row.
+#include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/AssignStep/AssignStepPane.h"
+#include "tests/support/AssignStepFixtures.h"
+#include "tests/support/AssignStepHarness.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace AssignStepPaneTest {
+
+const QString classFolder = QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b");
+
+int rowOf(AssignListView* list, const QString& key) { return list->listModel()->indexOfKey(key); }
+
+const Student* named(const Project& project, const QString& name)
+{
+    for (const Student& s : project.students)
+        if (s.name == name)
+            return &s;
+    return nullptr;
+}
+
+// Drags the item of row `from` onto the middle of row `to` with synthetic events; true when the
+// list accepted the move.
+bool dragRow(AssignListView* list, int from, int to, WindowState& state)
+{
+    const auto item = list->dragItem(from);
+    if (!item)
+        return false;
+    std::unique_ptr<QMimeData> data(list->mimeDataFor(*item));
+    list->scrollTo(list->listModel()->index(to));
+    const QPoint target = list->visualRect(list->listModel()->index(to)).center();
+    QDragEnterEvent enter(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &enter);
+    QDragMoveEvent move(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &move);
+    if (!move.isAccepted() || !state.assignmentSetDropPreview)
+        return false;
+    QDropEvent drop(QPointF(target), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &drop);
+    QCoreApplication::processEvents(); // the drop is applied after the drag has ended
+    return drop.isAccepted();
+}
+
+} // namespace AssignStepPaneTest
+
+using namespace AssignStepPaneTest;
+
+TEST(AssignStepPane, DragsAndTheMenuAssignTheFirstSets)
+{
+    const Project start = classForAssigning(classFolder);
+    const QStringList pupils = pupilsOfSets(classFolder);
+    ASSERT_EQ(start.students.size(), 24);
+    ASSERT_EQ(start.allPages().size(), 48);
+    AssignStepHarness h(start);
+    h.pane->resize(320, 900);
+    h.pane->show();
+    AssignListView* list = h.pane->list();
+    list->dragSource = [list](const QDropEvent*) { return list; }; // the list's own drag
+    QSignalSpy resets(list->listModel(), &QAbstractItemModel::modelReset);
+    const QList<AssignmentScanSet> sets = h.pane->currentList().sets;
+    ASSERT_EQ(sets.size(), 24);
+
+    for (int k = 0; k < 3; ++k) {
+        const Student* pupil = named(h.document.project(), pupils[k]);
+        ASSERT_TRUE(pupil);
+        const int from = rowOf(list, AssignListKeys::student(pupil->id));
+        const int to = rowOf(list, AssignListKeys::set(sets[k].id));
+        ASSERT_GE(from, 0);
+        ASSERT_GE(to, 0);
+        const QPersistentModelIndex lastStudent(list->listModel()->index(list->listModel()->rowCount() - 1));
+        ASSERT_TRUE(dragRow(list, from, to, h.state)) << k;
+        EXPECT_FALSE(h.state.assignmentSetDropPreview); // cleared at the drop
+        EXPECT_EQ(named(h.document.project(), pupils[k])->pages, sets[k].pages);
+        EXPECT_EQ(h.document.undoStack().index(), k + 1);
+        // The set now carries the name and the green dot; the student row left; the rest stayed.
+        const AssignListRow* heading = list->listModel()->row(rowOf(list, AssignListKeys::set(sets[k].id)));
+        ASSERT_TRUE(heading);
+        EXPECT_EQ(heading->title, pupils[k]);
+        EXPECT_EQ(heading->dot, LinkStatus::linked);
+        EXPECT_EQ(rowOf(list, AssignListKeys::student(pupil->id)), -1);
+        EXPECT_TRUE(lastStudent.isValid());
+        EXPECT_LE(list->listModel()->lastUpdate().changed, 2);
+        EXPECT_EQ(list->listModel()->lastUpdate().removed, 1);
+    }
+
+    // A student already holding pages is refused on another heading.
+    const Student* first = named(h.document.project(), pupils[0]);
+    AssignmentLinkItem again{AssignmentLinkItem::Kind::student, first->id, {}, {}, {}};
+    EXPECT_FALSE(h.pane->actions().canDrop(again, sets[5], std::nullopt, AssignmentSetDropPosition::onHeader));
+
+    // The fourth set by the heading's menu.
+    const int heading = rowOf(list, AssignListKeys::set(sets[3].id));
+    const QList<ActionMenuItem> items = list->menuItems(heading);
+    const auto chosen = std::find_if(items.cbegin(), items.cend(), [&](const ActionMenuItem& i) { return i.title == pupils[3]; });
+    ASSERT_NE(chosen, items.cend());
+    chosen->perform();
+    EXPECT_EQ(named(h.document.project(), pupils[3])->pages, sets[3].pages);
+    EXPECT_EQ(h.document.undoStack().index(), 4);
+    EXPECT_EQ(resets.count(), 0);
+
+    // Each assignment is one step back.
+    h.document.undoStack().undo();
+    EXPECT_TRUE(named(h.document.project(), pupils[3])->pages.isEmpty());
+    EXPECT_FALSE(named(h.document.project(), pupils[2])->pages.isEmpty());
+    EXPECT_GE(rowOf(list, AssignListKeys::student(named(h.document.project(), pupils[3])->id)), 0);
+}
+
+TEST(AssignStepPane, ClicksSelectAndTheFilterSwitchesOffWhenDone)
+{
+    AssignStepHarness h(classForAssigning(classFolder, 24));
+    h.pane->resize(320, 900);
+    h.pane->show();
+    AssignListView* list = h.pane->list();
+    const QList<PageRef> order = h.pane->currentList().visibleOrder;
+    ASSERT_EQ(order.size(), 48);
+    const auto click = [&](const PageRef& page, Qt::KeyboardModifiers modifiers) {
+        const QModelIndex index = list->listModel()->index(rowOf(list, AssignListKeys::page(page)));
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
+    };
+    click(order[1], {});
+    click(order[4], Qt::ShiftModifier);
+    EXPECT_EQ(h.state.selectedScanPages, (QSet<PageRef>{order[1], order[2], order[3], order[4]}));
+    EXPECT_EQ(h.state.scanPage, order[4]);
+    const AssignListRow* marked = list->listModel()->row(rowOf(list, AssignListKeys::page(order[2])));
+    EXPECT_TRUE(marked->markedForBatch);
+    // A drag of a selected page carries the whole selection in list order.
+    const auto item = list->dragItem(rowOf(list, AssignListKeys::page(order[3])));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->pages, (QList<PageRef>{order[1], order[2], order[3], order[4]}));
+    EXPECT_EQ(list->dragTitle(*item, 0), QStringLiteral("4 scanpagina’s"));
+
+    // Every set assigned: the filter goes off and the completion mark shows.
+    h.change([](WindowState& s) { s.assignmentIssuesOnly = true; });
+    EXPECT_FALSE(h.state.assignmentIssuesOnly);
+    EXPECT_FALSE(h.pane->sortMenuItems().last().enabled);
+    EXPECT_EQ(h.pane->sortMenuItems().last().help, QStringLiteral("Er zijn geen openstaande koppelingen."));
+    EXPECT_TRUE(h.pane->findChild<QWidget*>("assign-completion")->isVisibleTo(h.pane.get()));
+}

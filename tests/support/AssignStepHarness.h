@@ -1,0 +1,48 @@
+#pragma once
+// The assign step's sidebar mounted over a document, the way a project window mounts it: one
+// state record the pane reads and changes through its callbacks, a recognition job to set, fake
+// services and alerts. Widget tests only.
+#include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/WindowServices.h"
+
+#include <QObject>
+#include <memory>
+
+namespace zv::test {
+
+struct AssignStepHarness : WindowServices {
+    explicit AssignStepHarness(const Project& project) : document(valueOf(project))
+    {
+        state.workStep = WorkStep::assignment;
+        AssignStepCallbacks callbacks;
+        callbacks.changeState = [this](const std::function<void(WindowState&)>& edit) { edit(state); };
+        callbacks.recognition = [this] { return recognition; };
+        callbacks.importFiles = [this](InputKind kind) { imports.append(kind); };
+        pane = std::make_unique<AssignStepPane>(contextFor(document), [this]() -> const WindowState& { return state; },
+                                                callbacks, &window);
+    }
+
+    static MarkingDocument valueOf(const Project& project)
+    {
+        MarkingDocument d;
+        d.project = project;
+        return d;
+    }
+    // A change of the window's own, followed by the redraw the window does.
+    void change(const std::function<void(WindowState&)>& edit)
+    {
+        edit(state);
+        pane->refresh();
+    }
+
+    ProjectDocument document;
+    WindowState state;
+    WindowLookups::RecognitionRun recognition;
+    QList<InputKind> imports;
+    QObject window;
+    std::unique_ptr<AssignStepPane> pane;
+};
+
+} // namespace zv::test

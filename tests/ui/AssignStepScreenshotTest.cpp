@@ -1,0 +1,101 @@
+// Screenshots of the assign step's sidebar over the shared class 4B (48 pages, 24 pupils) with
+// half of the sets assigned, the exercise and solution imported, a batch selection, a proposed
+// and an unresolved page, two pupils with a status and a drop preview; top and bottom of the
+// list, light and dark. Runs only on the xcb platform.
+#include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/AssignStep/AssignStepPane.h"
+#include "tests/support/Appearance.h"
+#include "tests/support/AssignStepFixtures.h"
+#include "tests/support/AssignStepHarness.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace AssignStepScreenshotTest {
+
+QByteArray sharedFile(const QString& name)
+{
+    QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Project halfAssignedClass()
+{
+    Project p = classForAssigning(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), 12);
+    p.exercise = sharedFile("toets.pdf");
+    p.solution = sharedFile("uitwerkingen.pdf");
+    const auto sets = *p.manualLinkingSets;
+    // Set 13: recognition proposes its pupil on the first page; set 14: the search found no name.
+    const QStringList pupils = pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"));
+    PageAnalysis proposal;
+    proposal.suggestedNames = QList<QString>{pupils.value(12)};
+    proposal.nameSearchComplete = true;
+    p.ocr.insert(sets[12].first(), proposal);
+    PageAnalysis none;
+    none.nameSearchComplete = true;
+    p.ocr.insert(sets[13].first(), none);
+    p.ocr.insert(sets[13].last(), none);
+    for (Student& s : p.students) {
+        if (s.name == pupils.value(22))
+            s.assignmentStatus = StudentAssignmentStatus::exempt;
+        if (s.name == pupils.value(23))
+            s.assignmentStatus = StudentAssignmentStatus::missing;
+    }
+    return p;
+}
+
+void shoot(bool dark)
+{
+    const QString suffix = dark ? "dark" : "light";
+    const QPalette previous = QApplication::palette();
+    QApplication::setPalette(dark ? darkPalette() : lightPalette());
+    {
+        AssignStepHarness h(halfAssignedClass());
+        const QList<AssignmentScanSet> sets = h.pane->currentList().sets;
+        h.change([&](WindowState& s) {
+            s.darkAppearance = dark;
+            s.selectedScanPages = {sets[2].pages[0], sets[2].pages[1], sets[3].pages[0]};
+            s.scanPage = sets[2].pages[1];
+            s.scanRangeAnchor = sets[2].pages[0];
+        });
+        h.pane->setAutoFillBackground(true);
+        h.pane->resize(300, 860);
+        h.pane->show();
+        QTest::qWait(300);
+        AssignListView* list = h.pane->list();
+        list->verticalScrollBar()->setValue(0);
+        QTest::qWait(100);
+        EXPECT_TRUE(h.pane->grab().toImage().save(screenshotFolder() + "/assign-step-top-" + suffix + ".png"));
+
+        // Further down: the proposed and unresolved sets, a set dragged before another, the pupils.
+        h.change([&](WindowState& s) {
+            s.assignmentSetDropPreview = AssignmentSetDropPreview{sets[15].id, std::nullopt,
+                                                                  AssignmentSetDropPreview::Placement::intoSet};
+        });
+        list->scrollTo(list->listModel()->index(list->listModel()->indexOfKey(AssignListKeys::set(sets[12].id))),
+                       QAbstractItemView::PositionAtTop);
+        QTest::qWait(100);
+        EXPECT_TRUE(h.pane->grab().toImage().save(screenshotFolder() + "/assign-step-sets-" + suffix + ".png"));
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTest::qWait(100);
+        EXPECT_TRUE(h.pane->grab().toImage().save(screenshotFolder() + "/assign-step-pupils-" + suffix + ".png"));
+    }
+    QApplication::setPalette(previous);
+}
+
+} // namespace AssignStepScreenshotTest
+
+TEST(XvfbScreenshot, AssignStepSidebarOfHalfAssignedClass)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    AssignStepScreenshotTest::shoot(false);
+    AssignStepScreenshotTest::shoot(true);
+}
