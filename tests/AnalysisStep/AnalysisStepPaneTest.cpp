@@ -1,0 +1,125 @@
+#include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
+#include "Zervikon/AnalysisStep/AnalysisStepPane.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/AnalysisFixtures.h"
+#include "tests/support/ProjectBuilder.h"
+#include "tests/support/WindowServices.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace AnalysisStepPaneTest {
+
+// Records the print and export calls.
+struct RecordingActions : AnalysisPrintActions {
+    QStringList calls;
+    void printA4() override { calls.append("printA4"); }
+    void exportPDF() override { calls.append("exportPDF"); }
+    void printOverprint(const OverprintCalibration&) override { calls.append("printOverprint"); }
+    void exportOverprint(OverprintExportScope, const OverprintCalibration&) override { calls.append("exportOverprint"); }
+};
+
+// The pane over a document of the class, with the window state it reads and writes.
+struct Harness {
+    explicit Harness(Project project, AnalysisWorkspaceMode mode)
+        : document(documentOf(std::move(project))), context(services.contextFor(document))
+    {
+        state.workStep = WorkStep::analysis;
+        state.analysisMode = mode;
+        AnalysisStepCallbacks callbacks;
+        callbacks.updateState = [this](const std::function<void(WindowState&)>& change) {
+            change(state);
+            if (pane)
+                pane->refresh();
+        };
+        callbacks.printActions = &actions;
+        pane = std::make_unique<AnalysisStepPane>(context, [this]() -> const WindowState& { return state; }, callbacks,
+                                                  &cache);
+        pane->resize(1000, 760);
+        pane->refresh();
+    }
+    static MarkingDocument documentOf(Project project)
+    {
+        MarkingDocument value;
+        value.project = std::move(project);
+        return value;
+    }
+
+    WindowServices services;
+    ProjectDocument document;
+    ProjectWindowContext context;
+    WindowState state;
+    RecordingActions actions;
+    AnalysisPDFRenderCache cache;
+    std::unique_ptr<AnalysisStepPane> pane;
+};
+
+} // namespace AnalysisStepPaneTest
+
+using namespace AnalysisStepPaneTest;
+
+TEST(AnalysisStepPane, DocumentModeShowsEachStudentsOwnDocumentAfterLoading)
+{
+    Harness h(analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), false), AnalysisWorkspaceMode::document);
+    AnalysisDocumentPreviewView* preview = h.pane->preview();
+    EXPECT_EQ(preview->display(), AnalysisPreview::Display::loading);
+    QTRY_VERIFY_WITH_TIMEOUT(preview->pagesReady(), 20000);
+    const QByteArray first = preview->renderedData();
+    EXPECT_EQ(h.pane->headingTitle()->text(), h.document.project().students.first().name);
+    EXPECT_EQ(h.pane->headingPage()->text(), QStringLiteral("Pagina 1"));
+
+    // A second student: loading until his own document is there, never the first one's.
+    h.state.analysisStudentID = h.document.project().students[1].id;
+    h.pane->refresh();
+    EXPECT_EQ(preview->display(), AnalysisPreview::Display::loading);
+    QTRY_VERIFY_WITH_TIMEOUT(preview->display() == AnalysisPreview::Display::viewer, 20000);
+    EXPECT_NE(preview->renderedData(), first);
+    const int renders = h.cache.renders();
+
+    // A correction edit keeps the document and only redraws the layer.
+    MarkingDocument changed = h.document.value();
+    changed.project.students[1].marks.append(mark(changed.project.questions.first().number,
+                                                  changed.project.students[1].pages.first()));
+    h.document.write(changed);
+    EXPECT_EQ(preview->display(), AnalysisPreview::Display::viewer);
+    h.cache.waitForIdle();
+    EXPECT_EQ(h.cache.renders(), renders);
+
+    // Back to the first student: answered from the cache.
+    h.state.analysisStudentID = h.document.project().students[0].id;
+    h.pane->refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(preview->display() == AnalysisPreview::Display::viewer, 20000);
+    EXPECT_EQ(preview->renderedData(), first);
+    EXPECT_EQ(h.cache.renders(), renders);
+
+    h.pane->printButton()->click();
+    EXPECT_EQ(h.actions.calls, QStringList{"printA4"});
+}
+
+TEST(AnalysisStepPane, OverprintModeListsSidesAndPrintsTheOverprint)
+{
+    Project project = classProject();
+    project.scans.append(bookletScan(QStringLiteral("boekje.pdf"), 2));
+    Harness h(project, AnalysisWorkspaceMode::overprint);
+    EXPECT_EQ(h.pane->list()->count(), 5) << "a header and four sides";
+    EXPECT_EQ(h.pane->list()->item(1)->text().trimmed(), QStringLiteral("Pagina 1"));
+    EXPECT_EQ(h.pane->headingTitle()->text(), QStringLiteral("boekje.pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(h.pane->preview()->pagesReady(), 20000);
+    QTRY_VERIFY(h.state.visibleOverprintPage.has_value());
+    EXPECT_EQ(h.pane->headingPage()->text(), QStringLiteral("Pagina 1"));
+
+    h.pane->printButton()->click();
+    EXPECT_EQ(h.actions.calls, QStringList{"printOverprint"});
+
+    Harness none(classProject(), AnalysisWorkspaceMode::overprint);
+    EXPECT_EQ(none.pane->list()->count(), 0);
+    EXPECT_FALSE(none.pane->printButton()->isEnabled());
+    EXPECT_EQ(none.pane->printButton()->toolTip(), QStringLiteral("Importeer dubbelzijdige A3-scans voor overdruk."));
+    EXPECT_EQ(none.pane->headingTitle()->text(), QStringLiteral("Overdruk"));
+}
