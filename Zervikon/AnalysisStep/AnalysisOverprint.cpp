@@ -1,9 +1,8 @@
 #include "Zervikon/AnalysisStep/AnalysisOverprint.h"
 
 #include "Zervikon/Grading/SidebarSearch.h"
+#include "Zervikon/Model/StudentSort.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <algorithm>
 
 namespace zv {
@@ -51,12 +50,9 @@ QList<AnalysisOverprintSection> sections(AnalysisOverprintSort sort, const QList
 {
     QList<AnalysisOverprintSource> ordered = sources;
     if (sort != AnalysisOverprintSort::importOrder) {
-        QCollator collator(QLocale::system());
-        collator.setNumericMode(true);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
         const bool ascending = sort == AnalysisOverprintSort::nameAscending;
         std::stable_sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
-            const int c = collator.compare(a.name, b.name);
+            const int c = StudentSorting::compareNames(a.name, b.name);
             return ascending ? c < 0 : c > 0;
         });
     }

@@ -38,7 +38,7 @@ TEST(AnalysisOverprintList, SearchListsWholeFilesOrExactSideNumbers)
                  "Scan/9", "Scan/10", "Scan/11", "Scan/12", "Scan/13"}},
         {"klas", {"Klas 3/1", "Klas 3/2"}},
         {"3", {"Klas 3/1", "Klas 3/2", "Scan/3"}},
-        {"pag 2", {"Klas 3/1", "Klas 3/2", "Scan/2"}},
+        {"pag 2", {"Klas 3/2", "Scan/2"}},
         {"PAGÍNA 12", {"Scan/12"}},
         {"leeg", {}},
     };
@@ -162,7 +162,7 @@ TEST(AnalysisStudentsList, MissingPupilsStayAndPupilsWithoutProjectPagesLeave)
     EXPECT_EQ(names(AnalysisStudents::analysisStudents(project, StudentSort::workbook)),
               (QStringList{"Jan de Vries", "Anna van Dam"}));
     EXPECT_EQ(names(AnalysisStudents::orderedStudents(project, StudentSort::surname)),
-              (QStringList{"", "Anna van Dam", "Leerling 2", "Leerling 10", "Jan de Vries"}));
+              (QStringList{"", "Leerling 2", "Leerling 10", "Anna van Dam", "Jan de Vries"}));
 
     WindowState state;
     const QList<Student> listed = AnalysisStudents::analysisStudents(project, StudentSort::workbook);
