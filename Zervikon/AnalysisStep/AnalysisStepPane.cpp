@@ -5,6 +5,7 @@
 #include "Zervikon/AnalysisStep/AnalysisOverprint.h"
 #include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
+#include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/ProjectDocument.h"

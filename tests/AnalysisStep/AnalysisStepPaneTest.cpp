@@ -1,4 +1,5 @@
 #include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
+#include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AnalysisFixtures.h"
@@ -6,6 +7,8 @@
 #include "tests/support/WindowServices.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QTest>
 #include <QToolButton>
@@ -122,4 +125,52 @@ TEST(AnalysisStepPane, OverprintModeListsSidesAndPrintsTheOverprint)
     EXPECT_FALSE(none.pane->printButton()->isEnabled());
     EXPECT_EQ(none.pane->printButton()->toolTip(), QStringLiteral("Importeer dubbelzijdige A3-scans voor overdruk."));
     EXPECT_EQ(none.pane->headingTitle()->text(), QStringLiteral("Overdruk"));
+}
+
+TEST(AnalysisFeedbackSidebar, EditorSavesTypedTextAndEndsOnAnotherSelection)
+{
+    Project project = classProject({"Sanne Bakker", "Levi Janssen"});
+    const ScanFile scan = scanWithPages(2);
+    project.scans.append(scan);
+    project.students[0].setPages({page(scan, 0)});
+    project.students[1].setPages({page(scan, 1)});
+    project.students[0].generalComment = QStringLiteral("Goed gedaan");
+    WindowState state;
+    QList<std::pair<QString, QUuid>> saved;
+    AnalysisFeedbackCallbacks callbacks;
+    callbacks.save = [&](const QString& text, const QUuid& id) { saved.append({text, id}); };
+    callbacks.select = [&](const std::optional<QUuid>& id) { state.feedbackStudentID = id; };
+    AnalysisFeedbackSidebarView view(callbacks);
+    view.display(project, state, {});
+    ASSERT_EQ(view.list()->count(), 3) << "the header and two pupils";
+    EXPECT_EQ(view.list()->item(1)->text(), QStringLiteral("Sanne Bakker\nGoed gedaan"));
+    EXPECT_EQ(view.list()->item(2)->toolTip(), QStringLiteral("Geen opmerking"));
+    EXPECT_EQ(view.contextItems(project.students[0]),
+              (QStringList{"Bevestiging intrekken", "Verwijder opmerking"}));
+    EXPECT_TRUE(view.contextItems(project.students[1]).isEmpty()) << "a red row has no items";
+    EXPECT_TRUE(view.bottomButton()->isEnabled());
+
+    const QUuid levi = project.students[1].id;
+    view.beginEditing(levi, std::nullopt);
+    view.editor()->setPlainText(QStringLiteral("   "));
+    view.beginEditing(levi, QStringLiteral("vervangen?"));
+    EXPECT_EQ(view.editor()->toPlainText(), QStringLiteral("   ")) << "reopening keeps the typed text";
+    const auto buttons = view.findChildren<QPushButton*>();
+    const auto save = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->text() == "Bewaar"; });
+    ASSERT_NE(save, buttons.end());
+    (*save)->click();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0], (std::pair<QString, QUuid>(QStringLiteral("   "), levi))) << "passed on untrimmed";
+    EXPECT_FALSE(view.editing());
+
+    view.beginEditing(levi, std::nullopt);
+    state.feedbackStudentID = project.students[0].id;
+    view.display(project, state, {});
+    EXPECT_FALSE(view.editing()) << "another selection drops the editor without saving";
+    EXPECT_EQ(saved.size(), 1);
+
+    project.students[1].generalComment = QStringLiteral("Ook goed");
+    view.display(project, state, {});
+    EXPECT_FALSE(view.bottomButton()->isEnabled());
+    EXPECT_EQ(view.bottomButton()->toolTip(), QStringLiteral("Alle opmerkingen bevestigd"));
 }
