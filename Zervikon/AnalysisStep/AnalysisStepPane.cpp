@@ -171,7 +171,7 @@ void AnalysisStepPane::refreshDocument()
     for (const Student& student : students) {
         if (!terms.matches(student.name))
             continue;
-        auto* item = new QListWidgetItem(student.name, list_);
+        auto* item = new QListWidgetItem(QStringLiteral("   ") + student.name, list_);
         item->setData(studentRole, student.id);
         item->setSizeHint(QSize(0, 30));
         if (selection.student && selection.student->id == student.id) {
@@ -237,7 +237,7 @@ void AnalysisStepPane::refreshOverprint()
     }
     const QColor tint = controlTint(WorkStep::analysis);
     for (const AnalysisOverprintSection& section : sections) {
-        auto* header = new QListWidgetItem(section.name, list_);
+        auto* header = new QListWidgetItem(QStringLiteral(" ") + section.name, list_);
         header->setToolTip(section.name);
         header->setFlags(Qt::NoItemFlags);
         QFont bold = header->font();

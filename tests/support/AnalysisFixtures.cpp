@@ -6,6 +6,7 @@
 #include "tests/support/ProjectBuilder.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,10 +40,13 @@ Project analysisClass(const QString& dataFolder, bool withBooklet)
     project.className = QStringLiteral("4B");
     const ScanFile scan(QUuid::createUuid(), QStringLiteral("scans-a4.pdf"), a4.readAll());
     project.scans.append(scan);
+    QHash<QString, QUuid> scanIDs{{scan.name, scan.id}};
     if (withBooklet) {
         QFile booklet(folder + "scans-a3-booklet.pdf");
-        if (booklet.open(QIODevice::ReadOnly))
+        if (booklet.open(QIODevice::ReadOnly)) {
             project.scans.append(BookletSupport::importScan(QStringLiteral("scans-a3-booklet.pdf"), booklet.readAll()));
+            scanIDs.insert(project.scans.last().name, project.scans.last().id);
+        }
     }
     const QJsonObject truth = QJsonDocument::fromJson(truthFile.readAll()).object();
     const QStringList comments{QStringLiteral("Goed uitgewerkt"), QStringLiteral("Let op de eenheid"),
@@ -50,16 +54,19 @@ Project analysisClass(const QString& dataFolder, bool withBooklet)
     int n = 0;
     for (const QJsonValue& value : truth.value("sets").toArray()) {
         const QJsonObject set = value.toObject();
-        if (set.value("file").toString() != QLatin1String("scans-a4.pdf"))
+        const QUuid scanID = scanIDs.value(set.value("file").toString());
+        if (scanID.isNull())
             continue;
         for (Student& student : project.students) {
             if (student.name != set.value("pupil").toString())
                 continue;
-            QList<PageRef> own;
+            QList<PageRef> own = student.pages;
+            QList<PageRef> added;
             for (const QJsonValue& index : set.value("pages").toArray())
-                own.append(PageRef{scan.id, index.toInteger()});
+                added.append(PageRef{scanID, index.toInteger()});
+            own.append(added);
             student.setPages(own);
-            for (const PageRef& page : own) {
+            for (const PageRef& page : added) {
                 ErrorMark m = mark(project.questions.value(n % std::max<qsizetype>(1, project.questions.size())).number,
                                    page, CorrectionMarkKind::deduction);
                 m.x = 0.78;

@@ -11,7 +11,7 @@ namespace zv::test {
 ScanFile bookletScan(const QString& name, int sheets);
 
 // The shared class data in `dataFolder` (klas-4b): graded pupils, scans-a4.pdf with each pupil's pages, and (with
-// `withBooklet`) scans-a3-booklet.pdf; every pupil gets a comment on each of their A4 pages.
+// `withBooklet`) scans-a3-booklet.pdf; every pupil gets a marked comment on each of their pages.
 // Empty when the data cannot be read.
 Project analysisClass(const QString& dataFolder, bool withBooklet = true);
 
