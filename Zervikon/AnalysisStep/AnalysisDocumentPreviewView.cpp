@@ -43,9 +43,10 @@ public:
         printable_ = bounds;
         update();
     }
-    void setAvailableWidth(int width)
+    void setAvailableWidth(int width, std::optional<int> wholePageHeight = std::nullopt)
     {
         width_ = std::max(200, width);
+        pageHeight_ = wholePageHeight;
         relayout();
     }
     int count() const { return int(sizes_.size()); }
@@ -108,10 +109,13 @@ private:
     {
         rects_.clear();
         double y = gap;
-        const double width = width_ - 2 * gap;
         for (const QSizeF& size : std::as_const(sizes_)) {
-            const double height = size.width() > 0 ? width * size.height() / size.width() : width * 1.414;
-            rects_.append(QRectF(gap, y, width, height));
+            const double aspect = size.width() > 0 ? size.height() / size.width() : 1.414;
+            double width = width_ - 2 * gap;
+            if (pageHeight_)
+                width = std::min(width, (*pageHeight_ - 2 * gap) / aspect);
+            const double height = width * aspect;
+            rects_.append(QRectF((width_ - width) / 2, y, width, height));
             y += height + gap;
         }
         setFixedSize(width_, int(std::ceil(y)));
@@ -126,6 +130,7 @@ private:
     bool backing_ = true;
     bool inverts_ = false;
     int width_ = 600;
+    std::optional<int> pageHeight_;
 };
 
 namespace {
@@ -221,7 +226,7 @@ void AnalysisDocumentPreviewView::startRender()
             const int count = int(input_.source.kind == AnalysisPreviewSource::Kind::a4 ? input_.source.pages.size()
                                                                                          : input_.source.sides.size());
             pages_->setPages(QList<QSizeF>(count, size));
-            pages_->setAvailableWidth(scroll_->viewport()->width());
+            layoutPages();
             for (int i = 0; i < count; ++i)
                 pageJobs_.append(renderer_.render(
                     result.document->data, i, pages_, [this, i](const QImage& image) { pages_->setImage(i, image); },
@@ -238,7 +243,22 @@ void AnalysisDocumentPreviewView::startRender()
 void AnalysisDocumentPreviewView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    pages_->setAvailableWidth(scroll_->viewport()->width());
+    layoutPages();
+}
+
+void AnalysisDocumentPreviewView::layoutPages()
+{
+    pages_->setAvailableWidth(scroll_->viewport()->width(), fit_ == Fit::page
+                                                                ? std::optional(scroll_->viewport()->height())
+                                                                : std::nullopt);
+}
+
+void AnalysisDocumentPreviewView::fit(Fit mode)
+{
+    const int page = reported_ ? int(*reported_) : int(targetPageIndex());
+    fit_ = mode;
+    layoutPages();
+    scroll_->verticalScrollBar()->setValue(int(pages_->pageRect(page).top()) - 8);
 }
 
 void AnalysisDocumentPreviewView::applyRendered()

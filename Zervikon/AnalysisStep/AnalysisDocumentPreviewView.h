@@ -48,6 +48,10 @@ public:
     // All page images of the shown document are drawn (tests).
     bool pagesReady() const;
 
+    enum class Fit { width, page };
+    // Pages as wide as the pane, or each page whole in it; keeps the page in view.
+    void fit(Fit mode);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -56,6 +60,7 @@ private:
     void applyRendered();
     void showState();
     void reportVisiblePage();
+    void layoutPages();
 
     AnalysisPDFRenderCache& cache_;
     AnalysisPreviewInput input_;
@@ -66,6 +71,7 @@ private:
     ScanPreviewRenderer renderer_;
     QList<ScanPreviewRenderer::Job> pageJobs_;
     std::optional<qint64> reported_;
+    Fit fit_ = Fit::width;
 
     QStackedLayout* stack_ = nullptr;
     QLabel* placeholder_ = nullptr;

@@ -44,6 +44,8 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
     className_->setFont(semibold);
     className_->setContentsMargins(11, 0, 11, 0);
     examTitle_ = new QLabel(this);
+    examTitle_->setTextFormat(Qt::PlainText);
+    className_->setTextFormat(Qt::PlainText);
     examTitle_->setContentsMargins(11, 0, 11, 0);
     examTitle_->setForegroundRole(QPalette::PlaceholderText);
     auto* heading = new QVBoxLayout;

@@ -61,6 +61,8 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     className_->setFont(semibold);
     className_->setFixedHeight(22);
     examTitle_ = new QLabel(heading);
+    examTitle_->setTextFormat(Qt::PlainText);
+    className_->setTextFormat(Qt::PlainText);
     examTitle_->setFixedHeight(19);
     examTitle_->setForegroundRole(QPalette::PlaceholderText);
     headingColumn->addWidget(className_);
@@ -115,18 +117,28 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     column->setSpacing(0);
     auto* headingRow = new QWidget(workspace);
     headingRow->setFixedHeight(int(WindowState::gradingHeaderHeight));
-    auto* headingLines = new QVBoxLayout(headingRow);
-    headingLines->setContentsMargins(14, 0, 14, 0);
+    auto* headingLayout = new QHBoxLayout(headingRow);
+    headingLayout->setContentsMargins(14, 0, 14, 0);
+    headingLayout->setSpacing(10);
+    auto* headingLines = new QVBoxLayout;
+    headingLayout->addLayout(headingLines, 1);
     headingLines->setSpacing(3);
     headingLines->addStretch();
     headingTitle_ = new QLabel(headingRow);
     headingTitle_->setFont(semibold);
     headingTitle_->setTextFormat(Qt::PlainText);
     headingPage_ = new QLabel(headingRow);
+    headingPage_->setTextFormat(Qt::PlainText);
     headingPage_->setForegroundRole(QPalette::PlaceholderText);
     headingLines->addWidget(headingTitle_);
     headingLines->addWidget(headingPage_);
     headingLines->addStretch();
+    headingMenu_ = new QToolButton(headingRow);
+    headingMenu_->setText(QStringLiteral("…"));
+    headingMenu_->setAccessibleName(QStringLiteral("Referentieacties"));
+    headingMenu_->setPopupMode(QToolButton::InstantPopup);
+    headingMenu_->setMenu(new QMenu(headingMenu_));
+    headingLayout->addWidget(headingMenu_);
     column->addWidget(headingRow);
     column->addWidget(divider(workspace));
     preview_ = new AnalysisDocumentPreviewView(cache ? *cache : AnalysisPDFRenderCache::shared(), workspace);
@@ -152,7 +164,29 @@ void AnalysisStepPane::refresh()
         refreshOverprint();
     else
         refreshDocument();
+    refreshHeadingMenu();
     refreshing_ = false;
+}
+
+void AnalysisStepPane::refreshHeadingMenu()
+{
+    const WindowState& state = state_();
+    QMenu* menu = headingMenu_->menu();
+    menu->clear();
+    const QStringList titles = AnalysisStudents::previewHeadingMenuTitles(state.analysisMode);
+    menu->addAction(titles[0], this, [this] { preview_->fit(AnalysisDocumentPreviewView::Fit::width); });
+    menu->addAction(titles[1], this, [this] { preview_->fit(AnalysisDocumentPreviewView::Fit::page); });
+    if (titles.size() > 2) {
+        QAction* margins = menu->addAction(titles[2], this, [this] {
+            callbacks_.updateState([](WindowState& s) { s.showPrintableMargins = !s.showPrintableMargins; });
+        });
+        margins->setCheckable(true);
+        margins->setChecked(state.showPrintableMargins);
+    }
+    // Without a page line there is no page to act on.
+    headingMenu_->setEnabled(headingPage_->isVisibleTo(this) && !headingPage_->text().isEmpty());
+    headingMenu_->setToolTip(headingMenu_->isEnabled() ? QStringLiteral("Referentieacties")
+                                                       : QStringLiteral("Selecteer eerst een pagina."));
 }
 
 void AnalysisStepPane::refreshDocument()

@@ -44,10 +44,12 @@ public:
     QToolButton* printButton() const { return print_; }
     QLabel* headingTitle() const { return headingTitle_; }
     QLabel* headingPage() const { return headingPage_; }
+    QToolButton* headingMenu() const { return headingMenu_; }
 
 private:
     void refreshDocument();
     void refreshOverprint();
+    void refreshHeadingMenu();
     void rowClicked(int row);
     void print();
     void exportPDF();
@@ -65,6 +67,7 @@ private:
     QToolButton* options_ = nullptr;
     QLabel* headingTitle_ = nullptr;
     QLabel* headingPage_ = nullptr;
+    QToolButton* headingMenu_ = nullptr;
     AnalysisDocumentPreviewView* preview_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -103,6 +104,7 @@ TEST(AnalysisStepPane, DocumentModeShowsEachStudentsOwnDocumentAfterLoading)
 
     h.pane->printButton()->click();
     EXPECT_EQ(h.actions.calls, QStringList{"printA4"});
+    EXPECT_EQ(h.pane->headingMenu()->menu()->actions().size(), 2);
 }
 
 TEST(AnalysisStepPane, OverprintModeListsSidesAndPrintsTheOverprint)
@@ -119,12 +121,20 @@ TEST(AnalysisStepPane, OverprintModeListsSidesAndPrintsTheOverprint)
 
     h.pane->printButton()->click();
     EXPECT_EQ(h.actions.calls, QStringList{"printOverprint"});
+    const QList<QAction*> items = h.pane->headingMenu()->menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[2]->text(), QStringLiteral("Afdrukbare marges"));
+    items[2]->trigger();
+    EXPECT_TRUE(h.state.showPrintableMargins);
+    EXPECT_TRUE(h.pane->headingMenu()->menu()->actions()[2]->isChecked());
 
     Harness none(classProject(), AnalysisWorkspaceMode::overprint);
     EXPECT_EQ(none.pane->list()->count(), 0);
     EXPECT_FALSE(none.pane->printButton()->isEnabled());
     EXPECT_EQ(none.pane->printButton()->toolTip(), QStringLiteral("Importeer dubbelzijdige A3-scans voor overdruk."));
     EXPECT_EQ(none.pane->headingTitle()->text(), QStringLiteral("Overdruk"));
+    EXPECT_FALSE(none.pane->headingMenu()->isEnabled());
+    EXPECT_EQ(none.pane->headingMenu()->toolTip(), QStringLiteral("Selecteer eerst een pagina."));
 }
 
 TEST(AnalysisFeedbackSidebar, EditorSavesTypedTextAndEndsOnAnotherSelection)
