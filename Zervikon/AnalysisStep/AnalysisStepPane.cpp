@@ -16,7 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QSplitter>
 #include <QToolButton>
 
@@ -26,6 +29,33 @@ namespace {
 
 constexpr int pageRole = Qt::UserRole + 1; // (scan id, page index) of an A3 side
 constexpr int studentRole = Qt::UserRole + 2;
+
+// Rows with the selection and range fills as rounded shapes inset from the list's edges.
+class InsetRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        plain.backgroundBrush = Qt::NoBrush;
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        if (fill.canConvert<QBrush>() && fill.value<QBrush>().style() != Qt::NoBrush) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill.value<QBrush>());
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(8, 1, -8, -1), 7, 7);
+            painter->restore();
+        }
+        const QVariant ink = index.data(Qt::ForegroundRole);
+        if (ink.canConvert<QBrush>())
+            plain.palette.setBrush(QPalette::Text, ink.value<QBrush>());
+        plain.rect.adjust(8, 0, -8, 0);
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
 
 QFrame* divider(QWidget* parent)
 {
@@ -88,6 +118,7 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
+    list_->setItemDelegate(new InsetRowDelegate(list_));
     side->addWidget(list_, 1);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { rowClicked(list_->row(item)); });
 
@@ -149,6 +180,7 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     split->setStretchFactor(1, 1);
     split->setSizes({260, 740});
 
+    setFocusPolicy(Qt::ClickFocus);
     connect(&context_.document, &ProjectDocument::valueChanged, this, [this] { refresh(); });
 }
 
@@ -205,7 +237,7 @@ void AnalysisStepPane::refreshDocument()
     for (const Student& student : students) {
         if (!terms.matches(student.name))
             continue;
-        auto* item = new QListWidgetItem(QStringLiteral("   ") + student.name, list_);
+        auto* item = new QListWidgetItem(student.name, list_);
         item->setData(studentRole, student.id);
         item->setSizeHint(QSize(0, 30));
         if (selection.student && selection.student->id == student.id) {
@@ -271,7 +303,7 @@ void AnalysisStepPane::refreshOverprint()
     }
     const QColor tint = controlTint(WorkStep::analysis);
     for (const AnalysisOverprintSection& section : sections) {
-        auto* header = new QListWidgetItem(QStringLiteral(" ") + section.name, list_);
+        auto* header = new QListWidgetItem(section.name, list_);
         header->setToolTip(section.name);
         header->setFlags(Qt::NoItemFlags);
         QFont bold = header->font();
@@ -279,7 +311,7 @@ void AnalysisStepPane::refreshOverprint()
         header->setFont(bold);
         header->setForeground(palette().color(QPalette::PlaceholderText));
         for (const AnalysisOverprintPage& page : section.pages) {
-            auto* row = new QListWidgetItem(QStringLiteral("   ") + AnalysisOverprint::pageLabel(page.pageIndex), list_);
+            auto* row = new QListWidgetItem(AnalysisOverprint::pageLabel(page.pageIndex), list_);
             row->setData(pageRole, QVariant::fromValue(QList<QVariant>{page.scanID, page.pageIndex}));
             row->setSizeHint(QSize(0, 28));
             if (selection.visible == page) {
@@ -353,6 +385,23 @@ void AnalysisStepPane::rowClicked(int row)
                              modifiers.testFlag(Qt::ShiftModifier), current.visible);
         AnalysisOverprint::choose(s, page);
     });
+}
+
+void AnalysisStepPane::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+    const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+    if (state_().analysisMode != AnalysisWorkspaceMode::overprint || (!back && !forward)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const Project& project = context_.document.project();
+    const QList<AnalysisOverprintSource> sources =
+        AnalysisOverprint::sources(project, *state_().overprintSheetCache);
+    if (const std::optional<AnalysisOverprintPage> next = AnalysisOverprint::step(state_(), sources, forward))
+        callbacks_.updateState([&](WindowState& s) { AnalysisOverprint::choose(s, *next); });
+    event->accept();
 }
 
 void AnalysisStepPane::print()

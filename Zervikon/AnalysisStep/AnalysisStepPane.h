@@ -46,6 +46,10 @@ public:
     QLabel* headingPage() const { return headingPage_; }
     QToolButton* headingMenu() const { return headingMenu_; }
 
+protected:
+    // In the overprint mode the arrow keys step through the listed sides.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void refreshDocument();
     void refreshOverprint();

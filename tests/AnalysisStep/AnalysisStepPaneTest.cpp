@@ -121,6 +121,13 @@ TEST(AnalysisStepPane, OverprintModeListsSidesAndPrintsTheOverprint)
 
     h.pane->printButton()->click();
     EXPECT_EQ(h.actions.calls, QStringList{"printOverprint"});
+
+    QTest::keyClick(h.pane.get(), Qt::Key_Down);
+    ASSERT_TRUE(h.state.analysisOverprintPage);
+    EXPECT_EQ(h.state.analysisOverprintPage->pageIndex, 1);
+    EXPECT_FALSE(h.state.a3PrintRange.isExplicit) << "keys leave the print range alone";
+    QTest::keyClick(h.pane.get(), Qt::Key_Up);
+    EXPECT_EQ(h.state.analysisOverprintPage->pageIndex, 0);
     const QList<QAction*> items = h.pane->headingMenu()->menu()->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[2]->text(), QStringLiteral("Afdrukbare marges"));
