@@ -1,3 +1,4 @@
+#include "Zervikon/AnalysisStep/AnalysisCorrectionOwners.h"
 #include "Zervikon/AnalysisStep/AnalysisCorrectionRegions.h"
 #include "Zervikon/AnalysisStep/AnalysisRenderCache.h"
 #include "Zervikon/PDF/PDFSupportError.h"
@@ -212,4 +213,40 @@ TEST(AnalysisPreview, CorrectionRegionsOfA4AndA3)
     EXPECT_EQ(regions[1].size(), 1);
     EXPECT_EQ(regions[1][0].page, p2);
     EXPECT_TRUE(regions[2].isEmpty());
+}
+
+TEST(AnalysisCorrectionOwners, TheGivenOwnerElseTheFirstStudentHoldingMarkOrPage)
+{
+    Project project = classProject({"Sanne Bakker", "Levi Janssen"});
+    const ScanFile scan = scanWithPages(2);
+    project.scans.append(scan);
+    project.students[1].setPages({page(scan, 1)});
+    const ErrorMark onLevi = mark("1", page(scan, 1));
+    project.students[1].marks.append(onLevi);
+    ErrorMark noteOfLevi = note("1", "let op", page(scan, 1));
+    project.students[1].questionNotes = QList<ErrorMark>{noteOfLevi};
+
+    QList<std::optional<QUuid>> owners;
+    QStringList calls;
+    AnalysisWindowCorrectionActions window;
+    window.moveComment = [&](QUuid, QPointF, PageRef, std::optional<QUuid> who) { owners.append(who); };
+    window.moveStroke = [&](QUuid, QPointF, std::optional<QUuid> who) { owners.append(who); };
+    window.moveScore = [&](QString, PageRef, QPointF, std::optional<double>, std::optional<QUuid> who) { owners.append(who); };
+    window.saveScoreComment = [&](QString, QString, QUuid who) { owners.append(who); calls.append("saveScoreComment"); };
+
+    const AnalysisCorrectionActions found =
+        AnalysisCorrectionOwners::actions([&]() -> const Project& { return project; }, std::nullopt, window);
+    found.moveComment(noteOfLevi.id, page(scan, 1), QPointF(0.2, 0.2));
+    found.moveStroke(noteOfLevi.id, QPointF(0.2, 0.2)); // a note is no mark: no owner found
+    found.moveScore("1", page(scan, 1), QPointF(0.9, 0.1), std::nullopt);
+    found.saveScoreComment("1", page(scan, 0), "goed"); // nobody holds page 0: nothing happens
+    EXPECT_EQ(owners, (QList<std::optional<QUuid>>{project.students[1].id, std::nullopt, project.students[1].id}));
+    EXPECT_TRUE(calls.isEmpty());
+
+    owners.clear();
+    const AnalysisCorrectionActions given = AnalysisCorrectionOwners::actions(
+        [&]() -> const Project& { return project; }, project.students[0].id, window);
+    given.moveStroke(onLevi.id, QPointF(0.5, 0.5));
+    given.saveScoreComment("1", page(scan, 0), "goed");
+    EXPECT_EQ(owners, (QList<std::optional<QUuid>>{project.students[0].id, project.students[0].id}));
 }
