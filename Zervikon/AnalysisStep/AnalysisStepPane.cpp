@@ -29,6 +29,7 @@ namespace {
 
 constexpr int pageRole = Qt::UserRole + 1; // (scan id, page index) of an A3 side
 constexpr int studentRole = Qt::UserRole + 2;
+constexpr int questionRole = Qt::UserRole + 3;
 
 // Rows with the selection and range fills as rounded shapes inset from the list's edges.
 class InsetRowDelegate : public QStyledItemDelegate {
@@ -232,17 +233,36 @@ void AnalysisStepPane::refreshDocument()
     const AnalysisDocumentMode::Selection selection = AnalysisDocumentMode::selection(project, state, students);
 
     list_->clear();
-    const SidebarSearch terms(state.analysisSearch);
+    const GradingSidebarFilter filter(state.analysisSearch, false, students, project.questions);
     const QColor tint = controlTint(WorkStep::analysis);
+    QColor rangeFill(52, 199, 89);
+    rangeFill.setAlphaF(0.22);
     for (const Student& student : students) {
-        if (!terms.matches(student.name))
+        QList<const Question*> questions;
+        for (const Question& question : project.questions)
+            if (filter.includes(student, question))
+                questions.append(&question);
+        if (questions.isEmpty() && filter.isActive())
             continue;
-        auto* item = new QListWidgetItem(student.name, list_);
-        item->setData(studentRole, student.id);
-        item->setSizeHint(QSize(0, 30));
-        if (selection.student && selection.student->id == student.id) {
-            item->setBackground(tint);
-            item->setForeground(Qt::white);
+        auto* header = new QListWidgetItem(student.name, list_);
+        header->setData(studentRole, student.id);
+        QFont bold = header->font();
+        bold.setWeight(QFont::DemiBold);
+        header->setFont(bold);
+        header->setSizeHint(QSize(0, 28));
+        const bool selectedStudent = selection.student && selection.student->id == student.id;
+        for (const Question* question : std::as_const(questions)) {
+            auto* row = new QListWidgetItem(QStringLiteral("    ") + question->displayLabel(), list_);
+            row->setData(studentRole, student.id);
+            row->setData(questionRole, question->number);
+            row->setSizeHint(QSize(0, 24));
+            const GradingSidebarSelection key{student.id, question->number};
+            if (selectedStudent && selection.question && selection.question->number == question->number) {
+                row->setBackground(tint);
+                row->setForeground(Qt::white);
+            } else if (state.a4PrintRange.isExplicit && state.a4PrintRange.selected.contains(key)) {
+                row->setBackground(rangeFill);
+            }
         }
     }
 
@@ -363,17 +383,41 @@ void AnalysisStepPane::rowClicked(int row)
     QListWidgetItem* item = list_->item(row);
     if (!item)
         return;
+    const Qt::KeyboardModifiers modifiers = QApplication::keyboardModifiers();
     if (state_().analysisMode != AnalysisWorkspaceMode::overprint) {
         const QUuid id = item->data(studentRole).toUuid();
-        if (!id.isNull())
+        if (id.isNull())
+            return;
+        const QString question = item->data(questionRole).toString();
+        if (question.isEmpty()) {
             callbacks_.updateState([&](WindowState& s) { s.analysisStudentID = id; });
+            return;
+        }
+        // The print range runs over the listed question rows.
+        QList<GradingSidebarSelection> visible;
+        for (int i = 0; i < list_->count(); ++i) {
+            const QString number = list_->item(i)->data(questionRole).toString();
+            if (!number.isEmpty())
+                visible.append({list_->item(i)->data(studentRole).toUuid(), number});
+        }
+        const Project& project = context_.document.project();
+        callbacks_.updateState([&](WindowState& s) {
+            const AnalysisDocumentMode::Selection current = AnalysisDocumentMode::selection(
+                project, s, AnalysisStudents::analysisStudents(project, s.analysisSort));
+            std::optional<GradingSidebarSelection> anchor;
+            if (current.student && current.question)
+                anchor = GradingSidebarSelection{current.student->id, current.question->number};
+            s.a4PrintRange.click({id, question}, visible, modifiers.testFlag(Qt::ControlModifier),
+                                 modifiers.testFlag(Qt::ShiftModifier), anchor);
+            s.analysisStudentID = id;
+            s.analysisQuestionNumber = question;
+        });
         return;
     }
     const QList<QVariant> key = item->data(pageRole).toList();
     if (key.size() != 2)
         return;
     const AnalysisOverprintPage page{key[0].toUuid(), key[1].toLongLong()};
-    const Qt::KeyboardModifiers modifiers = QApplication::keyboardModifiers();
     const Project& project = context_.document.project();
     callbacks_.updateState([&](WindowState& s) {
         const QList<AnalysisOverprintSource> sources = AnalysisOverprint::sources(project, *s.overprintSheetCache);

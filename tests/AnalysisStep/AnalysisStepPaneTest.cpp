@@ -107,6 +107,39 @@ TEST(AnalysisStepPane, DocumentModeShowsEachStudentsOwnDocumentAfterLoading)
     EXPECT_EQ(h.pane->headingMenu()->menu()->actions().size(), 2);
 }
 
+TEST(AnalysisStepPane, DocumentListMarksAnA4PrintRangeOfQuestions)
+{
+    Harness h(analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), false), AnalysisWorkspaceMode::document);
+    h.pane->show();
+    QListWidget* list = h.pane->list();
+    const auto rowOf = [&](const QString& text, int from) {
+        for (int i = from; i < list->count(); ++i)
+            if (list->item(i)->text().trimmed() == text)
+                return i;
+        return -1;
+    };
+    const Student& second = h.document.project().students[1];
+    const int header = rowOf(second.name, 0);
+    ASSERT_GE(header, 0);
+    const int first = rowOf(QStringLiteral("Opgave 1"), header), third = rowOf(QStringLiteral("Opgave 2b"), header);
+    ASSERT_GT(third, first);
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        list->scrollToItem(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row)).center());
+    };
+    click(first, Qt::NoModifier);
+    EXPECT_EQ(h.state.analysisStudentID, second.id);
+    EXPECT_EQ(h.state.analysisQuestionNumber, QStringLiteral("1"));
+    EXPECT_FALSE(h.state.a4PrintRange.isExplicit);
+    click(third, Qt::ShiftModifier);
+    EXPECT_TRUE(h.state.a4PrintRange.isExplicit);
+    EXPECT_EQ(h.state.a4PrintRange.selected.size(), 3);
+    const std::optional<QList<PageRef>> pages = AnalysisPrinting::selectedA4ExportPages(h.document.project(), h.state);
+    ASSERT_TRUE(pages);
+    EXPECT_FALSE(pages->isEmpty());
+    EXPECT_TRUE(h.pane->printButton()->isEnabled());
+}
+
 TEST(AnalysisStepPane, OverprintModeListsSidesAndPrintsTheOverprint)
 {
     Project project = classProject();
