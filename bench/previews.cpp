@@ -3,6 +3,7 @@
 // sides, each against the export of the same pages with their corrections, measured in this run.
 #include "bench/ScanPdf.h"
 #include "bench/Timing.h"
+#include "Platform/Pdf/PdfRaster.h"
 #include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
 #include "Zervikon/AnalysisStep/AnalysisRenderCache.h"
 #include "Zervikon/Linking/BookletSupport.h"
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
     }
 
     const int runs = 5;
-    double a4Export = 0, a4Preview = 0;
+    double a4Export = 0, a4Preview = 0, a4FirstPage = 0;
     {
         a4Export = bench::median(runs, [&](int i) {
             const Student& student = project.students[i];
@@ -97,6 +98,15 @@ int main(int argc, char** argv)
                 AnalysisPreviewBuilders::studentPreview(project, student, &project.questions.first(), std::nullopt);
             if (!cache.render(input.source.backgroundOnly()).ok())
                 std::fprintf(stderr, "render failed\n");
+        });
+        // Until the first page is drawn too, as the preview draws it on its worker.
+        a4FirstPage = bench::median(runs, [&](int i) {
+            const Student& student = project.students[20 + i];
+            const AnalysisPreviewInput input =
+                AnalysisPreviewBuilders::studentPreview(project, student, &project.questions.first(), std::nullopt);
+            const AnalysisRenderResult result = cache.render(input.source.backgroundOnly());
+            if (result.ok())
+                pdf::RasterDocument(result.document->data).render(0, 1600);
         });
     }
 
@@ -138,9 +148,11 @@ int main(int argc, char** argv)
     std::printf("%-44s %10s %10s %8s\n", "preview", "ms", "export ms", "ratio");
     std::printf("%-44s %10.1f %10.1f %8.2f\n", "A4 document of one student (8 pages)", a4Preview, a4Export,
                 a4Preview / a4Export);
+    std::printf("%-44s %10.1f\n", "A4 document with its first page drawn", a4FirstPage);
     std::printf("%-44s %10.1f %10.1f %8.2f\n", qPrintable(QStringLiteral("A3 overprint of the class (%1 sides)").arg(sides)),
                 a3Preview, a3Export, a3Preview / a3Export);
     line("a4_preview_ms", a4Preview, 1000, "ms");
+    line("a4_first_page_drawn_ms", a4FirstPage, 1000, "ms");
     line("a4_preview_vs_export", a4Preview / a4Export, 1.2, "x");
     line("a3_preview_ms", a3Preview, 5000, "ms");
     line("a3_preview_vs_export", a3Preview / a3Export, 1.2, "x");
