@@ -102,9 +102,15 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
 
     search_ = new QLineEdit(sidebar);
     search_->setClearButtonEnabled(true);
+    sort_ = new QToolButton(sidebar);
+    sort_->setText(QStringLiteral("⇅"));
+    sort_->setPopupMode(QToolButton::InstantPopup);
+    sort_->setMenu(new QMenu(sort_));
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(8, 0, 8, 0);
+    searchRow->setSpacing(6);
     searchRow->addWidget(search_);
+    searchRow->addWidget(sort_);
     side->addLayout(searchRow);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         callbacks_.updateState([&](WindowState& s) {
@@ -198,7 +204,31 @@ void AnalysisStepPane::refresh()
     else
         refreshDocument();
     refreshHeadingMenu();
+    refreshSortMenu();
     refreshing_ = false;
+}
+
+void AnalysisStepPane::refreshSortMenu()
+{
+    const WindowState& state = state_();
+    QMenu* menu = sort_->menu();
+    menu->clear();
+    const auto option = [&](const QString& title, bool on, std::function<void(WindowState&)> choose) {
+        QAction* action = menu->addAction(title, this, [this, choose] { callbacks_.updateState(choose); });
+        action->setCheckable(true);
+        action->setChecked(on);
+    };
+    if (state.analysisMode == AnalysisWorkspaceMode::overprint) {
+        sort_->setToolTip(QStringLiteral("Sorteer bestanden"));
+        for (const AnalysisOverprintSort order : {AnalysisOverprintSort::importOrder, AnalysisOverprintSort::nameAscending,
+                                                  AnalysisOverprintSort::nameDescending})
+            option(AnalysisOverprint::sortTitle(order), state.analysisOverprintSort == order,
+                   [order](WindowState& s) { s.analysisOverprintSort = order; });
+        return;
+    }
+    sort_->setToolTip(QStringLiteral("Sorteer leerlingen"));
+    for (const auto& [title, order] : StudentSorting::options(QStringLiteral("Excel-volgorde")))
+        option(title, state.analysisSort == order, [order](WindowState& s) { s.analysisSort = order; });
 }
 
 void AnalysisStepPane::refreshHeadingMenu()

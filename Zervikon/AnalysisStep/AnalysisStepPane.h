@@ -45,6 +45,7 @@ public:
     QLabel* headingTitle() const { return headingTitle_; }
     QLabel* headingPage() const { return headingPage_; }
     QToolButton* headingMenu() const { return headingMenu_; }
+    QToolButton* sortButton() const { return sort_; }
 
 protected:
     // In the overprint mode the arrow keys step through the listed sides.
@@ -54,6 +55,7 @@ private:
     void refreshDocument();
     void refreshOverprint();
     void refreshHeadingMenu();
+    void refreshSortMenu();
     void rowClicked(int row);
     void print();
     void exportPDF();
@@ -66,6 +68,7 @@ private:
     QLabel* className_ = nullptr;
     QLabel* examTitle_ = nullptr;
     QLineEdit* search_ = nullptr;
+    QToolButton* sort_ = nullptr;
     QListWidget* list_ = nullptr;
     QToolButton* print_ = nullptr;
     QToolButton* options_ = nullptr;

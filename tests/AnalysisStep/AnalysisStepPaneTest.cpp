@@ -105,6 +105,10 @@ TEST(AnalysisStepPane, DocumentModeShowsEachStudentsOwnDocumentAfterLoading)
     h.pane->printButton()->click();
     EXPECT_EQ(h.actions.calls, QStringList{"printA4"});
     EXPECT_EQ(h.pane->headingMenu()->menu()->actions().size(), 2);
+    QStringList orders;
+    for (const QAction* action : h.pane->sortButton()->menu()->actions())
+        orders.append(action->text());
+    EXPECT_EQ(orders, (QStringList{"Excel-volgorde", "Voornaam", "Achternaam"}));
 }
 
 TEST(AnalysisStepPane, DocumentListMarksAnA4PrintRangeOfQuestions)
@@ -167,6 +171,13 @@ TEST(AnalysisStepPane, OverprintModeListsSidesAndPrintsTheOverprint)
     items[2]->trigger();
     EXPECT_TRUE(h.state.showPrintableMargins);
     EXPECT_TRUE(h.pane->headingMenu()->menu()->actions()[2]->isChecked());
+
+    const QList<QAction*> orders = h.pane->sortButton()->menu()->actions();
+    ASSERT_EQ(orders.size(), 3);
+    EXPECT_EQ(orders[2]->text(), QStringLiteral("Bestandsnaam Z–A"));
+    orders[2]->trigger();
+    EXPECT_EQ(h.state.analysisOverprintSort, AnalysisOverprintSort::nameDescending);
+    EXPECT_TRUE(h.pane->sortButton()->menu()->actions()[2]->isChecked());
 
     Harness none(classProject(), AnalysisWorkspaceMode::overprint);
     EXPECT_EQ(none.pane->list()->count(), 0);
