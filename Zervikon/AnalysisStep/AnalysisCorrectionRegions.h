@@ -1,0 +1,77 @@
+#pragma once
+// The preview's display states, the page it opens, and the editable correction layers laid over a
+// document rendered without corrections, with the callbacks through which their edits go out.
+#include "Zervikon/AnalysisStep/AnalysisRenderCache.h"
+#include "Zervikon/Model/PageRef.h"
+#include "Zervikon/Model/Records.h"
+#include "Zervikon/PDF/ExamPaperAnnotation.h"
+#include "Zervikon/PDF/PageCorrections.h"
+#include "Zervikon/PDF/ScanScoreLabel.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QRectF>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace zv {
+
+struct AnalysisCorrectionRegion {
+    PageRef page;
+    QRectF bounds; // fractions of the rendered page, top-left origin
+    QList<ErrorMark> marks;
+    QList<ScanScoreLabel> scores;
+    QList<ExamPaperAnnotation> paperAnnotations;
+};
+
+// Where the edits of the correction layers go; points in unit coordinates of the scan page.
+struct AnalysisCorrectionActions {
+    std::function<void(QUuid mark, QString text)> saveComment;
+    std::function<void(QUuid mark, PageRef page, QPointF point)> moveComment;
+    std::function<void(QUuid mark, QPointF point)> moveStroke;
+    std::function<void(QString question, PageRef page, QPointF point, std::optional<double> snappedCenterX)> moveScore;
+    std::function<void(ExamPaperAnnotationKind kind, PageRef page, std::optional<QPointF> point)> movePaperAnnotation;
+    std::function<void(QString question, PageRef page, QString text)> saveScoreComment;
+    std::function<void(QString question, PageRef page, QPointF near, QPointF at, QString text)> addQuestionComment;
+    std::function<void(QString question, PageRef page, QPointF point)> moveScoreComment;
+    std::function<void(QString question, PageRef page)> alignScores; // optional
+};
+
+namespace AnalysisPreview {
+
+enum class Display { empty, loading, failed, viewer };
+
+// The document rendered for a source, kept by the view while its identity lasts.
+struct Rendered {
+    AnalysisPreviewSource source; // background-only
+    AnalysisRenderResult result;
+};
+
+// What the preview shows for its source and what it has rendered.
+Display display(const AnalysisPreviewSource& source, const std::optional<Rendered>& rendered);
+// "Geen gekoppelde pagina’s" (a4) or "Geen A3-vellen" (a3).
+QString emptyTitle(AnalysisPreviewSource::Kind kind);
+inline const QString loadingText = QStringLiteral("Documentvoorbeeld laden…");
+inline const QString failedTitle = QStringLiteral("Voorbeeld niet beschikbaar");
+
+// `resumedPage` when it lies in 0 ..< correctionPageCount, else `index`.
+qint64 targetPageIndex(qint64 index, std::optional<qint64> resumedPage, qsizetype correctionPageCount);
+// Only a valid resumed page restores the page alone.
+inline bool restoresPageOnly(qint64 index, std::optional<qint64> resumedPage, qsizetype correctionPageCount)
+{
+    return targetPageIndex(index, resumedPage, correctionPageCount) != index;
+}
+
+// The correction layers of each rendered page: for a4 one per page along `correctionPages`; for
+// a3 one per half with a scan page (none without `overprintScanID`).
+QMap<qint64, QList<AnalysisCorrectionRegion>> correctionRegions(const AnalysisPreviewSource& source,
+                                                               const ExportedPDFDocument& document,
+                                                               const QHash<PageRef, PageCorrections>& pageCorrections,
+                                                               const QList<PageRef>& correctionPages,
+                                                               const std::optional<QUuid>& overprintScanID);
+
+} // namespace AnalysisPreview
+} // namespace zv

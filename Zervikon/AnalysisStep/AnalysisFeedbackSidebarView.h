@@ -1,0 +1,63 @@
+#pragma once
+// The sidebar of the analysis step's statistics mode: the class heading, the students with their
+// general comments (green confirmed, orange proposal, red none), an inline editor, and at the
+// bottom the generate button or the completion badge. Never writes the project: every change goes
+// out through the callbacks.
+#include "Zervikon/AnalysisStep/AnalysisFeedback.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+namespace zv {
+
+struct AnalysisFeedbackCallbacks {
+    std::function<void(const QString& text, const QUuid& student)> save;
+    std::function<void(const QUuid& student)> revokeConfirmation;
+    std::function<void(const std::optional<QUuid>& student)> select;
+    std::function<void(const QString& search)> search;
+    std::function<void()> generate;
+};
+
+class AnalysisFeedbackSidebarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnalysisFeedbackSidebarView(AnalysisFeedbackCallbacks callbacks, QWidget* parent = nullptr);
+
+    // Shows the listed students (already ordered) of the project under the state.
+    void display(const Project& project, const WindowState& state, const StudentFeedbackJob& job);
+
+    // Opens the editor on a student's row, as a double click does.
+    void beginEditing(const QUuid& student, const std::optional<QString>& text);
+    std::optional<QUuid> editing() const { return editing_; }
+    QListWidget* list() const { return list_; }
+    QPlainTextEdit* editor() const { return editor_; }
+    QToolButton* bottomButton() const { return bottom_; }
+    // The context menu items of a student's row, in order.
+    QStringList contextItems(const Student& student) const;
+
+private:
+    void rebuild();
+    void showMenu(const QPoint& at);
+
+    AnalysisFeedbackCallbacks callbacks_;
+    QList<Student> shown_;
+    std::optional<QUuid> selection_;
+    std::optional<QUuid> editing_;
+    QLabel* className_ = nullptr;
+    QLabel* examTitle_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QWidget* editorBox_ = nullptr;
+    QPlainTextEdit* editor_ = nullptr;
+    QToolButton* bottom_ = nullptr;
+};
+
+} // namespace zv

@@ -1,0 +1,69 @@
+#pragma once
+// Printing and export from the analysis sidebars: the split print button's state, the pages the
+// sidebar print ranges stand for, the check before the A3 overprint options, and the actions the
+// window's workflow performs (behind a narrow interface).
+#include "Zervikon/AnalysisStep/AnalysisStudents.h"
+#include "Zervikon/ProjectWindow/WindowState.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <variant>
+
+class QPagedPaintDevice;
+
+namespace zv {
+
+struct OverprintSummary {
+    QUuid id = QUuid::createUuid();
+    qint64 sheetCount = 0;
+    qint64 sideCount = 0;
+    bool hasOtherPages = false;
+};
+
+enum class OverprintExportScope { testSheet, batch };
+
+// The window's print and export actions the analysis step calls.
+class AnalysisPrintActions {
+public:
+    virtual ~AnalysisPrintActions() = default;
+    virtual void printA4() = 0;
+    virtual void exportPDF() = 0;
+    virtual void printOverprint(const OverprintCalibration& calibration) = 0;
+    virtual void exportOverprint(OverprintExportScope scope, const OverprintCalibration& calibration) = 0;
+};
+
+namespace AnalysisPrinting {
+
+inline const QString printA4Title = QStringLiteral("Print A4…");
+inline const QString printA3Title = QStringLiteral("Print A3-overdruk…");
+inline const QString optionsTitle = QStringLiteral("Print- en exportopties");
+inline const QString exportItemTitle = QStringLiteral("Exporteer als pdf…");
+inline const QString a4UnavailableReason = QStringLiteral("Importeer leerlingwerk");
+inline const QString a3UnavailableReason = QStringLiteral("Importeer dubbelzijdige A3-scans voor overdruk.");
+
+struct ButtonState {
+    bool active = false;
+    std::optional<QString> reason; // shown while inactive
+    friend bool operator==(const ButtonState&, const ButtonState&) = default;
+};
+ButtonState buttonState(bool enabled, const QString& unavailableReason, bool emptySelection, bool recognitionActive);
+ButtonState a4ButtonState(const Project& project, const WindowState& state, bool recognitionActive);
+ButtonState a3ButtonState(const WindowState& state, bool listsPages, bool recognitionActive);
+
+// The pages the A4 print and export cover, in project page order; none without an explicit range.
+std::optional<QList<PageRef>> selectedA4ExportPages(const Project& project, const WindowState& state);
+// The sides of an explicit A3 range; none otherwise.
+std::optional<QSet<AnalysisOverprintPage>> selectedA3ExportPages(const WindowState& state);
+
+// The summary the overprint options open with, or the failure text when there is no sheet.
+std::variant<OverprintSummary, QString> prepareOverprint(const Project& project, OverprintSheetCache& cache);
+
+// Prints a finished PDF onto a paged device (a printer, or a PDF file). Throws
+// PDFSupportError::invalidPDF when the bytes are no PDF or have no page.
+void printDocument(const QByteArray& pdf, QPagedPaintDevice& device);
+
+} // namespace AnalysisPrinting
+} // namespace zv

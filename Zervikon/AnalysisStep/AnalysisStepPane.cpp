@@ -1,0 +1,501 @@
+#include "Zervikon/AnalysisStep/AnalysisStepPane.h"
+
+#include "Zervikon/AnalysisStep/AnalysisDocumentMode.h"
+#include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
+#include "Zervikon/AnalysisStep/AnalysisOverprint.h"
+#include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
+#include "Zervikon/AnalysisStep/AnalysisStudents.h"
+#include "Zervikon/Grading/SidebarSearch.h"
+#include "Zervikon/PDF/NativePDFPrinter.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/Session/ProjectDocument.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace zv {
+
+namespace {
+
+constexpr int pageRole = Qt::UserRole + 1; // (scan id, page index) of an A3 side
+constexpr int studentRole = Qt::UserRole + 2;
+constexpr int questionRole = Qt::UserRole + 3;
+
+// Rows with the selection and range fills as rounded shapes inset from the list's edges.
+class InsetRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        plain.backgroundBrush = Qt::NoBrush;
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        if (fill.canConvert<QBrush>() && fill.value<QBrush>().style() != Qt::NoBrush) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill.value<QBrush>());
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(8, 1, -8, -1), 7, 7);
+            painter->restore();
+        }
+        const QVariant ink = index.data(Qt::ForegroundRole);
+        if (ink.canConvert<QBrush>())
+            plain.palette.setBrush(QPalette::Text, ink.value<QBrush>());
+        plain.rect.adjust(8, 0, -8, 0);
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    return line;
+}
+
+} // namespace
+
+AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<const WindowState&()> state,
+                                   AnalysisStepCallbacks callbacks, AnalysisPDFRenderCache* cache, QWidget* parent)
+    : QWidget(parent), context_(context), state_(std::move(state)), callbacks_(std::move(callbacks))
+{
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(split);
+
+    auto* sidebar = new QWidget(split);
+    auto* side = new QVBoxLayout(sidebar);
+    side->setContentsMargins(0, 8, 0, 6);
+    side->setSpacing(8);
+    auto* heading = new QWidget(sidebar);
+    auto* headingColumn = new QVBoxLayout(heading);
+    headingColumn->setContentsMargins(11, 0, 11, 0);
+    headingColumn->setSpacing(0);
+    className_ = new QLabel(heading);
+    QFont semibold = className_->font();
+    semibold.setWeight(QFont::DemiBold);
+    className_->setFont(semibold);
+    className_->setFixedHeight(22);
+    examTitle_ = new QLabel(heading);
+    examTitle_->setTextFormat(Qt::PlainText);
+    className_->setTextFormat(Qt::PlainText);
+    examTitle_->setFixedHeight(19);
+    examTitle_->setForegroundRole(QPalette::PlaceholderText);
+    headingColumn->addWidget(className_);
+    headingColumn->addWidget(examTitle_);
+    side->addWidget(heading);
+
+    search_ = new QLineEdit(sidebar);
+    search_->setClearButtonEnabled(true);
+    sort_ = new QToolButton(sidebar);
+    sort_->setText(QStringLiteral("⇅"));
+    sort_->setPopupMode(QToolButton::InstantPopup);
+    sort_->setMenu(new QMenu(sort_));
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(8, 0, 8, 0);
+    searchRow->setSpacing(6);
+    searchRow->addWidget(search_);
+    searchRow->addWidget(sort_);
+    side->addLayout(searchRow);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        callbacks_.updateState([&](WindowState& s) {
+            if (s.analysisMode == AnalysisWorkspaceMode::overprint)
+                s.analysisOverprintSearch = text;
+            else
+                s.analysisSearch = text;
+        });
+    });
+
+    list_ = new QListWidget(sidebar);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setItemDelegate(new InsetRowDelegate(list_));
+    side->addWidget(list_, 1);
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { rowClicked(list_->row(item)); });
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(8, 0, 8, 0);
+    buttonRow->setSpacing(0);
+    print_ = new QToolButton(sidebar);
+    print_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    print_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    print_->setMinimumHeight(40);
+    options_ = new QToolButton(sidebar);
+    options_->setText(QStringLiteral("▾"));
+    options_->setToolTip(AnalysisPrinting::optionsTitle);
+    options_->setFixedSize(40, 40);
+    options_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(options_);
+    menu->addAction(AnalysisPrinting::exportItemTitle, this, [this] { exportPDF(); });
+    options_->setMenu(menu);
+    buttonRow->addWidget(print_);
+    buttonRow->addWidget(options_);
+    side->addLayout(buttonRow);
+    connect(print_, &QToolButton::clicked, this, [this] { print(); });
+
+    auto* workspace = new QWidget(split);
+    auto* column = new QVBoxLayout(workspace);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* headingRow = new QWidget(workspace);
+    headingRow->setFixedHeight(int(WindowState::gradingHeaderHeight));
+    auto* headingLayout = new QHBoxLayout(headingRow);
+    headingLayout->setContentsMargins(14, 0, 14, 0);
+    headingLayout->setSpacing(10);
+    auto* headingLines = new QVBoxLayout;
+    headingLayout->addLayout(headingLines, 1);
+    headingLines->setSpacing(3);
+    headingLines->addStretch();
+    headingTitle_ = new QLabel(headingRow);
+    headingTitle_->setFont(semibold);
+    headingTitle_->setTextFormat(Qt::PlainText);
+    headingPage_ = new QLabel(headingRow);
+    headingPage_->setTextFormat(Qt::PlainText);
+    headingPage_->setForegroundRole(QPalette::PlaceholderText);
+    headingLines->addWidget(headingTitle_);
+    headingLines->addWidget(headingPage_);
+    headingLines->addStretch();
+    headingMenu_ = new QToolButton(headingRow);
+    headingMenu_->setText(QStringLiteral("…"));
+    headingMenu_->setAccessibleName(QStringLiteral("Referentieacties"));
+    headingMenu_->setPopupMode(QToolButton::InstantPopup);
+    headingMenu_->setMenu(new QMenu(headingMenu_));
+    headingLayout->addWidget(headingMenu_);
+    column->addWidget(headingRow);
+    column->addWidget(divider(workspace));
+    preview_ = new AnalysisDocumentPreviewView(cache ? *cache : AnalysisPDFRenderCache::shared(), workspace);
+    column->addWidget(preview_, 1);
+
+    split->addWidget(sidebar);
+    split->addWidget(workspace);
+    split->setStretchFactor(1, 1);
+    split->setSizes({260, 740});
+
+    setFocusPolicy(Qt::ClickFocus);
+    connect(&context_.document, &ProjectDocument::valueChanged, this, [this] { refresh(); });
+}
+
+void AnalysisStepPane::refresh()
+{
+    if (refreshing_)
+        return;
+    refreshing_ = true;
+    const Project& project = context_.document.project();
+    className_->setText(AnalysisStudents::classHeadingTitle(project));
+    examTitle_->setText(AnalysisStudents::classHeadingSubtitle(project));
+    if (state_().analysisMode == AnalysisWorkspaceMode::overprint)
+        refreshOverprint();
+    else
+        refreshDocument();
+    refreshHeadingMenu();
+    refreshSortMenu();
+    refreshing_ = false;
+}
+
+void AnalysisStepPane::refreshSortMenu()
+{
+    const WindowState& state = state_();
+    QMenu* menu = sort_->menu();
+    menu->clear();
+    const auto option = [&](const QString& title, bool on, std::function<void(WindowState&)> choose) {
+        QAction* action = menu->addAction(title, this, [this, choose] { callbacks_.updateState(choose); });
+        action->setCheckable(true);
+        action->setChecked(on);
+    };
+    if (state.analysisMode == AnalysisWorkspaceMode::overprint) {
+        sort_->setToolTip(QStringLiteral("Sorteer bestanden"));
+        for (const AnalysisOverprintSort order : {AnalysisOverprintSort::importOrder, AnalysisOverprintSort::nameAscending,
+                                                  AnalysisOverprintSort::nameDescending})
+            option(AnalysisOverprint::sortTitle(order), state.analysisOverprintSort == order,
+                   [order](WindowState& s) { s.analysisOverprintSort = order; });
+        return;
+    }
+    sort_->setToolTip(QStringLiteral("Sorteer leerlingen"));
+    for (const auto& [title, order] : StudentSorting::options(QStringLiteral("Excel-volgorde")))
+        option(title, state.analysisSort == order, [order](WindowState& s) { s.analysisSort = order; });
+}
+
+void AnalysisStepPane::refreshHeadingMenu()
+{
+    const WindowState& state = state_();
+    QMenu* menu = headingMenu_->menu();
+    menu->clear();
+    const QStringList titles = AnalysisStudents::previewHeadingMenuTitles(state.analysisMode);
+    menu->addAction(titles[0], this, [this] { preview_->fit(AnalysisDocumentPreviewView::Fit::width); });
+    menu->addAction(titles[1], this, [this] { preview_->fit(AnalysisDocumentPreviewView::Fit::page); });
+    if (titles.size() > 2) {
+        QAction* margins = menu->addAction(titles[2], this, [this] {
+            callbacks_.updateState([](WindowState& s) { s.showPrintableMargins = !s.showPrintableMargins; });
+        });
+        margins->setCheckable(true);
+        margins->setChecked(state.showPrintableMargins);
+    }
+    // Without a page line there is no page to act on.
+    headingMenu_->setEnabled(headingPage_->isVisibleTo(this) && !headingPage_->text().isEmpty());
+    headingMenu_->setToolTip(headingMenu_->isEnabled() ? QStringLiteral("Referentieacties")
+                                                       : QStringLiteral("Selecteer eerst een pagina."));
+}
+
+void AnalysisStepPane::refreshDocument()
+{
+    const WindowState& state = state_();
+    const Project& project = context_.document.project();
+    search_->setPlaceholderText(QStringLiteral("Zoek leerling"));
+    if (search_->text() != state.analysisSearch)
+        search_->setText(state.analysisSearch);
+    const QList<Student> students = AnalysisStudents::analysisStudents(project, state.analysisSort);
+    const AnalysisDocumentMode::Selection selection = AnalysisDocumentMode::selection(project, state, students);
+
+    list_->clear();
+    const GradingSidebarFilter filter(state.analysisSearch, false, students, project.questions);
+    const QColor tint = controlTint(WorkStep::analysis);
+    QColor rangeFill(52, 199, 89);
+    rangeFill.setAlphaF(0.22);
+    for (const Student& student : students) {
+        QList<const Question*> questions;
+        for (const Question& question : project.questions)
+            if (filter.includes(student, question))
+                questions.append(&question);
+        if (questions.isEmpty() && filter.isActive())
+            continue;
+        auto* header = new QListWidgetItem(student.name, list_);
+        header->setData(studentRole, student.id);
+        QFont bold = header->font();
+        bold.setWeight(QFont::DemiBold);
+        header->setFont(bold);
+        header->setSizeHint(QSize(0, 28));
+        const bool selectedStudent = selection.student && selection.student->id == student.id;
+        for (const Question* question : std::as_const(questions)) {
+            auto* row = new QListWidgetItem(QStringLiteral("    ") + question->displayLabel(), list_);
+            row->setData(studentRole, student.id);
+            row->setData(questionRole, question->number);
+            row->setSizeHint(QSize(0, 24));
+            const GradingSidebarSelection key{student.id, question->number};
+            if (selectedStudent && selection.question && selection.question->number == question->number) {
+                row->setBackground(tint);
+                row->setForeground(Qt::white);
+            } else if (state.a4PrintRange.isExplicit && state.a4PrintRange.selected.contains(key)) {
+                row->setBackground(rangeFill);
+            }
+        }
+    }
+
+    print_->setText(AnalysisPrinting::printA4Title);
+    const AnalysisPrinting::ButtonState button = AnalysisPrinting::a4ButtonState(
+        project, state, callbacks_.recognitionActive && callbacks_.recognitionActive());
+    print_->setEnabled(button.active);
+    options_->setEnabled(button.active);
+    print_->setToolTip(button.reason.value_or(QString()));
+
+    AnalysisPreviewInput input;
+    input.source = AnalysisPreviewSource::a4({});
+    if (AnalysisDocumentMode::hasPreview(selection))
+        input = AnalysisPreviewBuilders::studentPreview(project, *selection.student, selection.question,
+                                                        WindowLookups::projectReferenceName(state));
+    AnalysisDocumentPreviewView::Options options;
+    options.resumedPage = state.restoredAnalysisPage;
+    options.invertsPDFColors = WindowLookups::invertsPDFColors(state);
+    if (selection.student) {
+        const QUuid student = selection.student->id;
+        const std::optional<QString> question =
+            selection.question ? std::optional(selection.question->number) : std::nullopt;
+        options.onVisiblePageChanged = [this, student, question](qint64 index) {
+            callbacks_.updateState(
+                [&](WindowState& s) { AnalysisDocumentMode::reportVisiblePage(s, student, question, index); });
+        };
+    }
+    const bool placeholder = !AnalysisDocumentMode::hasPreview(selection);
+    preview_->setInput(std::move(input), std::move(options));
+    const std::optional<qint64> inView =
+        placeholder ? std::nullopt
+                    : std::optional(AnalysisDocumentMode::pageInView(state, selection, preview_->targetPageIndex()));
+    const AnalysisDocumentMode::Heading heading =
+        AnalysisDocumentMode::heading(project, students, selection, inView, preview_->input().correctionPages);
+    headingTitle_->setText(heading.title.title);
+    headingPage_->setText(heading.page ? heading.page->title : QString());
+    headingPage_->setVisible(heading.page.has_value());
+}
+
+void AnalysisStepPane::refreshOverprint()
+{
+    const WindowState& state = state_();
+    const Project& project = context_.document.project();
+    search_->setPlaceholderText(QStringLiteral("Zoek bestand of pagina"));
+    if (search_->text() != state.analysisOverprintSearch)
+        search_->setText(state.analysisOverprintSearch);
+    const QList<AnalysisOverprintSource> sources = AnalysisOverprint::sources(project, *state.overprintSheetCache);
+    const QList<AnalysisOverprintSection> sections =
+        AnalysisOverprint::sections(state.analysisOverprintSort, sources, state.analysisOverprintSearch);
+    const QList<AnalysisOverprintPage> all = AnalysisOverprint::allPages(sources);
+    const AnalysisOverprint::Selection selection = AnalysisOverprint::selection(state, all);
+
+    list_->clear();
+    if (sections.isEmpty() && !SidebarSearch(state.analysisOverprintSearch).isEmpty()) {
+        auto* item = new QListWidgetItem(QStringLiteral("Geen resultaten"), list_);
+        item->setForeground(palette().color(QPalette::PlaceholderText));
+        item->setFlags(Qt::NoItemFlags);
+    }
+    const QColor tint = controlTint(WorkStep::analysis);
+    for (const AnalysisOverprintSection& section : sections) {
+        auto* header = new QListWidgetItem(section.name, list_);
+        header->setToolTip(section.name);
+        header->setFlags(Qt::NoItemFlags);
+        QFont bold = header->font();
+        bold.setWeight(QFont::DemiBold);
+        header->setFont(bold);
+        header->setForeground(palette().color(QPalette::PlaceholderText));
+        for (const AnalysisOverprintPage& page : section.pages) {
+            auto* row = new QListWidgetItem(AnalysisOverprint::pageLabel(page.pageIndex), list_);
+            row->setData(pageRole, QVariant::fromValue(QList<QVariant>{page.scanID, page.pageIndex}));
+            row->setSizeHint(QSize(0, 28));
+            if (selection.visible == page) {
+                row->setBackground(tint);
+                row->setForeground(Qt::white);
+            } else if (state.a3PrintRange.isExplicit && state.a3PrintRange.selected.contains(page)) {
+                QColor green(52, 199, 89);
+                green.setAlphaF(0.22);
+                row->setBackground(green);
+            }
+        }
+    }
+
+    print_->setText(AnalysisPrinting::printA3Title);
+    const AnalysisPrinting::ButtonState button = AnalysisPrinting::a3ButtonState(
+        state, !all.isEmpty(), callbacks_.recognitionActive && callbacks_.recognitionActive());
+    print_->setEnabled(button.active);
+    options_->setEnabled(button.active);
+    print_->setToolTip(button.reason.value_or(QString()));
+
+    const AnalysisOverprint::Heading heading = AnalysisOverprint::heading(state, sources);
+    headingTitle_->setText(heading.file.title);
+    headingPage_->setText(heading.page ? heading.page->title : QString());
+    headingPage_->setVisible(heading.page.has_value());
+
+    AnalysisPreviewInput input;
+    input.source = AnalysisPreviewSource::a3({}, {});
+    AnalysisDocumentPreviewView::Options options;
+    if (selection.selected) {
+        input = AnalysisPreviewBuilders::overprintPreview(project, *state.overprintSheetCache, selection.selected->scanID,
+                                                         selection.selected->pageIndex, state.overprintCalibration,
+                                                         WindowLookups::projectReferenceName(state));
+        options.resumedPage = std::nullopt;
+        options.showsPrintableMargins = state.showPrintableMargins;
+        options.printableBounds = NativePDFPrinter::a3PrintableBounds();
+        const QUuid token = state.overprintNavigationID;
+        const AnalysisOverprintPage selected = *selection.selected;
+        options.onVisiblePageChanged = [this, token, all, selected](qint64 index) {
+            callbacks_.updateState(
+                [&](WindowState& s) { AnalysisOverprint::reportVisibleSide(s, token, all, selected, index); });
+        };
+    }
+    options.invertsPDFColors = WindowLookups::invertsPDFColors(state);
+    preview_->setInput(std::move(input), std::move(options));
+}
+
+void AnalysisStepPane::rowClicked(int row)
+{
+    QListWidgetItem* item = list_->item(row);
+    if (!item)
+        return;
+    const Qt::KeyboardModifiers modifiers = QApplication::keyboardModifiers();
+    if (state_().analysisMode != AnalysisWorkspaceMode::overprint) {
+        const QUuid id = item->data(studentRole).toUuid();
+        if (id.isNull())
+            return;
+        const QString question = item->data(questionRole).toString();
+        if (question.isEmpty()) {
+            callbacks_.updateState([&](WindowState& s) { s.analysisStudentID = id; });
+            return;
+        }
+        // The print range runs over the listed question rows.
+        QList<GradingSidebarSelection> visible;
+        for (int i = 0; i < list_->count(); ++i) {
+            const QString number = list_->item(i)->data(questionRole).toString();
+            if (!number.isEmpty())
+                visible.append({list_->item(i)->data(studentRole).toUuid(), number});
+        }
+        const Project& project = context_.document.project();
+        callbacks_.updateState([&](WindowState& s) {
+            const AnalysisDocumentMode::Selection current = AnalysisDocumentMode::selection(
+                project, s, AnalysisStudents::analysisStudents(project, s.analysisSort));
+            std::optional<GradingSidebarSelection> anchor;
+            if (current.student && current.question)
+                anchor = GradingSidebarSelection{current.student->id, current.question->number};
+            s.a4PrintRange.click({id, question}, visible, modifiers.testFlag(Qt::ControlModifier),
+                                 modifiers.testFlag(Qt::ShiftModifier), anchor);
+            s.analysisStudentID = id;
+            s.analysisQuestionNumber = question;
+        });
+        return;
+    }
+    const QList<QVariant> key = item->data(pageRole).toList();
+    if (key.size() != 2)
+        return;
+    const AnalysisOverprintPage page{key[0].toUuid(), key[1].toLongLong()};
+    const Project& project = context_.document.project();
+    callbacks_.updateState([&](WindowState& s) {
+        const QList<AnalysisOverprintSource> sources = AnalysisOverprint::sources(project, *s.overprintSheetCache);
+        const QList<AnalysisOverprintPage> visible = AnalysisOverprint::flattened(
+            AnalysisOverprint::sections(s.analysisOverprintSort, sources, s.analysisOverprintSearch));
+        const AnalysisOverprint::Selection current =
+            AnalysisOverprint::selection(s, AnalysisOverprint::allPages(sources));
+        s.a3PrintRange.click(page, visible, modifiers.testFlag(Qt::ControlModifier),
+                             modifiers.testFlag(Qt::ShiftModifier), current.visible);
+        AnalysisOverprint::choose(s, page);
+    });
+}
+
+void AnalysisStepPane::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+    const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+    if (state_().analysisMode != AnalysisWorkspaceMode::overprint || (!back && !forward)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const Project& project = context_.document.project();
+    const QList<AnalysisOverprintSource> sources =
+        AnalysisOverprint::sources(project, *state_().overprintSheetCache);
+    if (const std::optional<AnalysisOverprintPage> next = AnalysisOverprint::step(state_(), sources, forward))
+        callbacks_.updateState([&](WindowState& s) { AnalysisOverprint::choose(s, *next); });
+    event->accept();
+}
+
+void AnalysisStepPane::print()
+{
+    if (!callbacks_.printActions)
+        return;
+    if (state_().analysisMode == AnalysisWorkspaceMode::overprint)
+        callbacks_.printActions->printOverprint(state_().overprintCalibration);
+    else
+        callbacks_.printActions->printA4();
+}
+
+void AnalysisStepPane::exportPDF()
+{
+    if (!callbacks_.printActions)
+        return;
+    if (state_().analysisMode == AnalysisWorkspaceMode::overprint)
+        callbacks_.printActions->exportOverprint(OverprintExportScope::batch, state_().overprintCalibration);
+    else
+        callbacks_.printActions->exportPDF();
+}
+
+} // namespace zv
