@@ -1,6 +1,7 @@
 #pragma once
 // The preview's display states, the page it opens, and the editable correction layers laid over a
 // document rendered without corrections, with the callbacks through which their edits go out.
+#include "Zervikon/Canvas/AnalysisCorrectionActions.h"
 #include "Zervikon/AnalysisStep/AnalysisRenderCache.h"
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/Records.h"
@@ -25,19 +26,6 @@ struct AnalysisCorrectionRegion {
     QList<ErrorMark> marks;
     QList<ScanScoreLabel> scores;
     QList<ExamPaperAnnotation> paperAnnotations;
-};
-
-// Where the edits of the correction layers go; points in unit coordinates of the scan page.
-struct AnalysisCorrectionActions {
-    std::function<void(QUuid mark, QString text)> saveComment;
-    std::function<void(QUuid mark, PageRef page, QPointF point)> moveComment;
-    std::function<void(QUuid mark, QPointF point)> moveStroke;
-    std::function<void(QString question, PageRef page, QPointF point, std::optional<double> snappedCenterX)> moveScore;
-    std::function<void(ExamPaperAnnotationKind kind, PageRef page, std::optional<QPointF> point)> movePaperAnnotation;
-    std::function<void(QString question, PageRef page, QString text)> saveScoreComment;
-    std::function<void(QString question, PageRef page, QPointF near, QPointF at, QString text)> addQuestionComment;
-    std::function<void(QString question, PageRef page, QPointF point)> moveScoreComment;
-    std::function<void(QString question, PageRef page)> alignScores; // optional
 };
 
 namespace AnalysisPreview {

@@ -2,6 +2,7 @@
 // Printing and export from the analysis sidebars: the split print button's state, the pages the
 // sidebar print ranges stand for, the check before the A3 overprint options, and the actions the
 // window's workflow performs (behind a narrow interface).
+#include "Zervikon/Workflow/WorkflowActions.h"
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 
@@ -16,15 +17,6 @@ class QPagedPaintDevice;
 
 namespace zv {
 
-struct OverprintSummary {
-    QUuid id = QUuid::createUuid();
-    qint64 sheetCount = 0;
-    qint64 sideCount = 0;
-    bool hasOtherPages = false;
-};
-
-enum class OverprintExportScope { testSheet, batch };
-
 // The window's print and export actions the analysis step calls.
 class AnalysisPrintActions {
 public:
@@ -32,7 +24,7 @@ public:
     virtual void printA4() = 0;
     virtual void exportPDF() = 0;
     virtual void printOverprint(const OverprintCalibration& calibration) = 0;
-    virtual void exportOverprint(OverprintExportScope scope, const OverprintCalibration& calibration) = 0;
+    virtual void exportOverprint(OverprintScope scope, const OverprintCalibration& calibration) = 0;
 };
 
 namespace AnalysisPrinting {

@@ -493,7 +493,7 @@ void AnalysisStepPane::exportPDF()
     if (!callbacks_.printActions)
         return;
     if (state_().analysisMode == AnalysisWorkspaceMode::overprint)
-        callbacks_.printActions->exportOverprint(OverprintExportScope::batch, state_().overprintCalibration);
+        callbacks_.printActions->exportOverprint(OverprintScope::batch, state_().overprintCalibration);
     else
         callbacks_.printActions->exportPDF();
 }

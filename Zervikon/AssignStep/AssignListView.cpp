@@ -205,26 +205,26 @@ void AssignListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& 
     scheduleDelayedItemsLayout(); // gaps change row heights
 }
 
-std::optional<AssignmentLinkItem> AssignListView::dragItem(int row) const
+std::optional<AssignmentDragItem> AssignListView::dragItem(int row) const
 {
     const AssignListRow* r = model_->row(row);
     if (!r || !r->draggable || !list_)
         return std::nullopt;
-    AssignmentLinkItem item;
+    AssignmentDragItem item;
     switch (r->kind) {
     case AssignListRow::Kind::student:
-        item.kind = AssignmentLinkItem::Kind::student;
-        item.student = *r->student;
+        item.kind = AssignmentDragItem::Kind::student;
+        item.studentID = *r->student;
         return item;
     case AssignListRow::Kind::setHeading:
         if (const AssignmentScanSet* set = list_->setWithID(*r->set)) {
-            item.kind = AssignmentLinkItem::Kind::scanSet;
+            item.kind = AssignmentDragItem::Kind::scanSet;
             item.pages = set->pages;
             return item;
         }
         return std::nullopt;
     case AssignListRow::Kind::scanPage: {
-        item.kind = AssignmentLinkItem::Kind::scanPages;
+        item.kind = AssignmentDragItem::Kind::scanPages;
         const WindowState& s = actions_.state();
         if (!s.assignmentReference && s.selectedScanPages.contains(*r->page)) {
             for (const PageRef& p : list_->dragOrder)
@@ -234,25 +234,25 @@ std::optional<AssignmentLinkItem> AssignListView::dragItem(int row) const
             item.pages = {*r->page};
         }
         if (r->suggestedStudent)
-            item.student = *r->suggestedStudent;
+            item.suggestedStudent = *r->suggestedStudent;
         return item;
     }
     default: return std::nullopt;
     }
 }
 
-QString AssignListView::dragTitle(const AssignmentLinkItem& item, int row) const
+QString AssignListView::dragTitle(const AssignmentDragItem& item, int row) const
 {
     const AssignListRow* r = model_->row(row);
-    if (item.kind == AssignmentLinkItem::Kind::scanPages && item.pages.size() != 1)
+    if (item.kind == AssignmentDragItem::Kind::scanPages && item.pages.size() != 1)
         return QStringLiteral("%1 scanpagina’s").arg(item.pages.size());
     return r ? r->title : QString();
 }
 
-QMimeData* AssignListView::mimeDataFor(const AssignmentLinkItem& item) const
+QMimeData* AssignListView::mimeDataFor(const AssignmentDragItem& item) const
 {
     auto* data = new QMimeData;
-    data->setData(AssignmentLinkDrag::mimeType, item.encoded());
+    data->setData(AssignmentLinkDrag::mimeType, AssignmentLinkDrag::encode(item));
     return data;
 }
 
@@ -377,19 +377,17 @@ void AssignListView::contextMenuEvent(QContextMenuEvent* event)
         openMenu(items, event->globalPos());
 }
 
-std::optional<AssignmentLinkItem> AssignListView::itemOf(const QDropEvent* event) const
+std::optional<AssignmentDragItem> AssignListView::itemOf(const QDropEvent* event) const
 {
     // Only drags started inside the app (they have a source) with the private type.
     const QObject* source = dragSource ? dragSource(event) : event->source();
     if (!source || !event->mimeData()->hasFormat(AssignmentLinkDrag::mimeType))
         return std::nullopt;
     const QByteArray data = event->mimeData()->data(AssignmentLinkDrag::mimeType);
-    if (data.size() > AssignmentLinkDrag::maximumPayloadSize)
-        return std::nullopt;
-    return AssignmentLinkItem::decode(data);
+    return AssignmentLinkDrag::decode(data);
 }
 
-std::optional<AssignListView::Zone> AssignListView::zoneAt(const QPoint& pos, const AssignmentLinkItem& item) const
+std::optional<AssignListView::Zone> AssignListView::zoneAt(const QPoint& pos, const AssignmentDragItem& item) const
 {
     const QModelIndex index = indexAt(pos);
     const AssignListRow* r = model_->row(index.row());
@@ -399,11 +397,11 @@ std::optional<AssignListView::Zone> AssignListView::zoneAt(const QPoint& pos, co
     if (r->kind == AssignListRow::Kind::setHeading) {
         if (r->gapBefore)
             rect.setTop(rect.top() + gap);
-        const auto position = item.kind == AssignmentLinkItem::Kind::student ? AssignmentSetDropPosition::onHeader
+        const auto position = item.kind == AssignmentDragItem::Kind::student ? AssignmentSetDropPosition::onHeader
                                                                               : headerPosition(rect, pos.y());
         return Zone{*r->set, std::nullopt, position};
     }
-    if (item.kind == AssignmentLinkItem::Kind::student)
+    if (item.kind == AssignmentDragItem::Kind::student)
         return std::nullopt;
     if (r->gapAfter)
         rect.setBottom(rect.bottom() - gap);

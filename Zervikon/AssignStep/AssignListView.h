@@ -31,9 +31,9 @@ public:
     std::function<QObject*(const QDropEvent*)> dragSource;
 
     // The drag a row starts; none for a row that cannot be dragged.
-    std::optional<AssignmentLinkItem> dragItem(int row) const;
-    QString dragTitle(const AssignmentLinkItem& item, int row) const;
-    QMimeData* mimeDataFor(const AssignmentLinkItem& item) const;
+    std::optional<AssignmentDragItem> dragItem(int row) const;
+    QString dragTitle(const AssignmentDragItem& item, int row) const;
+    QMimeData* mimeDataFor(const AssignmentDragItem& item) const;
     // The menu items of a row.
     QList<ActionMenuItem> menuItems(int row) const;
     // The zone under a point of the viewport: the row's set, its page (none on a heading) and
@@ -44,7 +44,7 @@ public:
         AssignmentSetDropPosition position = AssignmentSetDropPosition::onHeader;
         friend bool operator==(const Zone&, const Zone&) = default;
     };
-    std::optional<Zone> zoneAt(const QPoint& viewportPos, const AssignmentLinkItem& item) const;
+    std::optional<Zone> zoneAt(const QPoint& viewportPos, const AssignmentDragItem& item) const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -59,7 +59,7 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
 
 private:
-    std::optional<AssignmentLinkItem> itemOf(const QDropEvent* event) const;
+    std::optional<AssignmentDragItem> itemOf(const QDropEvent* event) const;
     void leaveZone();
     void activate(int row, Qt::KeyboardModifiers modifiers);
 

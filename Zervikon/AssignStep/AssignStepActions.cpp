@@ -5,7 +5,7 @@
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Linking/PupilPageDetachment.h"
-#include "Zervikon/MainWindow/WindowAlerts.h"
+#include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -497,7 +497,7 @@ void AssignStepActions::setAssignmentStatus(std::optional<StudentAssignmentStatu
 
 // --- Drops ---------------------------------------------------------------------------------------
 
-bool AssignStepActions::canDrop(const AssignmentLinkItem& item, const AssignmentScanSet& set,
+bool AssignStepActions::canDrop(const AssignmentDragItem& item, const AssignmentScanSet& set,
                                 const std::optional<PageRef>& row, AssignmentSetDropPosition position) const
 {
     if (!inAssignStep() || recognitionRunning())
@@ -505,20 +505,20 @@ bool AssignStepActions::canDrop(const AssignmentLinkItem& item, const Assignment
     const Project& p = project();
     const QSet<PageRef> dragged = setOf(item.pages);
     switch (item.kind) {
-    case AssignmentLinkItem::Kind::student: {
+    case AssignmentDragItem::Kind::student: {
         if (row || position != AssignmentSetDropPosition::onHeader)
             return false;
-        const Student* s = studentWithID(p, item.student);
-        return s && s->pages.isEmpty() && canAssignSheet(p, setOf(set.pages), item.student);
+        const Student* s = studentWithID(p, item.studentID);
+        return s && s->pages.isEmpty() && canAssignSheet(p, setOf(set.pages), item.studentID);
     }
-    case AssignmentLinkItem::Kind::scanSet:
+    case AssignmentDragItem::Kind::scanSet:
         if (!row && position == AssignmentSetDropPosition::onHeader)
             return ManualLinkingSets::canMergeSet(dragged, set.id, p);
         if (state().assignmentStudentSort != StudentSort::workbook || item.pages.isEmpty())
             return false;
         return ManualLinkingSets::canReorder(item.pages.first(), set.id,
                                              row.has_value() || position == AssignmentSetDropPosition::after, p);
-    case AssignmentLinkItem::Kind::scanPages: {
+    case AssignmentDragItem::Kind::scanPages: {
         if (!row)
             return ManualLinkingSets::canMove(dragged, set.id, p);
         const bool own = setOf(set.pages).contains(dragged);
@@ -526,28 +526,28 @@ bool AssignStepActions::canDrop(const AssignmentLinkItem& item, const Assignment
             return ManualLinkingSets::canReorderPages(dragged, *row, position == AssignmentSetDropPosition::after, p);
         return ManualLinkingSets::canMove(dragged, set.id, p);
     }
-    case AssignmentLinkItem::Kind::studentQuestion:
-    case AssignmentLinkItem::Kind::referenceQuestion:
+    case AssignmentDragItem::Kind::studentQuestion:
+    case AssignmentDragItem::Kind::referenceQuestion:
         return false;
     }
     return false;
 }
 
-std::optional<AssignmentSetDropPreview::Placement> AssignStepActions::placement(const AssignmentLinkItem& item,
+std::optional<AssignmentSetDropPreview::Placement> AssignStepActions::placement(const AssignmentDragItem& item,
                                                                                const AssignmentScanSet& set,
                                                                                const std::optional<PageRef>& row,
                                                                                AssignmentSetDropPosition position) const
 {
     using P = AssignmentSetDropPreview::Placement;
     switch (item.kind) {
-    case AssignmentLinkItem::Kind::student: return P::intoSet;
-    case AssignmentLinkItem::Kind::scanSet:
+    case AssignmentDragItem::Kind::student: return P::intoSet;
+    case AssignmentDragItem::Kind::scanSet:
         if (row)
             return P::afterSet;
         return position == AssignmentSetDropPosition::onHeader ? P::intoSet
                : position == AssignmentSetDropPosition::before ? P::beforeSet
                                                                : P::afterSet;
-    case AssignmentLinkItem::Kind::scanPages:
+    case AssignmentDragItem::Kind::scanPages:
         if (!row || !setOf(set.pages).contains(setOf(item.pages)))
             return P::intoSet;
         return position == AssignmentSetDropPosition::after ? P::afterPage : P::beforePage;
@@ -555,7 +555,7 @@ std::optional<AssignmentSetDropPreview::Placement> AssignStepActions::placement(
     }
 }
 
-void AssignStepActions::showDrop(const AssignmentLinkItem& item, const AssignmentScanSet& set,
+void AssignStepActions::showDrop(const AssignmentDragItem& item, const AssignmentScanSet& set,
                                  const std::optional<PageRef>& row, AssignmentSetDropPosition position)
 {
     const auto place = placement(item, set, row, position);
@@ -573,7 +573,7 @@ void AssignStepActions::clearDrop(const AssignmentScanSet& set, const std::optio
         change([](WindowState& s) { s.assignmentSetDropPreview.reset(); });
 }
 
-void AssignStepActions::applyDrop(const AssignmentLinkItem& item, const AssignmentScanSet& set,
+void AssignStepActions::applyDrop(const AssignmentDragItem& item, const AssignmentScanSet& set,
                                   const std::optional<PageRef>& row, AssignmentSetDropPosition position)
 {
     if (!canDrop(item, set, row, position))
@@ -582,10 +582,10 @@ void AssignStepActions::applyDrop(const AssignmentLinkItem& item, const Assignme
     Project copy = project();
     const QSet<PageRef> dragged = setOf(item.pages);
     switch (item.kind) {
-    case AssignmentLinkItem::Kind::student:
-        assignScanSet(set, item.student, false);
+    case AssignmentDragItem::Kind::student:
+        assignScanSet(set, item.studentID, false);
         return;
-    case AssignmentLinkItem::Kind::scanSet: {
+    case AssignmentDragItem::Kind::scanSet: {
         const bool merged = !row && position == AssignmentSetDropPosition::onHeader;
         const bool done = merged ? ManualLinkingSets::mergeSet(dragged, set.id, copy)
                                  : ManualLinkingSets::reorder(item.pages.first(), set.id,
@@ -596,7 +596,7 @@ void AssignStepActions::applyDrop(const AssignmentLinkItem& item, const Assignme
         write(copy, merged ? QStringLiteral("Voeg sets samen") : QStringLiteral("Verplaats set"));
         break;
     }
-    case AssignmentLinkItem::Kind::scanPages: {
+    case AssignmentDragItem::Kind::scanPages: {
         if (row && setOf(set.pages).contains(dragged)) {
             if (!ManualLinkingSets::reorderPages(dragged, *row, position == AssignmentSetDropPosition::after, copy))
                 return;
@@ -622,11 +622,11 @@ void AssignStepActions::applyDrop(const AssignmentLinkItem& item, const Assignme
 ScanCanvasDrop AssignStepActions::canvasDrop()
 {
     ScanCanvasDrop drop;
-    drop.names = [this](const AssignmentLinkItem& item) {
-        return item.kind == AssignmentLinkItem::Kind::student && studentWithID(project(), item.student);
+    drop.names = [this](const AssignmentDragItem& item) {
+        return item.kind == AssignmentDragItem::Kind::student && studentWithID(project(), item.studentID);
     };
-    drop.drop = [this](const AssignmentLinkItem& item, PageRef page, QPointF) {
-        if (item.kind != AssignmentLinkItem::Kind::student)
+    drop.drop = [this](const AssignmentDragItem& item, PageRef page, QPointF) {
+        if (item.kind != AssignmentDragItem::Kind::student)
             return false;
         for (const AssignmentScanSet& set : AssignScanSets::scanSets(project(), StudentSort::workbook))
             if (set.pages.contains(page)) {

@@ -81,13 +81,13 @@ public:
     void setAssignmentStatus(std::optional<StudentAssignmentStatus> status, const QUuid& student);
 
     // --- Drops on set headings (no row) and page rows ---
-    bool canDrop(const AssignmentLinkItem& item, const AssignmentScanSet& set, const std::optional<PageRef>& row,
+    bool canDrop(const AssignmentDragItem& item, const AssignmentScanSet& set, const std::optional<PageRef>& row,
                  AssignmentSetDropPosition position) const;
-    void showDrop(const AssignmentLinkItem& item, const AssignmentScanSet& set, const std::optional<PageRef>& row,
+    void showDrop(const AssignmentDragItem& item, const AssignmentScanSet& set, const std::optional<PageRef>& row,
                   AssignmentSetDropPosition position);
     void clearDrop(const AssignmentScanSet& set, const std::optional<PageRef>& row);
     // Checks again against the project as it is now, then writes once.
-    void applyDrop(const AssignmentLinkItem& item, const AssignmentScanSet& set, const std::optional<PageRef>& row,
+    void applyDrop(const AssignmentDragItem& item, const AssignmentScanSet& set, const std::optional<PageRef>& row,
                    AssignmentSetDropPosition position);
     // A student dropped on a scan page gets that page's set.
     ScanCanvasDrop canvasDrop();
@@ -114,7 +114,7 @@ private:
     void fail(const QString& description);
     // Gives the pages to the student (the first link of a set); false when refused.
     bool assignPages(Project& project, const QList<PageRef>& pages, const QUuid& student);
-    std::optional<AssignmentSetDropPreview::Placement> placement(const AssignmentLinkItem& item,
+    std::optional<AssignmentSetDropPreview::Placement> placement(const AssignmentDragItem& item,
                                                                  const AssignmentScanSet& set,
                                                                  const std::optional<PageRef>& row,
                                                                  AssignmentSetDropPosition position) const;

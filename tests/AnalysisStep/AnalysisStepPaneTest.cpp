@@ -26,7 +26,7 @@ struct RecordingActions : AnalysisPrintActions {
     void printA4() override { calls.append("printA4"); }
     void exportPDF() override { calls.append("exportPDF"); }
     void printOverprint(const OverprintCalibration&) override { calls.append("printOverprint"); }
-    void exportOverprint(OverprintExportScope, const OverprintCalibration&) override { calls.append("exportOverprint"); }
+    void exportOverprint(OverprintScope, const OverprintCalibration&) override { calls.append("exportOverprint"); }
 };
 
 // The pane over a document of the class, with the window state it reads and writes.

@@ -73,9 +73,9 @@ protected:
         return {};
     }
     int undoSteps() { return document.undoStack().index(); }
-    static AssignmentLinkItem studentItem(const QUuid& id) { return {AssignmentLinkItem::Kind::student, id, {}, {}, {}}; }
-    static AssignmentLinkItem pagesItem(QList<PageRef> pages) { return {AssignmentLinkItem::Kind::scanPages, {}, {}, {}, pages}; }
-    static AssignmentLinkItem setItem(QList<PageRef> pages) { return {AssignmentLinkItem::Kind::scanSet, {}, {}, {}, pages}; }
+    static AssignmentDragItem studentItem(const QUuid& id) { return AssignmentDragItem::student(id); }
+    static AssignmentDragItem pagesItem(QList<PageRef> pages) { return AssignmentDragItem::scanPages(pages); }
+    static AssignmentDragItem setItem(QList<PageRef> pages) { return AssignmentDragItem::scanSet(pages); }
 
     ScanFile scan;
     ProjectDocument document;
@@ -93,7 +93,7 @@ using Position = AssignmentSetDropPosition;
 
 TEST_F(AssignActions, DroppingAStudentAssignsTheSetInOneUndoStep)
 {
-    const AssignmentLinkItem anna = studentItem(pupil(0).id);
+    const AssignmentDragItem anna = studentItem(pupil(0).id);
     EXPECT_TRUE(actions->canDrop(anna, set(1), std::nullopt, Position::onHeader));
     EXPECT_FALSE(actions->canDrop(anna, set(1), at(0), Position::before)); // never on a page row
     EXPECT_FALSE(actions->canDrop(anna, set(2), std::nullopt, Position::onHeader)); // Bram holds it
@@ -120,7 +120,7 @@ TEST_F(AssignActions, DroppingAStudentAssignsTheSetInOneUndoStep)
 TEST_F(AssignActions, AStudentDroppedOnAScanPageGetsItsSet)
 {
     ScanCanvasDrop drop = actions->canvasDrop();
-    const AssignmentLinkItem dirk = studentItem(pupil(3).id);
+    const AssignmentDragItem dirk = studentItem(pupil(3).id);
     EXPECT_TRUE(drop.names(dirk));
     EXPECT_FALSE(drop.names(studentItem(QUuid::createUuid())));
     EXPECT_FALSE(drop.drop(dirk, at(2), QPointF(0.5, 0.5))); // Bram's set
@@ -134,7 +134,7 @@ TEST_F(AssignActions, DropRulesOfSetsAndPages)
     using P = AssignmentSetDropPreview::Placement;
     const struct {
         const char* name;
-        AssignmentLinkItem item;
+        AssignmentDragItem item;
         int target;
         std::optional<qint64> row;
         Position position;

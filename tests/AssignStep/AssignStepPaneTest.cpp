@@ -95,7 +95,7 @@ TEST(AssignStepPane, DragsAndTheMenuAssignTheFirstSets)
 
     // A student already holding pages is refused on another heading.
     const Student* first = named(h.document.project(), pupils[0]);
-    AssignmentLinkItem again{AssignmentLinkItem::Kind::student, first->id, {}, {}, {}};
+    const AssignmentDragItem again = AssignmentDragItem::student(first->id);
     EXPECT_FALSE(h.pane->actions().canDrop(again, sets[5], std::nullopt, AssignmentSetDropPosition::onHeader));
 
     // The fourth set by the heading's menu.
