@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 
 #include "Platform/Preferences/Preferences.h"
+#include "Platform/Sound/SoundSink.h"
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
