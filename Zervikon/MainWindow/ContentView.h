@@ -5,6 +5,7 @@
 #include "Zervikon/Chrome/ToolbarLabelStyle.h"
 #include "Zervikon/Grading/GradingMethodCommands.h"
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
+#include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
 #include "Zervikon/Model/StudentSort.h"
@@ -23,7 +24,6 @@ class QStackedWidget;
 class QToolBar;
 
 namespace zv {
-class ActionMenuOverlay;
 class BackgroundTasksToolbarButton;
 class CircularToolbarButton;
 class PDFDropTarget;
@@ -123,7 +123,7 @@ private:
     std::unique_ptr<WorkflowActions> actions_;
     std::unique_ptr<WorkflowStepActions> stepActions_;
     ActionMenuAnchor::Location importAnchor_;
-    ActionMenuOverlay* overlay_ = nullptr;
+    QPointer<ActionMenuOverlay> overlay_;
     PDFDropTarget* dropTarget_ = nullptr;
 };
 
