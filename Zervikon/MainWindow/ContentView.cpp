@@ -425,8 +425,10 @@ void ContentView::refreshToolbar()
                 const bool inverted = WindowLookups::invertsPDFColors(s);
                 b->setTitle(inverted ? QStringLiteral("Schakel slim omkeren uit") : QStringLiteral("Slim omkeren"));
                 b->setSymbol(inverted ? QStringLiteral("moon") : QStringLiteral("sun.max"));
-                b->setEnabled(acceptsActions);
+                b->setEnabled(acceptsActions && (s.toolbarStep != WorkStep::analysis || analysisHasPDF()));
             }
+        if (control->objectName() == QLatin1String("info") || control->objectName() == QLatin1String("sidebar"))
+            control->setEnabled(acceptsActions);
     }
     for (QWidget* control : toolbarView_->visibleActionControls()) {
         control->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
@@ -454,6 +456,27 @@ void ContentView::refreshToolbar()
                                                             : std::optional(QStringLiteral("Selecteer leerlingwerk om de weergave te splitsen.")));
         }
     }
+}
+
+bool ContentView::analysisHasPDF() const
+{
+    const Project& p = controller_->project();
+    const WindowState& s = controller_->state();
+    const auto hasPages = [](const Student& student) { return !student.pages.isEmpty(); };
+    switch (s.analysisMode) {
+    case AnalysisWorkspaceMode::statistics: return false;
+    case AnalysisWorkspaceMode::overprint: return !actions_->overprintSources().isEmpty();
+    case AnalysisWorkspaceMode::document: {
+        if (s.workStep != WorkStep::analysis)
+            return std::any_of(p.students.cbegin(), p.students.cend(), hasPages);
+        const QList<Student> students = WorkflowStepActions::analysisStudents(p, s);
+        for (const Student& student : students)
+            if (s.analysisStudentID && student.id == *s.analysisStudentID)
+                return hasPages(student);
+        return !students.isEmpty() && hasPages(students.first());
+    }
+    }
+    return false;
 }
 
 QList<QWidget*> ContentView::stepControls(WorkStep step, QWidget* parent)

@@ -100,6 +100,8 @@ private:
     void mount();
     void refreshToolbar();
     void refreshActionMenu();
+    // The analysis step shows a PDF (the smart inversion acts on it).
+    bool analysisHasPDF() const;
     QList<QWidget*> stepControls(WorkStep step, QWidget* parent);
     void openAssessmentEditor(ManualAssessmentEntryKind kind);
     QObject* projectWindow() const;

@@ -148,3 +148,31 @@ TEST(WindowMenus, ExportMenuFollowsTheProject)
     EXPECT_FALSE(items[2].enabled);
     window.prepareToClose();
 }
+
+TEST(WindowMenus, SmartInversionNeedsAPDFInTheAnalysisStep)
+{
+    WindowServices services;
+    ProjectDocument document(documentOf(generatedClass(3, 2, 6)));
+    ProjectWindow window(services.contextFor(document));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    content->selectStep(WorkStep::analysis);
+    ASSERT_FALSE(controller.isBlocked());
+    QWidget* invert = nullptr;
+    for (QWidget* w : content->toolbarView()->commonControls())
+        if (w->objectName() == "smart-invert")
+            invert = w;
+    ASSERT_TRUE(invert);
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
+    EXPECT_FALSE(invert->isEnabled());
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::document; });
+    EXPECT_TRUE(invert->isEnabled());
+    // A selected student without scan pages shows no PDF.
+    Project changed = document.project();
+    changed.students[1].setPages({});
+    controller.write(changed, {});
+    const QUuid id = changed.students[1].id;
+    controller.update([id](WindowState& s) { s.analysisStudentID = id; });
+    EXPECT_FALSE(invert->isEnabled());
+    window.prepareToClose();
+}
