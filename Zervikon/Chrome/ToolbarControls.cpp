@@ -199,8 +199,10 @@ void CircularToolbarMenu::toggle()
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTipsVisible(true);
+    // The menu's own ink: the button's may be the white of a saturated toolbar.
+    const QColor ink = QApplication::palette(menu).color(QPalette::WindowText);
     for (const ToolbarMenuItem& item : items_) {
-        QAction* a = menu->addAction(Symbols::icon(item.symbol, palette().color(QPalette::WindowText)), item.title);
+        QAction* a = menu->addAction(Symbols::icon(item.symbol, ink), item.title);
         a->setEnabled(item.enabled);
         if (item.help)
             a->setToolTip(*item.help);
@@ -212,7 +214,9 @@ void CircularToolbarMenu::toggle()
     }
     ThemedMenuRows::apply(menu, tint_, false);
     menu_ = menu;
-    menu->popup(mapToGlobal(QPoint(0, int(surfaceHeight) + 3)));
+    // The menu's trailing edge on the button's, so it stays inside the window.
+    const int x = layoutDirection() == Qt::RightToLeft ? 0 : width() - menu->sizeHint().width();
+    menu->popup(mapToGlobal(QPoint(x, int(surfaceHeight) + 3)));
 }
 
 // ---- RoundedModePicker

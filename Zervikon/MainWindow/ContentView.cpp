@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 
 #include "Platform/Preferences/Preferences.h"
+#include "Platform/Sound/SoundSink.h"
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
@@ -10,11 +11,23 @@
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/MainWindow/ContentViewModel.h"
+#include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/StepPlaceholderPane.h"
+#include "Zervikon/MainWindow/WindowCloud.h"
+#include "Zervikon/MainWindow/WorkflowStepActions.h"
+#include "Zervikon/ProjectWindow/AutomaticWork.h"
+#include "Zervikon/ProjectWindow/WorkspacePosition.h"
+#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Workflow/OverprintOptionsSheet.h"
+#include "Zervikon/Workflow/PDFDropTarget.h"
+#include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFrame>
@@ -92,6 +105,31 @@ QFrame* divider(QWidget* parent)
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
+QString soundName(GradingSoundCue cue)
+{
+    switch (cue) {
+    case GradingSoundCue::markPlaced: return QStringLiteral("Tink");
+    case GradingSoundCue::markRemoved: return QStringLiteral("Pop");
+    case GradingSoundCue::warning: return QStringLiteral("Ping");
+    }
+    return {};
+}
+
+ActionMenuPosition menuPosition(const ActionMenuAnchor::Location& anchor, ActionMenuPosition fallback)
+{
+    if (const auto p = anchor.position())
+        return {p->top, p->trailing};
+    return fallback;
+}
+
+QList<ToolbarMenuItem> toolbarItems(const QList<ActionMenuItem>& items)
+{
+    QList<ToolbarMenuItem> out;
+    for (const ActionMenuItem& i : items)
+        out << ToolbarMenuItem{i.title, i.enabled, i.help, i.symbol.value_or(QString()), i.perform};
+    return out;
+}
+
 } // namespace
 
 ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) : QWidget(parent)
@@ -101,6 +139,34 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     controller_ = new ProjectWindowController(context, *presenter_, this);
     controller_->setWindowObject(projectWindow());
     controller_->setDarkAppearance(isDark(palette()));
+
+    WidgetWorkflowPresenter::Hooks hooks;
+    Preferences& preferences = context.preferences;
+    SoundSink& sounds = context.sounds;
+    hooks.playSound = [&preferences, &sounds](GradingSoundCue cue) {
+        if (preferences.boolValue(ZervikonPreferences::gradingSoundsKey).value_or(ZervikonPreferences::defaultGradingSounds))
+            sounds.play(soundName(cue));
+    };
+    workflowPresenter_ = std::make_unique<WidgetWorkflowPresenter>(qobject_cast<QWidget*>(projectWindow()), hooks);
+    WorkflowWindow hooksOfWindow;
+    hooksOfWindow.currentPage = [this] {
+        return WindowLookups::currentPage(controller_->project(), controller_->state(), controller_->storedViews());
+    };
+    hooksOfWindow.recognitionScope = [this] { return controller_->recognition().scope(); };
+    hooksOfWindow.canImportProjectFile = [this](InputKind kind) {
+        return WindowMenus::canImportProjectFile(controller_->importConditions(), kind);
+    };
+    hooksOfWindow.closeImportMenu = [this] { controller_->closeImportMenu(); };
+    hooksOfWindow.restoreSelection = [this] {
+        const PDFViewMap views = controller_->storedViews();
+        const Project p = controller_->project();
+        controller_->update([&](WindowState& s) { WorkspacePosition::restoreSelection(s, p, views); });
+    };
+    hooksOfWindow.stateChanged = [this] { controller_->update({}); };
+    actions_ = std::make_unique<WorkflowActions>(context.document, controller_->stateRecord(), *workflowPresenter_,
+                                                 context.tasks, hooksOfWindow);
+    stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_);
+    controller_->setStepActions(stepActions_.get());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -152,6 +218,12 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     banner_->setMargin(14);
     banner_->hide();
 
+    // PDFs dropped on the body import as student work.
+    dropTarget_ = new PDFDropTarget(body_, true, [this](PDFDropOutcome outcome) {
+        if (actions_)
+            actions_->importDroppedPDFs(std::move(outcome), InputKind::scan);
+    });
+
     connect(controller_, &ProjectWindowController::stateChanged, this, &ContentView::refresh);
     connect(controller_, &ProjectWindowController::focusedValuesChanged, this, &ContentView::focusedValuesChanged);
     refresh();
@@ -159,6 +231,12 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
 
 ContentView::~ContentView()
 {
+    delete overlay_;
+    overlay_ = nullptr;
+    if (controller_)
+        controller_->setStepActions(&WindowStepActions::none());
+    stepActions_.reset();
+    actions_.reset();
     // The controller goes first: it takes its presentations away through the presenter.
     delete controller_;
     controller_ = nullptr;
@@ -191,6 +269,7 @@ QToolBar* ContentView::workspaceToolbar()
     item->setText(QStringLiteral("Achtergrondtaken"));
     item->setDefaultWidget(toolbarView_);
     toolbar_->addAction(item);
+    toolbarView_->setControlsFactory([this](WorkStep step, QWidget* parent) { return stepControls(step, parent); });
     connect(toolbarView_, &WorkspaceToolbarView::stepPicked, this, [this](WorkStep step) {
         controller_->transition().prepare(step, controller_->goal(step).has_value(), controller_->state().reduceMotion);
         controller_->selectWorkStep(step);
@@ -318,6 +397,10 @@ void ContentView::refresh()
         banner_->hide();
     }
     refreshToolbar();
+    refreshActionMenu();
+    if (dropTarget_)
+        dropTarget_->setEnabled(s.workStep == WorkStep::assignment && !controller_->isBlocked()
+                                && WindowMenus::canImportProjectFile(controller_->importConditions(), InputKind::scan));
 }
 
 void ContentView::refreshToolbar()
@@ -342,11 +425,286 @@ void ContentView::refreshToolbar()
                 const bool inverted = WindowLookups::invertsPDFColors(s);
                 b->setTitle(inverted ? QStringLiteral("Schakel slim omkeren uit") : QStringLiteral("Slim omkeren"));
                 b->setSymbol(inverted ? QStringLiteral("moon") : QStringLiteral("sun.max"));
-                b->setEnabled(acceptsActions);
+                b->setEnabled(acceptsActions && (s.toolbarStep != WorkStep::analysis || analysisHasPDF()));
             }
+        if (control->objectName() == QLatin1String("info") || control->objectName() == QLatin1String("sidebar"))
+            control->setEnabled(acceptsActions);
     }
-    for (QWidget* control : toolbarView_->visibleActionControls())
+    for (QWidget* control : toolbarView_->visibleActionControls()) {
         control->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+        const QString name = control->objectName();
+        if (name == QLatin1String("import")) {
+            const auto reason = WindowMenus::importButtonReason(controller_->importConditions());
+            control->setEnabled(!reason);
+            setDisabledReason(control, reason);
+        } else if (name == QLatin1String("order")) {
+            if (auto* picker = qobject_cast<ToolbarModePicker*>(control))
+                picker->setSelectedIndex(s.horizontal ? 0 : 1);
+        } else if (name == QLatin1String("analysis-mode")) {
+            if (auto* picker = qobject_cast<ToolbarModePicker*>(control))
+                picker->setSelectedIndex(int(s.analysisMode));
+        } else if (name == QLatin1String("export")) {
+            if (auto* menu = qobject_cast<CircularToolbarMenu*>(control)) {
+                const auto reason = controller_->recognition().progress() ? std::optional(QStringLiteral("Wacht tot de herkenning klaar is."))
+                                                                          : std::nullopt;
+                menu->setItems(toolbarItems(exportMenuItems()), controlTint(s.toolbarStep));
+                menu->setEnabled(!reason);
+                setDisabledReason(menu, reason);
+            }
+        } else if (name == QLatin1String("pdf-layout")) {
+            setDisabledReason(control, control->isEnabled() ? std::nullopt
+                                                            : std::optional(QStringLiteral("Selecteer leerlingwerk om de weergave te splitsen.")));
+        }
+    }
+}
+
+bool ContentView::analysisHasPDF() const
+{
+    const Project& p = controller_->project();
+    const WindowState& s = controller_->state();
+    const auto hasPages = [](const Student& student) { return !student.pages.isEmpty(); };
+    switch (s.analysisMode) {
+    case AnalysisWorkspaceMode::statistics: return false;
+    case AnalysisWorkspaceMode::overprint: return !actions_->overprintSources().isEmpty();
+    case AnalysisWorkspaceMode::document: {
+        if (s.workStep != WorkStep::analysis)
+            return std::any_of(p.students.cbegin(), p.students.cend(), hasPages);
+        const QList<Student> students = WorkflowStepActions::analysisStudents(p, s);
+        for (const Student& student : students)
+            if (s.analysisStudentID && student.id == *s.analysisStudentID)
+                return hasPages(student);
+        return !students.isEmpty() && hasPages(students.first());
+    }
+    }
+    return false;
+}
+
+QList<QWidget*> ContentView::stepControls(WorkStep step, QWidget* parent)
+{
+    const WindowState& s = controller_->state();
+    const WorkspacePDFSplitState split{s.assignmentReference.has_value(), s.linkingPDFSplit, s.markingPDFSplit,
+                                       s.discussionPDFSplit};
+    QList<QWidget*> controls = WorkspaceToolbarView::standardControls(step, split, parent);
+    for (QWidget* control : controls) {
+        const QString name = control->objectName();
+        if (name == QLatin1String("import")) {
+            auto* button = static_cast<CircularToolbarButton*>(control);
+            importAnchor_.setView(button);
+            connect(button, &QAbstractButton::clicked, this, [this] {
+                controller_->toggleImportMenu(menuPosition(importAnchor_, {0, 8}));
+            });
+        } else if (name == QLatin1String("pdf-layout")) {
+            connect(static_cast<QAbstractButton*>(control), &QAbstractButton::clicked, this, [this, step] {
+                ProjectWindowController& c = *controller_;
+                if (!c.canUseToolbar(step))
+                    return;
+                if (step == WorkStep::linking && c.state().assignmentReference)
+                    return;
+                c.update([step](WindowState& w) {
+                    if (step == WorkStep::linking)
+                        w.linkingPDFSplit = !w.linkingPDFSplit;
+                    else if (step == WorkStep::discussion)
+                        w.discussionPDFSplit = !w.discussionPDFSplit;
+                    else if (step == WorkStep::marking)
+                        w.markingPDFSplit = !w.markingPDFSplit;
+                });
+            });
+        } else if (name == QLatin1String("order")) {
+            auto* picker = static_cast<ToolbarModePicker*>(control);
+            picker->setSelectedIndex(s.horizontal ? 0 : 1);
+            connect(picker, &ToolbarModePicker::picked, this, [this](int index) {
+                if (controller_->canUseToolbar(WorkStep::marking))
+                    controller_->update([index](WindowState& w) { w.horizontal = index == 0; });
+                else
+                    refreshToolbar();
+            });
+        } else if (name == QLatin1String("analysis-mode")) {
+            auto* picker = static_cast<ToolbarModePicker*>(control);
+            picker->setSelectedIndex(int(s.analysisMode));
+            connect(picker, &ToolbarModePicker::picked, this, [this](int index) {
+                if (controller_->canUseToolbar(WorkStep::analysis) && index >= 0 && index <= 2)
+                    controller_->update([index](WindowState& w) { w.analysisMode = AnalysisWorkspaceMode(index); });
+                else
+                    refreshToolbar();
+            });
+        } else if (name == QLatin1String("export")) {
+            static_cast<CircularToolbarMenu*>(control)->setItems(toolbarItems(exportMenuItems()),
+                                                                 controlTint(WorkStep::analysis));
+        }
+    }
+    return controls;
+}
+
+QList<ActionMenuItem> ContentView::importMenuItems()
+{
+    const Project& p = controller_->project();
+    QPointer<ContentView> self(this);
+    WindowMenus::ImportMenuActions a;
+    a.importFiles = [self](InputKind kind) {
+        if (self && self->controller_->canUseToolbar(WorkStep::assignment))
+            self->actions_->importFiles(kind);
+    };
+    a.openEditor = [self](ManualAssessmentEntryKind kind) {
+        if (self)
+            self->openAssessmentEditor(kind);
+    };
+    return WindowMenus::importMenuItems(controller_->importConditions(), !p.students.isEmpty(), !p.questions.isEmpty(), a);
+}
+
+void ContentView::openAssessmentEditor(ManualAssessmentEntryKind kind)
+{
+    ProjectWindowController& c = *controller_;
+    if (WindowMenus::assessmentEditorUnavailableReason(c.importConditions(), kind))
+        return;
+    if (QApplication::activeModalWidget() || c.presented() || !c.state().sheetRequests.isEmpty())
+        return;
+    c.closeImportMenu();
+    c.update([kind](WindowState& w) { w.manualAssessmentEntry = kind; });
+}
+
+QList<ActionMenuItem> ContentView::exportMenuItems()
+{
+    const Project& p = controller_->project();
+    WindowMenus::ExportConditions conditions;
+    conditions.canExportExcel = p.canExportExcel();
+    conditions.hasScanPages = !p.allPages().isEmpty();
+    conditions.canPreviewOverprint = !actions_->overprintSources().isEmpty();
+    conditions.recognitionInProgress = controller_->recognition().progress().has_value();
+    QPointer<ContentView> self(this);
+    const auto guarded = [self](std::function<void(ContentView&)> run) {
+        return [self, run] {
+            if (self && self->controller_->canUseToolbar(WorkStep::analysis))
+                run(*self);
+        };
+    };
+    WindowMenus::ExportMenuActions a;
+    a.exportExcel = guarded([](ContentView& v) { v.actions_->exportExcel(); });
+    a.exportPDF = guarded([](ContentView& v) { v.actions_->exportPDF(); });
+    a.prepareOverprint = guarded([](ContentView& v) { v.prepareOverprint(); });
+    return WindowMenus::exportMenuItems(conditions, a);
+}
+
+void ContentView::prepareOverprint()
+{
+    const OverprintSummary summary = actions_->overprintSummary();
+    if (summary.sheetCount == 0) {
+        controller_->reportFailure(QStringLiteral("Geen geldige A3-boekjes gevonden voor overdruk."));
+        return;
+    }
+    auto pending = std::make_shared<std::optional<OverprintScope>>();
+    auto* sheet = new OverprintOptionsSheet(controller_->stateRecord().overprintCalibration, summary, [] {},
+                                            [pending](OverprintScope scope) { *pending = scope; },
+                                            qobject_cast<QWidget*>(projectWindow()));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    QPointer<ContentView> self(this);
+    // The export starts once the sheet has gone.
+    connect(sheet, &QDialog::finished, this, [self, pending] {
+        if (!self || !*pending)
+            return;
+        const OverprintScope scope = **pending;
+        pending->reset();
+        QMetaObject::invokeMethod(self, [self, scope] {
+            if (self)
+                self->actions_->exportOverprint(scope, self->controller_->state().overprintCalibration);
+        }, Qt::QueuedConnection);
+    });
+    sheet->open();
+}
+
+QList<ActionMenuItem> ContentView::recognitionMenuItems()
+{
+    const Project& p = controller_->project();
+    const WindowState& s = controller_->state();
+    const ScanRecognitionScope scope = WindowMenus::recognitionMenuScope(s.workStep);
+    const Project::Counts sets = assignmentSetCounts(p);
+    WindowMenus::RecognitionConditions c;
+    c.workStep = s.workStep;
+    c.recognitionInProgress = controller_->recognition().progress().has_value();
+    c.unavailableReason = WindowMenus::recognitionUnavailableReason(
+        {!p.allPages().isEmpty(), !p.students.isEmpty(), !p.questions.isEmpty(), sets.completed >= sets.total}, scope);
+    c.hasSelectedScanPages = !s.selectedScanPages.isEmpty();
+    c.cloudProposalCount = p.cloudLinkingProposals ? p.cloudLinkingProposals->size() : 0;
+    c.hasCloudClient = WindowCloud::hasClient();
+    if (c.recognitionInProgress)
+        c.cloudLinkingUnavailableReason = QStringLiteral("Wacht tot de herkenning klaar is.");
+    else if (!c.hasCloudClient)
+        c.cloudLinkingUnavailableReason = WindowCloud::unavailableReason();
+    else if (p.allPages().isEmpty() && !p.exercise && !p.solution)
+        c.cloudLinkingUnavailableReason = QStringLiteral("Importeer leerlingwerk");
+    c.studentSelected = WindowLookups::student(p, s) != nullptr;
+    c.build = WindowCloud::build();
+    QPointer<ContentView> self(this);
+    WindowMenus::RecognitionMenuActions a;
+    a.recognize = [self](ScanRecognitionScope scope, bool selectedOnly) {
+        if (!self)
+            return;
+        QList<PageRef> pages;
+        if (selectedOnly) {
+            const QSet<PageRef> selected = self->controller_->state().selectedScanPages;
+            for (const PageRef& page : self->controller_->project().allPages())
+                if (selected.contains(page))
+                    pages << page;
+            if (pages.isEmpty())
+                return;
+        }
+        self->controller_->recognizeScans(pages, scope, false);
+    };
+    a.reviewCloudProposals = [self] {
+        if (self)
+            self->controller_->update([](WindowState& w) { w.showsCloudLinkingReview = true; });
+    };
+    return WindowMenus::recognitionMenuItems(c, a);
+}
+
+void ContentView::openRecognitionMenu(QWidget* button)
+{
+    ActionMenuAnchor::Location anchor;
+    anchor.setView(button);
+    const auto position = anchor.position();
+    if (!position)
+        return;
+    controller_->openActionMenu({AssignmentActionMenu::Kind::recognition, {position->top, position->trailing}, {}});
+}
+
+void ContentView::showSortMenu(QWidget* button, StudentSort current, const QString& originalTitle,
+                               std::function<void(StudentSort)> choose, const QList<ActionMenuItem>& extraItems)
+{
+    ActionMenuAnchor::Location anchor;
+    anchor.setView(button);
+    QList<WindowMenus::SortOption> options;
+    for (const auto& [title, sort] : StudentSorting::options(originalTitle))
+        options << WindowMenus::SortOption{title, int(sort)};
+    const QList<ActionMenuItem> items = WindowMenus::sortMenuItems(
+        options, int(current), [choose](int value) { if (choose) choose(StudentSort(value)); }, extraItems);
+    controller_->openActionMenu({AssignmentActionMenu::Kind::sort, menuPosition(anchor, {0, 8}), items});
+}
+
+void ContentView::refreshActionMenu()
+{
+    const auto& menu = controller_->actionMenu();
+    QWidget* host = window();
+    if (!menu || controller_->isBlocked() || !host || host == this) {
+        if (overlay_)
+            overlay_->hide();
+        return;
+    }
+    if (!overlay_ || overlay_->parentWidget() != host) {
+        delete overlay_;
+        QPointer<ContentView> self(this);
+        overlay_ = new ActionMenuOverlay([self] {
+            if (self)
+                self->controller_->closeActionMenu();
+        }, host);
+    }
+    overlay_->setGeometry(host->contentsRect());
+    QList<ActionMenuItem> items;
+    switch (menu->kind) {
+    case AssignmentActionMenu::Kind::imports: items = importMenuItems(); break;
+    case AssignmentActionMenu::Kind::recognition: items = recognitionMenuItems(); break;
+    default: items = menu->items; break;
+    }
+    overlay_->show(*menu, items, controlTint(controller_->state().workStep));
 }
 
 } // namespace zv

@@ -4,8 +4,11 @@
 // what its ProjectWindowController derives and hands the user's actions to it.
 #include "Zervikon/Chrome/ToolbarLabelStyle.h"
 #include "Zervikon/Grading/GradingMethodCommands.h"
+#include "Zervikon/Chrome/ActionMenuAnchor.h"
+#include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
+#include "Zervikon/Model/StudentSort.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Settings/MarkingKey.h"
 #include "Zervikon/Session/WorkflowReset.h"
@@ -23,6 +26,10 @@ class QToolBar;
 namespace zv {
 class BackgroundTasksToolbarButton;
 class CircularToolbarButton;
+class PDFDropTarget;
+class WidgetWorkflowPresenter;
+class WorkflowActions;
+class WorkflowStepActions;
 class WorkspaceToolbarView;
 
 class ContentView : public QWidget {
@@ -63,6 +70,21 @@ public:
     // The window closes: the position is kept and written, jobs stop.
     void windowWillClose();
 
+    // The project's imports, exports and edits, as the menus, keys and drops run them.
+    WorkflowActions& workflowActions() const { return *actions_; }
+    // The items of the menus as the window derives them now.
+    QList<ActionMenuItem> importMenuItems();
+    QList<ActionMenuItem> exportMenuItems();
+    QList<ActionMenuItem> recognitionMenuItems();
+    // Opens the recognition menu at its button; nothing while the button is not on screen.
+    void openRecognitionMenu(QWidget* button);
+    // Opens a sort menu of the student orders (`choose` stores the chosen order).
+    void showSortMenu(QWidget* button, StudentSort current, const QString& originalTitle,
+                      std::function<void(StudentSort)> choose, const QList<ActionMenuItem>& extraItems = {});
+    ActionMenuOverlay* actionMenuOverlay() const { return overlay_; }
+    // Starts the A3 overprint: the options sheet, or the failure when there is nothing to print.
+    void prepareOverprint();
+
 Q_SIGNALS:
     // The reset action or another focused value changed.
     void focusedValuesChanged();
@@ -77,6 +99,11 @@ private:
     void refresh();
     void mount();
     void refreshToolbar();
+    void refreshActionMenu();
+    // The analysis step shows a PDF (the smart inversion acts on it).
+    bool analysisHasPDF() const;
+    QList<QWidget*> stepControls(WorkStep step, QWidget* parent);
+    void openAssessmentEditor(ManualAssessmentEntryKind kind);
     QObject* projectWindow() const;
 
     std::unique_ptr<WidgetWindowPresenter> presenter_;
@@ -94,6 +121,12 @@ private:
     QProgressBar* progressBar_;
     QLabel* banner_;
     ToolbarLabelStyle labelStyle_ = ToolbarLabelStyle::iconOnly;
+    std::unique_ptr<WidgetWorkflowPresenter> workflowPresenter_;
+    std::unique_ptr<WorkflowActions> actions_;
+    std::unique_ptr<WorkflowStepActions> stepActions_;
+    ActionMenuAnchor::Location importAnchor_;
+    QPointer<ActionMenuOverlay> overlay_;
+    PDFDropTarget* dropTarget_ = nullptr;
 };
 
 } // namespace zv

@@ -419,6 +419,7 @@ void ProjectWindowController::publishRecognition()
 
 void ProjectWindowController::stepChanged(WorkStep from, WorkStep to)
 {
+    actionMenu_.reset();
     const Project& p = project();
     const PDFViewMap views = storedViews();
     if (infoPanel_)
@@ -934,6 +935,44 @@ void ProjectWindowController::presentationFinished(const WindowPresentation& sho
 }
 
 // --- Keys ----------------------------------------------------------------------------------------
+
+void ProjectWindowController::openActionMenu(AssignmentActionMenu menu)
+{
+    if (closed_)
+        return;
+    actionMenu_ = std::move(menu);
+    update({});
+}
+
+void ProjectWindowController::closeActionMenu()
+{
+    if (!actionMenu_)
+        return;
+    actionMenu_.reset();
+    update({});
+}
+
+void ProjectWindowController::closeImportMenu()
+{
+    if (actionMenu_ && actionMenu_->kind == AssignmentActionMenu::Kind::imports)
+        closeActionMenu();
+}
+
+void ProjectWindowController::toggleImportMenu(std::optional<ActionMenuPosition> anchor)
+{
+    if (!canUseToolbar(WorkStep::assignment))
+        return;
+    if (actionMenu_ && actionMenu_->kind == AssignmentActionMenu::Kind::imports) {
+        closeActionMenu();
+        return;
+    }
+    openActionMenu({AssignmentActionMenu::Kind::imports, anchor.value_or(ActionMenuPosition{0, 8}), {}});
+}
+
+WindowMenus::ImportConditions ProjectWindowController::importConditions() const
+{
+    return {AutomaticWork::importDialogAvailable(state_), recognition_.scope()};
+}
 
 bool ProjectWindowController::handleMarkingKey(MarkingKey key)
 {

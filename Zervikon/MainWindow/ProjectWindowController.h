@@ -7,6 +7,7 @@
 #include "Zervikon/Chrome/WorkspaceTransition.h"
 #include "Zervikon/Grading/GradingMethodCommands.h"
 #include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/MainWindow/WindowMenus.h"
 #include "Zervikon/MainWindow/WindowJobs.h"
 #include "Zervikon/MainWindow/WindowPresentations.h"
 #include "Zervikon/ProjectWindow/StepReadiness.h"
@@ -199,6 +200,20 @@ public:
     // --- Keys ---
     bool handleMarkingKey(MarkingKey key);
 
+    // --- Action menus ---
+    // The one open action menu; opening one replaces the previous one.
+    const std::optional<AssignmentActionMenu>& actionMenu() const { return actionMenu_; }
+    void openActionMenu(AssignmentActionMenu menu);
+    void closeActionMenu();
+    // Closes the open menu only when it is the import menu.
+    void closeImportMenu();
+    // The import button: opens the import menu at the button, or closes it when it is open.
+    void toggleImportMenu(std::optional<ActionMenuPosition> anchor);
+    // What the import gate reads now.
+    WindowMenus::ImportConditions importConditions() const;
+    // The state record the workflow actions write; they report through `update({})`.
+    WindowState& stateRecord() { return state_; }
+
     // --- Background work ---
     RecognitionJob& recognition() { return recognition_; }
     FeedbackJob& feedback() { return feedback_; }
@@ -259,6 +274,7 @@ private:
     RecognitionJob recognition_;
     FeedbackJob feedback_;
     std::optional<quint64> automaticStartedFor_;
+    std::optional<AssignmentActionMenu> actionMenu_;
 };
 
 } // namespace zv

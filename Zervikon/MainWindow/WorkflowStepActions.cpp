@@ -1,0 +1,242 @@
+#include "Zervikon/MainWindow/WorkflowStepActions.h"
+
+#include "Platform/Timing/Scheduler.h"
+#include "Zervikon/Grading/SidebarSearch.h"
+#include "Zervikon/Model/Project.h"
+#include "Zervikon/Model/StudentSort.h"
+#include "Zervikon/ProjectWindow/WorkspacePosition.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
+
+#include <algorithm>
+
+namespace zv {
+
+using namespace WindowNavigation;
+
+WorkflowStepActions::WorkflowStepActions(ProjectWindowController& window, WorkflowActions& actions,
+                                         WorkflowPresenter& presenter, Lists lists)
+    : window_(window), actions_(actions), presenter_(presenter), lists_(std::move(lists))
+{
+}
+
+double WorkflowStepActions::uptime() const { return double(window_.context().clock.now().count()) / 1000.0; }
+
+QList<Student> WorkflowStepActions::analysisStudents(const Project& project, const WindowState& state)
+{
+    QList<Student> students;
+    for (const Student& s : project.students)
+        if (s.participatesInGrading())
+            students << s;
+    if (state.analysisSort != StudentSort::workbook)
+        std::stable_sort(students.begin(), students.end(), [sort = state.analysisSort](const Student& a, const Student& b) {
+            return StudentSorting::precedes(sort, a.name, b.name);
+        });
+    return students;
+}
+
+void WorkflowStepActions::advanceAssignmentPage(int step)
+{
+    const Project& p = window_.project();
+    const WindowState& s = window_.state();
+    AssignmentInputs in;
+    in.allPages = WindowLookups::orderedScanPages(p);
+    if (lists_.assignmentVisiblePages)
+        in.visiblePages = lists_.assignmentVisiblePages(p, s);
+    in.issuesOnly = s.assignmentIssuesOnly && in.visiblePages.has_value();
+    in.workbookSort = s.assignmentStudentSort == StudentSort::workbook;
+    in.reference = s.assignmentReference;
+    if (in.reference)
+        in.referencePage = s.referenceVisiblePages.contains(*in.reference) ? s.referenceVisiblePages.value(*in.reference)
+                                                                           : s.referenceBrowsePages.value(*in.reference, 0);
+    if (s.assignmentHiddenPageOrder) {
+        in.hiddenPage = s.assignmentHiddenPageOrder->page;
+        in.hiddenOrder = s.assignmentHiddenPageOrder->order;
+    }
+    in.selectedScanPages = s.selectedScanPages;
+    in.exercisePageCount = s.referencePageCounts->pageCount(WindowLookups::referenceData(p, InputKind::exercise));
+    in.solutionPageCount = s.referencePageCounts->pageCount(WindowLookups::referenceData(p, InputKind::solution));
+    in.search = s.assignmentSearch;
+    in.currentPage = WindowLookups::currentPage(p, s, window_.storedViews());
+    const auto move = WindowNavigation::advanceAssignmentPage(in, step);
+    if (!move)
+        return;
+    window_.update([&](WindowState& w) {
+        switch (move->kind) {
+        case AssignmentMove::Kind::activePage:
+            w.scanPage = move->page;
+            w.scanNavigationID = QUuid::createUuid();
+            break;
+        case AssignmentMove::Kind::scanPage:
+            w.assignmentReference.reset();
+            w.selectedScanPages = {move->page};
+            w.scanPage = move->page;
+            w.scanRangeAnchor.reset();
+            w.visibleScanPage.reset();
+            w.scanNavigationID = QUuid::createUuid();
+            break;
+        case AssignmentMove::Kind::referencePage:
+            w.assignmentReference = move->reference.kind;
+            w.referenceBrowsePages[move->reference.kind] = move->reference.index;
+            w.referenceVisiblePages.remove(move->reference.kind);
+            break;
+        }
+    });
+}
+
+void WorkflowStepActions::advanceAssignmentQuestion(int step)
+{
+    const Project& p = window_.project();
+    const WindowState& s = window_.state();
+    LinkInputs in;
+    in.questions = p.questions;
+    for (const Student& student : p.students)
+        in.students << student.id;
+    in.search = s.assignmentSearch;
+    in.issuesOnly = s.linkingIssuesOnly;
+    if (lists_.linkVisibleStudentRows)
+        in.visibleStudentRows = lists_.linkVisibleStudentRows(p, s);
+    else
+        for (const QUuid& id : in.students)
+            for (const Question& q : p.questions)
+                in.visibleStudentRows << StudentQuestionRow{id, q.number};
+    in.referenceIsIssue = [&](InputKind kind, const Question& q) {
+        return lists_.referenceIsIssue && lists_.referenceIsIssue(p, s, kind, q);
+    };
+    if (s.questionNumber && s.selectedScanPages.size() <= 1) {
+        if (s.assignmentReference)
+            in.current = ReferenceQuestionRow{*s.assignmentReference, *s.questionNumber};
+        else if (s.studentID)
+            in.current = StudentQuestionRow{*s.studentID, *s.questionNumber};
+    }
+    const auto next = WindowNavigation::advanceAssignmentQuestion(in, step);
+    if (!next)
+        return;
+    window_.update([&](WindowState& w) {
+        if (const auto* row = std::get_if<StudentQuestionRow>(&*next)) {
+            w.assignmentReference.reset();
+            w.studentID = row->studentID;
+            w.questionNumber = row->questionNumber;
+        } else {
+            const auto& ref = std::get<ReferenceQuestionRow>(*next);
+            w.assignmentReference = ref.kind;
+            w.questionNumber = ref.questionNumber;
+        }
+    });
+}
+
+void WorkflowStepActions::advance(int step)
+{
+    const Project& p = window_.project();
+    const WindowState& s = window_.state();
+    GradingInputs in;
+    in.students = WindowLookups::gradingWorkflowStudents(p, s);
+    in.questions = p.questions;
+    in.studentID = s.studentID;
+    in.questionNumber = s.questionNumber;
+    in.horizontal = s.horizontal;
+    const auto counts = p.assessmentCounts();
+    const GradingSidebarFilter filter(s.gradingSearch, s.gradingOnlyUngraded && counts.completed < counts.total,
+                                      in.students, in.questions);
+    in.includes = [&filter](const Student& student, const Question& q) { return filter.includes(student, q); };
+    in.boundary = s.gradingBoundaryFeedback;
+    in.now = uptime();
+    const GradingMove move = advanceGrading(in, step);
+    switch (move.kind) {
+    case GradingMove::Kind::nothing:
+    case GradingMove::Kind::debounced: return;
+    case GradingMove::Kind::restoreSelection: {
+        const PDFViewMap views = window_.storedViews();
+        window_.update([&](WindowState& w) { WorkspacePosition::restoreSelection(w, p, views); });
+        return;
+    }
+    case GradingMove::Kind::select:
+        window_.update([&](WindowState& w) {
+            w.gradingBoundaryFeedback.reset();
+            w.studentID = move.studentID;
+            w.questionNumber = move.questionNumber;
+        });
+        return;
+    case GradingMove::Kind::boundary:
+        window_.update([&](WindowState& w) { w.gradingBoundaryFeedback = move.boundary; });
+        presenter_.playSound(GradingSoundCue::warning);
+        return;
+    }
+}
+
+bool WorkflowStepActions::confirmAnswer() { return actions_.confirmAnswer(); }
+void WorkflowStepActions::markNotAttempted() { actions_.markNotAttempted(); }
+bool WorkflowStepActions::canResetCorrection() { return actions_.canResetCorrection(); }
+void WorkflowStepActions::resetCorrection() { actions_.resetCorrection(); }
+void WorkflowStepActions::duplicateLastCorrectionComment() { actions_.duplicateLastCorrectionComment(); }
+void WorkflowStepActions::switchGradingMethod(GradingMethod method) { actions_.switchGradingMethod(method); }
+
+bool WorkflowStepActions::handleAnalysisKey(MarkingKey key)
+{
+    const Project& p = window_.project();
+    const WindowState& s = window_.state();
+    switch (s.analysisMode) {
+    case AnalysisWorkspaceMode::document: {
+        if (!isArrow(key))
+            return false;
+        AnalysisDocumentInputs in{analysisStudents(p, s), p.questions, s.analysisSearch, s.analysisStudentID,
+                                  s.analysisQuestionNumber};
+        const auto move = advanceAnalysisDocument(in, arrowDelta(key));
+        if (move.target)
+            window_.update([&](WindowState& w) {
+                w.analysisStudentID = move.target->studentID;
+                w.analysisQuestionNumber = move.target->questionNumber;
+            });
+        return move.used;
+    }
+    case AnalysisWorkspaceMode::overprint: {
+        if (!isArrow(key))
+            return false;
+        AnalysisOverprintInputs in;
+        for (const auto& source : actions_.overprintSources())
+            for (const PageRef& page : WorkflowActions::overprintPageRefs(
+                     source.scanID, WorkflowActions::overprintSideOrder(source.sheets, s.overprintCalibration)))
+                in.allPages << AnalysisOverprintPage::of(page);
+        const SidebarSearch search(s.analysisOverprintSearch);
+        in.visiblePages = search.isEmpty() ? in.allPages : QList<AnalysisOverprintPage>{};
+        if (!search.isEmpty())
+            for (const auto& page : in.allPages) {
+                const Student* owner = WindowLookups::owner(p, page.pageRef());
+                if (owner && search.matches(owner->name))
+                    in.visiblePages << page;
+            }
+        in.selected = s.analysisOverprintPage;
+        in.scrolledTo = s.visibleOverprintPage;
+        const auto move = advanceAnalysisOverprint(in, arrowDelta(key));
+        if (move.target)
+            window_.update([&](WindowState& w) {
+                w.visibleOverprintPage.reset();
+                w.analysisOverprintPage = move.target;
+                w.overprintNavigationID = QUuid::createUuid();
+            });
+        return move.used;
+    }
+    case AnalysisWorkspaceMode::statistics: {
+        FeedbackKeyInputs in;
+        in.sidebarVisible = s.sidebarVisible;
+        in.students = analysisStudents(p, s);
+        const SidebarSearch search(s.feedbackSearch);
+        for (const Student& student : in.students)
+            if (search.matches(student.name))
+                in.shownStudents << student.id;
+        in.active = s.feedbackStudentID;
+        const FeedbackKeyResult r = handleFeedbackKey(in, key);
+        switch (r.kind) {
+        case FeedbackKeyResult::Kind::unused: return false;
+        case FeedbackKeyResult::Kind::used: return true;
+        case FeedbackKeyResult::Kind::select:
+            window_.update([&](WindowState& w) { w.feedbackStudentID = r.studentID; });
+            return true;
+        case FeedbackKeyResult::Kind::revoke: actions_.revokeGeneralCommentConfirmation(r.studentID); return true;
+        case FeedbackKeyResult::Kind::accept: actions_.saveGeneralComment(r.proposal, r.studentID); return true;
+        }
+    }
+    }
+    return false;
+}
+
+} // namespace zv

@@ -1,0 +1,56 @@
+#pragma once
+// The step actions of a project window over its workflow actions: the arrow keys of each step move
+// the selection (WindowNavigation), the grading keys edit the answer through the workflow actions.
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WindowNavigation.h"
+
+#include <functional>
+
+namespace zv {
+class WorkflowActions;
+class WorkflowPresenter;
+
+class WorkflowStepActions final : public WindowStepActions {
+public:
+    // The lists of the step sidebars, where they filter beyond the plain project order.
+    struct Lists {
+        // The assign list's pages under its search and issues-only filter; none: every page.
+        std::function<std::optional<QList<PageRef>>(const Project&, const WindowState&)> assignmentVisiblePages;
+        // The link list's student rows under its search and filter.
+        std::function<QList<StudentQuestionRow>(const Project&, const WindowState&)> linkVisibleStudentRows;
+        // Whether a reference question row is proposed or unresolved.
+        std::function<bool(const Project&, const WindowState&, InputKind, const Question&)> referenceIsIssue;
+    };
+
+    WorkflowStepActions(ProjectWindowController& window, WorkflowActions& actions, WorkflowPresenter& presenter,
+                        Lists lists = {});
+
+    void advanceAssignmentPage(int step) override;
+    void advanceAssignmentQuestion(int step) override;
+    void advance(int step) override;
+    bool acceptProposal() override { return false; }
+    bool markCurrentQuestionMissing() override { return false; }
+    bool removeActiveAssignmentLink() override { return false; }
+    bool resolveAutomaticProposal(bool) override { return false; }
+    bool resolveSecondCorrection(bool) override { return false; }
+    bool confirmAnswer() override;
+    void markNotAttempted() override;
+    bool canResetCorrection() override;
+    void resetCorrection() override;
+    void duplicateLastCorrectionComment() override;
+    void switchGradingMethod(GradingMethod method) override;
+    bool handleAnalysisKey(MarkingKey key) override;
+
+    // The students of the analysis lists: in the analysis order, taking part in grading.
+    static QList<Student> analysisStudents(const Project& project, const WindowState& state);
+
+private:
+    double uptime() const;
+
+    ProjectWindowController& window_;
+    WorkflowActions& actions_;
+    WorkflowPresenter& presenter_;
+    Lists lists_;
+};
+
+} // namespace zv

@@ -1,0 +1,389 @@
+#include "Zervikon/MainWindow/WindowNavigation.h"
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::WindowNavigation;
+
+namespace WindowNavigationTest {
+
+const QUuid scan = QUuid::createUuid();
+PageRef pg(qint64 i) { return {scan, i}; }
+
+std::string describe(const std::optional<AssignmentMove>& m)
+{
+    if (!m)
+        return "none";
+    switch (m->kind) {
+    case AssignmentMove::Kind::activePage: return "active p" + std::to_string(m->page.pageIndex);
+    case AssignmentMove::Kind::scanPage: return "p" + std::to_string(m->page.pageIndex);
+    case AssignmentMove::Kind::referencePage:
+        return (m->reference.kind == InputKind::exercise ? "ex" : "sol") + std::to_string(m->reference.index);
+    }
+    return "?";
+}
+
+Question makeQuestion(const QString& number)
+{
+    Question q;
+    q.id = QUuid::createUuid();
+    q.number = number;
+    return q;
+}
+
+} // namespace WindowNavigationTest
+
+using namespace WindowNavigationTest;
+
+TEST(WindowNavigation, AssignStepArrowsWalkTheSidebarRows)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AssignmentInputs&)> setUp;
+        int delta;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no page: Down selects the first exercise page", [](AssignmentInputs&) {}, 1, "ex0"},
+        {"no page: Up selects the last scan page", [](AssignmentInputs&) {}, -1, "p4"},
+        {"last row: Down does nothing", [](AssignmentInputs& in) { in.currentPage = pg(4); }, 1, "none"},
+        {"first scan page: Up goes to the last exercise page", [](AssignmentInputs& in) { in.currentPage = pg(0); }, -1,
+         "ex1"},
+        {"first row: Up does nothing",
+         [](AssignmentInputs& in) {
+             in.reference = InputKind::exercise;
+             in.referencePage = 0;
+         },
+         -1, "none"},
+        {"remembered page beyond the last: Down leaves the document",
+         [](AssignmentInputs& in) {
+             in.reference = InputKind::exercise;
+             in.referencePage = 9;
+         },
+         1, "p0"},
+        {"several selected: Down moves the active page to the next selected",
+         [](AssignmentInputs& in) {
+             in.selectedScanPages = {pg(0), pg(2), pg(4)};
+             in.currentPage = pg(0);
+         },
+         1, "active p2"},
+        {"several selected: stops at the last selected",
+         [](AssignmentInputs& in) {
+             in.selectedScanPages = {pg(0), pg(2), pg(4)};
+             in.currentPage = pg(4);
+         },
+         1, "none"},
+        {"search 3 finds page 3, not page 13",
+         [](AssignmentInputs& in) {
+             in.exercisePageCount = 13;
+             in.search = QStringLiteral("3");
+             in.visiblePages = QList<PageRef>{};
+         },
+         -1, "ex2"},
+        {"hidden current page: Down takes the next visible after its place",
+         [](AssignmentInputs& in) {
+             in.search = QStringLiteral("zz");
+             in.visiblePages = QList<PageRef>{pg(0), pg(3)};
+             in.currentPage = pg(1);
+         },
+         1, "p3"},
+        {"hidden current page: Up takes the visible before its place",
+         [](AssignmentInputs& in) {
+             in.search = QStringLiteral("zz");
+             in.visiblePages = QList<PageRef>{pg(0), pg(3)};
+             in.currentPage = pg(1);
+         },
+         -1, "p0"},
+        {"page outside every set: Down takes the first visible",
+         [](AssignmentInputs& in) { in.currentPage = PageRef{QUuid::createUuid(), 0}; }, 1, "ex0"},
+        {"assigned page dropped out of the issues list keeps its place",
+         [](AssignmentInputs& in) {
+             in.exercisePageCount = 0;
+             in.allPages = {pg(4), pg(2), pg(0), pg(1), pg(3)};
+             in.issuesOnly = true;
+             in.workbookSort = false;
+             in.visiblePages = QList<PageRef>{pg(4), pg(0), pg(3)};
+             in.hiddenPage = pg(2);
+             in.hiddenOrder = {pg(0), pg(1), pg(2), pg(3), pg(4)};
+             in.currentPage = pg(2);
+         },
+         1, "p3"},
+        {"in the workbook order the list order counts",
+         [](AssignmentInputs& in) {
+             in.exercisePageCount = 0;
+             in.allPages = {pg(4), pg(2), pg(0), pg(1), pg(3)};
+             in.issuesOnly = true;
+             in.workbookSort = true;
+             in.visiblePages = QList<PageRef>{pg(4), pg(0), pg(3)};
+             in.hiddenPage = pg(2);
+             in.hiddenOrder = {pg(0), pg(1), pg(2), pg(3), pg(4)};
+             in.currentPage = pg(2);
+         },
+         1, "p0"},
+        {"nothing to walk",
+         [](AssignmentInputs& in) {
+             in.allPages.clear();
+             in.exercisePageCount = 0;
+         },
+         1, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssignmentInputs in;
+        in.allPages = {pg(0), pg(1), pg(2), pg(3), pg(4)};
+        in.exercisePageCount = 2;
+        c.setUp(in);
+        EXPECT_EQ(describe(advanceAssignmentPage(in, c.delta)), c.expected);
+    }
+}
+
+TEST(WindowNavigation, LinkStepArrowsWalkReferenceAndStudentQuestions)
+{
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+    const QList<Question> questions{makeQuestion("1"), makeQuestion("2"), makeQuestion("12")};
+    const auto ref = [](InputKind k, const char* n) { return AssignmentQuestionRow(ReferenceQuestionRow{k, n}); };
+    const auto stu = [](QUuid s, const char* n) { return AssignmentQuestionRow(StudentQuestionRow{s, n}); };
+    struct Case {
+        const char* name;
+        std::function<void(LinkInputs&)> setUp;
+        int delta;
+        std::optional<AssignmentQuestionRow> expected;
+    };
+    const Case cases[] = {
+        {"no row: Down selects the first exercise question", [](LinkInputs&) {}, 1, ref(InputKind::exercise, "1")},
+        {"no row: Up selects the last question of the last student", [](LinkInputs&) {}, -1, stu(b, "12")},
+        {"first student question: Up goes to the last solution question",
+         [&](LinkInputs& in) { in.current = stu(a, "1"); }, -1, ref(InputKind::solution, "12")},
+        {"last row: Down does nothing", [&](LinkInputs& in) { in.current = stu(b, "12"); }, 1, std::nullopt},
+        {"first row: Up does nothing", [&](LinkInputs& in) { in.current = ref(InputKind::exercise, "1"); }, -1,
+         std::nullopt},
+        {"search 2 shows reference question 12 too",
+         [&](LinkInputs& in) {
+             in.search = QStringLiteral("2");
+             in.current = ref(InputKind::exercise, "2");
+             in.visibleStudentRows = {{a, "2"}};
+         },
+         1, ref(InputKind::exercise, "12")},
+        {"search: student rows come from the sections",
+         [&](LinkInputs& in) {
+             in.search = QStringLiteral("2");
+             in.current = ref(InputKind::solution, "12");
+             in.visibleStudentRows = {{a, "2"}};
+         },
+         1, stu(a, "2")},
+        {"issues only: linked and statusless reference rows are skipped",
+         [&](LinkInputs& in) {
+             in.issuesOnly = true;
+             in.referenceIsIssue = [](InputKind k, const Question& q) {
+                 return k == InputKind::solution && q.number == QLatin1String("2");
+             };
+             in.visibleStudentRows = {};
+         },
+         1, ref(InputKind::solution, "2")},
+        {"no questions", [](LinkInputs& in) { in.questions.clear(); }, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkInputs in;
+        in.questions = questions;
+        in.students = {a, b};
+        c.setUp(in);
+        EXPECT_EQ(advanceAssignmentQuestion(in, c.delta), c.expected);
+    }
+}
+
+TEST(WindowNavigation, GradingFollowsTheOrderAndBouncesAtTheEnds)
+{
+    QList<Student> students{Student::create("Anna"), Student::create("Bram"), Student::create("Cas")};
+    const QList<Question> questions{makeQuestion("1"), makeQuestion("2")};
+    using K = GradingMove::Kind;
+    struct Case {
+        const char* name;
+        int student, question; // −1: nothing selected
+        bool horizontal;
+        int delta;
+        K kind;
+        int toStudent = -1, toQuestion = -1;
+        std::function<bool(const Student&, const Question&)> includes = {};
+    };
+    const Case cases[] = {
+        {"horizontal: next student of question 1 wraps to question 2", 2, 0, true, 1, K::select, 0, 1},
+        {"vertical: next question of the same student", 2, 0, false, 1, K::select, 2, 1},
+        {"vertical: back from question 1 to the previous student", 1, 0, false, -1, K::select, 0, 1},
+        {"last answer: bounce forward", 2, 1, true, 1, K::boundary},
+        {"first answer: bounce backward", 0, 0, true, -1, K::boundary},
+        {"nothing selected: repair only", -1, 0, true, 1, K::restoreSelection},
+        {"no move for 0", 0, 0, true, 0, K::nothing},
+        {"hidden answers are skipped", 0, 0, true, 1, K::select, 2, 0,
+         [&](const Student& s, const Question&) { return s.id != students[1].id; }},
+        {"nothing shown further on: bounce", 0, 0, true, 1, K::boundary,
+         -1, -1, [](const Student&, const Question&) { return false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GradingInputs in;
+        in.students = students;
+        in.questions = questions;
+        if (c.student >= 0)
+            in.studentID = students[c.student].id;
+        in.questionNumber = questions[c.question].number;
+        in.horizontal = c.horizontal;
+        in.includes = c.includes;
+        in.now = 100;
+        const GradingMove m = advanceGrading(in, c.delta);
+        EXPECT_EQ(int(m.kind), int(c.kind));
+        if (c.kind == K::select) {
+            EXPECT_EQ(m.studentID, students[c.toStudent].id);
+            EXPECT_EQ(m.questionNumber, questions[c.toQuestion].number);
+        }
+        if (c.kind == K::boundary) {
+            ASSERT_TRUE(m.boundary);
+            EXPECT_EQ(m.boundary->direction, c.delta > 0 ? 1.0 : -1.0);
+            EXPECT_EQ(m.boundary->selection.student, students[c.student].id);
+            EXPECT_EQ(m.boundary->selection.question, questions[c.question].id);
+            EXPECT_EQ(m.boundary->time, 100);
+        }
+    }
+}
+
+TEST(WindowNavigation, GradingBounceIsDebouncedPerAnswerAndDirection)
+{
+    const QList<Student> students{Student::create("Anna"), Student::create("Bram")};
+    const QList<Question> questions{makeQuestion("1")};
+    GradingInputs in;
+    in.students = students;
+    in.questions = questions;
+    in.studentID = students[1].id;
+    in.questionNumber = QStringLiteral("1");
+    in.now = 10.0;
+    const GradingMove first = advanceGrading(in, 1);
+    ASSERT_EQ(first.kind, GradingMove::Kind::boundary);
+    in.boundary = first.boundary;
+
+    struct Case {
+        double now;
+        int delta;
+        GradingMove::Kind kind;
+    };
+    const Case cases[] = {
+        {10.3, 1, GradingMove::Kind::debounced},
+        {10.649, 1, GradingMove::Kind::debounced},
+        {10.65, 1, GradingMove::Kind::boundary},
+        {11.0, 1, GradingMove::Kind::boundary},
+        {10.1, -1, GradingMove::Kind::select}, // moves back at once
+    };
+    for (const Case& c : cases) {
+        in.now = c.now;
+        const GradingMove m = advanceGrading(in, c.delta);
+        EXPECT_EQ(int(m.kind), int(c.kind)) << c.now;
+        if (m.kind == GradingMove::Kind::boundary)
+            EXPECT_NE(m.boundary->id, first.boundary->id);
+    }
+    // At another answer the bounce signals at once.
+    in.studentID = students[0].id;
+    in.now = 10.1;
+    EXPECT_EQ(advanceGrading(in, -1).kind, GradingMove::Kind::boundary);
+}
+
+TEST(WindowNavigation, AnalysisDocumentWalksTheShownAnswers)
+{
+    Student anna = Student::create("Anna"), bram = Student::create("Bram");
+    const QList<Question> questions{makeQuestion("1"), makeQuestion("2")};
+    struct Case {
+        const char* name;
+        QString search;
+        int student, question; // −1: none
+        int delta;
+        bool used;
+        std::optional<std::pair<int, int>> target;
+    };
+    const Case cases[] = {
+        {"Right after the last question goes to the next student", "", 0, 1, 1, true, std::pair{1, 0}},
+        {"last answer: used, no move", "", 1, 1, 1, true, std::nullopt},
+        {"no selection starts at the first student and question", "", -1, -1, 1, true, std::pair{0, 1}},
+        {"current not shown: Right takes the first row", "Bram", 0, 0, 1, true, std::pair{1, 0}},
+        {"current not shown: Left takes the last row", "Bram", 0, 0, -1, true, std::pair{1, 1}},
+        {"nothing shown: not used", "xyz", 0, 0, 1, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Student> students{anna, bram};
+        AnalysisDocumentInputs in{students, questions, c.search, {}, {}};
+        if (c.student >= 0)
+            in.studentID = students[c.student].id;
+        if (c.question >= 0)
+            in.questionNumber = questions[c.question].number;
+        const AnalysisDocumentMove m = advanceAnalysisDocument(in, c.delta);
+        EXPECT_EQ(m.used, c.used);
+        ASSERT_EQ(m.target.has_value(), c.target.has_value());
+        if (c.target) {
+            EXPECT_EQ(m.target->studentID, students[c.target->first].id);
+            EXPECT_EQ(m.target->questionNumber, questions[c.target->second].number);
+        }
+    }
+}
+
+TEST(WindowNavigation, AnalysisOverprintContinuesFromTheScrolledPage)
+{
+    const QUuid s1 = QUuid::createUuid(), s2 = QUuid::createUuid();
+    const QList<AnalysisOverprintPage> all{{s1, 0}, {s1, 1}, {s1, 2}, {s2, 0}};
+    AnalysisOverprintInputs in{all, all, AnalysisOverprintPage{s1, 0}, AnalysisOverprintPage{s1, 1}};
+    EXPECT_EQ(advanceAnalysisOverprint(in, 1).target, (AnalysisOverprintPage{s1, 2}));
+    in.scrolledTo = AnalysisOverprintPage{s2, 0}; // another scan file counts not
+    EXPECT_EQ(advanceAnalysisOverprint(in, 1).target, (AnalysisOverprintPage{s1, 1}));
+    in.selected = AnalysisOverprintPage{s2, 0};
+    in.scrolledTo.reset();
+    const auto atEnd = advanceAnalysisOverprint(in, 1);
+    EXPECT_TRUE(atEnd.used);
+    EXPECT_FALSE(atEnd.target);
+    in.visiblePages.clear();
+    EXPECT_FALSE(advanceAnalysisOverprint(in, 1).used);
+}
+
+TEST(WindowNavigation, FeedbackKeysOfTheStatisticsSidebar)
+{
+    Student anna = Student::create("Anna"), bram = Student::create("Bram"), cas = Student::create("Cas");
+    anna.generalComment = QStringLiteral("Goed gedaan.");
+    bram.generalCommentProposal = QStringLiteral("Let op de eenheden.");
+    using K = FeedbackKeyResult::Kind;
+    struct Case {
+        const char* name;
+        bool sidebar;
+        std::optional<int> active;
+        QList<int> shown;
+        MarkingKey key;
+        K kind;
+        int student = -1;
+    };
+    const Case cases[] = {
+        {"sidebar hidden", false, 0, {0, 1, 2}, MarkingKey::reset, K::unused},
+        {"C withdraws a confirmed comment", true, 0, {0, 1, 2}, MarkingKey::reset, K::revoke, 0},
+        {"C without a confirmed comment", true, 1, {0, 1, 2}, MarkingKey::reset, K::unused},
+        {"Return saves the proposal", true, 1, {0, 1, 2}, MarkingKey::enter, K::accept, 1},
+        {"Return without a proposal", true, 2, {0, 1, 2}, MarkingKey::enter, K::unused},
+        {"Return on a hidden student", true, 1, {0, 2}, MarkingKey::enter, K::unused},
+        {"Down skips hidden students", true, 0, {0, 2}, MarkingKey::down, K::select, 2},
+        {"Down on the last shown student", true, 2, {0, 2}, MarkingKey::down, K::used},
+        {"Down without an active student", true, std::nullopt, {1, 2}, MarkingKey::down, K::select, 1},
+        {"Up without an active student", true, std::nullopt, {0, 1}, MarkingKey::up, K::select, 1},
+        {"arrows with nobody shown", true, 0, {}, MarkingKey::down, K::unused},
+        {"N is never used", true, 0, {0, 1, 2}, MarkingKey::notAttempted, K::unused},
+    };
+    const QList<Student> students{anna, bram, cas};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedbackKeyInputs in;
+        in.sidebarVisible = c.sidebar;
+        in.students = students;
+        for (int i : c.shown)
+            in.shownStudents << students[i].id;
+        if (c.active)
+            in.active = students[*c.active].id;
+        const FeedbackKeyResult r = handleFeedbackKey(in, c.key);
+        EXPECT_EQ(int(r.kind), int(c.kind));
+        if (c.student >= 0)
+            EXPECT_EQ(r.studentID, students[c.student].id);
+        if (c.kind == K::accept)
+            EXPECT_EQ(r.proposal, QStringLiteral("Let op de eenheden."));
+    }
+}

@@ -1,0 +1,178 @@
+// The toolbar menus, the action-menu overlay and the step keys of a project window over fakes.
+#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
+#include "Zervikon/MainWindow/ActionMenuOverlay.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Settings/ActionMenuPopover.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/ProjectBuilder.h"
+#include "tests/support/WindowServices.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+using namespace std::chrono_literals;
+
+namespace WindowMenusWidgetsTest {
+
+MarkingDocument documentOf(const Project& project)
+{
+    MarkingDocument value;
+    value.project = project;
+    return value;
+}
+
+QWidget* toolbarControl(ContentView* content, const QString& name)
+{
+    for (QWidget* w : content->toolbarView()->visibleActionControls())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+} // namespace WindowMenusWidgetsTest
+
+using namespace WindowMenusWidgetsTest;
+
+TEST(WindowMenus, ImportButtonOpensAndClosesTheOverlayMenu)
+{
+    WindowServices services;
+    ProjectDocument document(documentOf(classProject()));
+    ProjectWindow window(services.contextFor(document));
+    window.resize(1200, 800);
+    window.show();
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    ASSERT_EQ(controller.state().workStep, WorkStep::assignment);
+
+    auto* import = qobject_cast<QAbstractButton*>(toolbarControl(content, "import"));
+    ASSERT_TRUE(import);
+    EXPECT_TRUE(import->isEnabled());
+    import->click();
+    ASSERT_TRUE(controller.actionMenu());
+    EXPECT_EQ(controller.actionMenu()->kind, AssignmentActionMenu::Kind::imports);
+    ActionMenuOverlay* overlay = content->actionMenuOverlay();
+    ASSERT_TRUE(overlay && overlay->isVisible());
+    ASSERT_TRUE(overlay->popover());
+    ASSERT_EQ(overlay->popover()->items().size(), 6);
+    EXPECT_EQ(overlay->popover()->items()[4].title, QStringLiteral("Leerlingen wijzigen…"));
+    // The menu opens under its button, inside the window.
+    EXPECT_GE(overlay->card()->geometry().top(), 4);
+    EXPECT_LE(overlay->card()->geometry().right(), overlay->width() - 8);
+
+    import->click();
+    EXPECT_FALSE(controller.actionMenu());
+    EXPECT_FALSE(overlay->isVisible());
+
+    // A sort menu replaces the import menu; a click beside the menu closes it.
+    import->click();
+    content->showSortMenu(import, StudentSort::givenName, QStringLiteral("Werkboek"), [](StudentSort) {});
+    ASSERT_TRUE(controller.actionMenu());
+    EXPECT_EQ(controller.actionMenu()->kind, AssignmentActionMenu::Kind::sort);
+    ASSERT_TRUE(overlay->popover());
+    EXPECT_EQ(overlay->popover()->items()[1].state, ActionMenuItemState::on);
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(10, overlay->height() - 10));
+    EXPECT_FALSE(controller.actionMenu());
+
+    // A step change closes the open menu; an editor item opens the manual list sheet.
+    import->click();
+    controller.selectWorkStepNow(WorkStep::linking);
+    EXPECT_FALSE(controller.actionMenu());
+    controller.selectWorkStepNow(WorkStep::assignment);
+    import = qobject_cast<QAbstractButton*>(toolbarControl(content, "import"));
+    ASSERT_TRUE(import);
+    import->click();
+    const QList<ActionMenuItem> items = content->importMenuItems();
+    items[5].perform();
+    EXPECT_EQ(controller.state().manualAssessmentEntry, ManualAssessmentEntryKind::questions);
+    EXPECT_FALSE(controller.actionMenu());
+    window.prepareToClose();
+}
+
+TEST(WindowMenus, GradingArrowsMoveAndBounceOnTheWindowClock)
+{
+    WindowServices services;
+    services.prefs.preferences.setValue(QStringLiteral("GradingSounds"), true);
+    ProjectDocument document(documentOf(generatedClass(3, 2, 6)));
+    ProjectWindow window(services.contextFor(document));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    content->selectStep(WorkStep::marking);
+    ASSERT_FALSE(controller.isBlocked());
+    const Project& p = document.project();
+    const QList<Student> students = WindowLookups::gradingWorkflowStudents(p, controller.state());
+    ASSERT_EQ(students.size(), 3);
+    controller.update([&](WindowState& s) {
+        s.horizontal = true;
+        s.studentID = students[1].id;
+        s.questionNumber = p.questions[1].number;
+    });
+    EXPECT_TRUE(content->handleMarkingKey(MarkingKey::right));
+    EXPECT_EQ(controller.state().studentID, students[2].id);
+    // The last answer: one bounce and one warning, then nothing until 0.65 s have passed.
+    services.sounds.played.clear();
+    EXPECT_TRUE(content->handleMarkingKey(MarkingKey::down));
+    ASSERT_TRUE(controller.state().gradingBoundaryFeedback);
+    const QUuid first = controller.state().gradingBoundaryFeedback->id;
+    EXPECT_EQ(services.sounds.played, QStringList{"Ping"});
+    services.clock.advance(300ms);
+    content->handleMarkingKey(MarkingKey::right);
+    EXPECT_EQ(controller.state().gradingBoundaryFeedback->id, first);
+    EXPECT_EQ(services.sounds.played.size(), 1);
+    services.clock.advance(400ms);
+    content->handleMarkingKey(MarkingKey::right);
+    EXPECT_NE(controller.state().gradingBoundaryFeedback->id, first);
+    EXPECT_EQ(services.sounds.played.size(), 2);
+    // Back moves at once and clears the bounce.
+    content->handleMarkingKey(MarkingKey::left);
+    EXPECT_EQ(controller.state().studentID, students[1].id);
+    EXPECT_FALSE(controller.state().gradingBoundaryFeedback);
+    window.prepareToClose();
+}
+
+TEST(WindowMenus, ExportMenuFollowsTheProject)
+{
+    WindowServices services;
+    ProjectDocument document(documentOf(classProject()));
+    ProjectWindow window(services.contextFor(document));
+    ContentView* content = window.content();
+    const QList<ActionMenuItem> items = content->exportMenuItems();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[0].enabled);
+    EXPECT_FALSE(items[1].enabled);
+    EXPECT_EQ(items[1].help, QStringLiteral("Importeer leerlingwerk"));
+    EXPECT_FALSE(items[2].enabled);
+    window.prepareToClose();
+}
+
+TEST(WindowMenus, SmartInversionNeedsAPDFInTheAnalysisStep)
+{
+    WindowServices services;
+    ProjectDocument document(documentOf(generatedClass(3, 2, 6)));
+    ProjectWindow window(services.contextFor(document));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    content->selectStep(WorkStep::analysis);
+    ASSERT_FALSE(controller.isBlocked());
+    QWidget* invert = nullptr;
+    for (QWidget* w : content->toolbarView()->commonControls())
+        if (w->objectName() == "smart-invert")
+            invert = w;
+    ASSERT_TRUE(invert);
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
+    EXPECT_FALSE(invert->isEnabled());
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::document; });
+    EXPECT_TRUE(invert->isEnabled());
+    // A selected student without scan pages shows no PDF.
+    Project changed = document.project();
+    changed.students[1].setPages({});
+    controller.write(changed, {});
+    const QUuid id = changed.students[1].id;
+    controller.update([id](WindowState& s) { s.analysisStudentID = id; });
+    EXPECT_FALSE(invert->isEnabled());
+    window.prepareToClose();
+}
