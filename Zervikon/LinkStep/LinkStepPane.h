@@ -1,0 +1,105 @@
+#pragma once
+// The link step's work area: the question list (reference documents, then one section per
+// student), the scan pane showing the selected student's pages and the exercise or solution
+// beside it. Reads the project from the document and the selection from the window's state;
+// every change goes out through the callbacks, one write per gesture.
+#include "Zervikon/Canvas/AssignmentLinkDrag.h"
+#include "Zervikon/LinkStep/LinkStepLists.h"
+#include "Zervikon/LinkStep/ScanAssignmentDrop.h"
+#include "Zervikon/ProjectWindow/WindowState.h"
+#include "Zervikon/Workflow/WorkflowPresenter.h"
+
+#include <QTreeWidget>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QSplitter;
+class QToolButton;
+
+namespace zv {
+class AssignmentDragSession;
+class ProjectDocument;
+class ReferencePDFView;
+class ScanPageSizeCache;
+class ScanScrollView;
+
+struct LinkStepCallbacks {
+    // Writes a changed project as one undo step.
+    std::function<void(const Project&, const QString&)> write;
+    // Changes the window's state.
+    std::function<void(const std::function<void(WindowState&)>&)> update;
+    std::function<void(GradingSoundCue)> play;
+    // Whether a recognition run is in progress.
+    std::function<bool()> recognitionRunning;
+};
+
+// The question list; its rows drag questions onto the pages.
+class LinkStepQuestionList final : public QTreeWidget {
+public:
+    enum Role { rowRole = Qt::UserRole + 1, draggableRole };
+    explicit LinkStepQuestionList(AssignmentDragSession& session, QWidget* parent = nullptr);
+    // The item of a row, when it may be dragged.
+    static std::optional<AssignmentDragItem> dragItem(const QTreeWidgetItem* item);
+
+protected:
+    void startDrag(Qt::DropActions supported) override;
+
+private:
+    AssignmentDragSession& session_;
+};
+
+class LinkStepPane final : public QWidget {
+public:
+    LinkStepPane(ProjectDocument& document, std::function<const WindowState&()> state, LinkStepCallbacks callbacks,
+                 QWidget* parent = nullptr);
+    ~LinkStepPane() override;
+
+    // Rebuilds the list and the panes from the project and the window state.
+    void refresh();
+
+    LinkStepQuestionList* questionList() const { return list_; }
+    ScanScrollView* scanView() const { return scan_; }
+    ReferencePDFView* referenceView() const { return reference_; }
+    QToolButton* actionsButton() const { return actions_; }
+    // The scan pages the scan pane shows.
+    const QList<PageRef>& shownPages() const { return shownPages_; }
+
+    // A dragged item released on a scan page at a unit point; true when the project changed.
+    bool drop(const AssignmentDragItem& item, const PageRef& page, QPointF point);
+    // A placement on the shown scan pages; true when the project changed.
+    bool applyScanAssignment(const AssignmentDragItem& item, const AssignmentDropPlacement<PageRef>& placement);
+    // Selects a row of the list as a click does.
+    void select(const AssignmentQuestionRow& row);
+
+private:
+    const Project& project() const;
+    void rebuildList();
+    void rebuildScan();
+    void rebuildReference();
+    void rebuildHeader();
+    void editFrame(const QuestionFragmentEdit& edit);
+
+    ProjectDocument& document_;
+    std::function<const WindowState&()> state_;
+    LinkStepCallbacks callbacks_;
+    std::unique_ptr<AssignmentDragSession> session_;
+    std::unique_ptr<ScanPageSizeCache> pageSizes_;
+    LinkStepQuestionList* list_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QToolButton* actions_ = nullptr;
+    ScanScrollView* scan_ = nullptr;
+    ReferencePDFView* reference_ = nullptr;
+    QSplitter* split_ = nullptr;
+    QList<PageRef> shownPages_;
+    QUuid scanNavigation_;
+    std::optional<ScanQuestionRange> shownRange_;
+    std::optional<QUuid> shownOwner_;
+    std::optional<QString> shownQuestion_;
+    QByteArray shownReference_;
+    bool refreshing_ = false;
+};
+
+} // namespace zv
