@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace zv {
 
 QString defaultLabel(LinkStatus status)

@@ -331,7 +331,7 @@ void LinkStepPane::rebuildScan()
             canvas.knownOCR.insert(page, boxes);
         }
     canvas.assignmentDrop = ScanCanvasDrop{
-        [this](const AssignmentDragItem& item) { return belongsTo(item, project()); },
+        [this](const AssignmentDragItem& item) { return AssignmentLinkDrag::belongsTo(item, project()); },
         [this](const AssignmentDragItem& item, PageRef page, QPointF point) { return drop(item, page, point); }};
     canvas.callbacks.onEditQuestionFragment = [this](const QuestionFragmentEdit& edit) { editFrame(edit); };
     canvas.callbacks.onPlaceQuestion = [this](const AssignmentDropPlacement<int>& placed) {
