@@ -145,7 +145,7 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     outer->addWidget(main);
 
     list_ = new LinkStepQuestionList(*session_, main);
-    list_->setMinimumWidth(220);
+    list_->setMinimumWidth(300);
     main->addWidget(list_);
 
     auto* work = new QWidget(main);
@@ -184,6 +184,8 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     column->addWidget(split_, 1);
     main->addWidget(work);
     main->setStretchFactor(1, 1);
+    main->setSizes({340, 1160});
+    split_->setSizes({600, 600});
 
     connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         if (const auto row = rowFrom(item->data(0, LinkStepQuestionList::rowRole)))
@@ -261,6 +263,8 @@ void LinkStepPane::rebuildList()
             heading->setText(1, tr("Alle opgaven gekoppeld"));
         } else if (!trailing.isEmpty()) {
             heading->setText(1, trailing);
+        } else {
+            heading->setFirstColumnSpanned(true);
         }
         heading->setExpanded(true);
         return heading;
@@ -369,6 +373,7 @@ void LinkStepPane::rebuildReference()
     if (!shownReference_.isSharedWith(data) && shownReference_ != data) {
         shownReference_ = data;
         reference_->setDocument(data);
+        reference_->goToPage(WindowLookups::preferredReferencePage(p, state, kind));
     }
     reference_->setGuideInk(accentInk(WorkStep::linking));
     reference_->setInvertsPDFColors(WindowLookups::invertsPDFColors(state));

@@ -78,11 +78,13 @@ LinkStepClass linkStepClass()
         }
         for (const QJsonValue& answer : page.value("answers").toArray()) {
             const QJsonObject a = answer.toObject();
-            for (const QJsonValue& line : a.value("lines").toArray())
+            const QJsonArray lines = a.value("lines").toArray();
+            for (const QJsonValue& line : lines)
                 boxes.append(PDFTextBox{line.toObject().value("text").toString(), 0.8f, rect(line.toObject().value("rect"))});
             result.answers[page.value("pupil").toString()].insert(
                 a.value("label").toString(),
-                LinkStepClass::Answer{ref, rect(a.value("rect")), labels.value(a.value("label").toString())});
+                LinkStepClass::Answer{ref, rect(a.value("rect")), labels.value(a.value("label").toString()),
+                                     lines.isEmpty() ? QRectF() : rect(lines.first().toObject().value("rect"))});
         }
         PageAnalysis analysis;
         analysis.boxes = boxes;

@@ -17,6 +17,7 @@ struct LinkStepClass {
         PageRef page;
         QRectF rect;
         QRectF label;
+        QRectF firstLine; // the first written line of the answer
     };
     QMap<QString, QMap<QString, Answer>> answers;
     const Student* pupil(const QString& name) const;

@@ -34,7 +34,7 @@ TEST(XvfbScreenshot, LinkStepPupilHalfLinkedBesideTheExercise)
         h.pane->select(StudentQuestionRow{id, "1"});
         for (const QString& label : {QStringLiteral("1"), QStringLiteral("2a"), QStringLiteral("2b"), QStringLiteral("3")}) {
             const auto answer = klas.answers.value(name).value(label);
-            ASSERT_TRUE(h.pane->drop(AssignmentDragItem::studentQuestion(id, label), answer.page, answer.rect.center()));
+            ASSERT_TRUE(h.pane->drop(AssignmentDragItem::studentQuestion(id, label), answer.page, answer.firstLine.center()));
         }
         h.pane->select(StudentQuestionRow{id, "3"});
         const PageRef first = h.pane->shownPages().first();
