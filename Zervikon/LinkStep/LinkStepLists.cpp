@@ -179,8 +179,7 @@ std::optional<Project> breakingStudentQuestionLinks(const Project& project, cons
     Student& student = changed.students[found - project.students.cbegin()];
     if (student.missingWorkQuestions)
         for (const QString& number : QSet<QString>(*student.missingWorkQuestions))
-            if (student.isMissingWork(number))
-                student.clearMissingWork(number);
+            student.clearMissingWork(number);
     return changed;
 }
 

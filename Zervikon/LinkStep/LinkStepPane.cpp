@@ -191,6 +191,13 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
         if (const auto row = rowFrom(item->data(0, LinkStepQuestionList::rowRole)))
             select(*row);
     });
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = list_->itemAt(at);
+        const QUuid student(item ? item->data(0, LinkStepQuestionList::studentRole).toString() : QString());
+        if (!student.isNull() && !item->parent())
+            sectionMenu(student)->popup(list_->viewport()->mapToGlobal(at));
+    });
     connect(&document_, &ProjectDocument::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -287,6 +294,7 @@ void LinkStepPane::rebuildList()
         const bool missing = section.person.assignmentDisposition() == StudentAssignmentStatus::missing;
         QTreeWidgetItem* heading =
             addHeading(section.person.name, missing ? tr("Toets ontbreekt") : QString(), section.allLinked);
+        heading->setData(0, LinkStepQuestionList::studentRole, section.person.id.toString());
         for (const AssignmentQuestionEntry& entry : section.rows)
             addEntry(heading, entry, !section.pages.isEmpty());
         heading->setExpanded(true);
@@ -511,6 +519,58 @@ void LinkStepPane::editFrame(const QuestionFragmentEdit& edit)
     if (callbacks_.play && result->sound != ScanAssignment::FrameEditResult::Sound::none)
         callbacks_.play(result->sound == ScanAssignment::FrameEditResult::Sound::placed ? GradingSoundCue::markPlaced
                                                                                         : GradingSoundCue::markRemoved);
+}
+
+QMenu* LinkStepPane::sectionMenu(const QUuid& studentID)
+{
+    if (!sectionMenu_)
+        sectionMenu_ = new QMenu(this);
+    sectionMenu_->clear();
+    QAction* item = sectionMenu_->addAction(tr("Koppelingen verbreken"));
+    const bool running = callbacks_.recognitionRunning && callbacks_.recognitionRunning();
+    const Student* student = studentByID(project(), studentID);
+    const bool links = student && LinkStepLists::hasStudentQuestionLinks(
+                                      project(), *student, QSet<PageRef>(student->pages.cbegin(), student->pages.cend()));
+    item->setEnabled(!running && links);
+    if (running)
+        item->setToolTip(tr("Wacht tot de herkenning klaar is."));
+    else if (!links)
+        item->setToolTip(tr("Er is geen koppeling om te verbreken."));
+    sectionMenu_->setToolTipsVisible(true);
+    connect(item, &QAction::triggered, this, [this, studentID] { breakStudentQuestionLinks(studentID); });
+    return sectionMenu_;
+}
+
+bool LinkStepPane::breakStudentQuestionLinks(const QUuid& studentID)
+{
+    const auto allowed = [&]() -> std::optional<QSet<PageRef>> {
+        if (state_().workStep != WorkStep::linking || (callbacks_.recognitionRunning && callbacks_.recognitionRunning()))
+            return std::nullopt;
+        const Student* student = studentByID(project(), studentID);
+        if (!student)
+            return std::nullopt;
+        const QSet<PageRef> pages(student->pages.cbegin(), student->pages.cend());
+        if (!LinkStepLists::hasStudentQuestionLinks(project(), *student, pages))
+            return std::nullopt;
+        return pages;
+    };
+    const auto before = allowed();
+    if (!before)
+        return false;
+    if (callbacks_.confirmLinkRemoval &&
+        !callbacks_.confirmLinkRemoval(
+            tr("De opgavekaders, voorstellen en markeringen ‘Niet gemaakt’ van deze leerling worden gewist.")))
+        return false;
+    // The project may have changed while the confirmation was open.
+    const auto after = allowed();
+    if (!after || *after != *before)
+        return false;
+    const auto changed = LinkStepLists::breakingStudentQuestionLinks(project(), studentID);
+    if (!changed)
+        return false;
+    if (callbacks_.write)
+        callbacks_.write(*changed, tr("Koppelingen verbreken"));
+    return true;
 }
 
 void LinkStepPane::select(const AssignmentQuestionRow& row)

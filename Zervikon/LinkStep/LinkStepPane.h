@@ -15,6 +15,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QSplitter;
 class QToolButton;
 
@@ -33,12 +34,14 @@ struct LinkStepCallbacks {
     std::function<void(GradingSoundCue)> play;
     // Whether a recognition run is in progress.
     std::function<bool()> recognitionRunning;
+    // The confirmation before links are broken, with its informative text; true when confirmed.
+    std::function<bool(const QString&)> confirmLinkRemoval;
 };
 
 // The question list; its rows drag questions onto the pages.
 class LinkStepQuestionList final : public QTreeWidget {
 public:
-    enum Role { rowRole = Qt::UserRole + 1, draggableRole };
+    enum Role { rowRole = Qt::UserRole + 1, draggableRole, studentRole };
     explicit LinkStepQuestionList(AssignmentDragSession& session, QWidget* parent = nullptr);
     // The item of a row, when it may be dragged.
     static std::optional<AssignmentDragItem> dragItem(const QTreeWidgetItem* item);
@@ -72,6 +75,11 @@ public:
     bool applyScanAssignment(const AssignmentDragItem& item, const AssignmentDropPlacement<PageRef>& placement);
     // Selects a row of the list as a click does.
     void select(const AssignmentQuestionRow& row);
+    // The menu of a student's section heading.
+    QMenu* sectionMenu(const QUuid& studentID);
+    // After confirmation, removes the question links and not-made marks of the student's pages;
+    // false when nothing changed.
+    bool breakStudentQuestionLinks(const QUuid& studentID);
 
 private:
     const Project& project() const;
@@ -93,6 +101,7 @@ private:
     ScanScrollView* scan_ = nullptr;
     ReferencePDFView* reference_ = nullptr;
     QSplitter* split_ = nullptr;
+    QMenu* sectionMenu_ = nullptr;
     QList<PageRef> shownPages_;
     QUuid scanNavigation_;
     std::optional<ScanQuestionRange> shownRange_;

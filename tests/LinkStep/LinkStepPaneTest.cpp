@@ -4,6 +4,7 @@
 #include "tests/support/LinkStepClass.h"
 #include "tests/support/LinkStepHarness.h"
 
+#include <QMenu>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -84,4 +85,45 @@ TEST(LinkStepPane, DroppingQuestionsOntoTheScanLinksThem)
     const int before = h.writes;
     EXPECT_FALSE(h.pane->drop(AssignmentDragItem::studentQuestion(id, "4a"), zoe->pages.first(), {0.5, 0.5}));
     EXPECT_EQ(h.writes, before);
+}
+
+TEST(LinkStepPane, BreakingAStudentsLinksConfirmsAndChecksAgain)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid id = klas.pupil(name)->id;
+    test::LinkStepHarness h(klas.project);
+    const auto answer = klas.answers.value(name).value("1");
+    ASSERT_TRUE(h.pane->drop(AssignmentDragItem::studentQuestion(id, "1"), answer.page, answer.firstLine.center()));
+    const auto menuItem = [&] { return h.pane->sectionMenu(id)->actions().value(0); };
+    ASSERT_TRUE(menuItem());
+    EXPECT_EQ(menuItem()->text(), QStringLiteral("Koppelingen verbreken"));
+    EXPECT_TRUE(menuItem()->isEnabled());
+    h.recognizing = true;
+    EXPECT_FALSE(menuItem()->isEnabled());
+    EXPECT_EQ(menuItem()->toolTip(), QStringLiteral("Wacht tot de herkenning klaar is."));
+    EXPECT_FALSE(h.pane->breakStudentQuestionLinks(id));
+    h.recognizing = false;
+
+    const int writes = h.writes;
+    h.confirm = [] { return false; };
+    EXPECT_FALSE(h.pane->breakStudentQuestionLinks(id));
+    // A run that starts while the alert is open stops the removal.
+    h.confirm = [&] {
+        h.recognizing = true;
+        return true;
+    };
+    EXPECT_FALSE(h.pane->breakStudentQuestionLinks(id));
+    h.recognizing = false;
+    EXPECT_EQ(h.writes, writes);
+
+    h.confirm = {};
+    EXPECT_TRUE(h.pane->breakStudentQuestionLinks(id));
+    EXPECT_EQ(h.writes, writes + 1);
+    EXPECT_EQ(h.confirmations.last(),
+              QStringLiteral("De opgavekaders, voorstellen en markeringen ‘Niet gemaakt’ van deze leerling worden gewist."));
+    EXPECT_FALSE(menuItem()->isEnabled());
+    EXPECT_EQ(menuItem()->toolTip(), QStringLiteral("Er is geen koppeling om te verbreken."));
+    EXPECT_NE(rowItem(h.pane->questionList(), name, "Opgave 1")->text(1), QStringLiteral("Gekoppeld"));
 }

@@ -28,7 +28,11 @@ struct LinkStepHarness {
         };
         callbacks.update = [this](const std::function<void(WindowState&)>& change) { change(state); };
         callbacks.play = [this](GradingSoundCue cue) { sounds.append(cue); };
-        callbacks.recognitionRunning = [] { return false; };
+        callbacks.recognitionRunning = [this] { return recognizing; };
+        callbacks.confirmLinkRemoval = [this](const QString& text) {
+            confirmations.append(text);
+            return confirm ? confirm() : true;
+        };
         pane = std::make_unique<LinkStepPane>(document, [this]() -> const WindowState& { return state; }, callbacks);
     }
 
@@ -36,6 +40,9 @@ struct LinkStepHarness {
     WindowState state;
     int writes = 0;
     QList<GradingSoundCue> sounds;
+    bool recognizing = false;
+    std::function<bool()> confirm; // the teacher's answer; confirms when empty
+    QStringList confirmations;
     std::unique_ptr<LinkStepPane> pane;
 };
 
