@@ -139,6 +139,17 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
       session_(std::make_unique<AssignmentDragSession>()),
       pageSizes_(std::make_unique<ScanPageSizeCache>())
 {
+    headings_ = std::make_unique<ReferenceHeadingRecognition>(ReferenceHeadingRecognition::Host{
+        [this]() -> const Project& { return project(); }, [this]() -> const WindowState& { return state_(); },
+        [this](const std::function<void(WindowState&)>& change) {
+            if (callbacks_.update)
+                callbacks_.update(change);
+        },
+        [this](const Project& changed, const QString& name) {
+            if (callbacks_.write)
+                callbacks_.write(changed, name);
+        }});
+    headings_->finished = [this](InputKind, bool) { refresh(); };
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* main = new QSplitter(Qt::Horizontal, this);
@@ -198,12 +209,16 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
         if (!student.isNull() && !item->parent())
             sectionMenu(student)->popup(list_->viewport()->mapToGlobal(at));
     });
-    connect(&document_, &ProjectDocument::changed, this, [this] { refresh(); });
+    connect(&document_, &ProjectDocument::changed, this, [this] {
+        headings_->projectChanged();
+        refresh();
+    });
     refresh();
 }
 
 LinkStepPane::~LinkStepPane()
 {
+    headings_->cancel();
     scan_->dismantle();
 }
 

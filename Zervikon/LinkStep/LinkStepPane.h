@@ -5,6 +5,7 @@
 // every change goes out through the callbacks, one write per gesture.
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include "Zervikon/LinkStep/LinkStepLists.h"
+#include "Zervikon/LinkStep/ReferenceHeadingRecognition.h"
 #include "Zervikon/LinkStep/ScanAssignmentDrop.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/Workflow/WorkflowPresenter.h"
@@ -66,6 +67,9 @@ public:
     ScanScrollView* scanView() const { return scan_; }
     ReferencePDFView* referenceView() const { return reference_; }
     QToolButton* actionsButton() const { return actions_; }
+    // The search for the questions' headings on the reference documents; a run of question
+    // recognition starts it. Searches whose document or questions change are stopped.
+    ReferenceHeadingRecognition& headingRecognition() { return *headings_; }
     // The scan pages the scan pane shows.
     const QList<PageRef>& shownPages() const { return shownPages_; }
 
@@ -94,6 +98,7 @@ private:
     LinkStepCallbacks callbacks_;
     std::unique_ptr<AssignmentDragSession> session_;
     std::unique_ptr<ScanPageSizeCache> pageSizes_;
+    std::unique_ptr<ReferenceHeadingRecognition> headings_;
     LinkStepQuestionList* list_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;

@@ -26,7 +26,7 @@ bool ReferenceHeadingRecognition::start(InputKind kind, bool preservingConfirmed
         return false;
     if (const auto running = runs_.constFind(kind); running != runs_.constEnd())
         running->cancelled->store(true);
-    Run run{std::make_shared<std::atomic_bool>(false), ++generation_};
+    Run run{std::make_shared<std::atomic_bool>(false), ++generation_, request};
     runs_.insert(kind, run);
     QPointer<ReferenceHeadingRecognition> self(this);
     QThreadPool::globalInstance()->start([self, recognize = recognizer, cancelled = run.cancelled,
@@ -51,6 +51,19 @@ void ReferenceHeadingRecognition::cancel()
     for (const Run& run : std::as_const(runs_))
         run.cancelled->store(true);
     runs_.clear();
+}
+
+void ReferenceHeadingRecognition::projectChanged()
+{
+    const Project& project = host_.project();
+    for (auto run = runs_.begin(); run != runs_.end();) {
+        if (WindowLookups::referenceRequest(project, run.key()) == run->request) {
+            ++run;
+            continue;
+        }
+        run->cancelled->store(true);
+        run = runs_.erase(run);
+    }
 }
 
 void ReferenceHeadingRecognition::deliver(InputKind kind, quint64 generation, const ReferenceRequest& request,

@@ -52,12 +52,15 @@ public:
     // False when the document has no bytes.
     bool start(InputKind kind, bool preservingConfirmed);
     void cancel();
+    // After a project change: stops the searches whose document or question list changed.
+    void projectChanged();
     bool isRunning() const { return !runs_.isEmpty(); }
 
 private:
     struct Run {
         std::shared_ptr<std::atomic_bool> cancelled;
         quint64 generation = 0;
+        ReferenceRequest request;
     };
     void deliver(InputKind kind, quint64 generation, const ReferenceRequest& request,
                  const QList<Question>& startedWith, bool preserving, const ReferenceHeadings::Found& found);

@@ -95,6 +95,19 @@ TEST(ReferenceHeadingRecognition, StaleAndCancelledResultsAreDropped)
     QTest::qWait(100);
     EXPECT_FALSE(g.done);
     EXPECT_EQ(g.writes, 0);
+    // A project change that leaves the request alone keeps the search; one that changes it stops it.
+    Fixture k;
+    ASSERT_TRUE(k.recognition.start(InputKind::exercise, false));
+    k.project.students.removeLast();
+    k.recognition.projectChanged();
+    EXPECT_TRUE(k.recognition.isRunning());
+    k.project.exercise = test::blankPdf(3);
+    k.recognition.projectChanged();
+    EXPECT_FALSE(k.recognition.isRunning());
+    k.release->store(true);
+    QTest::qWait(100);
+    EXPECT_FALSE(k.done);
+    EXPECT_EQ(k.writes, 0);
     // No document: nothing starts.
     EXPECT_FALSE(g.recognition.start(InputKind::solution, false));
 }
