@@ -2,6 +2,7 @@
 
 #include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
+#include "Zervikon/Cloud/ProjectFramePlacement.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/Linking/AssignmentDropGeometry.h"
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
@@ -393,10 +394,34 @@ void LinkStepPane::rebuildReference()
     reference_->setVisible(!data.isEmpty());
     if (data.isEmpty())
         return;
-    if (!shownReference_.isSharedWith(data) && shownReference_ != data) {
+    if (shownReferenceKind_ != kind || (!shownReference_.isSharedWith(data) && shownReference_ != data)) {
         shownReference_ = data;
+        shownReferenceKind_ = kind;
         reference_->setDocument(data);
         reference_->goToPage(WindowLookups::preferredReferencePage(p, state, kind));
+        AssignmentDropConfiguration<int> drop;
+        drop.session = session_.get();
+        drop.guideInk = accentInk(WorkStep::linking);
+        drop.belongs = [this](const AssignmentDragItem& item) { return AssignmentLinkDrag::belongsTo(item, project()); };
+        drop.region = [this, kind](const AssignmentDragItem& item, const int&, QPointF at,
+                                   const QList<QRectF>& boxes) -> std::optional<QRectF> {
+            if (item.kind != AssignmentDragItem::Kind::referenceQuestion || item.referenceKind != kind ||
+                state_().workStep != WorkStep::linking)
+                return std::nullopt;
+            return AssignmentDropGeometry::region(at, boxes, AssignmentDropKind::question);
+        };
+        drop.apply = [this, kind](const AssignmentDragItem& item, const AssignmentDropPlacement<int>& placed) {
+            const auto q = std::find_if(project().questions.cbegin(), project().questions.cend(),
+                                        [&](const Question& x) { return x.number == item.number; });
+            if (q == project().questions.cend() || item.referenceKind != kind)
+                return false;
+            QList<ReferenceFragment> parts;
+            for (const int page : placed.orderedPages)
+                if (placed.fragments.contains(page))
+                    parts.append(ReferenceFragment{page, placed.fragments.value(page)});
+            return setReferenceLink(placed.start, q->id, kind, parts, GradingSoundCue::markPlaced);
+        };
+        reference_->configureAssignmentDrop(drop, data);
     }
     reference_->setGuideInk(accentInk(WorkStep::linking));
     reference_->setInvertsPDFColors(WindowLookups::invertsPDFColors(state));
@@ -585,6 +610,32 @@ bool LinkStepPane::breakStudentQuestionLinks(const QUuid& studentID)
         return false;
     if (callbacks_.write)
         callbacks_.write(*changed, tr("Koppelingen verbreken"));
+    return true;
+}
+
+bool LinkStepPane::setReferenceLink(qint64 page, const QUuid& questionID, InputKind kind,
+                                    const QList<ReferenceFragment>& parts, GradingSoundCue sound)
+{
+    const Project& p = project();
+    const auto q = std::find_if(p.questions.cbegin(), p.questions.cend(), [&](const Question& x) { return x.id == questionID; });
+    if (q == p.questions.cend() || parts.isEmpty() || parts.first().page != page)
+        return false;
+    QList<ReferenceFragment> clipped;
+    for (const ReferenceFragment& part : parts)
+        if (const auto kept = part.clippedToPage())
+            clipped.append(*kept);
+    if (clipped.isEmpty() || clipped.first().page != page)
+        return false;
+    Project changed = p;
+    try {
+        ProjectFramePlacement::setReferenceParts(clipped, q->number, kind, changed);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (callbacks_.write)
+        callbacks_.write(changed, tr("Opgavekader plaatsen"));
+    if (callbacks_.play)
+        callbacks_.play(sound);
     return true;
 }
 

@@ -77,6 +77,10 @@ public:
     bool drop(const AssignmentDragItem& item, const PageRef& page, QPointF point);
     // A placement on the shown scan pages; true when the project changed.
     bool applyScanAssignment(const AssignmentDragItem& item, const AssignmentDropPlacement<PageRef>& placement);
+    // Stores the question's frame on the exercise or solution, `page` its reference page; plays
+    // `sound`. False when nothing was stored.
+    bool setReferenceLink(qint64 page, const QUuid& questionID, InputKind kind, const QList<ReferenceFragment>& parts,
+                          GradingSoundCue sound);
     // Selects a row of the list as a click does.
     void select(const AssignmentQuestionRow& row);
     // The menu of a student's section heading.
@@ -113,6 +117,7 @@ private:
     std::optional<QUuid> shownOwner_;
     std::optional<QString> shownQuestion_;
     QByteArray shownReference_;
+    InputKind shownReferenceKind_ = InputKind::exercise;
     bool refreshing_ = false;
 };
 

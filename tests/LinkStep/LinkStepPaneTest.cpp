@@ -127,3 +127,24 @@ TEST(LinkStepPane, BreakingAStudentsLinksConfirmsAndChecksAgain)
     EXPECT_EQ(menuItem()->toolTip(), QStringLiteral("Er is geen koppeling om te verbreken."));
     EXPECT_NE(rowItem(h.pane->questionList(), name, "Opgave 1")->text(1), QStringLiteral("Gekoppeld"));
 }
+
+TEST(LinkStepPane, AReferenceFrameIsStoredOnceOrRefused)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.questions.isEmpty());
+    test::LinkStepHarness h(klas.project);
+    const Question first = klas.project.questions.first();
+    // A page beyond the document and a frame wholly outside its page are refused without a write.
+    EXPECT_FALSE(h.pane->setReferenceLink(7, first.id, InputKind::exercise, {{7, QRectF(0.1, 0.2, 0.8, 0.1)}},
+                                          GradingSoundCue::markPlaced));
+    EXPECT_FALSE(h.pane->setReferenceLink(0, first.id, InputKind::exercise, {{0, QRectF(1.2, 0.2, 0.8, 0.1)}},
+                                          GradingSoundCue::markPlaced));
+    EXPECT_EQ(h.writes, 0);
+    ASSERT_TRUE(h.pane->setReferenceLink(0, first.id, InputKind::exercise, {{0, QRectF(0.1, 0.22, 0.8, 0.05)}},
+                                         GradingSoundCue::markPlaced));
+    EXPECT_EQ(h.writes, 1);
+    EXPECT_EQ(h.document.project().questions.first().exercisePage, 0);
+    EXPECT_EQ(rowItem(h.pane->questionList(), QStringLiteral("Toetsopgaven"), first.displayLabel())->text(1),
+              QStringLiteral("Gekoppeld"));
+    EXPECT_EQ(h.sounds, QList<GradingSoundCue>{GradingSoundCue::markPlaced});
+}
