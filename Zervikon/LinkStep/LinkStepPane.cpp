@@ -480,6 +480,19 @@ void LinkStepPane::rebuildHeader()
         if (callbacks_.play)
             callbacks_.play(GradingSoundCue::markRemoved);
     });
+    QAction* accept = menu->addAction(tr("Neem voorstel over"));
+    accept->setShortcut(QKeySequence(Qt::Key_Return));
+    bool proposal = status == LinkStatus::proposed;
+    if (state.assignmentReference && q) {
+        const InputKind kind = *state.assignmentReference;
+        const auto placement = WindowLookups::referencePlacement(
+            p, state, *q, kind, state.referencePageCounts->pageCount(kind == InputKind::solution ? p.solution : p.exercise));
+        proposal = placement && placement->proposed;
+    }
+    accept->setEnabled(proposal);
+    accept->setToolTip(proposal ? tr("Druk op Enter om het voorstel over te nemen")
+                                : tr("Er is geen voorstel om te bevestigen."));
+    connect(accept, &QAction::triggered, this, [this] { acceptProposal(); });
     const bool canFit = !shownPages_.isEmpty();
     for (const auto& [text, mode] : {std::pair{tr("Passend maken"), PDFPageFitRequest::Mode::width},
                                      std::pair{tr("Toon hele pagina"), PDFPageFitRequest::Mode::page}}) {
@@ -492,7 +505,7 @@ void LinkStepPane::rebuildHeader()
                 scan_->fitPaper(shownPages_.first(), m);
         });
     }
-    actions_->setEnabled(canFit || breaking->isEnabled());
+    actions_->setEnabled(canFit || breaking->isEnabled() || accept->isEnabled());
 }
 
 bool LinkStepPane::drop(const AssignmentDragItem& item, const PageRef& page, QPointF point)
@@ -610,6 +623,38 @@ bool LinkStepPane::breakStudentQuestionLinks(const QUuid& studentID)
         return false;
     if (callbacks_.write)
         callbacks_.write(*changed, tr("Koppelingen verbreken"));
+    return true;
+}
+
+bool LinkStepPane::acceptProposal()
+{
+    const Project& p = project();
+    const WindowState& state = state_();
+    const Question* q = WindowLookups::question(p, state);
+    if (state.workStep != WorkStep::linking || !q)
+        return false;
+    if (state.assignmentReference) {
+        const InputKind kind = *state.assignmentReference;
+        const qint64 count = state.referencePageCounts->pageCount(kind == InputKind::solution ? p.solution : p.exercise);
+        const auto placement = WindowLookups::referencePlacement(p, state, *q, kind, count);
+        if (!placement || !placement->proposed || placement->parts.isEmpty())
+            return false;
+        return setReferenceLink(placement->parts.first().page, q->id, kind, placement->parts, GradingSoundCue::markPlaced);
+    }
+    if (!shownOwner_ || shownQuestion_ != q->number || !shownRange_ || !shownRange_->proposed ||
+        shownRange_->parts.isEmpty())
+        return false;
+    Project changed = p;
+    try {
+        ProjectFramePlacement::setStudentParts(shownRange_->parts, *shownOwner_, q->number,
+                                               shownRange_->parts.first().page, changed);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (callbacks_.write)
+        callbacks_.write(changed, tr("Neem voorstel over"));
+    if (callbacks_.play)
+        callbacks_.play(GradingSoundCue::markPlaced);
     return true;
 }
 

@@ -81,6 +81,9 @@ public:
     // `sound`. False when nothing was stored.
     bool setReferenceLink(qint64 page, const QUuid& questionID, InputKind kind, const QList<ReferenceFragment>& parts,
                           GradingSoundCue sound);
+    // Accepts the proposal of the selected question: its recognised region on the student's
+    // pages, or its recognised frame on the reference document shown. False when there is none.
+    bool acceptProposal();
     // Selects a row of the list as a click does.
     void select(const AssignmentQuestionRow& row);
     // The menu of a student's section heading.

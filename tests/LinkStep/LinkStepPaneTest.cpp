@@ -1,4 +1,5 @@
 #include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "tests/support/LinkStepClass.h"
@@ -147,4 +148,32 @@ TEST(LinkStepPane, AReferenceFrameIsStoredOnceOrRefused)
     EXPECT_EQ(rowItem(h.pane->questionList(), QStringLiteral("Toetsopgaven"), first.displayLabel())->text(1),
               QStringLiteral("Gekoppeld"));
     EXPECT_EQ(h.sounds, QList<GradingSoundCue>{GradingSoundCue::markPlaced});
+}
+
+TEST(LinkStepPane, AcceptingARecognisedReferenceFrameStoresIt)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.questions.isEmpty());
+    test::LinkStepHarness h(klas.project);
+    EXPECT_FALSE(h.pane->acceptProposal()) << "nothing selected";
+    h.state.assignmentReference = InputKind::exercise;
+    h.state.questionNumber = QString("2a");
+    h.state.completedReferenceRequests.insert(InputKind::exercise,
+                                              WindowLookups::referenceRequest(klas.project, InputKind::exercise));
+    h.state.exerciseSections.insert("2a", {ReferenceLocation{0, QRectF(0.1, 0.31, 0.8, 0.03)}});
+    h.pane->refresh();
+    EXPECT_EQ(rowItem(h.pane->questionList(), QStringLiteral("Toetsopgaven"), "Opgave 2a")->text(1),
+              QStringLiteral("Voorstel"));
+    ASSERT_TRUE(h.pane->acceptProposal());
+    EXPECT_EQ(h.writes, 1);
+    const Question& stored = h.document.project().questions[1];
+    EXPECT_EQ(stored.exercisePage, 0);
+    const auto placement =
+        WindowLookups::referencePlacement(h.document.project(), h.state, stored, InputKind::exercise, 2);
+    ASSERT_TRUE(placement);
+    EXPECT_FALSE(placement->proposed);
+    EXPECT_EQ(rowItem(h.pane->questionList(), QStringLiteral("Toetsopgaven"), "Opgave 2a")->text(1),
+              QStringLiteral("Gekoppeld"));
+    EXPECT_FALSE(h.pane->acceptProposal()) << "nothing left to accept";
+    EXPECT_EQ(h.writes, 1);
 }
