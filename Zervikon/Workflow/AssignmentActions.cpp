@@ -40,10 +40,21 @@ QStringList WorkflowActions::modelSuggestedNames(const PageRef& page, const std:
 
 void WorkflowActions::assign(const QList<PageRef>& pages, const QUuid& studentID)
 {
-    const Project& current = project();
+    Project changed = project();
+    QString failure;
+    if (assignPages(changed, pages, studentID, &failure))
+        write(changed);
+    else if (!failure.isEmpty())
+        setFailure(failure);
+}
+
+bool WorkflowActions::assignPages(Project& changed, const QList<PageRef>& pages, const QUuid& studentID,
+                                  QString* failure)
+{
+    const Project current = changed;
     const qsizetype target = indexOfStudent(current, studentID);
     if (target < 0)
-        return;
+        return false;
     struct Work {
         PageRef page;
         qsizetype source = -1;
@@ -66,12 +77,12 @@ void WorkflowActions::assign(const QList<PageRef>& pages, const QUuid& studentID
             continue;
         const QList<ErrorMark> marks = current.students[w.source].paperMarks();
         if (std::any_of(marks.cbegin(), marks.cend(), [&](const ErrorMark& m) { return m.page == w.page; })) {
-            setFailure(QStringLiteral(
-                "Wis eerst de correcties op deze pagina voordat je haar aan een andere leerling toewijst."));
-            return;
+            if (failure)
+                *failure = QStringLiteral(
+                    "Wis eerst de correcties op deze pagina voordat je haar aan een andere leerling toewijst.");
+            return false;
         }
     }
-    Project changed = current;
     for (const Work& w : work) {
         if (w.source >= 0)
             removePage(w.page, changed.students[w.source]);
@@ -84,7 +95,7 @@ void WorkflowActions::assign(const QList<PageRef>& pages, const QUuid& studentID
         t.setPages(held);
     }
     ManualLinkingSets::mergeAssignedSets(changed);
-    write(changed);
+    return true;
 }
 
 void WorkflowActions::removePage(const PageRef& page, Student& student)

@@ -120,6 +120,9 @@ public:
     // --- Page assignment and detachment ---
     QStringList modelSuggestedNames(const PageRef& page, const std::optional<QSet<QString>>& roster = std::nullopt) const;
     void assign(const QList<PageRef>& pages, const QUuid& studentID);
+    // The assignment made on `project`; false (and the reason, when there is one) when refused.
+    static bool assignPages(Project& project, const QList<PageRef>& pages, const QUuid& studentID,
+                            QString* failure = nullptr);
     static void removePage(const PageRef& page, Student& student);
     bool confirmDetachment(const QSet<PageRef>& pages, const std::optional<QString>& reassigningTo);
     bool detach(const QSet<PageRef>& pages);

@@ -1,0 +1,38 @@
+#include "Zervikon/MainWindow/LinkStepMount.h"
+
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WindowAlerts.h"
+#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/MainWindow/WindowJobs.h"
+
+#include <QPointer>
+
+namespace zv {
+
+std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
+                                            std::function<void(GradingSoundCue)> play, QWidget* parent)
+{
+    LinkStepCallbacks callbacks;
+    callbacks.write = [&controller](const Project& changed, const QString& name) { controller.write(changed, name); };
+    callbacks.update = [&controller](const std::function<void(WindowState&)>& change) { controller.update(change); };
+    callbacks.play = std::move(play);
+    callbacks.recognitionRunning = [&controller] { return controller.recognition().scope().has_value(); };
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    callbacks.confirmLinkRemoval = [&controller, shown](const QString& text) {
+        QObject* window = *shown ? static_cast<QObject*>((*shown)->window()) : nullptr;
+        return controller.context().alerts.confirm(window, QObject::tr("Koppelingen verbreken?"), text,
+                                                   QObject::tr("Verbreek koppelingen"));
+    };
+    auto pane = std::make_unique<LinkStepPane>(
+        controller.document(), [&controller]() -> const WindowState& { return controller.state(); },
+        std::move(callbacks), parent);
+    *shown = pane.get();
+    QObject::connect(&controller, &ProjectWindowController::stateChanged, pane.get(),
+                     [p = QPointer<LinkStepPane>(pane.get())] {
+                         if (p)
+                             p->refresh();
+                     });
+    return pane;
+}
+
+} // namespace zv

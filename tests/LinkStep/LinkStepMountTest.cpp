@@ -1,0 +1,53 @@
+#include "Zervikon/MainWindow/LinkStepMount.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/LinkStepClass.h"
+#include "tests/support/WindowPresenterFakes.h"
+#include "tests/support/WindowServices.h"
+
+#include <QCoreApplication>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+using namespace zv;
+
+TEST(LinkStepMount, ADropOnTheWindowIsOneUndoStepAndSelectsTheQuestion)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::WindowServices services;
+    MarkingDocument value;
+    value.project = klas.project;
+    ProjectDocument document(value);
+    test::FakeWindowPresenter presenter;
+    ProjectWindowController controller(services.contextFor(document), presenter);
+    QObject window;
+    controller.setWindowObject(&window);
+    services.windows.key = &window;
+    controller.windowShown();
+    controller.selectWorkStepNow(WorkStep::linking);
+    QList<GradingSoundCue> sounds;
+    const auto pane = mountLinkStep(controller, [&](GradingSoundCue cue) { sounds.append(cue); });
+
+    const QString name = QStringLiteral("Zoë van den Berg");
+    const QUuid id = klas.pupil(name)->id;
+    pane->select(StudentQuestionRow{id, "2a"});
+    EXPECT_EQ(controller.state().studentID, id);
+    const auto answer = klas.answers.value(name).value("2a");
+    const int steps = document.undoStack().count();
+    ASSERT_TRUE(pane->drop(AssignmentDragItem::studentQuestion(id, "2a"), answer.page, answer.firstLine.center()));
+    EXPECT_EQ(document.undoStack().count(), steps + 1);
+    EXPECT_EQ(controller.state().questionNumber, QString("2a"));
+    EXPECT_EQ(sounds, QList<GradingSoundCue>{GradingSoundCue::markPlaced});
+    document.undoStack().undo();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    const Student* after = nullptr;
+    for (const Student& s : document.project().students)
+        if (s.id == id)
+            after = &s;
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->questionBoundaryOverrides && after->questionBoundaryOverrides->contains("2a"))
+        << "one undo takes the whole drop back";
+    controller.windowClosing();
+}

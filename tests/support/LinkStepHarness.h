@@ -1,0 +1,49 @@
+#pragma once
+// The link-step pane mounted over a document and a window state, as the window mounts it: writes
+// go to the document (one undo step each), state changes to the record, sounds are recorded.
+#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/Session/ProjectDocument.h"
+
+#include <memory>
+
+namespace zv::test {
+
+struct LinkStepHarness {
+    explicit LinkStepHarness(const Project& project)
+        : document([&] {
+              MarkingDocument value;
+              value.project = project;
+              return value;
+          }())
+    {
+        state.workStep = WorkStep::linking;
+        state.toolbarStep = WorkStep::linking;
+        LinkStepCallbacks callbacks;
+        callbacks.write = [this](const Project& changed, const QString& name) {
+            MarkingDocument value = document.value();
+            value.project = changed;
+            document.write(value, name);
+            ++writes;
+        };
+        callbacks.update = [this](const std::function<void(WindowState&)>& change) { change(state); };
+        callbacks.play = [this](GradingSoundCue cue) { sounds.append(cue); };
+        callbacks.recognitionRunning = [this] { return recognizing; };
+        callbacks.confirmLinkRemoval = [this](const QString& text) {
+            confirmations.append(text);
+            return confirm ? confirm() : true;
+        };
+        pane = std::make_unique<LinkStepPane>(document, [this]() -> const WindowState& { return state; }, callbacks);
+    }
+
+    ProjectDocument document;
+    WindowState state;
+    int writes = 0;
+    QList<GradingSoundCue> sounds;
+    bool recognizing = false;
+    std::function<bool()> confirm; // the teacher's answer; confirms when empty
+    QStringList confirmations;
+    std::unique_ptr<LinkStepPane> pane;
+};
+
+} // namespace zv::test
