@@ -1,7 +1,7 @@
 #include "Zervikon/MainWindow/LinkStepMount.h"
 
 #include "Zervikon/MainWindow/ProjectWindowController.h"
-#include "Zervikon/MainWindow/WindowAlerts.h"
+#include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/MainWindow/ProjectWindowContext.h"
 #include "Zervikon/MainWindow/WindowJobs.h"
 
