@@ -2,9 +2,72 @@
 
 #include "Zervikon/Canvas/PaperViewPainting.h"
 
+#include <QFutureWatcher>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace zv {
+
+namespace PaperViewLayersFile {
+
+QImage drawElements(QSize pixels, qreal dpr, const PaperViewState& state, const PaperViewCallbacks& callbacks,
+                    const std::optional<PaperAnnotation>& live)
+{
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.scale(pixels.width() / dpr / state.pageSize.width(), pixels.height() / dpr / state.pageSize.height());
+    PaperViewPainting::paintElements(p, state, callbacks, PaperViewPainting::PaintedElements::allButLive, live);
+    p.end();
+    return layer;
+}
+
+} // namespace PaperViewLayersFile
+
+using namespace PaperViewLayersFile;
+
+PaperViewLayers::~PaperViewLayers() { cancelPendingElements(); }
+
+void PaperViewLayers::deferElements(QObject* context, std::function<void()> arrived)
+{
+    deferContext_ = context;
+    arrived_ = std::move(arrived);
+}
+
+void PaperViewLayers::cancelPendingElements()
+{
+    pendingKey_.reset();
+    if (pending_) {
+        pending_->disconnect();
+        pending_->deleteLater();
+    }
+    pending_ = nullptr;
+}
+
+void PaperViewLayers::startElements(const ElementKey& key, qreal dpr, const PaperViewState& state,
+                                    const PaperViewCallbacks& callbacks)
+{
+    cancelPendingElements();
+    pendingKey_ = key;
+    auto* watcher = new QFutureWatcher<QImage>(deferContext_);
+    pending_ = watcher;
+    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher, [this, watcher] {
+        watcher->deleteLater();
+        if (pending_.data() != static_cast<QFutureWatcherBase*>(watcher) || !pendingKey_)
+            return;
+        pending_ = nullptr;
+        elements_ = watcher->result();
+        elementKey_ = std::move(pendingKey_);
+        pendingKey_.reset();
+        elementsArrived_ = true;
+        ++elementRenders_;
+        if (arrived_)
+            arrived_();
+    });
+    // The painting reads only values: the state and the presence of the callbacks.
+    watcher->setFuture(QtConcurrent::run(drawElements, key.pixels, dpr, state, callbacks, key.live));
+}
 
 bool PaperViewLayers::ElementKey::operator==(const ElementKey& o) const
 {
@@ -70,6 +133,7 @@ PaperViewLayers::GuideKey PaperViewLayers::guideKey(const PaperViewState& state,
 
 void PaperViewLayers::clear()
 {
+    cancelPendingElements();
     elementKey_.reset();
     guideKey_.reset();
     elements_ = QImage();
@@ -125,9 +189,26 @@ void PaperViewLayers::paint(QPainter& painter, QSize pixels, qreal dpr, const Pa
         return;
     }
 
-    bool recompose = frame_.size() != pixels || frameImageGeneration_ != imageGeneration;
+    bool recompose = elementsArrived_ || frame_.size() != pixels || frameImageGeneration_ != imageGeneration;
     ElementKey ekey = elementKey(pixels, state, callbacks);
     if (!elementKey_ || !(*elementKey_ == ekey)) {
+        if (deferContext_ && (!elementKey_ || elements_.size() != pixels)) {
+            if (!pendingKey_ || !(*pendingKey_ == ekey))
+                startElements(ekey, dpr, state, callbacks);
+            // Meanwhile: the last frame stretched, else the paper and the image.
+            if (paintLastFrame(painter, QRectF(QPointF(0, 0), QSizeF(pixels) / dpr)))
+                return;
+            painter.save();
+            viewPainter(painter);
+            if (mode == PaperViewState::Mode::canvas) {
+                painter.fillRect(state.bounds(), state.paperColor());
+                if (state.hasImage && !image.isNull())
+                    drawImage(painter, state.bounds());
+            }
+            painter.restore();
+            return;
+        }
+        cancelPendingElements();
         if (elements_.size() != pixels)
             elements_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         elements_.setDevicePixelRatio(dpr);
@@ -171,6 +252,7 @@ void PaperViewLayers::paint(QPainter& painter, QSize pixels, qreal dpr, const Pa
         p.restore();
         p.end();
         frameImageGeneration_ = imageGeneration;
+        elementsArrived_ = false;
         ++frameComposes_;
     }
 

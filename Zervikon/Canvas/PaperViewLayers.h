@@ -7,15 +7,22 @@
 #include "Zervikon/Canvas/PaperView.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 
+class QFutureWatcherBase;
 class QPainter;
 
 namespace zv {
 
 class PaperViewLayers {
 public:
+    PaperViewLayers() = default;
+    ~PaperViewLayers();
+    PaperViewLayers(const PaperViewLayers&) = delete;
+    PaperViewLayers& operator=(const PaperViewLayers&) = delete;
+
     // Largest device-pixel area kept as cached layers (larger views paint their vectors directly).
     static constexpr qint64 maximumCachedPixels = 24'000'000;
 
@@ -25,6 +32,12 @@ public:
     void paint(QPainter& painter, QSize pixels, qreal dpr, const PaperViewState& state,
                const PaperViewCallbacks& callbacks, const QImage& image, quint64 imageGeneration);
     void clear();
+    // From now on a first element layer, or one at a new size, is drawn off the UI thread; until it
+    // is there the view shows its last frame stretched, or the paper and image alone, and
+    // `arrived` runs on the UI thread (in `context`) when it has come. A changed layer of the same
+    // size is still drawn at once.
+    void deferElements(QObject* context, std::function<void()> arrived);
+    bool isWaitingForElements() const { return pendingKey_.has_value(); }
     // Stretches the last frame over `target` (a zoom in progress); false when there is none.
     bool paintLastFrame(QPainter& painter, const QRectF& target) const;
 
@@ -67,7 +80,16 @@ private:
     static ElementKey elementKey(QSize pixels, const PaperViewState& state, const PaperViewCallbacks& callbacks);
     static GuideKey guideKey(const PaperViewState& state, const PaperViewCallbacks& callbacks);
 
+    void startElements(const ElementKey& key, qreal dpr, const PaperViewState& state,
+                       const PaperViewCallbacks& callbacks);
+    void cancelPendingElements();
+
     std::optional<ElementKey> elementKey_;
+    std::optional<ElementKey> pendingKey_;
+    QPointer<QObject> deferContext_;
+    std::function<void()> arrived_;
+    QPointer<QFutureWatcherBase> pending_;
+    bool elementsArrived_ = false;
     std::optional<GuideKey> guideKey_;
     quint64 frameImageGeneration_ = 0;
     QImage elements_; // transparent

@@ -177,6 +177,12 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
     watcher->setFuture(future);
 }
 
+void ScanPaperView::setDrawsFirstFramesAhead()
+{
+    drawsAhead_ = true;
+    layers_->deferElements(this, [this] { update(); });
+}
+
 void ScanPaperView::paintEvent(QPaintEvent*)
 {
     const QSizeF page = state_.pageSize;
@@ -191,7 +197,7 @@ void ScanPaperView::paintEvent(QPaintEvent*)
     }
     if (screenImage_.size() != pixels && !image_.isNull())
         scaleImageForScreen(pixels);
-    const QImage& shown = screenImage_.isNull() ? image_ : screenImage_;
+    const QImage& shown = screenImage_.isNull() && !drawsAhead_ ? image_ : screenImage_;
     QPainter painter(this);
     layers_->paint(painter, pixels, dpr, state_, callbacks, shown, shownGeneration_);
 }

@@ -552,6 +552,7 @@ void ScanScrollView::prepare(const PageRef& page)
         }
     } else {
         view = new ScanPaperView(stackWidget_);
+        view->setDrawsFirstFramesAhead();
         view->setAccessibleName(QStringLiteral("Leerlingwerk, scanpagina ") + QString::number(page.pageIndex + 1));
         papers_.insert(page, view);
         const qreal m = magnification_;
