@@ -81,7 +81,7 @@ ScanPaperView::ScanPaperView(QWidget* parent) : QWidget(parent), layers_(std::ma
     setFocusPolicy(Qt::ClickFocus);
 }
 
-ScanPaperView::~ScanPaperView() = default;
+ScanPaperView::~ScanPaperView() { PaperViewLayers::releaseOffThread({std::move(image_), std::move(screenImage_)}); }
 
 void ScanPaperView::setState(PaperViewState state)
 {

@@ -24,8 +24,13 @@ struct ButtonFixture {
         button = made ? made : new ScoreMenuButton();
         button->setParent(&window);
         button->move(200, 20);
-        button->setItems({{.title = "Alle scores op deze pagina hierop uitlijnen", .perform = [this] { ran << "align"; }},
-                          {.title = "Score verwijderen", .enabled = false, .perform = [this] { ran << "remove"; }}});
+        NativeActionMenu::Item align, remove;
+        align.title = "Alle scores op deze pagina hierop uitlijnen";
+        align.perform = [this] { ran << "align"; };
+        remove.title = "Score verwijderen";
+        remove.enabled = false;
+        remove.perform = [this] { ran << "remove"; };
+        button->setItems({align, remove});
         button->menu().runMenu = [this](QMenu& menu, const QPoint&) {
             ++openings;
             openedTint = button->menu().tint.value_or(QColor());
