@@ -1,7 +1,9 @@
 #include "Zervikon/Canvas/PaperViewLayers.h"
 
 #include "Zervikon/Canvas/PaperViewPainting.h"
+#include "Platform/Tasks/BackgroundPriority.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPainter>
 #include <QThreadPool>
@@ -91,6 +93,20 @@ PaperViewLayers::~PaperViewLayers()
     releaseOffThread({std::move(elements_), std::move(frame_)});
 }
 
+QThreadPool& PaperViewLayers::drawingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        // Tasks draw text: they finish while the application and its fonts still exist.
+        qAddPostRoutine([] { drawingPool().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
+void PaperViewLayers::beginDrawingTask() { BackgroundPriority::lowerCurrentThread(); }
+
 void PaperViewLayers::releaseOffThread(QList<QImage> images)
 {
     images.removeIf([](const QImage& image) { return image.isNull() || !image.isDetached(); });
@@ -143,7 +159,8 @@ void PaperViewLayers::startPending(Pending pending, qreal dpr, const PaperViewSt
             arrived_();
     });
     // The drawing reads only values: the state, the image and the presence of the callbacks.
-    watcher->setFuture(QtConcurrent::run([key, dpr, state, callbacks, image, elements]() {
+    watcher->setFuture(QtConcurrent::run(&drawingPool(), [key, dpr, state, callbacks, image, elements]() {
+        beginDrawingTask();
         DrawnLayers drawn;
         drawn.drewElements = elements.isNull();
         drawn.elements = elements.isNull() ? drawElements(key.pixels, dpr, state, callbacks, key.live) : elements;

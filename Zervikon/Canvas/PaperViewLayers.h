@@ -12,6 +12,7 @@
 #include <functional>
 
 class QFutureWatcherBase;
+class QThreadPool;
 class QPainter;
 
 namespace zv {
@@ -48,6 +49,11 @@ public:
     // Lets the last copies of large images go on a worker thread (freeing tens of megabytes takes
     // milliseconds on the UI thread).
     static void releaseOffThread(QList<QImage> images);
+    // The threads that draw page frames and scale page images ahead: two, each yielding the
+    // processor to the UI thread.
+    static QThreadPool& drawingPool();
+    // Called first by every task of the drawing pool.
+    static void beginDrawingTask();
 
     // The element dragged live over the cached layers (left out of them), if any.
     static std::optional<PaperAnnotation> liveElement(const PaperViewState& state);

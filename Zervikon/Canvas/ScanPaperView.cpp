@@ -161,7 +161,8 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
     const QImage source = image_;
     QPointer<ScanPaperView> self(this);
     // Scaled on the pool; applied only to the same image at the same size.
-    auto future = QtConcurrent::run([source, pixels] {
+    auto future = QtConcurrent::run(&PaperViewLayers::drawingPool(), [source, pixels] {
+        PaperViewLayers::beginDrawingTask();
         return source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     });
     auto* watcher = new QFutureWatcher<QImage>(this);
