@@ -99,6 +99,15 @@ struct PaperBoundaryPress {
     bool dragged = false;
 };
 
+// Calls a callback through a copy of it, so that a host that replaces the callbacks from inside
+// the call (rendering anew when the callback has changed the project) cannot destroy the running
+// function.
+template <class F, class... Args> decltype(auto) invokeCallback(const F& callback, Args&&... args)
+{
+    const F running = callback;
+    return running(std::forward<Args>(args)...);
+}
+
 struct PaperViewCallbacks {
     std::function<void(QPointF)> onMark;
     std::function<void(QPointF, std::optional<QPointF>, bool)> onPlaceQuestion;

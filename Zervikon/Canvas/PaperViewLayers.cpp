@@ -1,10 +1,173 @@
 #include "Zervikon/Canvas/PaperViewLayers.h"
 
 #include "Zervikon/Canvas/PaperViewPainting.h"
+#include "Platform/Tasks/BackgroundPriority.h"
 
+#include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace zv {
+
+namespace PaperViewLayersFile {
+
+void drawPageImage(QPainter& p, const QImage& image, QSize pixels, qreal dpr, const QRectF& bounds)
+{
+    p.save();
+    if (image.size() == pixels) {
+        p.resetTransform();
+        QImage exact = image;
+        exact.setDevicePixelRatio(dpr);
+        p.drawImage(QPointF(0, 0), exact);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(bounds, image);
+    }
+    p.restore();
+}
+
+void scaleToView(QPainter& p, QSize pixels, qreal dpr, const PaperViewState& state)
+{
+    p.scale(pixels.width() / dpr / state.pageSize.width(), pixels.height() / dpr / state.pageSize.height());
+}
+
+QImage drawElements(QSize pixels, qreal dpr, const PaperViewState& state, const PaperViewCallbacks& callbacks,
+                    const std::optional<PaperAnnotation>& live, QImage reuse = {})
+{
+    QImage layer = reuse.size() == pixels ? std::move(reuse) : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    scaleToView(p, pixels, dpr, state);
+    PaperViewPainting::paintElements(p, state, callbacks, PaperViewPainting::PaintedElements::allButLive, live);
+    p.end();
+    return layer;
+}
+
+// The frame: paper and image (canvas mode), the element layer, then the guides.
+QImage composeFrame(QSize pixels, qreal dpr, const PaperViewState& state, const PaperViewCallbacks& callbacks,
+                    const QImage& image, const QImage& elements, QImage reuse = {})
+{
+    const PaperViewState::Mode mode = state.mode();
+    const bool opaque = mode == PaperViewState::Mode::canvas;
+    QImage frame = reuse.size() == pixels && reuse.hasAlphaChannel() != opaque
+                       ? std::move(reuse)
+                       : QImage(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(dpr);
+    if (!opaque)
+        frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    p.save();
+    scaleToView(p, pixels, dpr, state);
+    if (opaque) {
+        p.fillRect(state.bounds(), state.paperColor());
+        if (state.hasImage && !image.isNull())
+            drawPageImage(p, image, pixels, dpr, state.bounds());
+    }
+    p.restore();
+    if (elements.size() == pixels)
+        p.drawImage(QPointF(0, 0), elements);
+    p.save();
+    scaleToView(p, pixels, dpr, state);
+    if (mode == PaperViewState::Mode::guideOnly || mode == PaperViewState::Mode::correctionOverlay || state.hasImage)
+        PaperViewPainting::paintGuides(p, state, callbacks);
+    p.restore();
+    p.end();
+    return frame;
+}
+
+struct DrawnLayers {
+    QImage elements, frame;
+    bool drewElements = false;
+};
+
+} // namespace PaperViewLayersFile
+
+using namespace PaperViewLayersFile;
+
+PaperViewLayers::~PaperViewLayers()
+{
+    cancelPending();
+    releaseOffThread({std::move(elements_), std::move(frame_)});
+}
+
+QThreadPool& PaperViewLayers::drawingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        // Tasks draw text: they finish while the application and its fonts still exist.
+        qAddPostRoutine([] { drawingPool().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
+
+void PaperViewLayers::beginDrawingTask() { BackgroundPriority::lowerCurrentThread(); }
+
+void PaperViewLayers::releaseOffThread(QList<QImage> images)
+{
+    images.removeIf([](const QImage& image) { return image.isNull() || !image.isDetached(); });
+    if (!images.isEmpty())
+        QThreadPool::globalInstance()->start([images = std::move(images)] {});
+}
+
+void PaperViewLayers::deferElements(QObject* context, std::function<void()> arrived)
+{
+    deferContext_ = context;
+    arrived_ = std::move(arrived);
+}
+
+void PaperViewLayers::cancelPending()
+{
+    pending_.reset();
+    if (watcher_) {
+        watcher_->disconnect();
+        watcher_->deleteLater();
+    }
+    watcher_ = nullptr;
+}
+
+void PaperViewLayers::startPending(Pending pending, qreal dpr, const PaperViewState& state,
+                                   const PaperViewCallbacks& callbacks, const QImage& image)
+{
+    cancelPending();
+    const ElementKey key = pending.elements;
+    const bool reuseElements = elementKey_ && *elementKey_ == key && elements_.size() == key.pixels;
+    const QImage elements = reuseElements ? elements_ : QImage();
+    pending_ = std::move(pending);
+    auto* watcher = new QFutureWatcher<DrawnLayers>(deferContext_);
+    watcher_ = watcher;
+    QObject::connect(watcher, &QFutureWatcher<DrawnLayers>::finished, watcher, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher_.data() != static_cast<QFutureWatcherBase*>(watcher) || !pending_)
+            return;
+        watcher_ = nullptr;
+        DrawnLayers drawn = watcher->result();
+        elements_ = std::move(drawn.elements);
+        frame_ = std::move(drawn.frame);
+        elementKey_ = std::move(pending_->elements);
+        guideKey_ = std::move(pending_->guides);
+        frameImageGeneration_ = pending_->imageGeneration;
+        pending_.reset();
+        if (drawn.drewElements)
+            ++elementRenders_;
+        ++frameComposes_;
+        if (arrived_)
+            arrived_();
+    });
+    // The drawing reads only values: the state, the image and the presence of the callbacks.
+    watcher->setFuture(QtConcurrent::run(&drawingPool(), [key, dpr, state, callbacks, image, elements]() {
+        beginDrawingTask();
+        DrawnLayers drawn;
+        drawn.drewElements = elements.isNull();
+        drawn.elements = elements.isNull() ? drawElements(key.pixels, dpr, state, callbacks, key.live) : elements;
+        drawn.frame = composeFrame(key.pixels, dpr, state, callbacks, image, drawn.elements);
+        return drawn;
+    }));
+}
 
 bool PaperViewLayers::ElementKey::operator==(const ElementKey& o) const
 {
@@ -70,6 +233,7 @@ PaperViewLayers::GuideKey PaperViewLayers::guideKey(const PaperViewState& state,
 
 void PaperViewLayers::clear()
 {
+    cancelPending();
     elementKey_.reset();
     guideKey_.reset();
     elements_ = QImage();
@@ -96,19 +260,6 @@ void PaperViewLayers::paint(QPainter& painter, QSize pixels, qreal dpr, const Pa
     const qreal sx = pixels.width() / dpr / page.width(), sy = pixels.height() / dpr / page.height();
     const PaperViewState::Mode mode = state.mode();
     const auto viewPainter = [&](QPainter& p) { p.scale(sx, sy); };
-    const auto drawImage = [&](QPainter& p, const QRectF& bounds) {
-        p.save();
-        if (image.size() == pixels) {
-            p.resetTransform();
-            QImage exact = image;
-            exact.setDevicePixelRatio(dpr);
-            p.drawImage(QPointF(0, 0), exact);
-        } else {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.drawImage(bounds, image);
-        }
-        p.restore();
-    };
 
     if (qint64(pixels.width()) * pixels.height() > maximumCachedPixels) {
         clear();
@@ -125,51 +276,43 @@ void PaperViewLayers::paint(QPainter& painter, QSize pixels, qreal dpr, const Pa
         return;
     }
 
-    bool recompose = frame_.size() != pixels || frameImageGeneration_ != imageGeneration;
     ElementKey ekey = elementKey(pixels, state, callbacks);
-    if (!elementKey_ || !(*elementKey_ == ekey)) {
-        if (elements_.size() != pixels)
-            elements_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        elements_.setDevicePixelRatio(dpr);
-        elements_.fill(Qt::transparent);
-        QPainter p(&elements_);
-        viewPainter(p);
-        PaperViewPainting::paintElements(p, state, callbacks, PaperViewPainting::PaintedElements::allButLive,
-                                         ekey.live);
-        p.end();
+    GuideKey gkey = guideKey(state, callbacks);
+    const bool elementsCurrent = elementKey_ && *elementKey_ == ekey;
+    const bool frameCurrent = elementsCurrent && guideKey_ && *guideKey_ == gkey && frame_.size() == pixels &&
+                              frameImageGeneration_ == imageGeneration;
+    // A first frame, a frame at a new size or with a new image is drawn off the UI thread when
+    // deferring; a changed element or guide of a frame at its size stays immediate.
+    const bool sameSizeEdit = elementKey_ && elements_.size() == pixels && frame_.size() == pixels &&
+                              frameImageGeneration_ == imageGeneration;
+    if (deferContext_ && !frameCurrent && !sameSizeEdit) {
+        const bool alreadyPending = pending_ && pending_->elements == ekey && pending_->guides == gkey &&
+                                    pending_->imageGeneration == imageGeneration;
+        if (!alreadyPending)
+            startPending(Pending{ekey, gkey, imageGeneration}, dpr, state, callbacks, image);
+        // Meanwhile: the last frame (stretched to the new size), else the paper alone.
+        if (paintLastFrame(painter, QRectF(QPointF(0, 0), QSizeF(pixels) / dpr)))
+            return;
+        if (mode == PaperViewState::Mode::canvas) {
+            painter.save();
+            viewPainter(painter);
+            painter.fillRect(state.bounds(), state.paperColor());
+            painter.restore();
+        }
+        return;
+    }
+    if (!frameCurrent)
+        cancelPending();
+
+    bool recompose = !frameCurrent;
+    if (!elementsCurrent) {
+        elements_ = drawElements(pixels, dpr, state, callbacks, ekey.live, std::move(elements_));
         elementKey_ = std::move(ekey);
         ++elementRenders_;
-        recompose = true;
     }
-    GuideKey gkey = guideKey(state, callbacks);
-    if (!guideKey_ || !(*guideKey_ == gkey)) {
-        guideKey_ = std::move(gkey);
-        recompose = true;
-    }
+    guideKey_ = std::move(gkey);
     if (recompose) {
-        const bool opaque = mode == PaperViewState::Mode::canvas;
-        if (frame_.size() != pixels || frame_.hasAlphaChannel() == opaque)
-            frame_ = QImage(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-        frame_.setDevicePixelRatio(dpr);
-        if (!opaque)
-            frame_.fill(Qt::transparent);
-        QPainter p(&frame_);
-        p.save();
-        viewPainter(p);
-        if (opaque) {
-            p.fillRect(state.bounds(), state.paperColor());
-            if (state.hasImage && !image.isNull())
-                drawImage(p, state.bounds());
-        }
-        p.restore();
-        p.drawImage(QPointF(0, 0), elements_);
-        p.save();
-        viewPainter(p);
-        if (mode == PaperViewState::Mode::guideOnly || mode == PaperViewState::Mode::correctionOverlay ||
-            state.hasImage)
-            PaperViewPainting::paintGuides(p, state, callbacks);
-        p.restore();
-        p.end();
+        frame_ = composeFrame(pixels, dpr, state, callbacks, image, elements_, std::move(frame_));
         frameImageGeneration_ = imageGeneration;
         ++frameComposes_;
     }

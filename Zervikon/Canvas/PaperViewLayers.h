@@ -7,15 +7,23 @@
 #include "Zervikon/Canvas/PaperView.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 
+class QFutureWatcherBase;
+class QThreadPool;
 class QPainter;
 
 namespace zv {
 
 class PaperViewLayers {
 public:
+    PaperViewLayers() = default;
+    ~PaperViewLayers();
+    PaperViewLayers(const PaperViewLayers&) = delete;
+    PaperViewLayers& operator=(const PaperViewLayers&) = delete;
+
     // Largest device-pixel area kept as cached layers (larger views paint their vectors directly).
     static constexpr qint64 maximumCachedPixels = 24'000'000;
 
@@ -25,12 +33,27 @@ public:
     void paint(QPainter& painter, QSize pixels, qreal dpr, const PaperViewState& state,
                const PaperViewCallbacks& callbacks, const QImage& image, quint64 imageGeneration);
     void clear();
+    // From now on a first frame, a frame at a new size and a frame with a new image are drawn off
+    // the UI thread; until one is there the view shows its last frame (stretched), or the paper
+    // alone, and `arrived` runs on the UI thread (in `context`) when it has come. A changed element
+    // or guide of a frame at its size is still drawn at once.
+    void deferElements(QObject* context, std::function<void()> arrived);
+    bool isDrawingAhead() const { return pending_.has_value(); }
     // Stretches the last frame over `target` (a zoom in progress); false when there is none.
     bool paintLastFrame(QPainter& painter, const QRectF& target) const;
 
     // How often the element layer and the frame were drawn (for tests and the benchmark).
     int elementRenders() const { return elementRenders_; }
     int frameComposes() const { return frameComposes_; }
+
+    // Lets the last copies of large images go on a worker thread (freeing tens of megabytes takes
+    // milliseconds on the UI thread).
+    static void releaseOffThread(QList<QImage> images);
+    // The threads that draw page frames and scale page images ahead: two, each yielding the
+    // processor to the UI thread.
+    static QThreadPool& drawingPool();
+    // Called first by every task of the drawing pool.
+    static void beginDrawingTask();
 
     // The element dragged live over the cached layers (left out of them), if any.
     static std::optional<PaperAnnotation> liveElement(const PaperViewState& state);
@@ -67,7 +90,21 @@ private:
     static ElementKey elementKey(QSize pixels, const PaperViewState& state, const PaperViewCallbacks& callbacks);
     static GuideKey guideKey(const PaperViewState& state, const PaperViewCallbacks& callbacks);
 
+    // What a frame drawn off the UI thread is being drawn for.
+    struct Pending {
+        ElementKey elements;
+        GuideKey guides;
+        quint64 imageGeneration = 0;
+    };
+    void startPending(Pending pending, qreal dpr, const PaperViewState& state, const PaperViewCallbacks& callbacks,
+                      const QImage& image);
+    void cancelPending();
+
     std::optional<ElementKey> elementKey_;
+    std::optional<Pending> pending_;
+    QPointer<QObject> deferContext_;
+    std::function<void()> arrived_;
+    QPointer<QFutureWatcherBase> watcher_;
     std::optional<GuideKey> guideKey_;
     quint64 frameImageGeneration_ = 0;
     QImage elements_; // transparent

@@ -1,5 +1,7 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 
+#include <QThreadPool>
+
 namespace zv {
 
 ScanPageSizeCache::ScanPageSizeCache() = default;
@@ -87,9 +89,17 @@ QString ScanPageSizeCache::imageKey(const PageRef& page, bool inverted) const
            QString::number(page.pageIndex) + u'/' + (inverted ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+ScanPageSizeCache::RecentImage::~RecentImage()
+{
+    constexpr qsizetype freedHere = 1024 * 1024;
+    if (isNull() || sizeInBytes() < freedHere)
+        return;
+    QThreadPool::globalInstance()->start([image = QImage(std::move(static_cast<QImage&>(*this)))] {});
+}
+
 void ScanPageSizeCache::storeImage(const QString& key, const QImage& image)
 {
-    recentImages_.insert(key, new QImage(image), imageCost(image));
+    recentImages_.insert(key, new RecentImage(image), imageCost(image));
 }
 
 } // namespace zv

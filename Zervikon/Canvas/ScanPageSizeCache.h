@@ -54,7 +54,15 @@ public:
 
     const QHash<QUuid, Scan>& scans() const { return scans_; }
     ScanPreviewRenderer& renderer() { return renderer_; }
-    QCache<QString, QImage>& recentImages() { return recentImages_; }
+    // A cached page image; the last copy of a dropped one is freed off the UI thread (a full-size
+    // page image is tens of megabytes).
+    struct RecentImage : QImage {
+        explicit RecentImage(const QImage& image) : QImage(image) {}
+        RecentImage(const RecentImage&) = delete;
+        RecentImage& operator=(const RecentImage&) = delete;
+        ~RecentImage();
+    };
+    QCache<QString, RecentImage>& recentImages() { return recentImages_; }
     // Stores `image` in `recentImages` at its cost.
     void storeImage(const QString& key, const QImage& image);
     static qsizetype imageCost(const QImage& image) { return image.bytesPerLine() * qsizetype(image.height()); }
@@ -66,7 +74,7 @@ private:
     QHash<QUuid, Scan> scans_;
     QObject context_; // guards the measurements' results; goes before the renderer
     ScanPreviewRenderer renderer_;
-    QCache<QString, QImage> recentImages_{recentImagesCostLimit};
+    QCache<QString, RecentImage> recentImages_{recentImagesCostLimit};
     int measureOpens_ = 0;
 };
 

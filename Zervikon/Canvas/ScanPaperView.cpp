@@ -81,7 +81,7 @@ ScanPaperView::ScanPaperView(QWidget* parent) : QWidget(parent), layers_(std::ma
     setFocusPolicy(Qt::ClickFocus);
 }
 
-ScanPaperView::~ScanPaperView() = default;
+ScanPaperView::~ScanPaperView() { PaperViewLayers::releaseOffThread({std::move(image_), std::move(screenImage_)}); }
 
 void ScanPaperView::setState(PaperViewState state)
 {
@@ -161,7 +161,8 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
     const QImage source = image_;
     QPointer<ScanPaperView> self(this);
     // Scaled on the pool; applied only to the same image at the same size.
-    auto future = QtConcurrent::run([source, pixels] {
+    auto future = QtConcurrent::run(&PaperViewLayers::drawingPool(), [source, pixels] {
+        PaperViewLayers::beginDrawingTask();
         return source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     });
     auto* watcher = new QFutureWatcher<QImage>(this);
@@ -175,6 +176,12 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
         update();
     });
     watcher->setFuture(future);
+}
+
+void ScanPaperView::setDrawsFirstFramesAhead()
+{
+    drawsAhead_ = true;
+    layers_->deferElements(this, [this] { update(); });
 }
 
 void ScanPaperView::paintEvent(QPaintEvent*)
@@ -191,7 +198,7 @@ void ScanPaperView::paintEvent(QPaintEvent*)
     }
     if (screenImage_.size() != pixels && !image_.isNull())
         scaleImageForScreen(pixels);
-    const QImage& shown = screenImage_.isNull() ? image_ : screenImage_;
+    const QImage& shown = screenImage_.isNull() && !drawsAhead_ ? image_ : screenImage_;
     QPainter painter(this);
     layers_->paint(painter, pixels, dpr, state_, callbacks, shown, shownGeneration_);
 }

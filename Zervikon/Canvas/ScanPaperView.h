@@ -87,6 +87,10 @@ public:
     QPointF viewFromWindow(QPointF windowPoint) const;
     // While the host changes the zoom, the last frame is stretched instead of drawn anew.
     void setZoomSettling(bool settling);
+    // For a view that scrolls into sight: its first frame at a size is drawn off the UI thread,
+    // and the page image shows only once its screen copy is there (never stretched from full size).
+    void setDrawsFirstFramesAhead();
+    bool drawsFirstFramesAhead() const { return drawsAhead_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -137,6 +141,7 @@ private:
     QTimer* guideAutoscroll_ = nullptr;
     QPointer<QMenu> scoreMenu_;
     bool zoomSettling_ = false;
+    bool drawsAhead_ = false;
 };
 
 } // namespace zv

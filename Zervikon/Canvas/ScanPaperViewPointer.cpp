@@ -80,7 +80,7 @@ void ScanPaperView::press(QMouseEvent* event, int clickCount)
     cancelInteraction(true, clickCount >= 2 || control);
     if (clickCount == 1)
         firstClickPlacedMark_ = false;
-    if (callbacks.commitOpenComment && callbacks.commitOpenComment()) {
+    if (callbacks.commitOpenComment && invokeCallback(callbacks.commitOpenComment)) {
         swallowRelease_ = true;
         return;
     }
@@ -113,7 +113,7 @@ void ScanPaperView::press(QMouseEvent* event, int clickCount)
                 startsPress = false;
             } else if (mods & Qt::AltModifier) {
                 if (callbacks.onResetQuestionWidth)
-                    callbacks.onResetQuestionWidth(*part);
+                    invokeCallback(callbacks.onResetQuestionWidth, *part);
                 return;
             } else if (firstClickPlacedMark_) {
                 return;
@@ -161,13 +161,13 @@ void ScanPaperView::press(QMouseEvent* event, int clickCount)
         if (hit && !scoreGrab) {
             cancelAdjacentMarks();
             if (callbacks.onQuestionGuidePress)
-                callbacks.onQuestionGuidePress();
+                invokeCallback(callbacks.onQuestionGuidePress);
             QuestionGuideHandle handle = hit->handle;
             if (handle.kind == QuestionGuideHandle::Kind::move && hit->part && clickCount == 2) {
                 if (callbacks.onResetQuestionWidth)
-                    callbacks.onResetQuestionWidth(*hit->part);
+                    invokeCallback(callbacks.onResetQuestionWidth, *hit->part);
                 if (callbacks.onQuestionGuideRelease)
-                    callbacks.onQuestionGuideRelease();
+                    invokeCallback(callbacks.onQuestionGuideRelease);
                 return;
             }
             if (handle.kind == QuestionGuideHandle::Kind::move && (mods & Qt::ShiftModifier))
@@ -199,7 +199,7 @@ void ScanPaperView::press(QMouseEvent* event, int clickCount)
         placesQuestion = true;
         if (!callbacks.onMark) {
             if (callbacks.onQuestionGuidePress)
-                callbacks.onQuestionGuidePress();
+                invokeCallback(callbacks.onQuestionGuidePress);
             holdsGuide = true;
         }
     }
@@ -236,17 +236,17 @@ void ScanPaperView::dragElement(QPointF widgetPoint, Qt::KeyboardModifiers modif
         if (!p.holdsQuestionGuide) {
             p.holdsQuestionGuide = true;
             if (callbacks.onQuestionGuidePress)
-                callbacks.onQuestionGuidePress();
+                invokeCallback(callbacks.onQuestionGuidePress);
         }
         if (callbacks.onPlaceQuestion && state_.press)
-            callbacks.onPlaceQuestion(state_.unitPoint(state_.press->pagePoint), window, false);
+            invokeCallback(callbacks.onPlaceQuestion, state_.unitPoint(state_.press->pagePoint), window, false);
         return;
     }
     if (!p.frame || !p.annotation)
         return;
     const QPointF point = toView(widgetPoint);
     if (const auto transfer = annotationTransfer(point, window, false);
-        transfer && callbacks.onTransferAnnotation && callbacks.onTransferAnnotation(*transfer)) {
+        transfer && callbacks.onTransferAnnotation && invokeCallback(callbacks.onTransferAnnotation, *transfer)) {
         if (state_.press) {
             state_.press->origin.reset();
             state_.press->snappedCenterX.reset();
@@ -327,7 +327,7 @@ void ScanPaperView::dragGuidePress(QPointF widgetPoint)
         const QuestionBoundaryEdge direction = window.y() > previous.y() ? QuestionBoundaryEdge::end
                                                                          : QuestionBoundaryEdge::start;
         if (bp.handle.kind == QuestionGuideHandle::Kind::move || bp.handle.edge == direction)
-            callbacks.onQuestionGuideAutoscroll(direction, window);
+            invokeCallback(callbacks.onQuestionGuideAutoscroll, direction, window);
     }
     if (bp.partIndex && !guideAutoscroll_) {
         guideAutoscroll_ = new QTimer(this);
@@ -353,10 +353,10 @@ void ScanPaperView::guideAutoscrollTick()
     const PaperBoundaryPress& bp = *state_.boundaryPress;
     if (callbacks.onQuestionGuideAutoscroll) {
         if (bp.handle.kind == QuestionGuideHandle::Kind::move) {
-            callbacks.onQuestionGuideAutoscroll(QuestionBoundaryEdge::start, bp.pointer);
-            callbacks.onQuestionGuideAutoscroll(QuestionBoundaryEdge::end, bp.pointer);
+            invokeCallback(callbacks.onQuestionGuideAutoscroll, QuestionBoundaryEdge::start, bp.pointer);
+            invokeCallback(callbacks.onQuestionGuideAutoscroll, QuestionBoundaryEdge::end, bp.pointer);
         } else {
-            callbacks.onQuestionGuideAutoscroll(bp.handle.edge, bp.pointer);
+            invokeCallback(callbacks.onQuestionGuideAutoscroll, bp.handle.edge, bp.pointer);
         }
     }
     if (state_.boundaryPress)
@@ -371,13 +371,14 @@ void ScanPaperView::reportGuide(bool finished)
     const QPointF anchor = bp.pointer - bp.offset;
     if (bp.partIndex) {
         if (callbacks.onQuestionGuideDrag)
-            callbacks.onQuestionGuideDrag(bp.handle, *bp.partIndex, anchor, bp.pointer, finished);
+            invokeCallback(callbacks.onQuestionGuideDrag, bp.handle, *bp.partIndex, anchor, bp.pointer, finished);
         return;
     }
     if (bp.headerField && bp.headerBox) {
         const std::optional<QRectF> preview =
             callbacks.onExamHeaderDrag
-                ? callbacks.onExamHeaderDrag(*bp.headerField, bp.handle, *bp.headerBox, anchor, finished)
+                ? invokeCallback(callbacks.onExamHeaderDrag, *bp.headerField, bp.handle, *bp.headerBox, anchor,
+                                 finished)
                 : std::nullopt;
         if (state_.boundaryPress)
             state_.boundaryPress->previewRegion = preview;
@@ -411,7 +412,7 @@ void ScanPaperView::leftRelease(QMouseEvent* event)
             update();
         }
         if (callbacks.onQuestionGuideRelease)
-            callbacks.onQuestionGuideRelease();
+            invokeCallback(callbacks.onQuestionGuideRelease);
         return;
     }
     if (!state_.press)
@@ -422,28 +423,28 @@ void ScanPaperView::leftRelease(QMouseEvent* event)
     if (p.dragged)
         transfer = annotationTransfer(point, window, true);
     cancelInteraction(false, false);
-    if (transfer && callbacks.onTransferAnnotation && callbacks.onTransferAnnotation(*transfer))
+    if (transfer && callbacks.onTransferAnnotation && invokeCallback(callbacks.onTransferAnnotation, *transfer))
         return;
     if (p.origin && p.annotation) {
         const PaperAnnotation& a = *p.annotation;
         switch (a.kind) {
         case PaperAnnotation::Kind::score:
             if (callbacks.onMoveScore)
-                callbacks.onMoveScore(a.question, *p.origin, p.snappedCenterX);
+                invokeCallback(callbacks.onMoveScore, a.question, *p.origin, p.snappedCenterX);
             break;
         case PaperAnnotation::Kind::comment:
             if (a.comment.kind == CommentTarget::Kind::mark && callbacks.onMoveComment)
-                callbacks.onMoveComment(a.comment.mark, *p.origin);
+                invokeCallback(callbacks.onMoveComment, a.comment.mark, *p.origin);
             else if (a.comment.kind == CommentTarget::Kind::score && callbacks.onMoveScoreComment)
-                callbacks.onMoveScoreComment(a.comment.question, *p.origin);
+                invokeCallback(callbacks.onMoveScoreComment, a.comment.question, *p.origin);
             break;
         case PaperAnnotation::Kind::stroke:
             if (callbacks.onMoveStroke)
-                callbacks.onMoveStroke(a.mark, *p.origin);
+                invokeCallback(callbacks.onMoveStroke, a.mark, *p.origin);
             break;
         case PaperAnnotation::Kind::paper:
             if (callbacks.onMovePaperAnnotation)
-                callbacks.onMovePaperAnnotation(a.paperKind, p.origin);
+                invokeCallback(callbacks.onMovePaperAnnotation, a.paperKind, p.origin);
             break;
         }
         if (rect().contains(widgetPoint.toPoint()))
@@ -454,12 +455,12 @@ void ScanPaperView::leftRelease(QMouseEvent* event)
     if (p.placesQuestion && (movedAway || !callbacks.onMark)) {
         if (movedAway) {
             if (callbacks.onPlaceQuestion)
-                callbacks.onPlaceQuestion(state_.unitPoint(p.pagePoint), window, true);
+                invokeCallback(callbacks.onPlaceQuestion, state_.unitPoint(p.pagePoint), window, true);
         } else if (state_.bounds().contains(point) && callbacks.onPlaceQuestion) {
-            callbacks.onPlaceQuestion(state_.unitPoint(point), std::nullopt, true);
+            invokeCallback(callbacks.onPlaceQuestion, state_.unitPoint(point), std::nullopt, true);
         }
         if (p.holdsQuestionGuide && callbacks.onQuestionGuideRelease)
-            callbacks.onQuestionGuideRelease();
+            invokeCallback(callbacks.onQuestionGuideRelease);
         return;
     }
     if (movedAway || !state_.bounds().contains(point))
@@ -469,7 +470,7 @@ void ScanPaperView::leftRelease(QMouseEvent* event)
     if (!p.annotation) {
         if (p.clickCount == 1 && callbacks.onMark) {
             firstClickPlacedMark_ = true;
-            callbacks.onMark(state_.unitPoint(point));
+            invokeCallback(callbacks.onMark, state_.unitPoint(point));
         }
         return;
     }
@@ -494,7 +495,7 @@ void ScanPaperView::leftRelease(QMouseEvent* event)
         break;
     case PaperAnnotation::Kind::paper:
         if (a.paperKind == ExamPaperAnnotationKind::footer && callbacks.onMovePaperAnnotation)
-            callbacks.onMovePaperAnnotation(ExamPaperAnnotationKind::footer, std::nullopt);
+            invokeCallback(callbacks.onMovePaperAnnotation, ExamPaperAnnotationKind::footer, std::nullopt);
         break;
     }
 }
@@ -506,7 +507,7 @@ void ScanPaperView::rightPress(QMouseEvent* event)
         return;
     }
     cancelInteraction(true, true);
-    if (callbacks.commitOpenComment && callbacks.commitOpenComment())
+    if (callbacks.commitOpenComment && invokeCallback(callbacks.commitOpenComment))
         return;
     const QPointF point = toView(event->position());
     if (!showScoreMenu(point, event->globalPosition().toPoint()))
@@ -532,7 +533,7 @@ bool ScanPaperView::showScoreMenu(QPointF point, QPoint globalPoint)
     align->setEnabled(others);
     connect(align, &QAction::triggered, this, [this, question] {
         if (callbacks.onAlignScores)
-            callbacks.onAlignScores(question);
+            invokeCallback(callbacks.onAlignScores, question);
     });
     scoreMenu_ = menu;
     menu->popup(globalPoint);
@@ -546,15 +547,15 @@ void ScanPaperView::remove(QPointF point)
     if (const auto comment = PaperView::commentAt(state_, point)) {
         if (comment->kind == CommentTarget::Kind::mark) {
             if (callbacks.onRemoveComment)
-                callbacks.onRemoveComment(comment->mark);
+                invokeCallback(callbacks.onRemoveComment, comment->mark);
         } else if (comment->kind == CommentTarget::Kind::score && callbacks.onSaveScoreComment) {
-            callbacks.onSaveScoreComment(comment->question, QString());
+            invokeCallback(callbacks.onSaveScoreComment, comment->question, QString());
         }
         return;
     }
     if (const auto stroke = PaperView::existingStroke(state_, point)) {
         if (callbacks.onRemoveMark)
-            callbacks.onRemoveMark(*stroke);
+            invokeCallback(callbacks.onRemoveMark, *stroke);
         return;
     }
     if (!callbacks.onRemoveGuide)
@@ -582,7 +583,7 @@ void ScanPaperView::remove(QPointF point)
                 break;
             }
         }
-    callbacks.onRemoveGuide(part, field);
+    invokeCallback(callbacks.onRemoveGuide, part, field);
 }
 
 void ScanPaperView::deferAdjacentMark(const QUuid& id)
@@ -621,7 +622,7 @@ void ScanPaperView::deferAdjacentMark(const QUuid& id)
             return;
         if (const auto next =
                 PDFSupport::adjacentCorrectionGlyph(PaperView::location(state_, *clicked), occupied, state_.bounds()))
-            callbacks.onMark(state_.unitPoint(*next));
+            invokeCallback(callbacks.onMark, state_.unitPoint(*next));
     });
     timer->start();
 }
@@ -649,7 +650,7 @@ void ScanPaperView::centerScoreOnMargin(const QString& question, const QRectF& f
         const bool off = std::abs(state_.unitPoint(frame.center()).x() - *centre) > 1e-6;
         const bool stale = label.score.origin && label.score.snappedCenterX != centre;
         if (off || stale)
-            callbacks.onMoveScore(question, origin, centre);
+            invokeCallback(callbacks.onMoveScore, question, origin, centre);
         return;
     }
 }
@@ -714,7 +715,7 @@ void ScanPaperView::cancelInteraction(bool releaseGuide, bool cancelDeferredMark
     state_.press.reset();
     state_.boundaryPress.reset();
     if (release && callbacks.onQuestionGuideRelease)
-        callbacks.onQuestionGuideRelease();
+        invokeCallback(callbacks.onQuestionGuideRelease);
     if (redraw) {
         update();
         unsetCursor();

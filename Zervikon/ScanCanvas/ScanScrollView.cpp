@@ -310,7 +310,7 @@ void ScanScrollView::configure(ScanPaperView* view, const PageRef& page)
     if (cb.onMark)
         c.onMark = [self, page](QPointF p) {
             if (self && self->callbacks_.onMark)
-                self->callbacks_.onMark(page, p);
+                invokeCallback(self->callbacks_.onMark, page, p);
         };
     if (cb.onPlaceQuestion)
         c.onPlaceQuestion = [self, page](QPointF start, std::optional<QPointF> pointer, bool finished) {
@@ -323,22 +323,22 @@ void ScanScrollView::configure(ScanPaperView* view, const PageRef& page)
     if (cb.onMoveScore)
         c.onMoveScore = [self, page](QString q, QPointF p, std::optional<double> x) {
             if (self && self->callbacks_.onMoveScore)
-                self->callbacks_.onMoveScore(q, page, p, x);
+                invokeCallback(self->callbacks_.onMoveScore, q, page, p, x);
         };
     if (cb.onAlignScores)
         c.onAlignScores = [f = cb.onAlignScores, page](QString q) { f(q, page); };
     if (cb.onMovePaperAnnotation)
         c.onMovePaperAnnotation = [self, page](ExamPaperAnnotationKind k, std::optional<QPointF> p) {
             if (self && self->callbacks_.onMovePaperAnnotation)
-                self->callbacks_.onMovePaperAnnotation(k, page, p);
+                invokeCallback(self->callbacks_.onMovePaperAnnotation, k, page, p);
         };
     c.onMoveComment = [self, page](QUuid id, QPointF p) {
         if (!self)
             return;
         if (self->callbacks_.onMoveCommentToPage)
-            self->callbacks_.onMoveCommentToPage(id, page, p);
+            invokeCallback(self->callbacks_.onMoveCommentToPage, id, page, p);
         else if (self->callbacks_.onMoveComment)
-            self->callbacks_.onMoveComment(id, p);
+            invokeCallback(self->callbacks_.onMoveComment, id, p);
     };
     c.onTransferAnnotation = [self, page](const ScanAnnotationTransfer& t) {
         return self && self->transferAnnotation(t, page);
@@ -375,11 +375,12 @@ void ScanScrollView::configure(ScanPaperView* view, const PageRef& page)
         };
     c.onResetQuestionWidth = [self, page](qint64 part) {
         if (self && self->callbacks_.onEditQuestionFragment)
-            self->callbacks_.onEditQuestionFragment(FragmentResetWidth{page, part});
+            invokeCallback(self->callbacks_.onEditQuestionFragment, FragmentResetWidth{page, part});
     };
     if (cb.onRemoveGuide)
         c.onRemoveGuide = [self, page](std::optional<qint64> part, std::optional<ExamPaperField> field) {
-            return self && self->callbacks_.onRemoveGuide && self->callbacks_.onRemoveGuide(page, part, field);
+            return self && self->callbacks_.onRemoveGuide &&
+                   invokeCallback(self->callbacks_.onRemoveGuide, page, part, field);
         };
     c.commitOpenComment = [self] { return self && self->commitOpenComment(); };
     if (view->state().press && view->state().press->placesQuestion && !c.onPlaceQuestion)
@@ -517,7 +518,7 @@ void ScanScrollView::refreshViewport()
         if (visiblePage_ != page) {
             visiblePage_ = page;
             if (callbacks_.onVisiblePageChanged)
-                callbacks_.onVisiblePageChanged(page);
+                invokeCallback(callbacks_.onVisiblePageChanged, page);
         }
     }
     reportWorkspaceReady(visible);
@@ -552,6 +553,7 @@ void ScanScrollView::prepare(const PageRef& page)
         }
     } else {
         view = new ScanPaperView(stackWidget_);
+        view->setDrawsFirstFramesAhead();
         view->setAccessibleName(QStringLiteral("Leerlingwerk, scanpagina ") + QString::number(page.pageIndex + 1));
         papers_.insert(page, view);
         const qreal m = magnification_;
@@ -921,7 +923,7 @@ void ScanScrollView::dragQuestionGuide(QuestionGuideHandle handle, qint64 part, 
             questionPreview_.reset();
             questionPreviewEdit_.reset();
             if (callbacks_.onEditQuestionFragment)
-                callbacks_.onEditQuestionFragment(committed);
+                invokeCallback(callbacks_.onEditQuestionFragment, committed);
         }
         questionPreview_.reset();
         questionPreviewEdit_.reset();
@@ -951,7 +953,7 @@ std::optional<QRectF> ScanScrollView::dragExamHeader(ExamPaperField field, Quest
             }
         }
         if (callbacks_.onEditExamHeader)
-            callbacks_.onEditExamHeader(page, field, *result);
+            invokeCallback(callbacks_.onEditExamHeader, page, field, *result);
     }
     return result;
 }
@@ -1003,7 +1005,7 @@ void ScanScrollView::placeQuestion(const PageRef& page, QPointF start, std::opti
         if (finished) {
             stopPlacement();
             if (placement)
-                callbacks_.onPlaceQuestion(*placement);
+                invokeCallback(callbacks_.onPlaceQuestion, *placement);
             return;
         }
         placementPointer_ = pointer;
@@ -1026,7 +1028,7 @@ void ScanScrollView::placeQuestion(const PageRef& page, QPointF start, std::opti
     if (!finished || (questionRange_ && !questionRange_->proposed))
         return;
     const QRectF frame = AssignmentClickGeometry::questionFrame(start, knownOCR_.value(page));
-    callbacks_.onPlaceQuestion(AssignmentDropPlacement<int>(int(index), {{int(index), frame}}));
+    invokeCallback(callbacks_.onPlaceQuestion, AssignmentDropPlacement<int>(int(index), {{int(index), frame}}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1064,16 +1066,16 @@ bool ScanScrollView::transferAnnotation(const ScanAnnotationTransfer& transfer, 
         switch (transfer.target.kind) {
         case ScanAnnotationTransferTarget::Kind::score:
             if (callbacks_.onMoveScore)
-                callbacks_.onMoveScore(transfer.target.question, to, u, std::nullopt);
+                invokeCallback(callbacks_.onMoveScore, transfer.target.question, to, u, std::nullopt);
             return true;
         case ScanAnnotationTransferTarget::Kind::markComment:
             if (!callbacks_.onMoveCommentToPage)
                 return false;
-            callbacks_.onMoveCommentToPage(transfer.target.mark, to, u);
+            invokeCallback(callbacks_.onMoveCommentToPage, transfer.target.mark, to, u);
             return true;
         case ScanAnnotationTransferTarget::Kind::scoreComment:
             if (callbacks_.onMoveScoreComment)
-                callbacks_.onMoveScoreComment(transfer.target.question, to, u);
+                invokeCallback(callbacks_.onMoveScoreComment, transfer.target.question, to, u);
             return true;
         }
         return true;
@@ -1173,7 +1175,8 @@ void ScanScrollView::dropEvent(QDropEvent* event)
     draggingOver_ = false;
     const auto item = dropItem(event);
     const auto at = dropPageAt(viewport()->mapFrom(this, event->position().toPoint()));
-    const bool taken = item && at && assignmentDrop_->drop && assignmentDrop_->drop(*item, at->first, at->second);
+    const bool taken =
+        item && at && assignmentDrop_->drop && invokeCallback(assignmentDrop_->drop, *item, at->first, at->second);
     if (taken) {
         event->acceptProposedAction();
     } else {

@@ -1,0 +1,69 @@
+#include "Zervikon/Canvas/PaperViewLayers.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "tests/support/CanvasFixtures.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace zv {
+
+// A page view of the stack draws its first frame, a frame at a new size and a frame with a new
+// image on a worker (the paper shows meanwhile); an edit of a frame at its size is drawn at once.
+TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
+{
+    ScanPaperView view;
+    view.setDrawsFirstFramesAhead();
+    view.setState(test::firstPupilPage(PageRef{QUuid::createUuid(), 0}));
+    view.resize(600, 849);
+    view.show();
+    const PaperViewLayers& layers = view.layers();
+    const auto settle = [&] {
+        for (int i = 0; i < 200 && layers.isDrawingAhead(); ++i)
+            QTest::qWait(5);
+        view.repaint();
+    };
+
+    view.repaint();
+    EXPECT_EQ(layers.elementRenders(), 0);
+    EXPECT_TRUE(layers.isDrawingAhead());
+    EXPECT_EQ(view.grab().toImage().pixelColor(300, 400), QColor(Qt::white)); // the paper meanwhile
+    settle();
+    EXPECT_FALSE(layers.isDrawingAhead());
+    EXPECT_EQ(layers.elementRenders(), 1);
+
+    // A new mark at the same size: drawn in the same repaint.
+    PaperViewState state = view.state();
+    state.marks.append(ErrorMark::create("1", state.marks.value(0).page, 0.2, 0.9));
+    view.setState(state);
+    view.repaint();
+    EXPECT_FALSE(layers.isDrawingAhead());
+    EXPECT_EQ(layers.elementRenders(), 2);
+
+    // The page image arrives: its screen copy is scaled and composed off the UI thread.
+    QImage page(1200, 1698, QImage::Format_RGB32);
+    page.fill(QColor(200, 220, 240));
+    view.setImage(page);
+    const int composes = layers.frameComposes();
+    view.repaint();
+    EXPECT_EQ(layers.frameComposes(), composes);
+    for (int i = 0; i < 200 && view.grab().toImage().pixelColor(5, 5) != QColor(200, 220, 240); ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(view.grab().toImage().pixelColor(5, 5), QColor(200, 220, 240));
+    settle();
+
+    // A new size: the last frame stands in, then a new element layer comes.
+    const int renders = layers.elementRenders();
+    view.resize(900, 1273);
+    view.repaint();
+    EXPECT_EQ(layers.elementRenders(), renders);
+    EXPECT_EQ(view.grab().toImage().pixelColor(7, 7), QColor(200, 220, 240)); // the last frame, stretched
+    settle();
+    EXPECT_EQ(layers.elementRenders(), renders + 1);
+
+    // Closing the view with a frame still being drawn is safe.
+    view.resize(700, 990);
+    view.repaint();
+    EXPECT_TRUE(layers.isDrawingAhead());
+}
+
+} // namespace zv
