@@ -7,6 +7,7 @@
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Model/ScanFile.h"
+#include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/PdfBuilder.h"
