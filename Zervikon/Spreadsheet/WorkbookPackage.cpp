@@ -136,7 +136,7 @@ PartReader parsePart(const QByteArray& xml)
                 insideString = false;
             } else if (name == u"c") {
                 if (ref)
-                    r.cells.insert(*ref, cell);
+                    r.cells.insert(std::move(*ref), std::move(cell));
                 ref.reset();
             }
             if ((active == Text::v && name == u"v") || (active == Text::t && name == u"t"))
