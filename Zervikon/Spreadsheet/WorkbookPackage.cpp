@@ -45,6 +45,19 @@ std::optional<int> styleIndex(QStringView s)
     return int(*v);
 }
 
+// The cell type as written; the types of the file format share one text each instead of a copy per cell.
+QString cellType(QStringView written)
+{
+    static const QString known[] = {QStringLiteral("s"), QStringLiteral("n"), QStringLiteral("str"),
+                                    QStringLiteral("inlineStr"), QStringLiteral("b"), QStringLiteral("e")};
+    if (written.isEmpty())
+        return {};
+    for (const QString& k : known)
+        if (written == k)
+            return k;
+    return written.toString();
+}
+
 } // namespace
 
 PartReader parsePart(const QByteArray& xml)
@@ -79,7 +92,7 @@ PartReader parsePart(const QByteArray& xml)
             if (name == u"c") {
                 ref = a.hasAttribute(QLatin1String("r")) ? std::optional<QString>(a.value(QLatin1String("r")).toString()) : std::nullopt;
                 cell = Cell{};
-                cell.type = a.value(QLatin1String("t")).toString();
+                cell.type = cellType(a.value(QLatin1String("t")));
                 cell.style = styleIndex(a.value(QLatin1String("s"))).value_or(0);
             } else if (name == u"t") {
                 active = Text::t;
