@@ -179,15 +179,77 @@ QByteArray ZipWriter::finish() const
     return out;
 }
 
-QByteArray replaceMembers(const QByteArray& archive, const QList<std::pair<QString, QByteArray>>& members)
+namespace {
+
+// The members deflated at the fastest level into an archive of their own. libzip keeps its
+// default (the best, and slowest, level) for a member that replaces a deflated one, whatever
+// level is asked for, so the data is compressed here and copied over raw.
+QByteArray stagedMembers(const QList<std::pair<QString, QByteArray>>& members)
 {
     zip_error_t error;
     zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = target ? zip_open_from_source(target, ZIP_TRUNCATE, &error) : nullptr;
+    if (!archive) {
+        if (target)
+            zip_source_free(target);
+        const std::string message = libzipMessage(&error);
+        zip_error_fini(&error);
+        throw ZipError(ZipError::Kind::unreadable, message);
+    }
+    zip_error_fini(&error);
+    zip_source_keep(target);
+    auto fail = [&](const std::string& message) {
+        zip_discard(archive);
+        zip_source_free(target);
+        throw ZipError(ZipError::Kind::unreadable, message);
+    };
+    for (const auto& [name, bytes] : members) {
+        zip_source_t* data = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        if (!data)
+            fail(zip_strerror(archive));
+        const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(data);
+            fail(zip_strerror(archive));
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+    }
+    if (zip_close(archive) != 0)
+        fail(zip_strerror(archive));
+    QByteArray out;
+    try {
+        out = sourceBytes(target);
+    } catch (...) {
+        zip_source_free(target);
+        throw;
+    }
+    zip_source_free(target);
+    return out;
+}
+
+} // namespace
+
+QByteArray replaceMembers(const QByteArray& archive, const QList<std::pair<QString, QByteArray>>& members)
+{
+    const QByteArray staged = stagedMembers(members);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* stagedSource = zip_source_buffer_create(staged.constData(), zip_uint64_t(staged.size()), 0, &error);
+    zip_t* stagedZip = stagedSource ? zip_open_from_source(stagedSource, ZIP_RDONLY, &error) : nullptr;
+    if (!stagedZip) {
+        if (stagedSource)
+            zip_source_free(stagedSource);
+        const std::string message = libzipMessage(&error);
+        zip_error_fini(&error);
+        throw ZipError(ZipError::Kind::unreadable, message);
+    }
     // libzip reads the input in place and writes the result into a fresh buffer of the source.
     zip_source_t* source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
     if (!source) {
         const std::string message = libzipMessage(&error);
         zip_error_fini(&error);
+        zip_discard(stagedZip);
         throw ZipError(ZipError::Kind::unreadable, message);
     }
     zip_t* zip = zip_open_from_source(source, ZIP_CHECKCONS, &error);
@@ -195,6 +257,7 @@ QByteArray replaceMembers(const QByteArray& archive, const QList<std::pair<QStri
         zip_source_free(source);
         const std::string message = libzipMessage(&error);
         zip_error_fini(&error);
+        zip_discard(stagedZip);
         throw ZipError(ZipError::Kind::notArchive, message);
     }
     zip_error_fini(&error);
@@ -202,32 +265,25 @@ QByteArray replaceMembers(const QByteArray& archive, const QList<std::pair<QStri
     auto fail = [&](const std::string& message) {
         zip_discard(zip);
         zip_source_free(source);
+        zip_discard(stagedZip);
         throw ZipError(ZipError::Kind::unreadable, message);
     };
-    for (const auto& [name, bytes] : members) {
-        zip_source_t* data = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        // The staged member's deflated data, copied as it is.
+        zip_source_t* data = zip_source_zip(zip, stagedZip, zip_uint64_t(i), ZIP_FL_COMPRESSED, 0, -1);
         if (!data)
             fail(zip_strerror(zip));
-        const QByteArray utf8 = name.toUtf8();
+        const QByteArray utf8 = members.at(i).first.toUtf8();
         const zip_int64_t existing = zip_name_locate(zip, utf8.constData(), 0);
-        zip_int64_t index = existing;
-        if (existing >= 0) {
-            if (zip_file_replace(zip, zip_uint64_t(existing), data, 0) != 0) {
-                zip_source_free(data);
-                fail(zip_strerror(zip));
-            }
-        } else {
-            index = zip_file_add(zip, utf8.constData(), data, ZIP_FL_ENC_UTF_8);
-            if (index < 0) {
-                zip_source_free(data);
-                fail(zip_strerror(zip));
-            }
+        if (existing >= 0 ? zip_file_replace(zip, zip_uint64_t(existing), data, 0) != 0
+                          : zip_file_add(zip, utf8.constData(), data, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(data);
+            fail(zip_strerror(zip));
         }
-        // The fastest level: a rewritten sheet of several MB deflates in a fraction of the time.
-        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(zip) != 0)
         fail(zip_strerror(zip));
+    zip_discard(stagedZip);
     QByteArray out;
     try {
         out = sourceBytes(source);

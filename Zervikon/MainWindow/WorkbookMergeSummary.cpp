@@ -1,6 +1,19 @@
 #include "Zervikon/MainWindow/WorkbookMergeSummary.h"
 
+#include "Zervikon/Workflow/WorkbookMerge.h"
+
+#include <algorithm>
+#include <limits>
+
 namespace zv {
+
+WorkbookMergeSummary WorkbookMergeSummary::of(const WorkbookMerge& merge)
+{
+    return {.hasAdditions = merge.hasAdditions(),
+            .duplicateNames = merge.duplicateNames(),
+            .duplicateQuestions = merge.duplicateQuestions(),
+            .skippedScoreCount = int(std::min<qint64>(merge.skippedScoreCount(), std::numeric_limits<int>::max()))};
+}
 
 WorkbookMergeConfirmationContent WorkbookMergeConfirmationContent::of(const WorkbookMergeSummary& merge)
 {

@@ -7,6 +7,8 @@
 
 namespace zv {
 
+class WorkbookMerge;
+
 // The part of a merge that the confirmation reads.
 struct WorkbookMergeSummary {
     bool hasAdditions = false;      // it adds at least one student or question
@@ -14,6 +16,8 @@ struct WorkbookMergeSummary {
     QStringList duplicateQuestions; // imported question labels that already exist, as written
     int skippedScoreCount = 0;
     friend bool operator==(const WorkbookMergeSummary&, const WorkbookMergeSummary&) = default;
+
+    static WorkbookMergeSummary of(const WorkbookMerge& merge);
 };
 
 struct WorkbookMergeConfirmationContent {

@@ -72,15 +72,22 @@ const QRegularExpression& dimensionPattern()
 // The row text with the cell written; throws invalid.
 QString patchedRow(const QString& row, const QString& reference, const QString& content, bool string)
 {
-    const QRegularExpression cellSearch(QStringLiteral(R"(<c\b(?=[^>]*\br=")") + QRegularExpression::escape(reference) +
-                                            QStringLiteral(R"re(")[^>]*?(?:/>|>.*?</c>))re"),
-                                        QRegularExpression::DotMatchesEverythingOption);
+    // Every cell element with its r attribute; the first whose reference matches is the cell.
+    static const QRegularExpression cellSearch(QStringLiteral(R"re(<c\b(?=[^>]*\br="([^"]*)")[^>]*?(?:/>|>.*?</c>))re"),
+                                               QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression typeAttribute(QStringLiteral(R"(\s+t="[^"]*")"));
     static const QRegularExpression cellScan(QStringLiteral(R"(<c\b[^>]*\br="([A-Z]+)[0-9]+")"),
                                              QRegularExpression::DotMatchesEverythingOption);
     const QString type = string ? QStringLiteral(" t=\"inlineStr\"") : QString();
     QString out = row;
-    const QRegularExpressionMatch found = cellSearch.match(row);
+    QRegularExpressionMatch found;
+    for (auto it = cellSearch.globalMatch(row); it.hasNext();) {
+        QRegularExpressionMatch m = it.next();
+        if (m.capturedView(1) == reference) {
+            found = std::move(m);
+            break;
+        }
+    }
     if (found.hasMatch()) {
         const QString matched = found.captured();
         if (matched.contains(QLatin1String("<f")))

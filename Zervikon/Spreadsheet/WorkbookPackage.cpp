@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace zv::ExcelSupport {
 
 ImportSheet ImportSheet::make(QString id, QString title, QMap<int, QMap<int, QString>> cells, QSet<qint64> formulaCells)
@@ -43,6 +45,19 @@ std::optional<int> styleIndex(QStringView s)
     return int(*v);
 }
 
+// The cell type as written; the types of the file format share one text each instead of a copy per cell.
+QString cellType(QStringView written)
+{
+    static const QString known[] = {QStringLiteral("s"), QStringLiteral("n"), QStringLiteral("str"),
+                                    QStringLiteral("inlineStr"), QStringLiteral("b"), QStringLiteral("e")};
+    if (written.isEmpty())
+        return {};
+    for (const QString& k : known)
+        if (written == k)
+            return k;
+    return written.toString();
+}
+
 } // namespace
 
 PartReader parsePart(const QByteArray& xml)
@@ -56,7 +71,8 @@ PartReader parsePart(const QByteArray& xml)
     x.setNamespaceProcessing(false); // names are matched as written, prefix included
     std::optional<QString> ref;
     Cell cell;
-    QString active;
+    enum class Text { none, v, t };
+    Text active = Text::none; // the text element being read
     bool insideString = false;
     QString string;
     const auto fail = [] { return WorkbookError::invalid(QStringLiteral("Het Excel-bestand bevat ongeldige XML.")); };
@@ -67,14 +83,19 @@ PartReader parsePart(const QByteArray& xml)
             throw fail();
         case QXmlStreamReader::StartElement: {
             const QStringView name = x.qualifiedName();
+            // The text elements of every cell carry no attributes read here.
+            if (name == u"v") {
+                active = Text::v;
+                break;
+            }
             const QXmlStreamAttributes a = x.attributes();
             if (name == u"c") {
                 ref = a.hasAttribute(QLatin1String("r")) ? std::optional<QString>(a.value(QLatin1String("r")).toString()) : std::nullopt;
                 cell = Cell{};
-                cell.type = a.value(QLatin1String("t")).toString();
+                cell.type = cellType(a.value(QLatin1String("t")));
                 cell.style = styleIndex(a.value(QLatin1String("s"))).value_or(0);
-            } else if (name == u"v" || name == u"t") {
-                active = name.toString();
+            } else if (name == u"t") {
+                active = Text::t;
             } else if (name == u"f") {
                 if (ref)
                     cell.hasFormula = true;
@@ -111,10 +132,10 @@ PartReader parsePart(const QByteArray& xml)
             break;
         }
         case QXmlStreamReader::Characters:
-            if (active == u"v") {
+            if (active == Text::v) {
                 if (ref)
                     cell.text += x.text();
-            } else if (active == u"t") {
+            } else if (active == Text::t) {
                 if (insideString)
                     string += x.text();
                 else if (ref)
@@ -128,11 +149,11 @@ PartReader parsePart(const QByteArray& xml)
                 insideString = false;
             } else if (name == u"c") {
                 if (ref)
-                    r.cells.insert(*ref, cell);
+                    r.cells.insert(std::move(*ref), std::move(cell));
                 ref.reset();
             }
-            if (name == active)
-                active.clear();
+            if ((active == Text::v && name == u"v") || (active == Text::t && name == u"t"))
+                active = Text::none;
             break;
         }
         default:
@@ -157,43 +178,83 @@ std::optional<QString> worksheetPath(const QString& target)
 
 namespace {
 
-void addCell(QMap<int, QMap<int, QString>>& cells, QSet<qint64>& formulas, const QString& reference, const Cell& cell,
-             const QStringList& strings)
+// A non-empty cell text at its position, before it goes into the sheet's maps.
+struct PlacedText {
+    int row = 0, column = 0;
+    QString text;
+};
+
+// The cell's text (a shared string resolved) at its position, or nothing for an empty or
+// unplaceable cell. Notes a formula cell.
+template <class CellRef>
+void placeCell(QList<PlacedText>& placed, QSet<qint64>& formulas, const QString& reference, CellRef&& cell,
+               const QStringList& strings)
 {
     const auto position = ImportRange::cell(reference);
     if (!position)
         return;
     if (cell.hasFormula)
         formulas.insert(formulaKey(position->row, position->column));
-    const QString* text = &cell.text;
     if (cell.type == u"s") {
         const auto index = decimalInteger(cell.text);
-        if (cell.text.isEmpty() || !index || *index < 0 || *index >= strings.size())
+        if (cell.text.isEmpty() || !index || *index < 0 || *index >= strings.size() || strings.at(qsizetype(*index)).isEmpty())
             return;
-        text = &strings.at(qsizetype(*index));
+        placed.append({position->row, position->column, strings.at(qsizetype(*index))});
+    } else if (!cell.text.isEmpty()) {
+        placed.append({position->row, position->column, std::forward<CellRef>(cell).text});
     }
-    if (!text->isEmpty())
-        cells[position->row].insert(position->column, *text);
+}
+
+// The texts in sheet order, appended at the end of each map instead of searched into place.
+ImportSheet sheetOf(const QString& id, const QString& title, QList<PlacedText>&& placed, QSet<qint64>&& formulas)
+{
+    std::sort(placed.begin(), placed.end(),
+              [](const PlacedText& a, const PlacedText& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
+    QMap<int, QMap<int, QString>> cells;
+    QMap<int, QString>* row = nullptr;
+    int rowNumber = 0;
+    for (PlacedText& p : placed) {
+        if (!row || p.row != rowNumber) {
+            row = &*cells.insert(cells.cend(), p.row, {});
+            rowNumber = p.row;
+        }
+        // A repeated reference keeps the later text, as an insert would.
+        if (!row->isEmpty() && row->lastKey() == p.column)
+            row->last() = std::move(p.text);
+        else
+            row->insert(row->cend(), p.column, std::move(p.text));
+    }
+    placed = {};
+    return ImportSheet::make(id, title, std::move(cells), std::move(formulas));
 }
 
 } // namespace
 
 ImportSheet importSheet(const QString& id, const QString& title, const PartReader& reader, const QStringList& strings)
 {
-    QMap<int, QMap<int, QString>> cells;
+    QList<PlacedText> placed;
+    placed.reserve(reader.cells.size());
     QSet<qint64> formulas;
     for (auto it = reader.cells.cbegin(); it != reader.cells.cend(); ++it)
-        addCell(cells, formulas, it.key(), *it, strings);
-    return ImportSheet::make(id, title, std::move(cells), std::move(formulas));
+        placeCell(placed, formulas, it.key(), *it, strings);
+    return sheetOf(id, title, std::move(placed), std::move(formulas));
 }
 
 ImportSheet importSheet(const QString& id, const QString& title, PartReader&& reader, const QStringList& strings)
 {
+    // Each text goes into its row as its hash node is freed, so the two tables never both hold
+    // every cell.
     QMap<int, QMap<int, QString>> cells;
     QSet<qint64> formulas;
     QHash<QString, Cell> source = std::move(reader.cells);
-    for (auto it = source.begin(); it != source.end(); it = source.erase(it))
-        addCell(cells, formulas, it.key(), *it, strings);
+    QList<PlacedText> one;
+    for (auto it = source.begin(); it != source.end(); it = source.erase(it)) {
+        placeCell(one, formulas, it.key(), std::move(*it), strings);
+        if (!one.isEmpty()) {
+            cells[one.first().row].insert(one.first().column, std::move(one.first().text));
+            one.clear();
+        }
+    }
     return ImportSheet::make(id, title, std::move(cells), std::move(formulas));
 }
 
