@@ -3,6 +3,7 @@
 // numbers and owners, where each page comes from, each page's link status, what a search and the
 // issues-only filter leave visible, and the students still without work by status. Pure
 // functions of the project and the sidebar's inputs; AssignListRows keeps them per revision.
+#include "Zervikon/ProjectWindow/LinkStatus.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/Project.h"
@@ -17,9 +18,6 @@
 #include <optional>
 
 namespace zv {
-
-// The link status of a page or question: green, ink, orange, red.
-enum class LinkStatus { linked, notAttempted, proposed, unresolved };
 
 // Where one scan page comes from.
 struct AssignmentScanOrigin {

@@ -3,6 +3,7 @@
 // reference document the questions with the status of their frame, and the removal of a
 // student's question links. Values computed from the project and the window state; nothing of it
 // is stored.
+#include "Zervikon/ProjectWindow/LinkStatus.h"
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/Project.h"
@@ -17,7 +18,6 @@
 namespace zv {
 struct SidebarSearch;
 
-enum class LinkStatus { linked, notAttempted, proposed, unresolved };
 // "Gekoppeld", "Niet gemaakt", "Voorstel", "Niet automatisch gekoppeld".
 QString defaultLabel(LinkStatus status);
 

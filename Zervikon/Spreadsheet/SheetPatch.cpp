@@ -120,7 +120,6 @@ QString patchedRow(const QString& row, const QString& reference, const QString& 
     return out;
 }
 
-const QString unreadablePackage = QStringLiteral("Excel-bestand kon niet worden gelezen of bijgewerkt.");
 
 } // namespace
 

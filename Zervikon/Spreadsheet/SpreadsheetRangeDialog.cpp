@@ -33,7 +33,7 @@ namespace {
 constexpr int dialogWidth = 660;
 constexpr int previewHeight = 218;
 
-QColor secondaryInk(const QPalette& p)
+QColor dialogSecondaryInk(const QPalette& p)
 {
     QColor c = p.color(QPalette::WindowText);
     c.setAlphaF(0.6);
@@ -349,7 +349,7 @@ void SpreadsheetRangeDialog::applyStyles()
         if (label->foregroundRole() != QPalette::PlaceholderText)
             continue;
         QPalette p = label->palette();
-        p.setColor(QPalette::PlaceholderText, secondaryInk(pal));
+        p.setColor(QPalette::PlaceholderText, dialogSecondaryInk(pal));
         label->setPalette(p);
     }
 }
@@ -448,8 +448,8 @@ void SpreadsheetRangeDialog::refresh()
         setDisabledReason(f.crosshair, cells ? std::nullopt : std::optional(QStringLiteral("Dit werkblad is leeg.")));
         f.crosshair->setToolTip(cells ? QStringLiteral("Selecteer een celbereik in het werkbladvoorbeeld.") : QString());
         f.crosshair->setChecked(picking);
-        const QColor tint = picking ? accent_ : secondaryInk(palette());
-        f.crosshair->setIcon(Symbols::icon(QStringLiteral("scope"), cells ? tint : secondaryInk(palette())));
+        const QColor tint = picking ? accent_ : dialogSecondaryInk(palette());
+        f.crosshair->setIcon(Symbols::icon(QStringLiteral("scope"), cells ? tint : dialogSecondaryInk(palette())));
         f.outline->setFocused(d.focusedRange() == field);
     }
     pickingTitle_->setText(d.selectingRange() ? importFieldTitle(*d.selectingRange()) : QString());

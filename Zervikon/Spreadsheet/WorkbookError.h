@@ -27,4 +27,7 @@ private:
     QString message_;
 };
 
+// The message of a package that could not be read or rewritten.
+inline const QString unreadablePackage = QStringLiteral("Excel-bestand kon niet worden gelezen of bijgewerkt.");
+
 } // namespace zv::ExcelSupport

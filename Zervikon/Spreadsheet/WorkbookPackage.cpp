@@ -1,5 +1,7 @@
 #include "Zervikon/Spreadsheet/WorkbookPackage.h"
 
+#include "Zervikon/Spreadsheet/WorkbookError.h"
+
 #include "Platform/Zip/ZipArchive.h"
 #include "Zervikon/Spreadsheet/CellText.h"
 #include "Zervikon/Spreadsheet/ImportInspection.h"
@@ -35,7 +37,6 @@ QString ImportSheet::value(int row, int column) const
 
 namespace {
 
-const QString unreadablePackage = QStringLiteral("Excel-bestand kon niet worden gelezen of bijgewerkt.");
 
 std::optional<int> styleIndex(QStringView s)
 {
