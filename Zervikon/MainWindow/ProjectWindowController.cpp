@@ -1037,11 +1037,7 @@ bool ProjectWindowController::recognizeScans(const QList<PageRef>& pages, ScanRe
     request.project = p;
     if (scope == ScanRecognitionScope::questions)
         request.references = LocalWorkInputs::referenceRecognitionTargets(p, state_, automatic);
-    if (state_.preferences.automaticallyStartsLocalRecognition) {
-        state_.automaticScanAttempts[scope].unite(QSet<PageRef>(pages.cbegin(), pages.cend()));
-        for (InputKind kind : request.references)
-            state_.automaticReferenceAttempts.insert(kind, WindowLookups::referenceRequest(p, kind));
-    }
+    LocalWorkInputs::rememberRecognitionAttempt(state_, p, scope, pages, request.references);
     const Project started = p;
     std::weak_ptr<ProjectWindowController*> weak = self_;
     WindowJob::Callbacks callbacks;

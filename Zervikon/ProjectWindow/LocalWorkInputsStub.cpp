@@ -1,14 +1,9 @@
-// Stand-in until page recognition and comment generation are built: no page, reference document
-// or student is ever offered for automatic work.
+// Stand-in until comment generation is built: no student is ever offered a comment.
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 
 #include "Zervikon/Model/Project.h"
 
 namespace zv::LocalWorkInputs {
-
-QList<PageRef> automaticRecognitionPages(const Project&, const WindowState&, ScanRecognitionScope) { return {}; }
-
-QList<InputKind> referenceRecognitionTargets(const Project&, const WindowState&, bool) { return {}; }
 
 bool canProposeFeedback(const Student&, const QList<Question>&, bool) { return false; }
 
