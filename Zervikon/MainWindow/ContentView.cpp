@@ -8,6 +8,10 @@
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
+#include "Zervikon/DiscussionStep/DiscussionFeed.h"
+#include "Zervikon/DiscussionStep/DiscussionSidebar.h"
+#include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
+#include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/MainWindow/ContentViewModel.h"
 #include "Zervikon/MainWindow/StepPlaceholderPane.h"
@@ -91,6 +95,48 @@ QFrame* divider(QWidget* parent)
 }
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+DiscussionWorkspace* makeDiscussionWorkspace(ProjectWindowController& c, QWidget* parent)
+{
+    QPointer<ProjectWindowController> weak(&c);
+    DiscussionWorkspace::Actions actions;
+    actions.chooseDocument = [weak](DiscussionDocument document) {
+        if (weak)
+            weak->update([document](WindowState& s) { s.discussionDocument = document; });
+    };
+    actions.visiblePageChanged = [weak](InputKind kind, qint64 page) {
+        if (weak && weak->state().referenceVisiblePages.value(kind, -1) != page)
+            weak->update([kind, page](WindowState& s) { s.referenceVisiblePages.insert(kind, page); });
+    };
+    return new DiscussionWorkspace(std::move(actions), nullptr, parent);
+}
+
+DiscussionSidebar* makeDiscussionSidebar(ProjectWindowController& c, QWidget* parent)
+{
+    QPointer<ProjectWindowController> weak(&c);
+    DiscussionSidebar::Actions actions;
+    actions.select = [weak](QString number) {
+        if (weak)
+            weak->update([&number](WindowState& s) { s.questionNumber = number; });
+    };
+    actions.search = [weak](QString text) {
+        if (weak && weak->state().discussionSearch != text)
+            weak->update([&text](WindowState& s) { s.discussionSearch = text; });
+    };
+    actions.sort = [weak](DiscussionSort sort) {
+        if (weak)
+            weak->update([sort](WindowState& s) { s.discussionSort = sort; });
+    };
+    actions.complete = [weak] {
+        if (weak && DiscussionFeed::canComplete(weak->project()))
+            weak->write(DiscussionFeed::completed(weak->project()), QStringLiteral("Besproken"));
+    };
+    actions.unlock = [weak] {
+        if (weak && DiscussionFeed::isCompleted(weak->project()))
+            weak->write(DiscussionFeed::unlocked(weak->project()), QStringLiteral("Ontgrendel bespreking"));
+    };
+    return new DiscussionSidebar(std::move(actions), parent);
+}
 
 } // namespace
 
@@ -191,10 +237,7 @@ QToolBar* ContentView::workspaceToolbar()
     item->setText(QStringLiteral("Achtergrondtaken"));
     item->setDefaultWidget(toolbarView_);
     toolbar_->addAction(item);
-    connect(toolbarView_, &WorkspaceToolbarView::stepPicked, this, [this](WorkStep step) {
-        controller_->transition().prepare(step, controller_->goal(step).has_value(), controller_->state().reduceMotion);
-        controller_->selectWorkStep(step);
-    });
+    connect(toolbarView_, &WorkspaceToolbarView::stepPicked, this, [this](WorkStep step) { controller_->selectWorkStep(step); });
     const QList<QWidget*> common = toolbarView_->commonControls();
     for (QWidget* control : common) {
         auto* button = qobject_cast<QAbstractButton*>(control);
@@ -277,13 +320,68 @@ void ContentView::mount()
             if (self)
                 self->selectStep(WorkspaceBlocked::continueStep(blocked, readiness));
         }, step, body_);
+    } else if (step == WorkStep::discussion) {
+        mounted_ = makeDiscussionWorkspace(*controller_, body_);
     } else {
         mounted_ = new StepPlaceholderPane(step, body_);
     }
+    const bool discussing = !goal && step == WorkStep::discussion;
+    if (discussing && !discussionSidebar_) {
+        discussionSidebar_ = makeDiscussionSidebar(*controller_, sidebar_);
+        sidebar_->layout()->addWidget(discussionSidebar_);
+    } else if (!discussing && discussionSidebar_) {
+        discussionSidebar_->deleteLater();
+        discussionSidebar_ = nullptr;
+    }
+    sidebar_->layout()->setContentsMargins(discussing ? QMargins() : QMargins(16, 16, 16, 16));
+    sidebarTitle_->setVisible(!discussing);
+    if (auto* stretch = sidebar_->layout()->itemAt(1); stretch && stretch->spacerItem())
+        stretch->spacerItem()->changeSize(0, 0, QSizePolicy::Minimum, discussing ? QSizePolicy::Fixed : QSizePolicy::Expanding);
     mountedStep_ = step;
     mountedGoal_ = goal;
     body_->addWidget(mounted_);
     body_->setCurrentWidget(mounted_);
+}
+
+DiscussionWorkspace* ContentView::discussionWorkspace() const { return qobject_cast<DiscussionWorkspace*>(mounted_.data()); }
+
+DiscussionSidebar* ContentView::discussionSidebar() const { return qobject_cast<DiscussionSidebar*>(discussionSidebar_.data()); }
+
+void ContentView::refreshDiscussion()
+{
+    DiscussionWorkspace* workspace = discussionWorkspace();
+    if (!workspace && !discussionSidebar_)
+        return;
+    const WindowState& s = controller_->state();
+    const Project& p = controller_->project();
+    if (DiscussionSidebar* sidebar = discussionSidebar()) {
+        DiscussionSidebar::Input in;
+        in.questions = p.questions;
+        in.className = p.className;
+        in.examTitle = p.examTitle;
+        in.selection = s.questionNumber;
+        in.search = s.discussionSearch;
+        in.sort = s.discussionSort;
+        in.completed = DiscussionFeed::isCompleted(p);
+        sidebar->show(in);
+    }
+    if (workspace) {
+        DiscussionWorkspace::Input in;
+        in.questions = DiscussionQuestionOrder::ordered(p.questions, s.discussionSort);
+        in.selectedQuestion = s.questionNumber;
+        in.isSplit = s.discussionPDFSplit;
+        in.singleDocument = s.discussionDocument;
+        for (const InputKind kind : {InputKind::exercise, InputKind::solution}) {
+            DiscussionWorkspace::Document& doc = kind == InputKind::solution ? in.solution : in.exercise;
+            doc.data = WindowLookups::referenceData(p, kind);
+            doc.pageCount = s.referencePageCounts->pageCount(doc.data);
+            doc.page = kind == InputKind::solution ? s.solutionPage : s.exercisePage;
+        }
+        in.invertsColors = WindowLookups::invertsPDFColors(s);
+        workspace->show(in);
+        const WorkspacePDFPanes panes = controller_->fadePanes();
+        workspace->awaitDisplay(controller_->transition().readiness(s.workStep, panes, controller_->selection()));
+    }
 }
 
 void ContentView::refresh()
@@ -298,6 +396,7 @@ void ContentView::refresh()
         const WorkspacePDFPanes panes = controller_->fadePanes();
         pane->setReadiness(controller_->transition().readiness(s.workStep, panes, controller_->selection()), panes);
     }
+    refreshDiscussion();
     sidebar_->setVisible(!controller_->isBlocked() && s.sidebarVisible);
     sidebarTitle_->setText(workStepTitle(s.workStep));
 

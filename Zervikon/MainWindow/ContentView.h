@@ -22,6 +22,8 @@ class QToolBar;
 
 namespace zv {
 class BackgroundTasksToolbarButton;
+class DiscussionSidebar;
+class DiscussionWorkspace;
 class CircularToolbarButton;
 class WorkspaceToolbarView;
 
@@ -49,6 +51,9 @@ public:
     QWidget* workspace() const;
     // Where the step's sidebar goes.
     QWidget* sidebar() const { return sidebar_; }
+    // The discussion step's panes while that step is mounted.
+    DiscussionWorkspace* discussionWorkspace() const;
+    DiscussionSidebar* discussionSidebar() const;
 
     // What the focused window offers the menus.
     std::optional<WorkflowResetAction> workflowResetAction();
@@ -77,6 +82,7 @@ private:
     void refresh();
     void mount();
     void refreshToolbar();
+    void refreshDiscussion();
     QObject* projectWindow() const;
 
     std::unique_ptr<WidgetWindowPresenter> presenter_;
@@ -86,6 +92,7 @@ private:
     BackgroundTasksToolbarButton* tasksButton_ = nullptr;
     QWidget* sidebar_;
     QLabel* sidebarTitle_;
+    QPointer<QWidget> discussionSidebar_;
     QStackedWidget* body_;
     QPointer<QWidget> mounted_;
     std::optional<WorkStep> mountedStep_;

@@ -649,7 +649,25 @@ void ProjectWindowController::setDarkAppearance(bool dark)
 
 void ProjectWindowController::applyStep(WorkStep step)
 {
-    update([&](WindowState& s) { s.workStep = step; });
+    const bool hasStored = state_.workspaceResume.positions.contains(rawValueString(step));
+    update([&](WindowState& s) {
+        // Between link and grade in the same split layout the scan page in view stays.
+        const bool sharesLayout = s.linkingPDFSplit && s.markingPDFSplit && !s.assignmentReference &&
+                                  ((s.workStep == WorkStep::linking && step == WorkStep::marking) ||
+                                   (s.workStep == WorkStep::marking && step == WorkStep::linking));
+        if (!hasStored && sharesLayout) {
+            const Project& p = project();
+            const auto target = WindowLookups::scanTargetPage(p, s, storedViews());
+            if (target && WindowLookups::gradingPages(p, s).contains(*target)) {
+                const PageRef shown = s.visibleScanPage.value_or(*target);
+                s.scanPage = *target;
+                s.gradingScanPage = *target;
+                s.selectedScanPages = {shown};
+                s.scanRangeAnchor = shown;
+            }
+        }
+        s.workStep = step;
+    });
     if (closed_ || goal(step))
         return;
     const auto stored = state_.workspaceResume.positions.constFind(rawValueString(step));
@@ -671,6 +689,14 @@ void ProjectWindowController::selectWorkStep(WorkStep step)
             remember(true);
         s.queuedQwenRecognition.reset();
     });
+    if (step == state_.workStep) {
+        // Back to the step still mounted while a change was pending: nothing else changes.
+        transition_->cancel(!state_.reduceMotion);
+        selection_->cancel(step);
+        return;
+    }
+    const bool blocked = step != WorkStep::assignment && goal(step).has_value();
+    transition_->prepare(step, blocked, state_.reduceMotion);
     selection_->afterToolbarEvent(step, state_.reduceMotion, [this](WorkStep chosen) { applyStep(chosen); });
 }
 
@@ -946,15 +972,10 @@ bool ProjectWindowController::handleMarkingKey(MarkingKey key)
     case WorkStep::discussion: {
         if (!isArrow(key))
             return false;
-        const QList<Question> visible =
-            DiscussionQuestionOrder::visible(project().questions, state_.discussionSearch, state_.discussionSort);
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < visible.size(); ++i)
-            if (state_.questionNumber && visible[i].number == *state_.questionNumber)
-                at = i;
-        const qsizetype next = at < 0 ? (direction > 0 ? 0 : visible.size() - 1) : at + direction;
-        if (next >= 0 && next < visible.size())
-            update([&](WindowState& s) { s.questionNumber = visible[next].number; });
+        const auto next = DiscussionQuestionOrder::next(state_.questionNumber, project().questions,
+                                                        state_.discussionSearch, state_.discussionSort, direction > 0);
+        if (next)
+            update([&](WindowState& s) { s.questionNumber = next; });
         return true;
     }
     case WorkStep::assignment:

@@ -10,7 +10,7 @@ namespace {
 
 enum class Build { none, trial, syntheticPilot, reviewedCloud };
 
-struct Setup {
+struct CloudSetup {
     Build build = Build::none;
     bool maintenance = false;
     bool fixture = false;
@@ -29,7 +29,7 @@ std::shared_ptr<CloudAssessmentClient> accountClient()
     return client;
 }
 
-CloudEntry::Environment environment(const Setup& s)
+CloudEntry::Environment environment(const CloudSetup& s)
 {
     CloudEntry::Environment env;
     env.maintenanceBlocksCloud = s.maintenance;
@@ -47,7 +47,7 @@ TEST(CloudEntry, ClientAndReasonByTable)
     enum class Gets { none, test, account };
     struct Case {
         const char* name;
-        Setup setup;
+        CloudSetup setup;
         Gets client;
         QString reason;
     };
