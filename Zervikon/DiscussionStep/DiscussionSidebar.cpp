@@ -205,10 +205,7 @@ DiscussionSidebar::DiscussionSidebar(Actions actions, QWidget* parent) : QWidget
     auto* footLayout = new QVBoxLayout(foot);
     footLayout->setContentsMargins(8, 0, 8, 8);
     complete_ = new DiscussionCompleteButton(foot);
-    complete_->unlock = [this] {
-        if (actions_.unlock)
-            actions_.unlock();
-    };
+    complete_->unlock = [this] { unlock(); };
     connect(complete_, &QAbstractButton::clicked, this, [this] {
         if (actions_.complete)
             actions_.complete();
@@ -281,6 +278,12 @@ void DiscussionSidebar::rebuild()
                    input_.completed ? std::optional(QStringLiteral(
                                           "De toets is besproken. Klik rechts om de bespreking te ontgrendelen."))
                                     : std::nullopt);
+}
+
+void DiscussionSidebar::unlock()
+{
+    if (input_.completed && actions_.unlock)
+        actions_.unlock();
 }
 
 void DiscussionSidebar::presentSort()

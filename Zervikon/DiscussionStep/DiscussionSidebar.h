@@ -47,6 +47,8 @@ public:
     int derivations() const { return derivations_; }
     bool sortPresented() const { return sortPopup_ != nullptr; }
     void presentSort();
+    // "Ontgrendel bespreking", as the button's context menu and accessibility action offer it.
+    void unlock();
     QWidget* row(const QString& number) const;
     QWidget* completeButton() const;
 
