@@ -182,7 +182,7 @@ DiscussionSidebar::DiscussionSidebar(Actions actions, QWidget* parent) : QWidget
     sortButton_->setToolTip(QStringLiteral("Sorteer opgaven"));
     sortButton_->setAccessibleName(QStringLiteral("Sorteer opgaven"));
     sortButton_->setAutoRaise(true);
-    sortButton_->setIcon(Symbols::icon(QStringLiteral("arrow.up.and.down"), tint()));
+    sortButton_->setIcon(Symbols::icon(QStringLiteral("arrow.up.and.down"), palette().color(QPalette::WindowText)));
     connect(sortButton_, &QToolButton::clicked, this, &DiscussionSidebar::presentSort);
     controlsLayout->addWidget(searchField_, 1);
     controlsLayout->addWidget(sortButton_);
@@ -278,6 +278,13 @@ void DiscussionSidebar::rebuild()
                    input_.completed ? std::optional(QStringLiteral(
                                           "De toets is besproken. Klik rechts om de bespreking te ontgrendelen."))
                                     : std::nullopt);
+}
+
+void DiscussionSidebar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && sortButton_)
+        sortButton_->setIcon(Symbols::icon(QStringLiteral("arrow.up.and.down"), palette().color(QPalette::WindowText)));
 }
 
 void DiscussionSidebar::unlock()

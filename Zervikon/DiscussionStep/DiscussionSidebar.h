@@ -52,6 +52,9 @@ public:
     QWidget* row(const QString& number) const;
     QWidget* completeButton() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuild();
     Actions actions_;
@@ -61,7 +64,7 @@ private:
     QLabel* className_;
     QLabel* examTitle_;
     SidebarSearchField* searchField_;
-    QToolButton* sortButton_;
+    QToolButton* sortButton_ = nullptr;
     QWidget* controls_;
     QScrollArea* scroll_;
     QWidget* list_;

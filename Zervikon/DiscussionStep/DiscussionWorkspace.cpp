@@ -9,6 +9,7 @@
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/Settings/NativeActionMenu.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,7 +155,7 @@ void DiscussionWorkspace::rebuild(const Input& previous, bool first)
     ++derivations_;
     const DiscussionFeed::Heading heading = DiscussionFeed::heading(input_.questions, input_.selectedQuestion);
     const InputKind single = DiscussionFeed::inputKind(input_.singleDocument);
-    const QColor ink = palette().color(QPalette::WindowText);
+    updateSymbols();
     for (Pane* pane : {exercise_.get(), solution_.get()}) {
         const Document& doc = pane->kind == InputKind::solution ? input_.solution : input_.exercise;
         const Document& before = pane->kind == InputKind::solution ? previous.solution : previous.exercise;
@@ -162,7 +163,6 @@ void DiscussionWorkspace::rebuild(const Input& previous, bool first)
         pane->heading->setText(heading.title);
         pane->picker->setVisible(!input_.isSplit);
         pane->picker->setSelectedIndex(int(pickerOrder.indexOf(input_.singleDocument)));
-        pane->menuButton->setIcon(Symbols::icon(QStringLiteral("ellipsis.circle"), ink));
         pane->menu->items = DiscussionFeed::fitMenuItems(doc.pageCount, [this, kind = pane->kind](PDFPageFitRequest::Mode mode) {
             requestFit(kind, PDFPageFitRequest(mode));
         });
@@ -174,6 +174,20 @@ void DiscussionWorkspace::rebuild(const Input& previous, bool first)
     }
     if (solution_->sizing)
         solution_->sizing->set(0.5, true);
+}
+
+void DiscussionWorkspace::updateSymbols()
+{
+    const QColor ink = palette().color(QPalette::WindowText);
+    for (Pane* pane : {exercise_.get(), solution_.get()})
+        pane->menuButton->setIcon(Symbols::icon(QStringLiteral("ellipsis.circle"), ink));
+}
+
+void DiscussionWorkspace::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && exercise_)
+        updateSymbols();
 }
 
 void DiscussionWorkspace::requestFit(InputKind kind, PDFPageFitRequest request)

@@ -69,8 +69,12 @@ public:
     RoundedModePicker* picker(InputKind kind) const;
     QList<ActionMenuItem> fitMenuItems(InputKind kind) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     struct Pane;
+    void updateSymbols();
     Pane& paneOf(InputKind kind) const;
     void rebuild(const Input& previous, bool first);
 
