@@ -9,6 +9,7 @@
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
+#include "Zervikon/ProjectWindow/FeedbackQueue.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Session/ProjectChange.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -1109,10 +1110,7 @@ bool ProjectWindowController::enqueueStudentFeedback(const QList<QUuid>& student
     if (service_ && service_->unavailableReason())
         return false;
     const Project& p = project();
-    if (state_.preferences.automaticallyStartsLocalRecognition)
-        for (const Student& s : p.students)
-            if (students.contains(s.id))
-                state_.automaticFeedbackAttempts.insert(s.id, LocalWorkInputs::feedbackScoreSnapshot(s, p.questions));
+    FeedbackQueue::rememberAttempts(state_, p, students);
     FeedbackRequest request{students, allowPartial, automatic, p};
     const Project started = p;
     std::weak_ptr<ProjectWindowController*> weak = self_;
