@@ -4,8 +4,10 @@
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
+#include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/WorkspaceReadiness.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
+#include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/DiscussionStep/DiscussionFeed.h"
@@ -152,19 +154,10 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(divider(this));
-    auto* split = new QHBoxLayout;
-    split->setContentsMargins(0, 0, 0, 0);
-    split->setSpacing(0);
     body_ = new QStackedWidget(this);
     body_->setObjectName(QStringLiteral("workspace-body"));
-    split->addWidget(body_, 1);
-    auto* sidebarDivider = new QFrame(this);
-    sidebarDivider->setFrameShape(QFrame::VLine);
-    sidebarDivider->setFixedWidth(1);
-    sidebarDivider->setForegroundRole(QPalette::Mid);
     sidebar_ = new QWidget(this);
     sidebar_->setObjectName(QStringLiteral("workspace-sidebar"));
-    sidebar_->setFixedWidth(int(WorkspaceLayoutMetrics::defaultSidebarWidth));
     auto* sidebarLayout = new QVBoxLayout(sidebar_);
     sidebarLayout->setContentsMargins(16, 16, 16, 16);
     sidebarTitle_ = new QLabel(sidebar_);
@@ -172,11 +165,16 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     sidebarTitle_->setWordWrap(true);
     sidebarLayout->addWidget(sidebarTitle_);
     sidebarLayout->addStretch(1);
-    split->addWidget(sidebarDivider);
-    split->addWidget(sidebar_);
-    connect(controller_, &ProjectWindowController::stateChanged, sidebarDivider,
-            [this, sidebarDivider] { sidebarDivider->setVisible(sidebar_->isVisibleTo(this)); });
-    layout->addLayout(split, 1);
+    split_ = new WorkspaceSidebarSplit(body_, sidebar_, this);
+    split_->setObjectName(QStringLiteral("workspace-split"));
+    split_->setPreferredWidth(controller_->state().sidebarWidth);
+    connect(split_, &WorkspaceSidebarSplit::preferredWidthWritten, this, [this](std::optional<double> width) {
+        if (controller_ && controller_->state().sidebarWidth != width)
+            controller_->update([width](WindowState& s) { s.sidebarWidth = width; });
+    });
+    layout->addWidget(split_, 1);
+    // A double-clicked divider between two panes goes back to the middle.
+    new SplitDividerReset(this);
     layout->addWidget(divider(this));
 
     auto* track = new QWidget(this);
@@ -397,7 +395,8 @@ void ContentView::refresh()
         pane->setReadiness(controller_->transition().readiness(s.workStep, panes, controller_->selection()), panes);
     }
     refreshDiscussion();
-    sidebar_->setVisible(!controller_->isBlocked() && s.sidebarVisible);
+    split_->setShowsSidebar(!controller_->isBlocked() && s.sidebarVisible);
+    split_->setPreferredWidth(s.sidebarWidth);
     sidebarTitle_->setText(workStepTitle(s.workStep));
 
     const ProgressTrackShown track = progressTrack(

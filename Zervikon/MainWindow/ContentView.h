@@ -24,6 +24,7 @@ namespace zv {
 class BackgroundTasksToolbarButton;
 class DiscussionSidebar;
 class DiscussionWorkspace;
+class WorkspaceSidebarSplit;
 class CircularToolbarButton;
 class WorkspaceToolbarView;
 
@@ -90,6 +91,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     WorkspaceToolbarView* toolbarView_ = nullptr;
     BackgroundTasksToolbarButton* tasksButton_ = nullptr;
+    WorkspaceSidebarSplit* split_ = nullptr;
     QWidget* sidebar_;
     QLabel* sidebarTitle_;
     QPointer<QWidget> discussionSidebar_;
