@@ -13,7 +13,9 @@
 #include "Zervikon/DiscussionStep/DiscussionFeed.h"
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
+#include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
+#include "Zervikon/ProjectWindow/StepEntryPoints.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/MainWindow/ContentViewModel.h"
 #include "Zervikon/MainWindow/StepPlaceholderPane.h"
@@ -21,6 +23,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFrame>
@@ -196,6 +199,21 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     banner_->setMargin(14);
     banner_->hide();
 
+    QPointer<ContentView> self(this);
+    presenter_->setSheetFactory(WindowSheet::manualAssessmentEntry, [self](const WindowPresentation&, QWidget* parent) -> QDialog* {
+        if (!self || !self->controller_ || !self->controller_->state().manualAssessmentEntry)
+            return nullptr;
+        ManualAssessmentEntrySheet::Options options;
+        options.step = self->controller_->state().workStep;
+        ManualAssessmentEntrySheet* sheet = ProjectListEntry::open(
+            parent, self->controller_->document(), *self->controller_->state().manualAssessmentEntry, std::move(options));
+        // The editor takes itself away after a save or a cancel.
+        QObject::connect(sheet, &QObject::destroyed, self, [self] {
+            if (self && self->controller_ && self->controller_->state().manualAssessmentEntry)
+                self->controller_->closeSheet(WindowSheet::manualAssessmentEntry);
+        });
+        return sheet;
+    });
     connect(controller_, &ProjectWindowController::stateChanged, this, &ContentView::refresh);
     connect(controller_, &ProjectWindowController::focusedValuesChanged, this, &ContentView::focusedValuesChanged);
     refresh();
@@ -277,6 +295,19 @@ void ContentView::setToolbarLabelStyle(ToolbarLabelStyle style)
 void ContentView::setProjectURL(std::optional<QString> url) { controller_->setProjectURL(std::move(url)); }
 
 void ContentView::selectStep(WorkStep step) { controller_->selectWorkStepNow(step); }
+
+bool ContentView::openAssessmentEditor(ManualAssessmentEntryKind kind)
+{
+    ProjectWindowController& c = *controller_;
+    const std::optional<ScanRecognitionScope> running =
+        c.recognition().isRunning() ? c.recognition().scope() : std::nullopt;
+    if (StepEntryPoints::assessmentEditorUnavailableReason(c.state(), kind, running))
+        return false;
+    if (QApplication::activeModalWidget() || presenter_->shownSheet() || c.presented())
+        return false;
+    c.update([kind](WindowState& s) { s.manualAssessmentEntry = kind; });
+    return true;
+}
 
 QWidget* ContentView::workspace() const { return mounted_; }
 

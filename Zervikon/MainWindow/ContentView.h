@@ -6,6 +6,7 @@
 #include "Zervikon/Grading/GradingMethodCommands.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
+#include "Zervikon/Lists/SavedAssessmentList.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Settings/MarkingKey.h"
 #include "Zervikon/Session/WorkflowReset.h"
@@ -62,6 +63,10 @@ public:
 
     // The window's grading keys: true when the command was used.
     bool handleMarkingKey(MarkingKey key) { return controller_->handleMarkingKey(key); }
+
+    // The list editor rows of the assign sidebar: opens the editor sheet for the project's students
+    // or questions unless an import, a recognition run, a modal window or another sheet is in the way.
+    bool openAssessmentEditor(ManualAssessmentEntryKind kind);
 
     void requestWorkflowReset() { controller_->requestWorkflowReset(); }
     void resetWorkflow(WorkStep step) { controller_->resetWorkflow(step); }

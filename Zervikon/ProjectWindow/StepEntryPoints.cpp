@@ -6,51 +6,6 @@
 
 namespace zv::StepEntryPoints {
 
-namespace {
-
-bool studentHasWork(const Student& s)
-{
-    return !s.pages.isEmpty() || !s.scores.isEmpty() || !s.marks.isEmpty() || (s.notAttempted && !s.notAttempted->isEmpty()) ||
-           (s.generalComment && !s.generalComment->isEmpty());
-}
-
-bool hasReference(const Question& q, InputKind kind)
-{
-    if (q.referencePage(kind))
-        return true;
-    const auto regions = q.referenceRegions(kind);
-    return regions && !regions->isEmpty();
-}
-
-bool questionHasWork(const Project& p, const Question& q)
-{
-    if (hasReference(q, InputKind::solution) || hasReference(q, InputKind::exercise))
-        return true;
-    for (const Student& s : p.students)
-        if (s.hasCorrection(q.number) || s.questionPages.contains(q.number) ||
-            (s.questionAnchors && s.questionAnchors->contains(q.number)) ||
-            (s.questionBoundaryOverrides && s.questionBoundaryOverrides->contains(q.number)))
-            return true;
-    return false;
-}
-
-} // namespace
-
-QSet<QUuid> protectedAssessmentRows(const Project& project, ManualAssessmentEntryKind kind)
-{
-    QSet<QUuid> out;
-    if (kind == ManualAssessmentEntryKind::students) {
-        for (const Student& s : project.students)
-            if (studentHasWork(s))
-                out.insert(s.id);
-    } else {
-        for (const Question& q : project.questions)
-            if (questionHasWork(project, q))
-                out.insert(q.id);
-    }
-    return out;
-}
-
 std::optional<QString> assessmentEditorUnavailableReason(const WindowState& state, ManualAssessmentEntryKind kind,
                                                          std::optional<ScanRecognitionScope> runningScope)
 {

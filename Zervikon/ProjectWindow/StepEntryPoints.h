@@ -1,7 +1,6 @@
 #pragma once
-// The checks behind the list-editor rows and the recognition runs of a project window: the rows
-// the list editor may not remove, why the editor cannot open now, and which input files a run the
-// teacher starts would miss.
+// The checks behind the list-editor rows and the recognition runs of a project window: why the
+// editor cannot open now, and which input files a run the teacher starts would miss.
 #include "Zervikon/Lists/SavedAssessmentList.h"
 #include "Zervikon/ProjectWindow/WindowTypes.h"
 
@@ -17,9 +16,6 @@ struct WindowState;
 
 namespace StepEntryPoints {
 
-// Students with scan pages, scores, marks, not-attempted questions or a general comment;
-// questions with a reference page or region on either PDF, or with any pupil's work on them.
-QSet<QUuid> protectedAssessmentRows(const Project& project, ManualAssessmentEntryKind kind);
 // Why the list editor of the kind cannot open: an open import dialog, or a running recognition
 // (the question editor may open during a names run). None when it can.
 std::optional<QString> assessmentEditorUnavailableReason(const WindowState& state, ManualAssessmentEntryKind kind,

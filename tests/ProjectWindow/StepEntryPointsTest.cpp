@@ -9,19 +9,6 @@
 namespace zv {
 namespace {
 
-TEST(StepEntryPoints, RowsTheListEditorMayNotRemove)
-{
-    Project p = test::classProject({"Anouk", "Bram", "Cas"}, {"1", "2", "3"});
-    p.students[0].generalComment = QString("Goed.");
-    p.students[1].generalComment = QString();
-    p.questions[1].exerciseParts = QList<ReferenceFragment>{ReferenceFragment{0, QRectF(0, 0.2, 1, 0.1)}};
-    p.students[2].questionPages.insert("3", PageRef{QUuid::createUuid(), 0});
-    EXPECT_EQ(StepEntryPoints::protectedAssessmentRows(p, ManualAssessmentEntryKind::students),
-              (QSet<QUuid>{p.students[0].id}));
-    EXPECT_EQ(StepEntryPoints::protectedAssessmentRows(p, ManualAssessmentEntryKind::questions),
-              (QSet<QUuid>{p.questions[1].id, p.questions[2].id}));
-}
-
 TEST(StepEntryPoints, TheListEditorWaitsForImportsAndRuns)
 {
     using K = ManualAssessmentEntryKind;

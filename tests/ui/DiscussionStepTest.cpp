@@ -5,6 +5,7 @@
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
+#include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -222,4 +223,26 @@ TEST_F(ClassWindow, TheDiscussionStepShowsTheClassAndMarksItDiscussed)
     EXPECT_EQ(document.undoStack().count(), undo + 2);
     EXPECT_TRUE(complete->isEnabled());
     EXPECT_FALSE(encoded(document.project()).contains("discussionCompleted"));
+}
+
+TEST_F(ClassWindow, TheListEditorOpensOnceAndWaitsForImports)
+{
+    controller().update([](WindowState& s) { s.inspectingSpreadsheet = true; });
+    EXPECT_FALSE(content().openAssessmentEditor(ManualAssessmentEntryKind::questions));
+    controller().update([](WindowState& s) { s.inspectingSpreadsheet = false; });
+    ASSERT_TRUE(content().openAssessmentEditor(ManualAssessmentEntryKind::questions));
+    settle();
+    auto* sheet = qobject_cast<ManualAssessmentEntrySheet*>(content().presenter().shownSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(state().manualAssessmentEntry, ManualAssessmentEntryKind::questions);
+    // One sheet at a time.
+    EXPECT_FALSE(content().openAssessmentEditor(ManualAssessmentEntryKind::students));
+    sheet->dismiss();
+    settle();
+    EXPECT_FALSE(state().manualAssessmentEntry);
+    EXPECT_TRUE(content().openAssessmentEditor(ManualAssessmentEntryKind::students));
+    settle();
+    if (auto* again = qobject_cast<ManualAssessmentEntrySheet*>(content().presenter().shownSheet()))
+        again->dismiss();
+    settle();
 }
