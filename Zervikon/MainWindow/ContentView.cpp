@@ -347,7 +347,7 @@ void ContentView::mount()
         QPointer<ContentView> self(this);
         mounted_ = new WorkspaceBlockedView(blocked, readiness, ContentViewPresentation::stepColor(step), [self, blocked, readiness] {
             if (self)
-                self->selectStep(WorkspaceBlocked::continueStep(blocked, readiness));
+                self->controller_->selectWorkStep(WorkspaceBlocked::continueStep(blocked, readiness));
         }, step, body_);
     } else if (step == WorkStep::discussion) {
         mounted_ = makeDiscussionWorkspace(*controller_, body_);

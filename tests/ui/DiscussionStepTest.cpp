@@ -2,6 +2,7 @@
 // the carried scan page, one mounted pane per switch; the discussion step's sidebar and panes.
 #include "Zervikon/App/ProjectWindow.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceBlockedView.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
@@ -245,4 +246,27 @@ TEST_F(ClassWindow, TheListEditorOpensOnceAndWaitsForImports)
     if (auto* again = qobject_cast<ManualAssessmentEntrySheet*>(content().presenter().shownSheet()))
         again->dismiss();
     settle();
+}
+
+TEST_F(ClassWindow, TheBlockedAnalysisScreenContinuesToGradingThroughTheStepChange)
+{
+    MarkingDocument ungraded = document.value();
+    for (Student& s : ungraded.project.students) {
+        s.scores.clear();
+        s.notAttempted.reset();
+    }
+    document.write(ungraded);
+    controller().selectWorkStepNow(WorkStep::analysis);
+    settle();
+    ASSERT_TRUE(controller().isBlocked());
+    auto* blocked = qobject_cast<WorkspaceBlockedView*>(content().workspace());
+    ASSERT_TRUE(blocked && blocked->continueButton());
+    blocked->continueButton()->click();
+    // The toolbar moves at once; the grading step mounts after the delay.
+    EXPECT_EQ(state().toolbarStep, WorkStep::marking);
+    EXPECT_EQ(state().workStep, WorkStep::analysis);
+    clock.advance(250ms);
+    settle();
+    EXPECT_EQ(state().workStep, WorkStep::marking);
+    EXPECT_FALSE(controller().isBlocked());
 }
