@@ -41,6 +41,24 @@ TEST(AutomaticTargets, TriedPagesAreNotDueAgainAndNothingIsRecordedWithThePrefer
     EXPECT_TRUE(s.automaticScanAttempts.value(ScanRecognitionScope::questions).isEmpty());
 }
 
+TEST(AutomaticTargets, ADuePageBringsTheRestOfItsSheet)
+{
+    // Pages 0 and 1 form one booklet sheet, page 2 another.
+    Project p = test::classProject({"Anouk", "Bram"}, {"1", "2"});
+    const ScanFile plain = test::scanWithPages(3);
+    p.scans.append(ScanFile(plain.id, plain.name, plain.data(), QList<QList<qint64>>{{0, 1}, {2}}, std::nullopt, std::nullopt, 3));
+    const PageRef a{plain.id, 0}, b{plain.id, 1}, c{plain.id, 2};
+    ASSERT_EQ(LocalWorkInputs::pendingPages(p, ScanRecognitionScope::names, std::nullopt), (QList<PageRef>{a, b, c}));
+    WindowState s;
+    s.preferences.automaticallyStartsLocalRecognition = true;
+    // A tried and completed, C tried: B is due and brings A along, in pending order; C stays out.
+    PageAnalysis done;
+    done.nameSearchComplete = true;
+    p.ocr.insert(a, done);
+    LocalWorkInputs::rememberRecognitionAttempt(s, p, ScanRecognitionScope::names, {a, c}, {});
+    EXPECT_EQ(LocalWorkInputs::automaticRecognitionPages(p, s, ScanRecognitionScope::names), (QList<PageRef>{a, b}));
+}
+
 TEST(AutomaticTargets, ACompletedPageIsNoCandidate)
 {
     Project p = unassignedScans();
