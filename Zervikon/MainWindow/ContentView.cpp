@@ -5,10 +5,18 @@
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
+#include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/WorkspaceReadiness.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
+#include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
+#include "Zervikon/DiscussionStep/DiscussionFeed.h"
+#include "Zervikon/DiscussionStep/DiscussionSidebar.h"
+#include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
+#include "Zervikon/Lists/ProjectListEntry.h"
+#include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
+#include "Zervikon/ProjectWindow/StepEntryPoints.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/MainWindow/ContentViewModel.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
@@ -128,6 +136,46 @@ QList<ToolbarMenuItem> toolbarItems(const QList<ActionMenuItem>& items)
     for (const ActionMenuItem& i : items)
         out << ToolbarMenuItem{i.title, i.enabled, i.help, i.symbol.value_or(QString()), i.perform};
     return out;
+DiscussionWorkspace* makeDiscussionWorkspace(ProjectWindowController& c, QWidget* parent)
+{
+    QPointer<ProjectWindowController> weak(&c);
+    DiscussionWorkspace::Actions actions;
+    actions.chooseDocument = [weak](DiscussionDocument document) {
+        if (weak)
+            weak->update([document](WindowState& s) { s.discussionDocument = document; });
+    };
+    actions.visiblePageChanged = [weak](InputKind kind, qint64 page) {
+        if (weak && weak->state().referenceVisiblePages.value(kind, -1) != page)
+            weak->update([kind, page](WindowState& s) { s.referenceVisiblePages.insert(kind, page); });
+    };
+    return new DiscussionWorkspace(std::move(actions), nullptr, parent);
+}
+
+DiscussionSidebar* makeDiscussionSidebar(ProjectWindowController& c, QWidget* parent)
+{
+    QPointer<ProjectWindowController> weak(&c);
+    DiscussionSidebar::Actions actions;
+    actions.select = [weak](QString number) {
+        if (weak)
+            weak->update([&number](WindowState& s) { s.questionNumber = number; });
+    };
+    actions.search = [weak](QString text) {
+        if (weak && weak->state().discussionSearch != text)
+            weak->update([&text](WindowState& s) { s.discussionSearch = text; });
+    };
+    actions.sort = [weak](DiscussionSort sort) {
+        if (weak)
+            weak->update([sort](WindowState& s) { s.discussionSort = sort; });
+    };
+    actions.complete = [weak] {
+        if (weak && DiscussionFeed::canComplete(weak->project()))
+            weak->write(DiscussionFeed::completed(weak->project()), QStringLiteral("Besproken"));
+    };
+    actions.unlock = [weak] {
+        if (weak && DiscussionFeed::isCompleted(weak->project()))
+            weak->write(DiscussionFeed::unlocked(weak->project()), QStringLiteral("Ontgrendel bespreking"));
+    };
+    return new DiscussionSidebar(std::move(actions), parent);
 }
 
 } // namespace
@@ -172,19 +220,10 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(divider(this));
-    auto* split = new QHBoxLayout;
-    split->setContentsMargins(0, 0, 0, 0);
-    split->setSpacing(0);
     body_ = new QStackedWidget(this);
     body_->setObjectName(QStringLiteral("workspace-body"));
-    split->addWidget(body_, 1);
-    auto* sidebarDivider = new QFrame(this);
-    sidebarDivider->setFrameShape(QFrame::VLine);
-    sidebarDivider->setFixedWidth(1);
-    sidebarDivider->setForegroundRole(QPalette::Mid);
     sidebar_ = new QWidget(this);
     sidebar_->setObjectName(QStringLiteral("workspace-sidebar"));
-    sidebar_->setFixedWidth(int(WorkspaceLayoutMetrics::defaultSidebarWidth));
     auto* sidebarLayout = new QVBoxLayout(sidebar_);
     sidebarLayout->setContentsMargins(16, 16, 16, 16);
     sidebarTitle_ = new QLabel(sidebar_);
@@ -192,11 +231,16 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     sidebarTitle_->setWordWrap(true);
     sidebarLayout->addWidget(sidebarTitle_);
     sidebarLayout->addStretch(1);
-    split->addWidget(sidebarDivider);
-    split->addWidget(sidebar_);
-    connect(controller_, &ProjectWindowController::stateChanged, sidebarDivider,
-            [this, sidebarDivider] { sidebarDivider->setVisible(sidebar_->isVisibleTo(this)); });
-    layout->addLayout(split, 1);
+    split_ = new WorkspaceSidebarSplit(body_, sidebar_, this);
+    split_->setObjectName(QStringLiteral("workspace-split"));
+    split_->setPreferredWidth(controller_->state().sidebarWidth);
+    connect(split_, &WorkspaceSidebarSplit::preferredWidthWritten, this, [this](std::optional<double> width) {
+        if (controller_ && controller_->state().sidebarWidth != width)
+            controller_->update([width](WindowState& s) { s.sidebarWidth = width; });
+    });
+    layout->addWidget(split_, 1);
+    // A double-clicked divider between two panes goes back to the middle.
+    new SplitDividerReset(this);
     layout->addWidget(divider(this));
 
     auto* track = new QWidget(this);
@@ -224,6 +268,21 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
             actions_->importDroppedPDFs(std::move(outcome), InputKind::scan);
     });
 
+    QPointer<ContentView> self(this);
+    presenter_->setSheetFactory(WindowSheet::manualAssessmentEntry, [self](const WindowPresentation&, QWidget* parent) -> QDialog* {
+        if (!self || !self->controller_ || !self->controller_->state().manualAssessmentEntry)
+            return nullptr;
+        ManualAssessmentEntrySheet::Options options;
+        options.step = self->controller_->state().workStep;
+        ManualAssessmentEntrySheet* sheet = ProjectListEntry::open(
+            parent, self->controller_->document(), *self->controller_->state().manualAssessmentEntry, std::move(options));
+        // The editor takes itself away after a save or a cancel.
+        QObject::connect(sheet, &QObject::destroyed, self, [self] {
+            if (self && self->controller_ && self->controller_->state().manualAssessmentEntry)
+                self->controller_->closeSheet(WindowSheet::manualAssessmentEntry);
+        });
+        return sheet;
+    });
     connect(controller_, &ProjectWindowController::stateChanged, this, &ContentView::refresh);
     connect(controller_, &ProjectWindowController::focusedValuesChanged, this, &ContentView::focusedValuesChanged);
     refresh();
@@ -274,6 +333,7 @@ QToolBar* ContentView::workspaceToolbar()
         controller_->transition().prepare(step, controller_->goal(step).has_value(), controller_->state().reduceMotion);
         controller_->selectWorkStep(step);
     });
+    connect(toolbarView_, &WorkspaceToolbarView::stepPicked, this, [this](WorkStep step) { controller_->selectWorkStep(step); });
     const QList<QWidget*> common = toolbarView_->commonControls();
     for (QWidget* control : common) {
         auto* button = qobject_cast<QAbstractButton*>(control);
@@ -316,6 +376,22 @@ void ContentView::setProjectURL(std::optional<QString> url) { controller_->setPr
 
 void ContentView::selectStep(WorkStep step) { controller_->selectWorkStepNow(step); }
 
+bool ContentView::openAssessmentEditor(ManualAssessmentEntryKind kind)
+{
+    ProjectWindowController& c = *controller_;
+    const std::optional<ScanRecognitionScope> running =
+        c.recognition().isRunning() ? c.recognition().scope() : std::nullopt;
+    if (StepEntryPoints::assessmentEditorUnavailableReason(c.state(), kind, running))
+        return false;
+    if (WindowMenus::assessmentEditorUnavailableReason(c.importConditions(), kind))
+        return false;
+    if (QApplication::activeModalWidget() || presenter_->shownSheet() || c.presented() || !c.state().sheetRequests.isEmpty())
+        return false;
+    c.closeImportMenu();
+    c.update([kind](WindowState& s) { s.manualAssessmentEntry = kind; });
+    return true;
+}
+
 QWidget* ContentView::workspace() const { return mounted_; }
 
 std::optional<WorkflowResetAction> ContentView::workflowResetAction() { return controller_->workflowResetAction(); }
@@ -354,15 +430,70 @@ void ContentView::mount()
         QPointer<ContentView> self(this);
         mounted_ = new WorkspaceBlockedView(blocked, readiness, ContentViewPresentation::stepColor(step), [self, blocked, readiness] {
             if (self)
-                self->selectStep(WorkspaceBlocked::continueStep(blocked, readiness));
+                self->controller_->selectWorkStep(WorkspaceBlocked::continueStep(blocked, readiness));
         }, step, body_);
+    } else if (step == WorkStep::discussion) {
+        mounted_ = makeDiscussionWorkspace(*controller_, body_);
     } else {
         mounted_ = new StepPlaceholderPane(step, body_);
     }
+    const bool discussing = !goal && step == WorkStep::discussion;
+    if (discussing && !discussionSidebar_) {
+        discussionSidebar_ = makeDiscussionSidebar(*controller_, sidebar_);
+        sidebar_->layout()->addWidget(discussionSidebar_);
+    } else if (!discussing && discussionSidebar_) {
+        discussionSidebar_->deleteLater();
+        discussionSidebar_ = nullptr;
+    }
+    sidebar_->layout()->setContentsMargins(discussing ? QMargins() : QMargins(16, 16, 16, 16));
+    sidebarTitle_->setVisible(!discussing);
+    if (auto* stretch = sidebar_->layout()->itemAt(1); stretch && stretch->spacerItem())
+        stretch->spacerItem()->changeSize(0, 0, QSizePolicy::Minimum, discussing ? QSizePolicy::Fixed : QSizePolicy::Expanding);
     mountedStep_ = step;
     mountedGoal_ = goal;
     body_->addWidget(mounted_);
     body_->setCurrentWidget(mounted_);
+}
+
+DiscussionWorkspace* ContentView::discussionWorkspace() const { return qobject_cast<DiscussionWorkspace*>(mounted_.data()); }
+
+DiscussionSidebar* ContentView::discussionSidebar() const { return qobject_cast<DiscussionSidebar*>(discussionSidebar_.data()); }
+
+void ContentView::refreshDiscussion()
+{
+    DiscussionWorkspace* workspace = discussionWorkspace();
+    if (!workspace && !discussionSidebar_)
+        return;
+    const WindowState& s = controller_->state();
+    const Project& p = controller_->project();
+    if (DiscussionSidebar* sidebar = discussionSidebar()) {
+        DiscussionSidebar::Input in;
+        in.questions = p.questions;
+        in.className = p.className;
+        in.examTitle = p.examTitle;
+        in.selection = s.questionNumber;
+        in.search = s.discussionSearch;
+        in.sort = s.discussionSort;
+        in.completed = DiscussionFeed::isCompleted(p);
+        sidebar->show(in);
+    }
+    if (workspace) {
+        DiscussionWorkspace::Input in;
+        in.questions = DiscussionQuestionOrder::ordered(p.questions, s.discussionSort);
+        in.selectedQuestion = s.questionNumber;
+        in.isSplit = s.discussionPDFSplit;
+        in.singleDocument = s.discussionDocument;
+        for (const InputKind kind : {InputKind::exercise, InputKind::solution}) {
+            DiscussionWorkspace::Document& doc = kind == InputKind::solution ? in.solution : in.exercise;
+            doc.data = WindowLookups::referenceData(p, kind);
+            doc.pageCount = s.referencePageCounts->pageCount(doc.data);
+            doc.page = kind == InputKind::solution ? s.solutionPage : s.exercisePage;
+        }
+        in.invertsColors = WindowLookups::invertsPDFColors(s);
+        workspace->show(in);
+        const WorkspacePDFPanes panes = controller_->fadePanes();
+        workspace->awaitDisplay(controller_->transition().readiness(s.workStep, panes, controller_->selection()));
+    }
 }
 
 void ContentView::refresh()
@@ -377,7 +508,9 @@ void ContentView::refresh()
         const WorkspacePDFPanes panes = controller_->fadePanes();
         pane->setReadiness(controller_->transition().readiness(s.workStep, panes, controller_->selection()), panes);
     }
-    sidebar_->setVisible(!controller_->isBlocked() && s.sidebarVisible);
+    refreshDiscussion();
+    split_->setShowsSidebar(!controller_->isBlocked() && s.sidebarVisible);
+    split_->setPreferredWidth(s.sidebarWidth);
     sidebarTitle_->setText(workStepTitle(s.workStep));
 
     const ProgressTrackShown track = progressTrack(
@@ -549,17 +682,6 @@ QList<ActionMenuItem> ContentView::importMenuItems()
             self->openAssessmentEditor(kind);
     };
     return WindowMenus::importMenuItems(controller_->importConditions(), !p.students.isEmpty(), !p.questions.isEmpty(), a);
-}
-
-void ContentView::openAssessmentEditor(ManualAssessmentEntryKind kind)
-{
-    ProjectWindowController& c = *controller_;
-    if (WindowMenus::assessmentEditorUnavailableReason(c.importConditions(), kind))
-        return;
-    if (QApplication::activeModalWidget() || c.presented() || !c.state().sheetRequests.isEmpty())
-        return;
-    c.closeImportMenu();
-    c.update([kind](WindowState& w) { w.manualAssessmentEntry = kind; });
 }
 
 QList<ActionMenuItem> ContentView::exportMenuItems()

@@ -9,6 +9,7 @@
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
 #include "Zervikon/Model/StudentSort.h"
+#include "Zervikon/Lists/SavedAssessmentList.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Settings/MarkingKey.h"
 #include "Zervikon/Session/WorkflowReset.h"
@@ -25,6 +26,9 @@ class QToolBar;
 
 namespace zv {
 class BackgroundTasksToolbarButton;
+class DiscussionSidebar;
+class DiscussionWorkspace;
+class WorkspaceSidebarSplit;
 class CircularToolbarButton;
 class PDFDropTarget;
 class WidgetWorkflowPresenter;
@@ -56,6 +60,9 @@ public:
     QWidget* workspace() const;
     // Where the step's sidebar goes.
     QWidget* sidebar() const { return sidebar_; }
+    // The discussion step's panes while that step is mounted.
+    DiscussionWorkspace* discussionWorkspace() const;
+    DiscussionSidebar* discussionSidebar() const;
 
     // What the focused window offers the menus.
     std::optional<WorkflowResetAction> workflowResetAction();
@@ -63,6 +70,10 @@ public:
 
     // The window's grading keys: true when the command was used.
     bool handleMarkingKey(MarkingKey key) { return controller_->handleMarkingKey(key); }
+
+    // The list editor rows of the assign sidebar: opens the editor sheet for the project's students
+    // or questions unless an import, a recognition run, a modal window or another sheet is in the way.
+    bool openAssessmentEditor(ManualAssessmentEntryKind kind);
 
     void requestWorkflowReset() { controller_->requestWorkflowReset(); }
     void resetWorkflow(WorkStep step) { controller_->resetWorkflow(step); }
@@ -103,7 +114,7 @@ private:
     // The analysis step shows a PDF (the smart inversion acts on it).
     bool analysisHasPDF() const;
     QList<QWidget*> stepControls(WorkStep step, QWidget* parent);
-    void openAssessmentEditor(ManualAssessmentEntryKind kind);
+    void refreshDiscussion();
     QObject* projectWindow() const;
 
     std::unique_ptr<WidgetWindowPresenter> presenter_;
@@ -111,8 +122,10 @@ private:
     QToolBar* toolbar_ = nullptr;
     WorkspaceToolbarView* toolbarView_ = nullptr;
     BackgroundTasksToolbarButton* tasksButton_ = nullptr;
+    WorkspaceSidebarSplit* split_ = nullptr;
     QWidget* sidebar_;
     QLabel* sidebarTitle_;
+    QPointer<QWidget> discussionSidebar_;
     QStackedWidget* body_;
     QPointer<QWidget> mounted_;
     std::optional<WorkStep> mountedStep_;

@@ -9,6 +9,7 @@
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
+#include "Zervikon/ProjectWindow/FeedbackQueue.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Session/ProjectChange.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -650,7 +651,25 @@ void ProjectWindowController::setDarkAppearance(bool dark)
 
 void ProjectWindowController::applyStep(WorkStep step)
 {
-    update([&](WindowState& s) { s.workStep = step; });
+    const bool hasStored = state_.workspaceResume.positions.contains(rawValueString(step));
+    update([&](WindowState& s) {
+        // Between link and grade in the same split layout the scan page in view stays.
+        const bool sharesLayout = s.linkingPDFSplit && s.markingPDFSplit && !s.assignmentReference &&
+                                  ((s.workStep == WorkStep::linking && step == WorkStep::marking) ||
+                                   (s.workStep == WorkStep::marking && step == WorkStep::linking));
+        if (!hasStored && sharesLayout) {
+            const Project& p = project();
+            const auto target = WindowLookups::scanTargetPage(p, s, storedViews());
+            if (target && WindowLookups::gradingPages(p, s).contains(*target)) {
+                const PageRef shown = s.visibleScanPage.value_or(*target);
+                s.scanPage = *target;
+                s.gradingScanPage = *target;
+                s.selectedScanPages = {shown};
+                s.scanRangeAnchor = shown;
+            }
+        }
+        s.workStep = step;
+    });
     if (closed_ || goal(step))
         return;
     const auto stored = state_.workspaceResume.positions.constFind(rawValueString(step));
@@ -672,6 +691,14 @@ void ProjectWindowController::selectWorkStep(WorkStep step)
             remember(true);
         s.queuedQwenRecognition.reset();
     });
+    if (step == state_.workStep) {
+        // Back to the step still mounted while a change was pending: nothing else changes.
+        transition_->cancel(!state_.reduceMotion);
+        selection_->cancel(step);
+        return;
+    }
+    const bool blocked = step != WorkStep::assignment && goal(step).has_value();
+    transition_->prepare(step, blocked, state_.reduceMotion);
     selection_->afterToolbarEvent(step, state_.reduceMotion, [this](WorkStep chosen) { applyStep(chosen); });
 }
 
@@ -985,15 +1012,10 @@ bool ProjectWindowController::handleMarkingKey(MarkingKey key)
     case WorkStep::discussion: {
         if (!isArrow(key))
             return false;
-        const QList<Question> visible =
-            DiscussionQuestionOrder::visible(project().questions, state_.discussionSearch, state_.discussionSort);
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < visible.size(); ++i)
-            if (state_.questionNumber && visible[i].number == *state_.questionNumber)
-                at = i;
-        const qsizetype next = at < 0 ? (direction > 0 ? 0 : visible.size() - 1) : at + direction;
-        if (next >= 0 && next < visible.size())
-            update([&](WindowState& s) { s.questionNumber = visible[next].number; });
+        const auto next = DiscussionQuestionOrder::next(state_.questionNumber, project().questions,
+                                                        state_.discussionSearch, state_.discussionSort, direction > 0);
+        if (next)
+            update([&](WindowState& s) { s.questionNumber = next; });
         return true;
     }
     case WorkStep::assignment:
@@ -1076,11 +1098,7 @@ bool ProjectWindowController::recognizeScans(const QList<PageRef>& pages, ScanRe
     request.project = p;
     if (scope == ScanRecognitionScope::questions)
         request.references = LocalWorkInputs::referenceRecognitionTargets(p, state_, automatic);
-    if (state_.preferences.automaticallyStartsLocalRecognition) {
-        state_.automaticScanAttempts[scope].unite(QSet<PageRef>(pages.cbegin(), pages.cend()));
-        for (InputKind kind : request.references)
-            state_.automaticReferenceAttempts.insert(kind, WindowLookups::referenceRequest(p, kind));
-    }
+    LocalWorkInputs::rememberRecognitionAttempt(state_, p, scope, pages, request.references);
     const Project started = p;
     std::weak_ptr<ProjectWindowController*> weak = self_;
     WindowJob::Callbacks callbacks;
@@ -1131,10 +1149,7 @@ bool ProjectWindowController::enqueueStudentFeedback(const QList<QUuid>& student
     if (service_ && service_->unavailableReason())
         return false;
     const Project& p = project();
-    if (state_.preferences.automaticallyStartsLocalRecognition)
-        for (const Student& s : p.students)
-            if (students.contains(s.id))
-                state_.automaticFeedbackAttempts.insert(s.id, LocalWorkInputs::feedbackScoreSnapshot(s, p.questions));
+    FeedbackQueue::rememberAttempts(state_, p, students);
     FeedbackRequest request{students, allowPartial, automatic, p};
     const Project started = p;
     std::weak_ptr<ProjectWindowController*> weak = self_;

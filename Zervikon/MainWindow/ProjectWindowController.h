@@ -10,6 +10,7 @@
 #include "Zervikon/MainWindow/WindowMenus.h"
 #include "Zervikon/MainWindow/WindowJobs.h"
 #include "Zervikon/MainWindow/WindowPresentations.h"
+#include "Zervikon/ProjectWindow/CloudEntry.h"
 #include "Zervikon/ProjectWindow/StepReadiness.h"
 #include "Zervikon/ProjectWindow/WindowDerivedData.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -146,6 +147,14 @@ public:
     std::optional<WindowPresentation> presented() const { return presented_; }
     // The reference pane stands beside the scan.
     bool showsComparisonPane() const;
+    // The cloud client the window may use now, and why there is none.
+    std::shared_ptr<CloudAssessmentClient> cloudClient() const { return CloudEntry::client(project(), cloud_); }
+    QString cloudAssessmentUnavailableReason() const { return CloudEntry::unavailableReason(project(), cloud_); }
+    std::optional<QString> cloudLinkingUnavailableReason() const
+    {
+        return CloudEntry::linkingUnavailableReason(project(), cloud_, recognition_.isRunning());
+    }
+    void setCloudEnvironment(CloudEntry::Environment environment) { cloud_ = std::move(environment); }
     // The PDF panes the step fade waits for.
     WorkspacePDFPanes fadePanes() const;
     WorkspaceTransition& transition() { return *transition_; }
@@ -271,6 +280,7 @@ private:
     WindowStepActions* actions_ = &WindowStepActions::none();
     WindowInfoPanel* infoPanel_ = nullptr;
     std::shared_ptr<LocalWorkService> service_ = LocalWorkService::standard();
+    CloudEntry::Environment cloud_;
     RecognitionJob recognition_;
     FeedbackJob feedback_;
     std::optional<quint64> automaticStartedFor_;

@@ -52,6 +52,14 @@ QList<PageRef> automaticRecognitionPages(const Project& project, const WindowSta
 // Reference documents (exercise, then solution) still to read; with `automatic` also leaving out
 // those whose current request was tried or completed.
 QList<InputKind> referenceRecognitionTargets(const Project& project, const WindowState& state, bool automatic);
+// Records a run's pages and reference documents as tried (only while the preference is on), so
+// automatic work never hands the same input over twice in this window.
+void rememberRecognitionAttempt(WindowState& state, const Project& project, ScanRecognitionScope scope,
+                                const QList<PageRef>& pages, const QList<InputKind>& references);
+// The pages a run of the scope still has to read, in project page order; with a selection only
+// those among it.
+QList<PageRef> pendingPages(const Project& project, ScanRecognitionScope scope,
+                            const std::optional<QList<PageRef>>& selection);
 // Whether a general comment can be proposed for the student.
 bool canProposeFeedback(const Student& student, const QList<Question>& questions, bool allowPartial);
 // The student's graded scores by question number (-1 for not attempted).

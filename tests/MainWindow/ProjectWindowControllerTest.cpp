@@ -580,3 +580,22 @@ TEST_F(Window, GradingStepReturnResolvesTheProposalThenTheSecondCorrectionThenCo
     controller->selectWorkStepNow(WorkStep::assignment);
     EXPECT_FALSE(controller->gradingMethodActions());
 }
+
+TEST_F(Window, APilotBuildGivesTheAccountsClientOnlyForASyntheticFixture)
+{
+    CloudEntry::Environment pilot;
+    pilot.trialBuild = false;
+    pilot.reviewedCloudBuild = false;
+    pilot.syntheticPilotBuild = true;
+    const auto account = std::make_shared<CloudAssessmentClient>();
+    pilot.accountClient = [account] { return account; };
+    controller->setCloudEnvironment(pilot);
+    EXPECT_EQ(controller->cloudClient(), nullptr);
+    EXPECT_EQ(controller->cloudAssessmentUnavailableReason(), "Gebruik een synthetisch proefproject.");
+    EXPECT_EQ(controller->cloudLinkingUnavailableReason(), QString("Gebruik een synthetisch proefproject."));
+    MarkingDocument fixture = document.value();
+    fixture.project.cloudTrialFixture = true;
+    document.write(fixture);
+    EXPECT_EQ(controller->cloudClient(), account);
+    EXPECT_EQ(controller->cloudLinkingUnavailableReason(), std::nullopt);
+}

@@ -1,0 +1,87 @@
+#include "Zervikon/ProjectWindow/RecognitionControls.h"
+
+#include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Model/Project.h"
+
+namespace zv::RecognitionControls {
+
+namespace {
+// Questions exist and every linking sheet belongs to a student.
+bool canRecognizeScanQuestions(const Project& project)
+{
+    const QList<QList<PageRef>> sheets = BookletSupport::linkingSheets(project);
+    return !project.questions.isEmpty() && project.assignedSets(sheets).size() == sheets.size();
+}
+} // namespace
+
+std::optional<QString> unavailableReason(const Project& project, ScanRecognitionScope scope)
+{
+    if (project.allPages().isEmpty())
+        return QStringLiteral("Importeer leerlingwerk");
+    if (project.students.isEmpty())
+        return QStringLiteral("Voeg eerst leerlingen toe.");
+    if (project.questions.isEmpty())
+        return QStringLiteral("Voeg eerst opgaven toe.");
+    if (scope == ScanRecognitionScope::questions && !canRecognizeScanQuestions(project))
+        return QStringLiteral("Koppel eerst alle sets aan een leerling.");
+    return std::nullopt;
+}
+
+Row row(const Project& project, WorkStep step, ScanRecognitionScope scope, bool recognitionRuns,
+        const std::function<std::optional<QString>()>& cloudReason)
+{
+    Row r;
+    r.cloud = step == WorkStep::linking && scope == ScanRecognitionScope::questions;
+    r.title = scope == ScanRecognitionScope::names ? QStringLiteral("Namen herkennen")
+              : r.cloud                             ? QStringLiteral("Opgaven herkennen (cloud)")
+                                                    : QStringLiteral("Opgaven herkennen");
+    if (r.cloud)
+        r.reason = cloudReason ? cloudReason() : std::nullopt;
+    else if (recognitionRuns)
+        r.reason = QStringLiteral("Wacht tot de herkenning klaar is.");
+    else
+        r.reason = unavailableReason(project, scope);
+    r.available = !r.reason;
+    r.interactive = !recognitionRuns && (r.cloud || r.available);
+    r.tintOpacity = !r.available ? 0.1 : scope == ScanRecognitionScope::names ? 0.7 : 0.94;
+    return r;
+}
+
+void DownloadOffer::run(std::function<void()> action)
+{
+    if (window_.queued())
+        return;
+    if (services_.installed()) {
+        action();
+        return;
+    }
+    const ModelState state = services_.state();
+    if (state == ModelState::unavailable || state == ModelState::installed) {
+        action();
+        return;
+    }
+    const bool waiting = state == ModelState::downloading;
+    switch (services_.ask(waiting)) {
+    case ModelChoice::continueWithoutModel: action(); return;
+    case ModelChoice::cancel: return;
+    case ModelChoice::download: break;
+    }
+    if (!waiting)
+        services_.startDownload();
+    const QUuid token = QUuid::createUuid();
+    window_.setQueued(token);
+    services_.waitForDownload([services = services_, window = window_, token, action = std::move(action)](bool installed) {
+        if (window.queued() != token)
+            return;
+        window.setQueued(std::nullopt);
+        if (installed && !window.recognitionRuns()) {
+            action();
+            return;
+        }
+        if (services.state() == ModelState::failed)
+            if (const auto message = services.failureMessage ? services.failureMessage() : std::nullopt; message && !message->isEmpty())
+                window.reportFailure(*message);
+    });
+}
+
+} // namespace zv::RecognitionControls

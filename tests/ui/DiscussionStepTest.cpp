@@ -1,0 +1,272 @@
+// The project window over the 4B class: switching through the five steps with the delayed apply,
+// the carried scan page, one mounted pane per switch; the discussion step's sidebar and panes.
+#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceBlockedView.h"
+#include "Zervikon/Chrome/WorkspaceSelection.h"
+#include "Zervikon/DiscussionStep/DiscussionSidebar.h"
+#include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
+#include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/ReferenceView/ReferencePDFView.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/ClassProject.h"
+#include "tests/support/ProjectBuilder.h"
+#include "tests/support/WindowServices.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+using namespace std::chrono_literals;
+
+namespace DiscussionStepTest {
+
+MarkingDocument classDocument()
+{
+    MarkingDocument d;
+    d.project = classProjectFromData(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    return d;
+}
+
+class ClassWindow : public ::testing::Test, protected WindowServices {
+protected:
+    ClassWindow() : document(classDocument())
+    {
+        document.setFilePath(QString("/tmp/klas-4b.zervik"));
+        window = std::make_unique<ProjectWindow>(contextFor(document));
+        window->resize(1280, 800);
+        window->show();
+        settle();
+    }
+    ~ClassWindow() override { window->prepareToClose(); }
+    ContentView& content() const { return *window->content(); }
+    ProjectWindowController& controller() const { return content().controller(); }
+    const WindowState& state() const { return controller().state(); }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            clock.runDue();
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // The step panes that exist once deleted ones are gone.
+    int mountedPanes() const
+    {
+        int n = 0;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (w->objectName().startsWith("step-pane-") || w->objectName() == "discussion-workspace")
+                ++n;
+        return n;
+    }
+
+    ProjectDocument document;
+    std::unique_ptr<ProjectWindow> window;
+};
+
+} // namespace DiscussionStepTest
+
+using DiscussionStepTest::ClassWindow;
+
+TEST_F(ClassWindow, SwitchingThroughTheFiveStepsCarriesThePageAndMountsEachPaneOnce)
+{
+    const Project& p = document.project();
+    ASSERT_EQ(p.students.size(), 24);
+    ASSERT_EQ(p.questions.size(), 8);
+    controller().update([](WindowState& s) { s.linkingPDFSplit = true; });
+
+    // A page of the third pupil in view in the link step.
+    const Student& pupil = p.students[2];
+    ASSERT_GE(pupil.pages.size(), 2);
+    const PageRef second = pupil.pages[1];
+
+    for (const WorkStep step : {WorkStep::linking, WorkStep::marking, WorkStep::analysis, WorkStep::discussion,
+                                WorkStep::assignment}) {
+        SCOPED_TRACE(rawValueString(step).toStdString());
+        const WorkStep from = state().workStep;
+        QWidget* before = content().workspace();
+        controller().selectWorkStep(step);
+        // The toolbar shows the step at once; the panes follow after 0.25 s.
+        EXPECT_EQ(state().toolbarStep, step);
+        EXPECT_EQ(state().workStep, from);
+        EXPECT_EQ(content().workspace(), before);
+        clock.advance(249ms);
+        EXPECT_EQ(state().workStep, from);
+        clock.advance(1ms);
+        settle();
+        EXPECT_EQ(state().workStep, step);
+        EXPECT_FALSE(controller().isBlocked());
+        EXPECT_NE(content().workspace(), before);
+        EXPECT_EQ(mountedPanes(), 1);
+
+        if (step == WorkStep::linking) {
+            controller().update([&](WindowState& s) {
+                s.studentID = pupil.id;
+                s.scanPage = second;
+                s.visibleScanPage = second;
+                s.selectedScanPages = {second};
+            });
+        }
+        if (step == WorkStep::marking) {
+            // Same split layout: the page in view came along.
+            EXPECT_EQ(state().studentID, pupil.id);
+            EXPECT_EQ(state().gradingScanPage, second);
+            EXPECT_EQ(state().scanPage, second);
+        }
+        if (step == WorkStep::discussion) {
+            DiscussionWorkspace* workspace = content().discussionWorkspace();
+            DiscussionSidebar* sidebar = content().discussionSidebar();
+            ASSERT_TRUE(workspace && sidebar);
+            EXPECT_EQ(workspace->derivations(), 1);
+            EXPECT_EQ(sidebar->derivations(), 1);
+            // A change the panes do not show derives nothing; a change they show derives once.
+            controller().update([](WindowState& s) { s.sidebarWidth = 300.0; });
+            settle();
+            EXPECT_EQ(workspace->derivations(), 1);
+            EXPECT_EQ(sidebar->derivations(), 1);
+            controller().update([](WindowState& s) { s.discussionSort = DiscussionSort::mostPoints; });
+            settle();
+            EXPECT_EQ(workspace->derivations(), 2);
+            EXPECT_EQ(sidebar->derivations(), 2);
+        }
+    }
+    // Leaving the discussion step takes its sidebar away.
+    EXPECT_EQ(content().discussionSidebar(), nullptr);
+}
+
+TEST_F(ClassWindow, ReturningWithinTheDelayKeepsTheMountedStep)
+{
+    controller().selectWorkStepNow(WorkStep::linking);
+    settle();
+    QWidget* mounted = content().workspace();
+    const auto positions = state().workspaceResume.positions;
+    controller().selectWorkStep(WorkStep::marking);
+    clock.advance(100ms);
+    controller().selectWorkStep(WorkStep::linking);
+    clock.advance(1s);
+    settle();
+    EXPECT_EQ(state().workStep, WorkStep::linking);
+    EXPECT_EQ(state().toolbarStep, WorkStep::linking);
+    EXPECT_EQ(content().workspace(), mounted);
+    EXPECT_FALSE(controller().transition().request().has_value());
+    // Choosing the step the toolbar shows does nothing.
+    const auto reactions = controller().lastReactions();
+    controller().selectWorkStep(WorkStep::linking);
+    EXPECT_EQ(controller().lastReactions(), reactions);
+}
+
+TEST_F(ClassWindow, TheDiscussionStepShowsTheClassAndMarksItDiscussed)
+{
+    controller().update([](WindowState& s) { s.questionNumber = QString("3"); });
+    controller().selectWorkStepNow(WorkStep::discussion);
+    settle();
+    DiscussionWorkspace* workspace = content().discussionWorkspace();
+    DiscussionSidebar* sidebar = content().discussionSidebar();
+    ASSERT_TRUE(workspace && sidebar);
+
+    // Split: exercise left, solution right, both under the same heading, no picker.
+    EXPECT_TRUE(workspace->pane(InputKind::exercise)->isVisible());
+    EXPECT_TRUE(workspace->pane(InputKind::solution)->isVisible());
+    EXPECT_LT(workspace->pane(InputKind::exercise)->x(), workspace->pane(InputKind::solution)->x());
+    EXPECT_EQ(workspace->headingText(InputKind::exercise), "Opgave 3");
+    EXPECT_EQ(workspace->headingText(InputKind::solution), "Opgave 3");
+    EXPECT_FALSE(workspace->picker(InputKind::solution)->isVisible());
+    EXPECT_GT(workspace->view(InputKind::exercise)->pageCount(), 0);
+    for (const ActionMenuItem& item : workspace->fitMenuItems(InputKind::solution))
+        EXPECT_TRUE(item.enabled);
+    // One document: the solution, with the picker listing it first.
+    controller().update([](WindowState& s) { s.discussionPDFSplit = false; });
+    settle();
+    EXPECT_FALSE(workspace->pane(InputKind::exercise)->isVisible());
+    EXPECT_TRUE(workspace->picker(InputKind::solution)->isVisible());
+    EXPECT_EQ(workspace->picker(InputKind::solution)->selectedIndex(), 0);
+    Q_EMIT workspace->picker(InputKind::solution)->picked(1);
+    settle();
+    EXPECT_EQ(state().discussionDocument, DiscussionDocument::exercise);
+    EXPECT_TRUE(workspace->pane(InputKind::exercise)->isVisible());
+
+    // The rows: the class's eight questions, the selected one highlighted, its spoken label.
+    QWidget* row = sidebar->row("3");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->accessibleName(), QString("Opgave 3, maximaal %1 punten").arg(document.project().questions[3].maxPoints));
+    controller().update([](WindowState& s) { s.discussionSearch = "breuk"; });
+    settle();
+    const QLabel* empty = sidebar->findChild<QLabel*>("discussion-empty");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), "Geen opgaven gevonden");
+    controller().update([](WindowState& s) { s.discussionSearch.clear(); });
+    settle();
+    static_cast<QAbstractButton*>(sidebar->row("2a"))->click();
+    EXPECT_EQ(state().questionNumber, QString("2a"));
+    EXPECT_TRUE(controller().handleMarkingKey(MarkingKey::left));
+    EXPECT_EQ(state().questionNumber, QString("1"));
+    EXPECT_TRUE(controller().handleMarkingKey(MarkingKey::up));
+    EXPECT_EQ(state().questionNumber, QString("1"));
+
+    // "Besproken" is one undoable edit; unlocking removes the mark entirely.
+    auto* complete = static_cast<QAbstractButton*>(sidebar->completeButton());
+    const int undo = document.undoStack().count();
+    EXPECT_TRUE(complete->isEnabled());
+    complete->click();
+    settle();
+    EXPECT_EQ(document.project().discussionCompleted, true);
+    EXPECT_EQ(document.undoStack().count(), undo + 1);
+    EXPECT_FALSE(complete->isEnabled());
+    EXPECT_EQ(complete->toolTip(), "De toets is besproken. Klik rechts om de bespreking te ontgrendelen.");
+    EXPECT_EQ(controller().counts(), (ProgressCounts{100, 100}));
+    sidebar->unlock();
+    settle();
+    EXPECT_EQ(document.undoStack().count(), undo + 2);
+    EXPECT_TRUE(complete->isEnabled());
+    EXPECT_FALSE(encoded(document.project()).contains("discussionCompleted"));
+}
+
+TEST_F(ClassWindow, TheListEditorOpensOnceAndWaitsForImports)
+{
+    controller().update([](WindowState& s) { s.inspectingSpreadsheet = true; });
+    EXPECT_FALSE(content().openAssessmentEditor(ManualAssessmentEntryKind::questions));
+    controller().update([](WindowState& s) { s.inspectingSpreadsheet = false; });
+    ASSERT_TRUE(content().openAssessmentEditor(ManualAssessmentEntryKind::questions));
+    settle();
+    auto* sheet = qobject_cast<ManualAssessmentEntrySheet*>(content().presenter().shownSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(state().manualAssessmentEntry, ManualAssessmentEntryKind::questions);
+    // One sheet at a time.
+    EXPECT_FALSE(content().openAssessmentEditor(ManualAssessmentEntryKind::students));
+    sheet->dismiss();
+    settle();
+    EXPECT_FALSE(state().manualAssessmentEntry);
+    EXPECT_TRUE(content().openAssessmentEditor(ManualAssessmentEntryKind::students));
+    settle();
+    if (auto* again = qobject_cast<ManualAssessmentEntrySheet*>(content().presenter().shownSheet()))
+        again->dismiss();
+    settle();
+}
+
+TEST_F(ClassWindow, TheBlockedAnalysisScreenContinuesToGradingThroughTheStepChange)
+{
+    MarkingDocument ungraded = document.value();
+    for (Student& s : ungraded.project.students) {
+        s.scores.clear();
+        s.notAttempted.reset();
+    }
+    document.write(ungraded);
+    controller().selectWorkStepNow(WorkStep::analysis);
+    settle();
+    ASSERT_TRUE(controller().isBlocked());
+    auto* blocked = qobject_cast<WorkspaceBlockedView*>(content().workspace());
+    ASSERT_TRUE(blocked && blocked->continueButton());
+    blocked->continueButton()->click();
+    // The toolbar moves at once; the grading step mounts after the delay.
+    EXPECT_EQ(state().toolbarStep, WorkStep::marking);
+    EXPECT_EQ(state().workStep, WorkStep::analysis);
+    clock.advance(250ms);
+    settle();
+    EXPECT_EQ(state().workStep, WorkStep::marking);
+    EXPECT_FALSE(controller().isBlocked());
+}
