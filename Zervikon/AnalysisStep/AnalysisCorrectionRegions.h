@@ -20,14 +20,6 @@
 
 namespace zv {
 
-struct AnalysisCorrectionRegion {
-    PageRef page;
-    QRectF bounds; // fractions of the rendered page, top-left origin
-    QList<ErrorMark> marks;
-    QList<ScanScoreLabel> scores;
-    QList<ExamPaperAnnotation> paperAnnotations;
-};
-
 namespace AnalysisPreview {
 
 enum class Display { empty, loading, failed, viewer };

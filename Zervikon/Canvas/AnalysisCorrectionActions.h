@@ -1,15 +1,30 @@
 #pragma once
-// How corrections edited on the analysis step's previews are saved into the project.
+// The correction regions of the analysis step's previews and how their edits are saved into the
+// project.
 #include "Zervikon/Model/PageRef.h"
+#include "Zervikon/Model/Records.h"
+#include "Zervikon/PDF/ExamPaperAnnotation.h"
+#include "Zervikon/PDF/ScanScoreLabel.h"
 #include "Zervikon/Model/ProjectExamPaper.h"
 
+#include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QUuid>
 #include <functional>
 #include <optional>
 
 namespace zv {
+
+// A region of a rendered preview page and the corrections drawn in it.
+struct AnalysisCorrectionRegion {
+    PageRef page;
+    QRectF bounds; // fractions of the rendered page, top-left origin
+    QList<ErrorMark> marks;
+    QList<ScanScoreLabel> scores;
+    QList<ExamPaperAnnotation> paperAnnotations;
+};
 
 struct AnalysisCorrectionActions {
     std::function<void(const QUuid& mark, const QString& text)> saveComment;

@@ -136,6 +136,8 @@ QList<ToolbarMenuItem> toolbarItems(const QList<ActionMenuItem>& items)
     for (const ActionMenuItem& i : items)
         out << ToolbarMenuItem{i.title, i.enabled, i.help, i.symbol.value_or(QString()), i.perform};
     return out;
+}
+
 DiscussionWorkspace* makeDiscussionWorkspace(ProjectWindowController& c, QWidget* parent)
 {
     QPointer<ProjectWindowController> weak(&c);

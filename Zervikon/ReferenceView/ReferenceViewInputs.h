@@ -35,15 +35,6 @@ struct ReferenceQuestionGuide {
     bool sameFrame(const ReferenceQuestionGuide& other) const { return number == other.number && parts == other.parts; }
 };
 
-// One editable correction region of an analysis page: where a scan page shows on it.
-struct AnalysisCorrectionRegion {
-    PageRef page;
-    QRectF bounds; // unit rectangle on the rendered page
-    QList<ErrorMark> marks;
-    QList<ScanScoreLabel> scores;
-    QList<ExamPaperAnnotation> paperAnnotations;
-};
-
 struct PDFPreviewInputs {
     QByteArray data;
     qint64 index = 0;
