@@ -101,6 +101,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     controller_ = new ProjectWindowController(context, *presenter_, this);
     controller_->setWindowObject(projectWindow());
     controller_->setDarkAppearance(isDark(palette()));
+    stepPanes_ = std::make_unique<StepPaneMounts>(context, *controller_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -159,7 +160,9 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
 
 ContentView::~ContentView()
 {
-    // The controller goes first: it takes its presentations away through the presenter.
+    // The panes and then the controller: it takes its presentations away through the presenter.
+    delete mounted_.data();
+    stepPanes_.reset();
     delete controller_;
     controller_ = nullptr;
 }
@@ -239,6 +242,13 @@ void ContentView::selectStep(WorkStep step) { controller_->selectWorkStepNow(ste
 
 QWidget* ContentView::workspace() const { return mounted_; }
 
+void ContentView::setStepPanes(StepPaneFactories factories)
+{
+    stepPanes_->setFactories(std::move(factories));
+    mountedStep_.reset();
+    refresh();
+}
+
 std::optional<WorkflowResetAction> ContentView::workflowResetAction() { return controller_->workflowResetAction(); }
 
 void ContentView::windowWillClose() { controller_->windowClosing(); }
@@ -277,6 +287,8 @@ void ContentView::mount()
             if (self)
                 self->selectStep(WorkspaceBlocked::continueStep(blocked, readiness));
         }, step, body_);
+    } else if (QWidget* pane = stepPanes_->make(step, body_)) {
+        mounted_ = pane;
     } else {
         mounted_ = new StepPlaceholderPane(step, body_);
     }
@@ -297,8 +309,12 @@ void ContentView::refresh()
         pane->setSummary(ContentViewPresentation::summary(p));
         const WorkspacePDFPanes panes = controller_->fadePanes();
         pane->setReadiness(controller_->transition().readiness(s.workStep, panes, controller_->selection()), panes);
+    } else if (!controller_->isBlocked()) {
+        const WorkspacePDFPanes panes = controller_->fadePanes();
+        stepPanes_->refresh(mounted_, controller_->transition().readiness(s.workStep, panes, controller_->selection()), panes);
     }
-    sidebar_->setVisible(!controller_->isBlocked() && s.sidebarVisible);
+    // A mounted step pane holds its own sidebar.
+    sidebar_->setVisible(!controller_->isBlocked() && s.sidebarVisible && !stepPanes_->hasPane(s.workStep));
     sidebarTitle_->setText(workStepTitle(s.workStep));
 
     const ProgressTrackShown track = progressTrack(

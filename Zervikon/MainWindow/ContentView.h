@@ -5,6 +5,7 @@
 #include "Zervikon/Chrome/ToolbarLabelStyle.h"
 #include "Zervikon/Grading/GradingMethodCommands.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/StepPaneMount.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Settings/MarkingKey.h"
@@ -47,6 +48,8 @@ public:
 
     // The step's workspace: a step pane, or the blocked screen.
     QWidget* workspace() const;
+    // The panes of the steps built above this view; the others keep their placeholder.
+    void setStepPanes(StepPaneFactories factories);
     // Where the step's sidebar goes.
     QWidget* sidebar() const { return sidebar_; }
 
@@ -87,6 +90,7 @@ private:
     QWidget* sidebar_;
     QLabel* sidebarTitle_;
     QStackedWidget* body_;
+    std::unique_ptr<StepPaneMounts> stepPanes_;
     QPointer<QWidget> mounted_;
     std::optional<WorkStep> mountedStep_;
     std::optional<WindowLookups::WorkspaceGoal> mountedGoal_;
