@@ -5,6 +5,7 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -13,6 +14,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QStackedWidget>
 
 namespace zv {
 
@@ -236,25 +238,51 @@ private:
     QUuid navigation_;
 };
 
-// The analysis step with the window's print and export actions.
-class AnalysisStepWorkspace final : public QObject {
+// The analysis step: the statistics page, or the document and overprint modes with the
+// window's print and export actions.
+class AnalysisStepWorkspace final : public QStackedWidget {
 public:
     AnalysisStepWorkspace(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
+        : QStackedWidget(parent), host_(host)
     {
         workflow_ = std::make_unique<WindowWorkflow>(context, host, parent ? parent->window() : nullptr);
+        ProjectWindowController* controller = &host.controller;
+        results_ = new ResultsView(ResultsViewContext{.document = context.document,
+                                                      .preferences = context.preferences,
+                                                      .alerts = context.alerts,
+                                                      .clock = context.clock,
+                                                      .account = context.account,
+                                                      .exportExcel = [this] {
+                                                          workflow_->run([](WorkflowActions& a) { a.exportExcel(); });
+                                                      }},
+                                   this);
+        results_->setObjectName(QStringLiteral("analysis-statistics"));
+        addWidget(results_);
         AnalysisStepCallbacks callbacks;
         callbacks.updateState = host.updateState;
         callbacks.printActions = workflow_.get();
-        ProjectWindowController* controller = &host.controller;
         callbacks.recognitionActive = [controller] { return controller->recognition().isRunning(); };
-        pane_ = new AnalysisStepPane(context, host.state, std::move(callbacks), nullptr, parent);
+        pane_ = new AnalysisStepPane(context, host.state, std::move(callbacks), nullptr, this);
         pane_->setObjectName(QStringLiteral("analysis-step-pane"));
-        setParent(pane_);
+        addWidget(pane_);
     }
-    AnalysisStepPane* pane() const { return pane_; }
+
+    void refresh()
+    {
+        const WindowState& s = host_.state();
+        results_->setRecognizing(host_.controller.recognition().isRunning());
+        if (s.analysisMode == AnalysisWorkspaceMode::statistics) {
+            setCurrentWidget(results_);
+        } else {
+            setCurrentWidget(pane_);
+            pane_->refresh();
+        }
+    }
 
 private:
+    StepPaneHost host_;
     std::unique_ptr<WindowWorkflow> workflow_;
+    ResultsView* results_;
     AnalysisStepPane* pane_;
 };
 
@@ -274,8 +302,8 @@ StepPaneFactories stepPaneFactories()
     };
     factories[WorkStep::analysis] = [](ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent) {
         auto* w = new AnalysisStepWorkspace(context, host, parent);
-        AnalysisStepPane* pane = w->pane();
-        return MountedStepPane{pane, [pane] { pane->refresh(); }};
+        w->setObjectName(QStringLiteral("step-pane-analysis"));
+        return MountedStepPane{w, [w] { w->refresh(); }};
     };
     return factories;
 }

@@ -32,11 +32,17 @@ TEST(XvfbScreenshot, MountedStepsOfTheClassInTheWindow)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ProjectWindowController& controller = window.content()->controller();
+        using Mode = AnalysisWorkspaceMode;
         const struct {
             WorkStep step;
+            Mode mode;
             const char* name;
-        } steps[] = {{WorkStep::assignment, "assign"}, {WorkStep::marking, "grading"}, {WorkStep::analysis, "analysis"}};
+        } steps[] = {{WorkStep::assignment, Mode::statistics, "assign"},
+                     {WorkStep::marking, Mode::statistics, "grading"},
+                     {WorkStep::analysis, Mode::document, "analysis"},
+                     {WorkStep::analysis, Mode::statistics, "analysis-statistics"}};
         for (const auto& s : steps) {
+            controller.update([&](WindowState& st) { st.analysisMode = s.mode; });
             controller.selectWorkStepNow(s.step);
             if (s.step == WorkStep::marking) {
                 const Student& pupil = document.project().students.first();

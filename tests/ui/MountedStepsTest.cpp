@@ -100,11 +100,17 @@ TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
 
     controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::document; });
     MountedStepsTest::pickAndWaitReady(controller, WorkStep::analysis);
-    auto* analysis = qobject_cast<AnalysisStepPane*>(content->workspace());
-    ASSERT_TRUE(analysis) << content->workspace()->metaObject()->className();
+    auto* analysis = content->workspace()->findChild<AnalysisStepPane*>();
+    ASSERT_TRUE(analysis);
     EXPECT_TRUE(analysis->isVisible());
     EXPECT_GT(analysis->list()->count(), 0);
     EXPECT_TRUE(analysis->printButton()->isEnabled());
+    // The statistics mode shows the class's results instead.
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
+    EXPECT_FALSE(analysis->isVisible());
+    auto* statistics = content->workspace()->findChild<QWidget*>("analysis-statistics");
+    ASSERT_TRUE(statistics);
+    EXPECT_TRUE(statistics->isVisible());
 
     // The sidebar button of the toolbar hides and shows a mounted pane's sidebar.
     MountedStepsTest::pickAndWaitReady(controller, WorkStep::marking);
