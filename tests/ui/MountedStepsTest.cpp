@@ -97,6 +97,12 @@ TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
     EXPECT_TRUE(assign->isVisible());
     EXPECT_GT(assign->list()->model()->rowCount(), 0);
     EXPECT_FALSE(content->sidebar()->isVisible());
+    // The scan beside the list shows the page the selection names.
+    auto* scan = content->workspace()->findChild<ScanScrollView*>();
+    ASSERT_TRUE(scan);
+    const PageRef later = document.project().students[5].pages.first();
+    controller.update([&](WindowState& s) { s.scanPage = later; });
+    EXPECT_TRUE(MountedStepsTest::waitFor([&] { return scan->visiblePage() == later; }, 3000));
 
     controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::document; });
     MountedStepsTest::pickAndWaitReady(controller, WorkStep::analysis);
