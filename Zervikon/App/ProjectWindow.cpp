@@ -1,5 +1,6 @@
 #include "Zervikon/App/ProjectWindow.h"
 
+#include "Zervikon/App/StepPanes.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
@@ -21,6 +22,7 @@ ProjectWindow::ProjectWindow(const ProjectWindowContext& context, QWidget* paren
     setWindowFlags(Qt::Widget);
     content_ = new ContentView(context, this);
     setCentralWidget(content_);
+    content_->setStepPanes(stepPaneFactories());
     addToolBar(Qt::TopToolBarArea, content_->workspaceToolbar());
     setContextMenuPolicy(Qt::NoContextMenu);
     companion_ = new ProjectSessionWindow(session, document.filePath(), document.value().windowPlacement(), &document,

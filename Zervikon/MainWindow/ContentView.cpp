@@ -189,6 +189,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     controller_ = new ProjectWindowController(context, *presenter_, this);
     controller_->setWindowObject(projectWindow());
     controller_->setDarkAppearance(isDark(palette()));
+    stepPanes_ = std::make_unique<StepPaneMounts>(context, *controller_);
 
     WidgetWorkflowPresenter::Hooks hooks;
     Preferences& preferences = context.preferences;
@@ -294,11 +295,14 @@ ContentView::~ContentView()
 {
     delete overlay_;
     overlay_ = nullptr;
+    // The panes (they hold the context and the actions), the actions, and then the controller: it
+    // takes its presentations away through the presenter.
+    delete mounted_.data();
+    stepPanes_.reset();
     if (controller_)
         controller_->setStepActions(&WindowStepActions::none());
     stepActions_.reset();
     actions_.reset();
-    // The controller goes first: it takes its presentations away through the presenter.
     delete controller_;
     controller_ = nullptr;
 }
@@ -396,6 +400,13 @@ bool ContentView::openAssessmentEditor(ManualAssessmentEntryKind kind)
 
 QWidget* ContentView::workspace() const { return mounted_; }
 
+void ContentView::setStepPanes(StepPaneFactories factories)
+{
+    stepPanes_->setFactories(std::move(factories));
+    mountedStep_.reset();
+    refresh();
+}
+
 std::optional<WorkflowResetAction> ContentView::workflowResetAction() { return controller_->workflowResetAction(); }
 
 void ContentView::windowWillClose() { controller_->windowClosing(); }
@@ -436,6 +447,8 @@ void ContentView::mount()
         }, step, body_);
     } else if (step == WorkStep::discussion) {
         mounted_ = makeDiscussionWorkspace(*controller_, body_);
+    } else if (QWidget* pane = stepPanes_->make(step, body_)) {
+        mounted_ = pane;
     } else {
         mounted_ = new StepPlaceholderPane(step, body_);
     }
@@ -509,9 +522,13 @@ void ContentView::refresh()
         pane->setSummary(ContentViewPresentation::summary(p));
         const WorkspacePDFPanes panes = controller_->fadePanes();
         pane->setReadiness(controller_->transition().readiness(s.workStep, panes, controller_->selection()), panes);
+    } else if (!controller_->isBlocked()) {
+        const WorkspacePDFPanes panes = controller_->fadePanes();
+        stepPanes_->refresh(mounted_, controller_->transition().readiness(s.workStep, panes, controller_->selection()), panes);
     }
     refreshDiscussion();
-    split_->setShowsSidebar(!controller_->isBlocked() && s.sidebarVisible);
+    // A mounted step pane holds its own sidebar.
+    split_->setShowsSidebar(!controller_->isBlocked() && s.sidebarVisible && !stepPanes_->hasPane(s.workStep));
     split_->setPreferredWidth(s.sidebarWidth);
     sidebarTitle_->setText(workStepTitle(s.workStep));
 

@@ -7,6 +7,7 @@
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/StepPaneMount.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
 #include "Zervikon/Model/StudentSort.h"
 #include "Zervikon/Lists/SavedAssessmentList.h"
@@ -58,6 +59,8 @@ public:
 
     // The step's workspace: a step pane, or the blocked screen.
     QWidget* workspace() const;
+    // The panes of the steps built above this view; the others keep their placeholder.
+    void setStepPanes(StepPaneFactories factories);
     // Where the step's sidebar goes.
     QWidget* sidebar() const { return sidebar_; }
     // The discussion step's panes while that step is mounted.
@@ -127,6 +130,7 @@ private:
     QLabel* sidebarTitle_;
     QPointer<QWidget> discussionSidebar_;
     QStackedWidget* body_;
+    std::unique_ptr<StepPaneMounts> stepPanes_;
     QPointer<QWidget> mounted_;
     std::optional<WorkStep> mountedStep_;
     std::optional<WindowLookups::WorkspaceGoal> mountedGoal_;

@@ -1,0 +1,311 @@
+#include "Zervikon/App/StepPanes.h"
+
+#include "Zervikon/AnalysisStep/AnalysisStepPane.h"
+#include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Canvas/ScanPageSizeCache.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/ResultsView/ResultsView.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+
+namespace zv {
+
+namespace {
+
+// The workflow actions over a copy of the window state: each call starts from the window's
+// state, and what the actions changed in it goes back through the controller in one pass.
+class WindowWorkflow final : public AnalysisPrintActions {
+public:
+    WindowWorkflow(ProjectWindowContext& context, const StepPaneHost& host, QWidget* window)
+        : host_(host), presenter_(window, {}), state_(host.state()),
+          actions_(context.document, state_, presenter_, context.tasks, hooks())
+    {
+    }
+
+    template <class Action>
+    auto run(Action action)
+    {
+        state_ = host_.state();
+        changed_ = false;
+        struct WriteBack {
+            WindowWorkflow& w;
+            ~WriteBack()
+            {
+                if (w.changed_)
+                    w.host_.updateState([&](WindowState& s) { s = w.state_; });
+            }
+        } writeBack{*this};
+        return action(actions_);
+    }
+
+    void printA4() override { run([](WorkflowActions& a) { a.printA4(); }); }
+    void exportPDF() override { run([](WorkflowActions& a) { a.exportPDF(); }); }
+    void printOverprint(const OverprintCalibration& calibration) override
+    {
+        run([&](WorkflowActions& a) { a.printOverprint(calibration); });
+    }
+    void exportOverprint(OverprintScope scope, const OverprintCalibration& calibration) override
+    {
+        run([&](WorkflowActions& a) { a.exportOverprint(scope, calibration); });
+    }
+
+private:
+    WorkflowWindow hooks()
+    {
+        WorkflowWindow w;
+        w.currentPage = [this] { return host_.state().scanPage; };
+        w.stateChanged = [this] { changed_ = true; };
+        return w;
+    }
+
+    StepPaneHost host_;
+    WidgetWorkflowPresenter presenter_;
+    WindowState state_;
+    bool changed_ = false;
+    WorkflowActions actions_;
+};
+
+QFrame* verticalLine(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedWidth(1);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QHash<QUuid, QByteArray> scanSources(const Project& project)
+{
+    QHash<QUuid, QByteArray> sources;
+    for (const ScanFile& scan : project.scans)
+        sources.insert(scan.id, scan.data());
+    return sources;
+}
+
+// The assign step: its sidebar beside the scan pages, the selected set's page in view.
+class AssignStepWorkspace final : public QWidget {
+public:
+    AssignStepWorkspace(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
+        : QWidget(parent), context_(context), host_(host)
+    {
+        AssignStepCallbacks callbacks;
+        callbacks.changeState = host.updateState;
+        callbacks.currentPage = [this] { return host_.state().scanPage; };
+        workflow_ = std::make_unique<WindowWorkflow>(context, host, parent ? parent->window() : nullptr);
+        callbacks.importFiles = [this](InputKind kind) { workflow_->run([&](WorkflowActions& a) { a.importFiles(kind); }); };
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        pane_ = new AssignStepPane(context, host.state, std::move(callbacks), parent ? parent->window() : nullptr, this);
+        pane_->setObjectName(QStringLiteral("assign-step-pane"));
+        pane_->setFixedWidth(300);
+        row->addWidget(pane_);
+        line_ = verticalLine(this);
+        row->addWidget(line_);
+        canvas_ = new ScanScrollView;
+        canvas_->setParent(this);
+        row->addWidget(canvas_, 1);
+    }
+
+    AssignStepPane* pane() const { return pane_; }
+
+    void refresh()
+    {
+        const WindowState& s = host_.state();
+        pane_->setVisible(s.sidebarVisible);
+        line_->setVisible(s.sidebarVisible);
+        pane_->refresh();
+        const Project& project = context_.document.project();
+        ScanCanvas c;
+        c.pages = WindowLookups::orderedScanPages(project);
+        c.sources = scanSources(project);
+        c.pageSizeCache = &sizes_;
+        if (!c.pages.isEmpty())
+            c.index = s.scanPage && c.pages.contains(*s.scanPage) ? *s.scanPage : c.pages.first();
+        if (c.index != shown_) {
+            navigation_ = QUuid::createUuid();
+            shown_ = c.index;
+        }
+        c.navigationID = navigation_;
+        c.invertsPDFColors = WindowLookups::invertsPDFColors(s);
+        c.assignmentDrop = pane_->actions().canvasDrop();
+        canvas_->update(c);
+    }
+
+private:
+    ProjectWindowContext& context_;
+    StepPaneHost host_;
+    std::unique_ptr<WindowWorkflow> workflow_;
+    AssignStepPane* pane_;
+    QFrame* line_;
+    ScanScrollView* canvas_;
+    ScanPageSizeCache sizes_;
+    PageRef shown_;
+    QUuid navigation_;
+};
+
+// The grading step: the pane around a scan canvas of the selected pupil's pages, whose clicks
+// place and remove marks.
+class GradingStepWorkspace final : public QObject {
+public:
+    GradingStepWorkspace(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
+        : context_(context), host_(host)
+    {
+        workflow_ = std::make_unique<WindowWorkflow>(context, host, parent ? parent->window() : nullptr);
+        GradingStepCallbacks callbacks;
+        callbacks.updateState = host.updateState;
+        callbacks.confirmAnswer = [this] { workflow_->run([](WorkflowActions& a) { return a.confirmAnswer(); }); };
+        callbacks.markNotAttempted = [this] { workflow_->run([](WorkflowActions& a) { a.markNotAttempted(); }); };
+        callbacks.resetCorrection = [this] { workflow_->run([](WorkflowActions& a) { a.resetCorrection(); }); };
+        callbacks.duplicateComment = [this] {
+            workflow_->run([](WorkflowActions& a) { a.duplicateLastCorrectionComment(); });
+        };
+        callbacks.canDuplicateComment = [this] {
+            return workflow_->run([](WorkflowActions& a) { return a.canDuplicateCorrectionComment(); });
+        };
+        callbacks.views = [this]() -> const PDFViewMap& {
+            views_ = host_.controller.storedViews();
+            return views_;
+        };
+        pane_ = new GradingStepPane(context, host.state, std::move(callbacks), parent);
+        pane_->setObjectName(QStringLiteral("grading-step-pane"));
+        setParent(pane_);
+        canvas_ = new ScanScrollView;
+        pane_->setCanvas(canvas_);
+    }
+
+    GradingStepPane* pane() const { return pane_; }
+
+    void refresh()
+    {
+        const WindowState& s = host_.state();
+        pane_->sidebar()->setVisible(s.sidebarVisible);
+        pane_->refresh();
+        const Project& project = context_.document.project();
+        ScanCanvas c;
+        c.pages = WindowLookups::gradingPages(project, s);
+        c.sources = scanSources(project);
+        c.pageSizeCache = &sizes_;
+        if (!c.pages.isEmpty())
+            c.index = c.pages.first();
+        if (!c.pages.isEmpty() && c.pages.first() != shownFirst_) {
+            navigation_ = QUuid::createUuid();
+            shownFirst_ = c.pages.first();
+        }
+        c.navigationID = navigation_;
+        c.activeQuestion = s.questionNumber;
+        c.invertsPDFColors = WindowLookups::invertsPDFColors(s);
+        if (const Student* student = WindowLookups::student(project, s)) {
+            c.marks = student->paperMarks();
+            QHash<QString, qint64> maximums;
+            for (const Question& q : project.questions)
+                maximums.insert(q.number, q.maxPoints);
+            c.curlNumbers = student->curlNumbers(maximums);
+        }
+        QPointer<GradingStepPane> pane(pane_);
+        c.callbacks.onMark = [pane](PageRef page, QPointF point) {
+            if (pane)
+                pane->actions().placeMark(page, point);
+        };
+        c.callbacks.onRemoveMark = [pane](QUuid id) {
+            if (pane)
+                pane->actions().removeMark(id);
+        };
+        canvas_->update(c);
+        // The canvas draws every mark it is given.
+        for (const ErrorMark& m : c.marks)
+            pane_->actions().sounds().didDisplayPlacement(m.id);
+    }
+
+private:
+    ProjectWindowContext& context_;
+    StepPaneHost host_;
+    std::unique_ptr<WindowWorkflow> workflow_;
+    GradingStepPane* pane_;
+    ScanScrollView* canvas_;
+    ScanPageSizeCache sizes_;
+    PDFViewMap views_;
+    PageRef shownFirst_;
+    QUuid navigation_;
+};
+
+// The analysis step: the statistics page, or the document and overprint modes with the
+// window's print and export actions.
+class AnalysisStepWorkspace final : public QStackedWidget {
+public:
+    AnalysisStepWorkspace(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
+        : QStackedWidget(parent), host_(host)
+    {
+        workflow_ = std::make_unique<WindowWorkflow>(context, host, parent ? parent->window() : nullptr);
+        ProjectWindowController* controller = &host.controller;
+        results_ = new ResultsView(ResultsViewContext{.document = context.document,
+                                                      .preferences = context.preferences,
+                                                      .alerts = context.alerts,
+                                                      .clock = context.clock,
+                                                      .account = context.account,
+                                                      .exportExcel = [this] {
+                                                          workflow_->run([](WorkflowActions& a) { a.exportExcel(); });
+                                                      }},
+                                   this);
+        results_->setObjectName(QStringLiteral("analysis-statistics"));
+        addWidget(results_);
+        AnalysisStepCallbacks callbacks;
+        callbacks.updateState = host.updateState;
+        callbacks.printActions = workflow_.get();
+        callbacks.recognitionActive = [controller] { return controller->recognition().isRunning(); };
+        pane_ = new AnalysisStepPane(context, host.state, std::move(callbacks), nullptr, this);
+        pane_->setObjectName(QStringLiteral("analysis-step-pane"));
+        addWidget(pane_);
+    }
+
+    void refresh()
+    {
+        const WindowState& s = host_.state();
+        results_->setRecognizing(host_.controller.recognition().isRunning());
+        if (s.analysisMode == AnalysisWorkspaceMode::statistics) {
+            setCurrentWidget(results_);
+        } else {
+            setCurrentWidget(pane_);
+            pane_->refresh();
+        }
+    }
+
+private:
+    StepPaneHost host_;
+    std::unique_ptr<WindowWorkflow> workflow_;
+    ResultsView* results_;
+    AnalysisStepPane* pane_;
+};
+
+} // namespace
+
+StepPaneFactories stepPaneFactories()
+{
+    StepPaneFactories factories;
+    factories[WorkStep::assignment] = [](ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent) {
+        auto* w = new AssignStepWorkspace(context, host, parent);
+        w->setObjectName(QStringLiteral("step-pane-assignment"));
+        return MountedStepPane{w, [w] { w->refresh(); }};
+    };
+    factories[WorkStep::marking] = [](ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent) {
+        auto* w = new GradingStepWorkspace(context, host, parent);
+        return MountedStepPane{w->pane(), [w] { w->refresh(); }};
+    };
+    factories[WorkStep::analysis] = [](ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent) {
+        auto* w = new AnalysisStepWorkspace(context, host, parent);
+        w->setObjectName(QStringLiteral("step-pane-analysis"));
+        return MountedStepPane{w, [w] { w->refresh(); }};
+    };
+    return factories;
+}
+
+} // namespace zv

@@ -1,0 +1,182 @@
+// A project window of the 4B class shows the real panes of the assign, grading and analysis
+// steps, each reporting the step fade ready; a click on the grading scan places a mark.
+#include "Zervikon/AnalysisStep/AnalysisStepPane.h"
+#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/StepPlaceholderPane.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/AnalysisFixtures.h"
+#include "tests/support/WindowServices.h"
+
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QToolButton>
+#include <QStyleHints>
+#include <QTest>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace MountedStepsTest {
+
+MarkingDocument classDocument()
+{
+    MarkingDocument value;
+    value.project = analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b", false);
+    return value;
+}
+
+bool waitFor(const std::function<bool()>& done, int milliseconds)
+{
+    for (int waited = 0; !done() && waited < milliseconds; waited += 10)
+        QTest::qWait(10);
+    return done();
+}
+
+// The step fade's cover, which the window's transition needs before it waits for panes.
+struct Cover final : WorkspaceFadeSurface {
+    void animateOpacity(double, std::chrono::milliseconds) override {}
+    void showLoading(std::optional<WorkStep>, qint64) override {}
+    void updateBackground() override {}
+};
+
+// Picks the step with the fade running and waits until the mounted pane reported every pane the
+// fade waits for.
+void pickAndWaitReady(ProjectWindowController& controller, WorkStep step)
+{
+    static Cover cover;
+    controller.transition().setSurface(&cover);
+    controller.transition().prepare(step, false, false);
+    const std::optional<QUuid> id = controller.transition().request() ? std::optional(controller.transition().request()->id) : std::nullopt;
+    ASSERT_TRUE(id);
+    controller.selectWorkStepNow(step);
+    const WorkspacePDFPanes panes = controller.fadePanes();
+    ASSERT_FALSE(panes.isEmpty());
+    const auto ready = [&] {
+        const auto& r = controller.transition().request();
+        return r && r->id == *id && r->ready.contains(panes);
+    };
+    EXPECT_TRUE(waitFor(ready, 5000)) << rawValueString(step).toStdString();
+    controller.transition().cancel(true);
+    controller.transition().setSurface(nullptr);
+}
+
+} // namespace MountedStepsTest
+
+TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
+{
+    WindowServices services;
+    ProjectDocument document(MountedStepsTest::classDocument());
+    ASSERT_FALSE(document.project().students.isEmpty());
+    ProjectWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+
+    // The window opens in the assign step: the grading step comes first, so that the assign
+    // step is picked anew.
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::marking);
+    auto* grading = dynamic_cast<GradingStepPane*>(content->workspace());
+    ASSERT_TRUE(grading) << content->workspace()->metaObject()->className();
+    EXPECT_TRUE(grading->isVisible());
+    EXPECT_GT(grading->sidebarModel().rowCount(), 0);
+    EXPECT_TRUE(grading->findChild<ScanScrollView*>());
+
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::assignment);
+    auto* assign = content->workspace()->findChild<AssignStepPane*>();
+    ASSERT_TRUE(assign);
+    EXPECT_TRUE(assign->isVisible());
+    EXPECT_GT(assign->list()->model()->rowCount(), 0);
+    EXPECT_FALSE(content->sidebar()->isVisible());
+    // The scan beside the list shows the page the selection names.
+    auto* scan = content->workspace()->findChild<ScanScrollView*>();
+    ASSERT_TRUE(scan);
+    const PageRef later = document.project().students[5].pages.first();
+    controller.update([&](WindowState& s) { s.scanPage = later; });
+    EXPECT_TRUE(MountedStepsTest::waitFor([&] { return scan->visiblePage() == later; }, 3000));
+
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::document; });
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::analysis);
+    auto* analysis = content->workspace()->findChild<AnalysisStepPane*>();
+    ASSERT_TRUE(analysis);
+    EXPECT_TRUE(analysis->isVisible());
+    EXPECT_GT(analysis->list()->count(), 0);
+    EXPECT_TRUE(analysis->printButton()->isEnabled());
+    // The statistics mode shows the class's results instead.
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
+    EXPECT_FALSE(analysis->isVisible());
+    auto* statistics = content->workspace()->findChild<QWidget*>("analysis-statistics");
+    ASSERT_TRUE(statistics);
+    EXPECT_TRUE(statistics->isVisible());
+
+    // The sidebar button of the toolbar hides and shows a mounted pane's sidebar.
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::marking);
+    grading = dynamic_cast<GradingStepPane*>(content->workspace());
+    ASSERT_TRUE(grading);
+    controller.update([](WindowState& s) { s.sidebarVisible = false; });
+    EXPECT_FALSE(grading->sidebar()->isVisible());
+    controller.update([](WindowState& s) { s.sidebarVisible = true; });
+    EXPECT_TRUE(grading->sidebar()->isVisible());
+    window.prepareToClose();
+}
+
+TEST(MountedSteps, AClickOnTheGradingScanPlacesOneMarkAsOneUndoStep)
+{
+    WindowServices services;
+    ProjectDocument document(MountedStepsTest::classDocument());
+    ASSERT_FALSE(document.project().students.isEmpty());
+    ProjectWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::marking);
+    auto* grading = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+    ASSERT_TRUE(grading);
+
+    // The first pupil's first question, chosen in the sidebar.
+    const Student pupil = document.project().students.first();
+    const QString question = document.project().questions.first().number;
+    const int row = grading->sidebarModel().indexOf(pupil.id, question);
+    ASSERT_GE(row, 0);
+    QListView* list = grading->sidebar()->list();
+    list->scrollTo(grading->sidebarModel().index(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(grading->sidebarModel().index(row)).center());
+    ASSERT_EQ(controller.state().studentID, pupil.id);
+    ASSERT_EQ(controller.state().questionNumber, question);
+
+    auto* canvas = grading->findChild<ScanScrollView*>();
+    ASSERT_TRUE(canvas);
+    const PageRef page = pupil.pages.first();
+    ASSERT_TRUE(MountedStepsTest::waitFor([&] { return canvas->paper(page) && !canvas->paper(page)->image().isNull(); }, 10000));
+    ScanPaperView* view = canvas->paper(page);
+    const qsizetype marksBefore = document.project().students.first().paperMarks().size();
+    const int undoBefore = document.undoStack().count();
+    const qsizetype shownBefore = view->state().marks.size();
+    const QPointF unit(0.5, 0.3);
+    QPointF local = view->toWidget(view->state().viewPoint(unit));
+    canvas->ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 40, 40);
+    QTest::qWait(20);
+    const QPoint at = view->toWidget(view->state().viewPoint(unit)).toPoint();
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+
+    EXPECT_EQ(document.undoStack().count(), undoBefore + 1);
+    const QList<ErrorMark> marks = document.project().students.first().paperMarks();
+    ASSERT_EQ(marks.size(), marksBefore + 1);
+    // The canvas shows the new mark.
+    EXPECT_TRUE(MountedStepsTest::waitFor([&] { return canvas->paper(page)->state().marks.size() == shownBefore + 1; }, 2000));
+    document.undoStack().undo();
+    EXPECT_EQ(document.project().students.first().paperMarks().size(), marksBefore);
+    window.prepareToClose();
+}
