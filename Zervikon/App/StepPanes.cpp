@@ -177,7 +177,7 @@ public:
             return views_;
         };
         pane_ = new GradingStepPane(context, host.state, std::move(callbacks), parent);
-        pane_->setObjectName(QStringLiteral("grading-step-pane"));
+        pane_->setObjectName(QStringLiteral("step-pane-marking"));
         setParent(pane_);
         canvas_ = new ScanScrollView;
         pane_->setCanvas(canvas_);
