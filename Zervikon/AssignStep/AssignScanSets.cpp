@@ -1,5 +1,7 @@
 #include "Zervikon/AssignStep/AssignScanSets.h"
 
+#include "Zervikon/Workflow/SuggestedNames.h"
+
 #include "Zervikon/Linking/ManualLinkingSets.h"
 
 #include <algorithm>
@@ -105,31 +107,7 @@ QString setTitle(const AssignmentScanSet& set)
 
 QStringList modelSuggestedNames(const Project& project, const PageRef& page, const std::optional<QSet<QString>>& roster)
 {
-    const auto analysis = project.ocr.constFind(page);
-    if (analysis == project.ocr.cend())
-        return {};
-    if (project.suppressedExamFields) {
-        const auto suppressed = project.suppressedExamFields->constFind(page);
-        if (suppressed != project.suppressedExamFields->cend() && suppressed->contains(ExamPaperField::name))
-            return {};
-    }
-    QSet<QString> names;
-    if (roster) {
-        names = *roster;
-    } else {
-        for (const Student& s : project.students)
-            names.insert(s.name);
-    }
-    QStringList candidates;
-    if (analysis->suggestedNames)
-        candidates = *analysis->suggestedNames;
-    else if (analysis->suggestedName)
-        candidates = {*analysis->suggestedName};
-    QStringList result;
-    for (const QString& name : candidates)
-        if (names.contains(name))
-            result.append(name);
-    return result;
+    return suggestedRosterNames(project, page, roster);
 }
 
 AssignmentScanVisibility visibility(const Project& project, const QList<AssignmentScanSet>& sets,

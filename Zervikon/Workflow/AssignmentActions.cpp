@@ -6,15 +6,16 @@
 #include "Zervikon/Linking/PupilPageDetachment.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
+
+#include "Zervikon/Workflow/SuggestedNames.h"
 #include "Zervikon/Workflow/WorkflowActions_p.h"
 
 namespace zv {
 
 using namespace WorkflowInternal;
 
-QStringList WorkflowActions::modelSuggestedNames(const PageRef& page, const std::optional<QSet<QString>>& roster) const
+QStringList suggestedRosterNames(const Project& current, const PageRef& page, const std::optional<QSet<QString>>& roster)
 {
-    const Project& current = project();
     if (current.suppressedExamFields && current.suppressedExamFields->value(page).contains(ExamPaperField::name))
         return {};
     const auto analysis = current.ocr.constFind(page);
@@ -36,6 +37,11 @@ QStringList WorkflowActions::modelSuggestedNames(const PageRef& page, const std:
         if (names.contains(c))
             result.append(c);
     return result;
+}
+
+QStringList WorkflowActions::modelSuggestedNames(const PageRef& page, const std::optional<QSet<QString>>& roster) const
+{
+    return suggestedRosterNames(project(), page, roster);
 }
 
 void WorkflowActions::assign(const QList<PageRef>& pages, const QUuid& studentID)
