@@ -6,10 +6,8 @@
 
 namespace zv::SelectionTint {
 
-void apply(QWidget* textWidget, const QColor& tint)
+QPalette ownPalette(const QWidget& textWidget, const QColor& tint)
 {
-    if (!textWidget)
-        return;
     QColor selection = tint;
     selection.setAlphaF(0.35);
     // Only these two roles are the widget's own: the others keep following its parent.
@@ -17,9 +15,15 @@ void apply(QWidget* textWidget, const QColor& tint)
     own.setResolveMask(0);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         own.setColor(group, QPalette::Highlight, selection);
-        own.setColor(group, QPalette::HighlightedText, textWidget->palette().color(group, QPalette::Text));
+        own.setColor(group, QPalette::HighlightedText, textWidget.palette().color(group, QPalette::Text));
     }
-    textWidget->setPalette(own);
+    return own;
+}
+
+void apply(QWidget* textWidget, const QColor& tint)
+{
+    if (textWidget)
+        textWidget->setPalette(ownPalette(*textWidget, tint));
 }
 
 void strokeOutline(QPainter& painter, const QRectF& rect, double radius, double lineWidth, const QColor& color)

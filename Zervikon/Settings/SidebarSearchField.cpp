@@ -1,5 +1,6 @@
 #include "Zervikon/Settings/SidebarSearchField.h"
 
+#include "Zervikon/Chrome/SelectionTint.h"
 #include "Zervikon/Chrome/Symbols.h"
 
 #include <QAction>
@@ -16,15 +17,7 @@ void applyWorkspaceSelectionTint(QWidget* textWidget, const QColor& tint)
 {
     if (!textWidget)
         return;
-    QColor selection = tint;
-    selection.setAlphaF(0.35);
-    // Only these roles are the widget's own: the others keep following its parent's palette.
-    QPalette own;
-    own.setResolveMask(0);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        own.setColor(group, QPalette::Highlight, selection);
-        own.setColor(group, QPalette::HighlightedText, textWidget->palette().color(group, QPalette::Text));
-    }
+    QPalette own = SelectionTint::ownPalette(*textWidget, tint);
     // The search field draws its own rounded background.
     if (qobject_cast<SidebarSearchField*>(textWidget))
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
