@@ -183,8 +183,8 @@ TEST(SpreadsheetEntry, AnUnsureProposalOpensTheRangeDialogWhoseImportIsMerged)
     const QString path = folder.filePath("twijfel.csv");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    // Two columns of names: the teacher has to say which one counts.
-    file.write("Naam;Roepnaam;1;2\nSem Bakker;Sem;1;2\nLotte Vos;Lotte;2;0\n");
+    // Names with digits do not look like pupils' names: the teacher checks the ranges.
+    file.write("Naam;1;2\nMaximum;3;3\nLeerling 1;1;2\nLeerling 2;2;0\n");
     file.close();
 
     for (const bool proceed : {false, true}) {
@@ -203,8 +203,9 @@ TEST(SpreadsheetEntry, AnUnsureProposalOpensTheRangeDialogWhoseImportIsMerged)
         EXPECT_EQ(document.undoStack().count(), 0);
 
         if (proceed) {
-            dialog->draft().setRange(ImportField::names, "A2:A3");
-            dialog->draft().setRange(ImportField::questions, "C1:D1");
+            dialog->draft().setRange(ImportField::names, "A3:A4");
+            dialog->draft().setRange(ImportField::questions, "B1:C1");
+            dialog->draft().setRange(ImportField::maximums, "B2:C2");
             ASSERT_TRUE(dialog->importButton()->isEnabled());
             dialog->importButton()->click();
         } else {
@@ -214,7 +215,8 @@ TEST(SpreadsheetEntry, AnUnsureProposalOpensTheRangeDialogWhoseImportIsMerged)
         EXPECT_FALSE(content->spreadsheetEntry().rangeReview());
         EXPECT_FALSE(content->controller().state().sheetRequests.contains(WindowSheet::spreadsheetRangeReview));
         if (proceed) {
-            EXPECT_EQ(names(document.project()), (QStringList{"Sem Bakker", "Lotte Vos"}));
+            EXPECT_EQ(names(document.project()), (QStringList{"Leerling 1", "Leerling 2"}));
+            EXPECT_EQ(document.project().students.value(0).scores.value("2"), 2);
             EXPECT_EQ(document.project().questions.size(), 2);
             EXPECT_EQ(document.undoStack().count(), 1);
         } else {
