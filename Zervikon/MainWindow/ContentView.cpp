@@ -29,6 +29,7 @@
 #include "Zervikon/Settings/ZervikonPreferences.h"
 #include "Zervikon/Workflow/OverprintOptionsSheet.h"
 #include "Zervikon/Workflow/PDFDropTarget.h"
+#include "Zervikon/MainWindow/SpreadsheetEntry.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
@@ -198,6 +199,10 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
         if (preferences.boolValue(ZervikonPreferences::gradingSoundsKey).value_or(ZervikonPreferences::defaultGradingSounds))
             sounds.play(soundName(cue));
     };
+    hooks.inspectSpreadsheet = [this](const QString& path) {
+        if (spreadsheetEntry_)
+            spreadsheetEntry_->inspect(path);
+    };
     workflowPresenter_ = std::make_unique<WidgetWorkflowPresenter>(qobject_cast<QWidget*>(projectWindow()), hooks);
     WorkflowWindow hooksOfWindow;
     hooksOfWindow.currentPage = [this] {
@@ -216,6 +221,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     hooksOfWindow.stateChanged = [this] { controller_->update({}); };
     actions_ = std::make_unique<WorkflowActions>(context.document, controller_->stateRecord(), *workflowPresenter_,
                                                  context.tasks, hooksOfWindow);
+    spreadsheetEntry_ = new SpreadsheetEntry(*controller_, *presenter_, hooksOfWindow.restoreSelection, this);
     stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_);
     controller_->setStepActions(stepActions_.get());
 
@@ -295,6 +301,8 @@ ContentView::~ContentView()
 {
     delete overlay_;
     overlay_ = nullptr;
+    delete spreadsheetEntry_;
+    spreadsheetEntry_ = nullptr;
     // The panes (they hold the context and the actions), the actions, and then the controller: it
     // takes its presentations away through the presenter.
     delete mounted_.data();

@@ -32,6 +32,7 @@ class DiscussionWorkspace;
 class WorkspaceSidebarSplit;
 class CircularToolbarButton;
 class PDFDropTarget;
+class SpreadsheetEntry;
 class WidgetWorkflowPresenter;
 class WorkflowActions;
 class WorkflowStepActions;
@@ -86,6 +87,8 @@ public:
 
     // The project's imports, exports and edits, as the menus, keys and drops run them.
     WorkflowActions& workflowActions() const { return *actions_; }
+    // The workbook import that the import menu starts.
+    SpreadsheetEntry& spreadsheetEntry() const { return *spreadsheetEntry_; }
     // The items of the menus as the window derives them now.
     QList<ActionMenuItem> importMenuItems();
     QList<ActionMenuItem> exportMenuItems();
@@ -144,6 +147,7 @@ private:
     ActionMenuAnchor::Location importAnchor_;
     QPointer<ActionMenuOverlay> overlay_;
     PDFDropTarget* dropTarget_ = nullptr;
+    SpreadsheetEntry* spreadsheetEntry_ = nullptr;
 };
 
 } // namespace zv

@@ -192,6 +192,13 @@ public:
         asked << title + "|" + message + "|" + destructive;
         return answer;
     }
+    // Every alert shown, as "title|message", before it is answered as WindowAlerts does.
+    QStringList presented;
+    void present(QObject* window, const WindowAlert& alert, std::function<void(std::optional<int>)> answered) override
+    {
+        presented << alert.title + "|" + alert.message;
+        WindowAlerts::present(window, alert, std::move(answered));
+    }
 };
 
 } // namespace zv::test
