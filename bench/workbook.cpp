@@ -2,7 +2,7 @@
 // reading, inference, trial import) and parsing, beside libzip extracting the same members; and
 // patching a class into a 5 MB sheet beside libzip rewriting the same two members unchanged.
 #include "Platform/Zip/ZipArchive.h"
-#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/MappingInference.h"
 #include "Zervikon/Spreadsheet/WorkbookExport.h"
 #include "Zervikon/Spreadsheet/WorkbookPackage.h"

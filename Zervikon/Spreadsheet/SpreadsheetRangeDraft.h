@@ -2,7 +2,7 @@
 // The state and rules of the range dialog "Spreadsheet controleren": the chosen worksheet, the
 // edited ranges per worksheet, the field being picked in the preview, the readiness reason, the
 // import, and the "Celbereiken" history of range edits on the dialog's own undo stack.
-#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/ImportRange.h"
 
 #include <QHash>

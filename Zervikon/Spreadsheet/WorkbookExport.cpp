@@ -5,7 +5,7 @@
 #include "Zervikon/Spreadsheet/CellText.h"
 #include "Zervikon/Spreadsheet/GeneratedWorkbook.h"
 #include "Zervikon/Spreadsheet/HeaderVocabulary.h"
-#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/ImportValues.h"
 #include "Zervikon/Spreadsheet/RosterInference.h"
 #include "Zervikon/Spreadsheet/SheetPatch.h"

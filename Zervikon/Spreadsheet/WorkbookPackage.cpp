@@ -4,7 +4,7 @@
 
 #include "Platform/Zip/ZipArchive.h"
 #include "Zervikon/Spreadsheet/CellText.h"
-#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/TemplateGrid.h"
 
 #include <QBuffer>

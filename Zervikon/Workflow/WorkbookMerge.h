@@ -2,7 +2,7 @@
 // What an accepted workbook import adds to a project: new students and questions, the names and
 // labels that already exist, the scores left out, and whether the workbook becomes the template.
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/WorkbookImport.h"
 #include "Zervikon/Workflow/ProjectImportFile.h"
 

@@ -1,5 +1,5 @@
 #include "Zervikon/Spreadsheet/HeaderVocabulary.h"
-#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/MappingInference.h"
 #include "Zervikon/Spreadsheet/QuestionInference.h"
 #include "Zervikon/Spreadsheet/RosterInference.h"

@@ -1,5 +1,5 @@
 #include "Zervikon/Document/MarkingDocument.h"
-#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/TemplateGrid.h"
 #include "tests/support/XlsxBuilder.h"
 

@@ -1,7 +1,7 @@
 #include "Platform/Zip/ZipArchive.h"
 #include "Zervikon/Results/ResultsSummary.h"
 #include "Zervikon/Spreadsheet/GeneratedWorkbook.h"
-#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/SheetPatch.h"
 #include "Zervikon/Spreadsheet/WorkbookError.h"
 #include "Zervikon/Spreadsheet/WorkbookExport.h"

@@ -1,6 +1,6 @@
 #include "Zervikon/Lists/AssessmentListEditing.h"
 #include "Zervikon/MainWindow/WorkbookMergeSummary.h"
-#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Workflow/WorkbookMerge.h"
 #include "tests/support/ProjectBuilder.h"
 

@@ -1,4 +1,4 @@
-#include "Zervikon/Spreadsheet/ImportInspection.h"
+#include "Zervikon/Spreadsheet/ImportWorkbook.h"
 
 #include "Zervikon/Model/GradeTypes.h"
 #include "Zervikon/Model/Records.h"

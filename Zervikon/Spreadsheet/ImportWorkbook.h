@@ -1,4 +1,6 @@
 #pragma once
+// An imported .xlsx or .csv file: its sheets, the mapping proposed for each, and reading the
+// accepted mapping into students and questions.
 #include "Zervikon/Model/ImportMapping.h"
 #include "Zervikon/Spreadsheet/ImportSheet.h"
 #include "Zervikon/Spreadsheet/MappingInference.h"
