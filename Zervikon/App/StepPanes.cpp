@@ -9,7 +9,6 @@
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
 #include <QFrame>
@@ -20,57 +19,27 @@ namespace zv {
 
 namespace {
 
-// The workflow actions over a copy of the window state: each call starts from the window's
-// state, and what the actions changed in it goes back through the controller in one pass.
+// The window's workflow actions, as the panes call them and as the analysis step prints through.
 class WindowWorkflow final : public AnalysisPrintActions {
 public:
-    WindowWorkflow(ProjectWindowContext& context, const StepPaneHost& host, QWidget* window)
-        : host_(host), presenter_(window, {}), state_(host.state()),
-          actions_(context.document, state_, presenter_, context.tasks, hooks())
-    {
-    }
+    explicit WindowWorkflow(const StepPaneHost& host) : actions_(*host.actions) {}
 
     template <class Action>
     auto run(Action action)
     {
-        state_ = host_.state();
-        changed_ = false;
-        struct WriteBack {
-            WindowWorkflow& w;
-            ~WriteBack()
-            {
-                if (w.changed_)
-                    w.host_.updateState([&](WindowState& s) { s = w.state_; });
-            }
-        } writeBack{*this};
         return action(actions_);
     }
 
-    void printA4() override { run([](WorkflowActions& a) { a.printA4(); }); }
-    void exportPDF() override { run([](WorkflowActions& a) { a.exportPDF(); }); }
-    void printOverprint(const OverprintCalibration& calibration) override
-    {
-        run([&](WorkflowActions& a) { a.printOverprint(calibration); });
-    }
+    void printA4() override { actions_.printA4(); }
+    void exportPDF() override { actions_.exportPDF(); }
+    void printOverprint(const OverprintCalibration& calibration) override { actions_.printOverprint(calibration); }
     void exportOverprint(OverprintScope scope, const OverprintCalibration& calibration) override
     {
-        run([&](WorkflowActions& a) { a.exportOverprint(scope, calibration); });
+        actions_.exportOverprint(scope, calibration);
     }
 
 private:
-    WorkflowWindow hooks()
-    {
-        WorkflowWindow w;
-        w.currentPage = [this] { return host_.state().scanPage; };
-        w.stateChanged = [this] { changed_ = true; };
-        return w;
-    }
-
-    StepPaneHost host_;
-    WidgetWorkflowPresenter presenter_;
-    WindowState state_;
-    bool changed_ = false;
-    WorkflowActions actions_;
+    WorkflowActions& actions_;
 };
 
 QFrame* verticalLine(QWidget* parent)
@@ -100,7 +69,7 @@ public:
         AssignStepCallbacks callbacks;
         callbacks.changeState = host.updateState;
         callbacks.currentPage = [this] { return host_.state().scanPage; };
-        workflow_ = std::make_unique<WindowWorkflow>(context, host, parent ? parent->window() : nullptr);
+        workflow_ = std::make_unique<WindowWorkflow>(host);
         callbacks.importFiles = [this](InputKind kind) { workflow_->run([&](WorkflowActions& a) { a.importFiles(kind); }); };
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +129,7 @@ public:
     GradingStepWorkspace(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
         : context_(context), host_(host)
     {
-        workflow_ = std::make_unique<WindowWorkflow>(context, host, parent ? parent->window() : nullptr);
+        workflow_ = std::make_unique<WindowWorkflow>(host);
         GradingStepCallbacks callbacks;
         callbacks.updateState = host.updateState;
         callbacks.confirmAnswer = [this] { workflow_->run([](WorkflowActions& a) { return a.confirmAnswer(); }); };
@@ -245,7 +214,7 @@ public:
     AnalysisStepWorkspace(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
         : QStackedWidget(parent), host_(host)
     {
-        workflow_ = std::make_unique<WindowWorkflow>(context, host, parent ? parent->window() : nullptr);
+        workflow_ = std::make_unique<WindowWorkflow>(host);
         ProjectWindowController* controller = &host.controller;
         results_ = new ResultsView(ResultsViewContext{.document = context.document,
                                                       .preferences = context.preferences,

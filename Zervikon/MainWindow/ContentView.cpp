@@ -223,6 +223,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
                                                  context.tasks, hooksOfWindow);
     spreadsheetEntry_ = new SpreadsheetEntry(*controller_, *presenter_, hooksOfWindow.restoreSelection, this);
     stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_);
+    stepPanes_->setActions(actions_.get());
     controller_->setStepActions(stepActions_.get());
 
     auto* layout = new QVBoxLayout(this);

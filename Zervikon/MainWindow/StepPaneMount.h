@@ -17,6 +17,7 @@
 
 namespace zv {
 class ProjectWindowController;
+class WorkflowActions;
 
 // What the window gives a step pane.
 struct StepPaneHost {
@@ -26,6 +27,8 @@ struct StepPaneHost {
     // Changes the state through the controller: one reaction pass, after which the window
     // refreshes the mounted pane.
     std::function<void(const std::function<void(WindowState&)>&)> updateState;
+    // The window's workflow actions (imports, exports, printing, corrections).
+    WorkflowActions* actions = nullptr;
 };
 
 struct MountedStepPane {
@@ -43,6 +46,7 @@ public:
     ~StepPaneMounts();
 
     void setFactories(StepPaneFactories factories) { factories_ = std::move(factories); }
+    void setActions(WorkflowActions* actions) { host_.actions = actions; }
     bool hasPane(WorkStep step) const { return factories_.count(step) > 0; }
     // The step's pane, or null when the step has no factory.
     QWidget* make(WorkStep step, QWidget* parent);
