@@ -4,6 +4,7 @@
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/MainWindow/LinkStepMount.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -264,6 +265,11 @@ StepPaneFactories stepPaneFactories()
         auto* w = new AssignStepWorkspace(context, host, parent);
         w->setObjectName(QStringLiteral("step-pane-assignment"));
         return MountedStepPane{w, [w] { w->refresh(); }};
+    };
+    factories[WorkStep::linking] = [](ProjectWindowContext&, const StepPaneHost& host, QWidget* parent) {
+        LinkStepPane* pane = mountLinkStep(host.controller, host.playSound, parent).release();
+        pane->setObjectName(QStringLiteral("step-pane-linking"));
+        return MountedStepPane{pane, [pane] { pane->refresh(); }};
     };
     factories[WorkStep::marking] = [](ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent) {
         auto* w = new GradingStepWorkspace(context, host, parent);

@@ -199,6 +199,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
         if (preferences.boolValue(ZervikonPreferences::gradingSoundsKey).value_or(ZervikonPreferences::defaultGradingSounds))
             sounds.play(soundName(cue));
     };
+    stepPanes_->setPlaySound(hooks.playSound);
     hooks.inspectSpreadsheet = [this](const QString& path) {
         if (spreadsheetEntry_)
             spreadsheetEntry_->inspect(path);

@@ -6,6 +6,7 @@
 #include "Zervikon/MainWindow/ProjectWindowContext.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
+#include "Zervikon/Workflow/WorkflowPresenter.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -29,6 +30,8 @@ struct StepPaneHost {
     std::function<void(const std::function<void(WindowState&)>&)> updateState;
     // The window's workflow actions (imports, exports, printing, corrections).
     WorkflowActions* actions = nullptr;
+    // Sounds a grading cue when the teacher's preference allows it.
+    std::function<void(GradingSoundCue)> playSound;
 };
 
 struct MountedStepPane {
@@ -47,6 +50,7 @@ public:
 
     void setFactories(StepPaneFactories factories) { factories_ = std::move(factories); }
     void setActions(WorkflowActions* actions) { host_.actions = actions; }
+    void setPlaySound(std::function<void(GradingSoundCue)> play) { host_.playSound = std::move(play); }
     bool hasPane(WorkStep step) const { return factories_.count(step) > 0; }
     // The step's pane, or null when the step has no factory.
     QWidget* make(WorkStep step, QWidget* parent);
