@@ -1,4 +1,6 @@
 #pragma once
+#include "Zervikon/Spreadsheet/SheetCells.h"
+
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -23,11 +25,15 @@ struct ImportSheet {
     QString title;
     int rowCount = 0;
     int columnCount = 0;
-    QMap<int, QMap<int, QString>> cells;
+    SheetCells cells;
     QSet<qint64> formulaCells;
 
-    static ImportSheet make(QString id, QString title, QMap<int, QMap<int, QString>> cells, QSet<qint64> formulaCells);
-    QString value(int row, int column) const;
+    static ImportSheet make(QString id, QString title, SheetCells cells, QSet<qint64> formulaCells);
+    static ImportSheet make(QString id, QString title, const QMap<int, QMap<int, QString>>& cells, QSet<qint64> formulaCells)
+    {
+        return make(std::move(id), std::move(title), SheetCells::fromMap(cells), std::move(formulaCells));
+    }
+    QString value(int row, int column) const { return cells.value(row, column); }
     bool hasFormula(int row, int column) const { return formulaCells.contains(formulaKey(row, column)); }
 };
 

@@ -66,8 +66,7 @@ QString collapsedWhiteSpace(const QString& text)
 }
 
 // The text of a cell in an already found row; empty when absent.
-QStringView rowValue(const QMap<int, QMap<int, QString>>::const_iterator& row,
-                     const QMap<int, QMap<int, QString>>& cells, int column)
+QStringView rowValue(const SheetCells::const_iterator& row, const SheetCells& cells, int column)
 {
     if (row == cells.constEnd())
         return {};
@@ -254,7 +253,7 @@ ImportResult importValues(const ImportSheet& sheet, const ImportMapping& mapping
         const auto layout = scoreLayout(mapping);
         const bool horizontal = layout ? layout->horizontal : isHorizontalRoster(*names, sheet);
         // Rows of the questions (horizontal) are found once.
-        QList<QMap<int, QMap<int, QString>>::const_iterator> questionRows;
+        QList<SheetCells::const_iterator> questionRows;
         if (layout && layout->horizontal)
             for (const ParsedQuestion& pq : questions)
                 questionRows.append(sheet.cells.constFind(pq.row));

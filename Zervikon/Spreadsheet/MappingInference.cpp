@@ -103,7 +103,7 @@ std::optional<ImportSuggestion> inferMapping(const ImportSheet& sheet)
     QList<QuestionRanges> questionCandidates;
     bool review = false, nameHeaderSeen = false, questionCue = false;
     for (const int r : std::as_const(window)) {
-        const QMap<int, QString> row = sheet.cells.value(r);
+        const SheetCells::Row row = sheet.cells.value(r);
         QMap<int, QString> headings;
         for (auto it = row.cbegin(); it != row.cend(); ++it)
             headings.insert(it.key(), heading(*it));

@@ -41,7 +41,7 @@ std::optional<QuestionRanges> horizontalQuestions(const ImportSheet& sheet, int 
     const bool questionHeader = questionHeaders().contains(heading(header));
     if (isLikelyName(header) && !questionHeader)
         return std::nullopt;
-    const QMap<int, QString> row = sheet.cells.value(numberRow);
+    const SheetCells::Row row = sheet.cells.value(numberRow);
     const auto isQuestionText = [&](const QString& v) {
         return passesLabelTest(v) || (questionHeader && questionNumber(v));
     };
@@ -135,7 +135,7 @@ std::optional<StructuralQuestions> structuralQuestions(const ImportSheet& sheet,
     QMap<int, QSet<int>> rowNumbers, columnNumbers;
     QMap<int, int> nameColumn;
     for (const int j : rows) {
-        const QMap<int, QString> cells = sheet.cells.value(j);
+        const SheetCells::Row cells = sheet.cells.value(j);
         for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
             const int n = it.key();
             if (sheet.hasFormula(j, n))

@@ -4,6 +4,7 @@
 
 #include "Platform/Zip/ZipArchive.h"
 #include "Zervikon/Spreadsheet/CellText.h"
+#include "Zervikon/Spreadsheet/HeaderVocabulary.h"
 #include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/TemplateGrid.h"
 
@@ -15,7 +16,7 @@
 
 namespace zv::ExcelSupport {
 
-ImportSheet ImportSheet::make(QString id, QString title, QMap<int, QMap<int, QString>> cells, QSet<qint64> formulaCells)
+ImportSheet ImportSheet::make(QString id, QString title, SheetCells cells, QSet<qint64> formulaCells)
 {
     ImportSheet s;
     s.id = std::move(id);
@@ -23,16 +24,8 @@ ImportSheet ImportSheet::make(QString id, QString title, QMap<int, QMap<int, QSt
     s.cells = std::move(cells);
     s.formulaCells = std::move(formulaCells);
     s.rowCount = s.cells.isEmpty() ? 0 : s.cells.lastKey();
-    for (const auto& row : std::as_const(s.cells))
-        if (!row.isEmpty())
-            s.columnCount = std::max(s.columnCount, row.lastKey());
+    s.columnCount = s.cells.lastColumn();
     return s;
-}
-
-QString ImportSheet::value(int row, int column) const
-{
-    const auto r = cells.constFind(row);
-    return r == cells.constEnd() ? QString() : r->value(column);
 }
 
 namespace {
@@ -61,9 +54,12 @@ QString cellType(QStringView written)
 
 } // namespace
 
-PartReader parsePart(const QByteArray& xml)
+namespace {
+
+// Reads one part; each placed cell goes to `onCell(reference, cell)`.
+template <class OnCell>
+void readPart(const QByteArray& xml, PartReader& r, OnCell&& onCell)
 {
-    PartReader r;
     // Read through a device so the text is decoded in small chunks, not as one UTF-16 copy.
     QBuffer device;
     device.setData(xml);
@@ -150,7 +146,7 @@ PartReader parsePart(const QByteArray& xml)
                 insideString = false;
             } else if (name == u"c") {
                 if (ref)
-                    r.cells.insert(std::move(*ref), std::move(cell));
+                    onCell(std::move(*ref), std::move(cell));
                 ref.reset();
             }
             if ((active == Text::v && name == u"v") || (active == Text::t && name == u"t"))
@@ -163,6 +159,14 @@ PartReader parsePart(const QByteArray& xml)
     }
     if (x.hasError())
         throw fail();
+}
+
+} // namespace
+
+PartReader parsePart(const QByteArray& xml)
+{
+    PartReader r;
+    readPart(xml, r, [&r](QString&& reference, Cell&& cell) { r.cells.insert(std::move(reference), std::move(cell)); });
     return r;
 }
 
@@ -179,84 +183,52 @@ std::optional<QString> worksheetPath(const QString& target)
 
 namespace {
 
-// A non-empty cell text at its position, before it goes into the sheet's maps.
-struct PlacedText {
-    int row = 0, column = 0;
-    QString text;
-};
-
-// The cell's text (a shared string resolved) at its position, or nothing for an empty or
-// unplaceable cell. Notes a formula cell.
-template <class CellRef>
-void placeCell(QList<PlacedText>& placed, QSet<qint64>& formulas, const QString& reference, CellRef&& cell,
+// The cell's text (a shared string resolved) at its position; an empty or unplaceable cell adds
+// nothing. Notes a formula cell.
+void placeCell(SheetCells::Builder& cells, QSet<qint64>& formulas, int row, int column, const Cell& cell,
                const QStringList& strings)
 {
-    const auto position = ImportRange::cell(reference);
-    if (!position)
-        return;
     if (cell.hasFormula)
-        formulas.insert(formulaKey(position->row, position->column));
+        formulas.insert(formulaKey(row, column));
     if (cell.type == u"s") {
         const auto index = decimalInteger(cell.text);
-        if (cell.text.isEmpty() || !index || *index < 0 || *index >= strings.size() || strings.at(qsizetype(*index)).isEmpty())
+        if (cell.text.isEmpty() || !index || *index < 0 || *index >= strings.size())
             return;
-        placed.append({position->row, position->column, strings.at(qsizetype(*index))});
-    } else if (!cell.text.isEmpty()) {
-        placed.append({position->row, position->column, std::forward<CellRef>(cell).text});
+        cells.add(row, column, strings.at(qsizetype(*index)));
+    } else {
+        cells.add(row, column, cell.text);
     }
 }
 
-// The texts in sheet order, appended at the end of each map instead of searched into place.
-ImportSheet sheetOf(const QString& id, const QString& title, QList<PlacedText>&& placed, QSet<qint64>&& formulas)
+void placeCell(SheetCells::Builder& cells, QSet<qint64>& formulas, const QString& reference, const Cell& cell,
+               const QStringList& strings)
 {
-    std::sort(placed.begin(), placed.end(),
-              [](const PlacedText& a, const PlacedText& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
-    QMap<int, QMap<int, QString>> cells;
-    QMap<int, QString>* row = nullptr;
-    int rowNumber = 0;
-    for (PlacedText& p : placed) {
-        if (!row || p.row != rowNumber) {
-            row = &*cells.insert(cells.cend(), p.row, {});
-            rowNumber = p.row;
-        }
-        // A repeated reference keeps the later text, as an insert would.
-        if (!row->isEmpty() && row->lastKey() == p.column)
-            row->last() = std::move(p.text);
-        else
-            row->insert(row->cend(), p.column, std::move(p.text));
-    }
-    placed = {};
-    return ImportSheet::make(id, title, std::move(cells), std::move(formulas));
+    if (const auto position = ImportRange::cell(reference))
+        placeCell(cells, formulas, position->row, position->column, cell, strings);
 }
 
 } // namespace
 
 ImportSheet importSheet(const QString& id, const QString& title, const PartReader& reader, const QStringList& strings)
 {
-    QList<PlacedText> placed;
-    placed.reserve(reader.cells.size());
+    SheetCells::Builder cells;
+    cells.reserve(reader.cells.size());
     QSet<qint64> formulas;
     for (auto it = reader.cells.cbegin(); it != reader.cells.cend(); ++it)
-        placeCell(placed, formulas, it.key(), *it, strings);
-    return sheetOf(id, title, std::move(placed), std::move(formulas));
+        placeCell(cells, formulas, it.key(), *it, strings);
+    return ImportSheet::make(id, title, cells.take(), std::move(formulas));
 }
 
 ImportSheet importSheet(const QString& id, const QString& title, PartReader&& reader, const QStringList& strings)
 {
-    // Each text goes into its row as its hash node is freed, so the two tables never both hold
-    // every cell.
-    QMap<int, QMap<int, QString>> cells;
+    // Each cell goes into the table as its hash node is freed, so the two never both hold every cell.
+    SheetCells::Builder cells;
+    cells.reserve(reader.cells.size());
     QSet<qint64> formulas;
     QHash<QString, Cell> source = std::move(reader.cells);
-    QList<PlacedText> one;
-    for (auto it = source.begin(); it != source.end(); it = source.erase(it)) {
-        placeCell(one, formulas, it.key(), std::move(*it), strings);
-        if (!one.isEmpty()) {
-            cells[one.first().row].insert(one.first().column, std::move(one.first().text));
-            one.clear();
-        }
-    }
-    return ImportSheet::make(id, title, std::move(cells), std::move(formulas));
+    for (auto it = source.begin(); it != source.end(); it = source.erase(it))
+        placeCell(cells, formulas, it.key(), *it, strings);
+    return ImportSheet::make(id, title, cells.take(), std::move(formulas));
 }
 
 namespace Internal {
@@ -294,6 +266,71 @@ std::optional<QByteArray> Package::readOptional(const QString& member)
 
 } // namespace Internal
 
+namespace {
+
+// What a first worksheet shows, while it streams by, of the fixed template layout: a template
+// with a legacy mapping needs a question column (a row-4 label over a row-2 maximum from column
+// D, up to Z unless generated) and a name header in A4 to C4 or a norm header in row 1 or 3. Texts
+// are read as the template grid reads them.
+struct TemplateHints {
+    QSet<int> labelColumns, maximumColumns;
+    bool nameHeader = false;
+    bool normHeader = false;
+
+    void note(int row, int column, const Cell& cell, const QStringList& strings)
+    {
+        if (row > 4 || cell.text.isEmpty())
+            return;
+        if (column >= 4 && row == 4)
+            labelColumns.insert(column);
+        if (column >= 4 && row == 2)
+            maximumColumns.insert(column);
+        QString text = cell.text;
+        if (cell.type == u"s")
+            if (const auto index = decimalInteger(cell.text); index && *index >= 0 && *index < strings.size())
+                text = strings.at(qsizetype(*index));
+        if (row == 4 && column <= 3 && nameHeaders().contains(heading(text)))
+            nameHeader = true;
+        if (row == 1 || row == 3) {
+            const QString lower = text.toLower();
+            if (lower.contains(u"norm") || lower.contains(u"standaard") || lower.contains(u"standard"))
+                normHeader = true;
+        }
+    }
+
+    bool mayHoldTemplate(bool generated) const
+    {
+        if (!generated && !nameHeader && !normHeader)
+            return false;
+        for (const int c : labelColumns)
+            if (maximumColumns.contains(c) && (generated || c <= 26))
+                return true;
+        return false;
+    }
+};
+
+// Streams a worksheet part straight into its table: no cell is held by its reference.
+ImportSheet worksheet(const QString& id, const QString& title, const QByteArray& xml, const QStringList& strings,
+                      qint64& cellBudget, TemplateHints* hints)
+{
+    PartReader meta;
+    SheetCells::Builder cells;
+    QSet<qint64> formulas;
+    readPart(xml, meta, [&](QString&& reference, Cell&& cell) {
+        if (--cellBudget < 0)
+            throw WorkbookError::tooLarge();
+        const auto position = ImportRange::cell(reference);
+        if (!position)
+            return;
+        if (hints)
+            hints->note(position->row, position->column, cell, strings);
+        placeCell(cells, formulas, position->row, position->column, cell, strings);
+    });
+    return ImportSheet::make(id, title, cells.take(), std::move(formulas));
+}
+
+} // namespace
+
 Worksheets readWorksheets(const QByteArray& data)
 {
     Internal::Package package(data);
@@ -311,7 +348,7 @@ Worksheets readWorksheets(const QByteArray& data)
         throw WorkbookError::invalid(QStringLiteral("De werkbladverwijzingen in het Excel-bestand zijn ongeldig."));
 
     Worksheets out;
-    qint64 cellTotal = 0;
+    qint64 cellBudget = maximumImportCells;
     for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
         const auto& [id, title] = workbook.sheets.at(i);
         const auto target = rels.relationships.constFind(id);
@@ -320,27 +357,18 @@ Worksheets readWorksheets(const QByteArray& data)
         const auto path = worksheetPath(*target);
         if (!path)
             continue;
-        PartReader sheet = parsePart(package.read(*path));
-        cellTotal += sheet.cells.size();
-        if (cellTotal > maximumImportCells)
-            throw WorkbookError::tooLarge();
-        // The first worksheet may follow the fixed template layout.
-        std::optional<Grid> grid;
-        if (i == 0) {
-            try {
-                grid = templateGrid(*path, QString(), sheet, strings, workbook.isGeneratedAssessment);
-            } catch (const WorkbookError&) {
-            }
-        }
-        if (!grid) {
-            out.sheets.append(importSheet(id, title, std::move(sheet), strings));
+        const QByteArray part = package.read(*path);
+        TemplateHints hints;
+        out.sheets.append(worksheet(id, title, part, strings, cellBudget, i == 0 ? &hints : nullptr));
+        // The first worksheet may follow the fixed template layout; only then is it read a
+        // second time into the grid, which keeps every cell by reference.
+        if (i != 0 || !hints.mayHoldTemplate(workbook.isGeneratedAssessment))
             continue;
-        }
-        out.sheets.append(importSheet(id, title, sheet, strings));
         try {
-            if (auto mapping = legacyMapping(out.sheets.last(), *grid)) {
-                importTemplate(*grid, data);
-                out.templateSource = std::make_shared<const TemplateSource>(TemplateSource{*grid, data});
+            const Grid grid = templateGrid(*path, QString(), parsePart(part), strings, workbook.isGeneratedAssessment);
+            if (auto mapping = legacyMapping(out.sheets.last(), grid)) {
+                importTemplate(grid, data);
+                out.templateSource = std::make_shared<const TemplateSource>(TemplateSource{grid, data});
                 out.templateMapping = std::move(mapping);
             }
         } catch (const WorkbookError&) {

@@ -178,7 +178,9 @@ TEST(Inference, MappingProposals)
 
     // A one-word student makes the proposal one to review.
     ImportSheet single = gradeSheet(false);
-    single.cells[4][1] = QStringLiteral("Ada");
+    auto table = single.cells.toMap();
+    table[4][1] = QStringLiteral("Ada");
+    single.cells = SheetCells::fromMap(table);
     EXPECT_EQ(inferMapping(single)->confidence, ImportConfidence::review);
 }
 

@@ -163,7 +163,7 @@ TEST(SpreadsheetRangeDialog, TypingUndoAndKeysOfTheSheet)
 TEST(SpreadsheetRangeDialog, EmptySheetAndOtherWorksheets)
 {
     ImportWorkbook w = classWorkbook();
-    w.sheets.append(ImportSheet::make("rId9", "Leeg", {}, {}));
+    w.sheets.append(ImportSheet::make("rId9", "Leeg", SheetCells{}, {}));
     QMap<int, QMap<int, QString>> rowsOnly;
     w.sheets.append(ImportSheet::make("rId8", "Rijen", rowsOnly, {}));
     w.sheets.last().rowCount = 4; // rows but no columns

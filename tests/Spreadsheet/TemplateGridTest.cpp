@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace template_grid_test {
@@ -69,6 +71,31 @@ TEST(TemplateGrid, ImportsTheFixedLayout)
     const ImportResult viaValues = w.parse(moved);
     EXPECT_EQ(viaValues.students.size(), 1);
     EXPECT_EQ(viaValues.exportMapping, moved);
+}
+
+// The first sheet is read into the template grid only when it shows a question column and a name
+// or norm header; each header alone keeps the template mapping, neither gives none.
+TEST(TemplateGrid, TemplateMappingNeedsANameOrNormHeader)
+{
+    XlsxSheet inlineName = templateSheet();
+    inlineName.inlineText(QStringLiteral("A4"), QStringLiteral("Naam"));
+    XlsxSheet withNorm = templateSheet();
+    withNorm.set(QStringLiteral("A4"), QStringLiteral("Groep"));
+    withNorm.set(QStringLiteral("M1"), QStringLiteral("NORM")).set(QStringLiteral("M2"), QStringLiteral("1.2"));
+    XlsxSheet plain = templateSheet();
+    plain.set(QStringLiteral("A4"), QStringLiteral("Groep"));
+    const std::tuple<const char*, XlsxSheet, bool> cases[] = {
+        {"name header", templateSheet(), true},
+        {"name header as an inline string", inlineName, true},
+        {"norm header", withNorm, true},
+        {"neither", plain, false},
+    };
+    for (const auto& [name, sheet, mapped] : cases) {
+        const ImportWorkbook w = inspectImport(XlsxBuilder().add(sheet).build(), QStringLiteral("toets.xlsx"));
+        EXPECT_EQ(w.templateMapping.has_value(), mapped) << name;
+        ASSERT_EQ(w.sheets.size(), 1) << name;
+        EXPECT_EQ(w.sheets[0].value(5, 1), QStringLiteral("Nan")) << name;
+    }
 }
 
 TEST(TemplateGrid, LayoutRules)
