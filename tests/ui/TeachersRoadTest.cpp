@@ -37,6 +37,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -297,17 +298,25 @@ protected:
     void shot(ProjectWindow* w, const QString& name)
     {
         turn(80);
+        // The grab and the file are the test's own work, not the app's.
+        stalls.pause();
         WindowTabHost* host = hostOf(w);
         const QImage image = host->grab().toImage();
         EXPECT_FALSE(image.isNull()) << name.toStdString();
         image.save(folder + QStringLiteral("/TeachersRoad-%1-%2.png").arg(++shots, 2, 10, QChar(u'0')).arg(name));
+        stalls.resume();
     }
 
-    QAction* command(ProjectWindow* w, const QString& name)
+    // Triggers a menu command of the window as its menu item does; false when it is missing or off.
+    bool trigger(ProjectWindow* w, const QString& name)
     {
         AppMenus* m = menus(w);
         m->refresh();
-        return m->action(name);
+        QAction* a = m->action(name);
+        if (!a || !a->isEnabled())
+            return false;
+        a->trigger();
+        return true;
     }
 
     // Opens the toolbar's import menu with a click and clicks the item whose title starts with `title`.
@@ -320,17 +329,23 @@ protected:
                 button = c;
         if (!button || !button->isEnabled())
             return false;
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        if (!waitUntil([&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); }, 3000))
+        const auto open = [&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); };
+        if (!open())
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        if (!waitUntil(open, 3000))
             return false;
         ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
         if (!menu)
             return false;
         for (int i = 0; i < menu->items().size(); ++i)
-            if (menu->items()[i].title.startsWith(title) && menu->row(i)) {
+            if (menu->items()[i].title.startsWith(title) && menu->items()[i].enabled && menu->row(i)) {
                 QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
                 return true;
             }
+        QStringList titles;
+        for (const ActionMenuItem& i : menu->items())
+            titles << i.title + (i.enabled ? "" : " (off: " + i.help.value_or("") + ")");
+        std::printf("[road] the import menu offers: %s\n", qPrintable(titles.join(" | ")));
         return false;
     }
 
@@ -354,6 +369,17 @@ protected:
             }
         menu->close();
         return false;
+    }
+
+    // Types text key by key, letters outside ASCII (ë, Ö) as the keyboard delivers them.
+    static void typeText(QWidget* field, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &release);
+        }
     }
 
     RoadPanels panels;
@@ -491,7 +517,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
 
     // ---- Questions 1 to 3 linked for two pupils: each dropped where the pupil wrote its answer.
     stalls.setStage("koppelen");
-    command(w, "step.linking")->trigger();
+    ASSERT_TRUE(trigger(w, "step.linking")) << "step.linking";
     ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::linking && content->workspace()->findChild<LinkStepPane*>(); }));
     auto* link = content->workspace()->findChild<LinkStepPane*>();
     ASSERT_TRUE(link);
@@ -516,7 +542,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     // ---- The linked answers graded with clicks on the scan: question 1 deductively (one cross),
     // question 2a additively (two ticks).
     stalls.setStage("nakijken");
-    command(w, "step.marking")->trigger();
+    ASSERT_TRUE(trigger(w, "step.marking")) << "step.marking";
     ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::marking && dynamic_cast<GradingStepPane*>(content->workspace()); }));
     auto* grading = dynamic_cast<GradingStepPane*>(content->workspace());
     ASSERT_TRUE(grading);
@@ -554,16 +580,14 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
         const QMap<QString, WrittenAnswer> answers = answersOf(t, name);
         // Deductive: one cross on the first line takes a point off the maximum.
         ASSERT_TRUE(choose(id, "1")) << name.toStdString();
-        command(w, "deductive")->trigger();
+        trigger(w, "deductive"); // the default method, named for clarity
         const WrittenAnswer one = answers["1"];
         const QPointF crossAt(one.firstLine.isValid() ? one.firstLine.center() : one.rect.center());
         ASSERT_TRUE(clickOn(PageRef{scan.id, one.page}, crossAt));
         placed << Placed{name, "1", PageRef{scan.id, one.page}, crossAt};
         // Additive: two ticks give two points.
         ASSERT_TRUE(choose(id, "2a")) << name.toStdString();
-        QAction* additive = command(w, "additive");
-        ASSERT_TRUE(additive && additive->isEnabled());
-        additive->trigger();
+        ASSERT_TRUE(trigger(w, "additive"));
         const WrittenAnswer two = answers["2a"];
         for (const double dy : {-0.2, 0.2}) {
             const QPointF at(two.rect.center().x(), two.rect.center().y() + dy * two.rect.height());
@@ -578,7 +602,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
 
     // ---- The results.
     stalls.setStage("resultaten");
-    command(w, "step.analysis")->trigger();
+    ASSERT_TRUE(trigger(w, "step.analysis")) << "step.analysis";
     ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::analysis; }));
     for (auto* picker : content->workspaceToolbar()->findChildren<ToolbarModePicker*>(QStringLiteral("analysis-mode")))
         if (picker->isVisible()) {
@@ -623,7 +647,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     stalls.setStage("bewaren");
     const QString projectPath = dir.filePath("Wiskunde 4B.zervik");
     presenter.savePath = projectPath;
-    command(w, "save")->trigger();
+    ASSERT_TRUE(trigger(w, "save")) << "save";
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(projectPath) && !doc.isEdited(); }, 60000)) << presenter.saveErrors.join(", ").toStdString();
     const Project worked = doc.project();
     stalls.pause();
@@ -755,7 +779,7 @@ TEST_F(TeachersRoad, TheClassTypedAndPastedThenTheQuestionsFromTheWorkbook)
         const QUuid id = sheet->model().draft().rows.last().id;
         QLineEdit* field = sheet->rowList()->rowWidget(id)->valueField();
         QTest::mouseClick(field, Qt::LeftButton);
-        QTest::keyClicks(field, names[i]);
+        typeText(field, names[i]);
     }
     QGuiApplication::clipboard()->setText(names.mid(3).join('\n'));
     QTest::mouseClick(sheet->pasteEditor()->viewport(), Qt::LeftButton);
