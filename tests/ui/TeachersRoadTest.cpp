@@ -518,11 +518,25 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     // ---- Questions 1 to 3 linked for two pupils: each dropped where the pupil wrote its answer.
     stalls.setStage("koppelen");
     ASSERT_TRUE(trigger(w, "step.linking")) << "step.linking";
-    ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::linking && content->workspace()->findChild<LinkStepPane*>(); }));
-    auto* link = content->workspace()->findChild<LinkStepPane*>();
-    ASSERT_TRUE(link);
-    const QStringList twoPupils{pupilsOfSets[0], pupilsOfSets[1]};
+    // The mounted pane, looked up anew after each change (the window may mount it again).
+    const auto linkPane = [&]() -> LinkStepPane* {
+        QWidget* shown = content->workspace();
+        if (!shown)
+            return nullptr;
+        if (auto* pane = dynamic_cast<LinkStepPane*>(shown))
+            return pane;
+        return shown->findChild<LinkStepPane*>();
+    };
+    ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::linking && linkPane() && linkPane()->isVisible(); }));
     const QStringList linked{"1", "2a", "2b", "3"};
+    // The first two pupils of the stack who answered all of them.
+    QStringList twoPupils;
+    for (const QString& name : pupilsOfSets) {
+        const QMap<QString, WrittenAnswer> answers = answersOf(t, name);
+        if (twoPupils.size() < 2 && std::all_of(linked.cbegin(), linked.cend(), [&](const QString& l) { return answers.contains(l); }))
+            twoPupils << name;
+    }
+    ASSERT_EQ(twoPupils.size(), 2);
     for (const QString& name : twoPupils) {
         const QUuid id = named(doc.project(), name)->id;
         const QMap<QString, WrittenAnswer> answers = answersOf(t, name);
@@ -531,6 +545,8 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
             const WrittenAnswer& a = answers[label];
             const int steps = doc.undoStack().count();
             // The drag's end on the scan: the pane's drop of the dragged question row.
+            LinkStepPane* link = linkPane();
+            ASSERT_TRUE(link);
             EXPECT_TRUE(link->drop(AssignmentDragItem::studentQuestion(id, label), PageRef{scan.id, a.page}, a.rect.center()))
                 << name.toStdString() << " " << label.toStdString();
             EXPECT_EQ(doc.undoStack().count(), steps + 1);
@@ -545,6 +561,14 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     ASSERT_TRUE(trigger(w, "step.marking")) << "step.marking";
     ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::marking && dynamic_cast<GradingStepPane*>(content->workspace()); }));
     auto* grading = dynamic_cast<GradingStepPane*>(content->workspace());
+    ASSERT_TRUE(grading);
+    // The workbook brought the teacher's earlier points along: grading on the scans starts over
+    // with "Zervikon resetten…" of the edit menu, confirmed.
+    ASSERT_TRUE(trigger(w, "reset"));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(doc.project().students.cbegin(), doc.project().students.cend(), [](const Student& s) { return s.scores.isEmpty(); });
+    }, 3000)) << alerts.asked.join(", ").toStdString();
+    grading = dynamic_cast<GradingStepPane*>(content->workspace());
     ASSERT_TRUE(grading);
     struct Placed {
         QString pupil, question;
@@ -642,6 +666,11 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     stopAnswering();
     ASSERT_TRUE(xlsxWritten) << panels.asked.join(", ").toStdString() << " | " << alertsSeen.join(", ").toStdString();
     shot(w, "excel-export");
+    // Copies beside the screenshots, to look at.
+    QFile::remove(folder + "/TeachersRoad-export.pdf");
+    QFile::remove(folder + "/TeachersRoad-export.xlsx");
+    QFile::copy(pdfPath, folder + "/TeachersRoad-export.pdf");
+    QFile::copy(xlsxPath, folder + "/TeachersRoad-export.xlsx");
 
     // ---- Saved through the save panel of the document layer.
     stalls.setStage("bewaren");
