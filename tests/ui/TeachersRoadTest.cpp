@@ -148,6 +148,18 @@ public:
     void setStage(const QString& stage) { stage_ = stage; }
     qint64 worst() const { return worst_; }
     const QString& worstStage() const { return worstStage_; }
+    // The stalls above 100 ms per stage, as "stage: a, b ms".
+    QStringList stallsByStage() const
+    {
+        QStringList out;
+        for (auto it = overByStage_.cbegin(); it != overByStage_.cend(); ++it) {
+            QStringList gaps;
+            for (qint64 g : it.value())
+                gaps << QString::number(g);
+            out << it.key() + ": " + gaps.join(", ") + " ms";
+        }
+        return out;
+    }
     int over(qint64 limit) const { return int(std::count_if(gaps_.cbegin(), gaps_.cend(), [&](qint64 g) { return g > limit; })); }
 
 private:
@@ -161,6 +173,8 @@ private:
                 worst_ = gap;
                 worstStage_ = stage_;
             }
+            if (gap > 100)
+                overByStage_[stage_].append(gap);
         }
         last_ = now;
     }
@@ -171,6 +185,7 @@ private:
     bool paused_ = false;
     QString stage_, worstStage_;
     QList<qint64> gaps_;
+    QMap<QString, QList<qint64>> overByStage_;
 };
 
 // The process's peak resident size in bytes (VmHWM), 0 when unknown.
@@ -295,13 +310,14 @@ protected:
         return d->windows().isEmpty() ? nullptr : qobject_cast<ProjectWindow*>(d->windows().first());
     }
 
-    void shot(ProjectWindow* w, const QString& name)
+    void shot(ProjectWindow* w, const QString& name) { shotOf(hostOf(w), name); }
+    // A sheet is a window of its own: it is grabbed by itself.
+    void shotOf(QWidget* window, const QString& name)
     {
         turn(80);
         // The grab and the file are the test's own work, not the app's.
         stalls.pause();
-        WindowTabHost* host = hostOf(w);
-        const QImage image = host->grab().toImage();
+        const QImage image = window->grab().toImage();
         EXPECT_FALSE(image.isNull()) << name.toStdString();
         image.save(folder + QStringLiteral("/TeachersRoad-%1-%2.png").arg(++shots, 2, 10, QChar(u'0')).arg(name));
         stalls.resume();
@@ -701,6 +717,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
             EXPECT_TRUE(s->questionPages.contains(label)) << name.toStdString() << " " << label.toStdString();
     }
     // And the app opens it again in a window of its own.
+    stalls.setStage("heropenen");
     stalls.resume();
     menus(w)->action("close")->trigger();
     settle();
@@ -772,6 +789,8 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     const qint64 peak = peakResidentBytes();
     std::printf("[road] worst UI-thread stall: %lld ms (%s); stalls above 100 ms: %d (the aim: none)\n",
                 qlonglong(stalls.worst()), qPrintable(stalls.worstStage()), stalls.over(100));
+    for (const QString& line : stalls.stallsByStage())
+        std::printf("[road]   %s\n", qPrintable(line));
     std::printf("[road] peak memory: %.1f MB (%.1f MB at the start), project file %.1f MB: %.2f x the file (the aim: under 3 x)\n",
                 double(peak) / 1e6, double(residentAtStart) / 1e6, double(projectBytes) / 1e6,
                 projectBytes > 0 ? double(peak) / double(projectBytes) : 0.0);
@@ -814,7 +833,7 @@ TEST_F(TeachersRoad, TheClassTypedAndPastedThenTheQuestionsFromTheWorkbook)
     QTest::mouseClick(sheet->pasteEditor()->viewport(), Qt::LeftButton);
     QTest::keyClick(sheet->pasteEditor(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(sheet->pasteEditor()->toPlainText(), names.mid(3).join('\n'));
-    shot(w, "getypt-en-geplakt");
+    shotOf(sheet, "getypt-en-geplakt");
     QTest::mouseClick(sheet->pasteButton(), Qt::LeftButton);
     ASSERT_EQ(sheet->model().draft().rows.size(), 24);
     ASSERT_TRUE(sheet->saveButton()->isEnabled());
@@ -835,7 +854,7 @@ TEST_F(TeachersRoad, TheClassTypedAndPastedThenTheQuestionsFromTheWorkbook)
     WorkbookMergeConfirmation* confirm = nullptr;
     const bool asked = waitUntil([&] { return (confirm = qobject_cast<WorkbookMergeConfirmation*>(content->presenter().shownSheet())) && confirm->isVisible(); }, 20000);
     if (asked) {
-        shot(w, "excel-samenvoegen");
+        shotOf(confirm, "excel-samenvoegen");
         QTest::mouseClick(confirm->continueButton(), Qt::LeftButton);
     }
     ASSERT_TRUE(waitUntil([&] { return doc.project().questions.size() == 8; }, 20000)) << (asked ? "asked" : "not asked");
