@@ -8,8 +8,15 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace zv {
+
+namespace {
+WorkflowFilePanels* testFilePanels = nullptr;
+} // namespace
+
+void WidgetWorkflowPresenter::setFilePanelsForTesting(WorkflowFilePanels* panels) { testFilePanels = panels; }
 
 WidgetWorkflowPresenter::WidgetWorkflowPresenter(QWidget* window, Hooks hooks) : window_(window), hooks_(std::move(hooks))
 {
@@ -53,6 +60,16 @@ bool WidgetWorkflowPresenter::chooseImportFiles(const ImportPanelRequest& reques
     for (QDialog* sheet : window_->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
         if (sheet->isVisible())
             return false;
+    if (testFilePanels) {
+        // Answered later, as the sheet would be.
+        QTimer::singleShot(0, window_, [request, onSelect = std::move(onSelect)] {
+            if (!testFilePanels)
+                return;
+            if (const auto paths = testFilePanels->chooseImportFiles(request))
+                onSelect(*paths);
+        });
+        return true;
+    }
     auto* panel = new QFileDialog(window_, request.title);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
@@ -65,6 +82,8 @@ bool WidgetWorkflowPresenter::chooseImportFiles(const ImportPanelRequest& reques
 
 std::optional<QString> WidgetWorkflowPresenter::chooseSaveLocation(const QString& filename, const QString& mimeType)
 {
+    if (testFilePanels)
+        return testFilePanels->chooseSaveLocation(filename, mimeType);
     QFileDialog panel(window_);
     panel.setWindowModality(Qt::ApplicationModal);
     panel.setAcceptMode(QFileDialog::AcceptSave);
@@ -77,6 +96,8 @@ std::optional<QString> WidgetWorkflowPresenter::chooseSaveLocation(const QString
 
 std::optional<QString> WidgetWorkflowPresenter::chooseExportFolder(const FolderPanelRequest& request)
 {
+    if (testFilePanels)
+        return testFilePanels->chooseExportFolder(request);
     QFileDialog panel(window_, request.title);
     panel.setWindowModality(Qt::ApplicationModal);
     panel.setOption(QFileDialog::DontUseNativeDialog);

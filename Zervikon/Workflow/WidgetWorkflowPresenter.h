@@ -9,8 +9,21 @@
 
 namespace zv {
 
+// Answers the open, save and folder panels in place of the file dialogs (tests drive a real window
+// with it); none of its answers is a cancel.
+class WorkflowFilePanels {
+public:
+    virtual ~WorkflowFilePanels() = default;
+    virtual std::optional<QStringList> chooseImportFiles(const ImportPanelRequest& request) = 0;
+    virtual std::optional<QString> chooseSaveLocation(const QString& filename, const QString& mimeType) = 0;
+    virtual std::optional<QString> chooseExportFolder(const FolderPanelRequest& request) = 0;
+};
+
 class WidgetWorkflowPresenter final : public WorkflowPresenter {
 public:
+    // Installs the panels every window's presenter uses instead of its dialogs; null restores them.
+    static void setFilePanelsForTesting(WorkflowFilePanels* panels);
+
     struct Hooks {
         std::function<void(GradingSoundCue)> playSound;
         std::function<void(const QUuid&)> expectPlacementSound;

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace zv::test {
 
@@ -35,7 +36,9 @@ std::optional<QList<QStringList>> computedSheet(const QByteArray& xlsx)
     soffice.setStandardInputFile(QProcess::nullDevice());
     soffice.setProcessChannelMode(QProcess::MergedChannels);
     soffice.start(QStandardPaths::findExecutable(QStringLiteral("soffice")),
-                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                  // A URL: the temporary folder's name may hold a space (the app name's).
+                  {QStringLiteral("-env:UserInstallation=") +
+                       QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(QUrl::FullyEncoded),
                    QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                    QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"), dir.path(),
                    in.fileName()});
