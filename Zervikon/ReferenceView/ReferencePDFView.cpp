@@ -930,8 +930,8 @@ bool ReferencePDFView::removeGuide(QPointF viewportPoint)
         PaperViewCallbacks callbacks;
         callbacks.onRemoveGuide = [](std::optional<qint64>, std::optional<ExamPaperField>) { return true; };
         const auto part = PaperView::questionGuideIndex(paper->state(), callbacks, paper->toView(local), true);
-        if (part && guide_->onRemove(*part))
-            return true;
+        if (part)
+            return invokeCallback(guide_->onRemove, *part);
     }
     return false;
 }
@@ -1081,6 +1081,9 @@ void ReferencePDFView::mousePressEvent(QMouseEvent* event)
             event->accept();
             return;
         }
+        // Secondary clicks are no navigation.
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
     }
     if (!hasCorrectionPress() && !hasGuidePress())
         userDidNavigate();
@@ -1094,6 +1097,8 @@ void ReferencePDFView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (!placementPress_) {
+        if ((event->buttons() & Qt::LeftButton) && !hasCorrectionPress() && !hasGuidePress())
+            userDidNavigate();
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }

@@ -126,7 +126,9 @@ TEST(ReferenceGuideEditing, HandlesResizeAndMoveAPartAndReportTheEditedFrameOnRe
     EXPECT_NEAR(moved.left(), 0.1, 0.01);
 
     // A double click on the label resets the width; a second reset changes nothing and reports nothing.
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, labelPoint(view, 0).toPoint());
+    const QPointF title = labelPoint(view, 0);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, title.toPoint());
+    release(view, title);
     ASSERT_EQ(record.edits.size(), 3);
     EXPECT_EQ(record.edits.last().first().bounds.left(), 0);
     EXPECT_EQ(record.edits.last().first().bounds.width(), 1);
