@@ -1,6 +1,5 @@
 #include "Zervikon/Linking/AssignmentClickGeometry.h"
 
-#include <QTimer>
 #include <cmath>
 
 namespace zv {
@@ -141,30 +140,46 @@ std::optional<int> nearestPage(double y, int count, const std::function<std::opt
 
 } // namespace AssignmentClickGeometry
 
-QuestionPlacementAutoscroll::QuestionPlacementAutoscroll() : timer_(std::make_unique<QTimer>())
+QuestionPlacementAutoscroll::QuestionPlacementAutoscroll(Scheduler* scheduler)
+    : scheduler_(scheduler ? *scheduler : Scheduler::main())
 {
-    timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setInterval(16); // about 1/60 s
 }
 
 QuestionPlacementAutoscroll::~QuestionPlacementAutoscroll() { stop(); }
 
-bool QuestionPlacementAutoscroll::isRunning() const { return timer_->isActive(); }
+bool QuestionPlacementAutoscroll::isRunning() const { return running_; }
 
 void QuestionPlacementAutoscroll::start(std::function<void()> step)
 {
-    if (timer_->isActive())
+    if (running_)
         return;
-    QObject::disconnect(connection_);
-    connection_ = QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), std::move(step));
-    timer_->start();
+    running_ = true;
+    step_ = std::move(step);
+    ++generation_;
+    schedule();
 }
 
-// The timer object stays alive, so a step may stop the autoscroll from inside its own tick.
+void QuestionPlacementAutoscroll::schedule()
+{
+    const quint64 generation = generation_;
+    call_ = scheduler_.after(interval, [this, generation] {
+        if (!running_ || generation != generation_)
+            return;
+        // A copy: the step may stop (or restart) the autoscroll from inside its own tick.
+        const std::function<void()> step = step_;
+        if (step)
+            step();
+        if (running_ && generation == generation_)
+            schedule();
+    });
+}
+
 void QuestionPlacementAutoscroll::stop()
 {
-    timer_->stop();
-    QObject::disconnect(connection_);
+    running_ = false;
+    ++generation_;
+    call_.cancel();
+    step_ = nullptr;
 }
 
 } // namespace zv

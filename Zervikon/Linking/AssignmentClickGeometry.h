@@ -1,17 +1,15 @@
 #pragma once
 // Question frames from clicks and drags on a page, the page under a vertical position, and the
 // edge autoscroll timer of placement drags.
+#include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Linking/AssignmentDropGeometry.h"
 
 #include <QList>
-#include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QTimer;
 
 namespace zv {
 
@@ -30,10 +28,13 @@ std::optional<int> nearestPage(double y, int count, const std::function<std::opt
 
 } // namespace AssignmentClickGeometry
 
-// A 1/60 s repeating timer on the UI thread for edge autoscroll during a drag.
+// A 1/60 s repeating tick on the UI thread for edge autoscroll during a drag, on the given
+// scheduler (the event loop's by default).
 class QuestionPlacementAutoscroll {
 public:
-    QuestionPlacementAutoscroll();
+    static constexpr std::chrono::milliseconds interval{16};
+
+    explicit QuestionPlacementAutoscroll(Scheduler* scheduler = nullptr);
     ~QuestionPlacementAutoscroll();
     QuestionPlacementAutoscroll(const QuestionPlacementAutoscroll&) = delete;
     QuestionPlacementAutoscroll& operator=(const QuestionPlacementAutoscroll&) = delete;
@@ -44,8 +45,12 @@ public:
     bool isRunning() const;
 
 private:
-    std::unique_ptr<QTimer> timer_;
-    QMetaObject::Connection connection_;
+    void schedule();
+    Scheduler& scheduler_;
+    ScheduledCall call_;
+    std::function<void()> step_;
+    bool running_ = false;
+    quint64 generation_ = 0;
 };
 
 } // namespace zv

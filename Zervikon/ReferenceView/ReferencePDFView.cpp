@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
+#include "Zervikon/Canvas/PageStackGeometry.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Linking/AssignmentClickGeometry.h"
 #include "Zervikon/PDF/PDFInkInversion.h"
@@ -25,6 +26,13 @@ QRectF unitRect(const QRectF& unit, const QRectF& frame)
                   unit.width() * frame.width(), unit.height() * frame.height());
 }
 
+// Papers may be retired from inside their own callbacks: they go away on a later turn.
+void retireReferencePaper(QWidget* paper)
+{
+    paper->hide();
+    paper->deleteLater();
+}
+
 template <class Call> ScheduledCall later(Scheduler& scheduler, std::chrono::milliseconds delay,
                                           const std::shared_ptr<int>& alive, Call call)
 {
@@ -39,7 +47,7 @@ template <class Call> ScheduledCall later(Scheduler& scheduler, std::chrono::mil
 
 ReferencePDFView::ReferencePDFView(ScanPreviewRenderer* renderer, Scheduler* scheduler, QWidget* parent)
     : QAbstractScrollArea(parent), renderer_(renderer), scheduler_(scheduler ? *scheduler : Scheduler::main()),
-      animation_(scheduler_), guideInk_(PDFSupport::correctionInk())
+      animation_(scheduler_), placementAutoscroll_(&scheduler_), guideInk_(PDFSupport::correctionInk())
 {
     if (!renderer_) {
         ownRenderer_ = std::make_unique<ScanPreviewRenderer>();
@@ -60,9 +68,10 @@ ReferencePDFView::ReferencePDFView(ScanPreviewRenderer* renderer, Scheduler* sch
 
 ReferencePDFView::~ReferencePDFView()
 {
+    alive_.reset();
+    placementAutoscroll_.stop();
     for (const auto& job : std::as_const(jobs_))
         job.cancel();
-    alive_.reset();
 }
 
 // --- Inputs ---
@@ -146,8 +155,11 @@ void ReferencePDFView::setDocument(const QByteArray& data)
         }
     }
     guide_.reset();
-    placementPress_.reset();
-    showQuestionPlacement(std::nullopt);
+    guidePreview_.reset();
+    guideDragPage_.reset();
+    guidePointerPaper_ = nullptr;
+    cancelQuestionPlacement();
+    removeTransferPreview();
     cancelPinch();
     fittedWidth_.reset();
     removeCorrectionPages();
@@ -162,6 +174,16 @@ void ReferencePDFView::setDocument(const QByteArray& data)
 
 void ReferencePDFView::updateGuide(std::optional<ReferenceQuestionGuide> guide)
 {
+    const bool differs = bool(guide) != bool(guide_) || (guide && !guide->sameFrame(*guide_));
+    if (differs) {
+        // Another frame ends an edit in progress.
+        guidePreview_.reset();
+        guideDragPage_.reset();
+        guidePointerPaper_ = nullptr;
+        const QList<ScanPaperView*> papers = guidePapers_.values();
+        for (ScanPaperView* paper : papers)
+            paper->cancelInteraction(true, true);
+    }
     guide_ = std::move(guide);
     layoutGuide();
 }
@@ -367,7 +389,7 @@ void ReferencePDFView::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
     relayout();
-    if (!placementPress_) {
+    if (!hasGuidePress()) {
         if (!focusRequest_.isEmpty()) {
             if (fittedSize_ != size())
                 pendingFocus_ = later(scheduler_, std::chrono::milliseconds(0), alive_, [this] { applyPendingFocus(); });
@@ -679,11 +701,74 @@ void ReferencePDFView::workspaceReport(const QUuid& id)
 
 QList<ScanPaperView*> ReferencePDFView::guidePapers() const { return guidePapers_.values(); }
 
+QList<ScanFragment> ReferencePDFView::scanParts(const ReferenceQuestionGuide& guide) const
+{
+    QList<ScanFragment> parts;
+    parts.reserve(guide.parts.size());
+    for (const auto& part : guide.parts)
+        parts.append(ScanFragment{guidePage(part.page), part.bounds});
+    return parts;
+}
+
+QList<QuestionFragment<qint64>> ReferencePDFView::shownGuideParts() const
+{
+    if (guidePreview_) {
+        QList<QuestionFragment<qint64>> parts;
+        for (const ScanFragment& part : guidePreview_->parts)
+            parts.append(QuestionFragment<qint64>{part.page.pageIndex, part.bounds});
+        return parts;
+    }
+    return guide_ ? guide_->parts : QList<QuestionFragment<qint64>>();
+}
+
+ScanPaperView* ReferencePDFView::makeGuidePaper(qint64 page)
+{
+    auto* paper = new ScanPaperView(guideOverlay_);
+    // The view hands it the presses on its handles; everything else reaches the pages.
+    paper->setAttribute(Qt::WA_TransparentForMouseEvents);
+    paper->setAttribute(Qt::WA_NoMousePropagation);
+    std::weak_ptr<int> alive = alive_;
+    PaperViewCallbacks& c = paper->callbacks;
+    c.onQuestionGuidePress = [this, alive, page] {
+        if (!alive.expired())
+            beginGuideEdit(page);
+    };
+    c.onQuestionGuideRelease = [this, alive] {
+        if (alive.expired() || !guideDragPage_)
+            return;
+        guideDragPage_.reset();
+        guidePreview_.reset();
+        layoutGuide();
+    };
+    c.onQuestionGuideAutoscroll = [this, alive](QuestionBoundaryEdge edge, QPointF windowPoint) {
+        if (!alive.expired())
+            scrollGuide(edge, windowPoint);
+    };
+    c.onQuestionGuideDrag = [this, alive, page](QuestionGuideHandle handle, qint64 part, QPointF windowPoint,
+                                                QPointF pointer, bool finished) {
+        if (!alive.expired())
+            dragGuide(handle, part, page, windowPoint, pointer, finished);
+    };
+    c.onResetQuestionWidth = [this, alive, page](qint64 part) {
+        if (alive.expired())
+            return;
+        const PageRef ref = guidePage(page);
+        editGuide(true, [ref, part](const QList<PageRef>&) {
+            return std::optional<QuestionFragmentEdit>(FragmentResetWidth{ref, part});
+        });
+    };
+    paper->stackUnder(guideConnections_);
+    paper->show();
+    guidePapers_.insert(page, paper);
+    return paper;
+}
+
 void ReferencePDFView::layoutGuide()
 {
     if (!guide_ || !hasDocument_) {
         guideOverlay_->hide();
-        qDeleteAll(guidePapers_);
+        for (ScanPaperView* paper : std::as_const(guidePapers_))
+            retireReferencePaper(paper);
         guidePapers_.clear();
         guideConnections_->setConnections({});
         return;
@@ -693,47 +778,56 @@ void ReferencePDFView::layoutGuide()
     guideOverlay_->raise();
     guideConnections_->setGeometry(guideOverlay_->rect());
     guideConnections_->setInk(guideInk_);
-    const qint64 n = guide_->parts.size();
+    const QList<QuestionFragment<qint64>> parts = shownGuideParts();
+    const qint64 n = parts.size();
     QMap<qint64, QList<QuestionPageGuide>> byPage;
     for (qint64 i = 0; i < n; ++i)
-        byPage[guide_->parts[i].page].append(QuestionPageGuide{QuestionGuidePart{i, n}, guide_->parts[i].bounds});
-    QSet<qint64> shown;
-    for (auto it = byPage.cbegin(); it != byPage.cend(); ++it) {
-        const QRectF frame = pageFrame(it.key());
-        if (frame.isEmpty() || !frame.intersects(guideOverlay_->rect()))
-            continue;
-        shown.insert(it.key());
-        ScanPaperView*& paper = guidePapers_[it.key()];
-        if (!paper) {
-            paper = new ScanPaperView(guideOverlay_);
-            paper->setAttribute(Qt::WA_TransparentForMouseEvents);
-            paper->stackUnder(guideConnections_);
-            paper->show();
-        }
+        byPage[parts[i].page].append(QuestionPageGuide{QuestionGuidePart{i, n}, parts[i].bounds});
+    const auto stateFor = [this](qint64 page, const QList<QuestionPageGuide>& guides) {
         PaperViewState state;
         state.showsOnlyQuestionGuide = true;
-        state.pageSize = layout_.pages[it.key()];
+        state.pageSize = layout_.pages[page];
         state.guideScale = scale_;
         state.activeQuestion = guide_->number;
         state.guideInk = guideInk_;
-        state.questionGuides = it.value();
+        state.questionGuides = guides;
         state.isQuestionProposal = guide_->proposed;
         state.allowsQuestionGuideEditing = guide_->isEditable;
         state.usesDarkPaper = invertsPDFColors_;
-        paper->setState(state);
+        return state;
+    };
+    QSet<qint64> shown;
+    for (auto it = byPage.cbegin(); it != byPage.cend(); ++it) {
+        const QRectF frame = pageFrame(it.key());
+        if (frame.isEmpty())
+            continue;
+        if (!frame.intersects(guideOverlay_->rect()) && it.key() != guideDragPage_)
+            continue;
+        shown.insert(it.key());
+        ScanPaperView* paper = guidePapers_.value(it.key());
+        if (!paper)
+            paper = makeGuidePaper(it.key());
+        paper->setState(stateFor(it.key(), it.value()));
         paper->setGeometry(frame.toAlignedRect());
         paper->update();
     }
+    // A part dragged away from its page leaves that page's paper, empty, for the drag to go on.
+    if (guideDragPage_ && !byPage.contains(*guideDragPage_))
+        if (ScanPaperView* paper = guidePapers_.value(*guideDragPage_)) {
+            shown.insert(*guideDragPage_);
+            paper->setState(stateFor(*guideDragPage_, {}));
+            paper->update();
+        }
     for (auto it = guidePapers_.begin(); it != guidePapers_.end();) {
         if (shown.contains(it.key())) {
             ++it;
             continue;
         }
-        delete it.value();
+        retireReferencePaper(it.value());
         it = guidePapers_.erase(it);
     }
     QList<QRectF> frames;
-    for (const auto& part : guide_->parts) {
+    for (const auto& part : parts) {
         const QRectF frame = pageFrame(part.page);
         if (frame.isEmpty())
             continue;
@@ -741,6 +835,87 @@ void ReferencePDFView::layoutGuide()
             frames.append(f->translated(frame.topLeft()));
     }
     guideConnections_->setConnections(questionConnections(frames));
+}
+
+void ReferencePDFView::beginGuideEdit(qint64 page)
+{
+    guideDragPage_ = page;
+    // Nothing moves the pages under the pointer.
+    focusRequest_.clear();
+    fittedSize_.reset();
+    animation_.stop();
+    pendingUserReport_.cancel();
+}
+
+void ReferencePDFView::editGuide(bool finished,
+                                 const std::function<std::optional<QuestionFragmentEdit>(const QList<PageRef>&)>& edit)
+{
+    if (!guide_ || !guide_->isEditable || !hasDocument_)
+        return;
+    QList<PageRef> pages;
+    pages.reserve(pageCount());
+    for (qint64 i = 0; i < pageCount(); ++i)
+        pages.append(guidePage(i));
+    const std::optional<ScanQuestionRange> committed =
+        ScanQuestionRange::fromParts(scanParts(*guide_), pages, guide_->proposed);
+    if (!committed)
+        return;
+    if (const std::optional<QuestionFragmentEdit> change = edit(pages))
+        if (auto range = committed->applying(*change, pages))
+            guidePreview_ = std::move(range);
+    if (finished) {
+        if (guidePreview_ && !(guidePreview_->parts == committed->parts)) {
+            QList<QuestionFragment<qint64>> parts;
+            for (const ScanFragment& part : guidePreview_->parts)
+                parts.append(QuestionFragment<qint64>{part.page.pageIndex, part.bounds});
+            ReferenceQuestionGuide edited = *guide_;
+            edited.parts = parts;
+            edited.isEditable = true;
+            guide_ = edited;
+            guidePreview_.reset();
+            if (edited.onEdit)
+                invokeCallback(edited.onEdit, parts);
+        }
+        guidePreview_.reset();
+    }
+    layoutGuide();
+}
+
+void ReferencePDFView::dragGuide(QuestionGuideHandle handle, qint64 partIndex, qint64 page, QPointF windowPoint,
+                                 QPointF pointer, bool finished)
+{
+    const QPointF at = guideOverlay_->mapFrom(window(), windowPoint);
+    const QPointF current = guideOverlay_->mapFrom(window(), pointer);
+    const PageRef from = guidePage(page);
+    editGuide(finished, [this, handle, partIndex, at, current, from](const QList<PageRef>& pages) {
+        const auto frameForPage = [this](const PageRef& ref) -> std::optional<QRectF> {
+            const QRectF frame = pageFrame(ref.pageIndex);
+            if (ref.scanID != guideDocumentID_ || frame.isEmpty())
+                return std::nullopt;
+            return frame; // the overlay covers the viewport from its origin
+        };
+        return handle.edit(at, current, from, pages, frameForPage, partIndex);
+    });
+}
+
+bool ReferencePDFView::scrollEdge(bool towardEnd, QPointF p)
+{
+    if (p.x() < 0 || p.x() > viewport()->width())
+        return false;
+    const auto step = PageStackGeometry::autoscrollStep(towardEnd, p.y(), viewport()->height(), scale_);
+    if (!step)
+        return false;
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + int(std::lround(*step * scale_)));
+    return bar->value() != before;
+}
+
+bool ReferencePDFView::scrollGuide(QuestionBoundaryEdge edge, QPointF windowPoint)
+{
+    if (edge != QuestionBoundaryEdge::start && edge != QuestionBoundaryEdge::end)
+        return false;
+    return scrollEdge(edge == QuestionBoundaryEdge::end, viewport()->mapFrom(window(), windowPoint));
 }
 
 bool ReferencePDFView::removeGuide(QPointF viewportPoint)
@@ -755,8 +930,8 @@ bool ReferencePDFView::removeGuide(QPointF viewportPoint)
         PaperViewCallbacks callbacks;
         callbacks.onRemoveGuide = [](std::optional<qint64>, std::optional<ExamPaperField>) { return true; };
         const auto part = PaperView::questionGuideIndex(paper->state(), callbacks, paper->toView(local), true);
-        if (part && guide_->onRemove(*part))
-            return true;
+        if (part)
+            return invokeCallback(guide_->onRemove, *part);
     }
     return false;
 }
@@ -828,17 +1003,63 @@ void ReferencePDFView::showQuestionPlacement(const std::optional<AssignmentDropP
 void ReferencePDFView::cancelQuestionPlacement()
 {
     placementPress_.reset();
+    placementAutoscroll_.stop();
     showQuestionPlacement(std::nullopt);
+}
+
+// A tick of the placement autoscroll: the pages move under a pointer resting near an edge.
+void ReferencePDFView::trackPlacementScroll()
+{
+    if (!placementPress_ || !placementPress_->pointer)
+        return;
+    if (!isActiveWindow()) {
+        cancelQuestionPlacement();
+        return;
+    }
+    const QPointF p = viewport()->mapFromGlobal(*placementPress_->pointer);
+    if (scrollEdge(false, p) || scrollEdge(true, p))
+        showQuestionPlacement(questionPlacement(placementPress_->index, placementPress_->location, p));
 }
 
 // --- Pointer ---
 
+ScanPaperView* ReferencePDFView::guidePaperTaking(QPointF p, const QMouseEvent& event) const
+{
+    if (!guideOverlay_->isVisible())
+        return nullptr;
+    for (ScanPaperView* paper : guidePapers_) {
+        if (!paper->isVisible() || !paper->geometry().contains(p.toPoint()))
+            continue;
+        if (paper->takesPointer(paper->mapFrom(viewport(), p), PaperPointerEvent::leftDown, event.modifiers()))
+            return paper;
+    }
+    return nullptr;
+}
+
+void ReferencePDFView::forwardPointer(ScanPaperView* paper, QMouseEvent* event)
+{
+    const QPointF local = paper->mapFrom(viewport(), event->position());
+    QMouseEvent copy(event->type(), local, event->scenePosition(), event->globalPosition(), event->button(),
+                     event->buttons(), event->modifiers(), event->pointingDevice());
+    QCoreApplication::sendEvent(paper, &copy);
+    event->accept();
+}
+
+void ReferencePDFView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
 void ReferencePDFView::mousePressEvent(QMouseEvent* event)
 {
     const QPointF p = event->position();
+    // A press on a handle of an editable guide goes to its paper, up to the release.
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier))
+        if (ScanPaperView* paper = guidePaperTaking(p, *event)) {
+            cancelQuestionPlacement();
+            guidePointerPaper_ = paper;
+            forwardPointer(paper, event);
+            return;
+        }
     if (event->button() == Qt::LeftButton && onPlaceQuestion_ && hasDocument_) {
-        placementPress_.reset();
-        showQuestionPlacement(std::nullopt);
+        cancelQuestionPlacement();
         const auto page = pageAt(p);
         const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
                                                   Qt::MetaModifier)) == 0;
@@ -860,15 +1081,24 @@ void ReferencePDFView::mousePressEvent(QMouseEvent* event)
             event->accept();
             return;
         }
+        // Secondary clicks are no navigation.
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
     }
-    if (!hasCorrectionPress())
+    if (!hasCorrectionPress() && !hasGuidePress())
         userDidNavigate();
     QAbstractScrollArea::mousePressEvent(event);
 }
 
 void ReferencePDFView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (guidePointerPaper_) {
+        forwardPointer(guidePointerPaper_, event);
+        return;
+    }
     if (!placementPress_) {
+        if ((event->buttons() & Qt::LeftButton) && !hasCorrectionPress() && !hasGuidePress())
+            userDidNavigate();
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
@@ -876,19 +1106,30 @@ void ReferencePDFView::mouseMoveEvent(QMouseEvent* event)
     if (placementPress_->pointer || std::hypot(moved.x(), moved.y()) >= 3) {
         placementPress_->pointer = event->globalPosition();
         showQuestionPlacement(questionPlacement(placementPress_->index, placementPress_->location, event->position()));
+        std::weak_ptr<int> alive = alive_;
+        placementAutoscroll_.start([this, alive] {
+            if (!alive.expired())
+                trackPlacementScroll();
+        });
     }
     event->accept();
 }
 
 void ReferencePDFView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (guidePointerPaper_) {
+        QPointer<ScanPaperView> paper = guidePointerPaper_;
+        if (event->buttons() == Qt::NoButton)
+            guidePointerPaper_ = nullptr;
+        forwardPointer(paper, event);
+        return;
+    }
     if (!placementPress_) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
     }
     const PlacementPress press = *placementPress_;
-    placementPress_.reset();
-    showQuestionPlacement(std::nullopt);
+    cancelQuestionPlacement();
     const QPointF p = event->position();
     const QPointF moved = event->globalPosition() - press.windowPoint;
     if (press.pointer || std::hypot(moved.x(), moved.y()) >= 3) {
@@ -904,7 +1145,7 @@ void ReferencePDFView::mouseReleaseEvent(QMouseEvent* event)
 void ReferencePDFView::wheelEvent(QWheelEvent* event)
 {
     cancelQuestionPlacement();
-    if (!hasCorrectionPress())
+    if (!hasCorrectionPress() && !hasGuidePress())
         userDidNavigate();
     QAbstractScrollArea::wheelEvent(event);
 }
@@ -915,9 +1156,9 @@ bool ReferencePDFView::viewportEvent(QEvent* event)
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture: cancelQuestionPlacement(); trackPinch(0, true, false); return true;
-        case Qt::ZoomNativeGesture: trackPinch(gesture->value(), false, false); return true;
+        case Qt::ZoomNativeGesture: cancelQuestionPlacement(); trackPinch(gesture->value(), false, false); return true;
         case Qt::EndNativeGesture: trackPinch(0, false, true); return true;
-        case Qt::SmartZoomNativeGesture: temporarilyZoomed_ = true; return true;
+        case Qt::SmartZoomNativeGesture: cancelQuestionPlacement(); temporarilyZoomed_ = true; return true;
         default: break;
         }
     }
@@ -957,8 +1198,10 @@ bool ReferencePDFView::commitCorrectionComment()
 void ReferencePDFView::removeCorrectionPages()
 {
     commitCorrectionComment();
+    removeTransferPreview();
     for (const auto& page : correctionPages_)
-        qDeleteAll(page);
+        for (ScanPaperView* paper : page)
+            retireReferencePaper(paper);
     correctionPages_.clear();
 }
 
@@ -998,6 +1241,10 @@ void ReferencePDFView::layoutCorrections(bool refreshingInk)
             const bool fresh = !paper;
             if (fresh) {
                 paper = new ScanPaperView(viewport());
+                std::weak_ptr<int> alive = alive_;
+                paper->callbacks.onTransferAnnotation = [this, alive, page = region.page](const ScanAnnotationTransfer& t) {
+                    return !alive.expired() && transferCorrectionAnnotation(t, page);
+                };
                 paper->show();
             }
             PaperViewState state = paper->state();
@@ -1038,7 +1285,7 @@ void ReferencePDFView::layoutCorrections(bool refreshingInk)
                 continue;
             }
             it.value()->finishCommentEdit(true);
-            delete it.value();
+            retireReferencePaper(it.value());
             it = papers.erase(it);
         }
     }
@@ -1049,11 +1296,89 @@ void ReferencePDFView::layoutCorrections(bool refreshingInk)
         }
         for (ScanPaperView* paper : it.value()) {
             paper->finishCommentEdit(true);
-            delete paper;
+            retireReferencePaper(paper);
         }
         it = correctionPages_.erase(it);
     }
     guideOverlay_->raise();
+}
+
+AnnotationTransferPreviewView* ReferencePDFView::transferPreview() const { return transferPreview_; }
+
+void ReferencePDFView::removeTransferPreview()
+{
+    if (transferPreview_)
+        retireReferencePaper(transferPreview_);
+    transferPreview_ = nullptr;
+}
+
+bool ReferencePDFView::transferCorrectionAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from)
+{
+    if (transfer.finished)
+        removeTransferPreview();
+    if (!hasDocument_ || !correctionActions_)
+        return false;
+    const QPointF pointer = viewport()->mapFrom(window(), transfer.windowPointer);
+    const auto nearest = layout_.nearestPage(pointer.y() + contentOffset().y(), scale_, viewportWidth());
+    if (!nearest)
+        return false;
+    layoutCorrections(false);
+    ScanPaperView* target = nullptr;
+    PageRef to;
+    const auto page = correctionPages_.constFind(qint64(*nearest));
+    if (page != correctionPages_.constEnd())
+        for (auto it = page->cbegin(); it != page->cend() && !target; ++it)
+            if (it.value()->state().bounds().contains(it.value()->viewFromWindow(transfer.windowPointer))) {
+                target = it.value();
+                to = it.key();
+            }
+    if (!target || to == from) {
+        removeTransferPreview();
+        return false;
+    }
+    const QRectF bounds = target->state().bounds();
+    const QPointF origin = target->viewFromWindow(transfer.windowOrigin);
+    const QPointF anchor(origin.x() / bounds.width(), origin.y() / bounds.height());
+    const QSizeF size = AnnotationTransferPreviewView::sizeFor(transfer.text);
+    const QRectF label = PDFSupport::annotationFrame(anchor, size, bounds);
+    const QPointF point(label.left() / bounds.width(), label.top() / bounds.height());
+    if (transfer.finished) {
+        const AnalysisCorrectionActions actions = *correctionActions_;
+        switch (transfer.target.kind) {
+        case ScanAnnotationTransferTarget::Kind::score:
+            if (actions.moveScore)
+                actions.moveScore(transfer.target.question, to, point, std::nullopt);
+            break;
+        case ScanAnnotationTransferTarget::Kind::markComment:
+            if (actions.moveComment)
+                actions.moveComment(transfer.target.mark, to, point);
+            break;
+        case ScanAnnotationTransferTarget::Kind::scoreComment:
+            if (actions.moveScoreComment)
+                actions.moveScoreComment(transfer.target.question, to, point);
+            break;
+        }
+        return true;
+    }
+    if (transferPreview_ && transferPreview_->parentWidget() != target)
+        removeTransferPreview();
+    if (!transferPreview_) {
+        transferPreview_ = new AnnotationTransferPreviewView(target);
+        transferPreview_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const double ratio = target->width() / bounds.width();
+    transferPreview_->text = transfer.text;
+    transferPreview_->paperColor = invertsPDFColors_ ? QColor::fromRgbF(PDFInkInversion::paperShade, PDFInkInversion::paperShade,
+                                                                        PDFInkInversion::paperShade)
+                                                     : QColor(Qt::white);
+    transferPreview_->viewScale = ratio;
+    transferPreview_->setGeometry(QRectF(target->toWidget(label.topLeft()), label.size() * ratio).toAlignedRect());
+    transferPreview_->show();
+    transferPreview_->raise();
+    transferPreview_->update();
+    if (!scrollEdge(false, pointer))
+        scrollEdge(true, pointer);
+    return true;
 }
 
 // --- Drops ---

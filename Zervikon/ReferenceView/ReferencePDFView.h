@@ -5,7 +5,10 @@
 // guides and placement, printable outlines, editable correction pages, and assignment drops.
 #include "Platform/Pdf/PdfDocument.h"
 #include "Zervikon/Canvas/AssignmentDropTarget.h"
+#include "Zervikon/Canvas/ScanAnnotationTransfer.h"
 #include "Zervikon/Canvas/ScanPreviewRenderer.h"
+#include "Zervikon/Linking/AssignmentClickGeometry.h"
+#include "Zervikon/Model/ScanQuestionRange.h"
 #include "Zervikon/ReferenceView/ReferenceTileCache.h"
 #include "Zervikon/ReferenceView/ReferenceViewGeometry.h"
 #include "Zervikon/ReferenceView/ReferenceViewInputs.h"
@@ -18,6 +21,7 @@
 
 namespace zv {
 
+class AnnotationTransferPreviewView;
 class ScanPaperView;
 class ScanQuestionConnectionsView;
 
@@ -45,7 +49,8 @@ public:
     void goToPage(qint64 index) override;
     void endPointerWork() override;
     void userDidNavigate() override;
-    bool hasGuidePress() const override { return placementPress_.has_value(); }
+    // A guide part is pressed or dragged, or a placement press exists.
+    bool hasGuidePress() const override { return placementPress_.has_value() || guideDragPage_.has_value(); }
     void requestFocus(qint64 page, const QList<ReferenceLocation>& sections) override;
     void requestPageFit(PDFPageFitRequest::Mode mode) override;
     void awaitWorkspaceDisplay(std::optional<WorkspacePDFReadiness> readiness, bool hasPage) override;
@@ -81,6 +86,29 @@ public:
     void showQuestionPlacement(const std::optional<AssignmentDropPlacement<int>>& placement);
     // Removes the guide part under a viewport point; true when one was removed.
     bool removeGuide(QPointF viewportPoint);
+    bool isPlacementAutoscrolling() const { return placementAutoscroll_.isRunning(); }
+
+    // Guide editing. Page i of the document is `guidePage(i)` for the papers and ranges.
+    PageRef guidePage(qint64 index) const { return PageRef{guideDocumentID_, index}; }
+    QList<ScanFragment> scanParts(const ReferenceQuestionGuide& guide) const;
+    ScanPaperView* guidePaper(qint64 page) const { return guidePapers_.value(page); }
+    // The parts as shown: the running edit's preview, else the guide's.
+    QList<QuestionFragment<qint64>> shownGuideParts() const;
+    std::optional<qint64> guideDragPage() const { return guideDragPage_; }
+    void beginGuideEdit(qint64 page);
+    // One step of an edit: `edit` maps the document's page addresses to an edit of the committed
+    // shape; a finished step with a changed shape replaces the guide and reports it by `onEdit`.
+    void editGuide(bool finished, const std::function<std::optional<QuestionFragmentEdit>(const QList<PageRef>&)>& edit);
+    // A handle drag from a paper (points in window coordinates of the top-level widget).
+    void dragGuide(QuestionGuideHandle handle, qint64 partIndex, qint64 page, QPointF windowPoint, QPointF pointer,
+                   bool finished);
+    // One edge-autoscroll step toward a window point; true when the pages moved.
+    bool scrollGuide(QuestionBoundaryEdge edge, QPointF windowPoint);
+
+    // A score or comment dragged from the correction paper of `from`; true when the view handles
+    // it (a preview over another scan page's paper, or the move at the release).
+    bool transferCorrectionAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from);
+    AnnotationTransferPreviewView* transferPreview() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -90,6 +118,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -131,6 +160,12 @@ private:
     bool commitCorrectionComment();
     bool hasCorrectionPress() const;
     void cancelQuestionPlacement();
+    void trackPlacementScroll();
+    bool scrollEdge(bool towardEnd, QPointF viewportPoint);
+    ScanPaperView* makeGuidePaper(qint64 page);
+    ScanPaperView* guidePaperTaking(QPointF viewportPoint, const QMouseEvent& event) const;
+    void forwardPointer(ScanPaperView* paper, QMouseEvent* event);
+    void removeTransferPreview();
     void refitWidthIfNeeded();
     std::optional<qint64> pageAt(QPointF viewportPoint) const;
     qint64 centrePage() const;
@@ -168,6 +203,7 @@ private:
     std::function<void(qint64)> onVisiblePageChanged_;
     std::function<void(const AssignmentDropPlacement<int>&)> onPlaceQuestion_;
     std::optional<PlacementPress> placementPress_;
+    QuestionPlacementAutoscroll placementAutoscroll_;
     QHash<qint64, ScanPaperView*> placementPreviews_;
 
     QColor guideInk_;
@@ -177,11 +213,16 @@ private:
     QWidget* guideOverlay_;
     ScanQuestionConnectionsView* guideConnections_;
     QHash<qint64, ScanPaperView*> guidePapers_;
+    const QUuid guideDocumentID_ = QUuid::createUuid();
+    std::optional<ScanQuestionRange> guidePreview_;
+    std::optional<qint64> guideDragPage_;
+    QPointer<ScanPaperView> guidePointerPaper_; // takes the pointer from a press on its handle
 
     QMap<qint64, QList<AnalysisCorrectionRegion>> correctionRegions_;
     std::optional<AnalysisCorrectionActions> correctionActions_;
     bool correctionCommentBacking_ = false;
     QHash<qint64, QHash<PageRef, ScanPaperView*>> correctionPages_;
+    QPointer<AnnotationTransferPreviewView> transferPreview_;
 
     AssignmentDropTarget<int> drop_;
     std::optional<QByteArray> dropData_;

@@ -22,7 +22,7 @@ QAccessibleInterface* accessibleMenuButton(const QString& className, QObject* ob
     return nullptr;
 }
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
+bool scoreMenuButtonIsDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
 
 } // namespace ScoreMenuButtonFile
 
@@ -94,7 +94,7 @@ void ScoreMenuButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF c = circle().adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool dark = isDark(palette());
+    const bool dark = scoreMenuButtonIsDark(palette());
     QPainterPath shape;
     shape.addEllipse(c);
     ToolbarAppearance glass;

@@ -1,6 +1,6 @@
 // The class's solution PDF in the reference view with a question guide in two parts and a
-// correction page, and a pupil dragged onto a scan page with the drop preview, light and dark, on a
-// virtual X server. Runs only on the xcb platform.
+// correction page, the same guide while its bottom grip is dragged, and a pupil dragged onto a scan
+// page with the drop preview, light and dark, on a virtual X server. Runs only on the xcb platform.
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
@@ -125,5 +125,54 @@ TEST(XvfbScreenshot, ReferenceViewStudentDraggedOntoAScanPage)
         const QImage shot = view.grab().toImage();
         EXPECT_TRUE(shot.save(screenshotFolder() + (dark ? "/reference-drop-dark.png" : "/reference-drop-light.png")));
         session.finish(Qt::IgnoreAction);
+    }
+}
+
+TEST(XvfbScreenshot, ReferenceViewGuideEditing)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QByteArray solution = classFile("uitwerkingen.pdf");
+    ASSERT_FALSE(solution.isEmpty());
+    for (const bool dark : {false, true}) {
+        ReferencePDFView view;
+        view.setPalette(dark ? darkPalette() : lightPalette());
+        view.resize(720, 1000);
+        view.show();
+        view.setDocument(solution);
+        view.setInvertsPDFColors(dark);
+        view.setScale(0.56);
+        view.verticalScrollBar()->setValue(0);
+        int edits = 0;
+        ReferenceQuestionGuide guide;
+        guide.number = "4";
+        guide.parts = {QuestionFragment<qint64>{0, QRectF(0.06, 0.535, 0.88, 0.1)},
+                       QuestionFragment<qint64>{1, QRectF(0.06, 0.03, 0.88, 0.1)}};
+        guide.isEditable = true;
+        guide.onEdit = [&](const QList<QuestionFragment<qint64>>&) { ++edits; };
+        view.updateGuide(guide);
+        ASSERT_TRUE(waitForTiles(view));
+
+        // The bottom grip of the first part, held and dragged down: the handles and the live frame.
+        ScanPaperView* paper = view.guidePaper(0);
+        ASSERT_TRUE(paper);
+        const PaperViewState& s = paper->state();
+        const auto frame = QuestionGuideAppearance::frame(s.questionGuides.first().region, s.bounds(), s.guideScale);
+        ASSERT_TRUE(frame);
+        const auto grips = QuestionGuideAppearance::grips(*frame, s.guideScale);
+        const QPointF grip = paper->mapTo(view.viewport(), paper->toWidget(grips[1].rect.center()));
+        const QPointF to = grip + QPointF(0, 70);
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, grip.toPoint());
+        for (const QPointF p : {grip + QPointF(0, 30), to}) {
+            QMouseEvent move(QEvent::MouseMove, p, view.viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(view.viewport(), &move);
+        }
+        EXPECT_TRUE(view.hasGuidePress());
+        QTest::qWait(400); // screen copies of the paper views
+        const QImage shot = view.grab().toImage();
+        EXPECT_TRUE(shot.save(screenshotFolder() +
+                              (dark ? "/reference-guide-edit-dark.png" : "/reference-guide-edit-light.png")));
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to.toPoint());
+        EXPECT_EQ(edits, 1);
     }
 }
