@@ -113,6 +113,9 @@ TEST(ScoreMenuButton, AClickOpensTheItemsInTheColourOfTheCurrentStep)
     QTest::mouseClick(f.button, Qt::LeftButton, {}, QPoint(17, 17));
     EXPECT_EQ(f.openings, 2);
     EXPECT_EQ(f.openedTint, controlTint(WorkStep::linking));
+    // The item runs once the menu has closed: before the fixture goes.
+    QTest::qWait(1);
+    EXPECT_EQ(f.ran, (QStringList{"align", "align"}));
 }
 
 } // namespace zv
