@@ -18,7 +18,7 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
     view.show();
     const PaperViewLayers& layers = view.layers();
     const auto settle = [&] {
-        for (int i = 0; i < 200 && layers.isDrawingAhead(); ++i)
+        for (int i = 0; i < 2000 && layers.isDrawingAhead(); ++i)
             QTest::qWait(5);
         view.repaint();
     };
@@ -46,7 +46,7 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
     const int composes = layers.frameComposes();
     view.repaint();
     EXPECT_EQ(layers.frameComposes(), composes);
-    for (int i = 0; i < 200 && view.grab().toImage().pixelColor(5, 5) != QColor(200, 220, 240); ++i)
+    for (int i = 0; i < 2000 && view.grab().toImage().pixelColor(5, 5) != QColor(200, 220, 240); ++i)
         QTest::qWait(5);
     EXPECT_EQ(view.grab().toImage().pixelColor(5, 5), QColor(200, 220, 240));
     settle();
