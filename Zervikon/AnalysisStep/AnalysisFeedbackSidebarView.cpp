@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace zv {
 
 namespace {
@@ -25,6 +27,7 @@ constexpr int feedbackNameRole = Qt::UserRole + 2;
 constexpr int feedbackTextRole = Qt::UserRole + 3;
 constexpr int feedbackDotRole = Qt::UserRole + 4;
 constexpr int feedbackSelectedRole = Qt::UserRole + 5;
+constexpr int feedbackEditedRole = Qt::UserRole + 6; // the row's texts are the editor's
 constexpr int feedbackInset = 8;   // the selection shape from the list's edges
 constexpr int feedbackPadding = 10; // the texts from the selection shape's edges
 
@@ -80,12 +83,14 @@ public:
         const int left = option.rect.left() + feedbackInset + feedbackPadding;
         const int top = option.rect.top() + 3 + 3;
         const QColor ink = selected ? QColor(Qt::white) : palette.color(QPalette::Text);
+        const bool edited = index.data(feedbackEditedRole).toBool();
         painter->setFont(bold);
+        if (!edited)
         painter->setPen(ink);
         painter->drawText(QRect(left, top, textWidth(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           nameMetrics.elidedText(index.data(feedbackNameRole).toString(), Qt::ElideRight, textWidth()));
         const QString text = index.data(feedbackTextRole).toString();
-        if (!text.isEmpty()) {
+        if (!text.isEmpty() && !edited) {
             painter->setFont(option.font);
             painter->setPen(selected ? QColor(Qt::white) : palette.color(QPalette::PlaceholderText));
             painter->drawText(QRect(left, top + nameMetrics.height() + 3, textWidth(), 10000),
@@ -322,6 +327,7 @@ void AnalysisFeedbackSidebarView::rebuild()
         item->setToolTip(AnalysisFeedback::statusText(state));
         if (selection_ == student.id)
             revealed = item;
+        item->setData(feedbackEditedRole, edited);
         if (edited) {
             QWidget* row = editorRow(student);
             list_->setItemWidget(item, row);
@@ -342,21 +348,18 @@ QWidget* AnalysisFeedbackSidebarView::editorRow(const Student& student)
     auto* row = new QWidget;
     row->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(feedbackInset + feedbackPadding - 2, 6, feedbackInset + 4, 6);
+    column->setContentsMargins(feedbackInset + feedbackPadding, 6, feedbackInset + feedbackPadding, 8);
     column->setSpacing(5);
     auto* name = new QLabel(student.name, row);
     name->setTextFormat(Qt::PlainText);
     QFont bold = name->font();
     bold.setWeight(QFont::DemiBold);
     name->setFont(bold);
+    // The row's selection shape and status dot are drawn behind the editor by the list.
     if (selection_ == student.id) {
-        // The row keeps its selection shape behind the editor.
-        row->setAttribute(Qt::WA_StyledBackground);
-        row->setObjectName(QStringLiteral("feedback-editor-row"));
-        row->setStyleSheet(QStringLiteral("#feedback-editor-row { background: %1; border-radius: 7px; margin: 1px %2px; }"
-                                          " #feedback-editor-row > QLabel { color: white; }")
-                               .arg(controlTint(WorkStep::analysis).name())
-                               .arg(feedbackInset));
+        QPalette ink = name->palette();
+        ink.setColor(QPalette::WindowText, Qt::white);
+        name->setPalette(ink);
     }
     column->addWidget(name);
     auto* editor = new QPlainTextEdit(row);
@@ -366,9 +369,23 @@ QWidget* AnalysisFeedbackSidebarView::editorRow(const Student& student)
     const int line = editor->fontMetrics().lineSpacing();
     editor->setMinimumHeight(line * 2 + 12);
     editor->setMaximumHeight(line * 6 + 12);
-    const int lines = std::clamp(int(draft_.count(QLatin1Char('\n'))) + 1 + int(draft_.size() / 34), 2, 6);
-    editor->setFixedHeight(line * lines + 12);
-    connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] { draft_ = editor->toPlainText(); });
+    editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editor->setFixedHeight(line * 2 + 12);
+    // The field grows with its text from two to six lines.
+    const auto fit = [this, row, editor, line] {
+        const int lines = std::clamp(int(std::ceil(editor->document()->size().height())), 2, 6);
+        if (editor->height() == line * lines + 12)
+            return;
+        editor->setFixedHeight(line * lines + 12);
+        if (editing_)
+            if (const int at = rowOf(*editing_); at >= 0)
+                list_->item(at)->setSizeHint(QSize(0, row->sizeHint().height()));
+    };
+    connect(editor, &QPlainTextEdit::textChanged, this, [this, editor, fit] {
+        draft_ = editor->toPlainText();
+        fit();
+    });
+    QTimer::singleShot(0, editor, fit);
     column->addWidget(editor);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

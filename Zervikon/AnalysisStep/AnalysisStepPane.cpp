@@ -323,8 +323,8 @@ void AnalysisStepPane::refreshDocument()
             if (s.workStep != WorkStep::analysis || s.analysisMode != AnalysisWorkspaceMode::document)
                 return false;
             const Project& p = context_.document.project();
-            const AnalysisDocumentMode::Selection now =
-                AnalysisDocumentMode::selection(p, s, AnalysisStudents::analysisStudents(p, s.analysisSort));
+            const QList<Student> students = AnalysisStudents::analysisStudents(p, s.analysisSort);
+            const AnalysisDocumentMode::Selection now = AnalysisDocumentMode::selection(p, s, students);
             return now.student && now.student->id == student;
         });
     }
@@ -479,8 +479,9 @@ void AnalysisStepPane::rowClicked(int row)
         }
         const Project& project = context_.document.project();
         callbacks_.updateState([&](WindowState& s) {
-            const AnalysisDocumentMode::Selection current = AnalysisDocumentMode::selection(
-                project, s, AnalysisStudents::analysisStudents(project, s.analysisSort));
+            // The selection points into the list, which must outlive it.
+            const QList<Student> students = AnalysisStudents::analysisStudents(project, s.analysisSort);
+            const AnalysisDocumentMode::Selection current = AnalysisDocumentMode::selection(project, s, students);
             std::optional<GradingSidebarSelection> anchor;
             if (current.student && current.question)
                 anchor = GradingSidebarSelection{current.student->id, current.question->number};
