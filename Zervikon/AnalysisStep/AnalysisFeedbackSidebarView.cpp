@@ -48,6 +48,9 @@ public:
     {
         if (index.data(feedbackIdRole).isNull())
             return QStyledItemDelegate::sizeHint(option, index);
+        // The edited row is as tall as its editor.
+        if (const QVariant given = index.data(Qt::SizeHintRole); given.isValid())
+            return given.toSize();
         QFont bold = option.font;
         bold.setWeight(QFont::DemiBold);
         int height = 3 + QFontMetrics(bold).height() + 3;
