@@ -37,5 +37,9 @@ std::optional<QUuid> holdingPage(const Project& project, const PageRef& page);
 AnalysisCorrectionActions actions(std::function<const Project&()> project, std::optional<QUuid> owner,
                                   AnalysisWindowCorrectionActions window);
 
+// The callbacks acting only while `stillCurrent` holds (the preview they were built for is still
+// the one shown); a callback that is absent stays absent.
+AnalysisCorrectionActions guarded(AnalysisCorrectionActions actions, std::function<bool()> stillCurrent);
+
 } // namespace AnalysisCorrectionOwners
 } // namespace zv

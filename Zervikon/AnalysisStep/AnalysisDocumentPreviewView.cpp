@@ -1,6 +1,6 @@
 #include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
 
-#include "Zervikon/PDF/CorrectionDrawing.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
 
 #include <QLabel>
@@ -13,10 +13,13 @@
 
 namespace zv {
 
-// The pages of the shown document one below the other, each with its correction regions.
+// The pages of the shown document one below the other; the corrections of each scan page lie over
+// them as editable correction layers (one paper view per region), whose edits go out through the
+// preview's correction callbacks.
 class AnalysisPreviewPages : public QWidget {
 public:
     explicit AnalysisPreviewPages(QWidget* parent) : QWidget(parent) {}
+    ~AnalysisPreviewPages() override { removePapers(); }
 
     void setPages(const QList<QSizeF>& sizes)
     {
@@ -31,11 +34,15 @@ public:
             update(pageRect(index).toAlignedRect());
         }
     }
-    void setRegions(QMap<qint64, QList<AnalysisCorrectionRegion>> regions, bool backing, bool inverts)
+    void setRegions(QMap<qint64, QList<AnalysisCorrectionRegion>> regions,
+                    std::optional<AnalysisCorrectionActions> actions, bool backing, bool inverts, QColor ink)
     {
         regions_ = std::move(regions);
+        actions_ = std::move(actions);
         backing_ = backing;
         inverts_ = inverts;
+        ink_ = ink;
+        layoutPapers(true);
         update();
     }
     void setPrintable(std::optional<QRectF> bounds)
@@ -43,6 +50,13 @@ public:
         printable_ = bounds;
         update();
     }
+    // The selected question's place on its page (unit coordinates of the page), outlined.
+    void setFocusRegion(std::optional<ReferenceLocation> focus)
+    {
+        focus_ = focus;
+        update();
+    }
+    const std::optional<ReferenceLocation>& focusRegion() const { return focus_; }
     void setAvailableWidth(int width, std::optional<int> wholePageHeight = std::nullopt)
     {
         width_ = std::max(200, width);
@@ -62,6 +76,25 @@ public:
                 return i;
         return std::max(0, int(rects_.size()) - 1);
     }
+    QList<ScanPaperView*> papers() const
+    {
+        QList<ScanPaperView*> all;
+        for (const auto& page : papers_)
+            for (ScanPaperView* paper : page)
+                all.append(paper);
+        return all;
+    }
+    // Saves the open comment of a correction layer; true when one was open.
+    bool commitOpenComment()
+    {
+        for (const auto& page : std::as_const(papers_))
+            for (ScanPaperView* paper : page)
+                if (paper->isEditingComment()) {
+                    paper->finishCommentEdit(true);
+                    return true;
+                }
+        return false;
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -78,20 +111,14 @@ protected:
             p.fillRect(r, paper);
             if (!images_[i].isNull())
                 p.drawImage(r, images_[i]);
-            for (const AnalysisCorrectionRegion& region : regions_.value(i)) {
-                const QRectF image(r.x() + region.bounds.x() * r.width(), r.y() + region.bounds.y() * r.height(),
-                                   region.bounds.width() * r.width(), region.bounds.height() * r.height());
-                QList<PDFExportMark> marks;
-                for (const ErrorMark& mark : region.marks)
-                    marks.append(exportMark(mark));
-                QList<PDFExportScore> scores;
-                for (const ScanScoreLabel& label : region.scores)
-                    scores.append(label.score);
-                p.save();
-                p.setClipRect(r);
-                PDFSupport::drawCorrections(marks, scores, region.paperAnnotations, image, p,
-                                            QColor(214, 31, 134), backing_, paper);
-                p.restore();
+            if (focus_ && focus_->pageIndex == i) {
+                const QRectF b(r.x() + focus_->bounds.x() * r.width(), r.y() + focus_->bounds.y() * r.height(),
+                               focus_->bounds.width() * r.width(), focus_->bounds.height() * r.height());
+                QColor outline = accent(WorkStep::analysis);
+                outline.setAlphaF(0.55);
+                p.setPen(QPen(outline, 2));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(b.adjusted(-3, -3, 3, 3), 5, 5);
             }
             if (printable_) {
                 const QRectF b(r.x() + printable_->x() * r.width(), r.y() + printable_->y() * r.height(),
@@ -119,16 +146,125 @@ private:
             y += height + gap;
         }
         setFixedSize(width_, int(std::ceil(y)));
+        layoutPapers(false);
         update();
+    }
+
+    void removePapers()
+    {
+        for (const auto& page : std::as_const(papers_))
+            for (ScanPaperView* paper : page)
+                delete paper;
+        papers_.clear();
+    }
+
+    // One correction layer per region, placed where the region's scan image lies on its page. With
+    // `refresh` the layers take the regions' current corrections and callbacks; a running press or
+    // an open comment stays with its layer.
+    void layoutPapers(bool refresh)
+    {
+        for (auto it = papers_.begin(); it != papers_.end();) {
+            const qint64 index = it.key();
+            const QList<AnalysisCorrectionRegion> regions = regions_.value(index);
+            QHash<PageRef, ScanPaperView*>& papers = it.value();
+            for (auto p = papers.begin(); p != papers.end();) {
+                const bool kept = index < rects_.size() && std::any_of(regions.cbegin(), regions.cend(),
+                                                                        [&](const AnalysisCorrectionRegion& r) {
+                                                                            return r.page == p.key();
+                                                                        });
+                if (kept) {
+                    ++p;
+                    continue;
+                }
+                p.value()->finishCommentEdit(true);
+                delete p.value();
+                p = papers.erase(p);
+            }
+            it = papers.isEmpty() ? papers_.erase(it) : std::next(it);
+        }
+        for (auto it = regions_.cbegin(); it != regions_.cend(); ++it) {
+            const qint64 index = it.key();
+            if (index < 0 || index >= rects_.size() || index >= sizes_.size())
+                continue;
+            const QRectF frame = rects_[index];
+            const QSizeF size = sizes_[index];
+            for (const AnalysisCorrectionRegion& region : it.value()) {
+                const QRectF paperFrame(frame.x() + region.bounds.x() * frame.width(),
+                                        frame.y() + region.bounds.y() * frame.height(),
+                                        region.bounds.width() * frame.width(), region.bounds.height() * frame.height());
+                const QSizeF points(size.width() * region.bounds.width(), size.height() * region.bounds.height());
+                if (!(paperFrame.width() > 0) || !(paperFrame.height() > 0) || !(points.width() > 0) ||
+                    !(points.height() > 0))
+                    continue;
+                ScanPaperView*& paper = papers_[index][region.page];
+                const bool fresh = !paper;
+                if (fresh) {
+                    paper = new ScanPaperView(this);
+                    paper->setAccessibleName(QStringLiteral("Correcties"));
+                    paper->show();
+                }
+                PaperViewState state = paper->state();
+                if (fresh || refresh) {
+                    state.marks = region.marks;
+                    state.scores = region.scores;
+                    state.paperAnnotations = region.paperAnnotations;
+                    state.previewCommentBacking = backing_;
+                    state.usesDarkPaper = inverts_;
+                    bindCallbacks(paper->callbacks, region.page);
+                }
+                state.pageSize = points;
+                state.guideScale = paperFrame.width() / points.width();
+                state.guideInk = ink_;
+                paper->setState(state);
+                if (paper->geometry() != paperFrame.toAlignedRect())
+                    paper->setGeometry(paperFrame.toAlignedRect());
+                if (fresh || refresh) {
+                    paper->cancelMissingCommentEditor();
+                    paper->update();
+                }
+            }
+        }
+    }
+
+    void bindCallbacks(PaperViewCallbacks& c, const PageRef& page)
+    {
+        c = PaperViewCallbacks{};
+        c.commitOpenComment = [this] { return commitOpenComment(); };
+        if (!actions_)
+            return;
+        const AnalysisCorrectionActions& a = *actions_;
+        c.onSaveComment = a.saveComment;
+        if (a.moveComment)
+            c.onMoveComment = [f = a.moveComment, page](QUuid id, QPointF p) { f(id, page, p); };
+        c.onMoveStroke = a.moveStroke;
+        if (a.saveScoreComment)
+            c.onSaveScoreComment = [f = a.saveScoreComment, page](QString n, QString t) { f(n, page, t); };
+        if (a.addQuestionComment)
+            c.onAddQuestionComment = [f = a.addQuestionComment, page](QString n, QPointF near, QPointF at, QString t) {
+                f(n, page, near, at, t);
+            };
+        if (a.moveScoreComment)
+            c.onMoveScoreComment = [f = a.moveScoreComment, page](QString n, QPointF p) { f(n, page, p); };
+        if (a.moveScore)
+            c.onMoveScore = [f = a.moveScore, page](QString n, QPointF p, std::optional<double> x) { f(n, page, p, x); };
+        if (a.movePaperAnnotation)
+            c.onMovePaperAnnotation = [f = a.movePaperAnnotation, page](ExamPaperAnnotationKind k,
+                                                                        std::optional<QPointF> p) { f(k, page, p); };
+        if (a.alignScores)
+            c.onAlignScores = [f = a.alignScores, page](QString n) { f(n, page); };
     }
 
     QList<QSizeF> sizes_;
     QList<QImage> images_;
     QList<QRectF> rects_;
     QMap<qint64, QList<AnalysisCorrectionRegion>> regions_;
+    std::optional<AnalysisCorrectionActions> actions_;
+    QHash<qint64, QHash<PageRef, ScanPaperView*>> papers_;
     std::optional<QRectF> printable_;
+    std::optional<ReferenceLocation> focus_;
     bool backing_ = true;
     bool inverts_ = false;
+    QColor ink_ = PDFSupport::correctionInk();
     int width_ = 600;
     std::optional<int> pageHeight_;
 };
@@ -178,12 +314,40 @@ void AnalysisDocumentPreviewView::setInput(AnalysisPreviewInput input, Options o
 {
     const bool sameDocument = input.source.backgroundOnly() == input_.source.backgroundOnly() &&
                               options.invertsPDFColors == options_.invertsPDFColors && rendered_;
+    const bool sameQuestion = input.questionNumber == input_.questionNumber && input.index == input_.index &&
+                              input.focus == input_.focus;
     input_ = std::move(input);
     options_ = std::move(options);
-    if (!sameDocument)
+    if (!sameDocument) {
         startRender();
-    else
-        applyRendered();
+        return;
+    }
+    applyRendered();
+    if (!sameQuestion)
+        showFocus();
+}
+
+void AnalysisDocumentPreviewView::showFocus()
+{
+    if (!rendered_ || !rendered_->result.document)
+        return;
+    const ExportedPDFDocument& document = *rendered_->result.document;
+    const std::optional<ReferenceLocation> region =
+        input_.focus ? document.exportLocation(*input_.focus) : std::nullopt;
+    pages_->setFocusRegion(region);
+    // A reopened page opens at its top; otherwise the selected question is brought into view.
+    const bool restoring =
+        AnalysisPreview::restoresPageOnly(input_.index, options_.resumedPage, input_.correctionPages.size());
+    const qint64 target = targetPageIndex();
+    const std::optional<ReferenceLocation> focus = restoring ? std::nullopt : region;
+    QTimer::singleShot(0, this, [this, target, focus] {
+        const QRectF page = pages_->pageRect(int(target));
+        int top = int(page.top()) - 8;
+        if (focus && focus->pageIndex == target)
+            top = std::max(top, int(page.top() + focus->bounds.top() * page.height()) - 24);
+        scroll_->verticalScrollBar()->setValue(top);
+        reportVisiblePage();
+    });
 }
 
 qint64 AnalysisDocumentPreviewView::targetPageIndex() const
@@ -196,6 +360,10 @@ QByteArray AnalysisDocumentPreviewView::renderedData() const
     return rendered_ && rendered_->result.document ? rendered_->result.document->data : QByteArray();
 }
 
+QList<ScanPaperView*> AnalysisDocumentPreviewView::correctionLayers() const { return pages_->papers(); }
+
+std::optional<ReferenceLocation> AnalysisDocumentPreviewView::focusRegion() const { return pages_->focusRegion(); }
+
 bool AnalysisDocumentPreviewView::pagesReady() const { return display() == AnalysisPreview::Display::viewer && pages_->ready(); }
 
 void AnalysisDocumentPreviewView::startRender()
@@ -205,6 +373,9 @@ void AnalysisDocumentPreviewView::startRender()
         job.cancel();
     pageJobs_.clear();
     reported_.reset();
+    // The layers of the document before are gone with it.
+    pages_->setRegions({}, std::nullopt, true, options_.invertsPDFColors, input_.correctionInk);
+    pages_->setFocusRegion(std::nullopt);
     if (input_.source.isEmpty()) {
         rendered_.reset();
         requested_.reset();
@@ -231,11 +402,7 @@ void AnalysisDocumentPreviewView::startRender()
                 pageJobs_.append(renderer_.render(
                     result.document->data, i, pages_, [this, i](const QImage& image) { pages_->setImage(i, image); },
                     1600, {}, options_.invertsPDFColors));
-            const qint64 target = targetPageIndex();
-            QTimer::singleShot(0, this, [this, target] {
-                scroll_->verticalScrollBar()->setValue(int(pages_->pageRect(int(target)).top()) - 8);
-                reportVisiblePage();
-            });
+            showFocus();
         }
     });
 }
@@ -270,7 +437,7 @@ void AnalysisDocumentPreviewView::applyRendered()
     pages_->setRegions(AnalysisPreview::correctionRegions(input_.source, *rendered_->result.document,
                                                           input_.pageCorrections, input_.correctionPages,
                                                           input_.overprintScanID),
-                       !a3, options_.invertsPDFColors);
+                       input_.correctionActions, !a3, options_.invertsPDFColors, input_.correctionInk);
     pages_->setPrintable(a3 && options_.showsPrintableMargins ? std::optional(options_.printableBounds) : std::nullopt);
 }
 

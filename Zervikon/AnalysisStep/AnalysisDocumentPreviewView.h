@@ -20,6 +20,7 @@ class QStackedLayout;
 namespace zv {
 
 class AnalysisPreviewPages;
+class ScanPaperView;
 
 class AnalysisDocumentPreviewView : public QWidget {
     Q_OBJECT
@@ -47,6 +48,10 @@ public:
     QByteArray renderedData() const;
     // All page images of the shown document are drawn (tests).
     bool pagesReady() const;
+    // The editable correction layers over the pages (tests).
+    QList<ScanPaperView*> correctionLayers() const;
+    // The outlined question, in unit coordinates of its rendered page (tests).
+    std::optional<ReferenceLocation> focusRegion() const;
 
     enum class Fit { width, page };
     // Pages as wide as the pane, or each page whole in it; keeps the page in view.
@@ -58,6 +63,8 @@ protected:
 private:
     void startRender();
     void applyRendered();
+    // Outlines the selected question and scrolls to it (or to the reopened page).
+    void showFocus();
     void showState();
     void reportVisiblePage();
     void layoutPages();

@@ -80,9 +80,14 @@ bool effectiveIssuesOnly(const Project& project, const WindowState& state)
     return state.feedbackIssuesOnly && canFilterIssues(project);
 }
 
+bool issuesFilterNeedsSwitchingOff(const Project& project, const WindowState& state)
+{
+    return state.feedbackIssuesOnly && !canFilterIssues(project);
+}
+
 bool switchOffIssuesFilter(const Project& project, WindowState& state)
 {
-    if (!state.feedbackIssuesOnly || canFilterIssues(project))
+    if (!issuesFilterNeedsSwitchingOff(project, state))
         return false;
     state.feedbackIssuesOnly = false;
     return true;

@@ -32,6 +32,8 @@ QList<Student> filteredStudents(const QList<Student>& students, const QString& s
 QList<Student> listedStudents(const Project& project, const WindowState& state);
 bool canFilterIssues(const Project& project);
 bool effectiveIssuesOnly(const Project& project, const WindowState& state);
+// The filter is on while no comment needs review: it is to be switched off.
+bool issuesFilterNeedsSwitchingOff(const Project& project, const WindowState& state);
 // Switches the filter off once no comment needs review; true when it did.
 bool switchOffIssuesFilter(const Project& project, WindowState& state);
 // The student the list highlights: the stored choice when it is a workflow student, else the first listed.

@@ -7,27 +7,121 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace zv {
 
 namespace {
 
-constexpr int idRole = Qt::UserRole + 1;
+constexpr int feedbackIdRole = Qt::UserRole + 1;
+constexpr int feedbackNameRole = Qt::UserRole + 2;
+constexpr int feedbackTextRole = Qt::UserRole + 3;
+constexpr int feedbackDotRole = Qt::UserRole + 4;
+constexpr int feedbackSelectedRole = Qt::UserRole + 5;
+constexpr int feedbackEditedRole = Qt::UserRole + 6; // the row's texts are the editor's
+constexpr int feedbackInset = 8;   // the selection shape from the list's edges
+constexpr int feedbackPadding = 10; // the texts from the selection shape's edges
 
-QIcon dot(const QColor& color)
+// A student's row: the name in semibold, the comment text under it, the status dot on the right,
+// the selection as a rounded shape in the step's tint.
+class FeedbackRowDelegate final : public QStyledItemDelegate {
+public:
+    FeedbackRowDelegate(QListWidget* list, QColor tint) : QStyledItemDelegate(list), list_(list), tint_(tint) {}
+
+    static QRectF dotRect(const QRect& row, const QFontMetrics& name)
+    {
+        return QRectF(row.right() - feedbackInset - feedbackPadding - 8, row.top() + 3 + (name.height() - 8) / 2.0 + 1,
+                      8, 8);
+    }
+    int textWidth() const { return std::max(60, list_->viewport()->width() - 2 * (feedbackInset + feedbackPadding) - 14); }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.data(feedbackIdRole).isNull())
+            return QStyledItemDelegate::sizeHint(option, index);
+        // The edited row is as tall as its editor.
+        if (const QVariant given = index.data(Qt::SizeHintRole); given.isValid())
+            return given.toSize();
+        QFont bold = option.font;
+        bold.setWeight(QFont::DemiBold);
+        int height = 3 + QFontMetrics(bold).height() + 3;
+        const QString text = index.data(feedbackTextRole).toString();
+        if (!text.isEmpty())
+            height += 3 + QFontMetrics(option.font)
+                              .boundingRect(QRect(0, 0, textWidth(), 10000), Qt::TextWordWrap, text)
+                              .height();
+        return QSize(0, height + 6);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.data(feedbackIdRole).isNull()) {
+            QStyleOptionViewItem plain = option;
+            plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+            plain.rect.adjust(feedbackInset + 3, 0, 0, 0);
+            QStyledItemDelegate::paint(painter, plain, index);
+            return;
+        }
+        const bool selected = index.data(feedbackSelectedRole).toBool();
+        const QPalette& palette = list_->palette();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (selected) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(tint_);
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(feedbackInset, 1, -feedbackInset, -1), 7, 7);
+        }
+        QFont bold = option.font;
+        bold.setWeight(QFont::DemiBold);
+        const QFontMetrics nameMetrics(bold);
+        const int left = option.rect.left() + feedbackInset + feedbackPadding;
+        const int top = option.rect.top() + 3 + 3;
+        const QColor ink = selected ? QColor(Qt::white) : palette.color(QPalette::Text);
+        const bool edited = index.data(feedbackEditedRole).toBool();
+        painter->setFont(bold);
+        if (!edited)
+        painter->setPen(ink);
+        painter->drawText(QRect(left, top, textWidth(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          nameMetrics.elidedText(index.data(feedbackNameRole).toString(), Qt::ElideRight, textWidth()));
+        const QString text = index.data(feedbackTextRole).toString();
+        if (!text.isEmpty() && !edited) {
+            painter->setFont(option.font);
+            painter->setPen(selected ? QColor(Qt::white) : palette.color(QPalette::PlaceholderText));
+            painter->drawText(QRect(left, top + nameMetrics.height() + 3, textWidth(), 10000),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        }
+        const QRectF dot = dotRect(option.rect, nameMetrics).translated(0, 3);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(index.data(feedbackDotRole).value<QColor>());
+        painter->drawEllipse(dot);
+        if (selected) {
+            QColor ring(Qt::white);
+            ring.setAlphaF(0.85);
+            painter->setPen(QPen(ring, 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(dot.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        painter->restore();
+    }
+
+private:
+    QListWidget* list_;
+    QColor tint_;
+};
+
+QString feedbackColorName(QColor color, double alpha)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawEllipse(QRectF(4, 4, 8, 8));
-    return QIcon(pixmap);
+    color.setAlphaF(alpha);
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
 }
 
 } // namespace
@@ -43,10 +137,12 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
     semibold.setWeight(QFont::DemiBold);
     className_->setFont(semibold);
     className_->setContentsMargins(11, 0, 11, 0);
+    className_->setFixedHeight(22);
     examTitle_ = new QLabel(this);
     examTitle_->setTextFormat(Qt::PlainText);
     className_->setTextFormat(Qt::PlainText);
     examTitle_->setContentsMargins(11, 0, 11, 0);
+    examTitle_->setFixedHeight(19);
     examTitle_->setForegroundRole(QPalette::PlaceholderText);
     auto* heading = new QVBoxLayout;
     heading->setSpacing(0);
@@ -61,70 +157,53 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
         if (callbacks_.search)
             callbacks_.search(text);
     });
+    sort_ = new QToolButton(this);
+    sort_->setText(QStringLiteral("⇅"));
+    sort_->setToolTip(QStringLiteral("Sorteer leerlingen"));
+    sort_->setAccessibleName(QStringLiteral("Sorteer leerlingen"));
+    sort_->setPopupMode(QToolButton::InstantPopup);
+    sort_->setMenu(new QMenu(sort_));
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(8, 0, 8, 0);
+    searchRow->setSpacing(6);
     searchRow->addWidget(search_);
+    searchRow->addWidget(sort_);
     column->addLayout(searchRow);
 
     list_ = new QListWidget(this);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setWordWrap(true);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setUniformItemSizes(false);
+    list_->setItemDelegate(new FeedbackRowDelegate(list_, controlTint(WorkStep::analysis)));
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(list_, 1);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const QUuid id = item->data(idRole).toUuid();
+        const QUuid id = item->data(feedbackIdRole).toUuid();
         if (id.isNull())
             return;
-        if (editing_ && *editing_ != id) {
-            editing_.reset();
-            editorBox_->hide();
-        }
+        if (editing_ && *editing_ != id)
+            endEditing();
         if (callbacks_.select)
             callbacks_.select(id);
     });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const QUuid id = item->data(idRole).toUuid();
+        const QUuid id = item->data(feedbackIdRole).toUuid();
         for (const Student& s : std::as_const(shown_))
-            if (s.id == id)
+            if (s.id == id) {
                 beginEditing(id, AnalysisFeedback::editableText(s));
+                return;
+            }
     });
     connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) { showMenu(at); });
-
-    editorBox_ = new QWidget(this);
-    auto* editorColumn = new QVBoxLayout(editorBox_);
-    editorColumn->setContentsMargins(8, 0, 8, 0);
-    editor_ = new QPlainTextEdit(editorBox_);
-    editor_->setPlaceholderText(QStringLiteral("Algemene opmerking"));
-    editor_->setFixedHeight(editor_->fontMetrics().lineSpacing() * 6 + 12);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Annuleer"), editorBox_);
-    auto* save = new QPushButton(QStringLiteral("Bewaar"), editorBox_);
-    cancel->setAutoDefault(false);
-    save->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save);
-    editorColumn->addWidget(editor_);
-    editorColumn->addLayout(buttons);
-    editorBox_->hide();
-    column->addWidget(editorBox_);
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        editing_.reset();
-        editorBox_->hide();
-    });
-    connect(save, &QPushButton::clicked, this, [this] {
-        const std::optional<QUuid> id = editing_;
-        editing_.reset();
-        editorBox_->hide();
-        if (id && callbacks_.save)
-            callbacks_.save(editor_->toPlainText(), *id);
-    });
 
     bottom_ = new QToolButton(this);
     bottom_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bottom_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bottom_->setMinimumHeight(40);
+    bottom_->setAutoRaise(true);
     connect(bottom_, &QToolButton::clicked, this, [this] {
         if (callbacks_.generate)
             callbacks_.generate();
@@ -142,15 +221,36 @@ void AnalysisFeedbackSidebarView::display(const Project& project, const WindowSt
     examTitle_->setText(AnalysisStudents::classHeadingSubtitle(project));
     if (search_->text() != state.feedbackSearch)
         search_->setText(state.feedbackSearch);
+    const bool canFilter = AnalysisFeedback::canFilterIssues(project);
+    const bool issuesOnly = AnalysisFeedback::effectiveIssuesOnly(project, state);
     shown_ = AnalysisFeedback::filteredStudents(AnalysisFeedback::listedStudents(project, state), state.feedbackSearch,
-                                                AnalysisFeedback::effectiveIssuesOnly(project, state));
+                                                issuesOnly);
     const std::optional<QUuid> selection = AnalysisFeedback::activeStudent(project, state);
-    if (selection != selection_ && editing_ && selection != editing_) {
-        editing_.reset();
-        editorBox_->hide();
-    }
+    if (selection != selection_ && editing_ && selection != editing_)
+        endEditing();
     selection_ = selection;
     rebuild();
+
+    QMenu* menu = sort_->menu();
+    menu->clear();
+    for (const auto& [title, order] : StudentSorting::options(QStringLiteral("Excel-volgorde"))) {
+        QAction* action = menu->addAction(title, this, [this, order] {
+            if (callbacks_.sort)
+                callbacks_.sort(order);
+        });
+        action->setCheckable(true);
+        action->setChecked(state.analysisSort == order);
+    }
+    menu->setToolTipsVisible(true);
+    menu->addSeparator();
+    QAction* filter = menu->addAction(QStringLiteral("Alleen oranje en rode opmerkingen"), this, [this] {
+        if (callbacks_.toggleIssuesOnly)
+            callbacks_.toggleIssuesOnly();
+    });
+    filter->setCheckable(true);
+    filter->setChecked(issuesOnly);
+    filter->setEnabled(canFilter);
+    filter->setToolTip(canFilter ? QString() : QStringLiteral("Er zijn geen opmerkingen meer om te controleren."));
 
     const AnalysisFeedback::BottomControl control = AnalysisFeedback::bottomControl(project, job);
     if (control.completion) {
@@ -159,41 +259,166 @@ void AnalysisFeedbackSidebarView::display(const Project& project, const WindowSt
         bottom_->setToolTip(QStringLiteral("Alle opmerkingen bevestigd"));
         bottom_->setAccessibleName(QStringLiteral("Alle opmerkingen bevestigd"));
     } else {
-        bottom_->setText(QStringLiteral("Opmerkingen genereren"));
+        bottom_->setText(QStringLiteral("✦  Opmerkingen genereren"));
         bottom_->setEnabled(control.enabled);
         bottom_->setToolTip(control.reason.value_or(QString()));
         bottom_->setAccessibleName(QStringLiteral("Opmerkingen genereren"));
     }
+    styleBottom(control.completion, control.enabled);
+}
+
+void AnalysisFeedbackSidebarView::styleBottom(bool completion, bool enabled)
+{
+    const QColor tint = accent(WorkStep::analysis);
+    QString sheet;
+    if (completion)
+        sheet = QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: 10px;"
+                               " font-weight: 600; font-size: 15px; }")
+                    .arg(feedbackColorName(tint, 0.12));
+    else
+        sheet = QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 10px;"
+                               " font-weight: 600; }")
+                    .arg(feedbackColorName(tint, enabled ? 1.0 : 0.12),
+                         enabled ? QStringLiteral("white") : QStringLiteral("palette(placeholder-text)"));
+    if (bottom_->styleSheet() != sheet)
+        bottom_->setStyleSheet(sheet);
+}
+
+QPlainTextEdit* AnalysisFeedbackSidebarView::editor() const { return editor_.data(); }
+
+int AnalysisFeedbackSidebarView::rowOf(const QUuid& student) const
+{
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->data(feedbackIdRole).toUuid() == student)
+            return i;
+    return -1;
 }
 
 void AnalysisFeedbackSidebarView::rebuild()
 {
+    // The list is filled anew; its scroll position stays and the selected row is kept in view.
+    const int scrolled = list_->verticalScrollBar()->value();
+    const bool editorHadFocus = editor_ && editor_->hasFocus();
+    if (editor_)
+        draft_ = editor_->toPlainText();
+    editor_.clear();
     list_->clear();
     auto* header = new QListWidgetItem(QStringLiteral("Opmerkingen"), list_);
     header->setFlags(Qt::NoItemFlags);
     QFont bold = header->font();
     bold.setWeight(QFont::DemiBold);
     header->setFont(bold);
+    header->setForeground(palette().color(QPalette::PlaceholderText));
     if (shown_.isEmpty()) {
         auto* none = new QListWidgetItem(QStringLiteral("Geen leerlingen gevonden"), list_);
         none->setFlags(Qt::NoItemFlags);
         none->setForeground(palette().color(QPalette::PlaceholderText));
         return;
     }
-    const QColor tint = controlTint(WorkStep::analysis);
+    QListWidgetItem* revealed = nullptr;
     for (const Student& student : std::as_const(shown_)) {
         const AnalysisFeedback::CommentState state = AnalysisFeedback::commentState(student);
         const bool edited = editing_ == student.id;
+        // Plain text of the row, as read by assistive technology.
         auto* item = new QListWidgetItem(
-            dot(AnalysisFeedback::statusColor(state)),
             edited ? student.name : student.name + QLatin1Char('\n') + AnalysisFeedback::shownText(student), list_);
-        item->setData(idRole, student.id);
+        item->setData(feedbackIdRole, student.id);
+        item->setData(feedbackNameRole, student.name);
+        item->setData(feedbackTextRole, edited ? QString() : AnalysisFeedback::shownText(student));
+        item->setData(feedbackDotRole, AnalysisFeedback::statusColor(state));
+        item->setData(feedbackSelectedRole, selection_ == student.id);
         item->setToolTip(AnalysisFeedback::statusText(state));
-        if (selection_ == student.id) {
-            item->setBackground(tint);
-            item->setForeground(Qt::white);
+        if (selection_ == student.id)
+            revealed = item;
+        item->setData(feedbackEditedRole, edited);
+        if (edited) {
+            QWidget* row = editorRow(student);
+            list_->setItemWidget(item, row);
+            item->setSizeHint(QSize(0, row->sizeHint().height()));
         }
     }
+    list_->verticalScrollBar()->setValue(scrolled);
+    if (revealed)
+        list_->scrollToItem(revealed, QAbstractItemView::EnsureVisible);
+    if (editor_ && (editorHadFocus || focusEditor_)) {
+        focusEditor_ = false;
+        editor_->setFocus();
+    }
+}
+
+QWidget* AnalysisFeedbackSidebarView::editorRow(const Student& student)
+{
+    auto* row = new QWidget;
+    row->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(feedbackInset + feedbackPadding, 6, feedbackInset + feedbackPadding, 8);
+    column->setSpacing(5);
+    auto* name = new QLabel(student.name, row);
+    name->setTextFormat(Qt::PlainText);
+    QFont bold = name->font();
+    bold.setWeight(QFont::DemiBold);
+    name->setFont(bold);
+    // The row's selection shape and status dot are drawn behind the editor by the list.
+    if (selection_ == student.id) {
+        QPalette ink = name->palette();
+        ink.setColor(QPalette::WindowText, Qt::white);
+        name->setPalette(ink);
+    }
+    column->addWidget(name);
+    auto* editor = new QPlainTextEdit(row);
+    editor->setPlaceholderText(QStringLiteral("Algemene opmerking"));
+    editor->setPlainText(draft_);
+    editor->moveCursor(QTextCursor::End);
+    const int line = editor->fontMetrics().lineSpacing();
+    editor->setMinimumHeight(line * 2 + 12);
+    editor->setMaximumHeight(line * 6 + 12);
+    editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editor->setFixedHeight(line * 2 + 12);
+    // The field grows with its text from two to six lines.
+    const auto fit = [this, row, editor, line] {
+        const int lines = std::clamp(int(std::ceil(editor->document()->size().height())), 2, 6);
+        if (editor->height() == line * lines + 12)
+            return;
+        editor->setFixedHeight(line * lines + 12);
+        if (editing_)
+            if (const int at = rowOf(*editing_); at >= 0)
+                list_->item(at)->setSizeHint(QSize(0, row->sizeHint().height()));
+    };
+    connect(editor, &QPlainTextEdit::textChanged, this, [this, editor, fit] {
+        draft_ = editor->toPlainText();
+        fit();
+    });
+    QTimer::singleShot(0, editor, fit);
+    column->addWidget(editor);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Annuleer"), row);
+    auto* save = new QPushButton(QStringLiteral("Bewaar"), row);
+    cancel->setAutoDefault(false);
+    save->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        endEditing();
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+    });
+    connect(save, &QPushButton::clicked, this, [this] {
+        const std::optional<QUuid> id = editing_;
+        const QString text = editor_ ? editor_->toPlainText() : draft_;
+        endEditing();
+        if (id && callbacks_.save)
+            callbacks_.save(text, *id);
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+    });
+    editor_ = editor;
+    return row;
+}
+
+void AnalysisFeedbackSidebarView::endEditing()
+{
+    editing_.reset();
+    draft_.clear();
 }
 
 QStringList AnalysisFeedbackSidebarView::contextItems(const Student& student) const
@@ -211,7 +436,7 @@ void AnalysisFeedbackSidebarView::showMenu(const QPoint& at)
     QListWidgetItem* item = list_->itemAt(at);
     if (!item)
         return;
-    const QUuid id = item->data(idRole).toUuid();
+    const QUuid id = item->data(feedbackIdRole).toUuid();
     for (const Student& student : std::as_const(shown_)) {
         if (student.id != id)
             continue;
@@ -226,12 +451,11 @@ void AnalysisFeedbackSidebarView::showMenu(const QPoint& at)
                 });
             } else {
                 connect(action, &QAction::triggered, this, [this, id] {
-                    if (editing_ == id) {
-                        editing_.reset();
-                        editorBox_->hide();
-                    }
+                    if (editing_ == id)
+                        endEditing();
                     if (callbacks_.save)
                         callbacks_.save(QString(), id);
+                    QTimer::singleShot(0, this, [this] { rebuild(); });
                 });
             }
         }
@@ -248,10 +472,10 @@ void AnalysisFeedbackSidebarView::beginEditing(const QUuid& student, const std::
     selection_ = student;
     if (callbacks_.select)
         callbacks_.select(student);
-    editor_->setPlainText(text.value_or(QString()));
     editing_ = student;
-    editorBox_->show();
-    editor_->setFocus();
+    draft_ = text.value_or(QString());
+    editor_.clear();
+    focusEditor_ = true;
     rebuild();
 }
 

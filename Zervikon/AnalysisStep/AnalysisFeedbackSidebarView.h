@@ -1,10 +1,11 @@
 #pragma once
 // The sidebar of the analysis step's statistics mode: the class heading, the students with their
-// general comments (green confirmed, orange proposal, red none), an inline editor, and at the
-// bottom the generate button or the completion badge. Never writes the project: every change goes
-// out through the callbacks.
+// general comments (green confirmed, orange proposal, red none), an inline editor in the edited
+// row, the sort menu with the review filter, and at the bottom the generate button or the
+// completion badge. Never writes the project: every change goes out through the callbacks.
 #include "Zervikon/AnalysisStep/AnalysisFeedback.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -24,6 +26,8 @@ struct AnalysisFeedbackCallbacks {
     std::function<void(const std::optional<QUuid>& student)> select;
     std::function<void(const QString& search)> search;
     std::function<void()> generate;
+    std::function<void(StudentSort order)> sort;
+    std::function<void()> toggleIssuesOnly;
 };
 
 class AnalysisFeedbackSidebarView : public QWidget {
@@ -38,25 +42,35 @@ public:
     void beginEditing(const QUuid& student, const std::optional<QString>& text);
     std::optional<QUuid> editing() const { return editing_; }
     QListWidget* list() const { return list_; }
-    QPlainTextEdit* editor() const { return editor_; }
+    // The editor of the edited row; null while nothing is edited.
+    QPlainTextEdit* editor() const;
     QToolButton* bottomButton() const { return bottom_; }
+    QToolButton* sortButton() const { return sort_; }
+    QLineEdit* searchField() const { return search_; }
+    // The row of a student, -1 when not listed.
+    int rowOf(const QUuid& student) const;
     // The context menu items of a student's row, in order.
     QStringList contextItems(const Student& student) const;
 
 private:
     void rebuild();
+    void endEditing();
     void showMenu(const QPoint& at);
+    QWidget* editorRow(const Student& student);
+    void styleBottom(bool completion, bool enabled);
 
     AnalysisFeedbackCallbacks callbacks_;
     QList<Student> shown_;
     std::optional<QUuid> selection_;
     std::optional<QUuid> editing_;
+    QString draft_;
+    bool focusEditor_ = false;
     QLabel* className_ = nullptr;
     QLabel* examTitle_ = nullptr;
     QLineEdit* search_ = nullptr;
+    QToolButton* sort_ = nullptr;
     QListWidget* list_ = nullptr;
-    QWidget* editorBox_ = nullptr;
-    QPlainTextEdit* editor_ = nullptr;
+    QPointer<QPlainTextEdit> editor_;
     QToolButton* bottom_ = nullptr;
 };
 

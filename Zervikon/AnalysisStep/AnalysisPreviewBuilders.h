@@ -2,6 +2,8 @@
 // The previews the window builds from the project: a student's corrected A4 output and the A3
 // sides of one scan file, each with the corrections of its scan pages laid over it separately.
 #include "Zervikon/AnalysisStep/AnalysisPreviewSource.h"
+#include "Zervikon/Canvas/AnalysisCorrectionActions.h"
+#include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Model/OverprintCalibration.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PageCorrections.h"
@@ -22,6 +24,8 @@ struct AnalysisPreviewInput {
     QHash<PageRef, PageCorrections> pageCorrections;
     QList<PageRef> correctionPages;         // a4: the scan page behind each page
     std::optional<QUuid> overprintScanID;   // a3
+    std::optional<AnalysisCorrectionActions> correctionActions; // where edits of the layers go
+    QColor correctionInk = CollegeColors::magentaInk();         // ink of the correction layers
 };
 
 namespace AnalysisPreviewBuilders {

@@ -1,5 +1,6 @@
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 
+#include "Zervikon/AnalysisStep/AnalysisCorrectionOwners.h"
 #include "Zervikon/AnalysisStep/AnalysisDocumentMode.h"
 #include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
 #include "Zervikon/AnalysisStep/AnalysisOverprint.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QSplitter>
 #include <QToolButton>
@@ -262,6 +264,8 @@ void AnalysisStepPane::refreshDocument()
     const QList<Student> students = AnalysisStudents::analysisStudents(project, state.analysisSort);
     const AnalysisDocumentMode::Selection selection = AnalysisDocumentMode::selection(project, state, students);
 
+    const int scrolled = list_->verticalScrollBar()->value();
+    QListWidgetItem* revealed = nullptr;
     list_->clear();
     const GradingSidebarFilter filter(state.analysisSearch, false, students, project.questions);
     const QColor tint = controlTint(WorkStep::analysis);
@@ -290,11 +294,14 @@ void AnalysisStepPane::refreshDocument()
             if (selectedStudent && selection.question && selection.question->number == question->number) {
                 row->setBackground(tint);
                 row->setForeground(Qt::white);
+                revealed = row;
             } else if (state.a4PrintRange.isExplicit && state.a4PrintRange.selected.contains(key)) {
                 row->setBackground(rangeFill);
             }
         }
     }
+
+    restoreScroll(scrolled, revealed);
 
     print_->setText(AnalysisPrinting::printA4Title);
     const AnalysisPrinting::ButtonState button = AnalysisPrinting::a4ButtonState(
@@ -308,6 +315,19 @@ void AnalysisStepPane::refreshDocument()
     if (AnalysisDocumentMode::hasPreview(selection))
         input = AnalysisPreviewBuilders::studentPreview(project, *selection.student, selection.question,
                                                         WindowLookups::projectReferenceName(state));
+    if (AnalysisDocumentMode::hasPreview(selection) && callbacks_.correctionActions) {
+        // Edits act only while this student's document is still the one shown.
+        const QUuid student = selection.student->id;
+        input.correctionActions = AnalysisCorrectionOwners::guarded(callbacks_.correctionActions(student), [this, student] {
+            const WindowState& s = state_();
+            if (s.workStep != WorkStep::analysis || s.analysisMode != AnalysisWorkspaceMode::document)
+                return false;
+            const Project& p = context_.document.project();
+            const QList<Student> students = AnalysisStudents::analysisStudents(p, s.analysisSort);
+            const AnalysisDocumentMode::Selection now = AnalysisDocumentMode::selection(p, s, students);
+            return now.student && now.student->id == student;
+        });
+    }
     AnalysisDocumentPreviewView::Options options;
     options.resumedPage = state.restoredAnalysisPage;
     options.invertsPDFColors = WindowLookups::invertsPDFColors(state);
@@ -345,6 +365,8 @@ void AnalysisStepPane::refreshOverprint()
     const QList<AnalysisOverprintPage> all = AnalysisOverprint::allPages(sources);
     const AnalysisOverprint::Selection selection = AnalysisOverprint::selection(state, all);
 
+    const int scrolled = list_->verticalScrollBar()->value();
+    QListWidgetItem* revealed = nullptr;
     list_->clear();
     if (sections.isEmpty() && !SidebarSearch(state.analysisOverprintSearch).isEmpty()) {
         auto* item = new QListWidgetItem(QStringLiteral("Geen resultaten"), list_);
@@ -367,6 +389,7 @@ void AnalysisStepPane::refreshOverprint()
             if (selection.visible == page) {
                 row->setBackground(tint);
                 row->setForeground(Qt::white);
+                revealed = row;
             } else if (state.a3PrintRange.isExplicit && state.a3PrintRange.selected.contains(page)) {
                 QColor green(52, 199, 89);
                 green.setAlphaF(0.22);
@@ -374,6 +397,8 @@ void AnalysisStepPane::refreshOverprint()
             }
         }
     }
+
+    restoreScroll(scrolled, revealed);
 
     print_->setText(AnalysisPrinting::printA3Title);
     const AnalysisPrinting::ButtonState button = AnalysisPrinting::a3ButtonState(
@@ -394,6 +419,20 @@ void AnalysisStepPane::refreshOverprint()
         input = AnalysisPreviewBuilders::overprintPreview(project, *state.overprintSheetCache, selection.selected->scanID,
                                                          selection.selected->pageIndex, state.overprintCalibration,
                                                          WindowLookups::projectReferenceName(state));
+        if (callbacks_.correctionActions) {
+            const QUuid scan = selection.selected->scanID;
+            input.correctionActions =
+                AnalysisCorrectionOwners::guarded(callbacks_.correctionActions(std::nullopt), [this, scan] {
+                    const WindowState& s = state_();
+                    if (s.workStep != WorkStep::analysis || s.analysisMode != AnalysisWorkspaceMode::overprint)
+                        return false;
+                    const QList<AnalysisOverprintSource> sources =
+                        AnalysisOverprint::sources(context_.document.project(), *s.overprintSheetCache);
+                    const AnalysisOverprint::Selection now =
+                        AnalysisOverprint::selection(s, AnalysisOverprint::allPages(sources));
+                    return now.selected && now.selected->scanID == scan;
+                });
+        }
         options.resumedPage = std::nullopt;
         options.showsPrintableMargins = state.showPrintableMargins;
         options.printableBounds = NativePDFPrinter::a3PrintableBounds();
@@ -406,6 +445,14 @@ void AnalysisStepPane::refreshOverprint()
     }
     options.invertsPDFColors = WindowLookups::invertsPDFColors(state);
     preview_->setInput(std::move(input), std::move(options));
+}
+
+void AnalysisStepPane::restoreScroll(int scrolled, QListWidgetItem* selected)
+{
+    // The list was filled anew: it keeps its scroll position and the selected row in view.
+    list_->verticalScrollBar()->setValue(scrolled);
+    if (selected)
+        list_->scrollToItem(selected, QAbstractItemView::EnsureVisible);
 }
 
 void AnalysisStepPane::rowClicked(int row)
@@ -432,8 +479,9 @@ void AnalysisStepPane::rowClicked(int row)
         }
         const Project& project = context_.document.project();
         callbacks_.updateState([&](WindowState& s) {
-            const AnalysisDocumentMode::Selection current = AnalysisDocumentMode::selection(
-                project, s, AnalysisStudents::analysisStudents(project, s.analysisSort));
+            // The selection points into the list, which must outlive it.
+            const QList<Student> students = AnalysisStudents::analysisStudents(project, s.analysisSort);
+            const AnalysisDocumentMode::Selection current = AnalysisDocumentMode::selection(project, s, students);
             std::optional<GradingSidebarSelection> anchor;
             if (current.student && current.question)
                 anchor = GradingSidebarSelection{current.student->id, current.question->number};

@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QToolButton;
 
 namespace zv {
@@ -27,6 +28,9 @@ struct AnalysisStepCallbacks {
     // Opens the overprint options with the summary.
     std::function<void(const OverprintSummary&)> showOverprintOptions;
     std::function<bool()> recognitionActive;
+    // The window's correction callbacks for a preview: the student's own for the A4 preview,
+    // none for the A3 sheets.
+    std::function<AnalysisCorrectionActions(const std::optional<QUuid>& owner)> correctionActions;
 };
 
 class AnalysisStepPane : public QWidget {
@@ -57,6 +61,7 @@ private:
     void refreshHeadingMenu();
     void refreshSortMenu();
     void rowClicked(int row);
+    void restoreScroll(int scrolled, QListWidgetItem* selected);
     void print();
     void exportPDF();
 

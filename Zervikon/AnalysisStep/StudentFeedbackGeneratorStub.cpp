@@ -1,6 +1,7 @@
 #include "Zervikon/AnalysisStep/StudentFeedbackGenerator.h"
 
 #include "Zervikon/Model/Project.h"
+#include "Zervikon/Session/ProjectDocument.h"
 
 namespace zv::StudentFeedbackGenerator {
 
@@ -22,5 +23,8 @@ QMap<QString, qint64> feedbackScoreSnapshot(const Student& student, const Projec
             snapshot.insert(question.number, *points);
     return snapshot;
 }
+
+// Until the generator is built there is no job to start.
+void generatePendingFeedback(ProjectDocument&, StudentFeedbackJob&) {}
 
 } // namespace zv::StudentFeedbackGenerator

@@ -1,5 +1,6 @@
 #include "Zervikon/App/StepPanes.h"
 
+#include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
@@ -15,6 +16,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QTimer>
 
 namespace zv {
 
@@ -208,15 +210,25 @@ private:
     QUuid navigation_;
 };
 
-// The analysis step: the statistics page, or the document and overprint modes with the
-// window's print and export actions.
+// The analysis step: the statistics page beside the general-comment list, or the document and
+// overprint modes with the window's print and export actions and correction edits.
 class AnalysisStepWorkspace final : public QStackedWidget {
 public:
     AnalysisStepWorkspace(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
-        : QStackedWidget(parent), host_(host)
+        : QStackedWidget(parent), context_(context), host_(host)
     {
         workflow_ = std::make_unique<WindowWorkflow>(host);
         ProjectWindowController* controller = &host.controller;
+        statistics_ = new QWidget(this);
+        auto* row = new QHBoxLayout(statistics_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        feedback_ = new AnalysisFeedbackSidebarView(feedbackCallbacks(), statistics_);
+        feedback_->setObjectName(QStringLiteral("analysis-feedback-sidebar"));
+        feedback_->setFixedWidth(300);
+        row->addWidget(feedback_);
+        line_ = verticalLine(statistics_);
+        row->addWidget(line_);
         results_ = new ResultsView(ResultsViewContext{.document = context.document,
                                                       .preferences = context.preferences,
                                                       .alerts = context.alerts,
@@ -225,13 +237,17 @@ public:
                                                       .exportExcel = [this] {
                                                           workflow_->run([](WorkflowActions& a) { a.exportExcel(); });
                                                       }},
-                                   this);
+                                   statistics_);
         results_->setObjectName(QStringLiteral("analysis-statistics"));
-        addWidget(results_);
+        row->addWidget(results_, 1);
+        addWidget(statistics_);
         AnalysisStepCallbacks callbacks;
         callbacks.updateState = host.updateState;
         callbacks.printActions = workflow_.get();
         callbacks.recognitionActive = [controller] { return controller->recognition().isRunning(); };
+        callbacks.correctionActions = [this](const std::optional<QUuid>& owner) {
+            return workflow_->run([&](WorkflowActions& a) { return a.analysisCorrectionActions(owner); });
+        };
         pane_ = new AnalysisStepPane(context, host.state, std::move(callbacks), nullptr, this);
         pane_->setObjectName(QStringLiteral("analysis-step-pane"));
         addWidget(pane_);
@@ -242,7 +258,17 @@ public:
         const WindowState& s = host_.state();
         results_->setRecognizing(host_.controller.recognition().isRunning());
         if (s.analysisMode == AnalysisWorkspaceMode::statistics) {
-            setCurrentWidget(results_);
+            setCurrentWidget(statistics_);
+            feedback_->setVisible(s.sidebarVisible);
+            line_->setVisible(s.sidebarVisible);
+            const Project& project = context_.document.project();
+            feedback_->display(project, s, feedbackJob_);
+            // Once no comment needs review the filter switches itself off.
+            if (AnalysisFeedback::issuesFilterNeedsSwitchingOff(project, s))
+                QTimer::singleShot(0, feedback_, [this] {
+                    if (AnalysisFeedback::issuesFilterNeedsSwitchingOff(context_.document.project(), host_.state()))
+                        host_.updateState([](WindowState& w) { w.feedbackIssuesOnly = false; });
+                });
         } else {
             setCurrentWidget(pane_);
             pane_->refresh();
@@ -250,8 +276,34 @@ public:
     }
 
 private:
+    AnalysisFeedbackCallbacks feedbackCallbacks()
+    {
+        AnalysisFeedbackCallbacks c;
+        c.save = [this](const QString& text, const QUuid& student) {
+            workflow_->run([&](WorkflowActions& a) { a.saveGeneralComment(text, student); });
+        };
+        c.revokeConfirmation = [this](const QUuid& student) {
+            workflow_->run([&](WorkflowActions& a) { a.revokeGeneralCommentConfirmation(student); });
+        };
+        c.select = [this](const std::optional<QUuid>& student) {
+            host_.updateState([&](WindowState& w) { w.feedbackStudentID = student; });
+        };
+        c.search = [this](const QString& text) { host_.updateState([&](WindowState& w) { w.feedbackSearch = text; }); };
+        c.generate = [this] { StudentFeedbackGenerator::generatePendingFeedback(context_.document, feedbackJob_); };
+        c.sort = [this](StudentSort order) { host_.updateState([&](WindowState& w) { w.analysisSort = order; }); };
+        c.toggleIssuesOnly = [this] {
+            host_.updateState([](WindowState& w) { w.feedbackIssuesOnly = !w.feedbackIssuesOnly; });
+        };
+        return c;
+    }
+
+    ProjectWindowContext& context_;
     StepPaneHost host_;
     std::unique_ptr<WindowWorkflow> workflow_;
+    StudentFeedbackJob feedbackJob_;
+    QWidget* statistics_;
+    AnalysisFeedbackSidebarView* feedback_;
+    QFrame* line_;
     ResultsView* results_;
     AnalysisStepPane* pane_;
 };

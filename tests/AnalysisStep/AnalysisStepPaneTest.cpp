@@ -1,6 +1,7 @@
 #include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/ProjectBuilder.h"
@@ -43,6 +44,13 @@ struct Harness {
                 pane->refresh();
         };
         callbacks.printActions = &actions;
+        callbacks.correctionActions = [this](const std::optional<QUuid>& owner) {
+            const QString who = owner ? owner->toString() : QStringLiteral("none");
+            AnalysisCorrectionActions a;
+            a.moveStroke = [this, who](const QUuid& mark, QPointF) { edits.append("moveStroke " + who + " " + mark.toString()); };
+            a.saveComment = [this, who](const QUuid&, const QString& text) { edits.append("saveComment " + who + " " + text); };
+            return a;
+        };
         pane = std::make_unique<AnalysisStepPane>(context, [this]() -> const WindowState& { return state; }, callbacks,
                                                   &cache);
         pane->resize(1000, 760);
@@ -60,6 +68,7 @@ struct Harness {
     ProjectWindowContext context;
     WindowState state;
     RecordingActions actions;
+    QStringList edits; // the correction callbacks called, with their owner
     AnalysisPDFRenderCache cache;
     std::unique_ptr<AnalysisStepPane> pane;
 };
@@ -234,4 +243,110 @@ TEST(AnalysisFeedbackSidebar, EditorSavesTypedTextAndEndsOnAnotherSelection)
     view.display(project, state, {});
     EXPECT_FALSE(view.bottomButton()->isEnabled());
     EXPECT_EQ(view.bottomButton()->toolTip(), QStringLiteral("Alle opmerkingen bevestigd"));
+}
+
+TEST(AnalysisStepPane, CorrectionLayersEditTheShownStudentOnlyAndFollowTheProject)
+{
+    Harness h(analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), false), AnalysisWorkspaceMode::document);
+    h.pane->show();
+    AnalysisDocumentPreviewView* preview = h.pane->preview();
+    QTRY_VERIFY_WITH_TIMEOUT(preview->pagesReady(), 20000);
+    const Student first = h.document.project().students[0];
+    const QList<ScanPaperView*> layers = preview->correctionLayers();
+    ASSERT_EQ(layers.size(), first.pages.size()) << "one editable layer per scan page";
+    for (const ScanPaperView* layer : layers) {
+        EXPECT_TRUE(layer->isVisible());
+        EXPECT_EQ(layer->state().mode(), PaperViewState::Mode::correctionOverlay);
+    }
+    const auto layerWithMarks = [&]() -> ScanPaperView* {
+        for (ScanPaperView* layer : preview->correctionLayers())
+            if (!layer->state().marks.isEmpty())
+                return layer;
+        return nullptr;
+    };
+    ScanPaperView* layer = layerWithMarks();
+    ASSERT_TRUE(layer);
+    const ErrorMark shown = layer->state().marks.first();
+    ASSERT_TRUE(layer->callbacks.onMoveStroke);
+    layer->callbacks.onMoveStroke(shown.id, QPointF(0.4, 0.4));
+    EXPECT_EQ(h.edits, QStringList{"moveStroke " + first.id.toString() + " " + shown.id.toString()});
+
+    // A changed comment reaches the layer without a new render.
+    const QByteArray rendered = preview->renderedData();
+    MarkingDocument changed = h.document.value();
+    for (ErrorMark& m : changed.project.students[0].marks)
+        if (m.id == shown.id)
+            m.comment = QStringLiteral("Nieuwe opmerking");
+    h.document.write(changed);
+    ASSERT_TRUE(layerWithMarks());
+    bool found = false;
+    for (const ErrorMark& m : layerWithMarks()->state().marks)
+        found = found || (m.id == shown.id && m.comment == QStringLiteral("Nieuwe opmerking"));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(preview->renderedData(), rendered);
+
+    // A gesture that ends after another student was chosen acts on nobody.
+    const PaperViewCallbacks held = layerWithMarks()->callbacks;
+    h.state.analysisStudentID = h.document.project().students[1].id;
+    h.pane->refresh();
+    held.onMoveStroke(shown.id, QPointF(0.5, 0.5));
+    held.onSaveComment(shown.id, QStringLiteral("te laat"));
+    EXPECT_EQ(h.edits.size(), 1);
+}
+
+TEST(AnalysisFeedbackSidebar, SortMenuOffersTheReviewFilterOnlyWhileACommentNeedsReview)
+{
+    Project project = classProject({"Sanne Bakker", "Levi Janssen", "Noor de Vries"});
+    const ScanFile scan = scanWithPages(3);
+    project.scans.append(scan);
+    for (int i = 0; i < 3; ++i)
+        project.students[i].setPages({page(scan, i)});
+    project.students[0].generalComment = QStringLiteral("Goed gedaan");
+    project.students[1].generalCommentProposal = QStringLiteral("Netjes");
+    WindowState state;
+    state.feedbackIssuesOnly = true;
+    std::optional<StudentSort> sorted;
+    int toggles = 0;
+    AnalysisFeedbackCallbacks callbacks;
+    callbacks.sort = [&](StudentSort order) { sorted = order; };
+    callbacks.toggleIssuesOnly = [&] { ++toggles; };
+    AnalysisFeedbackSidebarView view(callbacks);
+    view.resize(300, 600);
+    view.display(project, state, {});
+    const auto menuItems = [&] {
+        QList<QAction*> items;
+        for (QAction* action : view.sortButton()->menu()->actions())
+            if (!action->isSeparator())
+                items.append(action);
+        return items;
+    };
+    QList<QAction*> items = menuItems();
+    ASSERT_EQ(items.size(), 4);
+    QStringList titles;
+    for (const QAction* action : items)
+        titles.append(action->text());
+    EXPECT_EQ(titles, (QStringList{"Excel-volgorde", "Voornaam", "Achternaam", "Alleen oranje en rode opmerkingen"}));
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_TRUE(items[3]->isEnabled());
+    EXPECT_TRUE(items[3]->isChecked());
+    EXPECT_EQ(view.rowOf(project.students[0].id), -1) << "a confirmed comment is filtered out";
+    EXPECT_GT(view.rowOf(project.students[1].id), 0);
+    items[3]->trigger();
+    items[2]->trigger();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(sorted, StudentSort::surname);
+
+    // Everyone confirmed: the filter no longer applies, is disabled with its reason, and the
+    // completion badge replaces the generate button.
+    project.students[1].generalComment = QStringLiteral("Netjes");
+    project.students[2].generalComment = QStringLiteral("Prima");
+    view.display(project, state, {});
+    items = menuItems();
+    EXPECT_FALSE(items[3]->isEnabled());
+    EXPECT_FALSE(items[3]->isChecked());
+    EXPECT_EQ(items[3]->toolTip(), QStringLiteral("Er zijn geen opmerkingen meer om te controleren."));
+    EXPECT_GT(view.rowOf(project.students[0].id), 0);
+    EXPECT_TRUE(AnalysisFeedback::issuesFilterNeedsSwitchingOff(project, state));
+    EXPECT_FALSE(view.bottomButton()->isEnabled());
+    EXPECT_EQ(view.bottomButton()->accessibleName(), QStringLiteral("Alle opmerkingen bevestigd"));
 }

@@ -1,0 +1,65 @@
+// The analysis step's statistics mode in a project window of the 4B class: the general-comment
+// list (confirmed, proposed and missing comments, one row open in the editor) beside the
+// results, light and dark. Runs only on the xcb platform.
+#include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
+#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/AnalysisFixtures.h"
+#include "tests/support/Appearance.h"
+#include "tests/support/WindowServices.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+
+TEST(XvfbScreenshot, AnalysisFeedbackSidebar)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QPalette previous = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        WindowServices services;
+        MarkingDocument value;
+        value.project = analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b", false);
+        ASSERT_GE(value.project.students.size(), 4);
+        value.project.examTitle = QStringLiteral("Toets hoofdstuk 5 t/m 7");
+        value.project.students[0].generalComment =
+            QStringLiteral("Netjes en volledig uitgewerkt. Blijf je tussenstappen zo opschrijven.");
+        value.project.students[1].generalCommentProposal =
+            QStringLiteral("Goed begin; bij opgave 3 ging het mis met de eenheden.");
+        value.project.students[2].generalCommentProposal = QStringLiteral("Oefen de breuken nog eens.");
+        ProjectDocument document(value);
+        document.setFilePath(QStringLiteral("/tmp/Wiskunde 4B.zervik"));
+        ProjectWindow window(services.contextFor(document));
+        window.resize(1366, 820);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ProjectWindowController& controller = window.content()->controller();
+        const QUuid selected = document.project().students[1].id;
+        controller.update([&](WindowState& s) {
+            s.analysisMode = AnalysisWorkspaceMode::statistics;
+            s.darkAppearance = dark;
+            s.feedbackStudentID = selected;
+        });
+        controller.selectWorkStepNow(WorkStep::analysis);
+        QTest::qWait(800);
+        services.clock.advance(std::chrono::milliseconds(600));
+        QTest::qWait(200);
+        auto* sidebar = window.content()->workspace()->findChild<AnalysisFeedbackSidebarView*>();
+        ASSERT_TRUE(sidebar);
+        EXPECT_TRUE(window.grab().toImage().save(
+            screenshotFolder() + QStringLiteral("/analysis-feedback-%1.png").arg(dark ? "dark" : "light")));
+        // The third pupil's proposal open in the editor.
+        sidebar->beginEditing(document.project().students[2].id, document.project().students[2].generalCommentProposal);
+        QTest::qWait(300);
+        EXPECT_TRUE(sidebar->grab().save(
+            screenshotFolder() + QStringLiteral("/analysis-feedback-editor-%1.png").arg(dark ? "dark" : "light")));
+        window.prepareToClose();
+    }
+    QApplication::setPalette(previous);
+}

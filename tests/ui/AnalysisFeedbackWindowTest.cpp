@@ -1,0 +1,148 @@
+// The analysis step in a project window of the 4B class: the statistics mode shows the
+// general-comment list beside the results, the window's keys confirm and revoke comments (one
+// write each), and the correction layers of the document preview edit the project.
+#include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
+#include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
+#include "Zervikon/AnalysisStep/AnalysisStepPane.h"
+#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/AnalysisFixtures.h"
+#include "tests/support/WindowServices.h"
+
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace AnalysisFeedbackWindowTest {
+
+bool waitFor(const std::function<bool()>& done, int milliseconds)
+{
+    for (int waited = 0; !done() && waited < milliseconds; waited += 10)
+        QTest::qWait(10);
+    return done();
+}
+
+// The class with a proposal for the first pupil and a confirmed comment for the second.
+MarkingDocument commentedClass()
+{
+    MarkingDocument value;
+    value.project = analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b", false);
+    if (value.project.students.size() >= 2) {
+        value.project.students[0].generalCommentProposal = QStringLiteral("Goed geoefend, let op de eenheden.");
+        value.project.students[1].generalComment = QStringLiteral("Sterk werk.");
+    }
+    return value;
+}
+
+} // namespace AnalysisFeedbackWindowTest
+
+using namespace AnalysisFeedbackWindowTest;
+
+TEST(AnalysisFeedbackWindow, StatisticsModeListsCommentsAndTheKeysConfirmAndRevoke)
+{
+    WindowServices services;
+    ProjectDocument document(commentedClass());
+    ASSERT_GE(document.project().students.size(), 2);
+    ProjectWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
+    controller.selectWorkStepNow(WorkStep::analysis);
+    auto* sidebar = content->workspace()->findChild<AnalysisFeedbackSidebarView*>();
+    ASSERT_TRUE(sidebar);
+    ASSERT_TRUE(waitFor([&] { return sidebar->isVisible(); }, 3000));
+    auto* results = content->workspace()->findChild<QWidget*>("analysis-statistics");
+    ASSERT_TRUE(results);
+    EXPECT_TRUE(results->isVisible());
+    const Student first = document.project().students[0];
+    const Student second = document.project().students[1];
+    EXPECT_GT(sidebar->rowOf(first.id), 0);
+    EXPECT_TRUE(sidebar->bottomButton()->isEnabled()) << "pupils without any comment are left";
+
+    // Without a choice the first listed pupil is the active one: Return confirms his proposal.
+    const quint64 before = document.revision();
+    EXPECT_TRUE(content->handleMarkingKey(MarkingKey::enter));
+    EXPECT_EQ(document.revision(), before + 1);
+    EXPECT_EQ(document.project().students[0].generalComment, QStringLiteral("Goed geoefend, let op de eenheden."));
+    EXPECT_FALSE(document.project().students[0].generalCommentProposal);
+    EXPECT_FALSE(content->handleMarkingKey(MarkingKey::enter)) << "no proposal left: the key is not used";
+    EXPECT_EQ(document.revision(), before + 1);
+
+    // C turns the confirmed comment back into a proposal.
+    EXPECT_TRUE(content->handleMarkingKey(MarkingKey::reset));
+    EXPECT_EQ(document.revision(), before + 2);
+    EXPECT_EQ(document.project().students[0].generalCommentProposal, QStringLiteral("Goed geoefend, let op de eenheden."));
+
+    // Under the review filter the arrows skip the confirmed second pupil.
+    controller.update([](WindowState& s) { s.feedbackIssuesOnly = true; });
+    EXPECT_EQ(sidebar->rowOf(second.id), -1);
+    EXPECT_TRUE(content->handleMarkingKey(MarkingKey::down));
+    ASSERT_TRUE(controller.state().feedbackStudentID);
+    EXPECT_NE(*controller.state().feedbackStudentID, second.id);
+    EXPECT_NE(*controller.state().feedbackStudentID, first.id);
+
+    // Once every comment is confirmed the filter switches itself off and the badge shows.
+    MarkingDocument all = document.value();
+    for (Student& s : all.project.students)
+        s.generalComment = QStringLiteral("Prima");
+    document.write(all);
+    EXPECT_TRUE(waitFor([&] { return !controller.state().feedbackIssuesOnly; }, 3000));
+    EXPECT_GT(sidebar->rowOf(second.id), 0);
+    EXPECT_EQ(sidebar->bottomButton()->accessibleName(), QStringLiteral("Alle opmerkingen bevestigd"));
+    window.prepareToClose();
+}
+
+TEST(AnalysisFeedbackWindow, DocumentPreviewLayersEditTheProjectOnce)
+{
+    WindowServices services;
+    ProjectDocument document(commentedClass());
+    ASSERT_GE(document.project().students.size(), 2);
+    ProjectWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::document; });
+    controller.selectWorkStepNow(WorkStep::analysis);
+    auto* pane = content->workspace()->findChild<AnalysisStepPane*>();
+    ASSERT_TRUE(pane);
+    AnalysisDocumentPreviewView* preview = pane->preview();
+    ASSERT_TRUE(waitFor([&] { return preview->pagesReady(); }, 30000));
+    ScanPaperView* layer = nullptr;
+    for (ScanPaperView* candidate : preview->correctionLayers())
+        if (!candidate->state().marks.isEmpty())
+            layer = candidate;
+    ASSERT_TRUE(layer);
+    const ErrorMark mark = layer->state().marks.first();
+    const QByteArray rendered = preview->renderedData();
+    const quint64 before = document.revision();
+    ASSERT_TRUE(layer->callbacks.onSaveComment);
+    layer->callbacks.onSaveComment(mark.id, QStringLiteral("Werk de haakjes eerst uit"));
+    EXPECT_EQ(document.revision(), before + 1);
+    const auto comment = [&]() -> std::optional<QString> {
+        for (const Student& s : document.project().students)
+            for (const ErrorMark& m : s.marks)
+                if (m.id == mark.id)
+                    return m.comment;
+        return std::nullopt;
+    };
+    EXPECT_EQ(comment(), QStringLiteral("Werk de haakjes eerst uit"));
+    EXPECT_EQ(preview->renderedData(), rendered) << "an edit redraws only the layer";
+    ScanPaperView* shown = nullptr;
+    for (ScanPaperView* candidate : preview->correctionLayers())
+        for (const ErrorMark& m : candidate->state().marks)
+            if (m.id == mark.id)
+                shown = candidate;
+    ASSERT_TRUE(shown);
+    window.prepareToClose();
+}
