@@ -185,6 +185,11 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
 
     list_ = new LinkStepQuestionList(*session_, main);
     list_->setMinimumWidth(300);
+    // The selected row in the step's colour.
+    QPalette rows = list_->palette();
+    rows.setColor(QPalette::Highlight, accent(WorkStep::linking));
+    rows.setColor(QPalette::HighlightedText, CollegeColors::activeControlInk());
+    list_->setPalette(rows);
     main->addWidget(list_);
 
     auto* work = new QWidget(main);

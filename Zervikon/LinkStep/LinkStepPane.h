@@ -10,7 +10,6 @@
 #include "Zervikon/LinkStep/ReferenceHeadingRecognition.h"
 #include "Zervikon/LinkStep/ScanAssignmentDrop.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
-#include "Zervikon/ReferenceView/ReferenceViewInputs.h"
 #include "Zervikon/Settings/ActionMenuItem.h"
 #include "Zervikon/Workflow/WorkflowPresenter.h"
 
@@ -34,6 +33,7 @@ class ProjectDocument;
 class ScanPageSizeCache;
 class ScanScrollView;
 class ScoreMenuButton;
+class WorkspacePDFZoom;
 class WorkspacePDFZooms;
 
 struct LinkStepCallbacks {

@@ -190,13 +190,14 @@ LinkStepReferenceView::LinkStepReferenceView(QWidget* parent) : QWidget(parent)
                                   header);
     tabs_->setMaximumWidth(360);
     row->addStretch(1);
-    row->addWidget(tabs_);
+    tabs_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(tabs_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addSpacing(8);
     actions_ = new ScoreMenuButton({}, tr("Referentieacties"), QStringLiteral("ellipsis"),
                                    tr("Open eerst het correctiemodel of de toetsopgaven."), header);
     actions_->setObjectName(QStringLiteral("link-reference-actions"));
-    row->addWidget(actions_);
+    row->addWidget(actions_, 0, Qt::AlignVCenter);
     column->addWidget(header);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);

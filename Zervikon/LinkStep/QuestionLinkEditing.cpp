@@ -96,15 +96,17 @@ bool canMarkMissing(const Project& project, const WindowState& state)
 
 std::optional<ScanQuestionRange> activeQuestionProposal(const Project& project, const WindowState& state)
 {
-    if (state.workStep != WorkStep::linking || state.assignmentReference || !state.scanPage ||
-        state.selectedScanPages != QSet<PageRef>{*state.scanPage} || !state.questionNumber)
+    // The page in view: the one scrolled to, else the target.
+    const std::optional<PageRef> page = WindowLookups::currentPage(project, state, {});
+    if (state.workStep != WorkStep::linking || state.assignmentReference || !page ||
+        state.selectedScanPages != QSet<PageRef>{*page} || !state.questionNumber)
         return std::nullopt;
     const Student* s = WindowLookups::student(project, state);
-    const Student* owner = WindowLookups::owner(project, state.scanPage);
+    const Student* owner = WindowLookups::owner(project, page);
     if (!s || !owner || owner->id != s->id || s->isMissingWork(*state.questionNumber))
         return std::nullopt;
-    const StudentQuestionPlacement placement = studentQuestionPlacement(
-        project, *s, LinkStepNavigation::scanNavigationPages(project, state, *state.scanPage));
+    const StudentQuestionPlacement placement =
+        studentQuestionPlacement(project, *s, LinkStepNavigation::scanNavigationPages(project, state, *page));
     if (placement.linkedRange(*state.questionNumber))
         return std::nullopt;
     return placement.proposedRange(*state.questionNumber);

@@ -80,7 +80,7 @@ TEST(LinkStepNavigation, RemovedPagesAreReplacedByTheNearestRemainingPage)
         const std::optional<PageRef> expected =
             row.expected ? std::optional(c.page(*row.expected)) : std::nullopt;
         EXPECT_EQ(state.scanPage, expected) << row.name;
-        EXPECT_EQ(state.visibleScanPage, expected) << row.name;
+        EXPECT_FALSE(state.visibleScanPage) << row.name << ": the view navigates again";
         EXPECT_NE(state.scanNavigationID, navigation) << row.name;
         for (const qint64 r : row.removed)
             EXPECT_FALSE(state.selectedScanPages.contains(c.page(r))) << row.name;

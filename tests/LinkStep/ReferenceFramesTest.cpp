@@ -63,7 +63,7 @@ TEST(ReferenceFrames, PlacingFramesAppendsToSavedPartsAndReplacesProposals)
 {
     Exercise e = exercise();
     ASSERT_GT(e.pages, 1);
-    const Question& q = e.question(0);
+    const Question q = e.question(0);
     // A placement reaching past the last page is refused as a whole.
     EXPECT_FALSE(ReferenceFrames::appended(
         e.project, AssignmentDropPlacement<int>(0, {{0, {0.1, 0.8, 0.8, 0.2}}, {int(e.pages), {0.1, 0, 0.8, 0.1}}},
