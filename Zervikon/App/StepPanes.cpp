@@ -319,7 +319,7 @@ StepPaneFactories stepPaneFactories()
         return MountedStepPane{w, [w] { w->refresh(); }};
     };
     factories[WorkStep::linking] = [](ProjectWindowContext&, const StepPaneHost& host, QWidget* parent) {
-        LinkStepPane* pane = mountLinkStep(host.controller, host.playSound, parent).release();
+        LinkStepPane* pane = mountLinkStep(host.controller, host.playSound, parent, host.actions).release();
         pane->setObjectName(QStringLiteral("step-pane-linking"));
         return MountedStepPane{pane, [pane] { pane->refresh(); }};
     };

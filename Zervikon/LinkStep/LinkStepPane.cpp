@@ -6,21 +6,32 @@
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/Linking/AssignmentDropGeometry.h"
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
-#include "Zervikon/Linking/ManualLinkingSets.h"
+#include "Zervikon/LinkStep/LinkStepNavigation.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/LinkStep/QuestionLinkEditing.h"
+#include "Zervikon/LinkStep/ReferenceFrames.h"
+#include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
+#include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Document/ProjectWindowPlacement.h"
 
+#include <QFrame>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QPainter>
 #include <QSplitter>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zv {
@@ -41,7 +52,8 @@ QColor statusColor(LinkStatus status)
     return {};
 }
 
-QIcon dot(LinkStatus status)
+// An 8-point dot; a selected not-made dot gets a white ring inside its edge.
+QIcon dot(LinkStatus status, bool selected = false)
 {
     QPixmap pixmap(QSize(20, 20));
     pixmap.setDevicePixelRatio(2);
@@ -50,7 +62,12 @@ QIcon dot(LinkStatus status)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(statusColor(status));
-    p.drawEllipse(QRectF(1.5, 1.5, 7, 7));
+    p.drawEllipse(QRectF(1, 1, 8, 8));
+    if (status == LinkStatus::notAttempted && selected) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawEllipse(QRectF(1.5, 1.5, 7, 7));
+    }
     return QIcon(pixmap);
 }
 
@@ -82,17 +99,24 @@ const Student* studentByID(const Project& project, const std::optional<QUuid>& i
     return nullptr;
 }
 
-// The selected student's pages in the order of the page sets.
-QList<PageRef> studentPages(const Project& project, const Student& student)
-{
-    const QSet<PageRef> own(student.pages.cbegin(), student.pages.cend());
-    QList<PageRef> result;
-    for (const QList<PageRef>& set : ManualLinkingSets::groups(project))
-        for (const PageRef& p : set)
-            if (own.contains(p))
-                result.append(p);
-    return result;
-}
+// The scan pane with the proposal bar over its bottom edge, 12 points up.
+class LinkStepScanFrame final : public QWidget {
+public:
+    explicit LinkStepScanFrame(QWidget* parent) : QWidget(parent) {}
+    QWidget* bar = nullptr;
+    void placeBar()
+    {
+        if (!bar)
+            return;
+        bar->adjustSize();
+        const QSize size = bar->sizeHint();
+        bar->setGeometry((width() - size.width()) / 2, height() - size.height() - 12, size.width(), size.height());
+        bar->raise();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { placeBar(); }
+};
 
 } // namespace
 
@@ -138,7 +162,8 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
       state_(std::move(state)),
       callbacks_(std::move(callbacks)),
       session_(std::make_unique<AssignmentDragSession>()),
-      pageSizes_(std::make_unique<ScanPageSizeCache>())
+      pageSizes_(std::make_unique<ScanPageSizeCache>()),
+      zooms_(std::make_shared<WorkspacePDFZooms>())
 {
     headings_ = std::make_unique<ReferenceHeadingRecognition>(ReferenceHeadingRecognition::Host{
         [this]() -> const Project& { return project(); }, [this]() -> const WindowState& { return state_(); },
@@ -154,10 +179,17 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* main = new QSplitter(Qt::Horizontal, this);
+    main->setChildrenCollapsible(false);
+    main->setHandleWidth(1);
     outer->addWidget(main);
 
     list_ = new LinkStepQuestionList(*session_, main);
     list_->setMinimumWidth(300);
+    // The selected row in the step's colour.
+    QPalette rows = list_->palette();
+    rows.setColor(QPalette::Highlight, accent(WorkStep::linking));
+    rows.setColor(QPalette::HighlightedText, CollegeColors::activeControlInk());
+    list_->setPalette(rows);
     main->addWidget(list_);
 
     auto* work = new QWidget(main);
@@ -171,28 +203,92 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     title_ = new QLabel(header);
+    title_->setTextFormat(Qt::PlainText);
     QFont heading = title_->font();
     heading.setPointSizeF(heading.pointSizeF() * 1.35);
     heading.setWeight(QFont::DemiBold);
     title_->setFont(heading);
+    title_->setAccessibleDescription(QStringLiteral("kop"));
     subtitle_ = new QLabel(header);
+    subtitle_->setTextFormat(Qt::PlainText);
     subtitle_->setForegroundRole(QPalette::PlaceholderText);
     lines->addWidget(title_);
     lines->addWidget(subtitle_);
     row->addLayout(lines, 1);
     row->addSpacing(12);
-    actions_ = new QToolButton(header);
-    actions_->setText(tr("Koppelacties"));
-    actions_->setPopupMode(QToolButton::InstantPopup);
-    actions_->setMenu(new QMenu(actions_));
+    actions_ = new ScoreMenuButton({}, tr("Koppelacties"), QStringLiteral("ellipsis"),
+                                   ScoreMenuButton::defaultUnavailableReason(), header);
+    actions_->setObjectName(QStringLiteral("link-actions"));
     row->addWidget(actions_);
     column->addWidget(header);
+    auto* line = new QFrame(work);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
+    column->addWidget(line);
 
     split_ = new QSplitter(Qt::Horizontal, work);
-    scan_ = new ScanScrollView(std::nullopt, std::nullopt, split_);
-    reference_ = new ReferencePDFView(nullptr, nullptr, split_);
-    split_->addWidget(scan_);
-    split_->addWidget(reference_);
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(1);
+    scanArea_ = new QStackedWidget(split_);
+    auto* frame = new LinkStepScanFrame(scanArea_);
+    scanFrame_ = frame;
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    scan_ = new ScanScrollView(std::nullopt, std::nullopt, frame);
+    frameLayout->addWidget(scan_);
+    proposalBar_ = new QWidget(frame);
+    proposalBar_->setObjectName(QStringLiteral("link-proposal-bar"));
+    auto* pair = new QHBoxLayout(proposalBar_);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(8);
+    reject_ = new QPushButton(tr("Annuleren"), proposalBar_);
+    accept_ = new QPushButton(tr("Accepteren"), proposalBar_);
+    accept_->setToolTip(tr("Druk op Enter om het voorstel over te nemen"));
+    QPalette prominent = accept_->palette();
+    prominent.setColor(QPalette::Button, accent(WorkStep::linking));
+    prominent.setColor(QPalette::ButtonText, CollegeColors::activeControlInk());
+    accept_->setPalette(prominent);
+    pair->addWidget(reject_);
+    pair->addWidget(accept_);
+    proposalBar_->setVisible(false);
+    frame->bar = proposalBar_;
+    connect(reject_, &QPushButton::clicked, this, [this] { rejectProposal(); });
+    connect(accept_, &QPushButton::clicked, this, [this] { acceptProposal(); });
+    scanArea_->addWidget(frame);
+    scanPlaceholder_ = new LinkStepPlaceholder(scanArea_);
+    scanPlaceholder_->setObjectName(QStringLiteral("link-scan-placeholder"));
+    connect(scanPlaceholder_, &QAbstractButton::clicked, this, [this] {
+        if (callbacks_.importFiles)
+            callbacks_.importFiles(InputKind::scan);
+    });
+    scanArea_->addWidget(scanPlaceholder_);
+    inPlaceSolution_ = new LinkStepDocumentPane(InputKind::solution, scanArea_);
+    inPlaceExercise_ = new LinkStepDocumentPane(InputKind::exercise, scanArea_);
+    for (LinkStepDocumentPane* pane : {inPlaceSolution_, inPlaceExercise_})
+        scanArea_->addWidget(pane);
+    split_->addWidget(scanArea_);
+    comparison_ = new LinkStepReferenceView(split_);
+    split_->addWidget(comparison_);
+    for (LinkStepDocumentPane* pane :
+         {inPlaceSolution_, inPlaceExercise_, comparison_->pane(InputKind::solution), comparison_->pane(InputKind::exercise)})
+        pane->importFiles = [this](InputKind kind) {
+            if (callbacks_.importFiles)
+                callbacks_.importFiles(kind);
+        };
+    comparison_->picked = [this](int index) {
+        if (callbacks_.update)
+            callbacks_.update([index](WindowState& s) {
+                s.referenceTab = index == 0 ? ReferenceTab::solution
+                                 : index == 1 ? ReferenceTab::exercise
+                                              : ReferenceTab::both;
+            });
+        refresh();
+    };
+    comparison_->reselected = [this](int) {
+        referenceFit_ = PDFPageFitRequest(PDFPageFitRequest::Mode::width);
+        refresh();
+    };
     column->addWidget(split_, 1);
     main->addWidget(work);
     main->setStretchFactor(1, 1);
@@ -202,6 +298,11 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         if (const auto row = rowFrom(item->data(0, LinkStepQuestionList::rowRole)))
             select(*row);
+        else if (const QVariant kind = item->data(0, LinkStepQuestionList::documentRole); kind.isValid())
+            showDocument(InputKind(kind.toInt()));
+        else if (const QVariant input = item->data(0, LinkStepQuestionList::importRole);
+                 input.isValid() && callbacks_.importFiles)
+            callbacks_.importFiles(InputKind(input.toInt()));
     });
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -228,16 +329,95 @@ const Project& LinkStepPane::project() const
     return document_.project();
 }
 
+bool LinkStepPane::recognizing() const
+{
+    return callbacks_.recognitionRunning && callbacks_.recognitionRunning();
+}
+
+LinkStepDocumentPane* LinkStepPane::documentPane(InputKind kind) const
+{
+    return kind == InputKind::solution ? inPlaceSolution_ : inPlaceExercise_;
+}
+
+QWidget* LinkStepPane::shownScanArea() const
+{
+    return scanArea_->currentWidget();
+}
+
+QString LinkStepPane::headingTitle() const
+{
+    return title_->text();
+}
+
+QString LinkStepPane::headingSubtitle() const
+{
+    return subtitle_->isVisibleTo(this) ? subtitle_->text() : QString();
+}
+
 void LinkStepPane::refresh()
 {
     if (refreshing_)
         return;
     refreshing_ = true;
+    list_->setVisible(state_().sidebarVisible);
     rebuildList();
     rebuildScan();
     rebuildReference();
     rebuildHeader();
     refreshing_ = false;
+}
+
+bool LinkStepPane::holds(const ScanSnapshot& snapshot) const
+{
+    const WindowState& state = state_();
+    if (state.workStep != snapshot.step || state.scanNavigationID != snapshot.navigation ||
+        state.questionNumber != snapshot.question)
+        return false;
+    const Student* live = WindowLookups::owner(project(), WindowLookups::scanTargetPage(project(), state, {}));
+    return (live ? std::optional<QUuid>(live->id) : std::nullopt) == snapshot.owner;
+}
+
+std::shared_ptr<WorkspacePDFZoom> LinkStepPane::zoom(const QString& pane, const std::optional<QString>& identity)
+{
+    const std::shared_ptr<ProjectWindowPlacement>& placement = document_.value().windowPlacement();
+    if (!placement)
+        return {};
+    WorkspacePDFZoom& zoom = WindowLookups::viewerZoom(*zooms_, *placement, state_().workStep, pane, identity, true,
+                                                       [this, held = std::weak_ptr(placement)] {
+                                                           if (const auto p = held.lock())
+                                                               p->scheduleSave(document_.filePath());
+                                                       });
+    // The zoom lives as long as the registry, which the views share.
+    return std::shared_ptr<WorkspacePDFZoom>(zooms_, &zoom);
+}
+
+QList<ActionMenuItem> LinkStepPane::fitItems(bool reference, bool enabled)
+{
+    const auto fit = [this, reference](PDFPageFitRequest::Mode mode) {
+        if (reference || state_().assignmentReference) {
+            referenceFit_ = PDFPageFitRequest(mode);
+            refresh();
+        } else if (shown_.target) {
+            scan_->fitPaper(*shown_.target, mode);
+        }
+    };
+    ActionMenuItem width;
+    width.title = tr("Passend maken");
+    width.symbol = QStringLiteral("arrow.left.and.right");
+    width.enabled = enabled;
+    if (!enabled)
+        width.help = tr("Selecteer eerst een pagina.");
+    else if (!reference)
+        width.help = tr("Maak de scan passend op paginabreedte");
+    width.perform = [fit] { fit(PDFPageFitRequest::Mode::width); };
+    ActionMenuItem page;
+    page.title = tr("Toon hele pagina");
+    page.symbol = QStringLiteral("doc");
+    page.enabled = enabled;
+    if (!enabled)
+        page.help = tr("Selecteer eerst een pagina.");
+    page.perform = [fit] { fit(PDFPageFitRequest::Mode::page); };
+    return {width, page};
 }
 
 void LinkStepPane::rebuildList()
@@ -264,7 +444,7 @@ void LinkStepPane::rebuildList()
         auto* item = new QTreeWidgetItem(parent);
         item->setText(0, entry.question.displayLabel());
         if (entry.status) {
-            item->setIcon(1, dot(*entry.status));
+            item->setIcon(1, dot(*entry.status, selected && *selected == entry.row));
             item->setText(1, defaultLabel(*entry.status));
         }
         item->setData(0, LinkStepQuestionList::rowRole, rowValue(entry.row));
@@ -295,11 +475,14 @@ void LinkStepPane::rebuildList()
     for (const ReferenceQuestionGroup& group :
          LinkStepLists::referenceGroups(p, state, search, state.linkingIssuesOnly)) {
         QTreeWidgetItem* heading = addHeading(inputKindTitle(group.kind), {}, group.allLinked);
+        if (group.count > 0)
+            heading->setData(0, LinkStepQuestionList::documentRole, int(group.kind));
         if (group.count == 0) {
             auto* import = new QTreeWidgetItem(heading);
             import->setText(0, group.kind == InputKind::solution ? tr("Importeer correctiemodel")
                                                                  : tr("Importeer toetsopgaven"));
             import->setFlags(Qt::ItemIsEnabled);
+            import->setData(0, LinkStepQuestionList::importRole, int(group.kind));
         }
         for (const AssignmentQuestionEntry& entry : group.rows)
             addEntry(heading, entry, group.count > 0);
@@ -327,30 +510,71 @@ void LinkStepPane::rebuildScan()
 {
     const Project& p = project();
     const WindowState& state = state_();
-    const Student* owner = WindowLookups::owner(p, state.scanPage);
-    if (!owner)
-        owner = studentByID(p, state.studentID);
+    const std::optional<PageRef> target = WindowLookups::scanTargetPage(p, state, {});
+    ScanSnapshot snapshot;
+    snapshot.navigation = state.scanNavigationID;
+    snapshot.question = state.questionNumber;
+    snapshot.step = state.workStep;
+    snapshot.target = target;
+    if (state.assignmentReference) {
+        scanArea_->setCurrentWidget(documentPane(*state.assignmentReference));
+        proposalBar_->setVisible(false);
+        shownPages_.clear();
+        shownCanvas_ = {};
+        shown_ = snapshot;
+        return;
+    }
+    if (!target) {
+        const Student* selected = WindowLookups::student(p, state);
+        if (selected && selected->assignmentDisposition() == StudentAssignmentStatus::missing) {
+            scanPlaceholder_->present(QStringLiteral("doc.text.viewfinder"), tr("Toets ontbreekt"),
+                                      tr("Wijs in Toewijzen een scanpagina toe aan deze leerling."), false);
+            scanPlaceholder_->setAction(tr("Naar Toewijzen"), QStringLiteral("arrow.backward"), [this] {
+                if (callbacks_.selectWorkStep)
+                    callbacks_.selectWorkStep(WorkStep::assignment);
+            });
+            scanPlaceholder_->setUnavailable(std::nullopt);
+        } else {
+            scanPlaceholder_->present(QStringLiteral("doc.badge.plus"), tr("Geen scanpagina"), tr("Importeer leerlingwerk"),
+                                      true);
+            scanPlaceholder_->setAction({}, {}, {});
+            scanPlaceholder_->setUnavailable(callbacks_.importUnavailable ? callbacks_.importUnavailable(InputKind::scan)
+                                                                          : std::nullopt);
+        }
+        scanArea_->setCurrentWidget(scanPlaceholder_);
+        proposalBar_->setVisible(false);
+        shownPages_.clear();
+        shownCanvas_ = {};
+        shown_ = snapshot;
+        return;
+    }
+    scanArea_->setCurrentWidget(scanFrame_);
+    const Student* owner = WindowLookups::owner(p, target);
     ScanCanvas canvas;
-    canvas.pages = owner ? studentPages(p, *owner) : QList<PageRef>();
+    canvas.pages = LinkStepNavigation::scanNavigationPages(p, state, *target);
     for (const ScanFile& scan : p.scans)
         if (std::any_of(canvas.pages.cbegin(), canvas.pages.cend(), [&](const PageRef& r) { return r.scanID == scan.id; }))
             canvas.sources.insert(scan.id, scan.data());
     canvas.pageSizeCache = pageSizes_.get();
-    canvas.index = state.scanPage && canvas.pages.contains(*state.scanPage)
-                       ? *state.scanPage
-                       : (canvas.pages.isEmpty() ? PageRef{} : canvas.pages.first());
+    canvas.index = *target;
     canvas.navigationID = state.scanNavigationID;
     canvas.guideInk = accentInk(WorkStep::linking);
     canvas.invertsPDFColors = WindowLookups::invertsPDFColors(state);
     canvas.activeQuestion = state.questionNumber;
-    shownRange_.reset();
+    canvas.usesExplicitQuestionNavigation = state.workStep == WorkStep::linking;
+    std::optional<ScanQuestionRange> range;
     if (owner && state.questionNumber) {
         const StudentQuestionPlacement placement = studentQuestionPlacement(p, *owner, canvas.pages);
-        shownRange_ = placement.linkedRange(*state.questionNumber);
-        if (!shownRange_)
-            shownRange_ = placement.proposedRange(*state.questionNumber);
+        range = placement.linkedRange(*state.questionNumber);
+        if (!range)
+            range = placement.proposedRange(*state.questionNumber);
     }
-    canvas.questionRange = shownRange_;
+    canvas.questionRange = range;
+    // A page being restored that is not where the question starts keeps the view on that page.
+    const bool restoringOtherPage = state.restoredScanPage == target && range && range->start.page != *target;
+    if (range && !restoringOtherPage)
+        for (auto it = range->regions.cbegin(); it != range->regions.cend(); ++it)
+            canvas.focusRegions.insert(it.key(), {it.value()});
     for (const PageRef& page : canvas.pages)
         if (const auto analysis = p.ocr.constFind(page); analysis != p.ocr.constEnd() && analysis->boxes) {
             QList<QRectF> boxes;
@@ -358,154 +582,297 @@ void LinkStepPane::rebuildScan()
                 boxes.append(box.bounds);
             canvas.knownOCR.insert(page, boxes);
         }
+    if (const auto zoom = this->zoom(QStringLiteral("scan"), WindowLookups::scanViewIdentity(
+                                                                 canvas.pages, owner ? std::optional(owner->id) : std::nullopt)))
+        canvas.workspaceZoom = zoom.get();
+    snapshot.owner = owner ? std::optional<QUuid>(owner->id) : std::nullopt;
+    snapshot.pages = canvas.pages;
+    snapshot.range = range;
+
     canvas.assignmentDrop = ScanCanvasDrop{
         [this](const AssignmentDragItem& item) { return AssignmentLinkDrag::belongsTo(item, project()); },
         [this](const AssignmentDragItem& item, PageRef page, QPointF point) { return drop(item, page, point); }};
-    canvas.callbacks.onEditQuestionFragment = [this](const QuestionFragmentEdit& edit) { editFrame(edit); };
-    canvas.callbacks.onPlaceQuestion = [this](const AssignmentDropPlacement<int>& placed) {
-        if (!shownOwner_ || !shownQuestion_ || placed.start < 0 || placed.start >= shownPages_.size())
-            return;
-        QMap<PageRef, QRectF> fragments;
-        QList<PageRef> ordered;
-        for (const int index : placed.orderedPages) {
-            if (index < 0 || index >= shownPages_.size() || !placed.fragments.contains(index))
-                return;
-            fragments.insert(shownPages_[index], placed.fragments.value(index));
-            ordered.append(shownPages_[index]);
-        }
-        applyScanAssignment(AssignmentDragItem::studentQuestion(*shownOwner_, *shownQuestion_),
-                            AssignmentDropPlacement<PageRef>(shownPages_[placed.start], fragments, ordered));
+    canvas.callbacks.onEditQuestionFragment = [this, snapshot](const QuestionFragmentEdit& edit) {
+        editFrame(snapshot, edit);
     };
-    canvas.callbacks.onVisiblePageChanged = [](PageRef) {};
+    canvas.callbacks.onRemoveGuide = [this, snapshot](PageRef page, std::optional<qint64> part,
+                                                      std::optional<ExamPaperField>) {
+        if (!holds(snapshot))
+            return false;
+        return removeScanGuide(page, part, snapshot.range);
+    };
+    canvas.callbacks.onVisiblePageChanged = [this, snapshot](PageRef page) {
+        reportVisibleScanPage(page, snapshot.target, snapshot.navigation);
+    };
+    if (snapshot.question && snapshot.owner)
+        canvas.callbacks.onPlaceQuestion = [this, snapshot](const AssignmentDropPlacement<int>& placed) {
+            const QList<PageRef>& pages = snapshot.pages;
+            if (!holds(snapshot) || placed.start < 0 || placed.start >= pages.size())
+                return;
+            QMap<PageRef, QRectF> fragments;
+            QList<PageRef> ordered;
+            for (const int index : placed.orderedPages) {
+                if (index < 0 || index >= pages.size() || !placed.fragments.contains(index))
+                    return;
+                fragments.insert(pages[index], placed.fragments.value(index));
+                ordered.append(pages[index]);
+            }
+            applyScanAssignment(AssignmentDragItem::studentQuestion(*snapshot.owner, *snapshot.question),
+                                AssignmentDropPlacement<PageRef>(pages[placed.start], fragments, ordered));
+        };
     shownPages_ = canvas.pages;
-    shownOwner_ = owner ? std::optional<QUuid>(owner->id) : std::nullopt;
-    shownQuestion_ = state.questionNumber;
-    scanNavigation_ = state.scanNavigationID;
+    shown_ = snapshot;
+    shownCanvas_ = canvas;
     scan_->update(canvas);
+    // A recognised region for the selected question offers "Annuleren" and "Accepteren".
+    proposalBar_->setVisible(QuestionLinkEditing::activeQuestionProposal(p, state).has_value());
+    static_cast<LinkStepScanFrame*>(scanFrame_)->placeBar();
 }
 
 void LinkStepPane::rebuildReference()
 {
+    const WindowState& state = state_();
+    const bool comparison = ReferenceFrames::showsComparisonPane(state);
+    comparison_->setVisible(comparison);
+    if (state.assignmentReference)
+        showReference(*documentPane(*state.assignmentReference), true);
+    if (!comparison)
+        return;
+    const int tab = state.referenceTab == ReferenceTab::solution ? 0 : state.referenceTab == ReferenceTab::exercise ? 1 : 2;
+    const bool withSolution = tab != 1, withExercise = tab != 0;
+    const Project& p = project();
+    const bool anyPages =
+        (withSolution && QuestionLinkEditing::referencePageCount(p, state, InputKind::solution) > 0) ||
+        (withExercise && QuestionLinkEditing::referencePageCount(p, state, InputKind::exercise) > 0);
+    comparison_->present(tab, anyPages, fitItems(true, anyPages), accent(state.workStep));
+    if (withSolution)
+        showReference(*comparison_->pane(InputKind::solution), false);
+    if (withExercise)
+        showReference(*comparison_->pane(InputKind::exercise), false);
+}
+
+void LinkStepPane::showReference(LinkStepDocumentPane& pane, bool inPlace)
+{
     const Project& p = project();
     const WindowState& state = state_();
-    const InputKind kind = state.assignmentReference.value_or(
-        state.referenceTab == ReferenceTab::solution && p.solution ? InputKind::solution : InputKind::exercise);
-    const QByteArray data = (kind == InputKind::solution ? p.solution : p.exercise).value_or(QByteArray());
-    reference_->setVisible(!data.isEmpty());
-    if (data.isEmpty())
+    const InputKind kind = pane.kind();
+    const std::optional<QByteArray> data = WindowLookups::referenceData(p, kind);
+    const qint64 count = QuestionLinkEditing::referencePageCount(p, state, kind);
+    if (!data || count < 1) {
+        pane.showPlaceholder(callbacks_.importUnavailable ? callbacks_.importUnavailable(kind) : std::nullopt);
         return;
-    if (shownReferenceKind_ != kind || (!shownReference_.isSharedWith(data) && shownReference_ != data)) {
-        shownReference_ = data;
-        shownReferenceKind_ = kind;
-        reference_->setDocument(data);
-        reference_->goToPage(WindowLookups::preferredReferencePage(p, state, kind));
+    }
+    PDFPreviewInputs in;
+    in.data = *data;
+    const qint64 requested = kind == InputKind::solution ? state.solutionPage : state.exercisePage;
+    const auto restored = state.restoredReferencePages.constFind(kind);
+    const bool validRestore =
+        restored != state.restoredReferencePages.constEnd() && *restored >= 0 && *restored < count;
+    in.index = std::clamp<qint64>(validRestore ? *restored : requested, 0, count - 1);
+    in.restoresPageOnly = validRestore && in.index != requested;
+    in.focusID = state.questionNumber;
+    const Question* q = WindowLookups::question(p, state);
+    if (q)
+        if (const auto placement = WindowLookups::referencePlacement(p, state, *q, kind, count)) {
+            ReferenceFrames::Guide built{q->id, q->number, kind, placement->parts, placement->proposed,
+                                         q->referencePage(kind)};
+            ReferenceQuestionGuide guide;
+            guide.number = q->number;
+            guide.parts = placement->parts;
+            guide.proposed = placement->proposed;
+            guide.isEditable = true;
+            guide.onRemove = [this, built, inPlace, bytes = *data](qint64 index) {
+                const WindowState& now = state_();
+                if (!inPlace || now.assignmentReference != built.kind || now.questionNumber != built.number ||
+                    WindowLookups::referenceData(project(), built.kind) != bytes)
+                    return false;
+                const auto change = ReferenceFrames::removingPart(
+                    project(), built, index, QuestionLinkEditing::referencePageCount(project(), now, built.kind));
+                if (!change)
+                    return false;
+                if (callbacks_.write)
+                    callbacks_.write(change->project, tr("Opgavekader verwijderen"));
+                if (callbacks_.play)
+                    callbacks_.play(GradingSoundCue::markRemoved);
+                if (callbacks_.update)
+                    callbacks_.update([this](WindowState& s) { WorkspacePosition::restoreReferencePage(s, project(), std::nullopt); });
+                return true;
+            };
+            guide.onEdit = [this, built, bytes = *data](const QList<ReferenceFragment>& parts) {
+                const WindowState& now = state_();
+                if (now.questionNumber != built.number || WindowLookups::referenceData(project(), built.kind) != bytes)
+                    return;
+                if (!ReferenceFrames::showsComparisonPane(now) &&
+                    (now.workStep != WorkStep::linking || now.assignmentReference != built.kind))
+                    return;
+                const auto change = ReferenceFrames::editing(
+                    project(), built, parts, QuestionLinkEditing::referencePageCount(project(), now, built.kind));
+                if (!change)
+                    return;
+                if (callbacks_.write)
+                    callbacks_.write(change->project, tr("Opgavekader wijzigen"));
+                if (change->sound && callbacks_.play)
+                    callbacks_.play(*change->sound);
+                if (built.proposed && callbacks_.update)
+                    callbacks_.update([this, kind = built.kind](WindowState& s) {
+                        WorkspacePosition::restoreReferencePage(s, project(), kind);
+                    });
+            };
+            in.guide = guide;
+        }
+    in.navigationID = inPlace ? state.referenceLinkNavigationID : state.scanNavigationID;
+    in.usesExplicitQuestionNavigation = inPlace;
+    in.fitRequest = kind == InputKind::solution ? state.solutionFitRequest : state.exerciseFitRequest;
+    in.pageFitRequest = referenceFit_;
+    in.workspaceZoom = zoom(QStringLiteral("reference.") + rawValueString(kind), zooms_->documentIdentity(*data));
+    in.invertsPDFColors = WindowLookups::invertsPDFColors(state);
+    in.guideInk = accentInk(state.workStep);
+    in.refocusWhenLocationChanges = true;
+    in.workspacePane = kind == InputKind::solution ? WorkspacePDFPane::solution : WorkspacePDFPane::exercise;
+    in.onVisiblePageChanged = [this, kind, count](qint64 page) {
+        if (page < 0 || page >= count || !callbacks_.update || state_().referenceVisiblePages.value(kind, -1) == page)
+            return;
+        callbacks_.update([kind, page](WindowState& s) { s.referenceVisiblePages.insert(kind, page); });
+    };
+    const auto questionAt = [this, kind](const AssignmentDragItem& item) -> const Question* {
+        const auto number = ReferenceFrames::questionNumber(project(), item, kind);
+        if (!number)
+            return nullptr;
+        for (const Question& x : project().questions)
+            if (x.number == *number)
+                return &x;
+        return nullptr;
+    };
+    if (q)
+        in.onPlaceQuestion = [this, kind, bytes = *data, number = q->number](const AssignmentDropPlacement<int>& placed) {
+            const WindowState& now = state_();
+            const Project& current = project();
+            if (now.questionNumber != number || WindowLookups::referenceData(current, kind) != bytes)
+                return;
+            const Question* question = WindowLookups::question(current, now);
+            const qint64 pages = QuestionLinkEditing::referencePageCount(current, now, kind);
+            if (question && ReferenceFrames::canPlace(current, now, kind, *question, pages))
+                appendReferencePlacement(placed, question->id, kind);
+        };
+    if (state.workStep == WorkStep::linking || state.workStep == WorkStep::marking) {
         AssignmentDropConfiguration<int> drop;
         drop.session = session_.get();
-        drop.guideInk = accentInk(WorkStep::linking);
+        drop.guideInk = accentInk(state.workStep);
         drop.belongs = [this](const AssignmentDragItem& item) { return AssignmentLinkDrag::belongsTo(item, project()); };
-        drop.region = [this, kind](const AssignmentDragItem& item, const int&, QPointF at,
-                                   const QList<QRectF>& boxes) -> std::optional<QRectF> {
-            if (item.kind != AssignmentDragItem::Kind::referenceQuestion || item.referenceKind != kind ||
-                state_().workStep != WorkStep::linking)
+        drop.region = [this, kind, questionAt](const AssignmentDragItem& item, const int& page, QPointF at,
+                                               const QList<QRectF>& boxes) -> std::optional<QRectF> {
+            const Question* question = questionAt(item);
+            const qint64 pages = QuestionLinkEditing::referencePageCount(project(), state_(), kind);
+            if (!question || pages < 1 || !ReferenceFrames::canPlace(project(), state_(), kind, *question, pages))
                 return std::nullopt;
-            return AssignmentDropGeometry::region(at, boxes, AssignmentDropKind::question);
+            return ReferenceFrames::dropRegion(state_(), kind, *question, page, at, boxes);
         };
-        drop.apply = [this, kind](const AssignmentDragItem& item, const AssignmentDropPlacement<int>& placed) {
-            const auto q = std::find_if(project().questions.cbegin(), project().questions.cend(),
-                                        [&](const Question& x) { return x.number == item.number; });
-            if (q == project().questions.cend() || item.referenceKind != kind)
+        drop.apply = [this, kind, questionAt, step = state.workStep, bytes = *data](const AssignmentDragItem& item,
+                                                                                const AssignmentDropPlacement<int>& placed) {
+            if (state_().workStep != step || WindowLookups::referenceData(project(), kind) != bytes)
                 return false;
-            QList<ReferenceFragment> parts;
-            for (const int page : placed.orderedPages)
-                if (placed.fragments.contains(page))
-                    parts.append(ReferenceFragment{page, placed.fragments.value(page)});
-            return setReferenceLink(placed.start, q->id, kind, parts, GradingSoundCue::markPlaced);
+            const Question* question = questionAt(item);
+            const qint64 pages = QuestionLinkEditing::referencePageCount(project(), state_(), kind);
+            if (!question || !ReferenceFrames::canPlace(project(), state_(), kind, *question, pages))
+                return false;
+            return appendReferencePlacement(placed, question->id, kind);
         };
-        reference_->configureAssignmentDrop(drop, data);
+        drop.fullWidth = [this, kind](const AssignmentDragItem& item) {
+            return ReferenceFrames::fullWidth(project(), state_(), item, kind,
+                                              QuestionLinkEditing::referencePageCount(project(), state_(), kind));
+        };
+        in.assignmentDrop = drop;
     }
-    reference_->setGuideInk(accentInk(WorkStep::linking));
-    reference_->setInvertsPDFColors(WindowLookups::invertsPDFColors(state));
-    std::optional<ReferenceQuestionGuide> guide;
-    if (const Question* q = WindowLookups::question(p, state))
-        if (const auto placement = WindowLookups::referencePlacement(p, state, *q, kind, reference_->pageCount())) {
-            guide = ReferenceQuestionGuide{};
-            guide->number = q->number;
-            guide->parts = placement->parts;
-            guide->proposed = placement->proposed;
-        }
-    reference_->updateGuide(guide);
+    pane.showDocument(in);
 }
 
 void LinkStepPane::rebuildHeader()
 {
     const Project& p = project();
     const WindowState& state = state_();
-    const Student* owner = shownOwner_ ? studentByID(p, shownOwner_) : nullptr;
-    if (state.assignmentReference)
-        title_->setText(inputKindTitle(*state.assignmentReference));
+    const std::optional<InputKind> shown = state.assignmentReference;
+    const Student* owner = shown_.owner ? studentByID(p, shown_.owner) : nullptr;
+    if (!shown && !owner)
+        if (const Student* selected = WindowLookups::student(p, state);
+            selected && selected->assignmentDisposition() == StudentAssignmentStatus::missing)
+            owner = selected;
+    if (shown)
+        title_->setText(inputKindTitle(*shown));
     else
         title_->setText(owner ? owner->name : tr("Geen leerling"));
     const Question* q = WindowLookups::question(p, state);
     subtitle_->setText(q ? q->displayLabel() : QString());
     subtitle_->setVisible(q != nullptr);
 
-    QMenu* menu = actions_->menu();
-    menu->clear();
-    std::optional<LinkStatus> status;
-    if (owner && q && !state.assignmentReference)
-        for (const auto& section : LinkStepLists::sections(p, state, SidebarSearch(QString()), false, shownPages_))
-            if (section.person.id == owner->id)
-                for (const auto& entry : section.rows)
-                    if (entry.question.number == q->number)
-                        status = entry.status;
-    const QString breakTitle = status == LinkStatus::proposed       ? tr("Verwerp voorstel")
-                               : status == LinkStatus::notAttempted ? tr("Wis markering ‘Niet gemaakt’")
-                                                                    : tr("Verbreek opgavekoppeling");
-    QAction* breaking = menu->addAction(breakTitle);
-    breaking->setShortcut(QKeySequence(QStringLiteral("C")));
-    breaking->setEnabled(status == LinkStatus::linked || status == LinkStatus::proposed);
-    if (!breaking->isEnabled())
-        breaking->setToolTip(tr("Er is geen koppeling om te verbreken."));
-    connect(breaking, &QAction::triggered, this, [this, owner = owner ? owner->id : QUuid(), number = q ? q->number : QString()] {
-        const Project& current = project();
-        const Student* s = studentByID(current, owner);
-        if (!s)
-            return;
-        Project changed = current;
-        const QSet<PageRef> pages(s->pages.cbegin(), s->pages.cend());
-        if (!AssignmentLinkRemoval::removeQuestions(pages, changed, number))
-            return;
-        if (callbacks_.write)
-            callbacks_.write(changed, tr("Verbreek opgavekoppeling"));
-        if (callbacks_.play)
-            callbacks_.play(GradingSoundCue::markRemoved);
-    });
-    QAction* accept = menu->addAction(tr("Neem voorstel over"));
-    accept->setShortcut(QKeySequence(Qt::Key_Return));
-    bool proposal = status == LinkStatus::proposed;
-    if (state.assignmentReference && q) {
-        const InputKind kind = *state.assignmentReference;
-        const auto placement = WindowLookups::referencePlacement(
-            p, state, *q, kind, state.referencePageCounts->pageCount(kind == InputKind::solution ? p.solution : p.exercise));
-        proposal = placement && placement->proposed;
+    const auto status = QuestionLinkEditing::currentStatus(p, state);
+    const bool canBreak = status.has_value();
+    bool hasProposal = false;
+    if (shown) {
+        if (q) {
+            const auto placement = WindowLookups::referencePlacement(
+                p, state, *q, *shown, QuestionLinkEditing::referencePageCount(p, state, *shown));
+            hasProposal = placement && placement->proposed;
+        }
+    } else {
+        hasProposal = QuestionLinkEditing::activeQuestionProposal(p, state).has_value();
     }
-    accept->setEnabled(proposal);
-    accept->setToolTip(proposal ? tr("Druk op Enter om het voorstel over te nemen")
-                                : tr("Er is geen voorstel om te bevestigen."));
-    connect(accept, &QAction::triggered, this, [this] { acceptProposal(); });
-    const bool canFit = !shownPages_.isEmpty();
-    for (const auto& [text, mode] : {std::pair{tr("Passend maken"), PDFPageFitRequest::Mode::width},
-                                     std::pair{tr("Toon hele pagina"), PDFPageFitRequest::Mode::page}}) {
-        QAction* fit = menu->addAction(text);
-        fit->setEnabled(canFit);
-        if (!canFit)
-            fit->setToolTip(tr("Selecteer eerst een pagina."));
-        connect(fit, &QAction::triggered, this, [this, m = mode] {
-            if (!shownPages_.isEmpty())
-                scan_->fitPaper(shownPages_.first(), m);
-        });
+    const bool canFit = shown ? QuestionLinkEditing::referencePageCount(p, state, *shown) > 0 : !shownPages_.isEmpty();
+    const bool canMarkMissing = QuestionLinkEditing::canMarkMissing(p, state);
+
+    QList<ActionMenuItem> items;
+    ActionMenuItem breaking;
+    breaking.title = status == LinkStatus::proposed       ? tr("Verwerp voorstel")
+                     : status == LinkStatus::notAttempted ? tr("Wis markering ‘Niet gemaakt’")
+                                                          : tr("Verbreek opgavekoppeling");
+    breaking.keyEquivalent = QStringLiteral("c");
+    breaking.symbol = QStringLiteral("xmark.circle");
+    breaking.enabled = canBreak;
+    if (!canBreak)
+        breaking.help = tr("Er is geen koppeling om te verbreken.");
+    breaking.perform = [this] { removeCurrentQuestionLink(); };
+    items.append(breaking);
+    ActionMenuItem accepting;
+    accepting.title = tr("Neem voorstel over");
+    accepting.keyEquivalent = QStringLiteral("\r");
+    accepting.symbol = QStringLiteral("checkmark.circle");
+    accepting.enabled = hasProposal;
+    accepting.help = hasProposal ? tr("Druk op Enter om het voorstel over te nemen")
+                                 : tr("Er is geen voorstel om te bevestigen.");
+    accepting.perform = [this] { acceptProposal(); };
+    items.append(accepting);
+    items.append(fitItems(shown.has_value(), canFit));
+    if (!shown) {
+        ActionMenuItem missing;
+        missing.title = tr("Niet gemaakt");
+        missing.keyEquivalent = QStringLiteral("n");
+        missing.symbol = QStringLiteral("xmark.circle");
+        missing.enabled = canMarkMissing;
+        if (!canMarkMissing)
+            missing.help = !state.studentID || !q                   ? tr("Selecteer eerst een leerling en opgave.")
+                           : status == LinkStatus::notAttempted ? tr("Deze opgave is al als niet gemaakt gemarkeerd.")
+                                                                : tr("Wijs eerst leerlingwerk toe aan deze leerling.");
+        missing.perform = [this] { markCurrentQuestionMissing(); };
+        items.append(missing);
     }
-    actions_->setEnabled(canFit || breaking->isEnabled() || accept->isEnabled());
+    actions_->setItems(items);
+    actions_->setEnabled(canFit || canBreak || hasProposal || canMarkMissing);
+}
+
+void LinkStepPane::editFrame(const ScanSnapshot& snapshot, const QuestionFragmentEdit& edit)
+{
+    // A callback of an earlier rendering, or of another selection, changes nothing.
+    if (!holds(snapshot) || !snapshot.question || !snapshot.owner || !snapshot.range)
+        return;
+    const auto result = ScanAssignment::editQuestionFrame(
+        project(), ScanAssignment::FrameEditContext{snapshot.pages, *snapshot.question, *snapshot.owner, *snapshot.range},
+        edit);
+    if (!result)
+        return;
+    if (callbacks_.write)
+        callbacks_.write(result->project, tr("Opgavekader wijzigen"));
+    if (callbacks_.play && result->sound != ScanAssignment::FrameEditResult::Sound::none)
+        callbacks_.play(result->sound == ScanAssignment::FrameEditResult::Sound::placed ? GradingSoundCue::markPlaced
+                                                                                        : GradingSoundCue::markRemoved);
 }
 
 bool LinkStepPane::drop(const AssignmentDragItem& item, const PageRef& page, QPointF point)
@@ -548,30 +915,6 @@ bool LinkStepPane::applyScanAssignment(const AssignmentDragItem& item, const Ass
         callbacks_.play(GradingSoundCue::markPlaced);
     refresh();
     return true;
-}
-
-void LinkStepPane::editFrame(const QuestionFragmentEdit& edit)
-{
-    const WindowState& state = state_();
-    const Project& p = project();
-    // A callback of an earlier rendering, or of another selection, changes nothing.
-    if (state.scanNavigationID != scanNavigation_ || !shownQuestion_ || state.questionNumber != shownQuestion_ ||
-        !shownOwner_ || !shownRange_)
-        return;
-    const Student* live = WindowLookups::owner(p, state.scanPage);
-    if (!live)
-        live = studentByID(p, state.studentID);
-    if (!live || live->id != *shownOwner_)
-        return;
-    const auto result = ScanAssignment::editQuestionFrame(
-        p, ScanAssignment::FrameEditContext{shownPages_, *shownQuestion_, *shownOwner_, *shownRange_}, edit);
-    if (!result)
-        return;
-    if (callbacks_.write)
-        callbacks_.write(result->project, tr("Opgavekader wijzigen"));
-    if (callbacks_.play && result->sound != ScanAssignment::FrameEditResult::Sound::none)
-        callbacks_.play(result->sound == ScanAssignment::FrameEditResult::Sound::placed ? GradingSoundCue::markPlaced
-                                                                                        : GradingSoundCue::markRemoved);
 }
 
 QMenu* LinkStepPane::sectionMenu(const QUuid& studentID)
@@ -626,28 +969,66 @@ bool LinkStepPane::breakStudentQuestionLinks(const QUuid& studentID)
     return true;
 }
 
+bool LinkStepPane::setReferenceLink(qint64 page, const QUuid& questionID, InputKind kind,
+                                    const QList<ReferenceFragment>& parts, GradingSoundCue sound)
+{
+    const Project& p = project();
+    const auto changed = ReferenceFrames::linking(p, page, questionID, kind, parts,
+                                                  QuestionLinkEditing::referencePageCount(p, state_(), kind));
+    if (!changed)
+        return false;
+    if (callbacks_.write)
+        callbacks_.write(*changed, tr("Opgavekader plaatsen"));
+    if (callbacks_.play)
+        callbacks_.play(sound);
+    if (callbacks_.update) {
+        const std::optional<InputKind> preserving =
+            state_().workStep == WorkStep::linking ? std::optional(kind) : std::nullopt;
+        callbacks_.update([this, preserving](WindowState& s) {
+            WorkspacePosition::restoreReferencePage(s, project(), preserving);
+        });
+    }
+    return true;
+}
+
+bool LinkStepPane::appendReferencePlacement(const AssignmentDropPlacement<int>& placement, const QUuid& questionID,
+                                            InputKind kind)
+{
+    const Project& p = project();
+    const auto frame =
+        ReferenceFrames::appended(p, placement, questionID, kind, QuestionLinkEditing::referencePageCount(p, state_(), kind));
+    if (!frame)
+        return false;
+    const auto q = std::find_if(p.questions.cbegin(), p.questions.cend(), [&](const Question& x) { return x.id == questionID; });
+    if (q != p.questions.cend() && callbacks_.update)
+        callbacks_.update([number = q->number](WindowState& s) { s.questionNumber = number; });
+    return setReferenceLink(frame->page, questionID, kind, frame->parts, GradingSoundCue::markPlaced);
+}
+
 bool LinkStepPane::acceptProposal()
 {
     const Project& p = project();
     const WindowState& state = state_();
     const Question* q = WindowLookups::question(p, state);
-    if (state.workStep != WorkStep::linking || !q)
+    if (state.workStep != WorkStep::linking)
         return false;
-    if (state.assignmentReference) {
+    if (state.assignmentReference && q) {
         const InputKind kind = *state.assignmentReference;
-        const qint64 count = state.referencePageCounts->pageCount(kind == InputKind::solution ? p.solution : p.exercise);
-        const auto placement = WindowLookups::referencePlacement(p, state, *q, kind, count);
-        if (!placement || !placement->proposed || placement->parts.isEmpty())
-            return false;
-        return setReferenceLink(placement->parts.first().page, q->id, kind, placement->parts, GradingSoundCue::markPlaced);
+        const auto placement =
+            WindowLookups::referencePlacement(p, state, *q, kind, QuestionLinkEditing::referencePageCount(p, state, kind));
+        if (placement && placement->proposed && !placement->parts.isEmpty())
+            return setReferenceLink(placement->parts.first().page, q->id, kind, placement->parts,
+                                    GradingSoundCue::markPlaced);
     }
-    if (!shownOwner_ || shownQuestion_ != q->number || !shownRange_ || !shownRange_->proposed ||
-        shownRange_->parts.isEmpty())
+    const auto range = QuestionLinkEditing::activeQuestionProposal(p, state);
+    if (!range || !state.studentID || !q)
+        return false;
+    if (range->parts.isEmpty())
         return false;
     Project changed = p;
     try {
-        ProjectFramePlacement::setStudentParts(shownRange_->parts, *shownOwner_, q->number,
-                                               shownRange_->parts.first().page, changed);
+        ProjectFramePlacement::setStudentParts(range->parts, *state.studentID, q->number, range->parts.first().page,
+                                               changed);
     } catch (const std::exception&) {
         return false;
     }
@@ -658,76 +1039,166 @@ bool LinkStepPane::acceptProposal()
     return true;
 }
 
-bool LinkStepPane::setReferenceLink(qint64 page, const QUuid& questionID, InputKind kind,
-                                    const QList<ReferenceFragment>& parts, GradingSoundCue sound)
+bool LinkStepPane::rejectProposal()
 {
-    const Project& p = project();
-    const auto q = std::find_if(p.questions.cbegin(), p.questions.cend(), [&](const Question& x) { return x.id == questionID; });
-    if (q == p.questions.cend() || parts.isEmpty() || parts.first().page != page)
+    if (state_().workStep != WorkStep::linking ||
+        QuestionLinkEditing::currentStatus(project(), state_()) != LinkStatus::proposed)
         return false;
-    QList<ReferenceFragment> clipped;
-    for (const ReferenceFragment& part : parts)
-        if (const auto kept = part.clippedToPage())
-            clipped.append(*kept);
-    if (clipped.isEmpty() || clipped.first().page != page)
+    return removeCurrentQuestionLink();
+}
+
+bool LinkStepPane::removeCurrentQuestionLink()
+{
+    const auto removal = QuestionLinkEditing::removingCurrentLink(project(), state_());
+    if (!removal)
+        return false;
+    if (callbacks_.write)
+        callbacks_.write(removal->project, removal->removed == LinkStatus::notAttempted
+                                               ? tr("Wis markering ‘Niet gemaakt’")
+                                               : tr("Verbreek opgavekoppeling"));
+    if (removal->reference && callbacks_.update)
+        callbacks_.update([this, kind = *removal->reference](WindowState& s) {
+            WorkspacePosition::restoreReferencePage(s, project(), kind);
+        });
+    if (removal->sounds() && callbacks_.play)
+        callbacks_.play(GradingSoundCue::markRemoved);
+    return true;
+}
+
+bool LinkStepPane::markCurrentQuestionMissing()
+{
+    const WindowState& state = state_();
+    if (!QuestionLinkEditing::canMarkMissing(project(), state) || !state.studentID || !state.questionNumber)
+        return false;
+    const QUuid student = *state.studentID;
+    const QString number = *state.questionNumber;
+    const bool keepsCorrection = canMarkQuestionMissing(project(), number, student, false);
+    if (!keepsCorrection && callbacks_.confirm &&
+        !callbacks_.confirm(tr("Opgave markeren als niet gemaakt?"),
+                            tr("De bestaande correctie van deze opgave wordt verwijderd."),
+                            tr("Markeer als niet gemaakt")))
+        return true;
+    const auto before = QuestionLinkEditing::currentStatus(project(), state_());
+    Project changed = project();
+    if (!markQuestionMissing(changed, number, student, !keepsCorrection))
+        return false;
+    if (callbacks_.write)
+        callbacks_.write(changed, tr("Niet gemaakt"));
+    if ((before == LinkStatus::linked || before == LinkStatus::proposed) && callbacks_.play)
+        callbacks_.play(GradingSoundCue::markRemoved);
+    return true;
+}
+
+bool LinkStepPane::removeScanGuide(const PageRef& page, std::optional<qint64> partIndex,
+                                   const std::optional<ScanQuestionRange>& range)
+{
+    const WindowState& state = state_();
+    const Project& p = project();
+    const Question* q = WindowLookups::question(p, state);
+    if (state.workStep != WorkStep::linking || !q || !range || !partIndex || *partIndex < 0 ||
+        *partIndex >= range->parts.size() || range->parts[*partIndex].page != page)
         return false;
     Project changed = p;
-    try {
-        ProjectFramePlacement::setReferenceParts(clipped, q->number, kind, changed);
-    } catch (const std::exception&) {
-        return false;
+    if (range->parts.size() == 1) {
+        if (!AssignmentLinkRemoval::removeQuestions({page}, changed, q->number))
+            return false;
+    } else {
+        const auto owner = std::find_if(p.students.cbegin(), p.students.cend(),
+                                        [&](const Student& s) { return s.pages.contains(page); });
+        if (owner == p.students.cend())
+            return false;
+        QList<ScanFragment> remaining = range->parts;
+        remaining.removeAt(*partIndex);
+        if (std::none_of(remaining.cbegin(), remaining.cend(), [&](const ScanFragment& f) { return f.page == page; }))
+            AssignmentLinkRemoval::removeQuestions({page}, changed, q->number);
+        try {
+            ProjectFramePlacement::setStudentParts(remaining, owner->id, q->number, remaining.first().page, changed);
+        } catch (const std::exception&) {
+            return false;
+        }
     }
     if (callbacks_.write)
-        callbacks_.write(changed, tr("Opgavekader plaatsen"));
+        callbacks_.write(changed, tr("Opgavekader verwijderen"));
     if (callbacks_.play)
-        callbacks_.play(sound);
+        callbacks_.play(GradingSoundCue::markRemoved);
     return true;
+}
+
+void LinkStepPane::reportVisibleScanPage(const PageRef& page, const std::optional<PageRef>& target,
+                                         const QUuid& navigation)
+{
+    const WindowState& state = state_();
+    const Project& p = project();
+    if (navigation != state.scanNavigationID || !target || target != WindowLookups::scanTargetPage(p, state, {}))
+        return;
+    if (!LinkStepNavigation::scanNavigationPages(p, state, *target).contains(page) ||
+        WindowLookups::currentPage(p, state, {}) == page || !callbacks_.update)
+        return;
+    callbacks_.update([page](WindowState& s) {
+        s.visibleScanPage = page;
+        if ((s.workStep == WorkStep::assignment || s.workStep == WorkStep::linking) && s.selectedScanPages.size() <= 1) {
+            s.selectedScanPages = {page};
+            s.scanRangeAnchor = page;
+        }
+    });
 }
 
 void LinkStepPane::select(const AssignmentQuestionRow& row)
 {
     if (!callbacks_.update)
         return;
+    const Project& p = project();
     if (const auto* r = std::get_if<ReferenceQuestionRow>(&row)) {
+        const std::optional<InputKind> previous = state_().assignmentReference;
+        const auto q = std::find_if(p.questions.cbegin(), p.questions.cend(),
+                                    [&](const Question& x) { return x.number == r->questionNumber; });
+        bool moves = true;
+        if (previous == r->kind) {
+            WindowState next = state_();
+            next.questionNumber = r->questionNumber;
+            moves = q != p.questions.cend() &&
+                    WindowLookups::referencePlacement(p, next, *q, r->kind,
+                                                      QuestionLinkEditing::referencePageCount(p, next, r->kind));
+        }
         callbacks_.update([&](WindowState& s) {
             s.assignmentReference = r->kind;
             s.questionNumber = r->questionNumber;
+            if (!moves)
+                return;
+            s.restoredReferencePages.remove(r->kind);
+            WorkspacePosition::restoreReferencePage(s, p, std::nullopt);
             s.referenceLinkNavigationID = QUuid::createUuid();
         });
         refresh();
         return;
     }
     const auto& s = std::get<StudentQuestionRow>(row);
-    const Project& p = project();
     const Student* student = studentByID(p, s.studentID);
     if (!student)
         return;
-    const QList<PageRef> pages = studentPages(p, *student);
-    const StudentQuestionPlacement placement = studentQuestionPlacement(p, *student, pages);
-    auto range = placement.linkedRange(s.questionNumber);
-    if (!range)
-        range = placement.proposedRange(s.questionNumber);
-    std::optional<PageRef> page;
-    bool navigate = true;
-    const WindowState& state = state_();
-    if (range && !range->parts.isEmpty())
-        page = range->parts.first().page;
-    else if (!state.assignmentReference && state.scanPage && pages.contains(*state.scanPage)) {
-        page = state.scanPage;
-        navigate = false;
-    } else if (!pages.isEmpty())
-        page = pages.first();
+    const QList<PageRef> ordered = WindowLookups::orderedScanPages(p);
+    const auto target = LinkStepNavigation::assignmentPage(p, state_(), *student, s.questionNumber,
+                                                           QSet<PageRef>(ordered.cbegin(), ordered.cend()));
     callbacks_.update([&](WindowState& w) {
         w.assignmentReference.reset();
         w.studentID = s.studentID;
         w.questionNumber = s.questionNumber;
-        w.selectedScanPages = page ? QSet<PageRef>{*page} : QSet<PageRef>();
-        w.scanRangeAnchor = page;
-        if (navigate) {
-            w.scanPage = page;
-            w.scanNavigationID = QUuid::createUuid();
+        w.selectedScanPages = target.page ? QSet<PageRef>{*target.page} : QSet<PageRef>();
+        w.scanRangeAnchor = target.page;
+        if (target.shouldNavigate) {
+            w.scanPage = target.page;
+            WorkspacePosition::resetScanNavigation(w);
         }
+        WorkspacePosition::restoreReferencePage(w, p, std::nullopt);
     });
+    refresh();
+}
+
+void LinkStepPane::showDocument(InputKind kind)
+{
+    if (!callbacks_.update)
+        return;
+    callbacks_.update([kind](WindowState& s) { s.assignmentReference = kind; });
     refresh();
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // The link step's work area: the question list (reference documents, then one section per
-// student), the scan pane showing the selected student's pages and the exercise or solution
-// beside it. Reads the project from the document and the selection from the window's state;
-// every change goes out through the callbacks, one write per gesture.
+// student), the scan pane showing the selected student's pages or the reference document chosen
+// in their place, and the exercise and solution beside it. Reads the project from the document and
+// the selection from the window's state; every change goes out through the callbacks, one write
+// per gesture.
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
+#include "Zervikon/Canvas/PDFPageFitRequest.h"
 #include "Zervikon/LinkStep/LinkStepLists.h"
 #include "Zervikon/LinkStep/ReferenceHeadingRecognition.h"
 #include "Zervikon/LinkStep/ScanAssignmentDrop.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
+#include "Zervikon/Settings/ActionMenuItem.h"
 #include "Zervikon/Workflow/WorkflowPresenter.h"
 
 #include <QTreeWidget>
@@ -17,15 +20,21 @@
 
 class QLabel;
 class QMenu;
+class QPushButton;
 class QSplitter;
-class QToolButton;
+class QStackedWidget;
 
 namespace zv {
 class AssignmentDragSession;
+class LinkStepDocumentPane;
+class LinkStepPlaceholder;
+class LinkStepReferenceView;
 class ProjectDocument;
-class ReferencePDFView;
 class ScanPageSizeCache;
 class ScanScrollView;
+class ScoreMenuButton;
+class WorkspacePDFZoom;
+class WorkspacePDFZooms;
 
 struct LinkStepCallbacks {
     // Writes a changed project as one undo step.
@@ -37,12 +46,20 @@ struct LinkStepCallbacks {
     std::function<bool()> recognitionRunning;
     // The confirmation before links are broken, with its informative text; true when confirmed.
     std::function<bool(const QString&)> confirmLinkRemoval;
+    // A warning alert with "Annuleer" and a destructive button; true when that was chosen.
+    std::function<bool(const QString& title, const QString& text, const QString& destructive)> confirm;
+    // Opens the import panel for a kind of input.
+    std::function<void(InputKind)> importFiles;
+    // Why an input of that kind cannot be imported now; none when it can.
+    std::function<std::optional<QString>(InputKind)> importUnavailable;
+    // Switches the window to another work step.
+    std::function<void(WorkStep)> selectWorkStep;
 };
 
 // The question list; its rows drag questions onto the pages.
 class LinkStepQuestionList final : public QTreeWidget {
 public:
-    enum Role { rowRole = Qt::UserRole + 1, draggableRole, studentRole };
+    enum Role { rowRole = Qt::UserRole + 1, draggableRole, studentRole, documentRole, importRole };
     explicit LinkStepQuestionList(AssignmentDragSession& session, QWidget* parent = nullptr);
     // The item of a row, when it may be dragged.
     static std::optional<AssignmentDragItem> dragItem(const QTreeWidgetItem* item);
@@ -65,13 +82,28 @@ public:
 
     LinkStepQuestionList* questionList() const { return list_; }
     ScanScrollView* scanView() const { return scan_; }
-    ReferencePDFView* referenceView() const { return reference_; }
-    QToolButton* actionsButton() const { return actions_; }
+    // The screen in place of the scan when there is no page to show.
+    LinkStepPlaceholder* scanPlaceholder() const { return scanPlaceholder_; }
+    // The exercise and solution beside the scans.
+    LinkStepReferenceView* comparisonView() const { return comparison_; }
+    // The reference document shown in place of the scans.
+    LinkStepDocumentPane* documentPane(InputKind kind) const;
+    // Which of the scan, its placeholder and the two documents fills the scan pane's place.
+    QWidget* shownScanArea() const;
+    ScoreMenuButton* actionsButton() const { return actions_; }
+    QString headingTitle() const;
+    QString headingSubtitle() const;
+    // "Annuleren" and "Accepteren" over the scan while a region is proposed.
+    QWidget* proposalBar() const { return proposalBar_; }
+    QPushButton* rejectButton() const { return reject_; }
+    QPushButton* acceptButton() const { return accept_; }
     // The search for the questions' headings on the reference documents; a run of question
     // recognition starts it. Searches whose document or questions change are stopped.
     ReferenceHeadingRecognition& headingRecognition() { return *headings_; }
     // The scan pages the scan pane shows.
     const QList<PageRef>& shownPages() const { return shownPages_; }
+    // The canvas handed to the scan view last, callbacks included.
+    const ScanCanvas& shownCanvas() const { return shownCanvas_; }
 
     // A dragged item released on a scan page at a unit point; true when the project changed.
     bool drop(const AssignmentDragItem& item, const PageRef& page, QPointF point);
@@ -81,11 +113,27 @@ public:
     // `sound`. False when nothing was stored.
     bool setReferenceLink(qint64 page, const QUuid& questionID, InputKind kind, const QList<ReferenceFragment>& parts,
                           GradingSoundCue sound);
+    // A frame dropped or drawn on a reference document, after the question's saved parts.
+    bool appendReferencePlacement(const AssignmentDropPlacement<int>& placement, const QUuid& questionID,
+                                  InputKind kind);
     // Accepts the proposal of the selected question: its recognised region on the student's
     // pages, or its recognised frame on the reference document shown. False when there is none.
     bool acceptProposal();
+    // Removes the selected question's proposed region or frame.
+    bool rejectProposal();
+    // Removes the selected question's region, frame or proposal, or clears its not-made mark.
+    bool removeCurrentQuestionLink();
+    // Marks the selected question not made for the selected student, asking first when that
+    // removes a correction; true also when the teacher cancels.
+    bool markCurrentQuestionMissing();
+    // Removes part `partIndex` of the question frame `range` shown on the scan page.
+    bool removeScanGuide(const PageRef& page, std::optional<qint64> partIndex, const std::optional<ScanQuestionRange>& range);
+    // The scan pane scrolled `page` into view while showing `target` for `navigation`.
+    void reportVisibleScanPage(const PageRef& page, const std::optional<PageRef>& target, const QUuid& navigation);
     // Selects a row of the list as a click does.
     void select(const AssignmentQuestionRow& row);
+    // Shows a reference document in place of the scans, as its group heading does.
+    void showDocument(InputKind kind);
     // The menu of a student's section heading.
     QMenu* sectionMenu(const QUuid& studentID);
     // After confirmation, removes the question links and not-made marks of the student's pages;
@@ -93,34 +141,55 @@ public:
     bool breakStudentQuestionLinks(const QUuid& studentID);
 
 private:
+    // What a render of the scan pane saw; a canvas callback of an older render does nothing.
+    struct ScanSnapshot {
+        QUuid navigation;
+        std::optional<QString> question;
+        WorkStep step = WorkStep::linking;
+        std::optional<QUuid> owner;
+        std::optional<PageRef> target;
+        QList<PageRef> pages;
+        std::optional<ScanQuestionRange> range;
+    };
     const Project& project() const;
+    bool recognizing() const;
+    bool holds(const ScanSnapshot& snapshot) const;
     void rebuildList();
     void rebuildScan();
     void rebuildReference();
     void rebuildHeader();
-    void editFrame(const QuestionFragmentEdit& edit);
+    void showReference(LinkStepDocumentPane& pane, bool inPlace);
+    void editFrame(const ScanSnapshot& snapshot, const QuestionFragmentEdit& edit);
+    std::shared_ptr<WorkspacePDFZoom> zoom(const QString& pane, const std::optional<QString>& identity);
+    QList<ActionMenuItem> fitItems(bool reference, bool enabled);
 
     ProjectDocument& document_;
     std::function<const WindowState&()> state_;
     LinkStepCallbacks callbacks_;
     std::unique_ptr<AssignmentDragSession> session_;
     std::unique_ptr<ScanPageSizeCache> pageSizes_;
+    std::shared_ptr<WorkspacePDFZooms> zooms_;
     std::unique_ptr<ReferenceHeadingRecognition> headings_;
     LinkStepQuestionList* list_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
-    QToolButton* actions_ = nullptr;
+    ScoreMenuButton* actions_ = nullptr;
+    QStackedWidget* scanArea_ = nullptr;
+    QWidget* scanFrame_ = nullptr;
     ScanScrollView* scan_ = nullptr;
-    ReferencePDFView* reference_ = nullptr;
+    LinkStepPlaceholder* scanPlaceholder_ = nullptr;
+    LinkStepDocumentPane* inPlaceSolution_ = nullptr;
+    LinkStepDocumentPane* inPlaceExercise_ = nullptr;
+    LinkStepReferenceView* comparison_ = nullptr;
+    QWidget* proposalBar_ = nullptr;
+    QPushButton* reject_ = nullptr;
+    QPushButton* accept_ = nullptr;
     QSplitter* split_ = nullptr;
     QMenu* sectionMenu_ = nullptr;
     QList<PageRef> shownPages_;
-    QUuid scanNavigation_;
-    std::optional<ScanQuestionRange> shownRange_;
-    std::optional<QUuid> shownOwner_;
-    std::optional<QString> shownQuestion_;
-    QByteArray shownReference_;
-    InputKind shownReferenceKind_ = InputKind::exercise;
+    ScanSnapshot shown_;
+    ScanCanvas shownCanvas_;
+    std::optional<PDFPageFitRequest> referenceFit_;
     bool refreshing_ = false;
 };
 

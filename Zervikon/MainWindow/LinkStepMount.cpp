@@ -4,13 +4,16 @@
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/MainWindow/ProjectWindowContext.h"
 #include "Zervikon/MainWindow/WindowJobs.h"
+#include "Zervikon/MainWindow/WindowMenus.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 
 #include <QPointer>
 
 namespace zv {
 
 std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
-                                            std::function<void(GradingSoundCue)> play, QWidget* parent)
+                                            std::function<void(GradingSoundCue)> play, QWidget* parent,
+                                            WorkflowActions* actions)
 {
     LinkStepCallbacks callbacks;
     callbacks.write = [&controller](const Project& changed, const QString& name) { controller.write(changed, name); };
@@ -23,6 +26,16 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
         return controller.context().alerts.confirm(window, QObject::tr("Koppelingen verbreken?"), text,
                                                    QObject::tr("Verbreek koppelingen"));
     };
+    callbacks.confirm = [&controller, shown](const QString& title, const QString& text, const QString& destructive) {
+        QObject* window = *shown ? static_cast<QObject*>((*shown)->window()) : nullptr;
+        return controller.context().alerts.confirm(window, title, text, destructive);
+    };
+    if (actions)
+        callbacks.importFiles = [actions](InputKind kind) { actions->importFiles(kind); };
+    callbacks.importUnavailable = [&controller](InputKind kind) {
+        return WindowMenus::importUnavailableReason(controller.importConditions(), kind);
+    };
+    callbacks.selectWorkStep = [&controller](WorkStep step) { controller.selectWorkStep(step); };
     auto pane = std::make_unique<LinkStepPane>(
         controller.document(), [&controller]() -> const WindowState& { return controller.state(); },
         std::move(callbacks), parent);

@@ -8,9 +8,12 @@
 
 namespace zv {
 class ProjectWindowController;
+class WorkflowActions;
 
-// `play` sounds the grading cues (the window's presenter); may be empty.
+// `play` sounds the grading cues (the window's presenter); may be empty. `actions` opens the
+// import panels; without it the pane's import buttons do nothing.
 std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
-                                            std::function<void(GradingSoundCue)> play, QWidget* parent = nullptr);
+                                            std::function<void(GradingSoundCue)> play, QWidget* parent = nullptr,
+                                            WorkflowActions* actions = nullptr);
 
 } // namespace zv

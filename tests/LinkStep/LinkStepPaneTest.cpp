@@ -1,4 +1,7 @@
 #include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/ScanCanvas/ScoreMenuButton.h"
+#include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
@@ -6,6 +9,7 @@
 #include "tests/support/LinkStepHarness.h"
 
 #include <QMenu>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -176,4 +180,159 @@ TEST(LinkStepPane, AcceptingARecognisedReferenceFrameStoresIt)
               QStringLiteral("Gekoppeld"));
     EXPECT_FALSE(h.pane->acceptProposal()) << "nothing left to accept";
     EXPECT_EQ(h.writes, 1);
+}
+
+TEST(LinkStepPane, ScanPaneEmptyStates)
+{
+    test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    Student missing = Student::create(QStringLiteral("Noor Afwezig"));
+    missing.assignmentStatus = StudentAssignmentStatus::missing;
+    klas.project.students.append(missing);
+    test::LinkStepHarness h(klas.project);
+
+    // No scan page: the import screen, refused with the reason while imports are blocked.
+    h.importBlock = QStringLiteral("Wacht tot de herkenning klaar is voordat je bestanden importeert.");
+    h.pane->refresh();
+    LinkStepPlaceholder* screen = h.pane->scanPlaceholder();
+    ASSERT_EQ(h.pane->shownScanArea(), screen);
+    EXPECT_EQ(screen->title(), QStringLiteral("Geen scanpagina"));
+    EXPECT_EQ(screen->description(), QStringLiteral("Importeer leerlingwerk"));
+    EXPECT_FALSE(screen->isEnabled());
+    EXPECT_EQ(screen->toolTip(), *h.importBlock);
+    h.importBlock.reset();
+    h.pane->refresh();
+    ASSERT_TRUE(screen->isEnabled());
+    screen->click();
+    EXPECT_EQ(h.imports, QList<InputKind>{InputKind::scan});
+    EXPECT_EQ(h.pane->headingTitle(), QStringLiteral("Geen leerling"));
+
+    // A pupil marked missing: "Toets ontbreekt" with the way back to the assign step.
+    h.pane->select(StudentQuestionRow{missing.id, "1"});
+    ASSERT_EQ(h.pane->shownScanArea(), screen);
+    EXPECT_EQ(screen->title(), QStringLiteral("Toets ontbreekt"));
+    EXPECT_EQ(screen->description(), QStringLiteral("Wijs in Toewijzen een scanpagina toe aan deze leerling."));
+    EXPECT_FALSE(screen->isClickable());
+    EXPECT_EQ(h.pane->headingTitle(), QStringLiteral("Noor Afwezig"));
+    ASSERT_TRUE(screen->actionButton()->isVisibleTo(screen));
+    EXPECT_EQ(screen->actionButton()->text(), QStringLiteral("Naar Toewijzen"));
+    screen->actionButton()->click();
+    EXPECT_EQ(h.stepRequests, QList<WorkStep>{WorkStep::assignment});
+    EXPECT_TRUE(h.imports.size() == 1) << "the note is no import button";
+
+    // A pupil with pages shows the scan.
+    h.pane->select(StudentQuestionRow{klas.pupil(QStringLiteral("Sem Bakker"))->id, "1"});
+    EXPECT_NE(h.pane->shownScanArea(), screen);
+}
+
+TEST(LinkStepPane, ReferencePanesFollowTheTabsAndShowPlaceholders)
+{
+    test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_TRUE(klas.project.solution);
+    klas.project.exercise.reset();
+    test::LinkStepHarness h(klas.project);
+    h.state.linkingPDFSplit = true;
+    h.state.referenceTab = ReferenceTab::both;
+    h.pane->refresh();
+    LinkStepReferenceView* view = h.pane->comparisonView();
+    ASSERT_TRUE(view->isVisibleTo(h.pane.get()));
+    EXPECT_TRUE(view->pane(InputKind::solution)->showsDocument());
+    LinkStepDocumentPane* exercise = view->pane(InputKind::exercise);
+    ASSERT_FALSE(exercise->showsDocument());
+    EXPECT_EQ(exercise->placeholder()->title(), QStringLiteral("Geen toets"));
+    EXPECT_EQ(exercise->placeholder()->description(), QStringLiteral("Importeer toetsopgaven"));
+    EXPECT_TRUE(view->actionsButton()->isEnabled());
+    exercise->placeholder()->click();
+    EXPECT_EQ(h.imports, QList<InputKind>{InputKind::exercise});
+
+    // The tab on "Toets" alone, without an exercise: nothing to fit.
+    Q_EMIT view->tabs()->picked(1);
+    EXPECT_EQ(h.state.referenceTab, ReferenceTab::exercise);
+    EXPECT_FALSE(view->pane(InputKind::solution)->isVisibleTo(view));
+    EXPECT_FALSE(view->actionsButton()->isEnabled());
+    const QList<ActionMenuItem> items = view->actionsButton()->items();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].title, QStringLiteral("Passend maken"));
+    EXPECT_EQ(items[0].help, QStringLiteral("Selecteer eerst een pagina."));
+
+    // A document chosen in the list takes the scan's place and the comparison goes.
+    h.pane->showDocument(InputKind::solution);
+    EXPECT_EQ(h.pane->shownScanArea(), h.pane->documentPane(InputKind::solution));
+    EXPECT_FALSE(view->isVisibleTo(h.pane.get()));
+    EXPECT_EQ(h.pane->headingTitle(), QStringLiteral("Correctiemodel"));
+}
+
+TEST(LinkStepPane, CallbacksOfAnEarlierRenderChangeNothing)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid id = klas.pupil(name)->id;
+    test::LinkStepHarness h(klas.project);
+    h.pane->select(StudentQuestionRow{id, "1"});
+    const auto answer = klas.answers.value(name).value("1");
+    ASSERT_TRUE(h.pane->drop(AssignmentDragItem::studentQuestion(id, "1"), answer.page, answer.firstLine.center()));
+    h.pane->select(StudentQuestionRow{id, "1"});
+    const ScanCanvas old = h.pane->shownCanvas();
+    ASSERT_TRUE(old.callbacks.onRemoveGuide);
+    ASSERT_TRUE(old.questionRange);
+
+    // Another question selected: the old render's removal does nothing.
+    h.pane->select(StudentQuestionRow{id, "2a"});
+    const int writes = h.writes;
+    EXPECT_FALSE(old.callbacks.onRemoveGuide(answer.page, 0, std::nullopt));
+    EXPECT_EQ(h.writes, writes);
+
+    // The current render's removal takes the frame away and sounds.
+    h.pane->select(StudentQuestionRow{id, "1"});
+    const ScanCanvas current = h.pane->shownCanvas();
+    ASSERT_TRUE(current.questionRange);
+    EXPECT_TRUE(current.callbacks.onRemoveGuide(current.questionRange->parts[0].page, 0, std::nullopt));
+    EXPECT_EQ(h.writes, writes + 1);
+    EXPECT_EQ(h.sounds.last(), GradingSoundCue::markRemoved);
+    EXPECT_NE(rowItem(h.pane->questionList(), name, "Opgave 1")->text(1), QStringLiteral("Gekoppeld"));
+}
+
+TEST(LinkStepPane, MarkingNotMadeAndClearingTheMarkFromTheActionsMenu)
+{
+    test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid id = klas.pupil(name)->id;
+    for (Student& s : klas.project.students)
+        if (s.id == id)
+            s.scores.insert("2a", 2);
+    test::LinkStepHarness h(klas.project);
+    const auto answer = klas.answers.value(name).value("1");
+    h.pane->select(StudentQuestionRow{id, "1"});
+    ASSERT_TRUE(h.pane->drop(AssignmentDragItem::studentQuestion(id, "1"), answer.page, answer.firstLine.center()));
+    const auto item = [&](const QString& prefix) {
+        for (const ActionMenuItem& i : h.pane->actionsButton()->items())
+            if (i.title.startsWith(prefix))
+                return i;
+        return ActionMenuItem{};
+    };
+    EXPECT_EQ(item("Verbreek").title, QStringLiteral("Verbreek opgavekoppeling"));
+    ASSERT_TRUE(item("Niet gemaakt").enabled);
+    h.sounds.clear();
+    item("Niet gemaakt").perform();
+    EXPECT_EQ(rowItem(h.pane->questionList(), name, "Opgave 1")->text(1), QStringLiteral("Niet gemaakt"));
+    EXPECT_EQ(h.sounds, QList<GradingSoundCue>{GradingSoundCue::markRemoved}) << "a linked question lost its frame";
+    EXPECT_EQ(item("Wis").title, QStringLiteral("Wis markering ‘Niet gemaakt’"));
+    EXPECT_FALSE(item("Niet gemaakt").enabled);
+    EXPECT_EQ(item("Niet gemaakt").help, QStringLiteral("Deze opgave is al als niet gemaakt gemarkeerd."));
+    item("Wis").perform();
+    EXPECT_EQ(h.sounds.size(), 1) << "clearing the mark is silent";
+
+    // A scored answer asks first; "Annuleer" keeps the score.
+    h.pane->select(StudentQuestionRow{id, "2a"});
+    const int writes = h.writes;
+    h.confirm = [] { return false; };
+    item("Niet gemaakt").perform();
+    EXPECT_EQ(h.confirmations.last(), QStringLiteral("Opgave markeren als niet gemaakt?"));
+    EXPECT_EQ(h.writes, writes);
+    h.confirm = {};
+    item("Niet gemaakt").perform();
+    EXPECT_EQ(h.writes, writes + 1);
+    EXPECT_EQ(rowItem(h.pane->questionList(), name, "Opgave 2a")->text(1), QStringLiteral("Niet gemaakt"));
 }

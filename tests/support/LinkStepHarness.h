@@ -33,6 +33,13 @@ struct LinkStepHarness {
             confirmations.append(text);
             return confirm ? confirm() : true;
         };
+        callbacks.confirm = [this](const QString& title, const QString&, const QString&) {
+            confirmations.append(title);
+            return confirm ? confirm() : true;
+        };
+        callbacks.importFiles = [this](InputKind kind) { imports.append(kind); };
+        callbacks.importUnavailable = [this](InputKind) { return importBlock; };
+        callbacks.selectWorkStep = [this](WorkStep step) { stepRequests.append(step); };
         pane = std::make_unique<LinkStepPane>(document, [this]() -> const WindowState& { return state; }, callbacks);
     }
 
@@ -43,6 +50,9 @@ struct LinkStepHarness {
     bool recognizing = false;
     std::function<bool()> confirm; // the teacher's answer; confirms when empty
     QStringList confirmations;
+    QList<InputKind> imports;
+    std::optional<QString> importBlock; // why imports are refused now
+    QList<WorkStep> stepRequests;
     std::unique_ptr<LinkStepPane> pane;
 };
 
