@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QUndoStack>
-#include <thread>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -67,7 +66,7 @@ protected:
     {
         for (int i = 0; i < 2000 && !done(); ++i) {
             QCoreApplication::processEvents();
-            std::this_thread::yield();
+            QThreadPool::globalInstance()->waitForDone(1);
         }
     }
 

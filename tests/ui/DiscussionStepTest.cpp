@@ -125,9 +125,9 @@ TEST_F(ClassWindow, SwitchingThroughTheFiveStepsCarriesThePageAndMountsEachPaneO
         }
         if (step == WorkStep::analysis) {
             // The class results, derived once for the switch.
-            const QList<ResultsView*> results = window->findChildren<ResultsView*>();
-            ASSERT_EQ(results.size(), 1);
-            EXPECT_EQ(results[0]->derivationCount(), 1u);
+            auto* results = dynamic_cast<ResultsView*>(window->findChild<QWidget*>("analysis-statistics"));
+            ASSERT_TRUE(results);
+            EXPECT_EQ(results->derivationCount(), 1u);
         }
         if (step == WorkStep::discussion) {
             DiscussionWorkspace* workspace = content().discussionWorkspace();
