@@ -7,6 +7,7 @@
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/MainWindow/LinkStepMount.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/RecognitionRow.h"
 #include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
@@ -80,6 +81,8 @@ public:
         pane_ = new AssignStepPane(context, host.state, std::move(callbacks), parent ? parent->window() : nullptr, this);
         pane_->setObjectName(QStringLiteral("assign-step-pane"));
         pane_->setFixedWidth(300);
+        recognition_ = new RecognitionRow(host.controller, ScanRecognitionScope::names, pane_->recognitionSlot());
+        pane_->recognitionSlot()->layout()->addWidget(recognition_);
         row->addWidget(pane_);
         line_ = verticalLine(this);
         row->addWidget(line_);
@@ -96,6 +99,7 @@ public:
         pane_->setVisible(s.sidebarVisible);
         line_->setVisible(s.sidebarVisible);
         pane_->refresh();
+        recognition_->refresh();
         const Project& project = context_.document.project();
         ScanCanvas c;
         c.pages = WindowLookups::orderedScanPages(project);
@@ -118,6 +122,7 @@ private:
     StepPaneHost host_;
     std::unique_ptr<WindowWorkflow> workflow_;
     AssignStepPane* pane_;
+    RecognitionRow* recognition_;
     QFrame* line_;
     ScanScrollView* canvas_;
     ScanPageSizeCache sizes_;

@@ -32,6 +32,7 @@
 #include "Zervikon/MainWindow/SpreadsheetEntry.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
+#include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
 
@@ -189,6 +190,15 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     presenter_ = std::make_unique<WidgetWindowPresenter>(qobject_cast<QWidget*>(projectWindow()), context.alerts);
     controller_ = new ProjectWindowController(context, *presenter_, this);
     controller_->setWindowObject(projectWindow());
+    {
+        QPointer<ContentView> self(this);
+        BackgroundTasks* tasks = &context.tasks;
+        Scheduler* clock = &context.clock;
+        controller_->setLaunchAnimation([self, tasks, clock] {
+            if (self)
+                BackgroundTaskLaunchAnimation::animate(qobject_cast<QWidget*>(self->projectWindow()), tasks, clock);
+        });
+    }
     controller_->setDarkAppearance(isDark(palette()));
     stepPanes_ = std::make_unique<StepPaneMounts>(context, *controller_);
 
@@ -438,14 +448,19 @@ void ContentView::mount()
 {
     const WindowState& s = controller_->state();
     const auto goal = controller_->goal();
-    if (mounted_ && mountedStep_ == s.workStep && mountedGoal_ == goal)
+    const bool restored = s.didRestoreWorkspace;
+    if (mounted_ && mountedStep_ == s.workStep && mountedGoal_ == goal && mountedRestored_ == restored)
         return;
     if (mounted_) {
         body_->removeWidget(mounted_);
         mounted_->deleteLater();
     }
     const WorkStep step = s.workStep;
-    if (goal) {
+    if (!restored) {
+        // Until the stored position is back both panes stay empty, so no step is built twice.
+        mounted_ = new QWidget(body_);
+        mounted_->setObjectName(QStringLiteral("workspace-unrestored"));
+    } else if (goal) {
         const Project& p = controller_->project();
         const WorkspaceReadiness readiness =
             WorkspaceReadiness::of(p, assignmentSetCounts(p), p.assessmentCounts());
@@ -462,7 +477,7 @@ void ContentView::mount()
     } else {
         mounted_ = new StepPlaceholderPane(step, body_);
     }
-    const bool discussing = !goal && step == WorkStep::discussion;
+    const bool discussing = restored && !goal && step == WorkStep::discussion;
     if (discussing && !discussionSidebar_) {
         discussionSidebar_ = makeDiscussionSidebar(*controller_, sidebar_);
         sidebar_->layout()->addWidget(discussionSidebar_);
@@ -471,11 +486,12 @@ void ContentView::mount()
         discussionSidebar_ = nullptr;
     }
     sidebar_->layout()->setContentsMargins(discussing ? QMargins() : QMargins(16, 16, 16, 16));
-    sidebarTitle_->setVisible(!discussing);
+    sidebarTitle_->setVisible(restored && !discussing);
     if (auto* stretch = sidebar_->layout()->itemAt(1); stretch && stretch->spacerItem())
         stretch->spacerItem()->changeSize(0, 0, QSizePolicy::Minimum, discussing ? QSizePolicy::Fixed : QSizePolicy::Expanding);
     mountedStep_ = step;
     mountedGoal_ = goal;
+    mountedRestored_ = restored;
     body_->addWidget(mounted_);
     body_->setCurrentWidget(mounted_);
 }
@@ -776,13 +792,9 @@ QList<ActionMenuItem> ContentView::recognitionMenuItems()
         {!p.allPages().isEmpty(), !p.students.isEmpty(), !p.questions.isEmpty(), sets.completed >= sets.total}, scope);
     c.hasSelectedScanPages = !s.selectedScanPages.isEmpty();
     c.cloudProposalCount = p.cloudLinkingProposals ? p.cloudLinkingProposals->size() : 0;
-    c.hasCloudClient = WindowCloud::hasClient();
-    if (c.recognitionInProgress)
-        c.cloudLinkingUnavailableReason = QStringLiteral("Wacht tot de herkenning klaar is.");
-    else if (!c.hasCloudClient)
-        c.cloudLinkingUnavailableReason = WindowCloud::unavailableReason();
-    else if (p.allPages().isEmpty() && !p.exercise && !p.solution)
-        c.cloudLinkingUnavailableReason = QStringLiteral("Importeer leerlingwerk");
+    // The cloud entries follow the window's own client rules.
+    c.hasCloudClient = controller_->cloudClient() != nullptr;
+    c.cloudLinkingUnavailableReason = controller_->cloudLinkingUnavailableReason();
     c.studentSelected = WindowLookups::student(p, s) != nullptr;
     c.build = WindowCloud::build();
     QPointer<ContentView> self(this);
@@ -799,7 +811,10 @@ QList<ActionMenuItem> ContentView::recognitionMenuItems()
             if (pages.isEmpty())
                 return;
         }
-        self->controller_->recognizeScans(pages, scope, false);
+        self->controller_->withQwenDownloadOffer([self, pages, scope] {
+            if (self)
+                self->controller_->recognizeScans(pages, scope, false);
+        });
     };
     a.reviewCloudProposals = [self] {
         if (self)

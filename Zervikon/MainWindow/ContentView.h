@@ -137,6 +137,7 @@ private:
     QPointer<QWidget> mounted_;
     std::optional<WorkStep> mountedStep_;
     std::optional<WindowLookups::WorkspaceGoal> mountedGoal_;
+    bool mountedRestored_ = false;
     QLabel* progressLabel_;
     QProgressBar* progressBar_;
     QLabel* banner_;

@@ -15,7 +15,7 @@ public:
     {
         throw LocalWorkError(notAvailable());
     }
-    ProjectEdit draftFeedback(const FeedbackRequest&, std::stop_token, const WorkProgress&) override
+    DraftedComment draftComment(const CommentDraftRequest&, std::stop_token) override
     {
         throw LocalWorkError(notAvailable());
     }

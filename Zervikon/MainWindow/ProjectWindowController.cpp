@@ -10,12 +10,16 @@
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
 #include "Zervikon/ProjectWindow/FeedbackQueue.h"
+#include "Zervikon/ProjectWindow/RecognitionControls.h"
+#include "Zervikon/ProjectWindow/StepEntryPoints.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Session/ProjectChange.h"
+#include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Settings/ZervikonPreferences.h"
 
+#include <QLocale>
 #include <algorithm>
 
 namespace zv {
@@ -88,6 +92,57 @@ WindowLookups::RecognitionRun runOf(const RecognitionJob& job)
     return run;
 }
 
+// The local model's offer before a recognition the teacher starts: the download or the wait for it,
+// recognising without the model, or nothing.
+WindowAlert qwenChoiceAlert(bool waitingForDownload)
+{
+    constexpr qint64 modelBytes = 3105282933;
+    WindowAlert alert;
+    if (waitingForDownload) {
+        alert.title = QStringLiteral("Qwen wordt gedownload");
+        alert.message = QStringLiteral("Je kunt wachten tot het model klaar is of alvast herkennen zonder Qwen.");
+        alert.buttons << WindowAlertButton{QStringLiteral("Wacht op download")};
+    } else {
+        alert.title = QStringLiteral("Qwen downloaden?");
+        alert.message = QStringLiteral("Zervikon downloadt %1 aan modelbestanden. Qwen helpt daarna bij naam- en "
+                                       "opgaveherkenning op je Mac. Je leerlingwerk blijft lokaal. Volg de voortgang bij "
+                                       "Instellingen \u203a Algemeen.")
+                            .arg(QLocale(QLocale::Dutch, QLocale::Netherlands)
+                                     .formattedDataSize(modelBytes, 1, QLocale::DataSizeSIFormat));
+        alert.buttons << WindowAlertButton{QStringLiteral("Download Qwen")};
+    }
+    alert.buttons << WindowAlertButton{QStringLiteral("Herken zonder Qwen")}
+                  << WindowAlertButton{QStringLiteral("Annuleer"), WindowAlertButton::Role::cancel};
+    return alert;
+}
+
+RecognitionControls::ModelState modelStateOf(QwenModelStore::State::Kind kind)
+{
+    using K = QwenModelStore::State::Kind;
+    using M = RecognitionControls::ModelState;
+    switch (kind) {
+    case K::downloading: return M::downloading;
+    case K::failed: return M::failed;
+    case K::unavailable: return M::unavailable;
+    case K::notInstalled: return M::notInstalled;
+    case K::installed: return M::installed;
+    }
+    return M::unavailable;
+}
+
+// Calls `done` on the UI thread once the model store no longer downloads (true: the model is in),
+// looking every half second.
+void awaitQwenDownload(Scheduler& clock, std::function<void(bool)> done)
+{
+    clock.after(std::chrono::milliseconds(500), [&clock, done = std::move(done)]() mutable {
+        const QwenModelStore::State::Kind kind = QwenModelStore::shared().state().kind;
+        if (kind == QwenModelStore::State::Kind::downloading)
+            awaitQwenDownload(clock, std::move(done));
+        else
+            done(kind == QwenModelStore::State::Kind::installed);
+    });
+}
+
 // The recognition read these parts of the project; a result for a project that changed in them
 // since the run started no longer fits it.
 constexpr ProjectChange::Aspects recognitionInputs = ProjectChange::Aspect::scans | ProjectChange::Aspect::roster |
@@ -121,6 +176,12 @@ ProjectWindowController::ProjectWindowController(const ProjectWindowContext& con
     connect(selection_.get(), &WorkspaceSelection::toolbarStepChanged, this,
             [this](WorkStep step) { update([step](WindowState& s) { s.toolbarStep = step; }); });
     connect(&document, &ProjectDocument::valueChanged, this, &ProjectWindowController::documentChanged);
+    feedback_.setService(service_);
+    feedback_.setTasks(&context_.tasks);
+    feedback_.setChanged([weak = std::weak_ptr<ProjectWindowController*>(self_)] {
+        if (const auto held = weak.lock())
+            (*held)->runPass();
+    });
     connect(&context_.preferences, &Preferences::changed, this, [this](const QString& key) {
         if (WindowPreferences::isWindowKey(key))
             update([this](WindowState& s) { s.preferences = WindowPreferences::read(context_.preferences); });
@@ -1079,6 +1140,55 @@ void ProjectWindowController::startAutomaticWork(const std::optional<AutomaticLo
         recognizeScans(scans->pages, scans->scope, true);
 }
 
+void ProjectWindowController::previewCloudRecognition()
+{
+    if (closed_ || state_.workStep != WorkStep::linking || cloudLinkingUnavailableReason())
+        return;
+    presentSheet(WindowSheet::cloudSelection, QStringLiteral("linking"));
+}
+
+void ProjectWindowController::withQwenDownloadOffer(std::function<void()> action)
+{
+    if (closed_ || !action)
+        return;
+    using RecognitionControls::ModelChoice;
+    std::weak_ptr<ProjectWindowController*> weak = self_;
+    Scheduler* clock = &context_.clock;
+    RecognitionControls::DownloadOffer::Services services;
+    services.installed = [] { return QwenModelStore::shared().state().kind == QwenModelStore::State::Kind::installed; };
+    services.state = [] { return modelStateOf(QwenModelStore::shared().state().kind); };
+    services.failureMessage = [] { return std::optional(QwenModelStore::shared().state().message); };
+    services.ask = [weak](bool waiting, std::function<void(ModelChoice)> answered) {
+        const auto held = weak.lock();
+        if (!held || (*held)->closed_)
+            return;
+        (*held)->context_.alerts.present((*held)->window_, qwenChoiceAlert(waiting), [answered](std::optional<int> button) {
+            answered(button == 0 ? ModelChoice::download
+                                 : button == 1 ? ModelChoice::continueWithoutModel : ModelChoice::cancel);
+        });
+    };
+    services.startDownload = [] { QwenModelStore::shared().startDownload(); };
+    services.waitForDownload = [clock](std::function<void(bool)> done) { awaitQwenDownload(*clock, std::move(done)); };
+    RecognitionControls::DownloadOffer::Window window;
+    window.queued = [weak]() -> std::optional<QUuid> {
+        const auto held = weak.lock();
+        return held ? (*held)->state_.queuedQwenRecognition : std::nullopt;
+    };
+    window.setQueued = [weak](std::optional<QUuid> token) {
+        if (const auto held = weak.lock(); held && !(*held)->closed_)
+            (*held)->update([&](WindowState& s) { s.queuedQwenRecognition = token; });
+    };
+    window.recognitionRuns = [weak] {
+        const auto held = weak.lock();
+        return !held || (*held)->recognition_.isRunning();
+    };
+    window.reportFailure = [weak](QString message) {
+        if (const auto held = weak.lock(); held && !(*held)->closed_)
+            (*held)->reportFailure(message);
+    };
+    RecognitionControls::DownloadOffer(std::move(services), std::move(window)).run(std::move(action));
+}
+
 bool ProjectWindowController::recognizeScans(const QList<PageRef>& pages, ScanRecognitionScope scope, bool automatic)
 {
     if (closed_ || recognition_.isRunning())
@@ -1090,6 +1200,14 @@ bool ProjectWindowController::recognizeScans(const QList<PageRef>& pages, ScanRe
         if (!automatic && !reason->isEmpty())
             reportFailure(*reason);
         return false;
+    }
+    if (!automatic) {
+        // A run the teacher starts goes on with missing input files only when confirmed.
+        if (const auto ask = StepEntryPoints::missingInputConfirmation(p))
+            if (!context_.alerts.confirm(window_, ask->message, ask->informativeText, ask->proceed))
+                return false;
+        if (closed_ || recognition_.isRunning())
+            return false;
     }
     RecognitionRequest request;
     request.scope = scope;
@@ -1144,35 +1262,74 @@ bool ProjectWindowController::recognizeScans(const QList<PageRef>& pages, ScanRe
 
 bool ProjectWindowController::enqueueStudentFeedback(const QList<QUuid>& students, bool allowPartial, bool automatic)
 {
-    if (closed_ || students.isEmpty() || feedback_.isRunning())
+    if (closed_ || students.isEmpty())
         return false;
-    if (service_ && service_->unavailableReason())
+    if (automatic && QwenModelStore::shared().state().kind != QwenModelStore::State::Kind::installed)
         return false;
+    if (const auto reason = service_ ? service_->unavailableReason() : std::optional(QString())) {
+        if (!automatic && !reason->isEmpty())
+            reportFailure(*reason);
+        return false;
+    }
     const Project& p = project();
+    QSet<QUuid> waiting;
+    for (const FeedbackQueue::Request& r : feedback_.pending())
+        waiting.insert(r.studentID);
+    const QMap<QUuid, QString> proposals = FeedbackQueue::proposalsAtQueue(p, students);
+    for (const QUuid& id : students) {
+        if (waiting.contains(id))
+            continue;
+        feedbackProposals_.remove(id);
+        if (const auto it = proposals.constFind(id); it != proposals.cend())
+            feedbackProposals_.insert(id, *it);
+    }
     FeedbackQueue::rememberAttempts(state_, p, students);
-    FeedbackRequest request{students, allowPartial, automatic, p};
-    const Project started = p;
+    const StudentFeedbackReferences references{p.questions, p.exercise, p.solution};
+    const bool wasRunning = feedback_.isRunning();
     std::weak_ptr<ProjectWindowController*> weak = self_;
-    WindowJob::Callbacks callbacks;
-    callbacks.changed = [weak] {
-        if (const auto held = weak.lock())
-            (*held)->runPass();
+    const auto currentEvidence = [weak](const FeedbackQueue::Request& request) -> std::optional<StudentFeedbackEvidence> {
+        const auto held = weak.lock();
+        if (!held || (*held)->closed_)
+            return std::nullopt;
+        return FeedbackQueue::currentEvidence((*held)->project(), request);
     };
-    callbacks.finished = [weak, started](const ProjectEdit& edit) {
+    const auto save = [weak](const FeedbackQueue::Request& request, const StudentFeedbackEvidence& evidence,
+                             const QString& text, const QSet<LocalRecognitionModel>& models) {
         const auto held = weak.lock();
         if (!held || (*held)->closed_)
             return;
         ProjectWindowController& self = **held;
-        if (ProjectChange::between(started, self.project()).touchesAny(recognitionInputs | ProjectChange::Aspect::marks))
-            return;
         Project copy = self.project();
-        if (edit(copy))
-            self.write(copy, QStringLiteral("Opmerkingen"));
+        if (FeedbackQueue::save(copy, request, self.feedbackProposals_, evidence, text, models))
+            self.write(copy, QStringLiteral("Opmerking voorstellen"));
     };
-    if (!feedback_.start(service_, std::move(request), std::move(callbacks)))
-        return false;
+    feedback_.enqueue(students, allowPartial, automatic, WindowLookups::footerReferenceName(state_), references,
+                      currentEvidence, save);
+    if (!automatic && !wasRunning && feedback_.isRunning() && launchAnimation_)
+        launchAnimation_();
     runPass();
     return true;
+}
+
+void ProjectWindowController::generatePendingFeedback()
+{
+    if (closed_ || feedback_.isRunning())
+        return;
+    const QList<QUuid> due = FeedbackQueue::studentsNeedingFeedback(project());
+    if (due.isEmpty())
+        return;
+    // No system language model writes Dutch comments on this platform.
+    constexpr bool appleFeedbackAvailable = false;
+    const bool modelReady = QwenModelStore::shared().state().kind == QwenModelStore::State::Kind::installed;
+    const LocalRecognitionModel model = FeedbackQueue::preferredModel(modelReady, appleFeedbackAvailable);
+    if (FeedbackQueue::repeatedWith(project(), due, model)) {
+        const FeedbackQueue::RepeatConfirmation ask = FeedbackQueue::repeatConfirmation(model);
+        if (!context_.alerts.confirm(window_, ask.title, ask.message, ask.proceed))
+            return;
+    }
+    if (closed_ || feedback_.isRunning())
+        return;
+    enqueueStudentFeedback(FeedbackQueue::stillDue(project(), due), true, false);
 }
 
 } // namespace zv

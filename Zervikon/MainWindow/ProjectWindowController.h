@@ -154,6 +154,9 @@ public:
     {
         return CloudEntry::linkingUnavailableReason(project(), cloud_, recognition_.isRunning());
     }
+    // Opens the cloud batch dialog for question recognition: only in the link step and only while
+    // the cloud question recognition has no reason against it.
+    void previewCloudRecognition();
     void setCloudEnvironment(CloudEntry::Environment environment) { cloud_ = std::move(environment); }
     // The PDF panes the step fade waits for.
     WorkspacePDFPanes fadePanes() const;
@@ -167,7 +170,13 @@ public:
     void setWindowObject(QObject* window) { window_ = window; }
     void setStepActions(WindowStepActions* actions) { actions_ = actions; }
     void setInfoPanel(WindowInfoPanel* panel) { infoPanel_ = panel; }
-    void setLocalWorkService(std::shared_ptr<LocalWorkService> service) { service_ = std::move(service); }
+    void setLocalWorkService(std::shared_ptr<LocalWorkService> service)
+    {
+        service_ = std::move(service);
+        feedback_.setService(service_);
+    }
+    // Plays the task launch animation towards this window's task button.
+    void setLaunchAnimation(std::function<void()> animate) { launchAnimation_ = std::move(animate); }
     void setProjectURL(std::optional<QString> url);
     void setDarkAppearance(bool dark);
 
@@ -226,9 +235,17 @@ public:
     // --- Background work ---
     RecognitionJob& recognition() { return recognition_; }
     FeedbackJob& feedback() { return feedback_; }
+    // Runs a local recognition the teacher started now, after the local model's download or never,
+    // as the teacher answers the model offer. One action waits per window.
+    void withQwenDownloadOffer(std::function<void()> action);
     // Starts one recognition run of the window; false when it did not start.
     bool recognizeScans(const QList<PageRef>& pages, ScanRecognitionScope scope, bool automatic);
+    // Queues pupils for a proposed general comment. A finished comment is written only while the
+    // pupil's proposal is the one seen here and the evidence it was written from still holds.
     bool enqueueStudentFeedback(const QList<QUuid>& students, bool allowPartial, bool automatic);
+    // The comment list's command: queues the pupils due, after the repeat confirmation when a due
+    // comment came from the model that would write them now. Nothing while the queue runs.
+    void generatePendingFeedback();
 
     // The reactions that ran in the last pass, in order (for diagnostics and tests).
     const QList<WindowReaction>& lastReactions() const { return lastReactions_; }
@@ -283,6 +300,9 @@ private:
     CloudEntry::Environment cloud_;
     RecognitionJob recognition_;
     FeedbackJob feedback_;
+    // Per queued pupil, the proposal it had when it was queued.
+    QMap<QUuid, QString> feedbackProposals_;
+    std::function<void()> launchAnimation_;
     std::optional<quint64> automaticStartedFor_;
     std::optional<AssignmentActionMenu> actionMenu_;
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QSet>
 #include <QThreadPool>
 
 namespace zv {
@@ -142,15 +143,176 @@ bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, Recognitio
     return started;
 }
 
-bool FeedbackJob::start(std::shared_ptr<LocalWorkService> service, FeedbackRequest request, Callbacks callbacks)
+// --- Comment queue ------------------------------------------------------------------------------
+
+struct FeedbackJob::Run {
+    bool automatic = false;
+    QString projectName;
+    StudentFeedbackReferences references;
+    CurrentEvidence currentEvidence;
+    Save save;
+    std::stop_source stop;
+    qint64 completed = 0;
+    qint64 failures = 0;
+};
+
+namespace {
+
+// Runs `call` on the UI thread unless the comment job behind `job` is gone by then.
+void onFeedbackJobThread(std::weak_ptr<FeedbackJob*> job, std::function<void(FeedbackJob&)> call)
 {
-    if (isRunning() || !service)
-        return false;
-    return run(
-        [service, request = std::move(request)](std::stop_token stop, const WorkProgress& progress) {
-            return service->draftFeedback(request, stop, progress);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [job = std::move(job), call = std::move(call)] {
+            if (const auto held = job.lock())
+                call(**held);
         },
-        std::move(callbacks));
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+FeedbackJob::FeedbackJob() : self_(std::make_shared<FeedbackJob*>(this)) {}
+
+FeedbackJob::~FeedbackJob()
+{
+    self_.reset();
+    if (run_)
+        run_->stop.request_stop();
+}
+
+void FeedbackJob::enqueue(const QList<QUuid>& ids, bool allowPartial, bool automatic, const QString& projectName,
+                          const StudentFeedbackReferences& references, CurrentEvidence currentEvidence, Save save)
+{
+    QSet<QUuid> waiting;
+    for (const Request& r : pending_)
+        waiting.insert(r.studentID);
+    for (const QUuid& id : ids)
+        if (!waiting.contains(id))
+            pending_.append(Request{id, allowPartial});
+    if (pending_.isEmpty() || run_)
+        return;
+    auto run = std::make_shared<Run>();
+    run->automatic = automatic;
+    run->projectName = projectName;
+    run->references = references;
+    run->currentEvidence = std::move(currentEvidence);
+    run->save = std::move(save);
+    run_ = run;
+    report();
+    if (changed_)
+        changed_();
+    // The first pupil is taken up after the caller's own work on the UI thread.
+    onFeedbackJobThread(self_, [run](FeedbackJob& job) {
+        if (job.run_ == run)
+            job.next();
+    });
+}
+
+void FeedbackJob::next()
+{
+    const std::shared_ptr<Run> run = run_;
+    while (run_ == run && run && !pending_.isEmpty()) {
+        const Request head = pending_.first();
+        const std::optional<StudentFeedbackEvidence> evidence =
+            run->currentEvidence ? run->currentEvidence(head) : std::nullopt;
+        if (run_ != run)
+            return;
+        if (!evidence || !service_) {
+            if (evidence)
+                ++run->failures;
+            pending_.removeFirst();
+            ++run->completed;
+            report();
+            continue;
+        }
+        CommentDraftRequest request{*evidence, run->references, run->projectName, run->automatic};
+        std::weak_ptr<FeedbackJob*> weak = self_;
+        // The task holds the run and the service, never the job.
+        QThreadPool::globalInstance()->start([weak, run, service = service_, request = std::move(request)] {
+            std::optional<DraftedComment> comment;
+            try {
+                comment = service->draftComment(request, run->stop.get_token());
+            } catch (...) {
+                comment.reset();
+            }
+            onFeedbackJobThread(weak, [run, evidence = request.evidence, comment](FeedbackJob& job) {
+                job.drafted(run, evidence, comment);
+            });
+        });
+        return;
+    }
+    if (run_ == run && run) {
+        const BackgroundTaskOutcome outcome = run->failures == 0               ? BackgroundTaskOutcome::success
+                                              : run->failures == run->completed ? BackgroundTaskOutcome::failed
+                                                                                : BackgroundTaskOutcome::partial;
+        finish(outcome);
+    }
+}
+
+void FeedbackJob::drafted(const std::shared_ptr<Run>& run, const StudentFeedbackEvidence& evidence,
+                          const std::optional<DraftedComment>& comment)
+{
+    if (run_ != run || run->stop.stop_requested() || pending_.isEmpty())
+        return;
+    const Request head = pending_.first();
+    if (!comment) {
+        ++run->failures;
+    } else if (const auto latest = run->currentEvidence ? run->currentEvidence(head) : std::nullopt) {
+        if (run_ != run)
+            return;
+        if (*latest == evidence) {
+            if (run->save)
+                run->save(head, evidence, comment->text, comment->models);
+        } else {
+            // Scores or names changed while the comment was written: drafted again later.
+            pending_.append(head);
+        }
+    }
+    if (run_ != run)
+        return;
+    pending_.removeFirst();
+    ++run->completed;
+    report();
+    next();
+}
+
+void FeedbackJob::report()
+{
+    if (!tasks_ || !run_)
+        return;
+    const qint64 completed = run_->completed;
+    const qint64 total = completed + pending_.size();
+    BackgroundTaskActivity activity;
+    activity.kind = BackgroundTaskActivity::Kind::feedback;
+    activity.detail = QStringLiteral("%1 van %2").arg(completed).arg(total);
+    if (total > 0)
+        activity.fraction = double(completed) / double(total);
+    std::weak_ptr<FeedbackJob*> weak = self_;
+    tasks_->update(activity, activityID_, run_->projectName, [weak] {
+        if (const auto held = weak.lock())
+            (*held)->stop();
+    });
+}
+
+void FeedbackJob::stop()
+{
+    if (!run_)
+        return;
+    run_->stop.request_stop();
+    pending_.clear();
+    finish(BackgroundTaskOutcome::cancelled);
+}
+
+void FeedbackJob::finish(BackgroundTaskOutcome outcome)
+{
+    if (!run_)
+        return;
+    run_.reset();
+    if (tasks_)
+        tasks_->complete(activityID_, outcome);
+    if (changed_)
+        changed_();
 }
 
 } // namespace zv

@@ -98,4 +98,30 @@ QList<QUuid> stillDue(const Project& project, const QList<QUuid>& before)
     return out;
 }
 
+LocalRecognitionModel preferredModel(bool localModelReady, bool appleFeedbackAvailable)
+{
+    if (localModelReady)
+        return LocalRecognitionModel::qwen;
+    return appleFeedbackAvailable ? LocalRecognitionModel::appleIntelligence : LocalRecognitionModel::rules;
+}
+
+QString modelName(LocalRecognitionModel model)
+{
+    switch (model) {
+    case LocalRecognitionModel::qwen: return QStringLiteral("Qwen");
+    case LocalRecognitionModel::appleIntelligence: return QStringLiteral("Apple Intelligence");
+    case LocalRecognitionModel::ocr: return QStringLiteral("Tekstherkenning");
+    case LocalRecognitionModel::rules: return QStringLiteral("Vaste regels");
+    }
+    return {};
+}
+
+RepeatConfirmation repeatConfirmation(LocalRecognitionModel model)
+{
+    return {QStringLiteral("Opnieuw uitvoeren?"),
+            QStringLiteral("Dit project is al verwerkt met %1. %2")
+                .arg(modelName(model), QStringLiteral("Alleen ontbrekende en nog niet bevestigde opmerkingen worden opnieuw gemaakt.")),
+            QStringLiteral("Voer opnieuw uit")};
+}
+
 } // namespace zv::FeedbackQueue

@@ -39,5 +39,18 @@ std::optional<QUuid> repeatedWith(const Project& project, const QList<QUuid>& du
 // The pupils still due after the repeat confirmation: those of `before` still due, in the new order.
 QList<QUuid> stillDue(const Project& project, const QList<QUuid>& before);
 
+// The model that would write comments now: the local model when ready, else the system model when
+// it writes Dutch, else the fixed rules.
+LocalRecognitionModel preferredModel(bool localModelReady, bool appleFeedbackAvailable);
+// The name the teacher reads for a model.
+QString modelName(LocalRecognitionModel model);
+// The repeat confirmation of the teacher's command, for comments that `model` wrote before.
+struct RepeatConfirmation {
+    QString title;
+    QString message;
+    QString proceed;
+};
+RepeatConfirmation repeatConfirmation(LocalRecognitionModel model);
+
 } // namespace FeedbackQueue
 } // namespace zv

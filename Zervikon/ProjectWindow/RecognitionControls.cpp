@@ -61,16 +61,27 @@ void DownloadOffer::run(std::function<void()> action)
         return;
     }
     const bool waiting = state == ModelState::downloading;
-    switch (services_.ask(waiting)) {
+    services_.ask(waiting, [services = services_, window = window_, waiting, action = std::move(action)](ModelChoice choice) {
+        answered(services, window, waiting, choice, action);
+    });
+}
+
+void DownloadOffer::answered(const Services& services, const Window& window, bool waiting, ModelChoice choice,
+                             std::function<void()> action)
+{
+    switch (choice) {
     case ModelChoice::continueWithoutModel: action(); return;
     case ModelChoice::cancel: return;
     case ModelChoice::download: break;
     }
+    // Another action may have started waiting while the question was open.
+    if (window.queued())
+        return;
     if (!waiting)
-        services_.startDownload();
+        services.startDownload();
     const QUuid token = QUuid::createUuid();
-    window_.setQueued(token);
-    services_.waitForDownload([services = services_, window = window_, token, action = std::move(action)](bool installed) {
+    window.setQueued(token);
+    services.waitForDownload([services, window, token, action = std::move(action)](bool installed) {
         if (window.queued() != token)
             return;
         window.setQueued(std::nullopt);

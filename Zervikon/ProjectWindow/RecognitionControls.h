@@ -43,7 +43,8 @@ public:
         std::function<bool()> installed;
         std::function<ModelState()> state;
         std::function<std::optional<QString>()> failureMessage;
-        std::function<ModelChoice(bool waitingForDownload)> ask;
+        // Asks the teacher; `answered` runs once on the UI thread, possibly before this returns.
+        std::function<void(bool waitingForDownload, std::function<void(ModelChoice)> answered)> ask;
         std::function<void()> startDownload;
         // Calls back on the UI thread once the download ended (true: the model is installed).
         std::function<void(std::function<void(bool)>)> waitForDownload;
@@ -59,6 +60,8 @@ public:
     void run(std::function<void()> action);
 
 private:
+    static void answered(const Services& services, const Window& window, bool waiting, ModelChoice choice,
+                         std::function<void()> action);
     Services services_;
     Window window_;
 };

@@ -7,6 +7,7 @@
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
+#include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Settings/ZervikonPreferences.h"
 #include "tests/support/PdfBuilder.h"
@@ -59,6 +60,14 @@ protected:
     {
         for (int i = 0; i < 50; ++i)
             QCoreApplication::processEvents();
+    }
+    // Lets the comment queue work until `done` holds (or long enough that it never will).
+    void settleUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone(1);
+        }
     }
 
     WindowClass fixture;
@@ -598,4 +607,183 @@ TEST_F(Window, APilotBuildGivesTheAccountsClientOnlyForASyntheticFixture)
     document.write(fixture);
     EXPECT_EQ(controller->cloudClient(), account);
     EXPECT_EQ(controller->cloudLinkingUnavailableReason(), std::nullopt);
+}
+
+TEST_F(Window, TheCommentCommandWritesAProposalOnlyWhileWhatItWasMadeFromStillHolds)
+{
+    const Project start = document.project();
+    int launches = 0;
+    controller->setLaunchAnimation([&] { ++launches; });
+    const struct {
+        const char* name;
+        std::function<void(Student&)> meanwhile;
+        bool written;
+        int drafts;
+    } cases[] = {
+        {"nothing changed", {}, true, 1},
+        {"the teacher confirmed a comment", [](Student& s) { s.generalComment = "Goed zo"; }, false, 1},
+        {"the teacher wrote the proposal", [](Student& s) { s.generalCommentProposal = "Eigen tekst"; }, false, 1},
+        // Drafted again from the new scores, then written.
+        {"a score changed", [](Student& s) { s.scores.insert("2a", 1); }, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->write(start, "terug");
+        auto service = std::make_shared<GatedLocalWork>();
+        controller->setLocalWorkService(service);
+        const int undo = document.undoStack().count();
+        controller->generatePendingFeedback();
+        ASSERT_TRUE(controller->feedback().isRunning());
+        ASSERT_EQ(tasks.entries().size(), 1);
+        EXPECT_EQ(tasks.entries()[0].activity.kind, BackgroundTaskActivity::Kind::feedback);
+        EXPECT_EQ(tasks.entries()[0].activity.detail, QString("0 van 1"));
+        settleUntil([&] { return service->drafts() > 0; });
+        ASSERT_EQ(service->drafts(), 1);
+        if (c.meanwhile) {
+            Project changed = document.project();
+            c.meanwhile(changed.students[WindowClass::anna]);
+            controller->write(changed, "leraar");
+        }
+        service->release();
+        settleUntil([&] { return !controller->feedback().isRunning(); });
+        EXPECT_FALSE(controller->feedback().isRunning());
+        EXPECT_EQ(service->drafts(), c.drafts);
+        const Student& anna = document.project().students[WindowClass::anna];
+        EXPECT_EQ(anna.generalCommentProposal == QString("Netjes gewerkt, Anna"), c.written);
+        EXPECT_EQ(document.undoStack().count(), undo + (c.meanwhile ? 1 : 0) + (c.written ? 1 : 0));
+        if (c.written) {
+            // One of three questions graded: a partial proposal, by the model that answered.
+            EXPECT_EQ(anna.generalCommentProposalWasPartial, true);
+            EXPECT_EQ(anna.generalCommentModels, (QSet<LocalRecognitionModel>{LocalRecognitionModel::qwen}));
+        }
+        EXPECT_TRUE(tasks.entries().isEmpty());
+    }
+    // Each command started the queue from idle once.
+    EXPECT_EQ(launches, 4);
+}
+
+TEST_F(Window, TheCommentCommandAsksBeforeRepeatingTheModelsOwnComments)
+{
+    const Project start = document.project();
+    const QString repeat = "Opnieuw uitvoeren?|Dit project is al verwerkt met Vaste regels. Alleen ontbrekende en nog "
+                           "niet bevestigde opmerkingen worden opnieuw gemaakt.|Voer opnieuw uit";
+    const struct {
+        const char* name;
+        LocalRecognitionModel earlier;
+        bool confirm;
+        bool asks;
+        bool queued;
+    } cases[] = {
+        // Without the local model the fixed rules write the comments.
+        {"same model, cancelled", LocalRecognitionModel::rules, false, true, false},
+        {"same model, repeated", LocalRecognitionModel::rules, true, true, true},
+        {"another model", LocalRecognitionModel::qwen, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = start;
+        p.students[WindowClass::anna].generalCommentModels = QSet<LocalRecognitionModel>{c.earlier};
+        controller->write(p, "eerder");
+        auto service = std::make_shared<GatedLocalWork>();
+        controller->setLocalWorkService(service);
+        alerts.asked.clear();
+        alerts.answer = c.confirm;
+        controller->generatePendingFeedback();
+        EXPECT_EQ(alerts.asked, c.asks ? QStringList{repeat} : QStringList{});
+        EXPECT_EQ(controller->feedback().isRunning(), c.queued);
+        if (c.queued) {
+            // While the queue runs the command does nothing.
+            alerts.asked.clear();
+            controller->generatePendingFeedback();
+            EXPECT_TRUE(alerts.asked.isEmpty());
+        }
+        service->release();
+        controller->feedback().stop();
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+    }
+    // Nobody due: nothing happens.
+    Project none = start;
+    none.students[WindowClass::anna].scores.clear();
+    controller->write(none, "leeg");
+    controller->generatePendingFeedback();
+    EXPECT_FALSE(controller->feedback().isRunning());
+}
+
+TEST_F(Window, AutomaticCommentsWaitForTheLocalModelAndRecordNoAttemptWithoutIt)
+{
+    ASSERT_NE(QwenModelStore::shared().state().kind, QwenModelStore::State::Kind::installed);
+    auto service = std::make_shared<GatedLocalWork>();
+    controller->setLocalWorkService(service);
+    controller->update([](WindowState& s) { s.preferences.automaticallyStartsLocalRecognition = true; });
+    const QUuid anna = fixture.pupil(WindowClass::anna).id;
+    EXPECT_FALSE(controller->enqueueStudentFeedback({anna}, false, true));
+    EXPECT_FALSE(controller->feedback().isRunning());
+    EXPECT_TRUE(state().automaticFeedbackAttempts.isEmpty());
+    // The teacher's queueing records the scores, so the scheduler does not queue them again.
+    EXPECT_TRUE(controller->enqueueStudentFeedback({anna}, true, false));
+    EXPECT_TRUE(state().automaticFeedbackAttempts.contains(anna));
+    service->release();
+    controller->feedback().stop();
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+}
+
+TEST_F(Window, ALocalRunWaitsForTheModelDownloadTheTeacherChose)
+{
+    QwenModelStore& store = QwenModelStore::shared();
+    const QwenModelStore::State before = store.state();
+    store.setState(QwenModelStore::State::notInstalled());
+    int runs = 0;
+    controller->withQwenDownloadOffer([&] { ++runs; });
+    // The offer: the fake answers its first button, the download.
+    ASSERT_EQ(alerts.presented.size(), 1);
+    EXPECT_TRUE(alerts.presented[0].startsWith("Qwen downloaden?|Zervikon downloadt 3,1 GB aan modelbestanden."));
+    ASSERT_TRUE(state().queuedQwenRecognition);
+    // A second click waits silently.
+    controller->withQwenDownloadOffer([&] { ++runs; });
+    EXPECT_EQ(alerts.presented.size(), 1);
+    store.setState(QwenModelStore::State::downloading(0.5));
+    clock.advance(500ms);
+    EXPECT_EQ(runs, 0);
+    store.setState(QwenModelStore::State::installed());
+    clock.advance(500ms);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(state().queuedQwenRecognition);
+
+    // A step change drops the waiting action; a failed download shows its message.
+    store.setState(QwenModelStore::State::notInstalled());
+    controller->withQwenDownloadOffer([&] { ++runs; });
+    ASSERT_TRUE(state().queuedQwenRecognition);
+    controller->selectWorkStep(WorkStep::linking);
+    EXPECT_FALSE(state().queuedQwenRecognition);
+    store.setState(QwenModelStore::State::installed());
+    clock.advance(500ms);
+    EXPECT_EQ(runs, 1);
+    store.setState(QwenModelStore::State::failed("Download mislukt."));
+    controller->withQwenDownloadOffer([&] { ++runs; });
+    clock.advance(500ms);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(state().failure, QString("Download mislukt."));
+    store.setState(before);
+}
+
+TEST_F(Window, ARunTheTeacherStartsAsksWhenInputFilesAreMissing)
+{
+    auto service = std::make_shared<GatedLocalWork>();
+    controller->setLocalWorkService(service);
+    MarkingDocument withoutSolution = document.value();
+    withoutSolution.project.solution.reset();
+    document.write(withoutSolution);
+    alerts.answer = false;
+    EXPECT_FALSE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    ASSERT_EQ(alerts.asked.size(), 1);
+    EXPECT_EQ(alerts.asked[0], QString("Bestanden voor automatische herkenning ontbreken|") + QChar(0x2022) +
+                                   " Correctiemodel\n\nDoorgaan met de beschikbare bestanden?|Ga door");
+    EXPECT_FALSE(controller->recognition().isRunning());
+    alerts.answer = true;
+    EXPECT_TRUE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    service->release();
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
 }

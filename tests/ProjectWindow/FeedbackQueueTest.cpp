@@ -106,5 +106,28 @@ TEST(FeedbackQueue, DuePupilsTheRepeatQuestionAndTheAttempts)
     EXPECT_EQ(state.automaticFeedbackAttempts.value(anouk), (QMap<QString, qint64>{{"1", 2}, {"2", 0}}));
 }
 
+TEST(FeedbackQueue, TheModelThatWouldWriteTheCommentsNow)
+{
+    using M = LocalRecognitionModel;
+    const struct {
+        bool localReady;
+        bool appleAvailable;
+        M model;
+        const char* name;
+    } cases[] = {
+        {true, true, M::qwen, "Qwen"},
+        {true, false, M::qwen, "Qwen"},
+        {false, true, M::appleIntelligence, "Apple Intelligence"},
+        {false, false, M::rules, "Vaste regels"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FeedbackQueue::preferredModel(c.localReady, c.appleAvailable), c.model);
+        EXPECT_EQ(FeedbackQueue::modelName(c.model), c.name);
+    }
+    const FeedbackQueue::RepeatConfirmation ask = FeedbackQueue::repeatConfirmation(M::qwen);
+    EXPECT_EQ(ask.message, "Dit project is al verwerkt met Qwen. Alleen ontbrekende en nog niet bevestigde opmerkingen "
+                           "worden opnieuw gemaakt.");
+}
+
 } // namespace
 } // namespace zv

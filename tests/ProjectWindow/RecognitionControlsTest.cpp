@@ -73,9 +73,9 @@ struct OfferHarness {
         s.installed = [this] { return state == ModelState::installed; };
         s.state = [this] { return state; };
         s.failureMessage = [] { return std::optional<QString>(QString("Download mislukt.")); };
-        s.ask = [this](bool) {
+        s.ask = [this](bool, std::function<void(ModelChoice)> answered) {
             ++asked;
-            return answer;
+            answered(answer);
         };
         s.startDownload = [this] { ++downloads; };
         s.waitForDownload = [this](std::function<void(bool)> done) { pending = std::move(done); };

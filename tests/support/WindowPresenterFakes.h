@@ -34,8 +34,8 @@ public:
     bool isShowing() const { return bool(pending); }
 };
 
-// Runs block in recognize() until release(); the edit they return adds a page analysis marker
-// (the exam title) to the project.
+// Runs block in recognize() and draftComment() until release(); the edit a recognition returns adds
+// a page analysis marker (the exam title) to the project.
 class GatedLocalWork final : public LocalWorkService {
 public:
     std::optional<QString> unavailable;
@@ -55,12 +55,22 @@ public:
             return true;
         };
     }
-    ProjectEdit draftFeedback(const FeedbackRequest& request, std::stop_token stop, const WorkProgress& progress) override
+    // Comments wait for release() too; each is "Netjes gewerkt, " and the first name, by Qwen.
+    DraftedComment draftComment(const CommentDraftRequest& request, std::stop_token stop) override
     {
-        (void)request;
+        {
+            std::unique_lock lock(mutex_);
+            ++drafts_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return released_; });
+        }
         (void)stop;
-        (void)progress;
-        return {};
+        return {QStringLiteral("Netjes gewerkt, ") + request.evidence.firstName, {LocalRecognitionModel::qwen}};
+    }
+    int drafts()
+    {
+        std::lock_guard lock(mutex_);
+        return drafts_;
     }
     void release()
     {
@@ -78,6 +88,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int started_ = 0;
+    int drafts_ = 0;
     bool released_ = false;
 };
 

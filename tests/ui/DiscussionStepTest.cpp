@@ -1,5 +1,6 @@
 // The project window over the 4B class: switching through the five steps with the delayed apply,
-// the carried scan page, one mounted pane per switch; the discussion step's sidebar and panes.
+// the carried scan page, one mounted pane per switch; the discussion step's sidebar and panes;
+// the empty panes until the stored workspace is back; the assign step's recognition row.
 #include "Zervikon/App/ProjectWindow.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
@@ -8,15 +9,19 @@
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/RecognitionRow.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
+#include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/ClassProject.h"
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QThreadPool>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -117,6 +122,12 @@ TEST_F(ClassWindow, SwitchingThroughTheFiveStepsCarriesThePageAndMountsEachPaneO
             EXPECT_EQ(state().studentID, pupil.id);
             EXPECT_EQ(state().gradingScanPage, second);
             EXPECT_EQ(state().scanPage, second);
+        }
+        if (step == WorkStep::analysis) {
+            // The class results, derived once for the switch.
+            auto* results = dynamic_cast<ResultsView*>(window->findChild<QWidget*>("analysis-statistics"));
+            ASSERT_TRUE(results);
+            EXPECT_EQ(results->derivationCount(), 1u);
         }
         if (step == WorkStep::discussion) {
             DiscussionWorkspace* workspace = content().discussionWorkspace();
@@ -269,4 +280,62 @@ TEST_F(ClassWindow, TheBlockedAnalysisScreenContinuesToGradingThroughTheStepChan
     settle();
     EXPECT_EQ(state().workStep, WorkStep::marking);
     EXPECT_FALSE(controller().isBlocked());
+}
+
+TEST_F(ClassWindow, BothPanesStayEmptyUntilTheStoredWorkspaceIsBack)
+{
+    WindowServices services;
+    ProjectDocument other(DiscussionStepTest::classDocument());
+    other.setFilePath(QString("/tmp/klas-4b-tweede.zervik"));
+    ProjectWindow unshown(services.contextFor(other));
+    ContentView& view = *unshown.content();
+    ASSERT_FALSE(view.controller().state().didRestoreWorkspace);
+    ASSERT_TRUE(view.workspace());
+    EXPECT_EQ(view.workspace()->objectName(), "workspace-unrestored");
+    EXPECT_TRUE(view.workspace()->findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(view.discussionSidebar(), nullptr);
+    for (QWidget* w : unshown.findChildren<QWidget*>())
+        EXPECT_FALSE(w->objectName().startsWith("step-pane-")) << w->objectName().toStdString();
+    // Shown: the stored step's pane, once.
+    unshown.resize(1280, 800);
+    unshown.show();
+    for (int i = 0; i < 5; ++i) {
+        services.clock.runDue();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(view.controller().state().didRestoreWorkspace);
+    EXPECT_NE(view.workspace()->objectName(), "workspace-unrestored");
+    unshown.prepareToClose();
+}
+
+TEST_F(ClassWindow, TheAssignStepsRecognitionRowStartsALocalRunAndWaitsForIt)
+{
+    auto service = std::make_shared<GatedLocalWork>();
+    controller().setLocalWorkService(service);
+    controller().selectWorkStepNow(WorkStep::assignment);
+    settle();
+    auto* row = window->findChild<RecognitionRow*>("recognition-row");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->mainButton()->text(), "Namen herkennen");
+    EXPECT_TRUE(row->mainButton()->isEnabled());
+    EXPECT_TRUE(row->optionsButton()->isEnabled());
+    EXPECT_EQ(row->optionsButton()->accessibleName(), "Herkenningsopties");
+    EXPECT_DOUBLE_EQ(row->tintOpacity(), 0.7);
+
+    // The class has every input file: no question, the run starts; the whole row waits for it.
+    row->mainButton()->click();
+    settle();
+    EXPECT_TRUE(alerts.asked.isEmpty());
+    ASSERT_TRUE(controller().recognition().isRunning());
+    EXPECT_EQ(controller().recognition().scope(), ScanRecognitionScope::names);
+    EXPECT_FALSE(row->mainButton()->isEnabled());
+    EXPECT_FALSE(row->optionsButton()->isEnabled());
+    EXPECT_EQ(row->mainButton()->accessibleDescription(), "Wacht tot de herkenning klaar is.");
+    EXPECT_DOUBLE_EQ(row->tintOpacity(), 0.1);
+    service->release();
+    controller().recognition().stop();
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_TRUE(row->mainButton()->isEnabled());
 }
