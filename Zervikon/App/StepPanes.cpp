@@ -5,6 +5,7 @@
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/LinkStepMount.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/RecognitionRow.h"
@@ -16,6 +17,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -64,6 +66,15 @@ QHash<QUuid, QByteArray> scanSources(const Project& project)
     return sources;
 }
 
+// The project window a pane is mounted in.
+ContentView* windowContent(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (auto* content = qobject_cast<ContentView*>(widget))
+            return content;
+    return nullptr;
+}
+
 // The assign step: its sidebar beside the scan pages, the selected set's page in view.
 class AssignStepWorkspace final : public QWidget {
 public:
@@ -75,6 +86,27 @@ public:
         callbacks.currentPage = [this] { return host_.state().scanPage; };
         workflow_ = std::make_unique<WindowWorkflow>(host);
         callbacks.importFiles = [this](InputKind kind) { workflow_->run([&](WorkflowActions& a) { a.importFiles(kind); }); };
+        ProjectWindowController* controller = &host.controller;
+        callbacks.recognition = [controller] {
+            WindowLookups::RecognitionRun run;
+            run.scope = controller->recognition().scope();
+            run.progress = controller->recognition().progress();
+            return run;
+        };
+        callbacks.recognizeScans = [controller](ScanRecognitionScope scope) { controller->recognizeScans({}, scope, false); };
+        callbacks.openRecognitionMenu = [controller](ActionMenuPosition at) {
+            controller->openActionMenu({AssignmentActionMenu::Kind::recognition, at, {}});
+        };
+        // The list sheets open as the window's own sheet, the way the import menu opens them.
+        QPointer<QWidget> body(parent);
+        callbacks.openManualEntry = [body](ManualAssessmentEntryKind kind) {
+            if (ContentView* content = windowContent(body))
+                content->openAssessmentEditor(kind);
+        };
+        callbacks.addStudent = [body] {
+            if (ContentView* content = windowContent(body))
+                content->openAssessmentEditor(ManualAssessmentEntryKind::students);
+        };
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);

@@ -107,8 +107,12 @@ AssignList buildAssignList(const Project& project, const QList<AssignmentScanSet
     students.symbol = QStringLiteral("person.2");
     students.title = project.students.isEmpty() ? QStringLiteral("Leerlingen handmatig toevoegen…")
                                                 : QStringLiteral("Leerlingen (%1)").arg(project.students.size());
+    students.enabled = !in.studentsEditorBlocked;
+    students.help = in.studentsEditorBlocked;
     list.rows.append(students);
     Row questions = students;
+    questions.enabled = !in.questionsEditorBlocked;
+    questions.help = in.questionsEditorBlocked;
     questions.key = QStringLiteral("editor:questions");
     questions.editor = ManualAssessmentEntryKind::questions;
     questions.symbol = QStringLiteral("list.number");

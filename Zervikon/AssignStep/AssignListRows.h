@@ -68,6 +68,8 @@ struct AssignListInputs {
     std::optional<QString> scanImportBlocked;
     std::optional<QString> exerciseImportBlocked;
     std::optional<QString> solutionImportBlocked;
+    std::optional<QString> studentsEditorBlocked;
+    std::optional<QString> questionsEditorBlocked;
     friend bool operator==(const AssignListInputs&, const AssignListInputs&) = default;
 };
 

@@ -303,7 +303,10 @@ void AssignListView::activate(int row, Qt::KeyboardModifiers modifiers)
         if (!QApplication::activeModalWidget())
             actions_.importFiles(*r->input);
         break;
-    case AssignListRow::Kind::editor: actions_.openManualEntry(*r->editor); break;
+    case AssignListRow::Kind::editor:
+        if (!QApplication::activeModalWidget())
+            actions_.openManualEntry(*r->editor);
+        break;
     default: break;
     }
 }

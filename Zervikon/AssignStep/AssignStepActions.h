@@ -7,6 +7,7 @@
 #include "Zervikon/AssignStep/AssignScanSets.h"
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include "Zervikon/Lists/SavedAssessmentList.h"
+#include "Zervikon/MainWindow/WindowMenus.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/ScanCanvas/ScanCanvas.h"
@@ -38,6 +39,10 @@ struct AssignStepCallbacks {
     std::function<void(ManualAssessmentEntryKind)> openManualEntry;
     // "Voeg leerling toe" of the class heading.
     std::function<void()> addStudent;
+    // Starts the window's recognition of the scope over the pages still to recognise.
+    std::function<void(ScanRecognitionScope)> recognizeScans;
+    // Opens the window's recognition menu under its button.
+    std::function<void(ActionMenuPosition)> openRecognitionMenu;
 };
 
 class AssignStepActions {

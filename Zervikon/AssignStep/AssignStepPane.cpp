@@ -1,10 +1,14 @@
 #include "Zervikon/AssignStep/AssignStepPane.h"
 
-#include "Zervikon/AssignStep/AssignImportRules.h"
 #include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/AssignStep/AssignModelOffer.h"
+#include "Zervikon/AssignStep/AssignRecognitionRow.h"
+#include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Linking/ProjectLinking.h"
+#include "Zervikon/MainWindow/WindowMenus.h"
+#include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -102,19 +106,19 @@ AssignStepPane::AssignStepPane(const ProjectWindowContext& context, std::functio
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 0, 8, 0);
-    recognitionSlot_ = new QWidget(this);
-    recognitionSlot_->setObjectName(QStringLiteral("assign-recognition-controls"));
-    new QHBoxLayout(recognitionSlot_);
-    recognitionSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+    recognition_ = new AssignRecognitionRow(this);
+    recognition_->onRecognize = [this] { recognizeNames(); };
+    recognition_->onOptions = [this](QWidget* anchor) { openRecognitionMenu(anchor); };
     completion_ = new QLabel(QStringLiteral("Alle sets toegewezen"), this);
     completion_->setObjectName(QStringLiteral("assign-completion"));
+    completion_->setAccessibleName(QStringLiteral("Alle sets toegewezen"));
     completion_->setAlignment(Qt::AlignCenter);
     completion_->setMinimumHeight(28);
     QColor wash = tint;
     wash.setAlphaF(0.1);
     completion_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; font-weight: 600; }")
                                    .arg(wash.name(QColor::HexArgb)));
-    bottom->addWidget(recognitionSlot_, 1);
+    bottom->addWidget(recognition_, 1);
     bottom->addWidget(completion_, 1);
     layout->addLayout(bottom);
 
@@ -160,11 +164,51 @@ AssignListInputs AssignStepPane::inputs() const
     };
     in.exerciseShown = shown(InputKind::exercise);
     in.solutionShown = shown(InputKind::solution);
-    in.workbookImportBlocked = importUnavailableReason(project, s, InputKind::workbook);
-    in.scanImportBlocked = importUnavailableReason(project, s, InputKind::scan);
-    in.exerciseImportBlocked = importUnavailableReason(project, s, InputKind::exercise);
-    in.solutionImportBlocked = importUnavailableReason(project, s, InputKind::solution);
+    // The window's one gate of every import path.
+    const WindowMenus::ImportConditions gate{
+        AutomaticWork::importDialogAvailable(s),
+        actions_->callbacks().recognition ? actions_->callbacks().recognition().scope : std::nullopt};
+    in.workbookImportBlocked = WindowMenus::importUnavailableReason(gate, InputKind::workbook);
+    in.scanImportBlocked = WindowMenus::importUnavailableReason(gate, InputKind::scan);
+    in.exerciseImportBlocked = WindowMenus::importUnavailableReason(gate, InputKind::exercise);
+    in.solutionImportBlocked = WindowMenus::importUnavailableReason(gate, InputKind::solution);
+    in.studentsEditorBlocked = WindowMenus::assessmentEditorUnavailableReason(gate, ManualAssessmentEntryKind::students);
+    in.questionsEditorBlocked = WindowMenus::assessmentEditorUnavailableReason(gate, ManualAssessmentEntryKind::questions);
     return in;
+}
+
+void AssignStepPane::recognizeNames()
+{
+    if (!callbacks_.recognizeScans)
+        return;
+    RecognitionControls::DownloadOffer::Window window;
+    QPointer<AssignStepPane> self(this);
+    window.queued = [self]() -> std::optional<QUuid> {
+        return self ? self->state_().queuedQwenRecognition : std::nullopt;
+    };
+    window.setQueued = [self](std::optional<QUuid> token) {
+        if (self)
+            self->change([&](WindowState& s) { s.queuedQwenRecognition = token; });
+    };
+    window.recognitionRuns = [self] { return self && self->actions_->recognitionRunning(); };
+    window.reportFailure = [self](const QString& message) {
+        if (self)
+            self->change([&](WindowState& s) { s.failure = message; });
+    };
+    RecognitionControls::DownloadOffer offer(AssignModelOffer::storeServices(), std::move(window));
+    offer.run([self] {
+        if (self && self->callbacks_.recognizeScans)
+            self->callbacks_.recognizeScans(ScanRecognitionScope::names);
+    });
+}
+
+void AssignStepPane::openRecognitionMenu(QWidget* anchor)
+{
+    ActionMenuAnchor::Location location;
+    location.setView(anchor);
+    const auto position = location.position();
+    if (position && callbacks_.openRecognitionMenu)
+        callbacks_.openRecognitionMenu(ActionMenuPosition{position->top, position->trailing});
 }
 
 QList<ActionMenuItem> AssignStepPane::sortMenuItems() const
@@ -246,7 +290,11 @@ void AssignStepPane::refresh()
 
     const bool done = counts.total > 0 && counts.completed == counts.total;
     completion_->setVisible(done);
-    recognitionSlot_->setVisible(!done);
+    recognition_->setVisible(!done);
+    if (!done)
+        recognition_->display(RecognitionControls::row(project, WorkStep::assignment, ScanRecognitionScope::names,
+                                                       actions_->recognitionRunning(), {}),
+                              zv::accent(WorkStep::assignment));
 
     // A pending removal is confirmed once the event that asked for it is over.
     if ((s.fileToRemove || s.pageToRemove) && !confirming_) {

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace zv {
 class AssignListView;
+class AssignRecognitionRow;
 class SidebarClassHeading;
 class SidebarSearchField;
 
@@ -35,8 +36,8 @@ public:
     AssignListView* list() const { return list_; }
     SidebarSearchField* searchField() const { return search_; }
     QToolButton* sortButton() const { return sort_; }
-    // Where the window puts the recognition buttons while sets are still to be assigned.
-    QWidget* recognitionSlot() const { return recognitionSlot_; }
+    // The recognition buttons, shown while sets are still to be assigned.
+    AssignRecognitionRow* recognitionRow() const { return recognition_; }
     const AssignList& currentList() const { return *shown_; }
     // The sort menu's items.
     QList<ActionMenuItem> sortMenuItems() const;
@@ -45,6 +46,9 @@ public:
 
 private:
     AssignListInputs inputs() const;
+    // "Namen herkennen": the model download offer first, then the window's run.
+    void recognizeNames();
+    void openRecognitionMenu(QWidget* anchor);
     void change(const std::function<void(WindowState&)>& edit);
 
     ProjectWindowContext context_;
@@ -62,7 +66,7 @@ private:
     SidebarSearchField* search_;
     QToolButton* sort_;
     AssignListView* list_;
-    QWidget* recognitionSlot_;
+    AssignRecognitionRow* recognition_;
     QLabel* completion_;
 };
 

@@ -2,6 +2,7 @@
 // headings (synthetic drag events) and by the heading's menu, one undo step each, with the list
 // updated row by row.
 #include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/AssignStep/AssignRecognitionRow.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "tests/support/AssignStepFixtures.h"
 #include "tests/support/AssignStepHarness.h"
@@ -10,6 +11,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -146,4 +148,103 @@ TEST(AssignStepPane, ClicksSelectAndTheFilterSwitchesOffWhenDone)
     EXPECT_FALSE(h.pane->sortMenuItems().last().enabled);
     EXPECT_EQ(h.pane->sortMenuItems().last().help, QStringLiteral("Er zijn geen openstaande koppelingen."));
     EXPECT_TRUE(h.pane->findChild<QWidget*>("assign-completion")->isVisibleTo(h.pane.get()));
+}
+
+TEST(AssignStepPane, TheRecognitionRowFollowsTheProjectAndTheRun)
+{
+    AssignStepHarness h(classForAssigning(classFolder, 2));
+    h.pane->resize(320, 900);
+    h.pane->show();
+    AssignRecognitionRow* row = h.pane->recognitionRow();
+    ASSERT_TRUE(row->isVisibleTo(h.pane.get()));
+    EXPECT_EQ(row->mainButton()->text(), QStringLiteral("Namen herkennen"));
+    EXPECT_TRUE(row->mainButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(row->shown().tintOpacity, 0.7);
+    EXPECT_EQ(row->optionsButton()->accessibleName(), QStringLiteral("Herkenningsopties"));
+
+    // The button starts name recognition; the chevron opens the window's menu under itself.
+    QTest::mouseClick(row->mainButton(), Qt::LeftButton);
+    EXPECT_EQ(h.recognized, (QList<ScanRecognitionScope>{ScanRecognitionScope::names}));
+    QTest::mouseClick(row->optionsButton(), Qt::LeftButton);
+    ASSERT_EQ(h.recognitionMenus.size(), 1);
+    EXPECT_GE(h.recognitionMenus[0].top, 0);
+
+    // A recognition waiting for the model download drops a second one.
+    h.change([](WindowState& s) { s.queuedQwenRecognition = QUuid::createUuid(); });
+    QTest::mouseClick(row->mainButton(), Qt::LeftButton);
+    EXPECT_EQ(h.recognized.size(), 1);
+    h.change([](WindowState& s) { s.queuedQwenRecognition.reset(); });
+
+    // While a run is in progress the whole row waits, and so do the rows that change the project.
+    h.recognition.scope = ScanRecognitionScope::names;
+    h.recognition.progress = QStringLiteral("Pagina 1 van 48");
+    h.pane->refresh();
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_EQ(row->mainButton()->toolTip(), QStringLiteral("Wacht tot de herkenning klaar is."));
+    QTest::mouseClick(row->mainButton(), Qt::LeftButton);
+    QTest::mouseClick(row->optionsButton(), Qt::LeftButton);
+    EXPECT_EQ(h.recognized.size(), 1);
+    EXPECT_EQ(h.recognitionMenus.size(), 1);
+    AssignListView* list = h.pane->list();
+    const QList<AssignmentScanSet> sets = h.pane->currentList().sets;
+    const int heading = rowOf(list, AssignListKeys::set(sets[5].id));
+    EXPECT_FALSE(list->dragItem(heading));
+    for (const ActionMenuItem& i : list->menuItems(heading)) {
+        EXPECT_FALSE(i.enabled) << i.title.toStdString();
+        EXPECT_EQ(i.help, QStringLiteral("Wacht tot de herkenning klaar is."));
+    }
+    h.recognition = {};
+
+    // Without questions nothing can be recognised yet; the reason is the button's help.
+    Project bare = h.document.project();
+    bare.questions.clear();
+    MarkingDocument value = h.document.value();
+    value.project = bare;
+    h.document.write(value, QStringLiteral("test"));
+    EXPECT_FALSE(row->mainButton()->isEnabled());
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_EQ(row->mainButton()->toolTip(), QStringLiteral("Voeg eerst opgaven toe."));
+    EXPECT_DOUBLE_EQ(row->shown().tintOpacity, 0.1);
+}
+
+TEST(AssignStepPane, ImportAndEditorRowsFollowTheWindowsImportGate)
+{
+    AssignStepHarness h(classForAssigning(classFolder, 2));
+    h.pane->resize(320, 900);
+    h.pane->show();
+    const auto rowWithKey = [&](const QString& key) {
+        return h.pane->list()->listModel()->row(rowOf(h.pane->list(), key));
+    };
+    const QString workbook = QStringLiteral("import:%1").arg(int(InputKind::workbook));
+    const QString exercise = QStringLiteral("import:%1").arg(int(InputKind::exercise));
+    ASSERT_TRUE(rowWithKey(workbook));
+    ASSERT_TRUE(rowWithKey(exercise));
+    EXPECT_TRUE(rowWithKey(workbook)->enabled);
+    EXPECT_TRUE(rowWithKey(QStringLiteral("editor:students"))->enabled);
+
+    // A name run reads the scans and the class list, not the reference documents or the questions.
+    h.recognition.scope = ScanRecognitionScope::names;
+    h.recognition.progress = QStringLiteral("Pagina 1 van 48");
+    h.pane->refresh();
+    EXPECT_FALSE(rowWithKey(workbook)->enabled);
+    EXPECT_EQ(rowWithKey(workbook)->help, QStringLiteral("Wacht tot de herkenning klaar is voordat je bestanden importeert."));
+    EXPECT_TRUE(rowWithKey(exercise)->enabled);
+    EXPECT_FALSE(rowWithKey(QStringLiteral("editor:students"))->enabled);
+    EXPECT_EQ(rowWithKey(QStringLiteral("editor:students"))->help, QStringLiteral("Wacht tot de herkenning klaar is."));
+    EXPECT_TRUE(rowWithKey(QStringLiteral("editor:questions"))->enabled);
+    h.recognition = {};
+
+    // An open list sheet closes every import path until it is done.
+    h.change([](WindowState& s) { s.manualAssessmentEntry = ManualAssessmentEntryKind::questions; });
+    EXPECT_FALSE(rowWithKey(exercise)->enabled);
+    EXPECT_EQ(rowWithKey(exercise)->help, QStringLiteral("Rond de huidige invoer of import eerst af."));
+    EXPECT_FALSE(rowWithKey(QStringLiteral("editor:students"))->enabled);
+    AssignListView* list = h.pane->list();
+    const QModelIndex index = list->listModel()->index(rowOf(list, exercise));
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    EXPECT_TRUE(h.imports.isEmpty());
+    h.change([](WindowState& s) { s.manualAssessmentEntry.reset(); });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    EXPECT_EQ(h.imports, (QList<InputKind>{InputKind::exercise}));
 }

@@ -20,6 +20,8 @@ struct AssignStepHarness : WindowServices {
         callbacks.changeState = [this](const std::function<void(WindowState&)>& edit) { edit(state); };
         callbacks.recognition = [this] { return recognition; };
         callbacks.importFiles = [this](InputKind kind) { imports.append(kind); };
+        callbacks.recognizeScans = [this](ScanRecognitionScope scope) { recognized.append(scope); };
+        callbacks.openRecognitionMenu = [this](ActionMenuPosition at) { recognitionMenus.append(at); };
         pane = std::make_unique<AssignStepPane>(contextFor(document), [this]() -> const WindowState& { return state; },
                                                 callbacks, &window);
     }
@@ -41,6 +43,9 @@ struct AssignStepHarness : WindowServices {
     WindowState state;
     WindowLookups::RecognitionRun recognition;
     QList<InputKind> imports;
+    // The recognition runs asked for, and where the recognition menu was opened.
+    QList<ScanRecognitionScope> recognized;
+    QList<ActionMenuPosition> recognitionMenus;
     QObject window;
     std::unique_ptr<AssignStepPane> pane;
 };

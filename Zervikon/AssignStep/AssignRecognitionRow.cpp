@@ -1,0 +1,90 @@
+#include "Zervikon/AssignStep/AssignRecognitionRow.h"
+
+#include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Model/CollegeColors.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace zv {
+
+AssignRecognitionRow::AssignRecognitionRow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("assign-recognition-row"));
+    setFixedHeight(int(RecognitionControls::sidebarActionHeight));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    main_ = new QToolButton(this);
+    main_->setObjectName(QStringLiteral("assign-recognize-names"));
+    main_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    main_->setAutoRaise(true);
+    main_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    main_->setFocusPolicy(Qt::TabFocus);
+    divider_ = new QFrame(this);
+    divider_->setFrameShape(QFrame::VLine);
+    divider_->setFrameShadow(QFrame::Plain);
+    divider_->setFixedSize(1, 22);
+    options_ = new QToolButton(this);
+    options_->setObjectName(QStringLiteral("assign-recognition-options"));
+    options_->setAutoRaise(true);
+    options_->setAccessibleName(QStringLiteral("Herkenningsopties"));
+    options_->setFixedSize(40, int(RecognitionControls::sidebarActionHeight));
+    options_->setFocusPolicy(Qt::TabFocus);
+    row->addWidget(main_, 1);
+    row->addWidget(divider_, 0, Qt::AlignVCenter);
+    row->addWidget(options_);
+
+    connect(main_, &QToolButton::clicked, this, [this] {
+        if (row_.available && row_.interactive && onRecognize)
+            onRecognize();
+    });
+    connect(options_, &QToolButton::clicked, this, [this] {
+        if (row_.interactive && onOptions)
+            onOptions(options_);
+    });
+    display(row_, QColor(Qt::gray));
+}
+
+void AssignRecognitionRow::display(const RecognitionControls::Row& row, const QColor& accent)
+{
+    row_ = row;
+    accent_ = accent;
+    const QColor ink = row.available ? CollegeColors::activeControlInk() : palette().color(QPalette::WindowText);
+    main_->setText(row.title);
+    main_->setAccessibleName(row.title);
+    main_->setIcon(Symbols::icon(QStringLiteral("sparkles"), ink));
+    main_->setEnabled(row.available);
+    // A disabled button still shows why.
+    main_->setToolTip(row.reason.value_or(QString()));
+    options_->setIcon(Symbols::icon(QStringLiteral("chevron.down"), ink));
+    options_->setToolTip(QStringLiteral("Herkenningsopties"));
+    const QString style = QStringLiteral("QToolButton { color: %1; background: transparent; border: none; "
+                                         "font-weight: 600; padding: 0 8px; }")
+                              .arg(ink.name());
+    main_->setStyleSheet(style);
+    options_->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    QPalette lines = divider_->palette();
+    QColor line = ink;
+    line.setAlphaF(0.45);
+    lines.setColor(QPalette::WindowText, line);
+    divider_->setPalette(lines);
+    setEnabled(row.interactive);
+    update();
+}
+
+void AssignRecognitionRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = accent_;
+    fill.setAlphaF(row_.tintOpacity);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(shape, fill);
+}
+
+} // namespace zv
