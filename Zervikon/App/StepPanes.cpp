@@ -8,7 +8,6 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/LinkStepMount.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
-#include "Zervikon/MainWindow/RecognitionRow.h"
 #include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
@@ -93,7 +92,14 @@ public:
             run.progress = controller->recognition().progress();
             return run;
         };
-        callbacks.recognizeScans = [controller](ScanRecognitionScope scope) { controller->recognizeScans({}, scope, false); };
+        // A run the teacher starts goes through the local model's download offer first.
+        callbacks.recognizeScans = [controller](ScanRecognitionScope scope) {
+            QPointer<ProjectWindowController> window(controller);
+            controller->withQwenDownloadOffer([window, scope] {
+                if (window)
+                    window->recognizeScans({}, scope, false);
+            });
+        };
         callbacks.openRecognitionMenu = [controller](ActionMenuPosition at) {
             controller->openActionMenu({AssignmentActionMenu::Kind::recognition, at, {}});
         };
@@ -113,8 +119,6 @@ public:
         pane_ = new AssignStepPane(context, host.state, std::move(callbacks), parent ? parent->window() : nullptr, this);
         pane_->setObjectName(QStringLiteral("assign-step-pane"));
         pane_->setFixedWidth(300);
-        recognition_ = new RecognitionRow(host.controller, ScanRecognitionScope::names, pane_->recognitionSlot());
-        pane_->recognitionSlot()->layout()->addWidget(recognition_);
         row->addWidget(pane_);
         line_ = verticalLine(this);
         row->addWidget(line_);
@@ -131,7 +135,6 @@ public:
         pane_->setVisible(s.sidebarVisible);
         line_->setVisible(s.sidebarVisible);
         pane_->refresh();
-        recognition_->refresh();
         const Project& project = context_.document.project();
         ScanCanvas c;
         c.pages = WindowLookups::orderedScanPages(project);
@@ -154,7 +157,6 @@ private:
     StepPaneHost host_;
     std::unique_ptr<WindowWorkflow> workflow_;
     AssignStepPane* pane_;
-    RecognitionRow* recognition_;
     QFrame* line_;
     ScanScrollView* canvas_;
     ScanPageSizeCache sizes_;

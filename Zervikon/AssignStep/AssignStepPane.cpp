@@ -1,7 +1,6 @@
 #include "Zervikon/AssignStep/AssignStepPane.h"
 
 #include "Zervikon/AssignStep/AssignListView.h"
-#include "Zervikon/AssignStep/AssignModelOffer.h"
 #include "Zervikon/AssignStep/AssignRecognitionRow.h"
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
@@ -179,27 +178,9 @@ AssignListInputs AssignStepPane::inputs() const
 
 void AssignStepPane::recognizeNames()
 {
-    if (!callbacks_.recognizeScans)
-        return;
-    RecognitionControls::DownloadOffer::Window window;
-    QPointer<AssignStepPane> self(this);
-    window.queued = [self]() -> std::optional<QUuid> {
-        return self ? self->state_().queuedQwenRecognition : std::nullopt;
-    };
-    window.setQueued = [self](std::optional<QUuid> token) {
-        if (self)
-            self->change([&](WindowState& s) { s.queuedQwenRecognition = token; });
-    };
-    window.recognitionRuns = [self] { return self && self->actions_->recognitionRunning(); };
-    window.reportFailure = [self](const QString& message) {
-        if (self)
-            self->change([&](WindowState& s) { s.failure = message; });
-    };
-    RecognitionControls::DownloadOffer offer(AssignModelOffer::storeServices(), std::move(window));
-    offer.run([self] {
-        if (self && self->callbacks_.recognizeScans)
-            self->callbacks_.recognizeScans(ScanRecognitionScope::names);
-    });
+    // The window puts the run behind the local model's download offer.
+    if (callbacks_.recognizeScans)
+        callbacks_.recognizeScans(ScanRecognitionScope::names);
 }
 
 void AssignStepPane::openRecognitionMenu(QWidget* anchor)

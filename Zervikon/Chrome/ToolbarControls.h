@@ -5,12 +5,13 @@
 #include "Zervikon/Chrome/ToolbarControlMetrics.h"
 
 #include <QAbstractButton>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-class QMenu;
+
 
 namespace zv {
 
@@ -85,7 +86,7 @@ class CircularToolbarMenu : public CircularToolbarButton {
 public:
     CircularToolbarMenu(const QString& title, const QString& symbol, QWidget* parent = nullptr);
     void setItems(const QList<ToolbarMenuItem>& items, const QColor& tint);
-    bool isPresented() const { return menu_ != nullptr; }
+    bool isPresented() const { return !menu_.isNull(); }
     QMenu* menu() const { return menu_; }
 
 private:

@@ -3,7 +3,7 @@
 // for a running recognition, in light and dark appearance. Runs only on the xcb platform.
 #include "Zervikon/App/ProjectWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
-#include "Zervikon/MainWindow/RecognitionRow.h"
+#include "Zervikon/AssignStep/AssignRecognitionRow.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/ClassProject.h"
@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QThreadPool>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -45,9 +46,9 @@ TEST(XvfbScreenshot, RecognitionRowOfTheAssignStep)
         ContentView& content = *window.content();
         auto service = std::make_shared<GatedLocalWork>();
         content.controller().setLocalWorkService(service);
-        auto* row = window.findChild<RecognitionRow*>("recognition-row");
+        auto* row = window.findChild<AssignRecognitionRow*>();
         ASSERT_TRUE(row && row->isVisible());
-        QWidget* foot = row->parentWidget()->parentWidget();
+        QWidget* foot = row->parentWidget();
         const QString suffix = dark ? "-dark.png" : "-light.png";
         EXPECT_TRUE(foot->grab().save(screenshotFolder() + "/recognition-row-ready" + suffix));
         row->mainButton()->click();
