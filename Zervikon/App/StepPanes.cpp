@@ -142,6 +142,9 @@ public:
         callbacks.canDuplicateComment = [this] {
             return workflow_->run([](WorkflowActions& a) { return a.canDuplicateCorrectionComment(); });
         };
+        callbacks.resetCorrections = [this](const GradingCorrectionReset& scope) {
+            workflow_->run([&](WorkflowActions& a) { a.resetSidebarCorrections(scope); });
+        };
         callbacks.views = [this]() -> const PDFViewMap& {
             views_ = host_.controller.storedViews();
             return views_;
@@ -190,6 +193,7 @@ public:
             if (pane)
                 pane->actions().removeMark(id);
         };
+        c.assignmentDrop = pane_->actions().canvasDrop();
         canvas_->update(c);
         // The canvas draws every mark it is given.
         for (const ErrorMark& m : c.marks)

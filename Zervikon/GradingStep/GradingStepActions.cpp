@@ -3,6 +3,7 @@
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Cloud/CloudBatchProposalCommands.h"
 #include "Zervikon/Grading/GradingMarks.h"
+#include "Zervikon/LinkStep/ScanAssignmentDrop.h"
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -353,6 +354,44 @@ void GradingStepActions::switchGradingMethod(GradingMethod method)
         return;
     animateGradingScore(GradingScoreEffect{GradingScoreEffect::WhitePulse{}}, student->id, question->id);
     write(changed, GradingStepTexts::switchMethod, true);
+}
+
+bool GradingStepActions::dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point)
+{
+    const Project& current = project();
+    const WindowState& state = state_();
+    if (!WindowLookups::marking(state) || item.kind != AssignmentDragItem::Kind::studentQuestion ||
+        !AssignmentLinkDrag::belongsTo(item, current))
+        return false;
+    QList<QRectF> boxes;
+    if (const auto analysis = current.ocr.constFind(page); analysis != current.ocr.constEnd() && analysis->boxes)
+        for (const PDFTextBox& box : *analysis->boxes)
+            boxes.append(box.bounds);
+    const std::optional<QRectF> rect = ScanAssignment::region(current, state, item, page, point, boxes);
+    if (!rect)
+        return false;
+    const std::optional<ScanAssignment::Applied> applied =
+        ScanAssignment::apply(current, state, item, AssignmentDropPlacement<PageRef>(page, {{page, *rect}}), false);
+    if (!applied)
+        return false;
+    write(applied->project, GradingStepTexts::linkQuestion);
+    update_([&](WindowState& s) {
+        s.studentID = applied->studentID;
+        if (applied->questionNumber)
+            s.questionNumber = applied->questionNumber;
+    });
+    sounds_.play(GradingSound::markPlaced);
+    return true;
+}
+
+ScanCanvasDrop GradingStepActions::canvasDrop()
+{
+    return ScanCanvasDrop{
+        [this](const AssignmentDragItem& item) {
+            return item.kind == AssignmentDragItem::Kind::studentQuestion &&
+                   AssignmentLinkDrag::belongsTo(item, project());
+        },
+        [this](const AssignmentDragItem& item, PageRef page, QPointF point) { return dropOnScan(item, page, point); }};
 }
 
 GradingMethodActions GradingStepActions::methodActions()

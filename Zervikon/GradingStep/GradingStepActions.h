@@ -3,6 +3,7 @@
 // starting the badge's animations, resolving proposals and second corrections, and the cloud
 // entry points. Each edit writes one changed copy of the project through the document (one undo
 // step); a refused edit writes nothing. State changes go through the window's updater.
+#include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include "Zervikon/Grading/GradingMethodCommands.h"
 #include "Zervikon/GradingStep/GradingHeader.h"
 #include "Zervikon/GradingStep/GradingSound.h"
@@ -10,6 +11,7 @@
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
+#include "Zervikon/ScanCanvas/ScanCanvas.h"
 #include "Zervikon/Settings/ActionMenuItem.h"
 
 #include <QPointF>
@@ -27,6 +29,7 @@ namespace GradingStepTexts {
 inline const QString placeMark = QStringLiteral("Markering plaatsen");
 inline const QString removeMark = QStringLiteral("Markering verwijderen");
 inline const QString switchMethod = QStringLiteral("Zervikmethode wijzigen");
+inline const QString linkQuestion = QStringLiteral("Opgave koppelen");
 inline const QString applyProposals = QStringLiteral("Zervikvoorstellen overnemen");
 inline const QString resolveProposal = QStringLiteral("Zervikvoorstel verwerken");
 inline const QString resolveReview = QStringLiteral("Tweede correctie verwerken");
@@ -123,6 +126,12 @@ public:
     std::optional<QUuid> placeMark(const PageRef& page, QPointF point);
     bool removeMark(const QUuid& markID);
     void switchGradingMethod(GradingMethod method);
+    // A sidebar row's question released on a scan page at a unit point: the question's region
+    // gains the dropped frame, the answer is selected and the placement sounds. False when the
+    // drop is refused (another student's question, a page of another student).
+    bool dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point);
+    // The scan canvas's drop target for the sidebar's drags.
+    ScanCanvasDrop canvasDrop();
     // The Edit menu's method items while the grading step is shown.
     GradingMethodActions methodActions();
 
