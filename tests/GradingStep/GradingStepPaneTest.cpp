@@ -175,8 +175,8 @@ TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
             list->scrollToBottom();
         const auto [row, header] = selectByState(c.student, c.question);
         ASSERT_GE(header, 0) << c.name;
-        EXPECT_TRUE(inView(list, row)) << c.name;
-        EXPECT_TRUE(inView(list, header)) << c.name;
+        EXPECT_TRUE(GradingStepPaneTest::inView(list, row)) << c.name;
+        EXPECT_TRUE(GradingStepPaneTest::inView(list, header)) << c.name;
     }
     // A redraw without a new selection leaves the teacher's scrolling alone.
     list->scrollToBottom();
