@@ -1,5 +1,6 @@
 #include "Zervikon/GradingStep/GradingStepActions.h"
 
+#include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Cloud/CloudBatchProposalCommands.h"
 #include "Zervikon/Grading/GradingMarks.h"
@@ -261,8 +262,16 @@ QList<ActionMenuItem> automaticGradingMenuItems(const GradingStep::AutomaticGrad
 }
 
 GradingStepActions::GradingStepActions(const ProjectWindowContext& context, StateProvider state, StateUpdater update)
-    : context_(context), state_(std::move(state)), update_(std::move(update)), sounds_(context.sounds, context.preferences)
+    : context_(context), state_(std::move(state)), update_(std::move(update)), sounds_(context.sounds, context.preferences),
+      dragSession_(std::make_unique<AssignmentDragSession>())
 {
+}
+
+GradingStepActions::~GradingStepActions() = default;
+
+void GradingStepActions::startDrag(const AssignmentDragItem& item, const QString& title, QObject* source)
+{
+    dragSession_->start(item, title, source);
 }
 
 const Project& GradingStepActions::project() const { return context_.document.project(); }

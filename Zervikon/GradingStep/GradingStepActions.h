@@ -18,9 +18,13 @@
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QObject;
+
 namespace zv {
+class AssignmentDragSession;
 
 enum class CloudAssessmentMode { linking, grading, secondCorrector };
 QString cloudAssessmentModeTitle(CloudAssessmentMode mode);
@@ -117,6 +121,7 @@ public:
     using StateUpdater = std::function<void(const std::function<void(WindowState&)>&)>;
 
     GradingStepActions(const ProjectWindowContext& context, StateProvider state, StateUpdater update);
+    ~GradingStepActions();
 
     GradingSounds& sounds() { return sounds_; }
     const Project& project() const;
@@ -132,6 +137,10 @@ public:
     bool dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point);
     // The scan canvas's drop target for the sidebar's drags.
     ScanCanvasDrop canvasDrop();
+    // The step's drag session: sidebar rows drag their answers onto the scan pages through it.
+    AssignmentDragSession& dragSession() { return *dragSession_; }
+    // Runs a drag of a sidebar row to its end; ignored while one runs.
+    void startDrag(const AssignmentDragItem& item, const QString& title, QObject* source);
     // The Edit menu's method items while the grading step is shown.
     GradingMethodActions methodActions();
 
@@ -166,6 +175,7 @@ private:
     GradingSounds sounds_;
     std::optional<GradingBadgeSnapshot> lastSnapshot_;
     std::optional<CloudAssessmentMode> cloudSelection_;
+    std::unique_ptr<AssignmentDragSession> dragSession_;
     bool writingAnimated_ = false;
 };
 

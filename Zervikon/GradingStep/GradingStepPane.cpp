@@ -1,6 +1,5 @@
 #include "Zervikon/GradingStep/GradingStepPane.h"
 
-#include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Model/WorkStep.h"
@@ -645,7 +644,6 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
         if (callbacks_.updateState)
             callbacks_.updateState(f);
     });
-    session_ = std::make_unique<AssignmentDragSession>();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -865,7 +863,7 @@ void GradingStepPane::startDrag(int row)
     const auto item = dragItem(row);
     if (!item)
         return;
-    session_->start(item->first, item->second, sidebar_->list());
+    actions_->startDrag(item->first, item->second, sidebar_->list());
 }
 
 void GradingStepPane::showResetChoices(int row, QPoint global)

@@ -25,7 +25,6 @@ class QVBoxLayout;
 
 namespace zv {
 
-class AssignmentDragSession;
 class NativeActionMenu;
 class SidebarSearchField;
 class ToolbarModePicker;
@@ -200,7 +199,7 @@ public:
     GradingStepActions& actions() { return *actions_; }
     GradingSidebarModel& sidebarModel() { return model_; }
     // The step's drag session: sidebar rows drag their answers onto the scan pages through it.
-    AssignmentDragSession& dragSession() { return *session_; }
+    AssignmentDragSession& dragSession() { return actions_->dragSession(); }
     // What dragging a row carries, with its drag title; none for a row that is not draggable.
     std::optional<std::pair<AssignmentDragItem, QString>> dragItem(int row) const;
     GradingSidebarPane* sidebar() const { return sidebar_; }
@@ -220,7 +219,6 @@ private:
     StateProvider state_;
     GradingStepCallbacks callbacks_;
     std::unique_ptr<GradingStepActions> actions_;
-    std::unique_ptr<AssignmentDragSession> session_;
     GradingSidebarModel model_;
     GradingSidebarPane* sidebar_;
     GradingHeaderView* header_;
