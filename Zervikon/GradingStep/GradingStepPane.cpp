@@ -734,11 +734,12 @@ void GradingStepPane::refresh()
     model_.update(inputs);
     sidebar_->search()->setQuery(state.gradingSearch);
     // The selected answer is brought into view, with its section header, when the selection
-    // changes or the grouping is switched; not on every redraw.
+    // changes or the rows are laid out anew; not on every redraw. A new grouping starts at the top.
     const auto visible = GradingSidebarRows::visibleSelection(inputs.content);
-    if (revealedGrouping_ != state.horizontal)
+    const bool regrouped = revealedGrouping_ != state.horizontal;
+    if (regrouped)
         sidebar_->list()->scrollToTop();
-    if (visible && (visible != revealed_ || revealedGrouping_ != state.horizontal)) {
+    if (visible && (visible != revealed_ || regrouped || model_.lastUpdate().reset)) {
         const int row = model_.indexOf(visible->studentID, visible->questionNumber);
         if (row >= 0)
             sidebar_->list()->reveal(row, model_.headerOf(row));
