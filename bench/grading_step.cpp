@@ -28,7 +28,8 @@ GradingSidebarModel::Inputs sidebarInputs(const Project& project, const WindowSt
     in.content.horizontal = state.horizontal;
     in.content.studentID = state.studentID;
     in.content.questionNumber = state.questionNumber;
-    in.printRange = state.a4PrintRange;
+    // As the grading step passes them: rows draggable, no print range.
+    in.dragging = true;
     return in;
 }
 

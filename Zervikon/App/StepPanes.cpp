@@ -183,6 +183,14 @@ public:
         callbacks.canDuplicateComment = [this] {
             return workflow_->run([](WorkflowActions& a) { return a.canDuplicateCorrectionComment(); });
         };
+        callbacks.resetCorrections = [this](const GradingCorrectionReset& scope) {
+            workflow_->run([&](WorkflowActions& a) { a.resetSidebarCorrections(scope); });
+        };
+        // The score menu's fit items: one fit of the scan per request.
+        callbacks.fitScan = [this](bool wholePage) {
+            fitRequest_ = PDFPageFitRequest(wholePage ? PDFPageFitRequest::Mode::page : PDFPageFitRequest::Mode::width);
+            refresh();
+        };
         callbacks.views = [this]() -> const PDFViewMap& {
             views_ = host_.controller.storedViews();
             return views_;
@@ -231,6 +239,8 @@ public:
             if (pane)
                 pane->actions().removeMark(id);
         };
+        c.assignmentDrop = pane_->actions().canvasDrop();
+        c.pageFitRequest = fitRequest_;
         canvas_->update(c);
         // The canvas draws every mark it is given.
         for (const ErrorMark& m : c.marks)
@@ -247,6 +257,7 @@ private:
     PDFViewMap views_;
     PageRef shownFirst_;
     QUuid navigation_;
+    std::optional<PDFPageFitRequest> fitRequest_;
 };
 
 // The analysis step: the statistics page beside the general-comment list, or the document and

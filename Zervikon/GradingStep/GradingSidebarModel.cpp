@@ -1,5 +1,6 @@
 #include "Zervikon/GradingStep/GradingSidebarModel.h"
 
+#include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,16 @@ GradingSidebarRow emptyRow(const QString& text)
 
 } // namespace
 
+std::optional<QUuid> dragStudent(const GradingSidebarContent& content, bool dragging)
+{
+    if (!dragging || !content.horizontal || !content.studentID)
+        return std::nullopt;
+    for (const Student& s : content.students)
+        if (s.id == *content.studentID)
+            return s.pages.isEmpty() ? std::nullopt : std::optional(s.id);
+    return std::nullopt;
+}
+
 QList<GradingSidebarRow> build(const GradingSidebarContent& content, bool showsSectionCompletion,
                                const SidebarRangeSelection<GradingSidebarSelection>* printRange, bool dragging)
 {
@@ -56,7 +67,8 @@ QList<GradingSidebarRow> build(const GradingSidebarContent& content, bool showsS
     rows.reserve(content.students.size() * content.questions.size() + content.students.size() +
                  content.questions.size());
 
-    const auto answer = [&](const Student& s, const Question& q, const QString& title, qint64 rank) {
+    const auto answer = [&](const Student& s, const Question& q, const QString& title, const QString& questionTitle,
+                            qint64 rank) {
         GradingSidebarRow row;
         row.kind = GradingSidebarRow::Kind::answer;
         row.student = s.id;
@@ -67,12 +79,17 @@ QList<GradingSidebarRow> build(const GradingSidebarContent& content, bool showsS
         row.selected = content.studentID == s.id && content.questionNumber == q.number;
         row.printMarked = explicitRange && printRange->selected.contains(GradingSidebarSelection{s.id, q.number});
         row.draggable = dragging && !s.pages.isEmpty();
+        if (row.draggable) {
+            row.dragStudent = s.id;
+            row.dragTitle = questionTitle;
+        }
         row.rank = rank;
         return row;
     };
 
     const qint64 width = content.horizontal ? content.students.size() + 1 : content.questions.size() + 1;
     if (content.horizontal) {
+        const std::optional<QUuid> headerDrag = dragStudent(content, dragging);
         for (qsizetype qi = 0; qi < content.questions.size(); ++qi) {
             const Question& q = content.questions[qi];
             const QString title = q.displayLabel();
@@ -87,10 +104,15 @@ QList<GradingSidebarRow> build(const GradingSidebarContent& content, bool showsS
                     header.question = q.number;
                     header.title = title;
                     header.complete = showsSectionCompletion && questionComplete(q, content.students);
+                    if (headerDrag) {
+                        header.draggable = true;
+                        header.dragStudent = headerDrag;
+                        header.dragTitle = title;
+                    }
                     header.rank = qi * width;
                     rows.append(header);
                 }
-                rows.append(answer(s, q, s.name, qi * width + si + 1));
+                rows.append(answer(s, q, s.name, title, qi * width + si + 1));
             }
         }
     } else {
@@ -114,7 +136,7 @@ QList<GradingSidebarRow> build(const GradingSidebarContent& content, bool showsS
                     header.rank = si * width;
                     rows.append(header);
                 }
-                rows.append(answer(s, q, titles[qi], si * width + qi + 1));
+                rows.append(answer(s, q, titles[qi], titles[qi], si * width + qi + 1));
             }
         }
     }
@@ -224,6 +246,14 @@ int GradingSidebarModel::indexOf(const QUuid& student, const QString& question) 
     return -1;
 }
 
+int GradingSidebarModel::headerOf(int row) const
+{
+    for (int i = std::min(row, int(rows_.size()) - 1); i >= 0; --i)
+        if (rows_[i].kind == GradingSidebarRow::Kind::header)
+            return i;
+    return -1;
+}
+
 int GradingSidebarModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 QVariant GradingSidebarModel::data(const QModelIndex& index, int role) const
@@ -250,6 +280,12 @@ QVariant GradingSidebarModel::data(const QModelIndex& index, int role) const
         return row.selected;
     case completeRole:
         return row.complete;
+    case draggableRole:
+        return row.draggable;
+    case Qt::ToolTipRole:
+        return row.draggable && row.question
+                   ? QVariant(AssignmentDragItem::studentQuestion(*row.dragStudent, *row.question).helpText())
+                   : QVariant();
     default:
         return {};
     }
@@ -260,9 +296,10 @@ Qt::ItemFlags GradingSidebarModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     const GradingSidebarRow& row = rows_[index.row()];
+    const Qt::ItemFlags drag = row.draggable ? Qt::ItemIsDragEnabled : Qt::NoItemFlags;
     if (row.kind == GradingSidebarRow::Kind::answer)
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (row.draggable ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
-    return Qt::ItemIsEnabled;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | drag;
+    return Qt::ItemIsEnabled | drag;
 }
 
 } // namespace zv

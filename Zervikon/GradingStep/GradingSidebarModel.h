@@ -27,6 +27,9 @@ struct GradingSidebarRow {
     bool selected = false;
     bool printMarked = false;
     bool draggable = false;
+    // A draggable row's item is this student's answer to `question`, under this drag title.
+    std::optional<QUuid> dragStudent;
+    QString dragTitle;
     // Position in the unfiltered layout, for ordering rows across updates.
     qint64 rank = -1;
 
@@ -47,7 +50,10 @@ QString scoreText(const Student& student, const Question& question);
 bool questionComplete(const Question& question, const QList<Student>& students);
 bool studentComplete(const Student& student, const QList<Question>& questions);
 
-// Every row of the sidebar in display order.
+// The student whose answers the question headers drag in horizontal grading: the selected one,
+// when listed and with scan pages; none without dragging.
+std::optional<QUuid> dragStudent(const GradingSidebarContent& content, bool dragging);
+// Every row of the sidebar in display order. `dragging`: a drag session is given.
 QList<GradingSidebarRow> build(const GradingSidebarContent& content, bool showsSectionCompletion,
                                const SidebarRangeSelection<GradingSidebarSelection>* printRange, bool dragging);
 // The answer the sidebar reveals: the selection when its row passes the filter.
@@ -56,7 +62,7 @@ std::optional<GradingSidebarSelection> visibleSelection(const GradingSidebarCont
 
 class GradingSidebarModel final : public QAbstractListModel {
 public:
-    enum Role { kindRole = Qt::UserRole + 1, studentRole, questionRole, scoreRole, selectedRole, completeRole };
+    enum Role { kindRole = Qt::UserRole + 1, studentRole, questionRole, scoreRole, selectedRole, completeRole, draggableRole };
 
     explicit GradingSidebarModel(QObject* parent = nullptr);
 
@@ -82,6 +88,8 @@ public:
     const GradingSidebarRow& row(int index) const { return rows_[index]; }
     // The row of an answer; -1 when it is not listed.
     int indexOf(const QUuid& student, const QString& question) const;
+    // The section header above a row (the row itself for a header); -1 for none.
+    int headerOf(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

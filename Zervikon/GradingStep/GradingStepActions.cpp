@@ -1,8 +1,10 @@
 #include "Zervikon/GradingStep/GradingStepActions.h"
 
+#include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Cloud/CloudBatchProposalCommands.h"
 #include "Zervikon/Grading/GradingMarks.h"
+#include "Zervikon/LinkStep/ScanAssignmentDrop.h"
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -260,8 +262,16 @@ QList<ActionMenuItem> automaticGradingMenuItems(const GradingStep::AutomaticGrad
 }
 
 GradingStepActions::GradingStepActions(const ProjectWindowContext& context, StateProvider state, StateUpdater update)
-    : context_(context), state_(std::move(state)), update_(std::move(update)), sounds_(context.sounds, context.preferences)
+    : context_(context), state_(std::move(state)), update_(std::move(update)), sounds_(context.sounds, context.preferences),
+      dragSession_(std::make_unique<AssignmentDragSession>())
 {
+}
+
+GradingStepActions::~GradingStepActions() = default;
+
+void GradingStepActions::startDrag(const AssignmentDragItem& item, const QString& title, QObject* source)
+{
+    dragSession_->start(item, title, source);
 }
 
 const Project& GradingStepActions::project() const { return context_.document.project(); }
@@ -353,6 +363,44 @@ void GradingStepActions::switchGradingMethod(GradingMethod method)
         return;
     animateGradingScore(GradingScoreEffect{GradingScoreEffect::WhitePulse{}}, student->id, question->id);
     write(changed, GradingStepTexts::switchMethod, true);
+}
+
+bool GradingStepActions::dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point)
+{
+    const Project& current = project();
+    const WindowState& state = state_();
+    if (!WindowLookups::marking(state) || item.kind != AssignmentDragItem::Kind::studentQuestion ||
+        !AssignmentLinkDrag::belongsTo(item, current))
+        return false;
+    QList<QRectF> boxes;
+    if (const auto analysis = current.ocr.constFind(page); analysis != current.ocr.constEnd() && analysis->boxes)
+        for (const PDFTextBox& box : *analysis->boxes)
+            boxes.append(box.bounds);
+    const std::optional<QRectF> rect = ScanAssignment::region(current, state, item, page, point, boxes);
+    if (!rect)
+        return false;
+    const std::optional<ScanAssignment::Applied> applied =
+        ScanAssignment::apply(current, state, item, AssignmentDropPlacement<PageRef>(page, {{page, *rect}}), false);
+    if (!applied)
+        return false;
+    write(applied->project, GradingStepTexts::linkQuestion);
+    update_([&](WindowState& s) {
+        s.studentID = applied->studentID;
+        if (applied->questionNumber)
+            s.questionNumber = applied->questionNumber;
+    });
+    sounds_.play(GradingSound::markPlaced);
+    return true;
+}
+
+ScanCanvasDrop GradingStepActions::canvasDrop()
+{
+    return ScanCanvasDrop{
+        [this](const AssignmentDragItem& item) {
+            return item.kind == AssignmentDragItem::Kind::studentQuestion &&
+                   AssignmentLinkDrag::belongsTo(item, project());
+        },
+        [this](const AssignmentDragItem& item, PageRef page, QPointF point) { return dropOnScan(item, page, point); }};
 }
 
 GradingMethodActions GradingStepActions::methodActions()

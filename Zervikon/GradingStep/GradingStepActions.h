@@ -3,6 +3,7 @@
 // starting the badge's animations, resolving proposals and second corrections, and the cloud
 // entry points. Each edit writes one changed copy of the project through the document (one undo
 // step); a refused edit writes nothing. State changes go through the window's updater.
+#include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include "Zervikon/Grading/GradingMethodCommands.h"
 #include "Zervikon/GradingStep/GradingHeader.h"
 #include "Zervikon/GradingStep/GradingSound.h"
@@ -10,15 +11,20 @@
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
+#include "Zervikon/ScanCanvas/ScanCanvas.h"
 #include "Zervikon/Settings/ActionMenuItem.h"
 
 #include <QPointF>
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QObject;
+
 namespace zv {
+class AssignmentDragSession;
 
 enum class CloudAssessmentMode { linking, grading, secondCorrector };
 QString cloudAssessmentModeTitle(CloudAssessmentMode mode);
@@ -27,6 +33,7 @@ namespace GradingStepTexts {
 inline const QString placeMark = QStringLiteral("Markering plaatsen");
 inline const QString removeMark = QStringLiteral("Markering verwijderen");
 inline const QString switchMethod = QStringLiteral("Zervikmethode wijzigen");
+inline const QString linkQuestion = QStringLiteral("Opgave koppelen");
 inline const QString applyProposals = QStringLiteral("Zervikvoorstellen overnemen");
 inline const QString resolveProposal = QStringLiteral("Zervikvoorstel verwerken");
 inline const QString resolveReview = QStringLiteral("Tweede correctie verwerken");
@@ -114,6 +121,7 @@ public:
     using StateUpdater = std::function<void(const std::function<void(WindowState&)>&)>;
 
     GradingStepActions(const ProjectWindowContext& context, StateProvider state, StateUpdater update);
+    ~GradingStepActions();
 
     GradingSounds& sounds() { return sounds_; }
     const Project& project() const;
@@ -123,6 +131,16 @@ public:
     std::optional<QUuid> placeMark(const PageRef& page, QPointF point);
     bool removeMark(const QUuid& markID);
     void switchGradingMethod(GradingMethod method);
+    // A sidebar row's question released on a scan page at a unit point: the question's region
+    // gains the dropped frame, the answer is selected and the placement sounds. False when the
+    // drop is refused (another student's question, a page of another student).
+    bool dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point);
+    // The scan canvas's drop target for the sidebar's drags.
+    ScanCanvasDrop canvasDrop();
+    // The step's drag session: sidebar rows drag their answers onto the scan pages through it.
+    AssignmentDragSession& dragSession() { return *dragSession_; }
+    // Runs a drag of a sidebar row to its end; ignored while one runs.
+    void startDrag(const AssignmentDragItem& item, const QString& title, QObject* source);
     // The Edit menu's method items while the grading step is shown.
     GradingMethodActions methodActions();
 
@@ -157,6 +175,7 @@ private:
     GradingSounds sounds_;
     std::optional<GradingBadgeSnapshot> lastSnapshot_;
     std::optional<CloudAssessmentMode> cloudSelection_;
+    std::unique_ptr<AssignmentDragSession> dragSession_;
     bool writingAnimated_ = false;
 };
 

@@ -16,10 +16,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace zv {
 
@@ -155,9 +157,47 @@ GradingSidebarList::GradingSidebarList(QWidget* parent) : QListView(parent)
 void GradingSidebarList::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid() && clicked)
+    pressedRow_.reset();
+    dragging_ = false;
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        // Control-click stands for a right click.
+        if (index.isValid() && contextClicked)
+            contextClicked(index.row(), event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        pressedRow_ = index.row();
+        pressedAt_ = event->position().toPoint();
+    }
+    event->accept();
+}
+
+void GradingSidebarList::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressedRow_ || dragging_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - pressedAt_).manhattanLength() < dragDistance)
+        return;
+    const QModelIndex index = model() ? model()->index(*pressedRow_, 0) : QModelIndex();
+    if (!index.isValid() || !(index.flags() & Qt::ItemIsDragEnabled))
+        return;
+    dragging_ = true;
+    const int row = *pressedRow_;
+    pressedRow_.reset();
+    if (dragStarted)
+        dragStarted(row);
+}
+
+void GradingSidebarList::mouseReleaseEvent(QMouseEvent* event)
+{
+    const std::optional<int> pressed = std::exchange(pressedRow_, std::nullopt);
+    const bool dragged = std::exchange(dragging_, false);
+    if (event->button() != Qt::LeftButton || dragged || !pressed)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index.row() == *pressed && clicked)
         clicked(index.row());
-    QListView::mousePressEvent(event);
 }
 
 void GradingSidebarList::contextMenuEvent(QContextMenuEvent* event)
@@ -165,6 +205,46 @@ void GradingSidebarList::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid() && contextClicked)
         contextClicked(index.row(), event->globalPos());
+}
+
+void GradingSidebarList::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    if (const auto pending = pendingReveal_)
+        reveal(pending->first, pending->second);
+}
+
+void GradingSidebarList::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    if (const auto pending = pendingReveal_)
+        reveal(pending->first, pending->second);
+}
+
+void GradingSidebarList::reveal(int row, int header)
+{
+    pendingReveal_.reset();
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return;
+    if (!isVisible() || viewport()->height() <= 0) {
+        pendingReveal_ = std::pair(row, header);
+        return;
+    }
+    executeDelayedItemsLayout();
+    const QRect target = visualRect(model()->index(row, 0));
+    const QRect heading = header >= 0 && header < row ? visualRect(model()->index(header, 0)) : target;
+    const int height = viewport()->height();
+    if (heading.top() >= 0 && target.bottom() < height)
+        return;
+    // Offsets of the row and its header from the top of the content.
+    const int offset = verticalScrollBar()->value();
+    const int rowTop = target.top() + offset;
+    const int headingTop = heading.top() + offset;
+    int top = rowTop - (height - target.height()) / 2;
+    // The header stays in view as long as the row fits below it.
+    top = std::min(top, headingTop);
+    top = std::max(top, rowTop + target.height() - height);
+    verticalScrollBar()->setValue(std::clamp(top, verticalScrollBar()->minimum(), verticalScrollBar()->maximum()));
 }
 
 // --- Badge ---
@@ -592,6 +672,7 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
     sidebar_->list()->setItemDelegate(delegate);
     sidebar_->list()->clicked = [this](int r) { select(r); };
     sidebar_->list()->contextClicked = [this](int r, QPoint g) { showResetChoices(r, g); };
+    sidebar_->list()->dragStarted = [this](int r) { startDrag(r); };
 
     QObject::connect(sidebar_->search(), &SidebarSearchField::queryChanged, this, [this](const QString& q) {
         if (callbacks_.updateState)
@@ -648,18 +729,23 @@ void GradingStepPane::refresh()
     inputs.content.onlyUngraded = state.gradingOnlyUngraded && open;
     inputs.content.studentID = state.studentID;
     inputs.content.questionNumber = state.questionNumber;
-    inputs.printRange = state.a4PrintRange;
-    inputs.dragging = false;
+    // The grading sidebar marks no print range; the analysis list does.
+    inputs.dragging = true;
     model_.update(inputs);
     sidebar_->search()->setQuery(state.gradingSearch);
-    // The selected answer is brought into view when it becomes visible, not on every redraw.
+    // The selected answer is brought into view, with its section header, when the selection
+    // changes or the rows are laid out anew; not on every redraw. A new grouping starts at the top.
     const auto visible = GradingSidebarRows::visibleSelection(inputs.content);
-    if (visible && (visible != revealed_ || model_.lastUpdate().reset)) {
+    const bool regrouped = revealedGrouping_ != state.horizontal;
+    if (regrouped)
+        sidebar_->list()->scrollToTop();
+    if (visible && (visible != revealed_ || regrouped || model_.lastUpdate().reset)) {
         const int row = model_.indexOf(visible->studentID, visible->questionNumber);
         if (row >= 0)
-            sidebar_->list()->scrollTo(model_.index(row), QAbstractItemView::EnsureVisible);
+            sidebar_->list()->reveal(row, model_.headerOf(row));
     }
     revealed_ = visible;
+    revealedGrouping_ = state.horizontal;
 
     const GradingStep::AutomaticGradingFigures figures =
         GradingStep::automaticGradingFigures(project, state, actions_->hasCloudClient());
@@ -761,6 +847,24 @@ void GradingStepPane::select(int row)
         s.gradingBoundaryFeedback.reset();
     });
     refresh();
+}
+
+std::optional<std::pair<AssignmentDragItem, QString>> GradingStepPane::dragItem(int row) const
+{
+    if (row < 0 || row >= model_.rowCount())
+        return std::nullopt;
+    const GradingSidebarRow& r = model_.row(row);
+    if (!r.draggable || !r.dragStudent || !r.question)
+        return std::nullopt;
+    return std::pair(AssignmentDragItem::studentQuestion(*r.dragStudent, *r.question), r.dragTitle);
+}
+
+void GradingStepPane::startDrag(int row)
+{
+    const auto item = dragItem(row);
+    if (!item)
+        return;
+    actions_->startDrag(item->first, item->second, sidebar_->list());
 }
 
 void GradingStepPane::showResetChoices(int row, QPoint global)

@@ -49,15 +49,34 @@ struct GradingStepCallbacks {
 // Colours of the status glyphs.
 QColor correctionStatusColor(CorrectionStatusGlyph::Ink ink, bool dark, const QColor& completedInk);
 
+// The answer list. A left click selects on release; on a draggable row a press that moves 4
+// points starts a drag instead. A right click or Control-click asks for the reset choices.
 class GradingSidebarList final : public QListView {
 public:
     explicit GradingSidebarList(QWidget* parent = nullptr);
     std::function<void(int row)> clicked;
     std::function<void(int row, QPoint global)> contextClicked;
+    std::function<void(int row)> dragStarted;
+    static constexpr int dragDistance = 4;
+
+    // Scrolls so that `row` and the section header above it are both in view: nothing when they
+    // are, else the row to the centre, moved down as far as needed to show the header above it.
+    void reveal(int row, int header);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // A reveal asked for before the list had its size.
+    std::optional<std::pair<int, int>> pendingReveal_;
+    std::optional<int> pressedRow_;
+    QPoint pressedAt_;
+    bool dragging_ = false;
 };
 
 class GradingScoreBadge final : public QWidget {
@@ -179,6 +198,10 @@ public:
 
     GradingStepActions& actions() { return *actions_; }
     GradingSidebarModel& sidebarModel() { return model_; }
+    // The step's drag session: sidebar rows drag their answers onto the scan pages through it.
+    AssignmentDragSession& dragSession() { return actions_->dragSession(); }
+    // What dragging a row carries, with its drag title; none for a row that is not draggable.
+    std::optional<std::pair<AssignmentDragItem, QString>> dragItem(int row) const;
     GradingSidebarPane* sidebar() const { return sidebar_; }
     GradingHeaderView* header() const { return header_; }
     QList<ActionMenuItem> scoreMenuItems() const;
@@ -187,6 +210,7 @@ public:
 private:
     void documentChanged(const ProjectChange& change);
     void select(int row);
+    void startDrag(int row);
     void showResetChoices(int row, QPoint global);
     void openAutomaticOptions();
     ScoreMenuInputs scoreMenuInputs() const;
@@ -202,6 +226,7 @@ private:
     QPointer<QWidget> canvas_;
     NativeActionMenu* automaticMenu_;
     std::optional<GradingSidebarSelection> revealed_;
+    std::optional<bool> revealedGrouping_;
     bool refreshing_ = false;
 };
 

@@ -81,6 +81,56 @@ TEST(GradingSidebarModel, FiltersInsertAndRemoveRowsAndGroupingResets)
     EXPECT_EQ(model.row(1).title, QStringLiteral("Leerling 1"));
 }
 
+TEST(GradingSidebarModel, RowsAndQuestionHeadersDragTheAnswerOfAPupilWithPages)
+{
+    GradingSidebarModel::Inputs in = classInputs(3, 2);
+    in.content.students[1].pages.clear(); // no scan: nothing of this pupil drags
+    const QString help = QStringLiteral("Sleep naar de juiste plek op de pagina");
+    const auto header = [](const QList<GradingSidebarRow>& rows, const QString& number) {
+        for (const GradingSidebarRow& r : rows)
+            if (r.kind == GradingSidebarRow::Kind::header && r.question == number)
+                return r;
+        return GradingSidebarRow{};
+    };
+
+    // Without a drag session nothing drags.
+    for (const GradingSidebarRow& r : GradingSidebarRows::build(in.content, true, nullptr, false))
+        EXPECT_FALSE(r.draggable);
+
+    // By pupil: answer rows drag under the question's title; pupil headers never.
+    GradingSidebarModel model;
+    in.dragging = true;
+    model.update(in);
+    const int row = model.indexOf(in.content.students[0].id, QStringLiteral("2"));
+    EXPECT_TRUE(model.row(row).draggable);
+    EXPECT_EQ(model.row(row).dragStudent, in.content.students[0].id);
+    EXPECT_EQ(model.row(row).dragTitle, QStringLiteral("Opgave 2"));
+    EXPECT_EQ(model.data(model.index(row), Qt::ToolTipRole).toString(), help);
+    EXPECT_TRUE(model.flags(model.index(row)) & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(model.row(model.headerOf(row)).draggable);
+    EXPECT_EQ(model.headerOf(row), row - 2);
+    const int without = model.indexOf(in.content.students[1].id, QStringLiteral("1"));
+    EXPECT_FALSE(model.row(without).draggable);
+    EXPECT_FALSE(model.flags(model.index(without)) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(model.data(model.index(without), Qt::ToolTipRole).isNull());
+
+    // By question: headers drag the selected pupil's answer, only while that pupil has pages.
+    in.content.horizontal = true;
+    EXPECT_FALSE(header(GradingSidebarRows::build(in.content, true, nullptr, true), "1").draggable);
+    in.content.studentID = in.content.students[1].id;
+    EXPECT_FALSE(header(GradingSidebarRows::build(in.content, true, nullptr, true), "1").draggable);
+    in.content.studentID = in.content.students[2].id;
+    const GradingSidebarRow q1 = header(GradingSidebarRows::build(in.content, true, nullptr, true), "1");
+    EXPECT_TRUE(q1.draggable);
+    EXPECT_EQ(q1.dragStudent, in.content.students[2].id);
+    EXPECT_EQ(q1.dragTitle, QStringLiteral("Opgave 1"));
+    // A row keeps dragging its own pupil's answer, titled with the question.
+    const QList<GradingSidebarRow> rows = GradingSidebarRows::build(in.content, true, nullptr, true);
+    EXPECT_EQ(rows[1].title, QStringLiteral("Leerling 1"));
+    EXPECT_EQ(rows[1].dragStudent, in.content.students[0].id);
+    EXPECT_EQ(rows[1].dragTitle, QStringLiteral("Opgave 1"));
+}
+
 TEST(GradingSidebarModel, EmptyTextsAndScoreTexts)
 {
     struct Case {
@@ -237,4 +287,27 @@ TEST(GradingHeader, HeadingWithoutSelectionAndFeedbackOfAnotherAnswer)
     EXPECT_EQ(c.first.value.title, p.students[0].name);
     EXPECT_FALSE(c.first.complete); // no pages
     EXPECT_TRUE(c.badgeLabel.endsWith(QStringLiteral("/") + QString::number(p.questions[0].maxPoints)));
+}
+
+TEST(GradingHeader, PositionsFollowTheSidebarsGroupingAndItsPupils)
+{
+    Project p = generatedClass(4, 4, 8);
+    WindowState state;
+    state.workStep = WorkStep::marking;
+    state.studentID = p.students[2].id;
+    state.questionNumber = p.questions[1].number;
+    // By pupil the pupil's line leads at (pupil, question); by question the question's at (question, pupil).
+    for (const bool horizontal : {false, true}) {
+        state.horizontal = horizontal;
+        const GradingHeaderContent c = GradingHeader::content(p, state);
+        const GradingHeadingPosition expected = horizontal ? GradingHeadingPosition{1, 2} : GradingHeadingPosition{2, 1};
+        EXPECT_EQ(c.first.value.position, expected) << horizontal;
+        EXPECT_EQ(c.second.value.position, expected) << horizontal;
+        EXPECT_EQ(c.first.value.title, horizontal ? p.questions[1].displayLabel() : p.students[2].name);
+        EXPECT_FALSE(c.first.value.sidebarPosition);
+    }
+    // A pupil who takes no part in grading has no place to roll from.
+    p.students[2].pages.clear();
+    p.students[2].assignmentStatus = StudentAssignmentStatus::exempt;
+    EXPECT_FALSE(GradingHeader::content(p, state).first.value.position);
 }

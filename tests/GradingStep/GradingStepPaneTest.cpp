@@ -8,7 +8,10 @@
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
+#include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -126,4 +129,119 @@ TEST(GradingStepPane, SearchFiltersTheSidebarAndKeepsTheRowsIdentity)
     EXPECT_FALSE(h.pane->sidebarModel().lastUpdate().reset);
     h.pane->sidebar()->search()->clearSidebarQuery();
     EXPECT_EQ(h.pane->sidebarModel().rowCount(), 24 * 9);
+}
+
+namespace GradingStepPaneTest {
+
+// Whether the row lies wholly inside the list's viewport.
+bool inView(GradingSidebarList* list, int row)
+{
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    return r.isValid() && r.top() >= 0 && r.bottom() < list->viewport()->height();
+}
+
+} // namespace GradingStepPaneTest
+
+TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
+{
+    const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    GradingStepHarness h(klas);
+    h.pane->resize(1000, 520);
+    h.pane->show();
+    QTest::qWait(20);
+    GradingSidebarList* list = h.pane->sidebar()->list();
+    GradingSidebarModel& model = h.pane->sidebarModel();
+    const auto selectByState = [&](qsizetype student, const QString& question) {
+        h.state.studentID = klas.students[student].id;
+        h.state.questionNumber = question;
+        h.pane->refresh();
+        const int row = model.indexOf(klas.students[student].id, question);
+        return std::pair(row, model.headerOf(row));
+    };
+    // Upwards to the first answer of a section, downwards to the last, and after switching the grouping.
+    struct Case {
+        const char* name;
+        bool scrollToBottom;
+        qsizetype student;
+        QString question;
+        bool horizontal;
+    };
+    for (const Case& c : {Case{"up", true, 3, QStringLiteral("1"), false}, Case{"down", false, 20, QStringLiteral("4b"), false},
+                          Case{"first of a section", false, 12, QStringLiteral("1"), false},
+                          Case{"by question", false, 0, QStringLiteral("4b"), true}}) {
+        h.state.horizontal = c.horizontal;
+        h.pane->refresh();
+        if (c.scrollToBottom)
+            list->scrollToBottom();
+        const auto [row, header] = selectByState(c.student, c.question);
+        ASSERT_GE(header, 0) << c.name;
+        EXPECT_TRUE(GradingStepPaneTest::inView(list, row)) << c.name;
+        EXPECT_TRUE(GradingStepPaneTest::inView(list, header)) << c.name;
+    }
+    // A redraw without a new selection leaves the teacher's scrolling alone.
+    list->scrollToBottom();
+    const int bottom = list->verticalScrollBar()->value();
+    h.pane->refresh();
+    EXPECT_EQ(list->verticalScrollBar()->value(), bottom);
+}
+
+TEST(GradingStepPane, RowsDragTheirAnswerOntoTheSelectedPupilsScan)
+{
+    const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    GradingStepHarness h(klas);
+    h.pane->resize(1000, 700);
+    h.pane->show();
+    QTest::qWait(20);
+    GradingSidebarList* list = h.pane->sidebar()->list();
+    GradingSidebarModel& model = h.pane->sidebarModel();
+    QList<int> dragged;
+    list->dragStarted = [&](int row) { dragged << row; };
+    const int row = model.indexOf(klas.students[0].id, QStringLiteral("2a"));
+    ASSERT_GE(row, 0);
+    list->scrollTo(model.index(row));
+    const QPoint at = list->visualRect(model.index(row)).center();
+
+    // A press that moves less than 4 points and is released selects; one that moves 4 drags.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    QMouseEvent near(QEvent::MouseMove, at + QPoint(2, 0), list->viewport()->mapToGlobal(at + QPoint(2, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &near);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(2, 0));
+    EXPECT_TRUE(dragged.isEmpty());
+    EXPECT_EQ(h.state.questionNumber, QStringLiteral("2a"));
+    h.state.questionNumber = QStringLiteral("1");
+    h.pane->refresh();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    QMouseEvent far(QEvent::MouseMove, at + QPoint(0, 4), list->viewport()->mapToGlobal(at + QPoint(0, 4)),
+                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &far);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(0, 4));
+    EXPECT_EQ(dragged, QList<int>{row});
+    EXPECT_EQ(h.state.questionNumber, QStringLiteral("1")); // a drag does not select
+    const auto item = h.pane->dragItem(row);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->first, AssignmentDragItem::studentQuestion(klas.students[0].id, QStringLiteral("2a")));
+    EXPECT_EQ(item->second, Question::displayLabel(QStringLiteral("2a")));
+    EXPECT_FALSE(h.pane->dragItem(model.headerOf(row)));
+
+    // The drop lands only for the selected pupil and only on that pupil's pages.
+    h.state.studentID = klas.students[0].id;
+    h.pane->refresh();
+    const PageRef page = klas.students[0].pages.first();
+    const qsizetype undo = h.document.undoStack().count();
+    const int tinks = h.services.sounds.played.count(QStringLiteral("Tink"));
+    EXPECT_FALSE(h.pane->actions().dropOnScan(AssignmentDragItem::studentQuestion(klas.students[1].id, "2a"), page,
+                                              QPointF(0.5, 0.7)));
+    EXPECT_FALSE(h.pane->actions().dropOnScan(item->first, klas.students[1].pages.first(), QPointF(0.5, 0.7)));
+    EXPECT_EQ(h.document.undoStack().count(), undo);
+    const auto partsBefore = [&] {
+        const auto& o = h.document.project().students[0].questionBoundaryOverrides;
+        return o && o->contains("2a") && o->value("2a").parts ? o->value("2a").parts->size() : 0;
+    };
+    const qsizetype before = partsBefore();
+    ASSERT_TRUE(h.pane->actions().dropOnScan(item->first, page, QPointF(0.5, 0.7)));
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    EXPECT_GT(partsBefore(), before);
+    EXPECT_EQ(h.state.questionNumber, QStringLiteral("2a"));
+    EXPECT_EQ(h.services.sounds.played.count(QStringLiteral("Tink")), tinks + 1);
 }

@@ -10,6 +10,7 @@
 #include "Zervikon/Session/ProjectSessionWindow.h"
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
+#include "tests/support/AnalysisFixtures.h"
 
 #include <QFile>
 #include <QMenu>
@@ -187,6 +188,48 @@ TEST_F(AppWindows, TheMenuBarRendersTheCommandTable)
     }
     EXPECT_TRUE(m->action(AppCommand::resetWorkflow)->isEnabled());
     EXPECT_EQ(m->action(AppCommand::resetWorkflow)->text(), "Zervikon resetten…");
+}
+
+TEST_F(AppWindows, TheGradingMethodItemsFollowTheFocusedWindowsGradingStep)
+{
+    app->launch();
+    const Project p = analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b", false);
+    ProjectWindow* w = open(projectFile("methods.zervik", p));
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+    QMenu* edit = qobject_cast<QMenu*>(m->action(AppCommand::undo)->parent());
+    ASSERT_TRUE(edit);
+    const QStringList withoutItems = itemsOf(edit);
+    EXPECT_FALSE(withoutItems.contains("Additief zervikon [=]"));
+
+    // In the grading step: a separator and the two items after Undo and Redo, acting on the answer.
+    w->content()->selectStep(WorkStep::marking);
+    const QUuid pupil = p.students[0].id;
+    w->content()->controller().update([&](WindowState& s) {
+        s.studentID = pupil;
+        s.questionNumber = p.questions[0].number;
+    });
+    settle();
+    m->refresh();
+    const QStringList items = itemsOf(edit);
+    ASSERT_GE(items.size(), 5);
+    EXPECT_EQ(items.mid(2, 3), (QStringList{"-", "Additief zervikon [=]", "Deductief zervikon [-]"}));
+    QAction* additive = m->action(AppCommand::additiveGrading);
+    ASSERT_TRUE(additive->isEnabled());
+    additive->trigger();
+    const Project& now = w->document().project();
+    EXPECT_EQ(now.gradingMethodFor(now.students[0], p.questions[0].number, GradingMethod::deductive), GradingMethod::additive);
+    m->action(AppCommand::deductiveGrading)->trigger();
+    EXPECT_EQ(w->document().project().gradingMethodFor(w->document().project().students[0], p.questions[0].number,
+                                                      GradingMethod::deductive),
+              GradingMethod::deductive);
+
+    // Another step: neither the items nor their separator.
+    w->content()->selectStep(WorkStep::analysis);
+    settle();
+    m->refresh();
+    EXPECT_EQ(itemsOf(edit).mid(0, 4), withoutItems.mid(0, 4)); // Undo, Redo, then the clipboard section
+    EXPECT_FALSE(itemsOf(edit).contains("Deductief zervikon [-]"));
 }
 
 TEST_F(AppWindows, CommandNineShowsAndHidesTheTaskPanel)
