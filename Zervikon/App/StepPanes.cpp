@@ -98,7 +98,7 @@ public:
         ScanCanvas c;
         c.pages = WindowLookups::orderedScanPages(project);
         c.sources = scanSources(project);
-        c.pageSizeCache = &sizes_;
+        c.pageSizeCache = &host_.controller.scanPageSizeCache();
         if (!c.pages.isEmpty())
             c.index = s.scanPage && c.pages.contains(*s.scanPage) ? *s.scanPage : c.pages.first();
         if (c.index != shown_) {
@@ -118,7 +118,6 @@ private:
     AssignStepPane* pane_;
     QFrame* line_;
     ScanScrollView* canvas_;
-    ScanPageSizeCache sizes_;
     PageRef shown_;
     QUuid navigation_;
 };
@@ -164,7 +163,7 @@ public:
         ScanCanvas c;
         c.pages = WindowLookups::gradingPages(project, s);
         c.sources = scanSources(project);
-        c.pageSizeCache = &sizes_;
+        c.pageSizeCache = &host_.controller.scanPageSizeCache();
         if (!c.pages.isEmpty())
             c.index = c.pages.first();
         if (!c.pages.isEmpty() && c.pages.first() != shownFirst_) {
@@ -202,7 +201,6 @@ private:
     std::unique_ptr<WindowWorkflow> workflow_;
     GradingStepPane* pane_;
     ScanScrollView* canvas_;
-    ScanPageSizeCache sizes_;
     PDFViewMap views_;
     PageRef shownFirst_;
     QUuid navigation_;
