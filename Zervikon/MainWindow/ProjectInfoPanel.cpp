@@ -231,6 +231,8 @@ QWidget* ProjectInfoPanel::sectionView(const InfoPanelSnapshot::Section& section
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header->setAutoRaise(true);
     header->setCheckable(true);
+    // A disclosure heading, not a button that stays pressed.
+    header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0px; }"));
     header->setFont(infoSemibold(header->font()));
     const bool expanded = expanded_.value(section.id, section.expanded);
     expanded_.insert(section.id, expanded);
@@ -298,7 +300,9 @@ void ProjectInfoPanel::redraw()
     headingColumn->setSpacing(3);
     QLabel* title = infoLabel(s.title, heading);
     title->setObjectName(QStringLiteral("info-title"));
-    title->setFont(infoSemibold(title->font()));
+    QFont headline = infoSemibold(title->font());
+    headline.setPointSizeF(headline.pointSizeF() * 1.15);
+    title->setFont(headline);
     headingColumn->addWidget(title);
     if (s.context) {
         QLabel* context = infoLabel(*s.context, heading, true, true);
