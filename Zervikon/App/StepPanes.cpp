@@ -139,7 +139,7 @@ public:
         ScanCanvas c;
         c.pages = WindowLookups::orderedScanPages(project);
         c.sources = scanSources(project);
-        c.pageSizeCache = &sizes_;
+        c.pageSizeCache = &host_.controller.scanPageSizeCache();
         if (!c.pages.isEmpty())
             c.index = s.scanPage && c.pages.contains(*s.scanPage) ? *s.scanPage : c.pages.first();
         if (c.index != shown_) {
@@ -159,7 +159,6 @@ private:
     AssignStepPane* pane_;
     QFrame* line_;
     ScanScrollView* canvas_;
-    ScanPageSizeCache sizes_;
     PageRef shown_;
     QUuid navigation_;
 };
@@ -213,7 +212,7 @@ public:
         ScanCanvas c;
         c.pages = WindowLookups::gradingPages(project, s);
         c.sources = scanSources(project);
-        c.pageSizeCache = &sizes_;
+        c.pageSizeCache = &host_.controller.scanPageSizeCache();
         if (!c.pages.isEmpty())
             c.index = c.pages.first();
         if (!c.pages.isEmpty() && c.pages.first() != shownFirst_) {
@@ -253,7 +252,6 @@ private:
     std::unique_ptr<WindowWorkflow> workflow_;
     GradingStepPane* pane_;
     ScanScrollView* canvas_;
-    ScanPageSizeCache sizes_;
     PDFViewMap views_;
     PageRef shownFirst_;
     QUuid navigation_;

@@ -29,7 +29,9 @@
 #include "Zervikon/Settings/ZervikonPreferences.h"
 #include "Zervikon/Workflow/OverprintOptionsSheet.h"
 #include "Zervikon/Workflow/PDFDropTarget.h"
+#include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/MainWindow/SpreadsheetEntry.h"
+#include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
@@ -199,6 +201,8 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
                 BackgroundTaskLaunchAnimation::animate(qobject_cast<QWidget*>(self->projectWindow()), tasks, clock);
         });
     }
+    infoPanel_ = new ProjectInfoPanel(this);
+    controller_->setInfoPanel(infoPanel_);
     controller_->setDarkAppearance(isDark(palette()));
     stepPanes_ = std::make_unique<StepPaneMounts>(context, *controller_);
 
@@ -232,7 +236,18 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     hooksOfWindow.stateChanged = [this] { controller_->update({}); };
     actions_ = std::make_unique<WorkflowActions>(context.document, controller_->stateRecord(), *workflowPresenter_,
                                                  context.tasks, hooksOfWindow);
-    spreadsheetEntry_ = new SpreadsheetEntry(*controller_, *presenter_, hooksOfWindow.restoreSelection, this);
+    spreadsheetEntry_ = new SpreadsheetEntry(*controller_, *presenter_, this);
+    QPointer<ContentView> view(this);
+    presenter_->setSheetFactory(WindowSheet::overprintOptions, [view](const WindowPresentation&, QWidget* parent) {
+        return view ? view->overprintSheet(parent) : nullptr;
+    });
+    // The export starts after the options sheet has gone, with the offsets of that moment.
+    controller_->setOverprintExport([view](OverprintScope scope, const OverprintCalibration& calibration) {
+        QMetaObject::invokeMethod(view, [view, scope, calibration] {
+            if (view)
+                view->actions_->exportOverprint(scope, calibration);
+        }, Qt::QueuedConnection);
+    });
     stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_);
     stepPanes_->setActions(actions_.get());
     controller_->setStepActions(stepActions_.get());
@@ -372,6 +387,8 @@ QToolBar* ContentView::workspaceToolbar()
                 return;
             if (name == QLatin1String("sidebar")) {
                 c.update([](WindowState& s) { s.sidebarVisible = !s.sidebarVisible; });
+            } else if (name == QLatin1String("info")) {
+                toggleInfoPanel();
             } else if (name == QLatin1String("smart-invert")) {
                 if (c.state().darkAppearance) {
                     const bool inverted = WindowLookups::invertsPDFColors(c.state());
@@ -431,9 +448,21 @@ std::optional<WorkflowResetAction> ContentView::workflowResetAction() { return c
 
 void ContentView::windowWillClose() { controller_->windowClosing(); }
 
+void ContentView::toggleInfoPanel()
+{
+    QPointer<ContentView> self(this);
+    infoPanel_->toggle(controller_->infoPanelSnapshot(), controller_->state().workStep,
+                       [self](const QUuid& student, const QString& text) {
+                           if (self && self->actions_)
+                               self->actions_->saveGeneralComment(text, student);
+                       });
+    controller_->update({});
+}
+
 void ContentView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    infoPanel_->attach(window());
     controller_->windowShown();
 }
 
@@ -751,6 +780,25 @@ QList<ActionMenuItem> ContentView::exportMenuItems()
     return WindowMenus::exportMenuItems(conditions, a);
 }
 
+QDialog* ContentView::overprintSheet(QWidget* parent)
+{
+    const std::optional<OverprintSummary>& summary = controller_->sheetRecords().overprintSummary;
+    if (!summary)
+        return nullptr;
+    QPointer<ProjectWindowController> controller(controller_);
+    return new OverprintOptionsSheet(
+        controller_->stateRecord().overprintCalibration, *summary,
+        [controller] {
+            if (controller)
+                controller->cancelOverprintOptions();
+        },
+        [controller](OverprintScope scope) {
+            if (controller)
+                controller->exportFromOverprintOptions(scope);
+        },
+        parent);
+}
+
 void ContentView::prepareOverprint()
 {
     const OverprintSummary summary = actions_->overprintSummary();
@@ -758,25 +806,7 @@ void ContentView::prepareOverprint()
         controller_->reportFailure(QStringLiteral("Geen geldige A3-boekjes gevonden voor overdruk."));
         return;
     }
-    auto pending = std::make_shared<std::optional<OverprintScope>>();
-    auto* sheet = new OverprintOptionsSheet(controller_->stateRecord().overprintCalibration, summary, [] {},
-                                            [pending](OverprintScope scope) { *pending = scope; },
-                                            qobject_cast<QWidget*>(projectWindow()));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    QPointer<ContentView> self(this);
-    // The export starts once the sheet has gone.
-    connect(sheet, &QDialog::finished, this, [self, pending] {
-        if (!self || !*pending)
-            return;
-        const OverprintScope scope = **pending;
-        pending->reset();
-        QMetaObject::invokeMethod(self, [self, scope] {
-            if (self)
-                self->actions_->exportOverprint(scope, self->controller_->state().overprintCalibration);
-        }, Qt::QueuedConnection);
-    });
-    sheet->open();
+    controller_->presentOverprintOptions(summary);
 }
 
 QList<ActionMenuItem> ContentView::recognitionMenuItems()

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -32,6 +33,7 @@ class DiscussionWorkspace;
 class WorkspaceSidebarSplit;
 class CircularToolbarButton;
 class PDFDropTarget;
+class ProjectInfoPanel;
 class SpreadsheetEntry;
 class WidgetWorkflowPresenter;
 class WorkflowActions;
@@ -89,6 +91,9 @@ public:
     WorkflowActions& workflowActions() const { return *actions_; }
     // The workbook import that the import menu starts.
     SpreadsheetEntry& spreadsheetEntry() const { return *spreadsheetEntry_; }
+    // The floating info panel; the "Info" control toggles it with the current snapshot.
+    ProjectInfoPanel& infoPanel() const { return *infoPanel_; }
+    void toggleInfoPanel();
     // The items of the menus as the window derives them now.
     QList<ActionMenuItem> importMenuItems();
     QList<ActionMenuItem> exportMenuItems();
@@ -101,6 +106,7 @@ public:
     ActionMenuOverlay* actionMenuOverlay() const { return overlay_; }
     // Starts the A3 overprint: the options sheet, or the failure when there is nothing to print.
     void prepareOverprint();
+    QDialog* overprintSheet(QWidget* parent);
 
 Q_SIGNALS:
     // The reset action or another focused value changed.
@@ -149,6 +155,7 @@ private:
     QPointer<ActionMenuOverlay> overlay_;
     PDFDropTarget* dropTarget_ = nullptr;
     SpreadsheetEntry* spreadsheetEntry_ = nullptr;
+    ProjectInfoPanel* infoPanel_ = nullptr;
 };
 
 } // namespace zv

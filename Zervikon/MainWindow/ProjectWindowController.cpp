@@ -3,9 +3,12 @@
 #include "Platform/Document/WindowSystem.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
+#include "Zervikon/Account/ZervikonAccount.h"
+#include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/Document/ProjectWindowPlacement.h"
 #include "Zervikon/Linking/BookletRemoval.h"
+#include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
@@ -164,7 +167,8 @@ ProjectWindowController::ProjectWindowController(const ProjectWindowContext& con
     : QObject(parent), context_(context), presenter_(presenter), session_(context.session),
       selection_(std::make_unique<WorkspaceSelection>(context.clock)),
       transition_(std::make_unique<WorkspaceTransition>(context.clock)),
-      self_(std::make_shared<ProjectWindowController*>(this))
+      self_(std::make_shared<ProjectWindowController*>(this)),
+      sheetRecords_(std::make_unique<WindowSheetRecords>()), scanPageSizeCache_(std::make_unique<ScanPageSizeCache>())
 {
     ProjectDocument& document = context_.document;
     state_ = makeWindowState(WindowSeed{*document.value().windowPlacement(), document.filePath(), context_.session,
@@ -186,6 +190,11 @@ ProjectWindowController::ProjectWindowController(const ProjectWindowContext& con
         if (WindowPreferences::isWindowKey(key))
             update([this](WindowState& s) { s.preferences = WindowPreferences::read(context_.preferences); });
     });
+    if (context_.account) {
+        signedIn_ = context_.account->isSignedIn();
+        connect(context_.account, &ZervikonAccount::changed, this,
+                [this] { setSignedIn(context_.account->isSignedIn()); });
+    }
 }
 
 ProjectWindowController::~ProjectWindowController()
@@ -315,6 +324,12 @@ WorkspacePDFPanes ProjectWindowController::fadePanes() const
     return {P::scan};
 }
 
+InfoPanelSnapshot ProjectWindowController::infoPanelSnapshot() const
+{
+    const Project& p = project();
+    return InfoPanelSnapshot::of(p, WindowLookups::infoSnapshot(p, state_, storedViews()));
+}
+
 const Student* ProjectWindowController::currentStudent() const { return WindowLookups::student(project(), state_); }
 
 WindowWatch ProjectWindowController::watch() const
@@ -342,7 +357,7 @@ WindowWatch ProjectWindowController::watch() const
         w.scanFiles.append(scan.id);
     w.notBlocked = !WindowLookups::blockedGoal(r, state_.workStep);
     if (w.notBlocked && infoPanel_ && infoPanel_->isOpen())
-        w.infoSnapshot = WindowLookups::infoSnapshot(p, state_, storedViews());
+        w.infoSnapshot = infoPanelSnapshot();
     w.completion = completion();
     w.completionEffect = state_.completionEffect;
     w.selection = {state_.studentID, state_.questionNumber};
@@ -444,6 +459,7 @@ void ProjectWindowController::react(WindowReaction reaction, const WindowWatch& 
         break;
     case R::scanFiles: {
         const QSet<QUuid> scans(after.scanFiles.cbegin(), after.scanFiles.cend());
+        scanPageSizeCache_->retainScans(scans);
         state_.overprintSheetCache->retainScans(scans);
         Q_EMIT scanFilesChanged(scans);
         break;
@@ -596,9 +612,12 @@ void ProjectWindowController::blockedChanged(bool notBlocked)
     if (!notBlocked) {
         if (infoPanel_)
             infoPanel_->close();
+        actionMenu_.reset();
         state_.sheetRequests.remove(WindowSheet::cloudSelection);
         state_.sheetRequests.remove(WindowSheet::cloudAssessmentRun);
         state_.sheetRequests.remove(WindowSheet::overprintOptions);
+        sheetRecords_->overprintSummary.reset();
+        sheetRecords_->pendingOverprint.reset();
         return;
     }
     if (state_.workspaceResume.step == state_.workStep && state_.restoredWorkspaceSelection)
@@ -660,6 +679,8 @@ void ProjectWindowController::windowShown()
     shown_ = true;
     watched_ = watch();
     WorkspacePosition::restoreWorkspace(state_, project(), storedViews(), keepers());
+    if (infoPanel_)
+        infoPanel_->setWorkspaceStep(state_.workStep);
     // Reported once on appearing, and after every change.
     publishRecognition();
     react(WindowReaction::spreadsheetActivity, watched_, watched_);
@@ -700,6 +721,18 @@ void ProjectWindowController::setProjectURL(std::optional<QString> url)
     if (url == state_.projectURL)
         return;
     update([&](WindowState& s) { s.projectURL = std::move(url); });
+}
+
+void ProjectWindowController::setSignedIn(bool signedIn)
+{
+    const bool signedOut = signedIn_ && !signedIn;
+    signedIn_ = signedIn;
+    if (!signedOut || closed_)
+        return;
+    update([](WindowState& s) {
+        s.sheetRequests.remove(WindowSheet::cloudSelection);
+        s.sheetRequests.remove(WindowSheet::cloudAssessmentRun);
+    });
 }
 
 void ProjectWindowController::setDarkAppearance(bool dark)
@@ -824,6 +857,7 @@ void ProjectWindowController::requestWorkflowReset()
         return;
     if (!WorkflowReset::hasWorkflowProgress(project(), state_.workStep))
         return;
+    actionMenu_.reset();
     update([](WindowState& s) { s.workflowReset = s.workStep; });
 }
 
@@ -947,6 +981,7 @@ void ProjectWindowController::closeSheet(WindowSheet sheet, std::function<void()
 {
     if (afterClose)
         afterDismissal_.append(std::move(afterClose));
+    sheetClosed(sheet);
     update([&](WindowState& s) {
         if (sheet == WindowSheet::cloudLinkingReview)
             s.showsCloudLinkingReview = false;
@@ -1064,7 +1099,7 @@ WindowMenus::ImportConditions ProjectWindowController::importConditions() const
 
 bool ProjectWindowController::handleMarkingKey(MarkingKey key)
 {
-    if (closed_ || state_.failure || presented_ || isBlocked())
+    if (closed_ || state_.failure || presented_ || actionMenu_ || isBlocked())
         return false;
     const int direction = key == MarkingKey::left || key == MarkingKey::up ? -1 : 1;
     WindowStepActions& a = *actions_;

@@ -11,6 +11,7 @@
 #include "Zervikon/MainWindow/WindowJobs.h"
 #include "Zervikon/MainWindow/WindowPresentations.h"
 #include "Zervikon/ProjectWindow/CloudEntry.h"
+#include "Zervikon/ProjectWindow/InfoPanelSnapshot.h"
 #include "Zervikon/ProjectWindow/StepReadiness.h"
 #include "Zervikon/ProjectWindow/WindowDerivedData.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -27,7 +28,17 @@
 #include <optional>
 
 namespace zv {
+class ScanPageSizeCache;
 class WorkspaceSelection;
+struct OverprintSummary;
+struct SpreadsheetImportSelection;
+struct SpreadsheetRangeReview;
+struct WindowSheetRecords;
+class WorkbookMerge;
+enum class OverprintScope;
+namespace ExcelSupport {
+struct ImportResult;
+}
 
 // The reactions of the window body, in the order they run when several values change at once.
 enum class WindowReaction {
@@ -69,7 +80,7 @@ struct WindowWatch {
     std::optional<AutomaticLocalWork> automaticWork;
     WorkspacePositionSelection analysisSelection;
     QList<QUuid> scanFiles;
-    std::optional<WindowLookups::InfoSnapshotRequest> infoSnapshot;
+    std::optional<InfoPanelSnapshot> infoSnapshot;
     bool notBlocked = true;
     WorkspaceCompletion completion;
     std::optional<WorkspaceCompletionEvent> completionEffect;
@@ -87,7 +98,7 @@ class WindowInfoPanel {
 public:
     virtual ~WindowInfoPanel() = default;
     virtual bool isOpen() const = 0;
-    virtual void refresh(const WindowLookups::InfoSnapshotRequest& snapshot) = 0;
+    virtual void refresh(const InfoPanelSnapshot& snapshot) = 0;
     virtual void setWorkspaceStep(WorkStep step) = 0;
     virtual void close() = 0;
 };
@@ -147,6 +158,8 @@ public:
     std::optional<WindowPresentation> presented() const { return presented_; }
     // The reference pane stands beside the scan.
     bool showsComparisonPane() const;
+    // What the info panel shows for the current step and selection.
+    InfoPanelSnapshot infoPanelSnapshot() const;
     // The cloud client the window may use now, and why there is none.
     std::shared_ptr<CloudAssessmentClient> cloudClient() const { return CloudEntry::client(project(), cloud_); }
     QString cloudAssessmentUnavailableReason() const { return CloudEntry::unavailableReason(project(), cloud_); }
@@ -168,6 +181,8 @@ public:
     // Writes a changed project through the document binding as one undo step.
     void write(const Project& changed, const QString& actionName);
     void setWindowObject(QObject* window) { window_ = window; }
+    // The window's page sizes and images of the scans; keeps only the project's scans.
+    ScanPageSizeCache& scanPageSizeCache() const { return *scanPageSizeCache_; }
     void setStepActions(WindowStepActions* actions) { actions_ = actions; }
     void setInfoPanel(WindowInfoPanel* panel) { infoPanel_ = panel; }
     void setLocalWorkService(std::shared_ptr<LocalWorkService> service)
@@ -178,6 +193,8 @@ public:
     // Plays the task launch animation towards this window's task button.
     void setLaunchAnimation(std::function<void()> animate) { launchAnimation_ = std::move(animate); }
     void setProjectURL(std::optional<QString> url);
+    // The account's signed-in state: signing out closes the cloud sheets.
+    void setSignedIn(bool signedIn);
     void setDarkAppearance(bool dark);
 
     // --- Lifecycle ---
@@ -212,8 +229,37 @@ public:
     void reportFailure(const QString& message);
     // Puts a sheet up with the identity of the value it shows.
     void presentSheet(WindowSheet sheet, const QString& identity);
-    // Takes a sheet down; `afterClose` runs once the presenter has taken it away.
+    // Takes a sheet down; `afterClose` runs once the presenter has taken it away. The range
+    // review and the overprint options clear their records and start what they parked then.
     void closeSheet(WindowSheet sheet, std::function<void()> afterClose = {});
+
+    // --- Workbook and overprint sheets ---
+    const WindowSheetRecords& sheetRecords() const { return *sheetRecords_; }
+    // Shows the range review for a read workbook.
+    void presentSpreadsheetReview(SpreadsheetRangeReview review);
+    // The review's import: parks the selection and closes the review; the merge follows.
+    void importFromSpreadsheetReview(const ExcelSupport::ImportResult& result);
+    void cancelSpreadsheetReview();
+    // Computes the merge of an accepted import: a failure shows in the alert, a merge with
+    // warnings is confirmed first, one with additions only is applied, one adding nothing is not.
+    void confirmSpreadsheetMerge(SpreadsheetImportSelection selection);
+    // The merge confirmation's answers.
+    void continueSpreadsheetMerge();
+    void cancelSpreadsheetMerge();
+    // Shows the overprint options for a prepared overprint.
+    void presentOverprintOptions(const OverprintSummary& summary);
+    // The options' export: parks the scope and closes them; the export runs once they are gone,
+    // with the calibration of that moment.
+    void exportFromOverprintOptions(OverprintScope scope);
+    void cancelOverprintOptions();
+    // The cloud linking review's rejection: the proposals with these ids leave the project, the
+    // rest keep their order; with none left the list goes.
+    void rejectCloudLinkingProposals(const QSet<QUuid>& ids);
+    // The window's overprint export.
+    void setOverprintExport(std::function<void(OverprintScope, const OverprintCalibration&)> run)
+    {
+        overprintExport_ = std::move(run);
+    }
 
     // --- Keys ---
     bool handleMarkingKey(MarkingKey key);
@@ -273,6 +319,8 @@ private:
     void applyStep(WorkStep step);
     void documentChanged();
     void publishRecognition();
+    void sheetClosed(WindowSheet sheet);
+    void applySpreadsheetMerge(const WorkbookMerge& merge);
     bool soundsEnabled() const;
     const Student* currentStudent() const;
 
@@ -293,7 +341,12 @@ private:
     QList<std::function<void()>> afterDismissal_;
     std::shared_ptr<ProjectWindowController*> self_;
     ScheduledCall completionClear_;
-    QObject* window_ = nullptr;
+    // The project window; none once it is gone.
+    QPointer<QObject> window_;
+    bool signedIn_ = false;
+    std::unique_ptr<WindowSheetRecords> sheetRecords_;
+    std::unique_ptr<ScanPageSizeCache> scanPageSizeCache_;
+    std::function<void(OverprintScope, const OverprintCalibration&)> overprintExport_;
     WindowStepActions* actions_ = &WindowStepActions::none();
     WindowInfoPanel* infoPanel_ = nullptr;
     std::shared_ptr<LocalWorkService> service_ = LocalWorkService::standard();

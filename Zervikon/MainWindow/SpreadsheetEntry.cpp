@@ -4,6 +4,7 @@
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
 #include "Zervikon/MainWindow/WindowMenus.h"
+#include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/MainWindow/WorkbookMergeConfirmation.h"
 #include "Zervikon/MainWindow/WorkbookMergeSummary.h"
 #include "Zervikon/Model/WorkStep.h"
@@ -12,26 +13,12 @@
 #include "Zervikon/Spreadsheet/WorkbookPackage.h"
 
 #include <QPointer>
-#include <QTimer>
 
 namespace zv {
 
-namespace {
-
-const QString spreadsheetImportActionName = QStringLiteral("Importeer spreadsheet");
-
-QString spreadsheetEntryFailure(const std::exception& error)
-{
-    if (auto* e = dynamic_cast<const AssessmentListEditing::EditingError*>(&error))
-        return e->description();
-    return workflowErrorDescription(error);
-}
-
-} // namespace
-
 SpreadsheetEntry::SpreadsheetEntry(ProjectWindowController& controller, WidgetWindowPresenter& presenter,
-                                   std::function<void()> restoreSelection, QObject* parent)
-    : QObject(parent), controller_(controller), restoreSelection_(std::move(restoreSelection))
+                                   QObject* parent)
+    : QObject(parent), controller_(controller)
 {
     pool_.setMaxThreadCount(1);
     QPointer<SpreadsheetEntry> self(this);
@@ -59,8 +46,10 @@ void SpreadsheetEntry::inspect(const QString& path)
                 ProjectImportFile::read(path, std::nullopt, false, ExcelSupport::maximumImportBytes);
             ExcelSupport::ImportWorkbook workbook = ExcelSupport::inspectImport(file.contents, file.name);
             outcome->emplace<SpreadsheetRangeReview>(std::move(file), std::move(workbook));
+        } catch (const AssessmentListEditing::EditingError& error) {
+            *outcome = error.description();
         } catch (const std::exception& error) {
-            *outcome = spreadsheetEntryFailure(error);
+            *outcome = workflowErrorDescription(error);
         } catch (...) {
             *outcome = QStringLiteral("De actie kon niet worden uitgevoerd.");
         }
@@ -100,98 +89,70 @@ void SpreadsheetEntry::finishReading(Inspected outcome)
             return;
         }
     }
-    const QString identity = review.id.toString(QUuid::WithoutBraces);
-    review_.emplace(std::move(review));
-    controller_.presentSheet(WindowSheet::spreadsheetRangeReview, identity);
+    controller_.presentSpreadsheetReview(std::move(review));
     done();
 }
 
 void SpreadsheetEntry::confirmMerge(SpreadsheetImportSelection selection)
 {
-    try {
-        WorkbookMerge merge(std::move(selection), controller_.project());
-        if (merge.hasWarnings()) {
-            const QString identity = merge.id().toString(QUuid::WithoutBraces);
-            merge_.emplace(std::move(merge));
-            mergeRevision_ = controller_.document().revision();
-            controller_.presentSheet(WindowSheet::spreadsheetMergeReview, identity);
-            return;
-        }
-        if (merge.hasAdditions())
-            apply(merge);
-    } catch (const std::exception& error) {
-        controller_.reportFailure(spreadsheetEntryFailure(error));
-    }
+    controller_.confirmSpreadsheetMerge(std::move(selection));
 }
 
-void SpreadsheetEntry::continueMerge()
+const std::optional<SpreadsheetRangeReview>& SpreadsheetEntry::rangeReview() const
 {
-    std::optional<WorkbookMerge> merge = std::exchange(merge_, std::nullopt);
-    if (!merge)
-        return;
-    try {
-        // The project may have changed while the sheet was open: the merge is made again for it.
-        if (controller_.document().revision() != mergeRevision_) {
-            SpreadsheetImportSelection selection = merge->selection();
-            merge.emplace(std::move(selection), controller_.project());
-        }
-        if (merge->hasAdditions())
-            apply(*merge);
-    } catch (const std::exception& error) {
-        controller_.reportFailure(spreadsheetEntryFailure(error));
-    }
+    return controller_.sheetRecords().spreadsheetRangeReview;
 }
 
-void SpreadsheetEntry::apply(const WorkbookMerge& merge)
+const std::optional<WorkbookMerge>& SpreadsheetEntry::mergeReview() const
 {
-    controller_.write(merge.applying(controller_.project()), spreadsheetImportActionName);
-    if (restoreSelection_)
-        restoreSelection_();
+    return controller_.sheetRecords().spreadsheetMergeReview;
 }
 
 QDialog* SpreadsheetEntry::rangeSheet(QWidget* parent)
 {
-    if (!review_)
+    const auto& review = rangeReview();
+    if (!review)
         return nullptr;
-    QPointer<SpreadsheetEntry> self(this);
-    const QUuid id = review_->id;
-    auto onImport = [self, id](const ExcelSupport::ImportResult& result) {
-        if (!self || !self->review_ || self->review_->id != id)
-            return;
-        SpreadsheetImportSelection selection{self->review_->file, result};
-        self->review_.reset();
-        // The merge starts once the dialog has gone.
-        QTimer::singleShot(0, self, [self, selection = std::move(selection)]() mutable {
-            if (self)
-                self->confirmMerge(std::move(selection));
-        });
+    QPointer<ProjectWindowController> controller(&controller_);
+    const QUuid id = review->id;
+    const auto current = [controller, id] {
+        return controller && controller->sheetRecords().spreadsheetRangeReview &&
+               controller->sheetRecords().spreadsheetRangeReview->id == id;
     };
-    auto onCancel = [self, id] {
-        if (self && self->review_ && self->review_->id == id)
-            self->review_.reset();
+    // The merge starts once the dialog has gone.
+    auto onImport = [controller, current](const ExcelSupport::ImportResult& result) {
+        if (current())
+            controller->importFromSpreadsheetReview(result);
     };
-    return SpreadsheetRangeDialog::present(parent, review_->workbook, review_->file.name,
-                                           accent(controller_.state().workStep), std::move(onImport),
-                                           std::move(onCancel));
+    auto onCancel = [controller, current] {
+        if (current())
+            controller->cancelSpreadsheetReview();
+    };
+    return SpreadsheetRangeDialog::present(parent, review->workbook, review->file.name, accent(WorkStep::assignment),
+                                           std::move(onImport), std::move(onCancel));
 }
 
 QDialog* SpreadsheetEntry::mergeSheet(QWidget* parent)
 {
-    if (!merge_)
+    const auto& merge = mergeReview();
+    if (!merge)
         return nullptr;
-    QPointer<SpreadsheetEntry> self(this);
-    const QUuid id = merge_->id();
-    const auto current = [self, id] { return self && self->merge_ && self->merge_->id() == id; };
-    auto onContinue = [self, current] {
-        if (current())
-            self->continueMerge();
+    QPointer<ProjectWindowController> controller(&controller_);
+    const QUuid id = merge->id();
+    const auto current = [controller, id] {
+        return controller && controller->sheetRecords().spreadsheetMergeReview &&
+               controller->sheetRecords().spreadsheetMergeReview->id() == id;
     };
-    auto onCancel = [self, current] {
+    auto onContinue = [controller, current] {
         if (current())
-            self->merge_.reset();
+            controller->continueSpreadsheetMerge();
     };
-    return WorkbookMergeConfirmation::present(parent, WorkbookMergeSummary::of(*merge_), std::move(onContinue),
-                                              std::move(onCancel), accent(controller_.state().workStep));
+    auto onCancel = [controller, current] {
+        if (current())
+            controller->cancelSpreadsheetMerge();
+    };
+    return WorkbookMergeConfirmation::present(parent, WorkbookMergeSummary::of(*merge), std::move(onContinue),
+                                              std::move(onCancel), accent(WorkStep::assignment));
 }
 
 } // namespace zv

@@ -4,7 +4,9 @@
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 
 #include "Platform/Preferences/Preferences.h"
+#include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
+#include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
@@ -77,6 +79,39 @@ protected:
     std::unique_ptr<ProjectWindowController> controller;
 };
 
+// An info panel that is open and records what the window hands it.
+class RecordingInfoPanel final : public WindowInfoPanel {
+public:
+    bool open = true;
+    QList<InfoPanelSnapshot> refreshed;
+    QList<WorkStep> steps;
+    int closes = 0;
+    bool isOpen() const override { return open; }
+    void refresh(const InfoPanelSnapshot& snapshot) override { refreshed << snapshot; }
+    void setWorkspaceStep(WorkStep step) override { steps << step; }
+    void close() override
+    {
+        ++closes;
+        open = false;
+    }
+};
+
+ExcelSupport::ImportResult importOf(const QStringList& names, const QStringList& questions)
+{
+    ExcelSupport::ImportResult result;
+    for (const QString& name : names)
+        result.students << student(name);
+    for (const QString& label : questions)
+        result.questions << question(label);
+    return result;
+}
+
+SpreadsheetRangeReview reviewOf()
+{
+    const QByteArray csv("Naam;1\nMaximum;3\nLeerling 1;1\n");
+    return SpreadsheetRangeReview(ProjectImportFile{"twijfel.csv", csv}, ExcelSupport::inspectImport(csv, "twijfel.csv"));
+}
+
 } // namespace ProjectWindowControllerTest
 
 using ProjectWindowControllerTest::Window;
@@ -105,7 +140,7 @@ TEST(WindowReactions, EachWatchedValueRunsItsHandlerInTableOrder)
          {R::automaticWork}},
         {"analysis selection", [](WindowWatch& w) { w.analysisSelection.question = QString("1"); }, {R::analysisSelection}},
         {"scan files", [](WindowWatch& w) { w.scanFiles = {QUuid::createUuid()}; }, {R::scanFiles}},
-        {"info snapshot", [](WindowWatch& w) { w.infoSnapshot = WindowLookups::InfoSnapshotRequest{}; }, {R::infoSnapshot}},
+        {"info snapshot", [](WindowWatch& w) { w.infoSnapshot = InfoPanelSnapshot{}; }, {R::infoSnapshot}},
         {"blocked", [](WindowWatch& w) { w.notBlocked = false; }, {R::blocked}},
         {"completion", [](WindowWatch& w) { w.completion.isComplete = true; }, {R::completion}},
         {"banner", [](WindowWatch& w) { w.completionEffect = WorkspaceCompletionEvent{}; }, {R::completionEffect}},
@@ -786,4 +821,224 @@ TEST_F(Window, ARunTheTeacherStartsAsksWhenInputFilesAreMissing)
     service->release();
     QThreadPool::globalInstance()->waitForDone();
     settle();
+}
+
+TEST_F(Window, TheRangeReviewParksItsImportAndTheMergeFollowsOnceItHasClosed)
+{
+    using ProjectWindowControllerTest::importOf;
+    using ProjectWindowControllerTest::reviewOf;
+    const QString existing = fixture.pupil(WindowClass::anna).name;
+    const struct {
+        const char* name;
+        std::optional<ExcelSupport::ImportResult> import; // none: cancelled
+        bool platformCloses;                              // the dialog went away by itself
+        bool confirms;                                    // a merge confirmation comes up
+        int writes;
+    } cases[] = {
+        {"cancelled", std::nullopt, false, false, 0},
+        {"closed by the platform", std::nullopt, true, false, 0},
+        {"a clean merge with a new pupil", importOf({"Nieuw Kind"}, {}), false, false, 1},
+        {"a merge that adds nothing", importOf({}, {}), false, false, 0},
+        {"a duplicate name", importOf({existing, "Ander Kind"}, {}), false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype shownBefore = presenter.presented.size();
+        const int undoBefore = document.undoStack().count();
+        controller->presentSpreadsheetReview(reviewOf());
+        ASSERT_EQ(presenter.presented.size(), shownBefore + 1);
+        const WindowPresentation review = presenter.presented.last();
+        EXPECT_EQ(review.sheet, WindowSheet::spreadsheetRangeReview);
+        EXPECT_EQ(review.identity, controller->sheetRecords().spreadsheetRangeReview->id.toString(QUuid::WithoutBraces));
+
+        // The merge is computed only once the review is gone.
+        QObject probe;
+        int writesWhileShown = 0;
+        QObject::connect(&document, &ProjectDocument::valueChanged, &probe, [&] {
+            if (presenter.isShowing() && presenter.presented.last() == review)
+                ++writesWhileShown;
+        });
+        if (c.import)
+            controller->importFromSpreadsheetReview(*c.import);
+        else if (c.platformCloses)
+            presenter.answer(std::nullopt);
+        else
+            controller->cancelSpreadsheetReview();
+        EXPECT_EQ(writesWhileShown, 0);
+        EXPECT_FALSE(controller->sheetRecords().spreadsheetRangeReview);
+        EXPECT_FALSE(controller->sheetRecords().pendingSpreadsheetImport);
+        EXPECT_FALSE(state().sheetRequests.contains(WindowSheet::spreadsheetRangeReview));
+        if (c.confirms) {
+            ASSERT_TRUE(controller->sheetRecords().spreadsheetMergeReview);
+            EXPECT_EQ(presenter.presented.last().sheet, WindowSheet::spreadsheetMergeReview);
+            EXPECT_EQ(document.undoStack().count(), undoBefore);
+            controller->continueSpreadsheetMerge();
+            EXPECT_FALSE(controller->sheetRecords().spreadsheetMergeReview);
+            EXPECT_FALSE(state().sheetRequests.contains(WindowSheet::spreadsheetMergeReview));
+        }
+        EXPECT_FALSE(presenter.isShowing());
+        EXPECT_EQ(document.undoStack().count(), undoBefore + c.writes);
+    }
+    QStringList names;
+    for (const Student& s : document.project().students)
+        names << s.name;
+    EXPECT_EQ(names.count("Nieuw Kind"), 1);
+    EXPECT_EQ(names.count("Ander Kind"), 1);
+    EXPECT_EQ(names.count(existing), 1);
+}
+
+TEST_F(Window, TheOverprintExportRunsOnceTheOptionsHaveClosedWithTheLastOffsets)
+{
+    QList<std::pair<OverprintScope, double>> exports;
+    controller->setOverprintExport([&](OverprintScope scope, const OverprintCalibration& calibration) {
+        EXPECT_FALSE(presenter.isShowing());
+        exports.append({scope, calibration.frontX});
+    });
+    OverprintSummary summary;
+    summary.sheetCount = 3;
+
+    // Cancelled, or closed by the platform: no export.
+    controller->presentOverprintOptions(summary);
+    ASSERT_EQ(presenter.presented.size(), 1);
+    EXPECT_EQ(presenter.presented[0].sheet, WindowSheet::overprintOptions);
+    EXPECT_EQ(presenter.presented[0].identity, summary.id.toString(QUuid::WithoutBraces));
+    controller->cancelOverprintOptions();
+    controller->presentOverprintOptions(summary);
+    presenter.answer(std::nullopt);
+    EXPECT_TRUE(exports.isEmpty());
+    EXPECT_FALSE(controller->sheetRecords().overprintSummary);
+
+    // The offsets the sheet edited last go with the export.
+    for (const OverprintScope scope : {OverprintScope::testSheet, OverprintScope::batch}) {
+        controller->presentOverprintOptions(summary);
+        controller->stateRecord().overprintCalibration.frontX = scope == OverprintScope::batch ? 2.5 : 1.0;
+        controller->exportFromOverprintOptions(scope);
+        EXPECT_FALSE(controller->sheetRecords().pendingOverprint);
+    }
+    EXPECT_EQ(exports, (QList<std::pair<OverprintScope, double>>{{OverprintScope::testSheet, 1.0}, {OverprintScope::batch, 2.5}}));
+
+    // A step that becomes blocked takes the options down with nothing parked.
+    controller->presentOverprintOptions(summary);
+    controller->selectWorkStepNow(WorkStep::analysis);
+    Project empty = document.project();
+    for (Student& s : empty.students)
+        s.scores.clear();
+    empty.scans.clear();
+    for (Student& s : empty.students)
+        s.setPages({});
+    controller->write(empty, "leeg");
+    ASSERT_TRUE(controller->isBlocked());
+    EXPECT_FALSE(controller->sheetRecords().overprintSummary);
+    EXPECT_FALSE(presenter.isShowing());
+    EXPECT_EQ(exports.size(), 2);
+}
+
+TEST_F(Window, SigningOutClosesTheCloudSheets)
+{
+    controller->presentSheet(WindowSheet::cloudAssessmentRun, "run");
+    controller->setSignedIn(false);
+    controller->setSignedIn(true);
+    EXPECT_TRUE(state().sheetRequests.contains(WindowSheet::cloudAssessmentRun));
+    controller->setSignedIn(false);
+    EXPECT_FALSE(state().sheetRequests.contains(WindowSheet::cloudAssessmentRun));
+    EXPECT_EQ(presenter.dismissed.last().sheet, WindowSheet::cloudAssessmentRun);
+    controller->setSignedIn(true);
+    controller->presentSheet(WindowSheet::cloudSelection, "batch");
+    controller->setSignedIn(false);
+    EXPECT_TRUE(state().sheetRequests.isEmpty());
+}
+
+TEST_F(Window, AnOpenActionMenuTakesNoKeysAndGoesWithAResetRequestOrABlockedStep)
+{
+    const AssignmentActionMenu menu{AssignmentActionMenu::Kind::imports, ActionMenuPosition{0, 8}, {}};
+    controller->openActionMenu(menu);
+    EXPECT_FALSE(controller->handleMarkingKey(MarkingKey::right));
+    controller->requestWorkflowReset();
+    EXPECT_FALSE(controller->actionMenu());
+    EXPECT_EQ(state().workflowReset, WorkStep::assignment);
+    presenter.answer(1);
+
+    controller->selectWorkStepNow(WorkStep::marking);
+    controller->openActionMenu(menu);
+    Project empty = document.project();
+    empty.scans.clear();
+    for (Student& s : empty.students)
+        s.setPages({});
+    controller->write(empty, "leeg");
+    ASSERT_TRUE(controller->isBlocked());
+    EXPECT_FALSE(controller->actionMenu());
+}
+
+TEST_F(Window, RemovingAScanFileDropsItsCachedPageSizes)
+{
+    Project p = document.project();
+    const ScanFile extra(QUuid::createUuid(), "tweede.pdf", blankPages({a4Points}));
+    p.scans.append(extra);
+    controller->write(p, "scan");
+    QHash<QUuid, QByteArray> sources;
+    for (const ScanFile& scan : p.scans)
+        sources.insert(scan.id, scan.data());
+    controller->scanPageSizeCache().sizes({fixture.page(0), PageRef{extra.id, 0}}, sources);
+    ASSERT_TRUE(controller->scanPageSizeCache().scans().contains(extra.id));
+
+    p.scans.removeLast();
+    controller->write(p, "weg");
+    EXPECT_TRUE(controller->lastReactions().contains(WindowReaction::scanFiles));
+    EXPECT_FALSE(controller->scanPageSizeCache().scans().contains(extra.id));
+    EXPECT_TRUE(controller->scanPageSizeCache().scans().contains(fixture.page(0).scanID));
+}
+
+TEST_F(Window, TheOpenInfoPanelFollowsTheProjectAndClosesWhenTheStepIsBlocked)
+{
+    ProjectWindowControllerTest::RecordingInfoPanel panel;
+    controller->setInfoPanel(&panel);
+    controller->selectWorkStepNow(WorkStep::marking);
+    EXPECT_EQ(panel.steps.last(), WorkStep::marking);
+    const Student anna = fixture.pupil(WindowClass::anna);
+    controller->update([&](WindowState& s) {
+        s.studentID = anna.id;
+        s.questionNumber = QString("2a");
+    });
+    ASSERT_FALSE(panel.refreshed.isEmpty());
+    EXPECT_EQ(panel.refreshed.last(), controller->infoPanelSnapshot());
+    EXPECT_EQ(panel.refreshed.last().context, anna.name + " \u00b7 " + Question::displayLabel("2a"));
+
+    // A new score of the same answer is a new snapshot: the panel shows it.
+    const qsizetype before = panel.refreshed.size();
+    Project p = document.project();
+    p.students[WindowClass::anna].scores.insert("2a", 3);
+    controller->write(p, "score");
+    ASSERT_EQ(panel.refreshed.size(), before + 1);
+    EXPECT_EQ(panel.refreshed.last().sections[0].rows[1].value, "2/3");
+    controller->update({});
+    EXPECT_EQ(panel.refreshed.size(), before + 1);
+
+    p.scans.clear();
+    for (Student& s : p.students)
+        s.setPages({});
+    controller->write(p, "leeg");
+    ASSERT_TRUE(controller->isBlocked());
+    EXPECT_EQ(panel.closes, 1);
+    controller->setInfoPanel(nullptr);
+}
+
+TEST_F(Window, RejectingTheLastCloudProposalsLeavesNoProposalList)
+{
+    Project p = document.project();
+    CloudFrameProposal first, second;
+    first.id = QUuid::createUuid();
+    second.id = QUuid::createUuid();
+    p.cloudLinkingProposals = QList<CloudFrameProposal>{first, second};
+    controller->write(p, "voorstellen");
+    const int undo = document.undoStack().count();
+
+    controller->rejectCloudLinkingProposals({QUuid::createUuid()});
+    EXPECT_EQ(document.undoStack().count(), undo);
+    controller->rejectCloudLinkingProposals({first.id});
+    ASSERT_TRUE(document.project().cloudLinkingProposals);
+    ASSERT_EQ(document.project().cloudLinkingProposals->size(), 1);
+    EXPECT_EQ(document.project().cloudLinkingProposals->first().id, second.id);
+    controller->rejectCloudLinkingProposals({second.id});
+    EXPECT_FALSE(document.project().cloudLinkingProposals);
+    EXPECT_EQ(document.undoStack().count(), undo + 2);
 }

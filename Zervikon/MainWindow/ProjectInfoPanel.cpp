@@ -1,0 +1,332 @@
+#include "Zervikon/MainWindow/ProjectInfoPanel.h"
+
+#include <QCloseEvent>
+#include <algorithm>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zv {
+
+namespace {
+
+QFrame* infoDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QLabel* infoLabel(const QString& text, QWidget* parent, bool secondary = false, bool selectable = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    if (selectable)
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QFont infoSemibold(QFont font)
+{
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+} // namespace
+
+// The panel's window: closing it by its close button ends like every other close.
+class ProjectInfoPanel::PanelWindow final : public QWidget {
+public:
+    PanelWindow(ProjectInfoPanel& panel, QWidget* owner) : QWidget(owner, Qt::Tool), panel_(panel)
+    {
+        setObjectName(QStringLiteral("info-panel"));
+        setWindowTitle(QStringLiteral("Info"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setMinimumSize(ProjectInfoPanel::minimumSize);
+        resize(ProjectInfoPanel::defaultSize);
+    }
+    // Taken away with its owner window: the panel is closed.
+    ~PanelWindow() override
+    {
+        panel_.closed();
+        panel_.content_ = nullptr;
+        panel_.stack_ = nullptr;
+        panel_.commentBox_ = nullptr;
+        panel_.editor_ = nullptr;
+        panel_.editorStudent_.reset();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        QWidget::closeEvent(event);
+        panel_.closed();
+    }
+
+private:
+    ProjectInfoPanel& panel_;
+};
+
+ProjectInfoPanel::ProjectInfoPanel(QObject* parent) : QObject(parent) {}
+
+ProjectInfoPanel::~ProjectInfoPanel()
+{
+    open_ = false;
+    delete window_.data();
+}
+
+void ProjectInfoPanel::attach(QWidget* owner)
+{
+    if (owner == owner_)
+        return;
+    close();
+    // The panel belongs to one window; a new owner gets a new panel.
+    delete window_.data();
+    owner_ = owner;
+}
+
+void ProjectInfoPanel::toggle(const InfoPanelSnapshot& snapshot, WorkStep step, CommentHandler onStudentComment)
+{
+    if (open_) {
+        close();
+        return;
+    }
+    if (!owner_)
+        return;
+    setWorkspaceStep(step);
+    onStudentComment_ = std::move(onStudentComment);
+    snapshot_ = snapshot;
+    if (!window_) {
+        create();
+        // Placed once beside the owner's right edge, below its toolbar; later openings keep
+        // where the teacher left it.
+        const QRect ownerFrame = owner_->frameGeometry();
+        QRect frame(QPoint(ownerFrame.right() + 1 - window_->width() - 18, ownerFrame.top() + 64), window_->size());
+        if (const QScreen* screen = owner_->screen()) {
+            const QRect area = screen->availableGeometry();
+            frame.moveRight(std::min(frame.right(), area.right()));
+            frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+            frame.moveLeft(std::max(frame.left(), area.left()));
+            frame.moveTop(std::max(frame.top(), area.top()));
+        }
+        window_->move(frame.topLeft());
+    }
+    open_ = true;
+    redraw();
+    window_->show();
+    window_->raise();
+}
+
+void ProjectInfoPanel::refresh(const InfoPanelSnapshot& snapshot)
+{
+    if (!open_ || snapshot_ == snapshot)
+        return;
+    snapshot_ = snapshot;
+    redraw();
+}
+
+void ProjectInfoPanel::setWorkspaceStep(WorkStep step)
+{
+    if (step == step_)
+        return;
+    step_ = step;
+    if (open_)
+        redraw();
+}
+
+void ProjectInfoPanel::close()
+{
+    if (open_ && window_)
+        window_->close();
+}
+
+void ProjectInfoPanel::closed()
+{
+    onStudentComment_ = {};
+    open_ = false;
+}
+
+void ProjectInfoPanel::create()
+{
+    window_ = new PanelWindow(*this, owner_->window());
+    auto* outer = new QVBoxLayout(window_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(window_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    content_ = new QWidget(scroll);
+    stack_ = new QVBoxLayout(content_);
+    stack_->setContentsMargins(14, 14, 14, 14);
+    stack_->setSpacing(12);
+    scroll->setWidget(content_);
+
+    // The comment editor stays while the content is redrawn, so typing keeps its place.
+    commentBox_ = new QWidget(content_);
+    auto* box = new QVBoxLayout(commentBox_);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(5);
+    auto* title = infoLabel(QStringLiteral("Algemene opmerking"), commentBox_);
+    title->setFont(infoSemibold(title->font()));
+    editor_ = new QPlainTextEdit(commentBox_);
+    editor_->setObjectName(QStringLiteral("info-comment"));
+    editor_->setAccessibleName(QStringLiteral("Algemene opmerking"));
+    editor_->setFixedHeight(72);
+    editor_->setTabChangesFocus(true);
+    box->addWidget(title);
+    box->addWidget(editor_);
+    connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+        if (updatingEditor_ || !editorStudent_ || !onStudentComment_)
+            return;
+        onStudentComment_(*editorStudent_, editor_->toPlainText());
+    });
+}
+
+void ProjectInfoPanel::showComment(const InfoPanelSnapshot::StudentComment& comment)
+{
+    QPalette p = editor_->palette();
+    p.setColor(QPalette::Highlight, accent(step_));
+    editor_->setPalette(p);
+    const bool sameStudent = editorStudent_ == comment.studentID;
+    editorStudent_ = comment.studentID;
+    if (sameStudent && editor_->toPlainText() == comment.text)
+        return;
+    updatingEditor_ = true;
+    if (sameStudent) {
+        // Keeps the teacher's place and undo history.
+        QTextCursor cursor(editor_->document());
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(comment.text);
+    } else {
+        editor_->setPlainText(comment.text);
+        editor_->moveCursor(QTextCursor::Start);
+        editor_->ensureCursorVisible();
+    }
+    updatingEditor_ = false;
+}
+
+QWidget* ProjectInfoPanel::sectionView(const InfoPanelSnapshot::Section& section, QWidget* parent)
+{
+    auto* view = new QWidget(parent);
+    view->setObjectName(QStringLiteral("info-section-") + section.id);
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    auto* header = new QToolButton(view);
+    header->setObjectName(QStringLiteral("info-section-toggle"));
+    header->setText(section.title);
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setAutoRaise(true);
+    header->setCheckable(true);
+    // A disclosure heading, not a button that stays pressed.
+    header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0px; }"));
+    header->setFont(infoSemibold(header->font()));
+    const bool expanded = expanded_.value(section.id, section.expanded);
+    expanded_.insert(section.id, expanded);
+    header->setChecked(expanded);
+    header->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    column->addWidget(header);
+
+    auto* body = new QWidget(view);
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(0, 5, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(5);
+    int row = 0;
+    for (const InfoPanelSnapshot::Row& r : section.rows) {
+        grid->addWidget(infoLabel(r.label, body, true), row, 0);
+        QLabel* value = infoLabel(r.value, body, false, true);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setWordWrap(false);
+        grid->addWidget(value, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(0, 1);
+    if (section.detail) {
+        QLabel* detail = infoLabel(*section.detail, body, true);
+        QFont small = detail->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        detail->setFont(small);
+        grid->addWidget(detail, row, 0, 1, 2);
+    }
+    body->setVisible(expanded);
+    column->addWidget(body);
+    const QString id = section.id;
+    connect(header, &QToolButton::toggled, body, [this, id, header, body](bool on) {
+        expanded_.insert(id, on);
+        header->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        body->setVisible(on);
+    });
+    return view;
+}
+
+void ProjectInfoPanel::redraw()
+{
+    if (!window_ || !stack_)
+        return;
+    ++redraws_;
+    // Everything but the comment editor is built anew; the editor keeps its focus and text.
+    while (QLayoutItem* item = stack_->takeAt(0)) {
+        if (QWidget* w = item->widget(); w && w != commentBox_)
+            delete w;
+        delete item;
+    }
+    QPalette tinted = window_->palette();
+    tinted.setColor(QPalette::Highlight, accent(step_));
+    tinted.setColor(QPalette::Link, accent(step_));
+    window_->setPalette(tinted);
+    if (!snapshot_) {
+        commentBox_->hide();
+        stack_->addStretch(1);
+        return;
+    }
+    const InfoPanelSnapshot& s = *snapshot_;
+    auto* heading = new QWidget(content_);
+    auto* headingColumn = new QVBoxLayout(heading);
+    headingColumn->setContentsMargins(0, 0, 0, 0);
+    headingColumn->setSpacing(3);
+    QLabel* title = infoLabel(s.title, heading);
+    title->setObjectName(QStringLiteral("info-title"));
+    QFont headline = infoSemibold(title->font());
+    headline.setPointSizeF(headline.pointSizeF() * 1.15);
+    title->setFont(headline);
+    headingColumn->addWidget(title);
+    if (s.context) {
+        QLabel* context = infoLabel(*s.context, heading, true, true);
+        context->setObjectName(QStringLiteral("info-context"));
+        headingColumn->addWidget(context);
+    }
+    stack_->addWidget(heading);
+    for (int i = 0; i < s.sections.size(); ++i) {
+        stack_->addWidget(infoDivider(content_));
+        stack_->addWidget(sectionView(s.sections[i], content_));
+        // The comment stands under the first section.
+        if (i == 0 && s.studentComment) {
+            stack_->addWidget(infoDivider(content_));
+            stack_->addWidget(commentBox_);
+        }
+    }
+    if (s.sections.isEmpty() && s.studentComment) {
+        stack_->addWidget(infoDivider(content_));
+        stack_->addWidget(commentBox_);
+    }
+    commentBox_->setVisible(s.studentComment.has_value());
+    if (s.studentComment)
+        showComment(*s.studentComment);
+    stack_->addStretch(1);
+}
+
+} // namespace zv
