@@ -24,8 +24,6 @@ namespace zv {
 class ProjectDocument;
 class WindowAlerts;
 
-// Where a drag is over a set heading or a page row.
-enum class AssignmentSetDropPosition { before, onHeader, after };
 
 // How the step reaches the window it is mounted in.
 struct AssignStepCallbacks {

@@ -15,9 +15,6 @@ class QMimeData;
 
 namespace zv {
 
-// Where a drag over a set header lands.
-enum class AssignmentSetDropPosition { before, onHeader, after };
-
 namespace AssignmentSetDrop {
 // The position for a vertical offset `y` from the top of a zone of `height`.
 AssignmentSetDropPosition at(double y, double height, std::optional<double> headerInset);

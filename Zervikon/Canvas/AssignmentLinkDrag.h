@@ -14,6 +14,9 @@
 
 namespace zv {
 
+// Where a drag over a set heading or a page row lands.
+enum class AssignmentSetDropPosition { before, onHeader, after };
+
 struct Project;
 
 struct AssignmentDragItem {
