@@ -178,8 +178,9 @@ AssignListInputs AssignStepPane::inputs() const
 
 void AssignStepPane::recognizeNames()
 {
-    // The window puts the run behind the local model's download offer.
-    if (callbacks_.recognizeScans)
+    // The window puts the run behind the local model's download offer; while one waits for the
+    // download, a second is dropped.
+    if (callbacks_.recognizeScans && !state_().queuedQwenRecognition)
         callbacks_.recognizeScans(ScanRecognitionScope::names);
 }
 

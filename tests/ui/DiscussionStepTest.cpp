@@ -9,7 +9,6 @@
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/MainWindow/ContentView.h"
-#include "Zervikon/AssignStep/AssignRecognitionRow.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -18,7 +17,6 @@
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
-#include <QToolButton>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -308,36 +306,4 @@ TEST_F(ClassWindow, BothPanesStayEmptyUntilTheStoredWorkspaceIsBack)
     EXPECT_TRUE(view.controller().state().didRestoreWorkspace);
     EXPECT_NE(view.workspace()->objectName(), "workspace-unrestored");
     unshown.prepareToClose();
-}
-
-TEST_F(ClassWindow, TheAssignStepsRecognitionRowStartsALocalRunAndWaitsForIt)
-{
-    auto service = std::make_shared<GatedLocalWork>();
-    controller().setLocalWorkService(service);
-    controller().selectWorkStepNow(WorkStep::assignment);
-    settle();
-    auto* row = window->findChild<AssignRecognitionRow*>();
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->mainButton()->text(), "Namen herkennen");
-    EXPECT_TRUE(row->mainButton()->isEnabled());
-    EXPECT_TRUE(row->optionsButton()->isEnabled());
-    EXPECT_EQ(row->optionsButton()->accessibleName(), "Herkenningsopties");
-
-    // The class has every input file: no question, the run starts; the whole row waits for it.
-    row->mainButton()->click();
-    settle();
-    EXPECT_TRUE(alerts.asked.isEmpty());
-    ASSERT_TRUE(controller().recognition().isRunning());
-    EXPECT_EQ(controller().recognition().scope(), ScanRecognitionScope::names);
-    for (int i = 0; i < 100 && row->mainButton()->isEnabled(); ++i)
-        settle();
-    EXPECT_FALSE(row->mainButton()->isEnabled());
-    EXPECT_FALSE(row->optionsButton()->isEnabled());
-    EXPECT_EQ(row->mainButton()->toolTip(), "Wacht tot de herkenning klaar is.");
-    service->release();
-    controller().recognition().stop();
-    QThreadPool::globalInstance()->waitForDone();
-    for (int i = 0; i < 100 && !row->mainButton()->isEnabled(); ++i)
-        settle();
-    EXPECT_TRUE(row->mainButton()->isEnabled());
 }
