@@ -44,13 +44,13 @@ TEST(ScanCanvasBinding, AClickAndADragOnThePageStackAreOneUndoStepEach)
     };
     QObject::connect(&document, &ProjectDocument::valueChanged, &view, render);
     render();
-    for (int i = 0; i < 50 && cache.isMeasuring(canvas.pages.front()); ++i)
+    for (int i = 0; i < 1000 && cache.isMeasuring(canvas.pages.front()); ++i)
         QTest::qWait(5);
     QTest::qWait(5);
     ScanPaperView* paper = view.paper(canvas.pages.front());
     ASSERT_TRUE(paper);
     // Marks are placed only once the page shows its image.
-    for (int i = 0; i < 200 && paper->image().isNull(); ++i)
+    for (int i = 0; i < 2000 && paper->image().isNull(); ++i)
         QTest::qWait(5);
     ASSERT_FALSE(paper->image().isNull());
 

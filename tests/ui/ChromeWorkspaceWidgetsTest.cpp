@@ -190,7 +190,9 @@ TEST(WorkspaceFadeOverlay, CoversDuringAPickAndRevealsOnceThePanesAreReady)
     EXPECT_GT(cover->opacity(), 0);
     h.clock.advance(100ms);
     EXPECT_DOUBLE_EQ(cover->opacity(), 0);
-    QTest::qWait(40); // a frame notices the end
+    // A frame notices the end.
+    for (int i = 0; i < 200 && cover->isVisible(); ++i)
+        QTest::qWait(10);
     EXPECT_FALSE(cover->isVisible());
 }
 

@@ -732,7 +732,8 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {
         QProcess qpdf;
         qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdfPath});
-        ASSERT_TRUE(qpdf.waitForFinished(60000));
+        // qpdf inflates every scan image of the export: allow for a loaded machine.
+        ASSERT_TRUE(qpdf.waitForFinished(480000));
         EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
     } else {
         std::printf("[road] qpdf is not installed: the structural check of the export is skipped\n");
