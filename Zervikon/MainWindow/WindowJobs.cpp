@@ -1,6 +1,8 @@
 #include "Zervikon/MainWindow/WindowJobs.h"
 
 #include <QCoreApplication>
+
+#include <type_traits>
 #include <QMetaObject>
 #include <QSet>
 #include <QThreadPool>
@@ -17,7 +19,8 @@ struct WindowJob::Run {
 namespace {
 
 // Runs `call` on the UI thread unless the job behind `job` is gone by then.
-void onUIThread(std::weak_ptr<WindowJob*> job, std::function<void(WindowJob&)> call)
+template <class Job>
+void onUIThread(std::weak_ptr<Job*> job, std::function<void(std::type_identity_t<Job>&)> call)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -156,21 +159,6 @@ struct FeedbackJob::Run {
     qint64 failures = 0;
 };
 
-namespace {
-
-// Runs `call` on the UI thread unless the comment job behind `job` is gone by then.
-void onFeedbackJobThread(std::weak_ptr<FeedbackJob*> job, std::function<void(FeedbackJob&)> call)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [job = std::move(job), call = std::move(call)] {
-            if (const auto held = job.lock())
-                call(**held);
-        },
-        Qt::QueuedConnection);
-}
-
-} // namespace
 
 FeedbackJob::FeedbackJob() : self_(std::make_shared<FeedbackJob*>(this)) {}
 
@@ -203,7 +191,7 @@ void FeedbackJob::enqueue(const QList<QUuid>& ids, bool allowPartial, bool autom
     if (changed_)
         changed_();
     // The first pupil is taken up after the caller's own work on the UI thread.
-    onFeedbackJobThread(self_, [run](FeedbackJob& job) {
+    onUIThread<FeedbackJob>(self_, [run](FeedbackJob& job) {
         if (job.run_ == run)
             job.next();
     });
@@ -236,7 +224,7 @@ void FeedbackJob::next()
             } catch (...) {
                 comment.reset();
             }
-            onFeedbackJobThread(weak, [run, evidence = request.evidence, comment](FeedbackJob& job) {
+            onUIThread<FeedbackJob>(weak, [run, evidence = request.evidence, comment](FeedbackJob& job) {
                 job.drafted(run, evidence, comment);
             });
         });
