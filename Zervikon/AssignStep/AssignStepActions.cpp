@@ -5,6 +5,7 @@
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Linking/PupilPageDetachment.h"
+#include "Zervikon/LinkStep/LinkStepNavigation.h"
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
@@ -644,36 +645,15 @@ ScanCanvasDrop AssignStepActions::canvasDrop()
 // --- Removals and the reference pages ------------------------------------------------------------
 
 namespace {
-// Keeps the selection on pages that are still there; a current page that went is replaced by the
-// next remaining page of the old order, else the one before it.
-void repairSelection(WindowState& s, const Project& project, const QList<PageRef>& before,
-                     const std::optional<PageRef>& current)
+// Drops the removed pages from the selection and the page in view, then keeps a document in view
+// when no scan page is left. The stored views matter only in the grade step, where nothing is removed.
+void repairAfterRemoval(WindowState& s, const Project& project, const QList<PageRef>& before,
+                        const std::optional<PageRef>& current)
 {
-    const QList<PageRef> all = project.allPages();
-    const QSet<PageRef> present(all.cbegin(), all.cend());
-    QSet<PageRef> kept;
-    for (const PageRef& p : s.selectedScanPages)
-        if (present.contains(p))
-            kept.insert(p);
-    s.selectedScanPages = kept;
-    if (s.scanRangeAnchor && !present.contains(*s.scanRangeAnchor))
-        s.scanRangeAnchor.reset();
-    if (!current || present.contains(*current))
-        return;
-    std::optional<PageRef> next;
-    const qsizetype at = before.indexOf(*current);
-    for (qsizetype i = at + 1; at >= 0 && i < before.size() && !next; ++i)
-        if (present.contains(before[i]))
-            next = before[i];
-    for (qsizetype i = at - 1; at >= 0 && i >= 0 && !next; --i)
-        if (present.contains(before[i]))
-            next = before[i];
-    s.scanPage = next;
-    if (next) {
-        s.selectedScanPages = {*next};
-        s.scanRangeAnchor = next;
-    }
-    WorkspacePosition::resetScanNavigation(s);
+    LinkStepNavigation::repairScanSelection(s, project, before, current);
+    if (s.scanRangeAnchor && !project.allPages().contains(*s.scanRangeAnchor))
+        s.scanRangeAnchor = s.scanPage;
+    LinkStepNavigation::ensureAvailableLinkingDocument(s, project, {});
 }
 } // namespace
 
@@ -691,7 +671,7 @@ void AssignStepActions::removeImportedFile(const ImportedFileRemoval& file)
         if ((s.assignmentReference == InputKind::exercise && c == ImportedFileRemoval::Case::exercise) ||
             (s.assignmentReference == InputKind::solution && c == ImportedFileRemoval::Case::solution))
             s.assignmentReference.reset();
-        repairSelection(s, project(), before, current);
+        repairAfterRemoval(s, project(), before, current);
     });
 }
 
@@ -733,6 +713,7 @@ void AssignStepActions::removeAssignmentPage(const PageToRemove& page)
             else
                 change([&](WindowState& s) { s.referenceBrowsePages.insert(kind, shown); });
         }
+        change([&](WindowState& s) { LinkStepNavigation::ensureAvailableLinkingDocument(s, project(), {}); });
         return;
     }
     if (recognitionUses(InputKind::scan))
@@ -748,7 +729,7 @@ void AssignStepActions::removeAssignmentPage(const PageToRemove& page)
         return;
     }
     write(copy, QStringLiteral("Verwijder pagina"));
-    change([&](WindowState& s) { repairSelection(s, project(), before, current); });
+    change([&](WindowState& s) { repairAfterRemoval(s, project(), before, current); });
 }
 
 void AssignStepActions::confirmPendingRemovals()

@@ -162,7 +162,8 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
       state_(std::move(state)),
       callbacks_(std::move(callbacks)),
       session_(std::make_unique<AssignmentDragSession>()),
-      pageSizes_(std::make_unique<ScanPageSizeCache>()),
+      ownPageSizes_(callbacks_.pageSizeCache ? nullptr : std::make_unique<ScanPageSizeCache>()),
+      pageSizes_(callbacks_.pageSizeCache ? callbacks_.pageSizeCache : ownPageSizes_.get()),
       zooms_(std::make_shared<WorkspacePDFZooms>())
 {
     headings_ = std::make_unique<ReferenceHeadingRecognition>(ReferenceHeadingRecognition::Host{
@@ -555,7 +556,7 @@ void LinkStepPane::rebuildScan()
     for (const ScanFile& scan : p.scans)
         if (std::any_of(canvas.pages.cbegin(), canvas.pages.cend(), [&](const PageRef& r) { return r.scanID == scan.id; }))
             canvas.sources.insert(scan.id, scan.data());
-    canvas.pageSizeCache = pageSizes_.get();
+    canvas.pageSizeCache = pageSizes_;
     canvas.index = *target;
     canvas.navigationID = state.scanNavigationID;
     canvas.guideInk = accentInk(WorkStep::linking);
@@ -645,6 +646,7 @@ void LinkStepPane::rebuildReference()
         (withSolution && QuestionLinkEditing::referencePageCount(p, state, InputKind::solution) > 0) ||
         (withExercise && QuestionLinkEditing::referencePageCount(p, state, InputKind::exercise) > 0);
     comparison_->present(tab, anyPages, fitItems(true, anyPages), accent(state.workStep));
+    comparison_->setSplitFraction(state.referenceSplitFraction);
     if (withSolution)
         showReference(*comparison_->pane(InputKind::solution), false);
     if (withExercise)

@@ -54,6 +54,8 @@ struct LinkStepCallbacks {
     std::function<std::optional<QString>(InputKind)> importUnavailable;
     // Switches the window to another work step.
     std::function<void(WorkStep)> selectWorkStep;
+    // The window's cache of scan page sizes; without one the pane keeps its own.
+    ScanPageSizeCache* pageSizeCache = nullptr;
 };
 
 // The question list; its rows drag questions onto the pages.
@@ -167,7 +169,8 @@ private:
     std::function<const WindowState&()> state_;
     LinkStepCallbacks callbacks_;
     std::unique_ptr<AssignmentDragSession> session_;
-    std::unique_ptr<ScanPageSizeCache> pageSizes_;
+    std::unique_ptr<ScanPageSizeCache> ownPageSizes_;
+    ScanPageSizeCache* pageSizes_ = nullptr;
     std::shared_ptr<WorkspacePDFZooms> zooms_;
     std::unique_ptr<ReferenceHeadingRecognition> headings_;
     LinkStepQuestionList* list_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 
+#include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Model/CollegeColors.h"
@@ -211,6 +212,7 @@ LinkStepReferenceView::LinkStepReferenceView(QWidget* parent) : QWidget(parent)
     exercise_ = new LinkStepDocumentPane(InputKind::exercise, split_);
     split_->addWidget(solution_);
     split_->addWidget(exercise_);
+    sizing_ = new WorkspaceSplitSizing(0.5, false, exercise_);
     column->addWidget(split_, 1);
     connect(tabs_, &RoundedModePicker::picked, this, [this](int index) {
         if (picked)
@@ -232,5 +234,13 @@ void LinkStepReferenceView::present(int tab, bool anyPages, const QList<ActionMe
     solution_->setVisible(tab == 0 || tab == 2);
     exercise_->setVisible(tab == 1 || tab == 2);
 }
+
+void LinkStepReferenceView::setSplitFraction(double fraction)
+{
+    if (fraction != sizing_->fraction())
+        sizing_->set(fraction, false);
+}
+
+double LinkStepReferenceView::splitFraction() const { return sizing_->fraction(); }
 
 } // namespace zv

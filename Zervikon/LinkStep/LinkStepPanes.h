@@ -20,6 +20,7 @@ namespace zv {
 class ReferencePDFView;
 class RoundedModePicker;
 class ScoreMenuButton;
+class WorkspaceSplitSizing;
 
 // A screen in place of a missing page or document: symbol, title and description, centred. When
 // clickable the whole screen is one button; else it may carry one action button.
@@ -85,6 +86,9 @@ public:
 
     // Shows the tab (0 solution, 1 exercise, 2 both) with the menu items; `anyPages` enables the menu.
     void present(int tab, bool anyPages, const QList<ActionMenuItem>& items, const QColor& tint);
+    // Where the divider between the two documents lies on "Beide": the solution's share.
+    void setSplitFraction(double fraction);
+    double splitFraction() const;
     std::function<void(int)> picked;
     std::function<void(int)> reselected;
 
@@ -92,6 +96,7 @@ private:
     RoundedModePicker* tabs_;
     ScoreMenuButton* actions_;
     QSplitter* split_;
+    WorkspaceSplitSizing* sizing_;
     LinkStepDocumentPane* solution_;
     LinkStepDocumentPane* exercise_;
 };

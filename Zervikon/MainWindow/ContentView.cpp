@@ -19,6 +19,7 @@
 #include "Zervikon/ProjectWindow/StepEntryPoints.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/MainWindow/ContentViewModel.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/StepPlaceholderPane.h"
 #include "Zervikon/MainWindow/WindowCloud.h"
@@ -249,6 +250,15 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
         }, Qt::QueuedConnection);
     });
     stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_);
+    const auto onLinkPane = [this](bool (LinkStepPane::*action)()) {
+        return [this, action] {
+            auto* pane = dynamic_cast<LinkStepPane*>(workspace());
+            return pane && (pane->*action)();
+        };
+    };
+    stepActions_->setLinkPaneKeys({onLinkPane(&LinkStepPane::acceptProposal),
+                                   onLinkPane(&LinkStepPane::removeCurrentQuestionLink),
+                                   onLinkPane(&LinkStepPane::markCurrentQuestionMissing)});
     stepPanes_->setActions(actions_.get());
     controller_->setStepActions(stepActions_.get());
 

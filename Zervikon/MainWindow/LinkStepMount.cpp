@@ -36,6 +36,7 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
         return WindowMenus::importUnavailableReason(controller.importConditions(), kind);
     };
     callbacks.selectWorkStep = [&controller](WorkStep step) { controller.selectWorkStep(step); };
+    callbacks.pageSizeCache = &controller.scanPageSizeCache();
     auto pane = std::make_unique<LinkStepPane>(
         controller.document(), [&controller]() -> const WindowState& { return controller.state(); },
         std::move(callbacks), parent);

@@ -7,6 +7,7 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/Document/ProjectWindowPlacement.h"
+#include "Zervikon/LinkStep/LinkStepNavigation.h"
 #include "Zervikon/Linking/BookletRemoval.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/PDF/PDFSupportError.h"
@@ -930,33 +931,12 @@ void ProjectWindowController::removeBooklets(const QList<QList<PageRef>>& sets)
     }
     write(copy, QStringLiteral("Verwijder set"));
     // The scan selection keeps only pages that still exist; a removed current page gives way to
-    // the first remaining page after it.
+    // the nearest remaining page after it, else before it; with no page left a document shows.
     update([&](WindowState& s) {
-        const QList<PageRef> remaining = project().allPages();
-        const QSet<PageRef> exists(remaining.cbegin(), remaining.cend());
-        for (auto it = s.selectedScanPages.begin(); it != s.selectedScanPages.end();)
-            it = exists.contains(*it) ? std::next(it) : s.selectedScanPages.erase(it);
-        std::optional<PageRef> next;
-        if (current && !exists.contains(*current)) {
-            for (qsizetype i = pagesBefore.indexOf(*current) + 1; i > 0 && i < pagesBefore.size(); ++i)
-                if (exists.contains(pagesBefore[i])) {
-                    next = pagesBefore[i];
-                    break;
-                }
-            if (!next && !remaining.isEmpty())
-                next = remaining.last();
-        }
-        if (s.scanPage && !exists.contains(*s.scanPage))
-            s.scanPage = next;
-        if (s.scanRangeAnchor && !exists.contains(*s.scanRangeAnchor))
+        LinkStepNavigation::repairScanSelection(s, project(), pagesBefore, current);
+        if (s.scanRangeAnchor && !project().allPages().contains(*s.scanRangeAnchor))
             s.scanRangeAnchor = s.scanPage;
-        if (s.gradingScanPage && !exists.contains(*s.gradingScanPage))
-            s.gradingScanPage.reset();
-        if (s.visibleScanPage && !exists.contains(*s.visibleScanPage))
-            s.visibleScanPage.reset();
-        if (s.selectedScanPages.isEmpty() && s.scanPage)
-            s.selectedScanPages.insert(*s.scanPage);
-        WorkspacePosition::restoreSelection(s, project(), storedViews());
+        LinkStepNavigation::ensureAvailableLinkingDocument(s, project(), storedViews());
     });
 }
 

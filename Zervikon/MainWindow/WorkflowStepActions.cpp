@@ -22,6 +22,23 @@ WorkflowStepActions::WorkflowStepActions(ProjectWindowController& window, Workfl
 
 double WorkflowStepActions::uptime() const { return double(window_.context().clock.now().count()) / 1000.0; }
 
+bool WorkflowStepActions::inLinkStep() const { return window_.state().workStep == WorkStep::linking; }
+
+bool WorkflowStepActions::acceptProposal()
+{
+    return inLinkStep() && linkKeys_.acceptProposal && linkKeys_.acceptProposal();
+}
+
+bool WorkflowStepActions::markCurrentQuestionMissing()
+{
+    return inLinkStep() && linkKeys_.markCurrentQuestionMissing && linkKeys_.markCurrentQuestionMissing();
+}
+
+bool WorkflowStepActions::removeActiveAssignmentLink()
+{
+    return inLinkStep() && linkKeys_.removeCurrentQuestionLink && linkKeys_.removeCurrentQuestionLink();
+}
+
 QList<Student> WorkflowStepActions::analysisStudents(const Project& project, const WindowState& state)
 {
     QList<Student> students;

@@ -28,9 +28,10 @@ public:
     void advanceAssignmentPage(int step) override;
     void advanceAssignmentQuestion(int step) override;
     void advance(int step) override;
-    bool acceptProposal() override { return false; }
-    bool markCurrentQuestionMissing() override { return false; }
-    bool removeActiveAssignmentLink() override { return false; }
+    // The link step's Return, N and C act on its mounted pane; the assign step uses none yet.
+    bool acceptProposal() override;
+    bool markCurrentQuestionMissing() override;
+    bool removeActiveAssignmentLink() override;
     bool resolveAutomaticProposal(bool) override { return false; }
     bool resolveSecondCorrection(bool) override { return false; }
     bool confirmAnswer() override;
@@ -41,16 +42,27 @@ public:
     void switchGradingMethod(GradingMethod method) override;
     bool handleAnalysisKey(MarkingKey key) override;
 
+    // The link step's own actions on its mounted pane; each answers whether it acted, false
+    // while no link pane is mounted.
+    struct LinkPaneKeys {
+        std::function<bool()> acceptProposal;
+        std::function<bool()> removeCurrentQuestionLink;
+        std::function<bool()> markCurrentQuestionMissing;
+    };
+    void setLinkPaneKeys(LinkPaneKeys keys) { linkKeys_ = std::move(keys); }
+
     // The students of the analysis lists: in the analysis order, taking part in grading.
     static QList<Student> analysisStudents(const Project& project, const WindowState& state);
 
 private:
     double uptime() const;
+    bool inLinkStep() const;
 
     ProjectWindowController& window_;
     WorkflowActions& actions_;
     WorkflowPresenter& presenter_;
     Lists lists_;
+    LinkPaneKeys linkKeys_;
 };
 
 } // namespace zv

@@ -399,3 +399,28 @@ TEST_F(AssignActions, FileRemovalIsStagedConfirmedAndWrittenOnce)
     EXPECT_FALSE(state.scanPage);
     EXPECT_TRUE(actions->scanHeadingItems().isEmpty()); // no scans: no menu
 }
+
+TEST_F(AssignActions, RemovalsInTheLinkStepKeepADocumentInView)
+{
+    state.workStep = WorkStep::linking;
+    Project withSolution = project();
+    withSolution.solution = QByteArray("%PDF-1.4 solution");
+    MarkingDocument value = document.value();
+    value.project = withSolution;
+    document.write(value);
+
+    // The page in view goes: the next remaining page of the remaining selection takes its place.
+    state.scanPage = at(2);
+    state.selectedScanPages = {at(2), at(5)};
+    actions->removeAssignmentPage(PageToRemove{PageToRemove::Scan{at(2), 1}});
+    EXPECT_EQ(state.scanPage, at(5));
+    EXPECT_EQ(state.selectedScanPages, QSet<PageRef>{at(5)});
+    EXPECT_FALSE(state.assignmentReference);
+
+    // No scan page left: the solution shows at its first page.
+    actions->removeImportedFile(ImportedFileRemoval::studentWork());
+    EXPECT_TRUE(project().scans.isEmpty());
+    EXPECT_FALSE(state.scanPage);
+    EXPECT_EQ(state.assignmentReference, InputKind::solution);
+    EXPECT_EQ(state.solutionPage, 0);
+}

@@ -242,6 +242,10 @@ TEST(LinkStepPane, ReferencePanesFollowTheTabsAndShowPlaceholders)
     EXPECT_EQ(exercise->placeholder()->title(), QStringLiteral("Geen toets"));
     EXPECT_EQ(exercise->placeholder()->description(), QStringLiteral("Importeer toetsopgaven"));
     EXPECT_TRUE(view->actionsButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(view->splitFraction(), 0.5);
+    h.state.referenceSplitFraction = 0.3;
+    h.pane->refresh();
+    EXPECT_DOUBLE_EQ(view->splitFraction(), 0.3) << "\"Beide\" opens at the window's fraction";
     exercise->placeholder()->click();
     EXPECT_EQ(h.imports, QList<InputKind>{InputKind::exercise});
 

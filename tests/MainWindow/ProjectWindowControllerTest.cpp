@@ -351,6 +351,27 @@ TEST_F(Window, BookletRemovalIsGuardedAndKeepsTheSelectionOnExistingPages)
               "Verwijder sets");
 }
 
+TEST_F(Window, BookletRemovalInTheLinkStepRepairsTheSelectionAndShowsADocumentWhenNoPageIsLeft)
+{
+    controller->selectWorkStepNow(WorkStep::linking);
+    controller->update([&](WindowState& s) {
+        s.assignmentReference.reset();
+        s.scanPage = fixture.page(2);
+        s.selectedScanPages = {fixture.page(2), fixture.page(5)};
+    });
+    controller->removeBooklets({{fixture.page(2), fixture.page(3)}});
+    ASSERT_EQ(document.project().allPages().size(), 4);
+    // The nearest page after the removed one within what stays selected.
+    EXPECT_EQ(state().scanPage, fixture.page(5));
+    EXPECT_EQ(state().selectedScanPages, QSet<PageRef>{fixture.page(5)});
+
+    controller->removeBooklets({{fixture.page(0), fixture.page(1)}, {fixture.page(4), fixture.page(5)}});
+    ASSERT_TRUE(document.project().allPages().isEmpty());
+    EXPECT_FALSE(state().scanPage);
+    EXPECT_EQ(state().assignmentReference, InputKind::solution);
+    EXPECT_EQ(state().solutionPage, 0);
+}
+
 TEST_F(Window, BookletRemovalIsDisabledWithItsReasonWhileRecognitionRuns)
 {
     auto service = std::make_shared<GatedLocalWork>();
