@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QPainter>
 #include <QSplitter>
@@ -456,8 +457,13 @@ void LinkStepPane::rebuildList()
         if (selected && *selected == entry.row)
             current = item;
     };
+    // Headings are built detached and inserted in one go: expanding or inserting each one in the
+    // live tree lays the whole list out again per heading.
+    QList<QTreeWidgetItem*> headings;
+    QList<QTreeWidgetItem*> spanned;
     const auto addHeading = [&](const QString& text, const QString& trailing, bool allLinked) {
-        auto* heading = new QTreeWidgetItem(list_);
+        auto* heading = new QTreeWidgetItem;
+        headings.append(heading);
         heading->setText(0, text);
         heading->setFont(0, sectionFont);
         heading->setFlags(Qt::ItemIsEnabled);
@@ -467,9 +473,8 @@ void LinkStepPane::rebuildList()
         } else if (!trailing.isEmpty()) {
             heading->setText(1, trailing);
         } else {
-            heading->setFirstColumnSpanned(true);
+            spanned.append(heading);
         }
-        heading->setExpanded(true);
         return heading;
     };
     for (const ReferenceQuestionGroup& group :
@@ -486,7 +491,6 @@ void LinkStepPane::rebuildList()
         }
         for (const AssignmentQuestionEntry& entry : group.rows)
             addEntry(heading, entry, group.count > 0);
-        heading->setExpanded(true);
     }
     for (const AssignmentQuestionSection& section :
          LinkStepLists::sections(p, state, search, state.linkingIssuesOnly, pages)) {
@@ -496,8 +500,11 @@ void LinkStepPane::rebuildList()
         heading->setData(0, LinkStepQuestionList::studentRole, section.person.id.toString());
         for (const AssignmentQuestionEntry& entry : section.rows)
             addEntry(heading, entry, !section.pages.isEmpty());
-        heading->setExpanded(true);
     }
+    list_->addTopLevelItems(headings);
+    for (QTreeWidgetItem* heading : spanned)
+        heading->setFirstColumnSpanned(true);
+    list_->expandAll();
     if (current) {
         list_->setCurrentItem(current);
         list_->scrollToItem(current);
@@ -895,22 +902,26 @@ bool LinkStepPane::applyScanAssignment(const AssignmentDragItem& item, const Ass
     if (!applied)
         return false;
     const QString name = item.kind == AssignmentDragItem::Kind::student ? tr("Leerling toewijzen") : tr("Opgave koppelen");
-    if (callbacks_.write)
-        callbacks_.write(applied->project, name);
-    if (callbacks_.update)
-        callbacks_.update([&](WindowState& s) {
-            s.studentID = applied->studentID;
-            if (applied->questionNumber)
-                s.questionNumber = applied->questionNumber;
-            if (applied->scanPage) {
-                s.scanPage = applied->scanPage;
-                s.selectedScanPages = {*applied->scanPage};
-                s.scanRangeAnchor = applied->scanPage;
-                s.restoredScanPage.reset();
-                s.visibleScanPage.reset();
-                s.scanNavigationID = QUuid::createUuid();
-            }
-        });
+    {
+        // The write and the selection each ask for a refresh; the pane refreshes once, after both.
+        const QScopedValueRollback<bool> once(refreshing_, true);
+        if (callbacks_.write)
+            callbacks_.write(applied->project, name);
+        if (callbacks_.update)
+            callbacks_.update([&](WindowState& s) {
+                s.studentID = applied->studentID;
+                if (applied->questionNumber)
+                    s.questionNumber = applied->questionNumber;
+                if (applied->scanPage) {
+                    s.scanPage = applied->scanPage;
+                    s.selectedScanPages = {*applied->scanPage};
+                    s.scanRangeAnchor = applied->scanPage;
+                    s.restoredScanPage.reset();
+                    s.visibleScanPage.reset();
+                    s.scanNavigationID = QUuid::createUuid();
+                }
+            });
+    }
     if (applied->questionNumber && callbacks_.play)
         callbacks_.play(GradingSoundCue::markPlaced);
     refresh();
