@@ -29,7 +29,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QPainter>
 #include <QSplitter>
@@ -902,26 +901,22 @@ bool LinkStepPane::applyScanAssignment(const AssignmentDragItem& item, const Ass
     if (!applied)
         return false;
     const QString name = item.kind == AssignmentDragItem::Kind::student ? tr("Leerling toewijzen") : tr("Opgave koppelen");
-    {
-        // The write and the selection each ask for a refresh; the pane refreshes once, after both.
-        const QScopedValueRollback<bool> once(refreshing_, true);
-        if (callbacks_.write)
-            callbacks_.write(applied->project, name);
-        if (callbacks_.update)
-            callbacks_.update([&](WindowState& s) {
-                s.studentID = applied->studentID;
-                if (applied->questionNumber)
-                    s.questionNumber = applied->questionNumber;
-                if (applied->scanPage) {
-                    s.scanPage = applied->scanPage;
-                    s.selectedScanPages = {*applied->scanPage};
-                    s.scanRangeAnchor = applied->scanPage;
-                    s.restoredScanPage.reset();
-                    s.visibleScanPage.reset();
-                    s.scanNavigationID = QUuid::createUuid();
-                }
-            });
-    }
+    if (callbacks_.write)
+        callbacks_.write(applied->project, name);
+    if (callbacks_.update)
+        callbacks_.update([&](WindowState& s) {
+            s.studentID = applied->studentID;
+            if (applied->questionNumber)
+                s.questionNumber = applied->questionNumber;
+            if (applied->scanPage) {
+                s.scanPage = applied->scanPage;
+                s.selectedScanPages = {*applied->scanPage};
+                s.scanRangeAnchor = applied->scanPage;
+                s.restoredScanPage.reset();
+                s.visibleScanPage.reset();
+                s.scanNavigationID = QUuid::createUuid();
+            }
+        });
     if (applied->questionNumber && callbacks_.play)
         callbacks_.play(GradingSoundCue::markPlaced);
     refresh();
