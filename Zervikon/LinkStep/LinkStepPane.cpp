@@ -457,8 +457,13 @@ void LinkStepPane::rebuildList()
         if (selected && *selected == entry.row)
             current = item;
     };
+    // Headings are built detached and inserted in one go: expanding or inserting each one in the
+    // live tree lays the whole list out again per heading.
+    QList<QTreeWidgetItem*> headings;
+    QList<QTreeWidgetItem*> spanned;
     const auto addHeading = [&](const QString& text, const QString& trailing, bool allLinked) {
-        auto* heading = new QTreeWidgetItem(list_);
+        auto* heading = new QTreeWidgetItem;
+        headings.append(heading);
         heading->setText(0, text);
         heading->setFont(0, sectionFont);
         heading->setFlags(Qt::ItemIsEnabled);
@@ -468,9 +473,8 @@ void LinkStepPane::rebuildList()
         } else if (!trailing.isEmpty()) {
             heading->setText(1, trailing);
         } else {
-            heading->setFirstColumnSpanned(true);
+            spanned.append(heading);
         }
-        heading->setExpanded(true);
         return heading;
     };
     for (const ReferenceQuestionGroup& group :
@@ -487,7 +491,6 @@ void LinkStepPane::rebuildList()
         }
         for (const AssignmentQuestionEntry& entry : group.rows)
             addEntry(heading, entry, group.count > 0);
-        heading->setExpanded(true);
     }
     for (const AssignmentQuestionSection& section :
          LinkStepLists::sections(p, state, search, state.linkingIssuesOnly, pages)) {
@@ -497,8 +500,11 @@ void LinkStepPane::rebuildList()
         heading->setData(0, LinkStepQuestionList::studentRole, section.person.id.toString());
         for (const AssignmentQuestionEntry& entry : section.rows)
             addEntry(heading, entry, !section.pages.isEmpty());
-        heading->setExpanded(true);
     }
+    list_->addTopLevelItems(headings);
+    for (QTreeWidgetItem* heading : spanned)
+        heading->setFirstColumnSpanned(true);
+    list_->expandAll();
     if (current) {
         list_->setCurrentItem(current);
         list_->scrollToItem(current);
