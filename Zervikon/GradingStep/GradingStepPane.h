@@ -34,7 +34,6 @@ struct ProjectChange;
 struct GradingStepCallbacks {
     // Changes the window state; the window then runs its reactions and refreshes the pane.
     std::function<void(const std::function<void(WindowState&)>&)> updateState;
-    std::function<void(QPoint globalPosition)> openSortMenu;
     std::function<void()> confirmAnswer;
     std::function<void()> markNotAttempted;
     std::function<void()> resetCorrection;
@@ -206,6 +205,8 @@ public:
     GradingHeaderView* header() const { return header_; }
     QList<ActionMenuItem> scoreMenuItems() const;
     QList<ActionMenuItem> automaticGradingItems() const;
+    // The sort button's menu: the student orders, then the only-ungraded filter.
+    QList<ActionMenuItem> sortMenuItems() const;
 
 private:
     void documentChanged(const ProjectChange& change);
