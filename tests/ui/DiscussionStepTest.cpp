@@ -9,7 +9,7 @@
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/MainWindow/ContentView.h"
-#include "Zervikon/AssignStep/AssignRecognitionRow.h"
+#include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -316,7 +316,7 @@ TEST_F(ClassWindow, TheAssignStepsRecognitionRowStartsALocalRunAndWaitsForIt)
     controller().setLocalWorkService(service);
     controller().selectWorkStepNow(WorkStep::assignment);
     settle();
-    auto* row = window->findChild<AssignRecognitionRow*>();
+    auto* row = window->findChild<SidebarRecognitionRow*>();
     ASSERT_TRUE(row);
     EXPECT_EQ(row->mainButton()->text(), "Namen herkennen");
     EXPECT_TRUE(row->mainButton()->isEnabled());

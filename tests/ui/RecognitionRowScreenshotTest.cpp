@@ -3,7 +3,7 @@
 // for a running recognition, in light and dark appearance. Runs only on the xcb platform.
 #include "Zervikon/App/ProjectWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
-#include "Zervikon/AssignStep/AssignRecognitionRow.h"
+#include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/ClassProject.h"
@@ -46,7 +46,7 @@ TEST(XvfbScreenshot, RecognitionRowOfTheAssignStep)
         ContentView& content = *window.content();
         auto service = std::make_shared<GatedLocalWork>();
         content.controller().setLocalWorkService(service);
-        auto* row = window.findChild<AssignRecognitionRow*>();
+        auto* row = window.findChild<SidebarRecognitionRow*>();
         ASSERT_TRUE(row && row->isVisible());
         QWidget* foot = row->parentWidget();
         const QString suffix = dark ? "-dark.png" : "-light.png";
