@@ -316,7 +316,7 @@ TEST_F(ClassWindow, TheAssignStepsRecognitionRowStartsALocalRunAndWaitsForIt)
     controller().setLocalWorkService(service);
     controller().selectWorkStepNow(WorkStep::assignment);
     settle();
-    auto* row = window->findChild<SidebarRecognitionRow*>();
+    auto* row = window->findChild<SidebarRecognitionRow*>("assign-recognition-row");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->mainButton()->text(), "Namen herkennen");
     EXPECT_TRUE(row->mainButton()->isEnabled());

@@ -46,7 +46,7 @@ TEST(XvfbScreenshot, RecognitionRowOfTheAssignStep)
         ContentView& content = *window.content();
         auto service = std::make_shared<GatedLocalWork>();
         content.controller().setLocalWorkService(service);
-        auto* row = window.findChild<SidebarRecognitionRow*>();
+        auto* row = window.findChild<SidebarRecognitionRow*>("assign-recognition-row");
         ASSERT_TRUE(row && row->isVisible());
         QWidget* foot = row->parentWidget();
         const QString suffix = dark ? "-dark.png" : "-light.png";
