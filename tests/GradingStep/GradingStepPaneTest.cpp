@@ -288,8 +288,13 @@ TEST(GradingStepPane, SortButtonOpensTheOrdersAndTheUngradedFilter)
                 shown << a->text();
         for (QAction* a : menu->actions())
             if (a->text() == QStringLiteral("Achternaam"))
-                a->trigger();
-        menu->close();
+                menu->setActiveAction(a);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    // A menu that was not found is closed, so the test cannot hang.
+    QTimer::singleShot(3000, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
     });
     h.pane->sidebar()->sortButton()->click();
     EXPECT_EQ(shown.size(), 4);
