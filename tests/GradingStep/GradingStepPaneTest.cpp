@@ -292,7 +292,8 @@ TEST(GradingStepPane, SortButtonOpensTheOrdersAndTheUngradedFilter)
         QTest::keyClick(menu, Qt::Key_Return);
     });
     // A menu that was not found is closed, so the test cannot hang.
-    QTimer::singleShot(3000, [] {
+    QObject guard;
+    QTimer::singleShot(3000, &guard, [] {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
     });
