@@ -173,6 +173,17 @@ public:
         workflow_ = std::make_unique<WindowWorkflow>(host);
         GradingStepCallbacks callbacks;
         callbacks.updateState = host.updateState;
+        // The window's sort menu, at the sort button, with the pane's filter after the orders.
+        QPointer<QWidget> body(parent);
+        callbacks.openSortMenu = [this, body](QWidget* anchor, const QList<ActionMenuItem>& extraItems) {
+            ContentView* content = windowContent(body);
+            if (!content)
+                return;
+            const auto update = host_.updateState;
+            content->showSortMenu(anchor, host_.state().studentSort, QStringLiteral("Excel-volgorde"),
+                                  [update](StudentSort sort) { update([&](WindowState& w) { w.studentSort = sort; }); },
+                                  extraItems);
+        };
         callbacks.confirmAnswer = [this] { workflow_->run([](WorkflowActions& a) { return a.confirmAnswer(); }); };
         callbacks.markNotAttempted = [this] { workflow_->run([](WorkflowActions& a) { a.markNotAttempted(); }); };
         callbacks.resetCorrection = [this] { workflow_->run([](WorkflowActions& a) { a.resetCorrection(); }); };

@@ -679,8 +679,12 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
             callbacks_.updateState([&](WindowState& s) { s.gradingSearch = q; });
     });
     QObject::connect(sidebar_->sortButton(), &QToolButton::clicked, this, [this] {
-        const QList<ActionMenuItem> items = sortMenuItems();
         QToolButton* button = sidebar_->sortButton();
+        if (callbacks_.openSortMenu) {
+            callbacks_.openSortMenu(button, {ungradedFilterItem()});
+            return;
+        }
+        const QList<ActionMenuItem> items = sortMenuItems();
         QMenu* menu = NativeActionMenu::makeMenu(items, this, accent(WorkStep::marking));
         QAction* chosen = menu->exec(button->mapToGlobal(QPoint(0, button->height() + ActionMenuLayout::menuOffset)));
         std::function<void()> perform;
@@ -718,17 +722,25 @@ QList<ActionMenuItem> GradingStepPane::sortMenuItems() const
         const char* title;
     } choices[] = {{StudentSort::workbook, "Excel-volgorde"}, {StudentSort::givenName, "Voornaam"},
                    {StudentSort::surname, "Achternaam"}};
-    auto* self = const_cast<GradingStepPane*>(this);
+    const QPointer<GradingStepPane> self(const_cast<GradingStepPane*>(this));
     for (const auto& c : choices) {
         ActionMenuItem i;
         i.title = QString::fromUtf8(c.title);
         i.state = s.studentSort == c.sort ? ActionMenuItemState::on : ActionMenuItemState::off;
         i.perform = [self, sort = c.sort] {
-            if (self->callbacks_.updateState)
+            if (self && self->callbacks_.updateState)
                 self->callbacks_.updateState([&](WindowState& w) { w.studentSort = sort; });
         };
         items.append(i);
     }
+    items.append(ungradedFilterItem());
+    return items;
+}
+
+ActionMenuItem GradingStepPane::ungradedFilterItem() const
+{
+    const QPointer<GradingStepPane> self(const_cast<GradingStepPane*>(this));
+    const WindowState& s = state_();
     const Project::Counts counts = context_.document.project().assessmentCounts();
     const bool open = counts.completed < counts.total;
     ActionMenuItem ungraded;
@@ -739,11 +751,10 @@ QList<ActionMenuItem> GradingStepPane::sortMenuItems() const
         ungraded.help = QStringLiteral("Er zijn geen ongecorrigeerde opgaven.");
     ungraded.state = s.gradingOnlyUngraded && open ? ActionMenuItemState::on : ActionMenuItemState::off;
     ungraded.perform = [self] {
-        if (self->callbacks_.updateState)
+        if (self && self->callbacks_.updateState)
             self->callbacks_.updateState([](WindowState& w) { w.gradingOnlyUngraded = !w.gradingOnlyUngraded; });
     };
-    items.append(ungraded);
-    return items;
+    return ungraded;
 }
 
 void GradingStepPane::setCanvas(QWidget* canvas)
