@@ -8,7 +8,6 @@
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/DisabledReason.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
@@ -172,7 +171,7 @@ TEST(AnalysisFeedbackWindow, GenerateButtonQueuesThroughTheWindowAndFollowsItsJo
     sidebar->bottomButton()->click();
     EXPECT_TRUE(controller.feedback().isRunning());
     EXPECT_TRUE(waitFor([&] { return !sidebar->bottomButton()->isEnabled(); }, 3000));
-    EXPECT_EQ(disabledReason(sidebar->bottomButton()), QStringLiteral("Er worden al opmerkingen gegenereerd."));
+    EXPECT_EQ(sidebar->bottomButton()->toolTip(), QStringLiteral("Er worden al opmerkingen gegenereerd."));
     work->release();
     EXPECT_TRUE(waitFor([&] { return !controller.feedback().isRunning(); }, 5000));
     const QList<Student> written = document.project().students;
