@@ -3,6 +3,7 @@
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/ProjectWindow/AnalysisFeedbackReview.h"
+#include "Zervikon/ProjectWindow/FeedbackQueue.h"
 
 namespace zv::AnalysisFeedback {
 
@@ -109,7 +110,8 @@ BottomControl bottomControl(const Project& project, const StudentFeedbackJob& jo
     control.completion = !project.workflowStudents().isEmpty() && !canFilterIssues(project);
     if (control.completion)
         return control;
-    const bool pending = !StudentFeedbackGenerator::studentsNeedingFeedback(project, false).isEmpty();
+    // The pupils the window's command queues.
+    const bool pending = !FeedbackQueue::studentsNeedingFeedback(project).isEmpty();
     control.enabled = pending && !job.isRunning;
     if (job.isRunning)
         control.reason = QStringLiteral("Er worden al opmerkingen gegenereerd.");

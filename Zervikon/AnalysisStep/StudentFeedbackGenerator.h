@@ -20,7 +20,5 @@ namespace StudentFeedbackGenerator {
 QList<QUuid> studentsNeedingFeedback(const Project& project, bool allowPartial);
 // The scores a deleted comment is kept against, so it is not generated again until they change.
 QMap<QString, qint64> feedbackScoreSnapshot(const Student& student, const Project& project);
-// Starts the comment job for the students needing a comment; does nothing while it runs.
-void generatePendingFeedback(ProjectDocument& document, StudentFeedbackJob& job);
 } // namespace StudentFeedbackGenerator
 } // namespace zv

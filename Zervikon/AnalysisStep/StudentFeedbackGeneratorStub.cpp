@@ -24,7 +24,4 @@ QMap<QString, qint64> feedbackScoreSnapshot(const Student& student, const Projec
     return snapshot;
 }
 
-// Until the generator is built there is no job to start.
-void generatePendingFeedback(ProjectDocument&, StudentFeedbackJob&) {}
-
 } // namespace zv::StudentFeedbackGenerator

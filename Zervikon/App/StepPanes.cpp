@@ -173,6 +173,17 @@ public:
         workflow_ = std::make_unique<WindowWorkflow>(host);
         GradingStepCallbacks callbacks;
         callbacks.updateState = host.updateState;
+        // The window's sort menu, at the sort button, with the pane's filter after the orders.
+        QPointer<QWidget> body(parent);
+        callbacks.openSortMenu = [this, body](QWidget* anchor, const QList<ActionMenuItem>& extraItems) {
+            ContentView* content = windowContent(body);
+            if (!content)
+                return;
+            const auto update = host_.updateState;
+            content->showSortMenu(anchor, host_.state().studentSort, QStringLiteral("Excel-volgorde"),
+                                  [update](StudentSort sort) { update([&](WindowState& w) { w.studentSort = sort; }); },
+                                  extraItems);
+        };
         callbacks.confirmAnswer = [this] { workflow_->run([](WorkflowActions& a) { return a.confirmAnswer(); }); };
         callbacks.markNotAttempted = [this] { workflow_->run([](WorkflowActions& a) { a.markNotAttempted(); }); };
         callbacks.resetCorrection = [this] { workflow_->run([](WorkflowActions& a) { a.resetCorrection(); }); };
@@ -310,11 +321,12 @@ public:
             feedback_->setVisible(s.sidebarVisible);
             line_->setVisible(s.sidebarVisible);
             const Project& project = context_.document.project();
-            feedback_->display(project, s, feedbackJob_);
+            // The bottom control follows the window's comment job.
+            feedback_->display(project, s, StudentFeedbackJob{host_.controller.feedback().isRunning()});
             // Once no comment needs review the filter switches itself off.
-            if (AnalysisFeedback::issuesFilterNeedsSwitchingOff(project, s))
+            if (s.feedbackIssuesOnly && !host_.controller.canFilterFeedbackIssues())
                 QTimer::singleShot(0, feedback_, [this] {
-                    if (AnalysisFeedback::issuesFilterNeedsSwitchingOff(context_.document.project(), host_.state()))
+                    if (host_.state().feedbackIssuesOnly && !host_.controller.canFilterFeedbackIssues())
                         host_.updateState([](WindowState& w) { w.feedbackIssuesOnly = false; });
                 });
         } else {
@@ -337,7 +349,8 @@ private:
             host_.updateState([&](WindowState& w) { w.feedbackStudentID = student; });
         };
         c.search = [this](const QString& text) { host_.updateState([&](WindowState& w) { w.feedbackSearch = text; }); };
-        c.generate = [this] { StudentFeedbackGenerator::generatePendingFeedback(context_.document, feedbackJob_); };
+        // The window queues the pupils due, behind its repeat confirmation.
+        c.generate = [this] { host_.controller.generatePendingFeedback(); };
         c.sort = [this](StudentSort order) { host_.updateState([&](WindowState& w) { w.analysisSort = order; }); };
         c.toggleIssuesOnly = [this] {
             host_.updateState([](WindowState& w) { w.feedbackIssuesOnly = !w.feedbackIssuesOnly; });
@@ -348,7 +361,6 @@ private:
     ProjectWindowContext& context_;
     StepPaneHost host_;
     std::unique_ptr<WindowWorkflow> workflow_;
-    StudentFeedbackJob feedbackJob_;
     QWidget* statistics_;
     AnalysisFeedbackSidebarView* feedback_;
     QFrame* line_;

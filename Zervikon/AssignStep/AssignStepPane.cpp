@@ -1,7 +1,7 @@
 #include "Zervikon/AssignStep/AssignStepPane.h"
 
 #include "Zervikon/AssignStep/AssignListView.h"
-#include "Zervikon/AssignStep/AssignRecognitionRow.h"
+#include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/Symbols.h"
@@ -105,7 +105,7 @@ AssignStepPane::AssignStepPane(const ProjectWindowContext& context, std::functio
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 0, 8, 0);
-    recognition_ = new AssignRecognitionRow(this);
+    recognition_ = new SidebarRecognitionRow(this);
     recognition_->onRecognize = [this] { recognizeNames(); };
     recognition_->onOptions = [this](QWidget* anchor) { openRecognitionMenu(anchor); };
     completion_ = new QLabel(QStringLiteral("Alle sets toegewezen"), this);

@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace zv {
 class AssignListView;
-class AssignRecognitionRow;
+class SidebarRecognitionRow;
 class SidebarClassHeading;
 class SidebarSearchField;
 
@@ -37,7 +37,7 @@ public:
     SidebarSearchField* searchField() const { return search_; }
     QToolButton* sortButton() const { return sort_; }
     // The recognition buttons, shown while sets are still to be assigned.
-    AssignRecognitionRow* recognitionRow() const { return recognition_; }
+    SidebarRecognitionRow* recognitionRow() const { return recognition_; }
     const AssignList& currentList() const { return *shown_; }
     // The sort menu's items.
     QList<ActionMenuItem> sortMenuItems() const;
@@ -66,7 +66,7 @@ private:
     SidebarSearchField* search_;
     QToolButton* sort_;
     AssignListView* list_;
-    AssignRecognitionRow* recognition_;
+    SidebarRecognitionRow* recognition_;
     QLabel* completion_;
 };
 

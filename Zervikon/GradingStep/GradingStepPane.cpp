@@ -679,8 +679,23 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
             callbacks_.updateState([&](WindowState& s) { s.gradingSearch = q; });
     });
     QObject::connect(sidebar_->sortButton(), &QToolButton::clicked, this, [this] {
-        if (callbacks_.openSortMenu)
-            callbacks_.openSortMenu(sidebar_->sortButton()->mapToGlobal(QPoint(0, sidebar_->sortButton()->height())));
+        QToolButton* button = sidebar_->sortButton();
+        if (callbacks_.openSortMenu) {
+            callbacks_.openSortMenu(button, {ungradedFilterItem()});
+            return;
+        }
+        const QList<ActionMenuItem> items = sortMenuItems();
+        QMenu* menu = NativeActionMenu::makeMenu(items, this, accent(WorkStep::marking));
+        QAction* chosen = menu->exec(button->mapToGlobal(QPoint(0, button->height() + ActionMenuLayout::menuOffset)));
+        std::function<void()> perform;
+        if (chosen) {
+            const int index = chosen->data().toInt();
+            if (index >= 0 && index < items.size() && items[index].enabled)
+                perform = items[index].perform;
+        }
+        menu->deleteLater();
+        if (perform)
+            perform();
     });
     header_->methodPicked = [this](GradingMethod m) { actions_->switchGradingMethod(m); };
     automaticMenu_ = new NativeActionMenu(this);
@@ -697,6 +712,50 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
 }
 
 GradingStepPane::~GradingStepPane() = default;
+
+QList<ActionMenuItem> GradingStepPane::sortMenuItems() const
+{
+    const WindowState& s = state_();
+    QList<ActionMenuItem> items;
+    const struct {
+        StudentSort sort;
+        const char* title;
+    } choices[] = {{StudentSort::workbook, "Excel-volgorde"}, {StudentSort::givenName, "Voornaam"},
+                   {StudentSort::surname, "Achternaam"}};
+    const QPointer<GradingStepPane> self(const_cast<GradingStepPane*>(this));
+    for (const auto& c : choices) {
+        ActionMenuItem i;
+        i.title = QString::fromUtf8(c.title);
+        i.state = s.studentSort == c.sort ? ActionMenuItemState::on : ActionMenuItemState::off;
+        i.perform = [self, sort = c.sort] {
+            if (self && self->callbacks_.updateState)
+                self->callbacks_.updateState([&](WindowState& w) { w.studentSort = sort; });
+        };
+        items.append(i);
+    }
+    items.append(ungradedFilterItem());
+    return items;
+}
+
+ActionMenuItem GradingStepPane::ungradedFilterItem() const
+{
+    const QPointer<GradingStepPane> self(const_cast<GradingStepPane*>(this));
+    const WindowState& s = state_();
+    const Project::Counts counts = context_.document.project().assessmentCounts();
+    const bool open = counts.completed < counts.total;
+    ActionMenuItem ungraded;
+    ungraded.title = QStringLiteral("Alleen ongecorrigeerde opgaven");
+    ungraded.startsNewGroup = true;
+    ungraded.enabled = open;
+    if (!open)
+        ungraded.help = QStringLiteral("Er zijn geen ongecorrigeerde opgaven.");
+    ungraded.state = s.gradingOnlyUngraded && open ? ActionMenuItemState::on : ActionMenuItemState::off;
+    ungraded.perform = [self] {
+        if (self && self->callbacks_.updateState)
+            self->callbacks_.updateState([](WindowState& w) { w.gradingOnlyUngraded = !w.gradingOnlyUngraded; });
+    };
+    return ungraded;
+}
 
 void GradingStepPane::setCanvas(QWidget* canvas)
 {

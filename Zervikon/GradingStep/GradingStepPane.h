@@ -34,7 +34,9 @@ struct ProjectChange;
 struct GradingStepCallbacks {
     // Changes the window state; the window then runs its reactions and refreshes the pane.
     std::function<void(const std::function<void(WindowState&)>&)> updateState;
-    std::function<void(QPoint globalPosition)> openSortMenu;
+    // Opens the window's sort menu of `studentSort` at the sort button, with the filter items
+    // after the orders. Without it the pane opens its own menu of `sortMenuItems()`.
+    std::function<void(QWidget* anchor, const QList<ActionMenuItem>& extraItems)> openSortMenu;
     std::function<void()> confirmAnswer;
     std::function<void()> markNotAttempted;
     std::function<void()> resetCorrection;
@@ -206,6 +208,9 @@ public:
     GradingHeaderView* header() const { return header_; }
     QList<ActionMenuItem> scoreMenuItems() const;
     QList<ActionMenuItem> automaticGradingItems() const;
+    // The sort button's menu: the student orders, then the only-ungraded filter.
+    QList<ActionMenuItem> sortMenuItems() const;
+    ActionMenuItem ungradedFilterItem() const;
 
 private:
     void documentChanged(const ProjectChange& change);

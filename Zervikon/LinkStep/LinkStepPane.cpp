@@ -21,6 +21,8 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/WorkspacePDFZoom.h"
 #include "Zervikon/Document/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectWindow/RecognitionControls.h"
+#include "Zervikon/Workflow/SidebarRecognitionRow.h"
 
 #include <QFrame>
 #include <algorithm>
@@ -184,14 +186,47 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     main->setHandleWidth(1);
     outer->addWidget(main);
 
-    list_ = new LinkStepQuestionList(*session_, main);
+    auto* sidebar = new QWidget(main);
+    sidebar->setObjectName(QStringLiteral("link-sidebar"));
+    list_ = new LinkStepQuestionList(*session_, sidebar);
     list_->setMinimumWidth(300);
     // The selected row in the step's colour.
     QPalette rows = list_->palette();
     rows.setColor(QPalette::Highlight, accent(WorkStep::linking));
     rows.setColor(QPalette::HighlightedText, CollegeColors::activeControlInk());
     list_->setPalette(rows);
-    main->addWidget(list_);
+    auto* sidebarColumn = new QVBoxLayout(sidebar);
+    sidebarColumn->setContentsMargins(0, 0, 0, 0);
+    sidebarColumn->setSpacing(0);
+    sidebarColumn->addWidget(list_, 1);
+    sidebarFoot_ = new QWidget(sidebar);
+    auto* foot = new QVBoxLayout(sidebarFoot_);
+    foot->setContentsMargins(8, 8, 8, 6);
+    recognition_ = new SidebarRecognitionRow(sidebarFoot_);
+    recognition_->setObjectName(QStringLiteral("link-recognition-row"));
+    recognition_->mainButton()->setObjectName(QStringLiteral("link-recognize-questions"));
+    recognition_->optionsButton()->setObjectName(QStringLiteral("link-recognition-options"));
+    recognition_->onRecognize = [this] {
+        if (callbacks_.recognizeQuestions)
+            callbacks_.recognizeQuestions(recognition_->shown().cloud);
+    };
+    recognition_->onOptions = [this](QWidget* anchor) {
+        if (callbacks_.openRecognitionMenu)
+            callbacks_.openRecognitionMenu(anchor);
+    };
+    completion_ = new QLabel(QStringLiteral("Alle opgaven gekoppeld"), sidebarFoot_);
+    completion_->setObjectName(QStringLiteral("link-completion"));
+    completion_->setAccessibleName(QStringLiteral("Alle opgaven gekoppeld"));
+    completion_->setAlignment(Qt::AlignCenter);
+    completion_->setMinimumHeight(int(RecognitionControls::sidebarActionHeight));
+    QColor wash = accent(WorkStep::linking);
+    wash.setAlphaF(0.1f);
+    completion_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; font-weight: 600; }")
+                                   .arg(wash.name(QColor::HexArgb)));
+    foot->addWidget(recognition_);
+    foot->addWidget(completion_);
+    sidebarColumn->addWidget(sidebarFoot_);
+    main->addWidget(sidebar);
 
     auto* work = new QWidget(main);
     auto* column = new QVBoxLayout(work);
@@ -361,11 +396,26 @@ void LinkStepPane::refresh()
         return;
     refreshing_ = true;
     list_->setVisible(state_().sidebarVisible);
+    sidebarFoot_->setVisible(state_().sidebarVisible);
     rebuildList();
+    rebuildSidebarFoot();
     rebuildScan();
     rebuildReference();
     rebuildHeader();
     refreshing_ = false;
+}
+
+void LinkStepPane::rebuildSidebarFoot()
+{
+    const ProgressCounts counts = WindowLookups::linkingProgress(project(), state_());
+    const bool done = counts.total > 0 && counts.completed == counts.total;
+    completion_->setVisible(done);
+    recognition_->setVisible(!done);
+    if (done)
+        return;
+    recognition_->display(RecognitionControls::row(project(), WorkStep::linking, ScanRecognitionScope::questions,
+                                                   recognizing(), callbacks_.cloudRecognitionReason),
+                          accent(WorkStep::linking));
 }
 
 bool LinkStepPane::holds(const ScanSnapshot& snapshot) const

@@ -33,6 +33,7 @@ class ProjectDocument;
 class ScanPageSizeCache;
 class ScanScrollView;
 class ScoreMenuButton;
+class SidebarRecognitionRow;
 class WorkspacePDFZoom;
 class WorkspacePDFZooms;
 
@@ -56,6 +57,11 @@ struct LinkStepCallbacks {
     std::function<void(WorkStep)> selectWorkStep;
     // The window's cache of scan page sizes; without one the pane keeps its own.
     ScanPageSizeCache* pageSizeCache = nullptr;
+    // The recognition row at the sidebar's foot: its main button (`cloud` as the row derives it),
+    // the chevron that anchors the recognition menu, and the cloud recognition's reason against.
+    std::function<void(bool cloud)> recognizeQuestions;
+    std::function<void(QWidget* anchor)> openRecognitionMenu;
+    std::function<std::optional<QString>()> cloudRecognitionReason;
 };
 
 // The question list; its rows drag questions onto the pages.
@@ -93,6 +99,9 @@ public:
     // Which of the scan, its placeholder and the two documents fills the scan pane's place.
     QWidget* shownScanArea() const;
     ScoreMenuButton* actionsButton() const { return actions_; }
+    // The sidebar's foot: the recognition row while questions are open, else the completion mark.
+    SidebarRecognitionRow* recognitionRow() const { return recognition_; }
+    QLabel* completionMark() const { return completion_; }
     QString headingTitle() const;
     QString headingSubtitle() const;
     // "Annuleren" and "Accepteren" over the scan while a region is proposed.
@@ -160,6 +169,7 @@ private:
     void rebuildScan();
     void rebuildReference();
     void rebuildHeader();
+    void rebuildSidebarFoot();
     void showReference(LinkStepDocumentPane& pane, bool inPlace);
     void editFrame(const ScanSnapshot& snapshot, const QuestionFragmentEdit& edit);
     std::shared_ptr<WorkspacePDFZoom> zoom(const QString& pane, const std::optional<QString>& identity);
@@ -174,6 +184,9 @@ private:
     std::shared_ptr<WorkspacePDFZooms> zooms_;
     std::unique_ptr<ReferenceHeadingRecognition> headings_;
     LinkStepQuestionList* list_ = nullptr;
+    QWidget* sidebarFoot_ = nullptr;
+    SidebarRecognitionRow* recognition_ = nullptr;
+    QLabel* completion_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     ScoreMenuButton* actions_ = nullptr;

@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/LinkStepMount.h"
 
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/MainWindow/ProjectWindowContext.h"
 #include "Zervikon/MainWindow/WindowJobs.h"
@@ -37,6 +38,26 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
     };
     callbacks.selectWorkStep = [&controller](WorkStep step) { controller.selectWorkStep(step); };
     callbacks.pageSizeCache = &controller.scanPageSizeCache();
+    // The recognition row: the cloud run opens its batch dialog; a local run goes through the
+    // local model's download offer first.
+    callbacks.recognizeQuestions = [&controller](bool cloud) {
+        if (cloud) {
+            controller.previewCloudRecognition();
+            return;
+        }
+        QPointer<ProjectWindowController> window(&controller);
+        controller.withQwenDownloadOffer([window] {
+            if (window)
+                window->recognizeScans({}, ScanRecognitionScope::questions, false);
+        });
+    };
+    callbacks.openRecognitionMenu = [&controller](QWidget* anchor) {
+        ActionMenuAnchor::Location location;
+        location.setView(anchor);
+        if (const auto position = location.position())
+            controller.openActionMenu({AssignmentActionMenu::Kind::recognition, {position->top, position->trailing}, {}});
+    };
+    callbacks.cloudRecognitionReason = [&controller] { return controller.cloudLinkingUnavailableReason(); };
     auto pane = std::make_unique<LinkStepPane>(
         controller.document(), [&controller]() -> const WindowState& { return controller.state(); },
         std::move(callbacks), parent);

@@ -10,6 +10,8 @@
 #include "Zervikon/LinkStep/LinkStepNavigation.h"
 #include "Zervikon/Linking/BookletRemoval.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
+#include "Zervikon/MainWindow/WorkflowStepActions.h"
+#include "Zervikon/ProjectWindow/AnalysisFeedbackReview.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
@@ -1345,6 +1347,24 @@ void ProjectWindowController::generatePendingFeedback()
     if (closed_ || feedback_.isRunning())
         return;
     enqueueStudentFeedback(FeedbackQueue::stillDue(project(), due), true, false);
+}
+
+std::optional<QUuid> ProjectWindowController::activeFeedbackStudent() const
+{
+    const Project& p = project();
+    const QList<Student> workflow = p.workflowStudents();
+    if (const std::optional<QUuid> chosen = state_.feedbackStudentID)
+        if (std::any_of(workflow.cbegin(), workflow.cend(), [&](const Student& s) { return s.id == *chosen; }))
+            return chosen;
+    const QList<Student> listed = WorkflowStepActions::analysisStudents(p, state_);
+    return listed.isEmpty() ? std::nullopt : std::optional(listed.first().id);
+}
+
+bool ProjectWindowController::canFilterFeedbackIssues() const
+{
+    const QList<Student> workflow = project().workflowStudents();
+    return std::any_of(workflow.cbegin(), workflow.cend(),
+                       [](const Student& s) { return AnalysisFeedbackSidebar::needsReview(s); });
 }
 
 } // namespace zv

@@ -292,6 +292,11 @@ public:
     // The comment list's command: queues the pupils due, after the repeat confirmation when a due
     // comment came from the model that would write them now. Nothing while the queue runs.
     void generatePendingFeedback();
+    // The student the general-comment list highlights: the chosen one while a workflow student,
+    // else the first participating student in the analysis order; none without one.
+    std::optional<QUuid> activeFeedbackStudent() const;
+    // Whether a workflow student's general comment needs review; the list's filter applies only then.
+    bool canFilterFeedbackIssues() const;
 
     // The reactions that ran in the last pass, in order (for diagnostics and tests).
     const QList<WindowReaction>& lastReactions() const { return lastReactions_; }

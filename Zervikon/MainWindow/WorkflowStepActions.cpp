@@ -239,20 +239,12 @@ bool WorkflowStepActions::handleAnalysisKey(MarkingKey key)
         in.students = analysisStudents(p, s);
         // The keys act on the rows the comment list shows: the search and, while some comment
         // still needs review, the review filter.
-        const QList<Student> workflow = p.workflowStudents();
-        const bool issuesOnly =
-            s.feedbackIssuesOnly && std::any_of(workflow.cbegin(), workflow.cend(), [](const Student& student) {
-                return AnalysisFeedbackSidebar::needsReview(student);
-            });
+        const bool issuesOnly = s.feedbackIssuesOnly && window_.canFilterFeedbackIssues();
         const SidebarSearch search(s.feedbackSearch);
         for (const Student& student : in.students)
             if ((!issuesOnly || AnalysisFeedbackSidebar::needsReview(student)) && search.matches(student.name))
                 in.shownStudents << student.id;
-        // Without a choice of a workflow student the first listed student is the active one.
-        in.active = s.feedbackStudentID;
-        if (!in.active || std::none_of(workflow.cbegin(), workflow.cend(),
-                                       [&](const Student& student) { return student.id == *in.active; }))
-            in.active = in.students.isEmpty() ? std::nullopt : std::optional(in.students.first().id);
+        in.active = window_.activeFeedbackStudent();
         const FeedbackKeyResult r = handleFeedbackKey(in, key);
         switch (r.kind) {
         case FeedbackKeyResult::Kind::unused: return false;

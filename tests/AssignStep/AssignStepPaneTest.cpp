@@ -2,7 +2,7 @@
 // headings (synthetic drag events) and by the heading's menu, one undo step each, with the list
 // updated row by row.
 #include "Zervikon/AssignStep/AssignListView.h"
-#include "Zervikon/AssignStep/AssignRecognitionRow.h"
+#include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "tests/support/AssignStepFixtures.h"
 #include "tests/support/AssignStepHarness.h"
@@ -155,7 +155,7 @@ TEST(AssignStepPane, TheRecognitionRowFollowsTheProjectAndTheRun)
     AssignStepHarness h(classForAssigning(classFolder, 2));
     h.pane->resize(320, 900);
     h.pane->show();
-    AssignRecognitionRow* row = h.pane->recognitionRow();
+    SidebarRecognitionRow* row = h.pane->recognitionRow();
     ASSERT_TRUE(row->isVisibleTo(h.pane.get()));
     EXPECT_EQ(row->mainButton()->text(), QStringLiteral("Namen herkennen"));
     EXPECT_TRUE(row->mainButton()->isEnabled());

@@ -3,7 +3,7 @@
 // through the window's confirmation and removes the set in one undo step.
 #include "Zervikon/App/ProjectWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
-#include "Zervikon/AssignStep/AssignRecognitionRow.h"
+#include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
@@ -61,7 +61,7 @@ TEST(AssignStepWindow, TheRecognitionRowStartsTheWindowsRunAndOpensItsMenu)
     ASSERT_TRUE(waitUntil([&] { return w.pane() && w.pane()->isVisible(); }));
     auto service = std::make_shared<GatedLocalWork>();
     w.controller().setLocalWorkService(service);
-    AssignRecognitionRow* row = w.pane()->recognitionRow();
+    SidebarRecognitionRow* row = w.pane()->recognitionRow();
     ASSERT_TRUE(row->isVisible());
 
     QTest::mouseClick(row->optionsButton(), Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -244,4 +245,85 @@ TEST(GradingStepPane, RowsDragTheirAnswerOntoTheSelectedPupilsScan)
     EXPECT_GT(partsBefore(), before);
     EXPECT_EQ(h.state.questionNumber, QStringLiteral("2a"));
     EXPECT_EQ(h.services.sounds.played.count(QStringLiteral("Tink")), tinks + 1);
+}
+
+namespace GradingStepPaneSortTest {
+
+QStringList titles(const QList<ActionMenuItem>& items)
+{
+    QStringList t;
+    for (const ActionMenuItem& i : items)
+        t << i.title;
+    return t;
+}
+
+} // namespace GradingStepPaneSortTest
+
+TEST(GradingStepPane, SortButtonOpensTheOrdersAndTheUngradedFilter)
+{
+    const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    GradingStepHarness h(klas);
+    h.pane->resize(1200, 800);
+    h.pane->show();
+
+    QList<ActionMenuItem> items = h.pane->sortMenuItems();
+    EXPECT_EQ(GradingStepPaneSortTest::titles(items),
+              QStringList({QStringLiteral("Excel-volgorde"), QStringLiteral("Voornaam"), QStringLiteral("Achternaam"),
+                           QStringLiteral("Alleen ongecorrigeerde opgaven")}));
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0].state, ActionMenuItemState::on);
+    EXPECT_TRUE(items[3].startsNewGroup);
+    EXPECT_TRUE(items[3].enabled);
+    EXPECT_FALSE(items[3].help);
+    EXPECT_EQ(items[3].state, ActionMenuItemState::off);
+
+    // The button opens the menu; choosing an order stores it and the sidebar follows.
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                shown << a->text();
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Achternaam"))
+                menu->setActiveAction(a);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    // A menu that was not found is closed, so the test cannot hang.
+    QObject guard;
+    QTimer::singleShot(3000, &guard, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    h.pane->sidebar()->sortButton()->click();
+    EXPECT_EQ(shown.size(), 4);
+    EXPECT_EQ(h.state.studentSort, StudentSort::surname);
+    EXPECT_EQ(h.pane->sortMenuItems()[2].state, ActionMenuItemState::on);
+    const QList<Student> ordered = WindowLookups::gradingWorkflowStudents(h.document.project(), h.state);
+    ASSERT_FALSE(ordered.isEmpty());
+    EXPECT_EQ(h.pane->sidebarModel().row(0).title, ordered.first().name);
+
+    // The filter toggles the flag and shows its check mark.
+    h.pane->sortMenuItems()[3].perform();
+    EXPECT_TRUE(h.state.gradingOnlyUngraded);
+    EXPECT_EQ(h.pane->sortMenuItems()[3].state, ActionMenuItemState::on);
+    h.pane->sortMenuItems()[3].perform();
+    EXPECT_FALSE(h.state.gradingOnlyUngraded);
+}
+
+TEST(GradingStepPane, UngradedFilterIsOffAndDisabledOnceEveryAnswerIsAssessed)
+{
+    Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    for (Student& s : klas.students)
+        for (const Question& q : klas.questions)
+            s.scores.insert(q.number, 0);
+    GradingStepHarness h(klas);
+    h.state.gradingOnlyUngraded = true;
+    const QList<ActionMenuItem> items = h.pane->sortMenuItems();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_FALSE(items[3].enabled);
+    EXPECT_EQ(items[3].help, QStringLiteral("Er zijn geen ongecorrigeerde opgaven."));
+    EXPECT_EQ(items[3].state, ActionMenuItemState::off);
 }

@@ -9,6 +9,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
 #include <QListWidget>
@@ -144,5 +145,61 @@ TEST(AnalysisFeedbackWindow, DocumentPreviewLayersEditTheProjectOnce)
             if (m.id == mark.id)
                 shown = candidate;
     ASSERT_TRUE(shown);
+    window.prepareToClose();
+}
+
+TEST(AnalysisFeedbackWindow, GenerateButtonQueuesThroughTheWindowAndFollowsItsJob)
+{
+    WindowServices services;
+    ProjectDocument document(commentedClass());
+    ProjectWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    auto work = std::make_shared<GatedLocalWork>();
+    controller.setLocalWorkService(work);
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
+    controller.selectWorkStepNow(WorkStep::analysis);
+    auto* sidebar = content->workspace()->findChild<AnalysisFeedbackSidebarView*>();
+    ASSERT_TRUE(sidebar);
+    ASSERT_TRUE(waitFor([&] { return sidebar->isVisible(); }, 3000));
+    ASSERT_TRUE(sidebar->bottomButton()->isEnabled());
+
+    // The window's job runs; the button waits for it with its reason.
+    sidebar->bottomButton()->click();
+    EXPECT_TRUE(controller.feedback().isRunning());
+    EXPECT_TRUE(waitFor([&] { return !sidebar->bottomButton()->isEnabled(); }, 3000));
+    EXPECT_EQ(sidebar->bottomButton()->toolTip(), QStringLiteral("Er worden al opmerkingen gegenereerd."));
+    work->release();
+    EXPECT_TRUE(waitFor([&] { return !controller.feedback().isRunning(); }, 5000));
+    const QList<Student> written = document.project().students;
+    EXPECT_TRUE(std::any_of(written.cbegin(), written.cend(), [](const Student& s) {
+        return s.generalCommentProposal && s.generalCommentProposal->startsWith(QStringLiteral("Netjes gewerkt"));
+    })) << "the proposals of pupils without a comment are written";
+    window.prepareToClose();
+}
+
+TEST(AnalysisFeedbackWindow, ActiveStudentAndReviewFilterFollowTheWorkflow)
+{
+    WindowServices services;
+    ProjectDocument document(commentedClass());
+    ProjectWindow window(services.contextFor(document));
+    ProjectWindowController& controller = window.content()->controller();
+    const QList<Student> students = document.project().students;
+    const std::optional<QUuid> first = controller.activeFeedbackStudent();
+    ASSERT_TRUE(first);
+    // A chosen pupil who left the workflow falls back to the first listed one.
+    controller.update([&](WindowState& s) { s.feedbackStudentID = students[1].id; });
+    EXPECT_EQ(controller.activeFeedbackStudent(), students[1].id);
+    controller.update([&](WindowState& s) { s.feedbackStudentID = QUuid::createUuid(); });
+    EXPECT_EQ(controller.activeFeedbackStudent(), first);
+    EXPECT_TRUE(controller.canFilterFeedbackIssues());
+    MarkingDocument all = document.value();
+    for (Student& s : all.project.students)
+        s.generalComment = QStringLiteral("Prima");
+    document.write(all);
+    EXPECT_FALSE(controller.canFilterFeedbackIssues());
     window.prepareToClose();
 }

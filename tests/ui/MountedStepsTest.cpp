@@ -180,3 +180,40 @@ TEST(MountedSteps, AClickOnTheGradingScanPlacesOneMarkAsOneUndoStep)
     EXPECT_EQ(document.project().students.first().paperMarks().size(), marksBefore);
     window.prepareToClose();
 }
+
+TEST(MountedSteps, TheGradingSortButtonOpensTheWindowsSortMenuWithTheUngradedFilter)
+{
+    WindowServices services;
+    ProjectDocument document(MountedStepsTest::classDocument());
+    ProjectWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    controller.selectWorkStepNow(WorkStep::marking);
+    auto* grading = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+    ASSERT_TRUE(grading);
+    ASSERT_TRUE(MountedStepsTest::waitFor([&] { return grading->sidebar()->sortButton()->isVisible(); }, 3000));
+
+    grading->sidebar()->sortButton()->click();
+    ASSERT_TRUE(controller.actionMenu());
+    EXPECT_EQ(controller.actionMenu()->kind, AssignmentActionMenu::Kind::sort);
+    const QList<ActionMenuItem> items = controller.actionMenu()->items;
+    QStringList titles;
+    for (const ActionMenuItem& i : items)
+        titles << i.title;
+    EXPECT_EQ(titles, QStringList({"Excel-volgorde", "Voornaam", "Achternaam", "Alleen ongecorrigeerde opgaven"}));
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0].state, ActionMenuItemState::on);
+    EXPECT_TRUE(items[3].startsNewGroup);
+    const Project::Counts counts = document.project().assessmentCounts();
+    EXPECT_EQ(items[3].enabled, counts.completed < counts.total);
+
+    items[2].perform();
+    EXPECT_EQ(controller.state().studentSort, StudentSort::surname);
+    if (items[3].enabled) {
+        items[3].perform();
+        EXPECT_TRUE(controller.state().gradingOnlyUngraded);
+    }
+    window.prepareToClose();
+}

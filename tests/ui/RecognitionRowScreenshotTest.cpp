@@ -3,8 +3,8 @@
 // for a running recognition, in light and dark appearance. Runs only on the xcb platform.
 #include "Zervikon/App/ProjectWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
-#include "Zervikon/AssignStep/AssignRecognitionRow.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/ClassProject.h"
@@ -47,7 +47,7 @@ TEST(XvfbScreenshot, RecognitionRowOfTheAssignStep)
         ContentView& content = *window.content();
         auto service = std::make_shared<GatedLocalWork>();
         content.controller().setLocalWorkService(service);
-        AssignRecognitionRow* row = window.findChild<AssignStepPane*>() ? window.findChild<AssignStepPane*>()->recognitionRow() : nullptr;
+        SidebarRecognitionRow* row = window.findChild<AssignStepPane*>() ? window.findChild<AssignStepPane*>()->recognitionRow() : nullptr;
         ASSERT_TRUE(row && row->isVisible());
         QWidget* foot = row->parentWidget();
         const QString suffix = dark ? "-dark.png" : "-light.png";

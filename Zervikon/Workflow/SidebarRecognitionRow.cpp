@@ -1,4 +1,4 @@
-#include "Zervikon/AssignStep/AssignRecognitionRow.h"
+#include "Zervikon/Workflow/SidebarRecognitionRow.h"
 
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Model/CollegeColors.h"
@@ -11,7 +11,7 @@
 
 namespace zv {
 
-AssignRecognitionRow::AssignRecognitionRow(QWidget* parent) : QWidget(parent)
+SidebarRecognitionRow::SidebarRecognitionRow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("assign-recognition-row"));
     setFixedHeight(int(RecognitionControls::sidebarActionHeight));
@@ -49,7 +49,7 @@ AssignRecognitionRow::AssignRecognitionRow(QWidget* parent) : QWidget(parent)
     display(row_, QColor(Qt::gray));
 }
 
-void AssignRecognitionRow::display(const RecognitionControls::Row& row, const QColor& accent)
+void SidebarRecognitionRow::display(const RecognitionControls::Row& row, const QColor& accent)
 {
     row_ = row;
     accent_ = accent;
@@ -76,7 +76,7 @@ void AssignRecognitionRow::display(const RecognitionControls::Row& row, const QC
     update();
 }
 
-void AssignRecognitionRow::paintEvent(QPaintEvent*)
+void SidebarRecognitionRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,6 @@
 #pragma once
-// The bottom row of the assign step's sidebar while sets are still open: the wide button that
-// starts name recognition, a thin divider and the chevron that opens the recognition menu, on a
+// The bottom row of the assign and link sidebars while work is still open: the wide button that
+// starts recognition, a thin divider and the chevron that opens the recognition menu, on a
 // rounded background in the step's colour. It shows a row as RecognitionControls derives it.
 #include "Zervikon/ProjectWindow/RecognitionControls.h"
 
@@ -13,9 +13,9 @@ class QFrame;
 
 namespace zv {
 
-class AssignRecognitionRow final : public QWidget {
+class SidebarRecognitionRow final : public QWidget {
 public:
-    explicit AssignRecognitionRow(QWidget* parent = nullptr);
+    explicit SidebarRecognitionRow(QWidget* parent = nullptr);
 
     void display(const RecognitionControls::Row& row, const QColor& accent);
     const RecognitionControls::Row& shown() const { return row_; }
