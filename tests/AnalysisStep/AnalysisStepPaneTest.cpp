@@ -218,7 +218,7 @@ TEST(AnalysisFeedbackSidebar, EditorSavesTypedTextAndEndsOnAnotherSelection)
     EXPECT_EQ(view.contextItems(project.students[0]),
               (QStringList{"Bevestiging intrekken", "Verwijder opmerking"}));
     EXPECT_TRUE(view.contextItems(project.students[1]).isEmpty()) << "a red row has no items";
-    EXPECT_TRUE(view.bottomButton()->isEnabled());
+    EXPECT_FALSE(view.bottomButton()->isEnabled()) << "no graded pupil is waiting for a comment";
 
     const QUuid levi = project.students[1].id;
     view.beginEditing(levi, std::nullopt);
