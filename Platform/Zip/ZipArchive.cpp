@@ -128,63 +128,19 @@ void ZipWriter::add(const QString& member, QByteArray bytes, Method method)
     members_.append(Member{member, std::move(bytes), method});
 }
 
-QByteArray ZipWriter::finish() const
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!target) {
-        const std::string message = libzipMessage(&error);
-        zip_error_fini(&error);
-        throw ZipError(ZipError::Kind::unreadable, message);
-    }
-    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    if (!archive) {
-        zip_source_free(target);
-        const std::string message = libzipMessage(&error);
-        zip_error_fini(&error);
-        throw ZipError(ZipError::Kind::unreadable, message);
-    }
-    zip_error_fini(&error);
-    zip_source_keep(target);
-    auto fail = [&](const std::string& message) {
-        zip_discard(archive);
-        zip_source_free(target);
-        throw ZipError(ZipError::Kind::unreadable, message);
-    };
-    for (const Member& m : members_) {
-        zip_source_t* source = zip_source_buffer(archive, m.bytes.constData(), zip_uint64_t(m.bytes.size()), 0);
-        if (!source)
-            fail(zip_strerror(archive));
-        const zip_int64_t index = zip_file_add(archive, m.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            fail(zip_strerror(archive));
-        }
-        // A fixed time keeps equal contents to equal bytes.
-        zip_file_set_dostime(archive, zip_uint64_t(index), 0, 0x21, 0);
-        zip_set_file_compression(archive, zip_uint64_t(index),
-                                 m.method == Method::store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-    }
-    if (zip_close(archive) != 0)
-        fail(zip_strerror(archive));
-    QByteArray out;
-    try {
-        out = sourceBytes(target);
-    } catch (...) {
-        zip_source_free(target);
-        throw;
-    }
-    zip_source_free(target);
-    return out;
-}
-
 namespace {
 
-// The members deflated at the fastest level into an archive of their own. libzip keeps its
-// default (the best, and slowest, level) for a member that replaces a deflated one, whatever
-// level is asked for, so the data is compressed here and copied over raw.
-QByteArray stagedMembers(const QList<std::pair<QString, QByteArray>>& members)
+// One member of an archive written in memory: its compression method and level.
+struct NewMember {
+    QString name;
+    QByteArray bytes;
+    zip_int32_t method;
+    zip_uint32_t level;
+};
+
+// The members in a new archive in memory; `fixedTime` gives every member one time, so that
+// equal contents give equal bytes.
+QByteArray newArchive(const QList<NewMember>& members, bool fixedTime)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -204,16 +160,18 @@ QByteArray stagedMembers(const QList<std::pair<QString, QByteArray>>& members)
         zip_source_free(target);
         throw ZipError(ZipError::Kind::unreadable, message);
     };
-    for (const auto& [name, bytes] : members) {
-        zip_source_t* data = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+    for (const NewMember& m : members) {
+        zip_source_t* data = zip_source_buffer(archive, m.bytes.constData(), zip_uint64_t(m.bytes.size()), 0);
         if (!data)
             fail(zip_strerror(archive));
-        const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zip_file_add(archive, m.name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(data);
             fail(zip_strerror(archive));
         }
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+        if (fixedTime)
+            zip_file_set_dostime(archive, zip_uint64_t(index), 0, 0x21, 0);
+        zip_set_file_compression(archive, zip_uint64_t(index), m.method, m.level);
     }
     if (zip_close(archive) != 0)
         fail(zip_strerror(archive));
@@ -228,7 +186,26 @@ QByteArray stagedMembers(const QList<std::pair<QString, QByteArray>>& members)
     return out;
 }
 
+// The members deflated at the fastest level into an archive of their own. libzip keeps its
+// default (the best, and slowest, level) for a member that replaces a deflated one, whatever
+// level is asked for, so the data is compressed here and copied over raw.
+QByteArray stagedMembers(const QList<std::pair<QString, QByteArray>>& members)
+{
+    QList<NewMember> staged;
+    for (const auto& [name, bytes] : members)
+        staged.append({name, bytes, ZIP_CM_DEFLATE, 1});
+    return newArchive(staged, false);
+}
+
 } // namespace
+
+QByteArray ZipWriter::finish() const
+{
+    QList<NewMember> members;
+    for (const Member& m : members_)
+        members.append({m.name, m.bytes, m.method == Method::store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0});
+    return newArchive(members, true);
+}
 
 QByteArray replaceMembers(const QByteArray& archive, const QList<std::pair<QString, QByteArray>>& members)
 {
