@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,27 @@ DecodeError::DecodeError(const std::string& path, const std::string& reason)
 
 struct Document::Impl {
     QByteArray buffer;
+    // Long plain strings (Base64 blobs) are cut out of a copy of the document that the parser reads,
+    // so its indexes (several bytes per input byte) cover only the document's structure: `skeleton`
+    // holds the text with each such string emptied, `blobs` where each one was and is (in `buffer`).
+    struct Blob {
+        qsizetype at;     // the opening quote of the emptied string in `skeleton`
+        qsizetype begin;  // the string's content in `buffer`
+        qsizetype length;
+        bool slashEscapes; // holds "\/"
+    };
+    QByteArray skeleton;
+    std::vector<Blob> blobs;
+    const char* parsed() const { return blobs.empty() ? buffer.constData() : skeleton.constData(); }
+    qsizetype parsedLength() const { return blobs.empty() ? length : skeleton.size(); }
+    const Blob* blobAt(const char* token) const
+    {
+        if (blobs.empty())
+            return nullptr;
+        const qsizetype at = token - skeleton.constData();
+        auto it = std::lower_bound(blobs.begin(), blobs.end(), at, [](const Blob& b, qsizetype a) { return b.at < a; });
+        return it != blobs.end() && it->at == at ? &*it : nullptr;
+    }
     // Taken while the buffer is not yet shared; blobs decode in place through it (a later data()
     // call would detach and copy the whole buffer once blobs share it).
     char* mutableBase = nullptr;
@@ -71,6 +93,77 @@ void checkNestingDepth(Value& v, size_t enclosing)
         v.fail("nested deeper than " + std::to_string(maximumNestingDepth) + " levels");
 }
 
+// Strings at least this long, of printable ASCII without escapes other than "\/", are cut out.
+constexpr qsizetype shortestCutString = 4096;
+
+bool isPlainJsonText(const char* s, qsizetype n)
+{
+    unsigned bad = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        bad |= unsigned(static_cast<unsigned char>(s[i]) - 0x20u >= 0x5Fu);
+    return bad == 0;
+}
+
+// Finds the long plain strings of [s, s+n) and writes the skeleton without them. Strings are found
+// as the parser finds them (a backslash escapes the next byte), so the skeleton has the document's
+// structure and is valid exactly when the document is; an unterminated string ends the search.
+void cutLongStrings(const char* s, qsizetype n, QByteArray& skeleton, std::vector<Document::Impl::Blob>& blobs)
+{
+    qsizetype i = 0, copied = 0;
+    while (i < n) {
+        const void* quote = std::memchr(s + i, '"', size_t(n - i));
+        if (!quote)
+            break;
+        const qsizetype open = static_cast<const char*>(quote) - s;
+        qsizetype pos = open + 1, close = -1;
+        bool plain = true, slashes = false;
+        while (pos < n) {
+            const void* end = std::memchr(s + pos, '"', size_t(n - pos));
+            if (!end)
+                break;
+            const qsizetype e = static_cast<const char*>(end) - s;
+            const void* escape = std::memchr(s + pos, '\\', size_t(e - pos));
+            if (!escape) {
+                close = e;
+                break;
+            }
+            const qsizetype b = static_cast<const char*>(escape) - s;
+            if (b + 1 < n && s[b + 1] == '/')
+                slashes = true;
+            else
+                plain = false;
+            pos = b + 2;
+        }
+        if (close < 0)
+            break;
+        const qsizetype length = close - open - 1;
+        if (plain && length >= shortestCutString) {
+            // Escapes aside, the content must be printable ASCII (no UTF-8 to validate).
+            bool ascii = isPlainJsonText(s + open + 1, length);
+            if (ascii && slashes) {
+                for (qsizetype k = open + 1; k < close && ascii; ++k)
+                    ascii = s[k] != '\\' || s[k + 1] == '/';
+            }
+            if (ascii) {
+                if (blobs.empty())
+                    skeleton.reserve(qsizetype(64 * 1024) + qsizetype(simdjson::SIMDJSON_PADDING));
+                skeleton.append(s + copied, open + 1 - copied);
+                blobs.push_back({skeleton.size() - 1, open + 1, length, slashes});
+                skeleton.append('"');
+                copied = close + 1;
+            }
+        }
+        i = close + 1;
+    }
+    if (blobs.empty())
+        return;
+    skeleton.append(s + copied, n - copied);
+    const qsizetype size = skeleton.size();
+    skeleton.resize(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    std::memset(skeleton.data() + size, ' ', simdjson::SIMDJSON_PADDING);
+    skeleton.resize(size);
+}
+
 } // namespace
 
 Document::Document(QByteArray bytes) : d(std::make_unique<Impl>())
@@ -90,6 +183,7 @@ Document::Document(QByteArray bytes) : d(std::make_unique<Impl>())
     d->mutableBase = d->buffer.data();
     // The padding bytes past the end must be readable; make them spaces.
     std::memset(d->mutableBase + d->length, ' ', simdjson::SIMDJSON_PADDING);
+    cutLongStrings(d->mutableBase, d->length, d->skeleton, d->blobs);
 }
 
 Document::~Document() = default;
@@ -98,8 +192,8 @@ void Document::setProgress(std::function<void(double)> progress) { d->progress =
 
 void Document::read(FunctionRef<void(Value& root)> f)
 {
-    simdjson::padded_string_view view(d->buffer.constData(), size_t(d->length),
-                                      size_t(d->length) + simdjson::SIMDJSON_PADDING);
+    simdjson::padded_string_view view(d->parsed(), size_t(d->parsedLength()),
+                                      size_t(d->parsedLength()) + simdjson::SIMDJSON_PADDING);
     if (auto err = d->parser.iterate(view).get(d->doc))
         throw DecodeError({}, std::string("invalid JSON (") + errorText(err) + ")");
     od::value rootValue;
@@ -116,7 +210,7 @@ void Document::read(FunctionRef<void(Value& root)> f)
     auto loc = d->doc.current_location();
     if (!loc.error()) {
         const char* location = loc.value_unsafe();
-        const char* end = d->buffer.constData() + d->length;
+        const char* end = d->parsed() + d->parsedLength();
         for (const char* p = location; p < end; ++p) {
             if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t')
                 throw DecodeError({}, "unexpected content after the JSON value");
@@ -296,6 +390,16 @@ QString Value::getString()
     std::string_view s;
     if (type() != Type::String)
         fail("expected a string");
+    const auto& impl = *doc_->d;
+    if (const auto* blob = impl.blobAt(trimmedToken(raw(*this).raw_json_token()).data())) {
+        simdjson::ondemand::raw_json_string consumed;
+        if (auto err = raw(*this).get_raw_json_string().get(consumed))
+            fail(std::string("invalid string (") + errorText(err) + ")");
+        QString text = QString::fromLatin1(impl.buffer.constData() + blob->begin, blob->length);
+        if (blob->slashEscapes)
+            text.replace(QLatin1String("\\/"), QLatin1String("/"));
+        return text;
+    }
     if (auto err = raw(*this).get_string().get(s))
         fail(std::string("invalid string (") + errorText(err) + ")");
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -309,8 +413,22 @@ QByteArray Value::getBase64()
     if (token.size() < 2 || token.front() != '"' || token.back() != '"')
         fail("invalid string");
     auto& impl = *doc_->d;
-    char* begin = impl.mutableBase + (token.data() + 1 - impl.buffer.constData());
-    const qsizetype n = qsizetype(token.size()) - 2;
+    const auto* blob = impl.blobAt(token.data());
+    if (!blob && !impl.blobs.empty()) {
+        // A short string of a document read through its skeleton: decoded into a copy of its own.
+        simdjson::ondemand::raw_json_string consumed;
+        if (auto err = raw(*this).get_raw_json_string().get(consumed))
+            fail(std::string("invalid string (") + errorText(err) + ")");
+        QByteArray out(qsizetype(token.size()), Qt::Uninitialized);
+        auto decoded = base64::decode(token.data() + 1, qsizetype(token.size()) - 2,
+                                      reinterpret_cast<unsigned char*>(out.data()));
+        if (!decoded)
+            fail("invalid Base64 data");
+        out.truncate(*decoded);
+        return out;
+    }
+    char* begin = blob ? impl.mutableBase + blob->begin : impl.mutableBase + (token.data() + 1 - impl.buffer.constData());
+    const qsizetype n = blob ? blob->length : qsizetype(token.size()) - 2;
     // Consume the token so the iterator moves on; the content is rewritten below.
     simdjson::ondemand::raw_json_string rawString;
     if (auto err = raw(*this).get_raw_json_string().get(rawString))

@@ -1,5 +1,7 @@
 #include "Zervikon/App/ZervikonApplication.h"
 
+#include "Platform/Memory/MemoryPolicy.h"
+
 #include "Platform/Document/DocumentController.h"
 #include "Zervikon/Session/ProjectSession.h"
 
@@ -7,6 +9,7 @@ namespace zv {
 
 ZervikonApplication::ZervikonApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    memory::returnBigBlocksWhenFreed();
     setQuitOnLastWindowClosed(false);
 }
 

@@ -67,3 +67,60 @@ TEST(JsonReader, NestingIsRefusedBeyondTheLimitWhetherSkippedOrRead)
         }
     }
 }
+
+// Long Base64 strings are read around the parser (which then indexes only the document's
+// structure): their values, the strings beside them and the document's errors are the same.
+TEST(JsonReader, LongStringsReadTheSameAsShortOnes)
+{
+    QByteArray blob(9000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < blob.size(); ++i)
+        blob[i] = char((i * 131 + 7) & 0xFF);
+    const QByteArray b64 = blob.toBase64();
+    QByteArray escaped = b64;
+    escaped.replace("/", "\\/");
+    const QByteArray longText(5000, 'x');
+    struct Case {
+        const char* name;
+        QByteArray json;
+        std::string error; // empty: reads
+    };
+    const Case cases[] = {
+        {"plain", "{\"a\":\"" + b64 + "\",\"s\":\"" + longText + "\",\"e\":\"" + QByteArray("AAEC") + "\",\"n\":3}", {}},
+        {"slash escapes", "{\"a\":\"" + escaped + "\",\"s\":\"" + longText + "\",\"e\":\"AAEC\",\"n\":3}", {}},
+        {"other escapes keep it in the parser",
+         "{\"a\":\"" + b64 + "\",\"s\":\"" + longText.left(100) + "\\u0078" + longText.mid(100 + 1) + "\",\"e\":\"AAEC\",\"n\":3}", {}},
+        {"broken structure after a blob", "{\"a\":\"" + b64 + "\",\"s\":\"" + longText + "\",\"e\":\"AAEC\",\"n\":3,}", "invalid"},
+        {"unterminated blob", "{\"a\":\"" + b64, "invalid"},
+        {"trailing content", "{\"a\":\"" + b64 + "\",\"s\":\"" + longText + "\",\"e\":\"AAEC\",\"n\":3} x", "unexpected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::Document doc(c.json);
+        QByteArray a, e;
+        QString text;
+        qint64 n = 0;
+        try {
+            doc.read([&](json::Value& root) {
+                root.forEachField([&](std::string_view key, json::Value& v) {
+                    if (key == "a")
+                        a = v.getBase64();
+                    else if (key == "s")
+                        text = v.getString();
+                    else if (key == "e")
+                        e = v.getBase64();
+                    else
+                        n = v.getInt64();
+                });
+            });
+        } catch (const json::DecodeError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+            EXPECT_FALSE(c.error.empty()) << error.what();
+            continue;
+        }
+        EXPECT_TRUE(c.error.empty());
+        EXPECT_EQ(a, blob);
+        EXPECT_EQ(text, QString::fromLatin1(longText));
+        EXPECT_EQ(e, QByteArray::fromBase64("AAEC"));
+        EXPECT_EQ(n, 3);
+    }
+}

@@ -123,6 +123,18 @@ struct RoadPanels final : WorkflowFilePanels {
     }
 };
 
+// The process's peak resident size in bytes (VmHWM), 0 when unknown.
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
 // Measures how long the UI thread stays away from its event loop: a 5 ms timer notes the gap
 // between its turns. Paused while the test itself blocks (its waits on other processes).
 class StallWatch {
@@ -145,7 +157,37 @@ public:
         paused_ = false;
         last_ = clock_.elapsed();
     }
-    void setStage(const QString& stage) { stage_ = stage; }
+    // Also notes the peak resident size of the stage that ends, then starts the next stage's peak
+    // from the present size.
+    void setStage(const QString& stage)
+    {
+        notePeak();
+        stage_ = stage;
+    }
+    void notePeak()
+    {
+        const qint64 peak = peakResidentBytes();
+        if (!stage_.isEmpty())
+            peakByStage_[stage_] = std::max(peakByStage_.value(stage_), peak);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    qint64 peak() const
+    {
+        qint64 most = 0;
+        for (qint64 p : peakByStage_)
+            most = std::max(most, p);
+        return most;
+    }
+    // The peak of each stage, as "stage: n MB".
+    QStringList peaksByStage() const
+    {
+        QStringList out;
+        for (auto it = peakByStage_.cbegin(); it != peakByStage_.cend(); ++it)
+            out << it.key() + ": " + QString::number(double(it.value()) / 1e6, 'f', 1) + " MB";
+        return out;
+    }
     qint64 worst() const { return worst_; }
     const QString& worstStage() const { return worstStage_; }
     // The stalls above 100 ms per stage, as "stage: a, b ms".
@@ -186,19 +228,8 @@ private:
     QString stage_, worstStage_;
     QList<qint64> gaps_;
     QMap<QString, QList<qint64>> overByStage_;
+    QMap<QString, qint64> peakByStage_;
 };
-
-// The process's peak resident size in bytes (VmHWM), 0 when unknown.
-qint64 peakResidentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
 
 qint64 residentBytes()
 {
@@ -697,8 +728,24 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     const Project worked = doc.project();
     stalls.pause();
 
-    // ---- Reopened from disk: everything done on the road is there.
     const qint64 projectBytes = QFileInfo(projectPath).size();
+    // And the app opens it again in a window of its own.
+    stalls.setStage("heropenen");
+    stalls.resume();
+    menus(w)->action("close")->trigger();
+    settle();
+    ProjectWindow* again = open(projectPath);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->document().project().students.size(), 24);
+    hostOf(again)->resize(1400, 860);
+    shot(again, "heropend");
+    stalls.pause();
+
+    // The app's own peak, before the test reads the files itself.
+    stalls.notePeak();
+    const qint64 peak = stalls.peak();
+
+    // ---- Read again from disk: everything done on the road is there.
     const MarkingDocument reread = MarkingDocument::fromFile(projectPath);
     EXPECT_EQ(reread.project.students.size(), 24);
     EXPECT_EQ(reread.project.questions.size(), 8);
@@ -716,17 +763,6 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
         for (const QString& label : linked)
             EXPECT_TRUE(s->questionPages.contains(label)) << name.toStdString() << " " << label.toStdString();
     }
-    // And the app opens it again in a window of its own.
-    stalls.setStage("heropenen");
-    stalls.resume();
-    menus(w)->action("close")->trigger();
-    settle();
-    ProjectWindow* again = open(projectPath);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->document().project().students.size(), 24);
-    hostOf(again)->resize(1400, 860);
-    shot(again, "heropend");
-    stalls.pause();
 
     // ---- The exported PDF: sound, one page per scan page, the marks drawn where they were placed.
     if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {
@@ -787,14 +823,17 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
         std::printf("[road] soffice is not installed: the workbook's totals are not recomputed\n");
     }
 
-    const qint64 peak = peakResidentBytes();
     std::printf("[road] worst UI-thread stall: %lld ms (%s); stalls above 100 ms: %d (the aim: none)\n",
                 qlonglong(stalls.worst()), qPrintable(stalls.worstStage()), stalls.over(100));
     for (const QString& line : stalls.stallsByStage())
         std::printf("[road]   %s\n", qPrintable(line));
-    std::printf("[road] peak memory: %.1f MB (%.1f MB at the start), project file %.1f MB: %.2f x the file (the aim: under 3 x)\n",
-                double(peak) / 1e6, double(residentAtStart) / 1e6, double(projectBytes) / 1e6,
-                projectBytes > 0 ? double(peak) / double(projectBytes) : 0.0);
+    std::printf("[road] peak memory: %.1f MB (%.1f MB at the start, so %.1f MB for the class), project file %.1f MB: "
+                "%.2f x the file, %.2f x for the class (the aim: under 3 x)\n",
+                double(peak) / 1e6, double(residentAtStart) / 1e6, double(peak - residentAtStart) / 1e6,
+                double(projectBytes) / 1e6, projectBytes > 0 ? double(peak) / double(projectBytes) : 0.0,
+                projectBytes > 0 ? double(peak - residentAtStart) / double(projectBytes) : 0.0);
+    for (const QString& line : stalls.peaksByStage())
+        std::printf("[road]   peak in %s\n", qPrintable(line));
     std::printf("[road] screenshots in %s\n", qPrintable(folder));
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+// How the process's allocator hands memory back to the system.
+
+namespace zv::memory {
+
+// Big blocks (page images, PDF bytes, decoded blobs) get pages of their own and go back to the
+// system when freed. Without it glibc raises its threshold after the first big free and keeps
+// later page images in its heaps, where freed ones stay resident. Call once, early in main.
+void returnBigBlocksWhenFreed();
+
+} // namespace zv::memory
