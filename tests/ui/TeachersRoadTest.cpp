@@ -9,6 +9,7 @@
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
+#include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Document/MarkingDocument.h"
@@ -18,6 +19,7 @@
 #include "Zervikon/Lists/ManualEntryRowList.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/SpreadsheetEntry.h"
 #include "Zervikon/MainWindow/WorkbookMergeConfirmation.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
@@ -169,6 +171,8 @@ public:
         const qint64 peak = peakResidentBytes();
         if (!stage_.isEmpty())
             peakByStage_[stage_] = std::max(peakByStage_.value(stage_), peak);
+        if (cachedImageBytes)
+            mostCachedImageBytes_ = std::max(mostCachedImageBytes_, cachedImageBytes());
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5");
@@ -180,6 +184,9 @@ public:
             most = std::max(most, p);
         return most;
     }
+    // The bytes of the window's cached page images, noted with each stage's peak.
+    std::function<qint64()> cachedImageBytes;
+    qint64 mostCachedImageBytes() const { return mostCachedImageBytes_; }
     // The peak of each stage, as "stage: n MB".
     QStringList peaksByStage() const
     {
@@ -229,6 +236,7 @@ private:
     QList<qint64> gaps_;
     QMap<QString, QList<qint64>> overByStage_;
     QMap<QString, qint64> peakByStage_;
+    qint64 mostCachedImageBytes_ = 0;
 };
 
 qint64 residentBytes()
@@ -454,6 +462,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
     ContentView* content = w->content();
     ProjectDocument& doc = w->document();
+    stalls.cachedImageBytes = [content] { return qint64(content->controller().scanPageSizeCache().recentImages().totalCost()); };
     EXPECT_EQ(content->workStep(), WorkStep::assignment);
     shot(w, "nieuw-project");
 
@@ -731,6 +740,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     const qint64 projectBytes = QFileInfo(projectPath).size();
     // And the app opens it again in a window of its own.
     stalls.setStage("heropenen");
+    stalls.cachedImageBytes = nullptr; // the first window goes
     stalls.resume();
     menus(w)->action("close")->trigger();
     settle();
@@ -832,6 +842,8 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
                 double(peak) / 1e6, double(residentAtStart) / 1e6, double(peak - residentAtStart) / 1e6,
                 double(projectBytes) / 1e6, projectBytes > 0 ? double(peak) / double(projectBytes) : 0.0,
                 projectBytes > 0 ? double(peak - residentAtStart) / double(projectBytes) : 0.0);
+    std::printf("[road] the page images cached for the scan panes (limit %.1f MB) held at most %.1f MB of it\n",
+                double(ScanPageSizeCache::recentImagesCostLimit) / 1e6, double(stalls.mostCachedImageBytes()) / 1e6);
     for (const QString& line : stalls.peaksByStage())
         std::printf("[road]   peak in %s\n", qPrintable(line));
     std::printf("[road] screenshots in %s\n", qPrintable(folder));
