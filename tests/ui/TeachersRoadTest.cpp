@@ -177,6 +177,7 @@ public:
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5");
     }
+    qint64 peakOf(const QString& stage) const { return peakByStage_.value(stage); }
     qint64 peak() const
     {
         qint64 most = 0;
@@ -837,13 +838,16 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
                 qlonglong(stalls.worst()), qPrintable(stalls.worstStage()), stalls.over(100));
     for (const QString& line : stalls.stallsByStage())
         std::printf("[road]   %s\n", qPrintable(line));
-    std::printf("[road] peak memory: %.1f MB (%.1f MB at the start, so %.1f MB for the class), project file %.1f MB: "
-                "%.2f x the file, %.2f x for the class (the aim: under 3 x)\n",
-                double(peak) / 1e6, double(residentAtStart) / 1e6, double(peak - residentAtStart) / 1e6,
-                double(projectBytes) / 1e6, projectBytes > 0 ? double(peak) / double(projectBytes) : 0.0,
-                projectBytes > 0 ? double(peak - residentAtStart) / double(projectBytes) : 0.0);
-    std::printf("[road] the page images cached for the scan panes (limit %.1f MB) held at most %.1f MB of it\n",
-                double(ScanPageSizeCache::recentImagesCostLimit) / 1e6, double(stalls.mostCachedImageBytes()) / 1e6);
+    // The app's own size with an empty project window (libraries, fonts, the window's buffers) is
+    // the peak of the first stage; what the class adds is measured above it.
+    const qint64 emptyWindow = stalls.peakOf(QStringLiteral("nieuw project"));
+    const double file = double(std::max<qint64>(projectBytes, 1));
+    std::printf("[road] peak memory: %.1f MB (%.1f MB at the start, %.1f MB with the empty project window), so %.1f MB "
+                "for the class: %.2f x the %.1f MB project file (the aim: under 3 x); the page images cached for the "
+                "scan panes held %.1f MB of it (their limit: %.1f MB)\n",
+                double(peak) / 1e6, double(residentAtStart) / 1e6, double(emptyWindow) / 1e6,
+                double(peak - emptyWindow) / 1e6, double(peak - emptyWindow) / file, double(projectBytes) / 1e6,
+                double(stalls.mostCachedImageBytes()) / 1e6, double(ScanPageSizeCache::recentImagesCostLimit) / 1e6);
     for (const QString& line : stalls.peaksByStage())
         std::printf("[road]   peak in %s\n", qPrintable(line));
     std::printf("[road] screenshots in %s\n", qPrintable(folder));
