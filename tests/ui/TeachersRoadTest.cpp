@@ -355,6 +355,13 @@ protected:
     void shotOf(QWidget* window, const QString& name)
     {
         turn(80);
+        // The scan pages in sight are drawn first, as the teacher sees them a moment later.
+        waitUntil([window] {
+            for (ScanPaperView* paper : window->findChildren<ScanPaperView*>())
+                if (paper->isVisible() && !paper->visibleRegion().isEmpty() && paper->image().isNull())
+                    return false;
+            return true;
+        }, 10000);
         // The grab and the file are the test's own work, not the app's.
         stalls.pause();
         const QImage image = window->grab().toImage();
