@@ -359,7 +359,7 @@ protected:
         // The scan pages in sight are drawn first, as the teacher sees them a moment later.
         waitUntil([window] {
             for (ScanPaperView* paper : window->findChildren<ScanPaperView*>())
-                if (paper->isVisible() && !paper->visibleRegion().isEmpty() && paper->image().isNull())
+                if (paper->isVisible() && !paper->visibleRegion().isEmpty() && !paper->showsImage())
                     return false;
             return true;
         }, 10000);
