@@ -557,4 +557,15 @@ TEST(LinkStepSidebar, HeadingsShowTheirStateAndOfferTheirMenus)
     ASSERT_TRUE(exercise && exercise->showsDocument);
     h.pane->rowMenuItems(*exercise);
     EXPECT_EQ(menus.last(), InputKind::exercise);
+
+    // "Cloudvoorstellen controleren" only while cloud proposals are stored; it opens their review.
+    EXPECT_TRUE(h.pane->cloudReviewButton()->isHidden());
+    Project proposed = h.document.project();
+    proposed.cloudLinkingProposals = QList<CloudFrameProposal>{CloudFrameProposal{}};
+    MarkingDocument value = h.document.value();
+    value.project = proposed;
+    h.document.write(value, QStringLiteral("Cloudvoorstellen"));
+    EXPECT_FALSE(h.pane->cloudReviewButton()->isHidden());
+    h.pane->cloudReviewButton()->click();
+    EXPECT_TRUE(h.state.showsCloudLinkingReview);
 }
