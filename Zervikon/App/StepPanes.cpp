@@ -378,8 +378,34 @@ StepPaneFactories stepPaneFactories()
         w->setObjectName(QStringLiteral("step-pane-assignment"));
         return MountedStepPane{w, [w] { w->refresh(); }};
     };
-    factories[WorkStep::linking] = [](ProjectWindowContext&, const StepPaneHost& host, QWidget* parent) {
+    factories[WorkStep::linking] = [](ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent) {
         LinkStepPane* pane = mountLinkStep(host.controller, host.playSound, parent, host.actions).release();
+        // The imported files' menus and removals are the assign step's.
+        AssignStepCallbacks callbacks;
+        callbacks.changeState = host.updateState;
+        callbacks.currentPage = [state = host.state] { return state().scanPage; };
+        ProjectWindowController* controller = &host.controller;
+        callbacks.recognition = [controller] {
+            WindowLookups::RecognitionRun run;
+            run.scope = controller->recognition().scope();
+            run.progress = controller->recognition().progress();
+            return run;
+        };
+        auto files = std::make_shared<AssignStepActions>(context.document, context.alerts,
+                                                         parent ? parent->window() : nullptr, host.state, callbacks);
+        pane->setFileActions(
+            [files](InputKind kind) -> QList<ActionMenuItem> {
+                switch (kind) {
+                case InputKind::workbook: return files->assessmentHeadingItems();
+                case InputKind::scan: return files->scanHeadingItems();
+                case InputKind::exercise:
+                    return {files->removeFileMenu(ImportedFileRemoval::exercise(), inputKindTitle(kind))};
+                case InputKind::solution:
+                    return {files->removeFileMenu(ImportedFileRemoval::solution(), inputKindTitle(kind))};
+                }
+                return {};
+            },
+            [files] { files->confirmPendingRemovals(); });
         pane->setObjectName(QStringLiteral("step-pane-linking"));
         return MountedStepPane{pane, [pane] { pane->refresh(); }};
     };

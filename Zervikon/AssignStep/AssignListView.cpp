@@ -4,6 +4,7 @@
 #include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Settings/NativeActionMenu.h"
+#include "Zervikon/Workflow/SidebarRowPainting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,17 +26,6 @@ constexpr int gap = 22;
 constexpr int inset = 8;
 constexpr int textInset = 11;
 constexpr int dotSize = 8;
-
-QColor dotColor(LinkStatus status)
-{
-    switch (status) {
-    case LinkStatus::linked: return QColor(52, 199, 89);
-    case LinkStatus::proposed: return QColor(255, 149, 0);
-    case LinkStatus::unresolved: return QColor(255, 59, 48);
-    case LinkStatus::notAttempted: return QColor(120, 120, 128);
-    }
-    return {};
-}
 
 class AssignRowDelegate final : public QStyledItemDelegate {
 public:
@@ -77,18 +67,10 @@ public:
         const QRectF background = QRectF(area).adjusted(inset, 1, -inset, -1);
 
         QColor ink = pal.color(r->enabled ? QPalette::Active : QPalette::Disabled, QPalette::Text);
-        if (r->current) {
-            QPainterPath path;
-            path.addRoundedRect(background, 7, 7);
-            p->fillPath(path, accent);
+        SidebarRowPainting::paintBackground(*p, QRectF(area).adjusted(0, 1, 0, -1), accent, r->current,
+                                            r->markedForBatch);
+        if (r->current)
             ink = CollegeColors::activeControlInk();
-        } else if (r->markedForBatch) {
-            QColor light = accent;
-            light.setAlphaF(0.22);
-            QPainterPath path;
-            path.addRoundedRect(background, 7, 7);
-            p->fillPath(path, light);
-        }
         if (r->outline) {
             p->setPen(QPen(accent, 1));
             p->setBrush(Qt::NoBrush);
@@ -117,9 +99,7 @@ public:
         int right = area.right() - textInset - 2;
         if (r->dot) {
             const QRectF dot(right - dotSize, area.center().y() - dotSize / 2.0 + 0.5, dotSize, dotSize);
-            p->setPen(Qt::NoPen);
-            p->setBrush(dotColor(*r->dot));
-            p->drawEllipse(dot);
+            SidebarRowPainting::paintDot(*p, dot, *r->dot, r->current);
             right -= dotSize + 6;
         }
         p->setPen(headingRow && r->kind == AssignListRow::Kind::heading ? pal.color(QPalette::PlaceholderText) : ink);

@@ -2,22 +2,20 @@
 
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
+#include "Zervikon/Workflow/SidebarSearchControls.h"
+#include "Zervikon/Workflow/SidebarSortMenu.h"
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
-#include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/MainWindow/WindowMenus.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/NativeActionMenu.h"
 #include "Zervikon/Settings/SidebarSearchField.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -73,32 +71,16 @@ AssignStepPane::AssignStepPane(const ProjectWindowContext& context, std::functio
     headings->addWidget(examTitle_);
     layout->addLayout(headings);
 
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(8, 0, 8, 0);
-    searchRow->setSpacing(4);
-    search_ = new SidebarSearchField(QStringLiteral("Zoek leerling, pagina of bestand"), tint, this);
-    connect(search_, &SidebarSearchField::queryChanged, this,
-            [this](const QString& query) { change([&](WindowState& s) { s.assignmentSearch = query; }); });
-    sort_ = new QToolButton(this);
+    auto* controls = new SidebarSearchControls(QStringLiteral("Zoek leerling, pagina of bestand"),
+                                               QStringLiteral("Sorteer sets"), tint, this);
+    search_ = controls->field();
+    sort_ = controls->sortButton();
     sort_->setObjectName(QStringLiteral("assign-sort"));
-    sort_->setToolTip(QStringLiteral("Sorteer sets"));
-    sort_->setAccessibleName(QStringLiteral("Sorteer sets"));
-    sort_->setAutoRaise(true);
-    sort_->setIcon(Symbols::icon(QStringLiteral("line.3.horizontal"), tint));
-    connect(sort_, &QToolButton::clicked, this, [this] {
-        const QList<ActionMenuItem> items = sortMenuItems();
-        QMenu* menu = NativeActionMenu::makeMenu(items, this, zv::accent(WorkStep::assignment));
-        QAction* chosen = menu->exec(sort_->mapToGlobal(QPoint(0, sort_->height() + 3)));
-        std::function<void()> perform;
-        if (chosen && chosen->data().toInt() < items.size() && items[chosen->data().toInt()].enabled)
-            perform = items[chosen->data().toInt()].perform;
-        menu->deleteLater();
-        if (perform)
-            perform();
-    });
-    searchRow->addWidget(search_, 1);
-    searchRow->addWidget(sort_);
-    layout->addLayout(searchRow);
+    controls->queryChanged = [this](const QString& query) {
+        change([&](WindowState& s) { s.assignmentSearch = query; });
+    };
+    controls->menuItems = [this] { return sortMenuItems(); };
+    layout->addWidget(controls);
 
     list_ = new AssignListView(*actions_, this);
     layout->addWidget(list_, 1);
@@ -137,8 +119,7 @@ void AssignStepPane::change(const std::function<void(WindowState&)>& edit)
 bool AssignStepPane::effectiveIssuesOnly() const
 {
     const Project::Counts counts = context_.document.derived().assignmentSetCounts();
-    const bool incomplete = counts.total > 0 && counts.completed < counts.total;
-    return state_().assignmentIssuesOnly && incomplete;
+    return SidebarSortMenu::effectiveIssuesOnly(state_().assignmentIssuesOnly, counts.completed, counts.total);
 }
 
 AssignListInputs AssignStepPane::inputs() const
@@ -196,31 +177,12 @@ void AssignStepPane::openRecognitionMenu(QWidget* anchor)
 QList<ActionMenuItem> AssignStepPane::sortMenuItems() const
 {
     auto* self = const_cast<AssignStepPane*>(this);
-    const WindowState& s = state_();
-    QList<ActionMenuItem> items;
-    const struct {
-        StudentSort sort;
-        const char* title;
-    } choices[] = {{StudentSort::workbook, "Setvolgorde"}, {StudentSort::givenName, "Voornaam"}, {StudentSort::surname, "Achternaam"}};
-    for (const auto& c : choices) {
-        ActionMenuItem i;
-        i.title = QString::fromUtf8(c.title);
-        i.state = s.assignmentStudentSort == c.sort ? ActionMenuItemState::on : ActionMenuItemState::off;
-        i.perform = [self, sort = c.sort] { self->change([&](WindowState& st) { st.assignmentStudentSort = sort; }); };
-        items.append(i);
-    }
     const Project::Counts counts = context_.document.derived().assignmentSetCounts();
-    const bool incomplete = counts.total > 0 && counts.completed < counts.total;
-    ActionMenuItem issues;
-    issues.title = QStringLiteral("Alleen oranje en rode sets");
-    issues.startsNewGroup = true;
-    issues.enabled = incomplete;
-    if (!incomplete)
-        issues.help = QStringLiteral("Er zijn geen openstaande koppelingen.");
-    issues.state = effectiveIssuesOnly() ? ActionMenuItemState::on : ActionMenuItemState::off;
-    issues.perform = [self] { self->change([](WindowState& st) { st.assignmentIssuesOnly = !st.assignmentIssuesOnly; }); };
-    items.append(issues);
-    return items;
+    return SidebarSortMenu::items(
+        WorkStep::assignment, state_().assignmentStudentSort, state_().assignmentIssuesOnly, counts.completed,
+        counts.total,
+        [self](StudentSort sort) { self->change([&](WindowState& st) { st.assignmentStudentSort = sort; }); },
+        [self] { self->change([](WindowState& st) { st.assignmentIssuesOnly = !st.assignmentIssuesOnly; }); });
 }
 
 void AssignStepPane::refresh()

@@ -6,6 +6,7 @@
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/Linking/AssignmentDropGeometry.h"
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepNavigation.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/LinkStep/QuestionLinkEditing.h"
@@ -23,11 +24,22 @@
 #include "Zervikon/Document/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectWindow/RecognitionControls.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
+#include "Zervikon/Workflow/SidebarSearchControls.h"
+#include "Zervikon/Workflow/SidebarSortMenu.h"
+#include "Zervikon/Chrome/SidebarClassHeading.h"
+#include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Lists/ProjectListEntry.h"
+#include "Zervikon/Settings/NativeActionMenu.h"
+#include "Zervikon/Settings/SidebarSearchField.h"
 
 #include <QFrame>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -38,58 +50,6 @@
 
 namespace zv {
 namespace {
-
-QColor statusColor(LinkStatus status)
-{
-    switch (status) {
-    case LinkStatus::linked:
-        return QColor(52, 199, 89);
-    case LinkStatus::notAttempted:
-        return accentInk(WorkStep::linking);
-    case LinkStatus::proposed:
-        return QColor(255, 149, 0);
-    case LinkStatus::unresolved:
-        return QColor(255, 59, 48);
-    }
-    return {};
-}
-
-// An 8-point dot; a selected not-made dot gets a white ring inside its edge.
-QIcon dot(LinkStatus status, bool selected = false)
-{
-    QPixmap pixmap(QSize(20, 20));
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(statusColor(status));
-    p.drawEllipse(QRectF(1, 1, 8, 8));
-    if (status == LinkStatus::notAttempted && selected) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Qt::white, 1));
-        p.drawEllipse(QRectF(1.5, 1.5, 7, 7));
-    }
-    return QIcon(pixmap);
-}
-
-QVariant rowValue(const AssignmentQuestionRow& row)
-{
-    if (const auto* s = std::get_if<StudentQuestionRow>(&row))
-        return QStringList{QStringLiteral("student"), s->studentID.toString(), s->questionNumber};
-    const auto& r = std::get<ReferenceQuestionRow>(row);
-    return QStringList{QStringLiteral("reference"), QString::number(int(r.kind)), r.questionNumber};
-}
-
-std::optional<AssignmentQuestionRow> rowFrom(const QVariant& value)
-{
-    const QStringList parts = value.toStringList();
-    if (parts.size() != 3)
-        return std::nullopt;
-    if (parts[0] == QLatin1String("student"))
-        return StudentQuestionRow{QUuid(parts[1]), parts[2]};
-    return ReferenceQuestionRow{InputKind(parts[1].toInt()), parts[2]};
-}
 
 const Student* studentByID(const Project& project, const std::optional<QUuid>& id)
 {
@@ -122,41 +82,6 @@ protected:
 
 } // namespace
 
-LinkStepQuestionList::LinkStepQuestionList(AssignmentDragSession& session, QWidget* parent)
-    : QTreeWidget(parent), session_(session)
-{
-    setHeaderHidden(true);
-    setColumnCount(2);
-    setRootIsDecorated(false);
-    setIndentation(10);
-    setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-}
-
-std::optional<AssignmentDragItem> LinkStepQuestionList::dragItem(const QTreeWidgetItem* item)
-{
-    if (!item || !item->data(0, draggableRole).toBool())
-        return std::nullopt;
-    const auto row = rowFrom(item->data(0, rowRole));
-    if (!row)
-        return std::nullopt;
-    if (const auto* s = std::get_if<StudentQuestionRow>(&*row))
-        return AssignmentDragItem::studentQuestion(s->studentID, s->questionNumber);
-    const auto& r = std::get<ReferenceQuestionRow>(*row);
-    return AssignmentDragItem::referenceQuestion(r.kind, r.questionNumber);
-}
-
-void LinkStepQuestionList::startDrag(Qt::DropActions)
-{
-    const auto item = dragItem(currentItem());
-    if (item)
-        session_.start(*item, currentItem()->text(0), this);
-}
-
 LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const WindowState&()> state,
                            LinkStepCallbacks callbacks, QWidget* parent)
     : QWidget(parent),
@@ -187,21 +112,65 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     outer->addWidget(main);
 
     auto* sidebar = new QWidget(main);
+    sidebar_ = sidebar;
     sidebar->setObjectName(QStringLiteral("link-sidebar"));
-    list_ = new LinkStepQuestionList(*session_, sidebar);
-    list_->setMinimumWidth(300);
-    // The selected row in the step's colour.
-    QPalette rows = list_->palette();
-    rows.setColor(QPalette::Highlight, accent(WorkStep::linking));
-    rows.setColor(QPalette::HighlightedText, CollegeColors::activeControlInk());
-    list_->setPalette(rows);
+    sidebar->setMinimumWidth(300);
+    const QColor tint = accent(WorkStep::linking);
     auto* sidebarColumn = new QVBoxLayout(sidebar);
-    sidebarColumn->setContentsMargins(0, 0, 0, 0);
-    sidebarColumn->setSpacing(0);
+    sidebarColumn->setContentsMargins(0, 8, 0, 0);
+    sidebarColumn->setSpacing(8);
+    auto* headings = new QVBoxLayout;
+    headings->setContentsMargins(11, 0, 11, 0);
+    headings->setSpacing(0);
+    className_ = new SidebarClassHeading(SidebarClassHeading::Kind::className, tint, sidebar);
+    examTitle_ = new SidebarClassHeading(SidebarClassHeading::Kind::examTitle, tint, sidebar);
+    const auto rename = [this](bool cls) {
+        return [this, cls](std::optional<QString> name) {
+            Project copy = project();
+            std::optional<QString>& field = cls ? copy.className : copy.examTitle;
+            if (field == name || !callbacks_.write)
+                return;
+            field = name;
+            callbacks_.write(copy, cls ? tr("Wijzig klas") : tr("Wijzig toets"));
+        };
+    };
+    className_->setOnRename(rename(true));
+    examTitle_->setOnRename(rename(false));
+    headings->addWidget(className_);
+    headings->addWidget(examTitle_);
+    sidebarColumn->addLayout(headings);
+    search_ = new SidebarSearchControls(tr("Zoek opgave of leerling"), tr("Sorteer leerlingen"), tint, sidebar);
+    search_->sortButton()->setObjectName(QStringLiteral("link-sort"));
+    search_->queryChanged = [this](const QString& query) {
+        if (callbacks_.update)
+            callbacks_.update([&](WindowState& s) { s.assignmentSearch = query; });
+        refresh();
+    };
+    search_->menuItems = [this] { return sortMenuItems(); };
+    sidebarColumn->addWidget(search_);
+    list_ = new LinkStepListView(*session_, sidebar);
+    list_->activated = [this](const LinkListRow& row) { activate(row); };
+    list_->contextMenu = [this](const LinkListRow& row, const QPoint& at) { showMenu(rowMenuItems(row), at); };
     sidebarColumn->addWidget(list_, 1);
+    cloudReview_ = new QPushButton(Symbols::icon(QStringLiteral("cloud"), QColor(255, 149, 0)),
+                                   tr("Cloudvoorstellen controleren"), sidebar);
+    cloudReview_->setObjectName(QStringLiteral("link-cloud-review"));
+    {
+        QPalette orange = cloudReview_->palette();
+        orange.setColor(QPalette::ButtonText, QColor(255, 149, 0).darker(115));
+        cloudReview_->setPalette(orange);
+    }
+    connect(cloudReview_, &QPushButton::clicked, this, [this] {
+        if (callbacks_.update)
+            callbacks_.update([](WindowState& s) { s.showsCloudLinkingReview = true; });
+    });
+    auto* cloudRow = new QHBoxLayout;
+    cloudRow->setContentsMargins(8, 0, 8, 0);
+    cloudRow->addWidget(cloudReview_);
+    sidebarColumn->addLayout(cloudRow);
     sidebarFoot_ = new QWidget(sidebar);
     auto* foot = new QVBoxLayout(sidebarFoot_);
-    foot->setContentsMargins(8, 8, 8, 6);
+    foot->setContentsMargins(8, 0, 8, 6);
     recognition_ = new SidebarRecognitionRow(sidebarFoot_);
     recognition_->setObjectName(QStringLiteral("link-recognition-row"));
     recognition_->mainButton()->setObjectName(QStringLiteral("link-recognize-questions"));
@@ -331,22 +300,6 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     main->setSizes({340, 1160});
     split_->setSizes({600, 600});
 
-    connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (const auto row = rowFrom(item->data(0, LinkStepQuestionList::rowRole)))
-            select(*row);
-        else if (const QVariant kind = item->data(0, LinkStepQuestionList::documentRole); kind.isValid())
-            showDocument(InputKind(kind.toInt()));
-        else if (const QVariant input = item->data(0, LinkStepQuestionList::importRole);
-                 input.isValid() && callbacks_.importFiles)
-            callbacks_.importFiles(InputKind(input.toInt()));
-    });
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QTreeWidgetItem* item = list_->itemAt(at);
-        const QUuid student(item ? item->data(0, LinkStepQuestionList::studentRole).toString() : QString());
-        if (!student.isNull() && !item->parent())
-            sectionMenu(student)->popup(list_->viewport()->mapToGlobal(at));
-    });
     connect(&document_, &ProjectDocument::changed, this, [this] {
         headings_->projectChanged();
         refresh();
@@ -395,14 +348,33 @@ void LinkStepPane::refresh()
     if (refreshing_)
         return;
     refreshing_ = true;
-    list_->setVisible(state_().sidebarVisible);
-    sidebarFoot_->setVisible(state_().sidebarVisible);
+    sidebar_->setVisible(state_().sidebarVisible);
     rebuildList();
     rebuildSidebarFoot();
     rebuildScan();
     rebuildReference();
     rebuildHeader();
     refreshing_ = false;
+    // A pending removal is confirmed once the event that asked for it is over.
+    const WindowState& s = state_();
+    if ((s.fileToRemove || s.pageToRemove) && callbacks_.confirmPendingRemovals && !confirming_) {
+        confirming_ = true;
+        QPointer<LinkStepPane> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self)
+                return;
+            self->callbacks_.confirmPendingRemovals();
+            self->confirming_ = false;
+            self->refresh();
+        });
+    }
+}
+
+void LinkStepPane::setFileActions(std::function<QList<ActionMenuItem>(InputKind)> menu,
+                                  std::function<void()> confirmPending)
+{
+    callbacks_.fileMenu = std::move(menu);
+    callbacks_.confirmPendingRemovals = std::move(confirmPending);
 }
 
 void LinkStepPane::rebuildSidebarFoot()
@@ -471,96 +443,129 @@ QList<ActionMenuItem> LinkStepPane::fitItems(bool reference, bool enabled)
     return {width, page};
 }
 
+bool LinkStepPane::effectiveIssuesOnly() const
+{
+    const ProgressCounts counts = WindowLookups::linkingProgress(project(), state_());
+    return SidebarSortMenu::effectiveIssuesOnly(state_().linkingIssuesOnly, counts.completed, counts.total);
+}
+
+QList<ActionMenuItem> LinkStepPane::sortMenuItems() const
+{
+    auto* self = const_cast<LinkStepPane*>(this);
+    const ProgressCounts counts = WindowLookups::linkingProgress(project(), state_());
+    const auto change = [self](const std::function<void(WindowState&)>& edit) {
+        if (self->callbacks_.update)
+            self->callbacks_.update(edit);
+        self->refresh();
+    };
+    return SidebarSortMenu::items(
+        WorkStep::linking, state_().assignmentStudentSort, state_().linkingIssuesOnly, counts.completed, counts.total,
+        [change](StudentSort sort) { change([sort](WindowState& s) { s.assignmentStudentSort = sort; }); },
+        [change] { change([](WindowState& s) { s.linkingIssuesOnly = !s.linkingIssuesOnly; }); });
+}
+
 void LinkStepPane::rebuildList()
 {
     const Project& p = project();
     const WindowState& state = state_();
-    const SidebarSearch search(state.assignmentSearch);
-    const QList<PageRef> pages = WindowLookups::orderedScanPages(p);
-    const auto selected = [&]() -> std::optional<AssignmentQuestionRow> {
-        if (!state.questionNumber)
-            return std::nullopt;
-        if (state.assignmentReference)
-            return ReferenceQuestionRow{*state.assignmentReference, *state.questionNumber};
-        if (state.studentID)
-            return StudentQuestionRow{*state.studentID, *state.questionNumber};
-        return std::nullopt;
-    }();
+    const ProgressCounts counts = WindowLookups::linkingProgress(p, state);
+    if (state.linkingIssuesOnly && !SidebarSortMenu::incomplete(counts.completed, counts.total) && callbacks_.update)
+        // A finished step switches its filter off.
+        callbacks_.update([](WindowState& s) { s.linkingIssuesOnly = false; });
 
-    list_->clear();
-    QTreeWidgetItem* current = nullptr;
-    QFont sectionFont = list_->font();
-    sectionFont.setWeight(QFont::DemiBold);
-    const auto addEntry = [&](QTreeWidgetItem* parent, const AssignmentQuestionEntry& entry, bool draggable) {
-        auto* item = new QTreeWidgetItem(parent);
-        item->setText(0, entry.question.displayLabel());
-        if (entry.status) {
-            item->setIcon(1, dot(*entry.status, selected && *selected == entry.row));
-            item->setText(1, defaultLabel(*entry.status));
-        }
-        item->setData(0, LinkStepQuestionList::rowRole, rowValue(entry.row));
-        item->setData(0, LinkStepQuestionList::draggableRole, draggable);
-        item->setFlags(draggable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
-                                 : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        if (draggable)
-            item->setToolTip(0, tr("Sleep naar de juiste plek op de pagina"));
-        if (selected && *selected == entry.row)
-            current = item;
-    };
-    // Headings are built detached and inserted in one go: expanding or inserting each one in the
-    // live tree lays the whole list out again per heading.
-    QList<QTreeWidgetItem*> headings;
-    QList<QTreeWidgetItem*> spanned;
-    const auto addHeading = [&](const QString& text, const QString& trailing, bool allLinked) {
-        auto* heading = new QTreeWidgetItem;
-        headings.append(heading);
-        heading->setText(0, text);
-        heading->setFont(0, sectionFont);
-        heading->setFlags(Qt::ItemIsEnabled);
-        if (allLinked) {
-            heading->setIcon(1, dot(LinkStatus::linked));
-            heading->setText(1, tr("Alle opgaven gekoppeld"));
-        } else if (!trailing.isEmpty()) {
-            heading->setText(1, trailing);
-        } else {
-            spanned.append(heading);
-        }
-        return heading;
-    };
-    for (const ReferenceQuestionGroup& group :
-         LinkStepLists::referenceGroups(p, state, search, state.linkingIssuesOnly)) {
-        QTreeWidgetItem* heading = addHeading(inputKindTitle(group.kind), {}, group.allLinked);
-        if (group.count > 0)
-            heading->setData(0, LinkStepQuestionList::documentRole, int(group.kind));
-        if (group.count == 0) {
-            auto* import = new QTreeWidgetItem(heading);
-            import->setText(0, group.kind == InputKind::solution ? tr("Importeer correctiemodel")
-                                                                 : tr("Importeer toetsopgaven"));
-            import->setFlags(Qt::ItemIsEnabled);
-            import->setData(0, LinkStepQuestionList::importRole, int(group.kind));
-        }
-        for (const AssignmentQuestionEntry& entry : group.rows)
-            addEntry(heading, entry, group.count > 0);
+    className_->display(p.className);
+    examTitle_->display(p.examTitle);
+    search_->field()->setQuery(state_().assignmentSearch);
+    cloudReview_->setVisible(p.cloudLinkingProposals && !p.cloudLinkingProposals->isEmpty());
+
+    LinkListGates gates;
+    if (callbacks_.importUnavailable) {
+        gates.scanImportBlocked = callbacks_.importUnavailable(InputKind::scan);
+        gates.exerciseImportBlocked = callbacks_.importUnavailable(InputKind::exercise);
+        gates.solutionImportBlocked = callbacks_.importUnavailable(InputKind::solution);
     }
-    for (const AssignmentQuestionSection& section :
-         LinkStepLists::sections(p, state, search, state.linkingIssuesOnly, pages)) {
-        const bool missing = section.person.assignmentDisposition() == StudentAssignmentStatus::missing;
-        QTreeWidgetItem* heading =
-            addHeading(section.person.name, missing ? tr("Toets ontbreekt") : QString(), section.allLinked);
-        heading->setData(0, LinkStepQuestionList::studentRole, section.person.id.toString());
-        for (const AssignmentQuestionEntry& entry : section.rows)
-            addEntry(heading, entry, !section.pages.isEmpty());
+    if (callbacks_.editorUnavailable) {
+        gates.studentsEditorBlocked = callbacks_.editorUnavailable(ManualAssessmentEntryKind::students);
+        gates.questionsEditorBlocked = callbacks_.editorUnavailable(ManualAssessmentEntryKind::questions);
     }
-    list_->addTopLevelItems(headings);
-    for (QTreeWidgetItem* heading : spanned)
-        heading->setFirstColumnSpanned(true);
-    list_->expandAll();
-    if (current) {
-        list_->setCurrentItem(current);
-        list_->scrollToItem(current);
-    } else {
-        list_->clearSelection();
+    list_->setRows(LinkStepListRows::build(p, state_(), effectiveIssuesOnly(), gates));
+}
+
+void LinkStepPane::activate(const LinkListRow& row)
+{
+    switch (row.kind) {
+    case LinkListRow::Kind::question:
+        // Only a row other than the selected one changes the selection.
+        if (row.row && LinkStepListRows::selection(state_()) != row.row)
+            select(*row.row);
+        break;
+    case LinkListRow::Kind::heading:
+        if (row.showsDocument && row.input)
+            showDocument(*row.input);
+        break;
+    case LinkListRow::Kind::importRow:
+        if (row.input && !QApplication::activeModalWidget() && callbacks_.importFiles)
+            callbacks_.importFiles(*row.input);
+        break;
+    case LinkListRow::Kind::editor:
+        if (!row.editor || QApplication::activeModalWidget())
+            break;
+        if (callbacks_.openManualEntry)
+            callbacks_.openManualEntry(*row.editor);
+        else
+            ProjectListEntry::open(this, document_, *row.editor);
+        break;
+    case LinkListRow::Kind::studentHeading: break;
     }
+}
+
+QList<ActionMenuItem> LinkStepPane::rowMenuItems(const LinkListRow& row)
+{
+    if (row.kind == LinkListRow::Kind::studentHeading && row.student) {
+        const bool running = recognizing();
+        const Student* student = studentByID(project(), *row.student);
+        const bool links = student && LinkStepLists::hasStudentQuestionLinks(
+                                          project(), *student, QSet<PageRef>(student->pages.cbegin(), student->pages.cend()));
+        ActionMenuItem item;
+        item.title = tr("Koppelingen verbreken");
+        item.symbol = QStringLiteral("xmark.circle");
+        item.enabled = !running && links;
+        if (running)
+            item.help = tr("Wacht tot de herkenning klaar is.");
+        else if (!links)
+            item.help = tr("Er is geen koppeling om te verbreken.");
+        item.perform = [this, id = *row.student] { breakStudentQuestionLinks(id); };
+        return {item};
+    }
+    if (row.kind != LinkListRow::Kind::heading || !callbacks_.fileMenu)
+        return {};
+    if (row.key == LinkStepListRows::assessmentKey)
+        return callbacks_.fileMenu(InputKind::workbook);
+    // A reference document without pages has nothing to remove.
+    if (row.input && (row.showsDocument || *row.input == InputKind::scan))
+        return callbacks_.fileMenu(*row.input);
+    return {};
+}
+
+void LinkStepPane::showMenu(const QList<ActionMenuItem>& items, const QPoint& at)
+{
+    if (items.isEmpty())
+        return;
+    if (callbacks_.openMenu) {
+        callbacks_.openMenu(items, at);
+        return;
+    }
+    QMenu* menu = NativeActionMenu::makeMenu(items, this, accent(WorkStep::linking));
+    QAction* chosen = menu->exec(at);
+    std::function<void()> perform;
+    if (chosen) {
+        const int i = chosen->data().toInt();
+        if (i >= 0 && i < items.size() && items[i].enabled)
+            perform = items[i].perform;
+    }
+    menu->deleteLater();
+    if (perform)
+        perform();
 }
 
 void LinkStepPane::rebuildScan()

@@ -6,14 +6,13 @@
 // per gesture.
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include "Zervikon/Canvas/PDFPageFitRequest.h"
-#include "Zervikon/LinkStep/LinkStepLists.h"
+#include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/ReferenceHeadingRecognition.h"
 #include "Zervikon/LinkStep/ScanAssignmentDrop.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/Settings/ActionMenuItem.h"
 #include "Zervikon/Workflow/WorkflowPresenter.h"
 
-#include <QTreeWidget>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -32,6 +31,9 @@ class LinkStepReferenceView;
 class ProjectDocument;
 class ScanPageSizeCache;
 class ScanScrollView;
+class LinkStepListView;
+class SidebarClassHeading;
+class SidebarSearchControls;
 class ScoreMenuButton;
 class SidebarRecognitionRow;
 class WorkspacePDFZoom;
@@ -62,21 +64,17 @@ struct LinkStepCallbacks {
     std::function<void(bool cloud)> recognizeQuestions;
     std::function<void(QWidget* anchor)> openRecognitionMenu;
     std::function<std::optional<QString>()> cloudRecognitionReason;
-};
-
-// The question list; its rows drag questions onto the pages.
-class LinkStepQuestionList final : public QTreeWidget {
-public:
-    enum Role { rowRole = Qt::UserRole + 1, draggableRole, studentRole, documentRole, importRole };
-    explicit LinkStepQuestionList(AssignmentDragSession& session, QWidget* parent = nullptr);
-    // The item of a row, when it may be dragged.
-    static std::optional<AssignmentDragItem> dragItem(const QTreeWidgetItem* item);
-
-protected:
-    void startDrag(Qt::DropActions supported) override;
-
-private:
-    AssignmentDragSession& session_;
+    // Why the students' or questions' entry cannot open now; none when it can.
+    std::function<std::optional<QString>(ManualAssessmentEntryKind)> editorUnavailable;
+    // Opens the entry of students or questions; without it the pane opens the sheet itself.
+    std::function<void(ManualAssessmentEntryKind)> openManualEntry;
+    // The items of an imported file's heading menu (the exercise, the solution, the workbook of the
+    // class list section, all student work); none when the heading has no menu.
+    std::function<QList<ActionMenuItem>(InputKind)> fileMenu;
+    // Asks for a pending file or page removal of the window state and carries it out.
+    std::function<void()> confirmPendingRemovals;
+    // Shows a row's menu at a global position; without it the pane shows a native menu.
+    std::function<void(const QList<ActionMenuItem>&, const QPoint&)> openMenu;
 };
 
 class LinkStepPane final : public QWidget {
@@ -87,8 +85,22 @@ public:
 
     // Rebuilds the list and the panes from the project and the window state.
     void refresh();
+    // The imported files' heading menus and their removal, which the window shares with the
+    // assign step.
+    void setFileActions(std::function<QList<ActionMenuItem>(InputKind)> menu, std::function<void()> confirmPending);
 
-    LinkStepQuestionList* questionList() const { return list_; }
+    LinkStepListView* questionList() const { return list_; }
+    SidebarClassHeading* classHeading() const { return className_; }
+    SidebarClassHeading* examHeading() const { return examTitle_; }
+    SidebarSearchControls* searchControls() const { return search_; }
+    // "Cloudvoorstellen controleren", shown while cloud proposals are stored.
+    QPushButton* cloudReviewButton() const { return cloudReview_; }
+    // The sort menu's items.
+    QList<ActionMenuItem> sortMenuItems() const;
+    // The issues-only flag as the list uses it: on only while questions are still open.
+    bool effectiveIssuesOnly() const;
+    // The items of a row's right-click menu.
+    QList<ActionMenuItem> rowMenuItems(const LinkListRow& row);
     ScanScrollView* scanView() const { return scan_; }
     // The screen in place of the scan when there is no page to show.
     LinkStepPlaceholder* scanPlaceholder() const { return scanPlaceholder_; }
@@ -166,6 +178,8 @@ private:
     bool recognizing() const;
     bool holds(const ScanSnapshot& snapshot) const;
     void rebuildList();
+    void activate(const LinkListRow& row);
+    void showMenu(const QList<ActionMenuItem>& items, const QPoint& at);
     void rebuildScan();
     void rebuildReference();
     void rebuildHeader();
@@ -183,7 +197,12 @@ private:
     ScanPageSizeCache* pageSizes_ = nullptr;
     std::shared_ptr<WorkspacePDFZooms> zooms_;
     std::unique_ptr<ReferenceHeadingRecognition> headings_;
-    LinkStepQuestionList* list_ = nullptr;
+    QWidget* sidebar_ = nullptr;
+    SidebarClassHeading* className_ = nullptr;
+    SidebarClassHeading* examTitle_ = nullptr;
+    SidebarSearchControls* search_ = nullptr;
+    LinkStepListView* list_ = nullptr;
+    QPushButton* cloudReview_ = nullptr;
     QWidget* sidebarFoot_ = nullptr;
     SidebarRecognitionRow* recognition_ = nullptr;
     QLabel* completion_ = nullptr;
@@ -207,6 +226,7 @@ private:
     ScanCanvas shownCanvas_;
     std::optional<PDFPageFitRequest> referenceFit_;
     bool refreshing_ = false;
+    bool confirming_ = false;
 };
 
 } // namespace zv

@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/LinkStepMount.h"
 
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/MainWindow/ProjectWindowContext.h"
@@ -58,6 +59,17 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
             controller.openActionMenu({AssignmentActionMenu::Kind::recognition, {position->top, position->trailing}, {}});
     };
     callbacks.cloudRecognitionReason = [&controller] { return controller.cloudLinkingUnavailableReason(); };
+    callbacks.editorUnavailable = [&controller](ManualAssessmentEntryKind kind) {
+        return WindowMenus::assessmentEditorUnavailableReason(controller.importConditions(), kind);
+    };
+    // The list sheets open as the window's own sheet, the way the import menu opens them.
+    callbacks.openManualEntry = [shown](ManualAssessmentEntryKind kind) {
+        for (QWidget* w = *shown; w; w = w->parentWidget())
+            if (auto* content = qobject_cast<ContentView*>(w)) {
+                content->openAssessmentEditor(kind);
+                return;
+            }
+    };
     auto pane = std::make_unique<LinkStepPane>(
         controller.document(), [&controller]() -> const WindowState& { return controller.state(); },
         std::move(callbacks), parent);

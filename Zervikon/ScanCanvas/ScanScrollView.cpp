@@ -1127,7 +1127,7 @@ std::optional<AssignmentDragItem> ScanScrollView::assignmentItem(const QObject* 
 
 std::optional<AssignmentDragItem> ScanScrollView::dropItem(const QDropEvent* event) const
 {
-    return assignmentItem(event->source(), event->mimeData(), assignmentDrop_);
+    return assignmentItem(dragSource ? dragSource(event) : event->source(), event->mimeData(), assignmentDrop_);
 }
 
 std::optional<std::pair<PageRef, QPointF>> ScanScrollView::dropPageAt(QPointF viewportPoint) const

@@ -13,8 +13,10 @@
 #include <QScrollArea>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
+class QDropEvent;
 class QMimeData;
 class QTimer;
 
@@ -79,6 +81,8 @@ public:
     // an item that names something of the project; none otherwise.
     static std::optional<AssignmentDragItem> assignmentItem(const QObject* source, const QMimeData* data,
                                                             const std::optional<ScanCanvasDrop>& drop);
+    // The source of a drag over the view (the drag manager's); tests replace it.
+    std::function<QObject*(const QDropEvent*)> dragSource;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,7 +1,9 @@
+#include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
@@ -9,6 +11,7 @@
 #include "tests/support/LinkStepHarness.h"
 
 #include <QMenu>
+#include <QTest>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -16,17 +19,24 @@ using namespace zv;
 
 namespace LinkStepPaneTest {
 
-QTreeWidgetItem* rowItem(QTreeWidget* list, const QString& heading, const QString& label)
+// The row `label` below the heading `heading`; none when the list does not show it.
+const LinkListRow* rowItem(const LinkStepListView* list, const QString& heading, const QString& label)
 {
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* section = list->topLevelItem(i);
-        if (section->text(0) != heading)
-            continue;
-        for (int j = 0; j < section->childCount(); ++j)
-            if (section->child(j)->text(0) == label)
-                return section->child(j);
+    bool inSection = false;
+    for (const LinkListRow& row : list->rows()) {
+        if (row.kind == LinkListRow::Kind::heading || row.kind == LinkListRow::Kind::studentHeading)
+            inSection = row.title == heading;
+        else if (inSection && row.kind == LinkListRow::Kind::question && row.title == label)
+            return &row;
     }
     return nullptr;
+}
+
+// The status label of that row's dot; empty without a dot.
+QString statusOf(const LinkStepListView* list, const QString& heading, const QString& label)
+{
+    const LinkListRow* row = rowItem(list, heading, label);
+    return row && row->dot ? defaultLabel(*row->dot) : QString();
 }
 
 } // namespace LinkStepPaneTest
@@ -79,9 +89,10 @@ TEST(LinkStepPane, DroppingQuestionsOntoTheScanLinksThem)
 
     // The list shows the linked questions green and the rest not linked.
     for (const Question& q : h.document.project().questions) {
-        QTreeWidgetItem* row = rowItem(h.pane->questionList(), name, q.displayLabel());
-        ASSERT_TRUE(row) << q.number.toStdString();
-        EXPECT_EQ(row->text(1) == QStringLiteral("Gekoppeld"), linked.contains(q.number)) << q.number.toStdString();
+        ASSERT_TRUE(rowItem(h.pane->questionList(), name, q.displayLabel())) << q.number.toStdString();
+        EXPECT_EQ(statusOf(h.pane->questionList(), name, q.displayLabel()) == QStringLiteral("Gekoppeld"),
+                  linked.contains(q.number))
+            << q.number.toStdString();
     }
 
     // A question of this pupil dropped on another pupil's page changes nothing.
@@ -130,7 +141,7 @@ TEST(LinkStepPane, BreakingAStudentsLinksConfirmsAndChecksAgain)
               QStringLiteral("De opgavekaders, voorstellen en markeringen ‘Niet gemaakt’ van deze leerling worden gewist."));
     EXPECT_FALSE(menuItem()->isEnabled());
     EXPECT_EQ(menuItem()->toolTip(), QStringLiteral("Er is geen koppeling om te verbreken."));
-    EXPECT_NE(rowItem(h.pane->questionList(), name, "Opgave 1")->text(1), QStringLiteral("Gekoppeld"));
+    EXPECT_NE(statusOf(h.pane->questionList(), name, "Opgave 1"), QStringLiteral("Gekoppeld"));
 }
 
 TEST(LinkStepPane, AReferenceFrameIsStoredOnceOrRefused)
@@ -149,7 +160,7 @@ TEST(LinkStepPane, AReferenceFrameIsStoredOnceOrRefused)
                                          GradingSoundCue::markPlaced));
     EXPECT_EQ(h.writes, 1);
     EXPECT_EQ(h.document.project().questions.first().exercisePage, 0);
-    EXPECT_EQ(rowItem(h.pane->questionList(), QStringLiteral("Toetsopgaven"), first.displayLabel())->text(1),
+    EXPECT_EQ(statusOf(h.pane->questionList(), QStringLiteral("Toetsopgaven"), first.displayLabel()),
               QStringLiteral("Gekoppeld"));
     EXPECT_EQ(h.sounds, QList<GradingSoundCue>{GradingSoundCue::markPlaced});
 }
@@ -166,7 +177,7 @@ TEST(LinkStepPane, AcceptingARecognisedReferenceFrameStoresIt)
                                               WindowLookups::referenceRequest(klas.project, InputKind::exercise));
     h.state.exerciseSections.insert("2a", {ReferenceLocation{0, QRectF(0.1, 0.31, 0.8, 0.03)}});
     h.pane->refresh();
-    EXPECT_EQ(rowItem(h.pane->questionList(), QStringLiteral("Toetsopgaven"), "Opgave 2a")->text(1),
+    EXPECT_EQ(statusOf(h.pane->questionList(), QStringLiteral("Toetsopgaven"), "Opgave 2a"),
               QStringLiteral("Voorstel"));
     ASSERT_TRUE(h.pane->acceptProposal());
     EXPECT_EQ(h.writes, 1);
@@ -176,7 +187,7 @@ TEST(LinkStepPane, AcceptingARecognisedReferenceFrameStoresIt)
         WindowLookups::referencePlacement(h.document.project(), h.state, stored, InputKind::exercise, 2);
     ASSERT_TRUE(placement);
     EXPECT_FALSE(placement->proposed);
-    EXPECT_EQ(rowItem(h.pane->questionList(), QStringLiteral("Toetsopgaven"), "Opgave 2a")->text(1),
+    EXPECT_EQ(statusOf(h.pane->questionList(), QStringLiteral("Toetsopgaven"), "Opgave 2a"),
               QStringLiteral("Gekoppeld"));
     EXPECT_FALSE(h.pane->acceptProposal()) << "nothing left to accept";
     EXPECT_EQ(h.writes, 1);
@@ -294,7 +305,7 @@ TEST(LinkStepPane, CallbacksOfAnEarlierRenderChangeNothing)
     EXPECT_TRUE(current.callbacks.onRemoveGuide(current.questionRange->parts[0].page, 0, std::nullopt));
     EXPECT_EQ(h.writes, writes + 1);
     EXPECT_EQ(h.sounds.last(), GradingSoundCue::markRemoved);
-    EXPECT_NE(rowItem(h.pane->questionList(), name, "Opgave 1")->text(1), QStringLiteral("Gekoppeld"));
+    EXPECT_NE(statusOf(h.pane->questionList(), name, "Opgave 1"), QStringLiteral("Gekoppeld"));
 }
 
 TEST(LinkStepPane, MarkingNotMadeAndClearingTheMarkFromTheActionsMenu)
@@ -320,7 +331,7 @@ TEST(LinkStepPane, MarkingNotMadeAndClearingTheMarkFromTheActionsMenu)
     ASSERT_TRUE(item("Niet gemaakt").enabled);
     h.sounds.clear();
     item("Niet gemaakt").perform();
-    EXPECT_EQ(rowItem(h.pane->questionList(), name, "Opgave 1")->text(1), QStringLiteral("Niet gemaakt"));
+    EXPECT_EQ(statusOf(h.pane->questionList(), name, "Opgave 1"), QStringLiteral("Niet gemaakt"));
     EXPECT_EQ(h.sounds, QList<GradingSoundCue>{GradingSoundCue::markRemoved}) << "a linked question lost its frame";
     EXPECT_EQ(item("Wis").title, QStringLiteral("Wis markering ‘Niet gemaakt’"));
     EXPECT_FALSE(item("Niet gemaakt").enabled);
@@ -338,5 +349,223 @@ TEST(LinkStepPane, MarkingNotMadeAndClearingTheMarkFromTheActionsMenu)
     h.confirm = {};
     item("Niet gemaakt").perform();
     EXPECT_EQ(h.writes, writes + 1);
-    EXPECT_EQ(rowItem(h.pane->questionList(), name, "Opgave 2a")->text(1), QStringLiteral("Niet gemaakt"));
+    EXPECT_EQ(statusOf(h.pane->questionList(), name, "Opgave 2a"), QStringLiteral("Niet gemaakt"));
+}
+
+namespace LinkStepPaneTest {
+
+// The student sections the list shows, with their question labels.
+QMap<QString, QStringList> studentSections(const LinkStepListView* list)
+{
+    QMap<QString, QStringList> sections;
+    QString current;
+    for (const LinkListRow& row : list->rows()) {
+        if (row.kind == LinkListRow::Kind::heading)
+            current.clear();
+        else if (row.kind == LinkListRow::Kind::studentHeading)
+            sections[current = row.title];
+        else if (row.kind == LinkListRow::Kind::question && !current.isEmpty())
+            sections[current].append(row.title);
+    }
+    return sections;
+}
+
+const LinkListRow* selectedRow(const LinkStepListView* list)
+{
+    for (const LinkListRow& row : list->rows())
+        if (row.selected)
+            return &row;
+    return nullptr;
+}
+
+void click(LinkStepListView* list, const QString& key)
+{
+    const QRect rect = list->revealedRect(key);
+    ASSERT_FALSE(rect.isEmpty()) << key.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+} // namespace LinkStepPaneTest
+
+TEST(LinkStepSidebar, TheSortMenuOffersTheOrdersAndTheOpenLinksFilter)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    test::LinkStepHarness h(klas.project);
+    QList<ActionMenuItem> items = h.pane->sortMenuItems();
+    QStringList titles;
+    for (const ActionMenuItem& i : items)
+        titles << i.title;
+    EXPECT_EQ(titles, (QStringList{"Excel-volgorde", "Voornaam", "Achternaam", "Alleen oranje en rode opgaven"}));
+    EXPECT_TRUE(items[3].startsNewGroup);
+    ASSERT_TRUE(items[3].enabled) << "questions are still open";
+    EXPECT_FALSE(items[3].help);
+
+    items[2].perform();
+    EXPECT_EQ(h.state.assignmentStudentSort, StudentSort::surname);
+    EXPECT_EQ(h.pane->sortMenuItems()[2].state, ActionMenuItemState::on);
+
+    // The filter keeps only orange and red rows: nothing is known yet, so no row is left.
+    items[3].perform();
+    EXPECT_TRUE(h.state.linkingIssuesOnly);
+    EXPECT_EQ(h.pane->sortMenuItems()[3].state, ActionMenuItemState::on);
+    for (const LinkListRow& row : h.pane->questionList()->rows())
+        if (row.kind == LinkListRow::Kind::question)
+            EXPECT_TRUE(row.dot == LinkStatus::proposed || row.dot == LinkStatus::unresolved) << row.key.toStdString();
+
+    // Without questions there is nothing to link: the filter is off and cannot be switched on.
+    Project empty = klas.project;
+    empty.questions.clear();
+    MarkingDocument value = h.document.value();
+    value.project = empty;
+    h.document.write(value, QStringLiteral("Opgaven gewist"));
+    h.pane->refresh();
+    EXPECT_FALSE(h.state.linkingIssuesOnly) << "a finished step switches the filter off";
+    items = h.pane->sortMenuItems();
+    EXPECT_FALSE(items[3].enabled);
+    EXPECT_EQ(items[3].help, QStringLiteral("Er zijn geen openstaande koppelingen."));
+    EXPECT_EQ(items[3].state, ActionMenuItemState::off);
+    h.state.linkingIssuesOnly = true;
+    EXPECT_FALSE(h.pane->effectiveIssuesOnly());
+}
+
+TEST(LinkStepSidebar, SearchFindsAPupilsQuestionsByNameOrOneQuestionByNumber)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    test::LinkStepHarness h(klas.project);
+    QStringList all;
+    for (const Question& q : klas.project.questions)
+        all << q.displayLabel();
+    const struct {
+        const char* search;
+        QMap<QString, QStringList> expected; // empty: every pupil with one question
+    } cases[] = {
+        {"Sem Bakker", {{QStringLiteral("Sem Bakker"), all}}},
+        {"bakker 2a", {{QStringLiteral("Sem Bakker"), {QStringLiteral("Opgave 2a")}}}},
+        {"niemand", {}},
+    };
+    for (const auto& c : cases) {
+        h.state.assignmentSearch = QString::fromUtf8(c.search);
+        h.pane->refresh();
+        EXPECT_EQ(studentSections(h.pane->questionList()), c.expected) << c.search;
+    }
+    // A question number lists that question for every pupil, and on both documents.
+    h.state.assignmentSearch = QStringLiteral("2a");
+    h.pane->refresh();
+    const QMap<QString, QStringList> sections = studentSections(h.pane->questionList());
+    EXPECT_EQ(sections.size(), LinkStepLists::students(klas.project, h.state).size());
+    for (auto it = sections.cbegin(); it != sections.cend(); ++it)
+        EXPECT_EQ(it.value(), QStringList{QStringLiteral("Opgave 2a")}) << it.key().toStdString();
+    EXPECT_TRUE(rowItem(h.pane->questionList(), QStringLiteral("Toetsopgaven"), QStringLiteral("Opgave 2a")));
+    EXPECT_FALSE(rowItem(h.pane->questionList(), QStringLiteral("Toetsopgaven"), QStringLiteral("Opgave 1")));
+}
+
+TEST(LinkStepSidebar, AFilteredSelectionIsHiddenButKeptByTheWindow)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    const QUuid sem = klas.pupil(QStringLiteral("Sem Bakker"))->id;
+    const QUuid zoe = klas.pupil(QStringLiteral("Zoë van den Berg"))->id;
+    test::LinkStepHarness h(klas.project);
+    h.pane->resize(1200, 800);
+    h.pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.pane.get()));
+    LinkStepListView* list = h.pane->questionList();
+
+    // A click on a row selects that pupil's question.
+    click(list, LinkStepListRows::key(StudentQuestionRow{sem, "2a"}));
+    EXPECT_EQ(h.state.studentID, sem);
+    EXPECT_EQ(h.state.questionNumber, QString("2a"));
+    ASSERT_TRUE(selectedRow(list));
+    EXPECT_EQ(selectedRow(list)->key, LinkStepListRows::key(StudentQuestionRow{sem, "2a"}));
+
+    // Searching for another pupil hides the selected row: no selection shows, the window keeps it.
+    h.state.assignmentSearch = QStringLiteral("Zoë");
+    h.pane->refresh();
+    EXPECT_FALSE(selectedRow(list));
+    EXPECT_EQ(h.state.studentID, sem);
+    // Empty list space takes no click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, list->viewport()->height() - 4));
+    EXPECT_EQ(h.state.studentID, sem);
+    EXPECT_EQ(h.state.questionNumber, QString("2a"));
+    // A listed row is still written through.
+    click(list, LinkStepListRows::key(StudentQuestionRow{zoe, "1"}));
+    EXPECT_EQ(h.state.studentID, zoe);
+    EXPECT_EQ(h.state.questionNumber, QString("1"));
+
+    h.state.studentID = sem;
+    h.state.questionNumber = QString("2a");
+    h.state.assignmentSearch.clear();
+    h.pane->refresh();
+    ASSERT_TRUE(selectedRow(list)) << "the selection shows again without the search";
+    EXPECT_EQ(selectedRow(list)->key, LinkStepListRows::key(StudentQuestionRow{sem, "2a"}));
+
+    // A document's heading shows that document in place of the scans.
+    click(list, LinkStepListRows::headingKey(InputKind::exercise));
+    EXPECT_EQ(h.state.assignmentReference, InputKind::exercise);
+}
+
+TEST(LinkStepSidebar, HeadingsShowTheirStateAndOfferTheirMenus)
+{
+    test::LinkStepClass klas = test::linkStepClass();
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid sem = klas.pupil(name)->id;
+    // Every question of Sem marked not made: all done for him, with a search hiding some or not.
+    for (const Question& q : klas.project.questions)
+        ASSERT_TRUE(markQuestionMissing(klas.project, q.number, sem, false));
+    test::LinkStepHarness h(klas.project);
+    QList<InputKind> menus;
+    h.pane->setFileActions(
+        [&](InputKind kind) {
+            menus.append(kind);
+            return QList<ActionMenuItem>{ActionMenuItem{QStringLiteral("Verwijder bestand…")}};
+        },
+        [] {});
+    const auto heading = [&](const QString& key) -> const LinkListRow* {
+        const int i = h.pane->questionList()->indexOfKey(key);
+        return h.pane->questionList()->row(i);
+    };
+    for (const QString& search : {QString(), QStringLiteral("Opgave 1")}) {
+        h.state.assignmentSearch = search;
+        h.pane->refresh();
+        const LinkListRow* semHeading = heading(LinkStepListRows::studentKey(sem));
+        ASSERT_TRUE(semHeading) << search.toStdString();
+        EXPECT_TRUE(semHeading->allLinked) << search.toStdString();
+        const LinkListRow* zoeHeading = heading(LinkStepListRows::studentKey(klas.pupil("Zoë van den Berg")->id));
+        ASSERT_TRUE(zoeHeading);
+        EXPECT_FALSE(zoeHeading->allLinked);
+    }
+    h.state.assignmentSearch.clear();
+    h.pane->refresh();
+    // The selected not-made row is the one whose dot gets the ring.
+    h.pane->select(StudentQuestionRow{sem, "1"});
+    const LinkListRow* selected = selectedRow(h.pane->questionList());
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->dot, LinkStatus::notAttempted);
+
+    // Sem's heading offers to break his links; the class list heading asks the window's menu.
+    const QList<ActionMenuItem> items = h.pane->rowMenuItems(*heading(LinkStepListRows::studentKey(sem)));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].title, QStringLiteral("Koppelingen verbreken"));
+    EXPECT_TRUE(items[0].enabled) << "not-made marks can be broken";
+    h.recognizing = true;
+    EXPECT_EQ(h.pane->rowMenuItems(*heading(LinkStepListRows::studentKey(sem)))[0].help,
+              QStringLiteral("Wacht tot de herkenning klaar is."));
+    h.recognizing = false;
+    EXPECT_EQ(h.pane->rowMenuItems(*heading(LinkStepListRows::assessmentKey)).size(), 1);
+    EXPECT_EQ(menus, QList<InputKind>{InputKind::workbook});
+    // A document heading shows its document when clicked.
+    const LinkListRow* exercise = heading(LinkStepListRows::headingKey(InputKind::exercise));
+    ASSERT_TRUE(exercise && exercise->showsDocument);
+    h.pane->rowMenuItems(*exercise);
+    EXPECT_EQ(menus.last(), InputKind::exercise);
+
+    // "Cloudvoorstellen controleren" only while cloud proposals are stored; it opens their review.
+    EXPECT_TRUE(h.pane->cloudReviewButton()->isHidden());
+    Project proposed = h.document.project();
+    proposed.cloudLinkingProposals = QList<CloudFrameProposal>{CloudFrameProposal{}};
+    MarkingDocument value = h.document.value();
+    value.project = proposed;
+    h.document.write(value, QStringLiteral("Cloudvoorstellen"));
+    EXPECT_FALSE(h.pane->cloudReviewButton()->isHidden());
+    h.pane->cloudReviewButton()->click();
+    EXPECT_TRUE(h.state.showsCloudLinkingReview);
 }

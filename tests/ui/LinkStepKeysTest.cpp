@@ -2,6 +2,7 @@
 // accept a proposal, remove the selected question's link or not-made mark, mark it not made.
 // A key that has nothing to do passes on and writes nothing.
 #include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/QuestionLinkEditing.h"
 #include "Zervikon/MainWindow/ContentView.h"

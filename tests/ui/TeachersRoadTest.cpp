@@ -14,6 +14,7 @@
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Document/MarkingDocument.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/Lists/ManualEntryRowList.h"
@@ -358,7 +359,7 @@ protected:
         // The scan pages in sight are drawn first, as the teacher sees them a moment later.
         waitUntil([window] {
             for (ScanPaperView* paper : window->findChildren<ScanPaperView*>())
-                if (paper->isVisible() && !paper->visibleRegion().isEmpty() && paper->image().isNull())
+                if (paper->isVisible() && !paper->visibleRegion().isEmpty() && !paper->showsImage())
                     return false;
             return true;
         }, 10000);
@@ -602,19 +603,69 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     }
     ASSERT_EQ(twoPupils.size(), 2);
     for (const QString& name : twoPupils) {
-        const QUuid id = named(doc.project(), name)->id;
+        const Student* pupil = named(doc.project(), name);
+        ASSERT_TRUE(pupil);
+        const QUuid id = pupil->id;
+        const QSet<PageRef> pupilPages(pupil->pages.cbegin(), pupil->pages.cend());
         const QMap<QString, WrittenAnswer> answers = answersOf(t, name);
         for (const QString& label : linked) {
             ASSERT_TRUE(answers.contains(label)) << name.toStdString() << " " << label.toStdString();
             const WrittenAnswer& a = answers[label];
+            const PageRef page{scan.id, a.page};
             const int steps = doc.undoStack().count();
-            // The drag's end on the scan: the pane's drop of the dragged question row.
             LinkStepPane* link = linkPane();
             ASSERT_TRUE(link);
-            EXPECT_TRUE(link->drop(AssignmentDragItem::studentQuestion(id, label), PageRef{scan.id, a.page}, a.rect.center()))
-                << name.toStdString() << " " << label.toStdString();
+            // The question's row clicked in the sidebar: the scan pane follows with the pupil's pages.
+            LinkStepListView* questions = link->questionList();
+            const QString key = LinkStepListRows::key(StudentQuestionRow{id, label});
+            const QRect rect = questions->revealedRect(key);
+            ASSERT_FALSE(rect.isEmpty()) << name.toStdString() << " " << label.toStdString();
+            QTest::mouseClick(questions->viewport(), Qt::LeftButton, {}, rect.center());
+            ASSERT_TRUE(waitUntil([&] {
+                LinkStepPane* l = linkPane();
+                return l && l->headingTitle() == name &&
+                       QSet<PageRef>(l->shownPages().cbegin(), l->shownPages().cend()) == pupilPages &&
+                       l->scanView()->paper(page);
+            }, 5000)) << name.toStdString() << " " << label.toStdString() << ": header " << linkPane()->headingTitle().toStdString();
+            turn(50);
+            // The row dragged onto the answer, the page scrolled so that the answer is in sight.
+            link = linkPane();
+            questions = link->questionList();
+            const int row = questions->indexOfKey(key);
+            const auto item = questions->dragItem(row);
+            ASSERT_TRUE(item) << label.toStdString();
+            std::unique_ptr<QMimeData> data(questions->mimeDataFor(*item));
+            ScanScrollView* view = link->scanView();
+            view->dragSource = [questions](const QDropEvent*) { return questions; };
+            const auto pointOnPage = [&] {
+                QWidget* paper = view->paper(page);
+                const QPointF unit = a.rect.center();
+                return paper ? paper->mapTo(view->viewport(), QPoint(int(unit.x() * paper->width()),
+                                                                      int(unit.y() * paper->height())))
+                             : QPoint(-1, -1);
+            };
+            if (!view->viewport()->rect().adjusted(20, 20, -20, -20).contains(pointOnPage())) {
+                QWidget* paper = view->paper(page);
+                const QPoint inStack = paper->mapTo(view->widget(), QPoint(int(a.rect.center().x() * paper->width()),
+                                                                           int(a.rect.center().y() * paper->height())));
+                view->ensureVisible(inStack.x(), inStack.y(), 60, 120);
+                turn(50);
+            }
+            const QPoint target = pointOnPage();
+            ASSERT_TRUE(view->viewport()->rect().contains(target)) << label.toStdString();
+            QDragEnterEvent enter(target, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(view->viewport(), &enter);
+            QDragMoveEvent move(target, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(view->viewport(), &move);
+            EXPECT_TRUE(move.isAccepted()) << name.toStdString() << " " << label.toStdString();
+            QDropEvent drop(QPointF(target), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(view->viewport(), &drop);
+            EXPECT_TRUE(drop.isAccepted()) << name.toStdString() << " " << label.toStdString();
             EXPECT_EQ(doc.undoStack().count(), steps + 1);
             turn(20);
+            const Student* stored = named(doc.project(), name);
+            EXPECT_EQ(stored->questionPages.value(label), page) << name.toStdString() << " " << label.toStdString();
+            EXPECT_EQ(linkPane()->headingTitle(), name) << label.toStdString();
         }
         shot(w, "koppelen-" + QString::number(twoPupils.indexOf(name) + 1));
     }
