@@ -1,5 +1,6 @@
 #include "Zervikon/GradingStep/GradingStepPane.h"
 
+#include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Model/WorkStep.h"
@@ -634,6 +635,11 @@ GradingSidebarPane::GradingSidebarPane(QWidget* parent) : QWidget(parent)
     column->addLayout(actionOuter);
 }
 
+void GradingSidebarPane::insertHeadings(QLayout* headings)
+{
+    static_cast<QVBoxLayout*>(layout())->insertLayout(0, headings);
+}
+
 // --- Pane ---
 
 GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvider state,
@@ -648,6 +654,15 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     sidebar_ = new GradingSidebarPane(this);
+    headings_ = SidebarHeadings::make(
+        accent(WorkStep::marking), [this]() -> const Project& { return context_.document.project(); },
+        [this](const Project& changed, const QString& name) {
+            MarkingDocument value = context_.document.value();
+            value.project = changed;
+            context_.document.write(value, name);
+        },
+        sidebar_);
+    sidebar_->insertHeadings(headings_.layout);
     sidebar_->setMinimumWidth(240);
     sidebar_->setMaximumWidth(320);
     row->addWidget(sidebar_);
@@ -791,6 +806,7 @@ void GradingStepPane::refresh()
     // The grading sidebar marks no print range; the analysis list does.
     inputs.dragging = true;
     model_.update(inputs);
+    headings_.display(project);
     sidebar_->search()->setQuery(state.gradingSearch);
     // The selected answer is brought into view, with its section header, when the selection
     // changes or the rows are laid out anew; not on every redraw. A new grouping starts at the top.

@@ -4,6 +4,7 @@
 // badge, the method picker and the score menu) and the pane that holds both around the window's
 // scan canvas. They render what the core derives from the window state and the project and turn
 // clicks into the window's actions.
+#include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/GradingStep/GradingSidebarModel.h"
 #include "Zervikon/GradingStep/GradingStepActions.h"
 #include "Zervikon/MainWindow/ProjectWindowContext.h"
@@ -176,6 +177,8 @@ public:
     QToolButton* automaticGrading() const { return automatic_; }
     QToolButton* automaticOptions() const { return options_; }
     QLabel* emptyText() const { return empty_; }
+    // The class and test headings, above the search row.
+    void insertHeadings(QLayout* headings);
 
 private:
     SidebarSearchField* search_;
@@ -226,6 +229,7 @@ private:
     std::unique_ptr<GradingStepActions> actions_;
     GradingSidebarModel model_;
     GradingSidebarPane* sidebar_;
+    SidebarHeadings headings_;
     GradingHeaderView* header_;
     QVBoxLayout* canvasColumn_;
     QPointer<QWidget> canvas_;

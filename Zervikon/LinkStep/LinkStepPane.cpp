@@ -27,6 +27,7 @@
 #include "Zervikon/Workflow/SidebarSearchControls.h"
 #include "Zervikon/Workflow/SidebarSortMenu.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
+#include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Settings/NativeActionMenu.h"
@@ -119,26 +120,14 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     auto* sidebarColumn = new QVBoxLayout(sidebar);
     sidebarColumn->setContentsMargins(0, 8, 0, 0);
     sidebarColumn->setSpacing(8);
-    auto* headings = new QVBoxLayout;
-    headings->setContentsMargins(11, 0, 11, 0);
-    headings->setSpacing(0);
-    className_ = new SidebarClassHeading(SidebarClassHeading::Kind::className, tint, sidebar);
-    examTitle_ = new SidebarClassHeading(SidebarClassHeading::Kind::examTitle, tint, sidebar);
-    const auto rename = [this](bool cls) {
-        return [this, cls](std::optional<QString> name) {
-            Project copy = project();
-            std::optional<QString>& field = cls ? copy.className : copy.examTitle;
-            if (field == name || !callbacks_.write)
-                return;
-            field = name;
-            callbacks_.write(copy, cls ? tr("Wijzig klas") : tr("Wijzig toets"));
-        };
-    };
-    className_->setOnRename(rename(true));
-    examTitle_->setOnRename(rename(false));
-    headings->addWidget(className_);
-    headings->addWidget(examTitle_);
-    sidebarColumn->addLayout(headings);
+    sidebarHeadings_ = SidebarHeadings::make(
+        tint, [this]() -> const Project& { return project(); },
+        [this](const Project& changed, const QString& name) {
+            if (callbacks_.write)
+                callbacks_.write(changed, name);
+        },
+        sidebar);
+    sidebarColumn->addLayout(sidebarHeadings_.layout);
     search_ = new SidebarSearchControls(tr("Zoek opgave of leerling"), tr("Sorteer leerlingen"), tint, sidebar);
     search_->sortButton()->setObjectName(QStringLiteral("link-sort"));
     search_->queryChanged = [this](const QString& query) {
@@ -473,8 +462,7 @@ void LinkStepPane::rebuildList()
         // A finished step switches its filter off.
         callbacks_.update([](WindowState& s) { s.linkingIssuesOnly = false; });
 
-    className_->display(p.className);
-    examTitle_->display(p.examTitle);
+    sidebarHeadings_.display(p);
     search_->field()->setQuery(state_().assignmentSearch);
     cloudReview_->setVisible(p.cloudLinkingProposals && !p.cloudLinkingProposals->isEmpty());
 

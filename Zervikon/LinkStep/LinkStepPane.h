@@ -5,6 +5,7 @@
 // the selection from the window's state; every change goes out through the callbacks, one write
 // per gesture.
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
+#include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Canvas/PDFPageFitRequest.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/ReferenceHeadingRecognition.h"
@@ -90,8 +91,8 @@ public:
     void setFileActions(std::function<QList<ActionMenuItem>(InputKind)> menu, std::function<void()> confirmPending);
 
     LinkStepListView* questionList() const { return list_; }
-    SidebarClassHeading* classHeading() const { return className_; }
-    SidebarClassHeading* examHeading() const { return examTitle_; }
+    SidebarClassHeading* classHeading() const { return sidebarHeadings_.className; }
+    SidebarClassHeading* examHeading() const { return sidebarHeadings_.examTitle; }
     SidebarSearchControls* searchControls() const { return search_; }
     // "Cloudvoorstellen controleren", shown while cloud proposals are stored.
     QPushButton* cloudReviewButton() const { return cloudReview_; }
@@ -198,8 +199,7 @@ private:
     std::shared_ptr<WorkspacePDFZooms> zooms_;
     std::unique_ptr<ReferenceHeadingRecognition> headings_;
     QWidget* sidebar_ = nullptr;
-    SidebarClassHeading* className_ = nullptr;
-    SidebarClassHeading* examTitle_ = nullptr;
+    SidebarHeadings sidebarHeadings_;
     SidebarSearchControls* search_ = nullptr;
     LinkStepListView* list_ = nullptr;
     QPushButton* cloudReview_ = nullptr;

@@ -20,12 +20,12 @@ namespace zv {
 
 namespace {
 
-QColor secondary(const QWidget* w) { return w->palette().color(QPalette::PlaceholderText); }
+QColor secondaryInk(const QWidget* w) { return w->palette().color(QPalette::PlaceholderText); }
 
 void setSecondary(QLabel* label)
 {
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, secondary(label));
+    pal.setColor(QPalette::WindowText, secondaryInk(label));
     label->setPalette(pal);
 }
 
@@ -111,7 +111,7 @@ BackgroundTaskRow::BackgroundTaskRow(BackgroundTasks& tasks, const QUuid& id, QW
 
     stop_ = new QToolButton(this);
     stop_->setAutoRaise(true);
-    stop_->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), secondary(this)));
+    stop_->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), secondaryInk(this)));
     stop_->setIconSize(QSize(16, 16));
     stop_->setAccessibleName(QStringLiteral("Stop"));
     stop_->setCursor(Qt::ArrowCursor);
@@ -124,7 +124,7 @@ QWidget* BackgroundTaskRow::stopButton() const { return stop_; }
 void BackgroundTaskRow::set(const BackgroundTasksPanelModel::Row& row)
 {
     row_ = row;
-    icon_->setPixmap(Symbols::pixmap(row.symbol, 18, secondary(this), devicePixelRatioF()));
+    icon_->setPixmap(Symbols::pixmap(row.symbol, 18, secondaryInk(this), devicePixelRatioF()));
     title_->setText(row.title);
     static_cast<ElidedLabel*>(project_)->setFullText(row.projectName);
     line_->setVisible(row.line.has_value());
@@ -254,7 +254,7 @@ void BackgroundTasksPanel::rebuild()
     }
     const auto state = BackgroundTasksPanelModel::emptyState(tasks_.lastOutcome());
     emptySymbol_ = state.symbol;
-    emptyIcon_->setPixmap(Symbols::pixmap(state.symbol, 44, secondary(this), devicePixelRatioF()));
+    emptyIcon_->setPixmap(Symbols::pixmap(state.symbol, 44, secondaryInk(this), devicePixelRatioF()));
     emptyTitle_->setText(state.title);
     stack_->setCurrentIndex(1);
 }
