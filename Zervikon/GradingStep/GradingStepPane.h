@@ -208,6 +208,7 @@ public:
     // What dragging a row carries, with its drag title; none for a row that is not draggable.
     std::optional<std::pair<AssignmentDragItem, QString>> dragItem(int row) const;
     GradingSidebarPane* sidebar() const { return sidebar_; }
+    const SidebarHeadings& headings() const { return headings_; }
     GradingHeaderView* header() const { return header_; }
     QList<ActionMenuItem> scoreMenuItems() const;
     QList<ActionMenuItem> automaticGradingItems() const;

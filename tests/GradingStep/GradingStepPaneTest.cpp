@@ -2,6 +2,7 @@
 // additive questions, with the sidebar, the badge, the tick numbers and the undo stack.
 #include <QMenu>
 
+#include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/Settings/SidebarSearchField.h"
@@ -326,4 +327,28 @@ TEST(GradingStepPane, UngradedFilterIsOffAndDisabledOnceEveryAnswerIsAssessed)
     EXPECT_FALSE(items[3].enabled);
     EXPECT_EQ(items[3].help, QStringLiteral("Er zijn geen ongecorrigeerde opgaven."));
     EXPECT_EQ(items[3].state, ActionMenuItemState::off);
+}
+
+TEST(GradingStepPane, SidebarHeadingsShowTheClassAndRenameTheTestOnce)
+{
+    Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    klas.className = QStringLiteral("4B");
+    klas.examTitle = QStringLiteral("Hoofdstuk 5");
+    GradingStepHarness h(klas);
+    h.pane->resize(1000, 700);
+    h.pane->show();
+    SidebarClassHeading* title = h.pane->headings().examTitle;
+    EXPECT_EQ(h.pane->headings().className->text(), QStringLiteral("4B"));
+    EXPECT_EQ(title->text(), QStringLiteral("Hoofdstuk 5"));
+
+    const int steps = h.document.undoStack().count();
+    ASSERT_TRUE(title->beginEditing());
+    title->setText(QStringLiteral("Hoofdstuk 5 en 6"));
+    title->finish(true, true, false);
+    EXPECT_EQ(h.document.project().examTitle, QStringLiteral("Hoofdstuk 5 en 6"));
+    EXPECT_EQ(h.document.undoStack().count(), steps + 1);
+    // The same text again writes nothing.
+    ASSERT_TRUE(title->beginEditing());
+    title->finish(true, true, false);
+    EXPECT_EQ(h.document.undoStack().count(), steps + 1);
 }
