@@ -11,7 +11,6 @@
 #include <functional>
 
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;
@@ -19,6 +18,7 @@ class QToolButton;
 namespace zv {
 
 class AnalysisDocumentPreviewView;
+class SidebarSearchField;
 class AnalysisPDFRenderCache;
 
 struct AnalysisStepCallbacks {
@@ -54,6 +54,7 @@ public:
 protected:
     // In the overprint mode the arrow keys step through the listed sides.
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshDocument();
@@ -62,6 +63,7 @@ private:
     void refreshSortMenu();
     void rowClicked(int row);
     void restoreScroll(int scrolled, QListWidgetItem* selected);
+    void revealPendingRow();
     void print();
     void exportPDF();
 
@@ -69,10 +71,12 @@ private:
     std::function<const WindowState&()> state_;
     AnalysisStepCallbacks callbacks_;
     bool refreshing_ = false;
+    QString revealedRow_; // the selected row last scrolled into view
+    QString pendingRow_;  // a selected row to scroll into view once the list has its size
 
     QLabel* className_ = nullptr;
     QLabel* examTitle_ = nullptr;
-    QLineEdit* search_ = nullptr;
+    SidebarSearchField* search_ = nullptr;
     QToolButton* sort_ = nullptr;
     QListWidget* list_ = nullptr;
     QToolButton* print_ = nullptr;

@@ -4,7 +4,6 @@
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
-#include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/MainWindow/WindowMenus.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
@@ -12,6 +11,7 @@
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Settings/NativeActionMenu.h"
+#include "Zervikon/Settings/SidebarSearchControls.h"
 #include "Zervikon/Settings/SidebarSearchField.h"
 
 #include <QAction>
@@ -75,16 +75,12 @@ AssignStepPane::AssignStepPane(const ProjectWindowContext& context, std::functio
 
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(8, 0, 8, 0);
-    searchRow->setSpacing(4);
+    searchRow->setSpacing(6);
     search_ = new SidebarSearchField(QStringLiteral("Zoek leerling, pagina of bestand"), tint, this);
     connect(search_, &SidebarSearchField::queryChanged, this,
             [this](const QString& query) { change([&](WindowState& s) { s.assignmentSearch = query; }); });
-    sort_ = new QToolButton(this);
+    sort_ = new WorkspaceSortButton(QStringLiteral("Sorteer sets"), tint, this);
     sort_->setObjectName(QStringLiteral("assign-sort"));
-    sort_->setToolTip(QStringLiteral("Sorteer sets"));
-    sort_->setAccessibleName(QStringLiteral("Sorteer sets"));
-    sort_->setAutoRaise(true);
-    sort_->setIcon(Symbols::icon(QStringLiteral("line.3.horizontal"), tint));
     connect(sort_, &QToolButton::clicked, this, [this] {
         const QList<ActionMenuItem> items = sortMenuItems();
         QMenu* menu = NativeActionMenu::makeMenu(items, this, zv::accent(WorkStep::assignment));

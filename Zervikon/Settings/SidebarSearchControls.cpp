@@ -1,0 +1,85 @@
+#include "Zervikon/Settings/SidebarSearchControls.h"
+
+#include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Settings/SidebarSearchField.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <algorithm>
+
+namespace zv {
+
+namespace {
+constexpr int glyphGap = 5;
+constexpr int sidePadding = 6;
+constexpr int leastHeight = 22;     // the label alone; the row gives it the search field's height
+constexpr int arrowsSize = 13;
+constexpr int chevronSize = 8;
+} // namespace
+
+WorkspaceSortButton::WorkspaceSortButton(const QString& title, const QColor& tint, QWidget* parent)
+    : QToolButton(parent), tint_(tint)
+{
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    setFocusPolicy(Qt::TabFocus);
+    setToolTip(title);
+    setAccessibleName(title);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void WorkspaceSortButton::setTint(const QColor& tint)
+{
+    tint_ = tint;
+    update();
+}
+
+QSize WorkspaceSortButton::sizeHint() const
+{
+    return {sidePadding + arrowsSize + glyphGap + chevronSize + sidePadding, std::max(leastHeight, 26)};
+}
+
+void WorkspaceSortButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
+        QColor wash = tint_;
+        wash.setAlphaF(isDown() ? 0.22 : 0.12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(wash);
+        p.drawRoundedRect(r, 6, 6);
+    }
+    QColor ink = tint_;
+    if (!isEnabled())
+        ink.setAlphaF(0.4);
+    const qreal content = arrowsSize + glyphGap + chevronSize;
+    const qreal left = (width() - content) / 2.0;
+    const qreal middle = height() / 2.0;
+    Symbols::draw(p, QStringLiteral("arrow.up.arrow.down"),
+                  QRectF(left, middle - arrowsSize / 2.0, arrowsSize, arrowsSize), ink);
+    Symbols::draw(p, QStringLiteral("chevron.down"),
+                  QRectF(left + arrowsSize + glyphGap, middle - chevronSize / 2.0 + 0.5, chevronSize, chevronSize), ink);
+}
+
+SidebarSearchControls::SidebarSearchControls(const QString& searchPrompt, const QString& sortTitle, const QColor& tint,
+                                             QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(6);
+    field_ = new SidebarSearchField(searchPrompt, tint, this);
+    sort_ = new WorkspaceSortButton(sortTitle, tint, this);
+    row->addWidget(field_, 1);
+    row->addWidget(sort_, 0, Qt::AlignVCenter);
+}
+
+void SidebarSearchControls::setTint(const QColor& tint)
+{
+    field_->setTint(tint);
+    sort_->setTint(tint);
+}
+
+} // namespace zv
