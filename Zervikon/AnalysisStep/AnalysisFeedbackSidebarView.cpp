@@ -200,6 +200,8 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
     list_->setItemDelegate(new FeedbackRowDelegate(list_, controlTint(WorkStep::analysis)));
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->viewport()->installEventFilter(this);
+    // On the sidebar's own background, as the other steps' lists.
+    list_->viewport()->setAutoFillBackground(false);
     column->addWidget(list_, 1);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const QUuid id = item->data(feedbackIdRole).toUuid();

@@ -6,6 +6,7 @@
 #include "Zervikon/AnalysisStep/AnalysisOverprint.h"
 #include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
+#include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -154,20 +155,25 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setItemDelegate(new InsetRowDelegate(list_));
+    // On the sidebar's own background, as the other steps' lists.
+    list_->viewport()->setAutoFillBackground(false);
     list_->viewport()->installEventFilter(this);
     side->addWidget(list_, 1);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { rowClicked(list_->row(item)); });
 
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(8, 0, 8, 0);
+    // The split print button: prints on its main part, exports from its small menu.
+    printRow_ = new QWidget(sidebar);
+    printRow_->setObjectName(QStringLiteral("analysisPrintRow"));
+    auto* buttonRow = new QHBoxLayout(printRow_);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(0);
-    print_ = new QToolButton(sidebar);
-    print_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    print_ = new QToolButton(printRow_);
+    print_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     print_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     print_->setMinimumHeight(40);
-    options_ = new QToolButton(sidebar);
-    options_->setText(QStringLiteral("▾"));
+    options_ = new QToolButton(printRow_);
     options_->setToolTip(AnalysisPrinting::optionsTitle);
+    options_->setAccessibleName(AnalysisPrinting::optionsTitle);
     options_->setFixedSize(40, 40);
     options_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(options_);
@@ -175,7 +181,10 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     options_->setMenu(menu);
     buttonRow->addWidget(print_);
     buttonRow->addWidget(options_);
-    side->addLayout(buttonRow);
+    auto* printOuter = new QHBoxLayout;
+    printOuter->setContentsMargins(8, 0, 8, 0);
+    printOuter->addWidget(printRow_);
+    side->addLayout(printOuter);
     connect(print_, &QToolButton::clicked, this, [this] { print(); });
 
     auto* workspace = new QWidget(split);
@@ -333,6 +342,7 @@ void AnalysisStepPane::refreshDocument()
     print_->setEnabled(button.active);
     options_->setEnabled(button.active);
     print_->setToolTip(button.reason.value_or(QString()));
+    stylePrintRow(button.active);
 
     AnalysisPreviewInput input;
     input.source = AnalysisPreviewSource::a4({});
@@ -425,6 +435,7 @@ void AnalysisStepPane::refreshOverprint()
     print_->setEnabled(button.active);
     options_->setEnabled(button.active);
     print_->setToolTip(button.reason.value_or(QString()));
+    stylePrintRow(button.active);
 
     const AnalysisOverprint::Heading heading = AnalysisOverprint::heading(state, sources);
     headingTitle_->setText(heading.file.title);
@@ -464,6 +475,23 @@ void AnalysisStepPane::refreshOverprint()
     }
     options.invertsPDFColors = WindowLookups::invertsPDFColors(state);
     preview_->setInput(std::move(input), std::move(options));
+}
+
+void AnalysisStepPane::stylePrintRow(bool active)
+{
+    QColor fill = accent(WorkStep::analysis);
+    fill.setAlphaF(active ? 1.0 : 0.12);
+    const QColor ink = active ? QColor(Qt::white) : palette().color(QPalette::PlaceholderText);
+    const QString sheet =
+        QStringLiteral("#analysisPrintRow { background: %1; border-radius: 10px; }"
+                       " QToolButton { color: %2; border: none; background: transparent; font-weight: 600; }"
+                       " QToolButton::menu-indicator { image: none; width: 0; }")
+            .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb));
+    if (printRow_->styleSheet() == sheet)
+        return;
+    printRow_->setStyleSheet(sheet);
+    print_->setIcon(Symbols::icon(QStringLiteral("printer"), ink));
+    options_->setIcon(Symbols::icon(QStringLiteral("chevron.down"), ink));
 }
 
 namespace {

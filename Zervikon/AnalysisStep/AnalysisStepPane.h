@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QListWidget;
@@ -64,6 +65,7 @@ private:
     void rowClicked(int row);
     void restoreScroll(int scrolled, QListWidgetItem* selected);
     void revealPendingRow();
+    void stylePrintRow(bool active);
     void print();
     void exportPDF();
 
@@ -79,6 +81,7 @@ private:
     SidebarSearchField* search_ = nullptr;
     QToolButton* sort_ = nullptr;
     QListWidget* list_ = nullptr;
+    QWidget* printRow_ = nullptr;
     QToolButton* print_ = nullptr;
     QToolButton* options_ = nullptr;
     QLabel* headingTitle_ = nullptr;

@@ -136,7 +136,7 @@ void MarkingCompletionCard::paintEvent(QPaintEvent*)
     for (int i = layers; i >= 1; --i) {
         const qreal spread = shadowRadius * qreal(i) / layers;
         QColor shade(0, 0, 0);
-        shade.setAlphaF(0.33 * 0.28 * (1.0 - qreal(i - 1) / layers));
+        shade.setAlphaF(0.33 * 0.16 * (1.0 - qreal(i - 1) / layers));
         p.setBrush(shade);
         p.drawRoundedRect(card.adjusted(-spread, -spread, spread, spread).translated(0, shadowOffset),
                           cornerRadius + spread, cornerRadius + spread);

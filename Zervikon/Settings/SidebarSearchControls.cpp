@@ -13,8 +13,8 @@ namespace {
 constexpr int glyphGap = 5;
 constexpr int sidePadding = 6;
 constexpr int leastHeight = 22;     // the label alone; the row gives it the search field's height
-constexpr int arrowsSize = 13;
-constexpr int chevronSize = 8;
+constexpr int arrowsSize = 15;
+constexpr int chevronSize = 10;
 } // namespace
 
 WorkspaceSortButton::WorkspaceSortButton(const QString& title, const QColor& tint, QWidget* parent)
@@ -51,7 +51,12 @@ void WorkspaceSortButton::paintEvent(QPaintEvent*)
         p.setBrush(wash);
         p.drawRoundedRect(r, 6, 6);
     }
+    // A light tint (the analysis green) on a light sidebar is darkened until it reads.
     QColor ink = tint_;
+    const QColor around = parentWidget() ? parentWidget()->palette().color(QPalette::Window) : palette().color(QPalette::Window);
+    if (around.lightnessF() > 0.6)
+        while (ink.lightnessF() > 0.42)
+            ink = ink.darker(112);
     if (!isEnabled())
         ink.setAlphaF(0.4);
     const qreal content = arrowsSize + glyphGap + chevronSize;
