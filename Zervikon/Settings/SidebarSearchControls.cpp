@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 
 namespace zv {
@@ -14,7 +15,7 @@ constexpr int glyphGap = 5;
 constexpr int sidePadding = 6;
 constexpr int leastHeight = 22;     // the label alone; the row gives it the search field's height
 constexpr int arrowsSize = 15;
-constexpr int chevronSize = 10;
+constexpr int chevronSize = 9;
 } // namespace
 
 WorkspaceSortButton::WorkspaceSortButton(const QString& title, const QColor& tint, QWidget* parent)
@@ -64,8 +65,15 @@ void WorkspaceSortButton::paintEvent(QPaintEvent*)
     const qreal middle = height() / 2.0;
     Symbols::draw(p, QStringLiteral("arrow.up.arrow.down"),
                   QRectF(left, middle - arrowsSize / 2.0, arrowsSize, arrowsSize), ink);
-    Symbols::draw(p, QStringLiteral("chevron.down"),
-                  QRectF(left + arrowsSize + glyphGap, middle - chevronSize / 2.0 + 0.5, chevronSize, chevronSize), ink);
+    // The chevron drawn as a semibold stroke: the symbol's own line is too thin at this size.
+    const qreal x = left + arrowsSize + glyphGap;
+    QPainterPath chevron;
+    chevron.moveTo(x + 1, middle - 1.5);
+    chevron.lineTo(x + chevronSize / 2.0, middle + 2.5);
+    chevron.lineTo(x + chevronSize - 1, middle - 1.5);
+    p.setPen(QPen(ink, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(chevron);
 }
 
 SidebarSearchControls::SidebarSearchControls(const QString& searchPrompt, const QString& sortTitle, const QColor& tint,
