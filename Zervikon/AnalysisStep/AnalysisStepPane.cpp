@@ -210,7 +210,9 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     headingLines->addWidget(headingPage_);
     headingLines->addStretch();
     headingMenu_ = new QToolButton(headingRow);
-    headingMenu_->setText(QStringLiteral("…"));
+    headingMenu_->setAutoRaise(true);
+    headingMenu_->setIconSize(QSize(18, 18));
+    headingMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     headingMenu_->setAccessibleName(QStringLiteral("Referentieacties"));
     headingMenu_->setPopupMode(QToolButton::InstantPopup);
     headingMenu_->setMenu(new QMenu(headingMenu_));
@@ -273,6 +275,11 @@ void AnalysisStepPane::refreshSortMenu()
 
 void AnalysisStepPane::refreshHeadingMenu()
 {
+    // The symbol follows the appearance.
+    if (const QColor ink = palette().color(QPalette::WindowText); ink != headingInk_) {
+        headingInk_ = ink;
+        headingMenu_->setIcon(Symbols::icon(QStringLiteral("ellipsis"), ink));
+    }
     const WindowState& state = state_();
     QMenu* menu = headingMenu_->menu();
     menu->clear();

@@ -87,6 +87,7 @@ private:
     QLabel* headingTitle_ = nullptr;
     QLabel* headingPage_ = nullptr;
     QToolButton* headingMenu_ = nullptr;
+    QColor headingInk_;
     AnalysisDocumentPreviewView* preview_ = nullptr;
 };
 
