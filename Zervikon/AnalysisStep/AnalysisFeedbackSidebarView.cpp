@@ -1,6 +1,9 @@
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
+#include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Settings/SidebarSearchControls.h"
+#include "Zervikon/Settings/SidebarSearchField.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -28,6 +31,7 @@ constexpr int feedbackTextRole = Qt::UserRole + 3;
 constexpr int feedbackDotRole = Qt::UserRole + 4;
 constexpr int feedbackSelectedRole = Qt::UserRole + 5;
 constexpr int feedbackEditedRole = Qt::UserRole + 6; // the row's texts are the editor's
+constexpr int feedbackHeaderRole = Qt::UserRole + 7; // the section heading
 constexpr int feedbackInset = 8;   // the selection shape from the list's edges
 constexpr int feedbackPadding = 10; // the texts from the selection shape's edges
 
@@ -46,8 +50,11 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (index.data(feedbackIdRole).isNull())
-            return QStyledItemDelegate::sizeHint(option, index);
+        if (index.data(feedbackIdRole).isNull()) {
+            // The heading as the other sidebars' section headings; the empty text a plain row.
+            const int line = QFontMetrics(option.font).height();
+            return QSize(0, index.data(feedbackHeaderRole).toBool() ? line + 14 : line + 10);
+        }
         // The edited row is as tall as its editor.
         if (const QVariant given = index.data(Qt::SizeHintRole); given.isValid())
             return given.toSize();
@@ -65,10 +72,23 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (index.data(feedbackIdRole).isNull()) {
-            QStyleOptionViewItem plain = option;
-            plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
-            plain.rect.adjust(feedbackInset + 3, 0, 0, 0);
-            QStyledItemDelegate::paint(painter, plain, index);
+            const QRect text = option.rect.adjusted(feedbackInset + 6, 0, -feedbackInset, 0);
+            painter->save();
+            if (index.data(feedbackHeaderRole).toBool()) {
+                QFont bold = option.font;
+                bold.setBold(true);
+                painter->setFont(bold);
+                painter->setPen(list_->palette().color(QPalette::WindowText));
+                painter->drawText(text.adjusted(0, 4, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                                  QFontMetrics(bold).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                                text.width()));
+            } else {
+                painter->setFont(option.font);
+                painter->setPen(list_->palette().color(QPalette::PlaceholderText));
+                painter->drawText(text.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                                  index.data(Qt::DisplayRole).toString());
+            }
+            painter->restore();
             return;
         }
         const bool selected = index.data(feedbackSelectedRole).toBool();
@@ -87,11 +107,14 @@ public:
         const int top = option.rect.top() + 3 + 3;
         const QColor ink = selected ? QColor(Qt::white) : palette.color(QPalette::Text);
         const bool edited = index.data(feedbackEditedRole).toBool();
-        painter->setFont(bold);
-        if (!edited)
-        painter->setPen(ink);
-        painter->drawText(QRect(left, top, textWidth(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          nameMetrics.elidedText(index.data(feedbackNameRole).toString(), Qt::ElideRight, textWidth()));
+        // The edited row's name is the editor's own label.
+        if (!edited) {
+            painter->setFont(bold);
+            painter->setPen(ink);
+            painter->drawText(QRect(left, top, textWidth(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              nameMetrics.elidedText(index.data(feedbackNameRole).toString(), Qt::ElideRight,
+                                                     textWidth()));
+        }
         const QString text = index.data(feedbackTextRole).toString();
         if (!text.isEmpty() && !edited) {
             painter->setFont(option.font);
@@ -150,25 +173,22 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
     heading->addWidget(examTitle_);
     column->addLayout(heading);
 
-    search_ = new QLineEdit(this);
-    search_->setPlaceholderText(QStringLiteral("Zoek leerling"));
-    search_->setClearButtonEnabled(true);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    auto* controls = new SidebarSearchControls(QStringLiteral("Zoek leerling"), QStringLiteral("Sorteer leerlingen"),
+                                               controlTint(WorkStep::analysis), this);
+    search_ = controls->field();
+    connect(search_, &SidebarSearchField::queryChanged, this, [this](const QString& text) {
         if (callbacks_.search)
             callbacks_.search(text);
     });
-    sort_ = new QToolButton(this);
-    sort_->setText(QStringLiteral("⇅"));
-    sort_->setToolTip(QStringLiteral("Sorteer leerlingen"));
-    sort_->setAccessibleName(QStringLiteral("Sorteer leerlingen"));
-    sort_->setPopupMode(QToolButton::InstantPopup);
-    sort_->setMenu(new QMenu(sort_));
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(8, 0, 8, 0);
-    searchRow->setSpacing(6);
-    searchRow->addWidget(search_);
-    searchRow->addWidget(sort_);
-    column->addLayout(searchRow);
+    sort_ = controls->sortButton();
+    auto* sortMenu = new QMenu(sort_);
+    sortMenu->setToolTipsVisible(true);
+    QPalette menuInk = sortMenu->palette();
+    menuInk.setColor(QPalette::Highlight, controlTint(WorkStep::analysis));
+    menuInk.setColor(QPalette::HighlightedText, Qt::white);
+    sortMenu->setPalette(menuInk);
+    sort_->setMenu(sortMenu);
+    column->addWidget(controls);
 
     list_ = new QListWidget(this);
     list_->setFrameShape(QFrame::NoFrame);
@@ -179,6 +199,9 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
     list_->setUniformItemSizes(false);
     list_->setItemDelegate(new FeedbackRowDelegate(list_, controlTint(WorkStep::analysis)));
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->viewport()->installEventFilter(this);
+    // On the sidebar's own background, as the other steps' lists.
+    list_->viewport()->setAutoFillBackground(false);
     column->addWidget(list_, 1);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const QUuid id = item->data(feedbackIdRole).toUuid();
@@ -200,7 +223,8 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
     connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) { showMenu(at); });
 
     bottom_ = new QToolButton(this);
-    bottom_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bottom_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bottom_->setIconSize(QSize(16, 16));
     bottom_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bottom_->setMinimumHeight(40);
     bottom_->setAutoRaise(true);
@@ -219,8 +243,7 @@ void AnalysisFeedbackSidebarView::display(const Project& project, const WindowSt
 {
     className_->setText(AnalysisStudents::classHeadingTitle(project));
     examTitle_->setText(AnalysisStudents::classHeadingSubtitle(project));
-    if (search_->text() != state.feedbackSearch)
-        search_->setText(state.feedbackSearch);
+    search_->setQuery(state.feedbackSearch);
     const bool canFilter = AnalysisFeedback::canFilterIssues(project);
     const bool issuesOnly = AnalysisFeedback::effectiveIssuesOnly(project, state);
     shown_ = AnalysisFeedback::filteredStudents(AnalysisFeedback::listedStudents(project, state), state.feedbackSearch,
@@ -254,12 +277,17 @@ void AnalysisFeedbackSidebarView::display(const Project& project, const WindowSt
 
     const AnalysisFeedback::BottomControl control = AnalysisFeedback::bottomControl(project, job);
     if (control.completion) {
-        bottom_->setText(QStringLiteral("✓"));
+        bottom_->setText(QString());
+        bottom_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bottom_->setIcon(Symbols::icon(QStringLiteral("checkmark"), Qt::white));
         bottom_->setEnabled(false);
         bottom_->setToolTip(QStringLiteral("Alle opmerkingen bevestigd"));
         bottom_->setAccessibleName(QStringLiteral("Alle opmerkingen bevestigd"));
     } else {
-        bottom_->setText(QStringLiteral("✦  Opmerkingen genereren"));
+        bottom_->setText(QStringLiteral("Opmerkingen genereren"));
+        bottom_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bottom_->setIcon(Symbols::icon(QStringLiteral("sparkles"),
+                                       control.enabled ? QColor(Qt::white) : palette().color(QPalette::PlaceholderText)));
         bottom_->setEnabled(control.enabled);
         bottom_->setToolTip(control.reason.value_or(QString()));
         bottom_->setAccessibleName(QStringLiteral("Opmerkingen genereren"));
@@ -305,14 +333,10 @@ void AnalysisFeedbackSidebarView::rebuild()
     list_->clear();
     auto* header = new QListWidgetItem(QStringLiteral("Opmerkingen"), list_);
     header->setFlags(Qt::NoItemFlags);
-    QFont bold = header->font();
-    bold.setWeight(QFont::DemiBold);
-    header->setFont(bold);
-    header->setForeground(palette().color(QPalette::PlaceholderText));
+    header->setData(feedbackHeaderRole, true);
     if (shown_.isEmpty()) {
         auto* none = new QListWidgetItem(QStringLiteral("Geen leerlingen gevonden"), list_);
         none->setFlags(Qt::NoItemFlags);
-        none->setForeground(palette().color(QPalette::PlaceholderText));
         return;
     }
     QListWidgetItem* revealed = nullptr;
@@ -338,12 +362,35 @@ void AnalysisFeedbackSidebarView::rebuild()
         }
     }
     list_->verticalScrollBar()->setValue(scrolled);
-    if (revealed)
-        list_->scrollToItem(revealed, QAbstractItemView::EnsureVisible);
+    if (!revealed || selection_ != revealed_)
+        revealed_.reset();
+    if (revealed && !revealed_)
+        revealSelection();
     if (editor_ && (editorHadFocus || focusEditor_)) {
         focusEditor_ = false;
         editor_->setFocus();
     }
+}
+
+void AnalysisFeedbackSidebarView::revealSelection()
+{
+    // Before the list has its size in the window a reveal would scroll by the height it lacks and
+    // hide the heading; it waits for the first layout instead.
+    if (!selection_ || !list_->viewport()->isVisible() || list_->viewport()->height() <= 0)
+        return;
+    const int at = rowOf(*selection_);
+    if (at < 0)
+        return;
+    list_->scrollToItem(list_->item(at), QAbstractItemView::EnsureVisible);
+    revealed_ = selection_;
+}
+
+bool AnalysisFeedbackSidebarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        && selection_ && !revealed_)
+        revealSelection();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* AnalysisFeedbackSidebarView::editorRow(const Student& student)

@@ -11,7 +11,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
@@ -19,6 +18,7 @@ class QPushButton;
 class QToolButton;
 
 namespace zv {
+class SidebarSearchField;
 
 struct AnalysisFeedbackCallbacks {
     std::function<void(const QString& text, const QUuid& student)> save;
@@ -46,14 +46,19 @@ public:
     QPlainTextEdit* editor() const;
     QToolButton* bottomButton() const { return bottom_; }
     QToolButton* sortButton() const { return sort_; }
-    QLineEdit* searchField() const { return search_; }
+    SidebarSearchField* searchField() const { return search_; }
     // The row of a student, -1 when not listed.
     int rowOf(const QUuid& student) const;
     // The context menu items of a student's row, in order.
     QStringList contextItems(const Student& student) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
+    // Scrolls the selected row into view once the list has its size.
+    void revealSelection();
     void endEditing();
     void showMenu(const QPoint& at);
     QWidget* editorRow(const Student& student);
@@ -63,11 +68,12 @@ private:
     QList<Student> shown_;
     std::optional<QUuid> selection_;
     std::optional<QUuid> editing_;
+    std::optional<QUuid> revealed_; // the selection last scrolled into view
     QString draft_;
     bool focusEditor_ = false;
     QLabel* className_ = nullptr;
     QLabel* examTitle_ = nullptr;
-    QLineEdit* search_ = nullptr;
+    SidebarSearchField* search_ = nullptr;
     QToolButton* sort_ = nullptr;
     QListWidget* list_ = nullptr;
     QPointer<QPlainTextEdit> editor_;

@@ -6,10 +6,13 @@
 #include "Zervikon/AnalysisStep/AnalysisOverprint.h"
 #include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
+#include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Settings/SidebarSearchControls.h"
+#include "Zervikon/Settings/SidebarSearchField.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -33,30 +36,54 @@ constexpr int pageRole = Qt::UserRole + 1; // (scan id, page index) of an A3 sid
 constexpr int studentRole = Qt::UserRole + 2;
 constexpr int questionRole = Qt::UserRole + 3;
 
-// Rows with the selection and range fills as rounded shapes inset from the list's edges.
+constexpr int headerRole = Qt::UserRole + 4;  // a section heading (a student, a scan file)
+
+// The rows as in the other sidebars: headings in bold at 14 points from the edge, rows with their
+// text 16 points in, the selection and range fills as rounded shapes inset 8 points from the edges.
 class InsetRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QFont font = option.font;
+        if (index.data(headerRole).toBool())
+            font.setBold(true);
+        const int line = QFontMetrics(font).height();
+        return {0, index.data(headerRole).toBool() ? line + 14 : line + 10};
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        const QPalette& palette = option.widget ? option.widget->palette() : option.palette;
+        const QRectF shape = QRectF(option.rect).adjusted(8, 1, -8, -1);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (index.data(headerRole).toBool()) {
+            QFont bold = option.font;
+            bold.setBold(true);
+            painter->setFont(bold);
+            painter->setPen(palette.color(QPalette::WindowText));
+            const QRectF area = shape.adjusted(6, 4, -6, 0);
+            painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetricsF(bold).elidedText(text, Qt::ElideRight, area.width()));
+            painter->restore();
+            return;
+        }
         const QVariant fill = index.data(Qt::BackgroundRole);
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        plain.backgroundBrush = Qt::NoBrush;
-        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
         if (fill.canConvert<QBrush>() && fill.value<QBrush>().style() != Qt::NoBrush) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
             painter->setBrush(fill.value<QBrush>());
-            painter->drawRoundedRect(QRectF(option.rect).adjusted(8, 1, -8, -1), 7, 7);
-            painter->restore();
+            painter->drawRoundedRect(shape, 7, 7);
         }
         const QVariant ink = index.data(Qt::ForegroundRole);
-        if (ink.canConvert<QBrush>())
-            plain.palette.setBrush(QPalette::Text, ink.value<QBrush>());
-        plain.rect.adjust(8, 0, -8, 0);
-        QStyledItemDelegate::paint(painter, plain, index);
+        painter->setFont(option.font);
+        painter->setPen(ink.canConvert<QBrush>() ? ink.value<QBrush>().color() : palette.color(QPalette::Text));
+        const QRectF area = shape.adjusted(8, 0, -8, 0);
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(option.font).elidedText(text, Qt::ElideRight, area.width()));
+        painter->restore();
     }
 };
 
@@ -102,19 +129,19 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     headingColumn->addWidget(examTitle_);
     side->addWidget(heading);
 
-    search_ = new QLineEdit(sidebar);
-    search_->setClearButtonEnabled(true);
-    sort_ = new QToolButton(sidebar);
-    sort_->setText(QStringLiteral("⇅"));
-    sort_->setPopupMode(QToolButton::InstantPopup);
-    sort_->setMenu(new QMenu(sort_));
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(8, 0, 8, 0);
-    searchRow->setSpacing(6);
-    searchRow->addWidget(search_);
-    searchRow->addWidget(sort_);
-    side->addLayout(searchRow);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    auto* controls = new SidebarSearchControls(QStringLiteral("Zoek leerling"), QStringLiteral("Sorteer leerlingen"),
+                                               controlTint(WorkStep::analysis), sidebar);
+    search_ = controls->field();
+    sort_ = controls->sortButton();
+    auto* sortMenu = new QMenu(sort_);
+    sortMenu->setToolTipsVisible(true);
+    QPalette menuInk = sortMenu->palette();
+    menuInk.setColor(QPalette::Highlight, controlTint(WorkStep::analysis));
+    menuInk.setColor(QPalette::HighlightedText, Qt::white);
+    sortMenu->setPalette(menuInk);
+    sort_->setMenu(sortMenu);
+    side->addWidget(controls);
+    connect(search_, &SidebarSearchField::queryChanged, this, [this](const QString& text) {
         callbacks_.updateState([&](WindowState& s) {
             if (s.analysisMode == AnalysisWorkspaceMode::overprint)
                 s.analysisOverprintSearch = text;
@@ -128,19 +155,25 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setItemDelegate(new InsetRowDelegate(list_));
+    // On the sidebar's own background, as the other steps' lists.
+    list_->viewport()->setAutoFillBackground(false);
+    list_->viewport()->installEventFilter(this);
     side->addWidget(list_, 1);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { rowClicked(list_->row(item)); });
 
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(8, 0, 8, 0);
+    // The split print button: prints on its main part, exports from its small menu.
+    printRow_ = new QWidget(sidebar);
+    printRow_->setObjectName(QStringLiteral("analysisPrintRow"));
+    auto* buttonRow = new QHBoxLayout(printRow_);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(0);
-    print_ = new QToolButton(sidebar);
-    print_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    print_ = new QToolButton(printRow_);
+    print_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     print_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     print_->setMinimumHeight(40);
-    options_ = new QToolButton(sidebar);
-    options_->setText(QStringLiteral("▾"));
+    options_ = new QToolButton(printRow_);
     options_->setToolTip(AnalysisPrinting::optionsTitle);
+    options_->setAccessibleName(AnalysisPrinting::optionsTitle);
     options_->setFixedSize(40, 40);
     options_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(options_);
@@ -148,7 +181,10 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     options_->setMenu(menu);
     buttonRow->addWidget(print_);
     buttonRow->addWidget(options_);
-    side->addLayout(buttonRow);
+    auto* printOuter = new QHBoxLayout;
+    printOuter->setContentsMargins(8, 0, 8, 0);
+    printOuter->addWidget(printRow_);
+    side->addLayout(printOuter);
     connect(print_, &QToolButton::clicked, this, [this] { print(); });
 
     auto* workspace = new QWidget(split);
@@ -174,7 +210,9 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     headingLines->addWidget(headingPage_);
     headingLines->addStretch();
     headingMenu_ = new QToolButton(headingRow);
-    headingMenu_->setText(QStringLiteral("…"));
+    headingMenu_->setAutoRaise(true);
+    headingMenu_->setIconSize(QSize(18, 18));
+    headingMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     headingMenu_->setAccessibleName(QStringLiteral("Referentieacties"));
     headingMenu_->setPopupMode(QToolButton::InstantPopup);
     headingMenu_->setMenu(new QMenu(headingMenu_));
@@ -222,6 +260,7 @@ void AnalysisStepPane::refreshSortMenu()
     };
     if (state.analysisMode == AnalysisWorkspaceMode::overprint) {
         sort_->setToolTip(QStringLiteral("Sorteer bestanden"));
+        sort_->setAccessibleName(QStringLiteral("Sorteer bestanden"));
         for (const AnalysisOverprintSort order : {AnalysisOverprintSort::importOrder, AnalysisOverprintSort::nameAscending,
                                                   AnalysisOverprintSort::nameDescending})
             option(AnalysisOverprint::sortTitle(order), state.analysisOverprintSort == order,
@@ -229,12 +268,18 @@ void AnalysisStepPane::refreshSortMenu()
         return;
     }
     sort_->setToolTip(QStringLiteral("Sorteer leerlingen"));
+    sort_->setAccessibleName(QStringLiteral("Sorteer leerlingen"));
     for (const auto& [title, order] : StudentSorting::options(QStringLiteral("Excel-volgorde")))
         option(title, state.analysisSort == order, [order](WindowState& s) { s.analysisSort = order; });
 }
 
 void AnalysisStepPane::refreshHeadingMenu()
 {
+    // The symbol follows the appearance.
+    if (const QColor ink = palette().color(QPalette::WindowText); ink != headingInk_) {
+        headingInk_ = ink;
+        headingMenu_->setIcon(Symbols::icon(QStringLiteral("ellipsis"), ink));
+    }
     const WindowState& state = state_();
     QMenu* menu = headingMenu_->menu();
     menu->clear();
@@ -258,9 +303,8 @@ void AnalysisStepPane::refreshDocument()
 {
     const WindowState& state = state_();
     const Project& project = context_.document.project();
-    search_->setPlaceholderText(QStringLiteral("Zoek leerling"));
-    if (search_->text() != state.analysisSearch)
-        search_->setText(state.analysisSearch);
+    search_->setPlaceholder(QStringLiteral("Zoek leerling"));
+    search_->setQuery(state.analysisSearch);
     const QList<Student> students = AnalysisStudents::analysisStudents(project, state.analysisSort);
     const AnalysisDocumentMode::Selection selection = AnalysisDocumentMode::selection(project, state, students);
 
@@ -280,16 +324,12 @@ void AnalysisStepPane::refreshDocument()
             continue;
         auto* header = new QListWidgetItem(student.name, list_);
         header->setData(studentRole, student.id);
-        QFont bold = header->font();
-        bold.setWeight(QFont::DemiBold);
-        header->setFont(bold);
-        header->setSizeHint(QSize(0, 28));
+        header->setData(headerRole, true);
         const bool selectedStudent = selection.student && selection.student->id == student.id;
         for (const Question* question : std::as_const(questions)) {
-            auto* row = new QListWidgetItem(QStringLiteral("    ") + question->displayLabel(), list_);
+            auto* row = new QListWidgetItem(question->displayLabel(), list_);
             row->setData(studentRole, student.id);
             row->setData(questionRole, question->number);
-            row->setSizeHint(QSize(0, 24));
             const GradingSidebarSelection key{student.id, question->number};
             if (selectedStudent && selection.question && selection.question->number == question->number) {
                 row->setBackground(tint);
@@ -309,6 +349,7 @@ void AnalysisStepPane::refreshDocument()
     print_->setEnabled(button.active);
     options_->setEnabled(button.active);
     print_->setToolTip(button.reason.value_or(QString()));
+    stylePrintRow(button.active);
 
     AnalysisPreviewInput input;
     input.source = AnalysisPreviewSource::a4({});
@@ -356,9 +397,8 @@ void AnalysisStepPane::refreshOverprint()
 {
     const WindowState& state = state_();
     const Project& project = context_.document.project();
-    search_->setPlaceholderText(QStringLiteral("Zoek bestand of pagina"));
-    if (search_->text() != state.analysisOverprintSearch)
-        search_->setText(state.analysisOverprintSearch);
+    search_->setPlaceholder(QStringLiteral("Zoek bestand of pagina"));
+    search_->setQuery(state.analysisOverprintSearch);
     const QList<AnalysisOverprintSource> sources = AnalysisOverprint::sources(project, *state.overprintSheetCache);
     const QList<AnalysisOverprintSection> sections =
         AnalysisOverprint::sections(state.analysisOverprintSort, sources, state.analysisOverprintSearch);
@@ -378,14 +418,10 @@ void AnalysisStepPane::refreshOverprint()
         auto* header = new QListWidgetItem(section.name, list_);
         header->setToolTip(section.name);
         header->setFlags(Qt::NoItemFlags);
-        QFont bold = header->font();
-        bold.setWeight(QFont::DemiBold);
-        header->setFont(bold);
-        header->setForeground(palette().color(QPalette::PlaceholderText));
+        header->setData(headerRole, true);
         for (const AnalysisOverprintPage& page : section.pages) {
             auto* row = new QListWidgetItem(AnalysisOverprint::pageLabel(page.pageIndex), list_);
             row->setData(pageRole, QVariant::fromValue(QList<QVariant>{page.scanID, page.pageIndex}));
-            row->setSizeHint(QSize(0, 28));
             if (selection.visible == page) {
                 row->setBackground(tint);
                 row->setForeground(Qt::white);
@@ -406,6 +442,7 @@ void AnalysisStepPane::refreshOverprint()
     print_->setEnabled(button.active);
     options_->setEnabled(button.active);
     print_->setToolTip(button.reason.value_or(QString()));
+    stylePrintRow(button.active);
 
     const AnalysisOverprint::Heading heading = AnalysisOverprint::heading(state, sources);
     headingTitle_->setText(heading.file.title);
@@ -447,12 +484,65 @@ void AnalysisStepPane::refreshOverprint()
     preview_->setInput(std::move(input), std::move(options));
 }
 
+void AnalysisStepPane::stylePrintRow(bool active)
+{
+    QColor fill = accent(WorkStep::analysis);
+    fill.setAlphaF(active ? 1.0 : 0.12);
+    const QColor ink = active ? QColor(Qt::white) : palette().color(QPalette::PlaceholderText);
+    const QString sheet =
+        QStringLiteral("#analysisPrintRow { background: %1; border-radius: 10px; }"
+                       " QToolButton { color: %2; border: none; background: transparent; font-weight: 600; }"
+                       " QToolButton::menu-indicator { image: none; width: 0; }")
+            .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb));
+    if (printRow_->styleSheet() == sheet)
+        return;
+    printRow_->setStyleSheet(sheet);
+    print_->setIcon(Symbols::icon(QStringLiteral("printer"), ink));
+    options_->setIcon(Symbols::icon(QStringLiteral("chevron.down"), ink));
+}
+
+namespace {
+// What identifies a row across refills: its student and question, or its scan side.
+QString rowKey(const QListWidgetItem* item)
+{
+    QStringList parts{item->data(studentRole).toString(), item->data(questionRole).toString()};
+    for (const QVariant& part : item->data(pageRole).toList())
+        parts.append(part.toString());
+    return parts.join(QLatin1Char('/'));
+}
+} // namespace
+
 void AnalysisStepPane::restoreScroll(int scrolled, QListWidgetItem* selected)
 {
-    // The list was filled anew: it keeps its scroll position and the selected row in view.
+    // The list was filled anew: it keeps its scroll position; a newly selected row is brought
+    // into view, once the list has its size.
     list_->verticalScrollBar()->setValue(scrolled);
-    if (selected)
-        list_->scrollToItem(selected, QAbstractItemView::EnsureVisible);
+    const QString key = selected ? rowKey(selected) : QString();
+    if (key != revealedRow_) {
+        revealedRow_.clear();
+        pendingRow_ = key;
+    }
+    revealPendingRow();
+}
+
+void AnalysisStepPane::revealPendingRow()
+{
+    if (pendingRow_.isEmpty() || !list_->viewport()->isVisible() || list_->viewport()->height() <= 0)
+        return;
+    for (int i = 0; i < list_->count(); ++i)
+        if (rowKey(list_->item(i)) == pendingRow_) {
+            list_->scrollToItem(list_->item(i), QAbstractItemView::EnsureVisible);
+            break;
+        }
+    revealedRow_ = pendingRow_;
+    pendingRow_.clear();
+}
+
+bool AnalysisStepPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        revealPendingRow();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AnalysisStepPane::rowClicked(int row)

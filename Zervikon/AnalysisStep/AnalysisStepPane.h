@@ -9,9 +9,9 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;
@@ -19,6 +19,7 @@ class QToolButton;
 namespace zv {
 
 class AnalysisDocumentPreviewView;
+class SidebarSearchField;
 class AnalysisPDFRenderCache;
 
 struct AnalysisStepCallbacks {
@@ -54,6 +55,7 @@ public:
 protected:
     // In the overprint mode the arrow keys step through the listed sides.
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshDocument();
@@ -62,6 +64,8 @@ private:
     void refreshSortMenu();
     void rowClicked(int row);
     void restoreScroll(int scrolled, QListWidgetItem* selected);
+    void revealPendingRow();
+    void stylePrintRow(bool active);
     void print();
     void exportPDF();
 
@@ -69,17 +73,21 @@ private:
     std::function<const WindowState&()> state_;
     AnalysisStepCallbacks callbacks_;
     bool refreshing_ = false;
+    QString revealedRow_; // the selected row last scrolled into view
+    QString pendingRow_;  // a selected row to scroll into view once the list has its size
 
     QLabel* className_ = nullptr;
     QLabel* examTitle_ = nullptr;
-    QLineEdit* search_ = nullptr;
+    SidebarSearchField* search_ = nullptr;
     QToolButton* sort_ = nullptr;
     QListWidget* list_ = nullptr;
+    QWidget* printRow_ = nullptr;
     QToolButton* print_ = nullptr;
     QToolButton* options_ = nullptr;
     QLabel* headingTitle_ = nullptr;
     QLabel* headingPage_ = nullptr;
     QToolButton* headingMenu_ = nullptr;
+    QColor headingInk_;
     AnalysisDocumentPreviewView* preview_ = nullptr;
 };
 

@@ -2,10 +2,11 @@
 
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
-#include "Zervikon/Workflow/SidebarSearchControls.h"
+#include "Zervikon/Settings/SidebarSearchControls.h"
 #include "Zervikon/Workflow/SidebarSortMenu.h"
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
+#include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/MainWindow/WindowMenus.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
@@ -47,29 +48,18 @@ AssignStepPane::AssignStepPane(const ProjectWindowContext& context, std::functio
     layout->setContentsMargins(0, 8, 0, 6);
     layout->setSpacing(8);
 
-    auto* headings = new QVBoxLayout;
-    headings->setContentsMargins(11, 0, 11, 0);
-    headings->setSpacing(0);
-    className_ = new SidebarClassHeading(SidebarClassHeading::Kind::className, tint, this);
-    examTitle_ = new SidebarClassHeading(SidebarClassHeading::Kind::examTitle, tint, this);
-    const auto rename = [this](bool cls) {
-        return [this, cls](std::optional<QString> name) {
-            Project copy = context_.document.project();
-            std::optional<QString>& field = cls ? copy.className : copy.examTitle;
-            if (field == name)
-                return;
-            field = name;
+    headings_ = SidebarHeadings::make(
+        tint, [this]() -> const Project& { return context_.document.project(); },
+        [this](const Project& changed, const QString& name) {
             MarkingDocument value = context_.document.value();
-            value.project = copy;
-            context_.document.write(value, cls ? QStringLiteral("Wijzig klas") : QStringLiteral("Wijzig toets"));
-        };
-    };
-    className_->setOnRename(rename(true));
-    examTitle_->setOnRename(rename(false));
+            value.project = changed;
+            context_.document.write(value, name);
+        },
+        this);
+    className_ = headings_.className;
+    examTitle_ = headings_.examTitle;
     className_->setOnAddStudent([this] { actions_->addStudent(); });
-    headings->addWidget(className_);
-    headings->addWidget(examTitle_);
-    layout->addLayout(headings);
+    layout->addLayout(headings_.layout);
 
     auto* controls = new SidebarSearchControls(QStringLiteral("Zoek leerling, pagina of bestand"),
                                                QStringLiteral("Sorteer sets"), tint, this);

@@ -6,6 +6,7 @@
 // on every change of the document and whenever the window calls refresh().
 #include "Zervikon/AssignStep/AssignListRows.h"
 #include "Zervikon/AssignStep/AssignStepActions.h"
+#include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/MainWindow/ProjectWindowContext.h"
 
 #include <QWidget>
@@ -61,6 +62,7 @@ private:
     std::optional<QString> shownSelectedKey_;
     bool confirming_ = false;
 
+    SidebarHeadings headings_;
     SidebarClassHeading* className_;
     SidebarClassHeading* examTitle_;
     SidebarSearchField* search_;

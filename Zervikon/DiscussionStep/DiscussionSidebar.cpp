@@ -6,6 +6,7 @@
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
 #include "Zervikon/Settings/ActionMenuPopover.h"
+#include "Zervikon/Settings/SidebarSearchControls.h"
 #include "Zervikon/Settings/SidebarSearchField.h"
 
 #include <QAbstractButton>
@@ -58,7 +59,7 @@ protected:
         }
         const QColor ink = selected_ ? CollegeColors::activeControlInk() : palette().color(QPalette::WindowText);
         p.setPen(ink);
-        const QRectF text = box.adjusted(10, 0, -10, 0);
+        const QRectF text = box.adjusted(8, 0, -8, 0);
         QFont digits = font();
         const QFontMetricsF metrics(digits);
         const double pointsWidth = std::max(25.0, metrics.horizontalAdvance(points_));
@@ -167,25 +168,17 @@ DiscussionSidebar::DiscussionSidebar(Actions actions, QWidget* parent) : QWidget
     headingLayout->addWidget(examTitle_);
     layout->addWidget(heading);
 
-    controls_ = new QWidget(this);
-    auto* controlsLayout = new QHBoxLayout(controls_);
-    controlsLayout->setContentsMargins(8, 0, 8, 0);
-    controlsLayout->setSpacing(6);
-    searchField_ = new SidebarSearchField(QStringLiteral("Zoek opgave"), tint(), controls_);
+    auto* controls = new SidebarSearchControls(QStringLiteral("Zoek opgave"), QStringLiteral("Sorteer opgaven"), tint(), this);
+    controls_ = controls;
+    searchField_ = controls->field();
     searchField_->setObjectName(QStringLiteral("discussion-search"));
     connect(searchField_, &SidebarSearchField::queryChanged, this, [this](const QString& query) {
         if (actions_.search)
             actions_.search(query);
     });
-    sortButton_ = new QToolButton(controls_);
+    sortButton_ = controls->sortButton();
     sortButton_->setObjectName(QStringLiteral("discussion-sort"));
-    sortButton_->setToolTip(QStringLiteral("Sorteer opgaven"));
-    sortButton_->setAccessibleName(QStringLiteral("Sorteer opgaven"));
-    sortButton_->setAutoRaise(true);
-    sortButton_->setIcon(Symbols::icon(QStringLiteral("arrow.up.and.down"), palette().color(QPalette::WindowText)));
     connect(sortButton_, &QToolButton::clicked, this, &DiscussionSidebar::presentSort);
-    controlsLayout->addWidget(searchField_, 1);
-    controlsLayout->addWidget(sortButton_);
     layout->addWidget(controls_);
 
     scroll_ = new QScrollArea(this);
@@ -278,13 +271,6 @@ void DiscussionSidebar::rebuild()
                    input_.completed ? std::optional(QStringLiteral(
                                           "De toets is besproken. Klik rechts om de bespreking te ontgrendelen."))
                                     : std::nullopt);
-}
-
-void DiscussionSidebar::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && sortButton_)
-        sortButton_->setIcon(Symbols::icon(QStringLiteral("arrow.up.and.down"), palette().color(QPalette::WindowText)));
 }
 
 void DiscussionSidebar::unlock()

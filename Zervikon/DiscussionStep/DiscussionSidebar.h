@@ -52,9 +52,6 @@ public:
     QWidget* row(const QString& number) const;
     QWidget* completeButton() const;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void rebuild();
     Actions actions_;

@@ -8,6 +8,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Settings/DisabledReason.h"
 #include "Zervikon/Settings/NativeActionMenu.h"
+#include "Zervikon/Settings/SidebarSearchControls.h"
 #include "Zervikon/Settings/SidebarSearchField.h"
 
 #include <QContextMenuEvent>
@@ -600,10 +601,11 @@ GradingSidebarPane::GradingSidebarPane(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(8);
     auto* controls = new QHBoxLayout;
+    controls->setSpacing(6);
     controls->setContentsMargins(8, 0, 8, 0);
     search_ = new SidebarSearchField(GradingSidebarRows::searchPrompt, accent(WorkStep::marking), this);
     controls->addWidget(search_, 1);
-    sort_ = symbolButton(QStringLiteral("arrow.up.arrow.down"), GradingSidebarRows::sortTitle, this);
+    sort_ = new WorkspaceSortButton(GradingSidebarRows::sortTitle, accent(WorkStep::marking), this);
     controls->addWidget(sort_);
     column->addLayout(controls);
     list_ = new GradingSidebarList(this);

@@ -24,7 +24,7 @@
 #include "Zervikon/Document/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectWindow/RecognitionControls.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
-#include "Zervikon/Workflow/SidebarSearchControls.h"
+#include "Zervikon/Settings/SidebarSearchControls.h"
 #include "Zervikon/Workflow/SidebarSortMenu.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/SidebarHeadings.h"

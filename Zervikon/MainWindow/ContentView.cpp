@@ -2,6 +2,7 @@
 
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
+#include "Zervikon/Chrome/MarkingCompletionCard.h"
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
@@ -302,11 +303,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     trackLayout->addWidget(progressBar_, 1);
     layout->addWidget(track);
 
-    banner_ = new QLabel(this);
-    banner_->setObjectName(QStringLiteral("completion-banner"));
-    banner_->setAlignment(Qt::AlignCenter);
-    banner_->setMargin(14);
-    banner_->hide();
+    banner_ = new MarkingCompletionCard(this);
 
     // PDFs dropped on the body import as student work.
     dropTarget_ = new PDFDropTarget(body_, true, [this](PDFDropOutcome outcome) {
@@ -604,15 +601,10 @@ void ContentView::refresh()
     progressBar_->setMaximum(int(std::max<qint64>(track.counts.total, 1)));
     progressBar_->setValue(int(std::min(track.counts.completed, std::max<qint64>(track.counts.total, 1))));
 
-    if (const auto shown = controller_->shownCompletion()) {
-        banner_->setText(MarkingCompletionEffect::subtitle(completionKind(shown->step), shown->started.toMSecsSinceEpoch()));
-        banner_->adjustSize();
-        banner_->move((width() - banner_->width()) / 2, (height() - banner_->height()) / 2);
-        banner_->raise();
-        banner_->show();
-    } else {
-        banner_->hide();
-    }
+    if (const auto shown = controller_->shownCompletion())
+        banner_->present(completionKind(shown->step), shown->started, s.reduceMotion);
+    else
+        banner_->dismiss();
     refreshToolbar();
     refreshActionMenu();
     if (dropTarget_)

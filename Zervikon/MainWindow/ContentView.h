@@ -30,6 +30,7 @@ namespace zv {
 class BackgroundTasksToolbarButton;
 class DiscussionSidebar;
 class DiscussionWorkspace;
+class MarkingCompletionCard;
 class WorkspaceSidebarSplit;
 class CircularToolbarButton;
 class PDFDropTarget;
@@ -146,7 +147,7 @@ private:
     bool mountedRestored_ = false;
     QLabel* progressLabel_;
     QProgressBar* progressBar_;
-    QLabel* banner_;
+    MarkingCompletionCard* banner_;
     ToolbarLabelStyle labelStyle_ = ToolbarLabelStyle::iconOnly;
     std::unique_ptr<WidgetWorkflowPresenter> workflowPresenter_;
     std::unique_ptr<WorkflowActions> actions_;

@@ -7,7 +7,7 @@ namespace zv::RecognitionControls {
 
 namespace {
 // Questions exist and every linking sheet belongs to a student.
-bool canRecognizeScanQuestions(const Project& project)
+bool questionsCanBeRecognized(const Project& project)
 {
     const QList<QList<PageRef>> sheets = BookletSupport::linkingSheets(project);
     return !project.questions.isEmpty() && project.assignedSets(sheets).size() == sheets.size();
@@ -22,7 +22,7 @@ std::optional<QString> unavailableReason(const Project& project, ScanRecognition
         return QStringLiteral("Voeg eerst leerlingen toe.");
     if (project.questions.isEmpty())
         return QStringLiteral("Voeg eerst opgaven toe.");
-    if (scope == ScanRecognitionScope::questions && !canRecognizeScanQuestions(project))
+    if (scope == ScanRecognitionScope::questions && !questionsCanBeRecognized(project))
         return QStringLiteral("Koppel eerst alle sets aan een leerling.");
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Settings/SidebarSearchField.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -243,6 +245,41 @@ TEST(AnalysisFeedbackSidebar, EditorSavesTypedTextAndEndsOnAnotherSelection)
     view.display(project, state, {});
     EXPECT_FALSE(view.bottomButton()->isEnabled());
     EXPECT_EQ(view.bottomButton()->toolTip(), QStringLiteral("Alle opmerkingen bevestigd"));
+}
+
+// The window fills the list before the sidebar has its size: the selected row is brought into
+// view once the list is laid out, without scrolling the heading away, and a redraw with the same
+// selection leaves the teacher's own scrolling alone.
+TEST(AnalysisFeedbackSidebar, RevealWaitsForTheLayoutAndFollowsSelectionChangesOnly)
+{
+    QStringList names;
+    for (int i = 0; i < 30; ++i)
+        names.append(QStringLiteral("Leerling %1").arg(i + 1, 2, 10, QChar(u'0')));
+    Project project = classProject(names);
+    WindowState state;
+    std::optional<QString> searched;
+    AnalysisFeedbackCallbacks callbacks;
+    callbacks.search = [&](const QString& text) { searched = text; };
+    AnalysisFeedbackSidebarView view(callbacks);
+    view.display(project, state, {});
+    view.resize(300, 420);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QListWidget* list = view.list();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0) << "the first pupil is selected and in view";
+    EXPECT_GE(list->visualItemRect(list->item(0)).top(), 0) << "the heading is not clipped";
+
+    state.feedbackStudentID = project.students[25].id;
+    view.display(project, state, {});
+    const QRect selected = list->visualItemRect(list->item(view.rowOf(project.students[25].id)));
+    EXPECT_TRUE(list->viewport()->rect().contains(selected)) << "a new selection is scrolled into view";
+
+    list->verticalScrollBar()->setValue(0);
+    view.display(project, state, {});
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0) << "the same selection does not scroll again";
+
+    QTest::keyClicks(view.searchField(), QStringLiteral("2"));
+    EXPECT_EQ(searched, QStringLiteral("2"));
 }
 
 TEST(AnalysisStepPane, CorrectionLayersEditTheShownStudentOnlyAndFollowTheProject)

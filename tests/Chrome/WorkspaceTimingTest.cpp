@@ -1,5 +1,6 @@
 // The timed state machines of the chrome on a manual clock: the delayed step commit, the toolbar
-// rows and the covered step transition.
+// rows, the covered step transition and the completion card's fade.
+#include "Zervikon/Chrome/MarkingCompletionEffect.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/Chrome/WorkspaceToolbarRows.h"
 #include "Zervikon/Chrome/WorkspaceTransition.h"
@@ -271,6 +272,24 @@ TEST(WorkspaceLoadingScreen, TextsAndSeeds)
     for (qint64 seed : {std::numeric_limits<qint64>::min(), qint64(-1), qint64(0), std::numeric_limits<qint64>::max()})
         for (WorkStep s : allWorkSteps)
             EXPECT_FALSE(WorkspaceLoadingScreen::subtitle(s, seed).isEmpty());
+}
+
+// The card fades in over a sixth of a second, stands, and has faded out at 2.6 s; backdrop and
+// texts share this one value.
+TEST(MarkingCompletionEffect, OpacityOverTheCardsLifeAndTitles)
+{
+    using namespace MarkingCompletionEffect;
+    const struct {
+        double seconds;
+        bool reduceMotion;
+        double opacity;
+    } cases[] = {{-1, false, 0},  {0, false, 0},    {0.08, false, 0.48}, {0.1, false, 0.6}, {1, false, 1},
+                 {2.5, false, 0.4}, {2.6, false, 0}, {9, false, 0},      {0, true, 1},      {9, true, 1}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(opacity(c.seconds, c.reduceMotion), c.opacity, 1e-9) << c.seconds << " s, " << c.reduceMotion;
+    EXPECT_EQ(title(Kind::assignment), "Alles toegewezen");
+    EXPECT_EQ(title(Kind::analysis), "Alle opmerkingen bevestigd");
+    EXPECT_EQ(title(Kind::grading), "Alles nagekeken");
 }
 
 } // namespace WorkspaceTimingTest

@@ -1,6 +1,7 @@
 // Screenshots of the workspace's own widgets on a virtual X server, light and dark: the number
-// field while it is edited, the sidebar split with the class and test headings, and the loading
-// screen of a step transition.
+// field while it is edited, the sidebar split with the class and test headings, the loading
+// screen of a step transition (also while it fades in) and the card of a completed step.
+#include "Zervikon/Chrome/MarkingCompletionCard.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/WorkspaceNumberField.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
@@ -137,10 +138,39 @@ TEST(XvfbScreenshot, ChromeLoadingScreen)
         QApplication::setActiveWindow(&split);
         (void)QTest::qWaitForWindowActive(&split, 1000);
         pickWorkspaceStep(transition, selection, WorkStep::linking, WorkStep::assignment, false, false, [](WorkStep) {});
+        // Part way in: backdrop and texts at one opacity.
+        QTest::qWait(80);
+        EXPECT_TRUE(split.grab().toImage().save(
+            QStringLiteral("%1/chrome-loading-linking-fading-%2.png").arg(folder, dark ? "dark" : "light")));
         QTest::qWait(400);
         EXPECT_DOUBLE_EQ(fade.overlay()->opacity(), 1);
         EXPECT_TRUE(split.grab().toImage().save(
             QStringLiteral("%1/chrome-loading-linking-%2.png").arg(folder, dark ? "dark" : "light")));
+    }
+}
+
+TEST(XvfbScreenshot, ChromeCompletionCard)
+{
+    if (needsX())
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QString folder = screenshotFolder();
+    for (bool dark : {false, true}) {
+        auto* workspace = new QLabel(QStringLiteral("Werkruimte"));
+        workspace->setAlignment(Qt::AlignCenter);
+        WorkspaceSidebarSplit split(workspace, sidebar(WorkStep::assignment));
+        split.setPalette(dark ? darkPalette() : lightPalette());
+        split.setAutoFillBackground(true);
+        split.resize(1100, 520);
+        split.show();
+        (void)QTest::qWaitForWindowExposed(&split);
+        MarkingCompletionCard card(&split);
+        // Fading in, and standing.
+        for (const int age : {80, 1000}) {
+            card.present(MarkingCompletionEffect::Kind::assignment, QDateTime::currentDateTime().addMSecs(-age), false);
+            QTest::qWait(20);
+            EXPECT_TRUE(split.grab().toImage().save(
+                QStringLiteral("%1/chrome-completion-%2-%3.png").arg(folder).arg(age).arg(dark ? "dark" : "light")));
+        }
     }
 }
 
