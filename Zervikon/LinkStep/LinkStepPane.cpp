@@ -552,9 +552,10 @@ void LinkStepPane::rebuildList()
             addEntry(heading, entry, !section.pages.isEmpty());
     }
     list_->addTopLevelItems(headings);
+    // Expanding lays the tree out once; a span set before that would lay it out per heading.
+    list_->expandAll();
     for (QTreeWidgetItem* heading : spanned)
         heading->setFirstColumnSpanned(true);
-    list_->expandAll();
     if (current) {
         list_->setCurrentItem(current);
         list_->scrollToItem(current);
