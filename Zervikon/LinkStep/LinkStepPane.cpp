@@ -27,6 +27,7 @@
 #include <QFrame>
 #include <algorithm>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -57,20 +58,29 @@ QColor statusColor(LinkStatus status)
 // An 8-point dot; a selected not-made dot gets a white ring inside its edge.
 QIcon dot(LinkStatus status, bool selected = false)
 {
+    // A rebuild of the list asks for a dot per row: each distinct dot is drawn once.
+    const QColor color = statusColor(status);
+    const bool ring = status == LinkStatus::notAttempted && selected;
+    static auto* drawn = new QHash<QPair<QRgb, bool>, QIcon>;
+    const auto key = qMakePair(color.rgba(), ring);
+    if (const auto it = drawn->constFind(key); it != drawn->constEnd())
+        return *it;
     QPixmap pixmap(QSize(20, 20));
     pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(statusColor(status));
-    p.drawEllipse(QRectF(1, 1, 8, 8));
-    if (status == LinkStatus::notAttempted && selected) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Qt::white, 1));
-        p.drawEllipse(QRectF(1.5, 1.5, 7, 7));
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QRectF(1, 1, 8, 8));
+        if (ring) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::white, 1));
+            p.drawEllipse(QRectF(1.5, 1.5, 7, 7));
+        }
     }
-    return QIcon(pixmap);
+    return *drawn->insert(key, QIcon(pixmap));
 }
 
 QVariant rowValue(const AssignmentQuestionRow& row)
