@@ -566,6 +566,8 @@ void LinkStepPane::rebuildList()
     list_->expandAll();
     for (QTreeWidgetItem* heading : spanned)
         heading->setFirstColumnSpanned(true);
+    // A rebuilt list starts at its top, with the current row in sight.
+    list_->scrollToTop();
     if (current) {
         list_->setCurrentItem(current);
         list_->scrollToItem(current);

@@ -10,6 +10,8 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -90,6 +92,33 @@ TEST(LinkStepPane, DroppingQuestionsOntoTheScanLinksThem)
     const int before = h.writes;
     EXPECT_FALSE(h.pane->drop(AssignmentDragItem::studentQuestion(id, "4a"), zoe->pages.first(), {0.5, 0.5}));
     EXPECT_EQ(h.writes, before);
+}
+
+TEST(LinkStepPane, TheRebuiltListStartsAtItsTopWithTheCurrentRowInSight)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    test::LinkStepHarness h(klas.project);
+    // Shown first in a low window: a row of the second pupil is scrolled into sight.
+    h.pane->resize(700, 300);
+    h.pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.pane.get()));
+    QTreeWidget* list = h.pane->questionList();
+    // The test and its worked solutions come first, then the pupils.
+    ASSERT_GT(list->topLevelItemCount(), 3);
+    const QString name = list->topLevelItem(3)->text(0);
+    const Student* sem = klas.pupil(name);
+    ASSERT_TRUE(sem) << name.toStdString();
+    h.pane->select(StudentQuestionRow{sem->id, "3"});
+    ASSERT_GT(list->verticalScrollBar()->value(), 0) << list->viewport()->height();
+
+    // Taller, the list rebuilt after a link shows its top again, the current row in sight.
+    h.pane->resize(1200, 900);
+    QApplication::processEvents();
+    const auto answer = klas.answers.value(name).value("3");
+    ASSERT_TRUE(h.pane->drop(AssignmentDragItem::studentQuestion(sem->id, "3"), answer.page, answer.rect.center()));
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    ASSERT_TRUE(list->currentItem());
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->currentItem())));
 }
 
 TEST(LinkStepPane, BreakingAStudentsLinksConfirmsAndChecksAgain)
