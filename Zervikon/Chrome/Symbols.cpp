@@ -1,9 +1,12 @@
 #include "Zervikon/Chrome/Symbols.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
+#include <QThread>
 
 namespace zv::Symbols {
 
@@ -13,9 +16,10 @@ QString resourcePath(const QString& name)
     return QFile::exists(path) ? path : QString();
 }
 
-QPixmap pixmap(const QString& name, int size, const QColor& color, qreal dpr)
+namespace {
+
+QPixmap renderedSymbol(const QString& name, int px, const QColor& color, qreal dpr)
 {
-    const int px = qMax(1, qRound(size * dpr));
     QPixmap out(px, px);
     out.fill(Qt::transparent);
     const QString path = resourcePath(name);
@@ -30,6 +34,25 @@ QPixmap pixmap(const QString& name, int size, const QColor& color, qreal dpr)
         p.fillRect(out.rect(), color);
     }
     out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+} // namespace
+
+QPixmap pixmap(const QString& name, int size, const QColor& color, qreal dpr)
+{
+    const int px = qMax(1, qRound(size * dpr));
+    // Painting asks for the same few symbols again and again: each is parsed and drawn once. The
+    // pixmap cache serves the UI thread only.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return renderedSymbol(name, px, color, dpr);
+    const QString key = QStringLiteral("zv-symbol/%1/%2/%3/%4").arg(name).arg(px).arg(color.rgba(), 0, 16).arg(dpr);
+    QPixmap out;
+    if (QPixmapCache::find(key, &out))
+        return out;
+    out = renderedSymbol(name, px, color, dpr);
+    QPixmapCache::insert(key, out);
     return out;
 }
 
@@ -54,17 +77,22 @@ QIcon icon(const QString& name, const QColor& color)
 
 QIcon appIcon()
 {
-    QIcon out;
-    QSvgRenderer renderer(QStringLiteral(":/icons/zervikon.svg"));
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(0, 0, size, size));
-        out.addPixmap(pm);
-    }
-    return out;
+    // Drawn once: every window and the application take the same icon. Kept to the end, past
+    // the application object.
+    static const QIcon* icon = [] {
+        QIcon out;
+        QSvgRenderer renderer(QStringLiteral(":/icons/zervikon.svg"));
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            QPixmap pm(size, size);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&p, QRectF(0, 0, size, size));
+            out.addPixmap(pm);
+        }
+        return new QIcon(out);
+    }();
+    return *icon;
 }
 
 } // namespace zv::Symbols

@@ -192,13 +192,18 @@ void CircularToolbarMenu::setItems(const QList<ToolbarMenuItem>& items, const QC
 
 void CircularToolbarMenu::toggle()
 {
-    if (menu_) {
+    if (menu_ && menu_->isVisible()) {
         menu_->close();
         return;
     }
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setToolTipsVisible(true);
+    // One popup for the button's life, filled anew on each opening: a fresh one would make a new
+    // native window each time.
+    if (!menu_) {
+        menu_ = new QMenu(this);
+        menu_->setToolTipsVisible(true);
+    }
+    QMenu* menu = menu_;
+    menu->clear();
     // The menu's own ink: the button's may be the white of a saturated toolbar.
     const QColor ink = QApplication::palette(menu).color(QPalette::WindowText);
     for (const ToolbarMenuItem& item : items_) {
@@ -213,7 +218,6 @@ void CircularToolbarMenu::toggle()
         });
     }
     ThemedMenuRows::apply(menu, tint_, false);
-    menu_ = menu;
     // The menu's trailing edge on the button's, so it stays inside the window.
     const int x = layoutDirection() == Qt::RightToLeft ? 0 : width() - menu->sizeHint().width();
     menu->popup(mapToGlobal(QPoint(x, int(surfaceHeight) + 3)));

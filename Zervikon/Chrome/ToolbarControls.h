@@ -86,7 +86,7 @@ class CircularToolbarMenu : public CircularToolbarButton {
 public:
     CircularToolbarMenu(const QString& title, const QString& symbol, QWidget* parent = nullptr);
     void setItems(const QList<ToolbarMenuItem>& items, const QColor& tint);
-    bool isPresented() const { return !menu_.isNull(); }
+    bool isPresented() const { return menu_ && menu_->isVisible(); }
     QMenu* menu() const { return menu_; }
 
 private:

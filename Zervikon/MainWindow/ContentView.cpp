@@ -598,8 +598,16 @@ void ContentView::refresh()
         s.toolbarStep, s.workStep, controller_->counts(), s.preferences.separateAnalysisProgress, s.completionEffect,
         [this](WorkStep step) { return controller_->pendingCounts(step); });
     progressLabel_->setText(QStringLiteral("%1  %2/%3").arg(track.label).arg(track.counts.completed).arg(track.counts.total));
-    progressBar_->setMaximum(int(std::max<qint64>(track.counts.total, 1)));
-    progressBar_->setValue(int(std::min(track.counts.completed, std::max<qint64>(track.counts.total, 1))));
+    const int maximum = int(std::max<qint64>(track.counts.total, 1));
+    const int value = int(std::min<qint64>(track.counts.completed, maximum));
+    if (progressBar_->maximum() != maximum || progressBar_->value() != value) {
+        // A progress bar repaints itself and the toolbar beneath at once on each visible step;
+        // with updates held it is drawn with the next frame.
+        progressBar_->setUpdatesEnabled(false);
+        progressBar_->setMaximum(maximum);
+        progressBar_->setValue(value);
+        progressBar_->setUpdatesEnabled(true);
+    }
 
     if (const auto shown = controller_->shownCompletion())
         banner_->present(completionKind(shown->step), shown->started, s.reduceMotion);

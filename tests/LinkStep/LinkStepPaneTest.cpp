@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -101,6 +103,35 @@ TEST(LinkStepPane, DroppingQuestionsOntoTheScanLinksThem)
     const int before = h.writes;
     EXPECT_FALSE(h.pane->drop(AssignmentDragItem::studentQuestion(id, "4a"), zoe->pages.first(), {0.5, 0.5}));
     EXPECT_EQ(h.writes, before);
+}
+
+TEST(LinkStepPane, TheRebuiltListKeepsItsScrollWithTheCurrentRowInSight)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    test::LinkStepHarness h(klas.project);
+    // Shown in a low window: a question of the second pupil is scrolled into sight.
+    h.pane->resize(700, 300);
+    h.pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.pane.get()));
+    LinkStepListView* list = h.pane->questionList();
+    ASSERT_GE(h.document.project().students.size(), 2);
+    const Student& second = h.document.project().students[1];
+    const StudentQuestionRow row{second.id, "3"};
+    h.pane->select(row);
+    const int i = list->indexOfKey(LinkStepListRows::key(row));
+    ASSERT_GE(i, 0);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0) << list->viewport()->height();
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model()->index(i, 0))));
+
+    // A link rebuilds the rows: the list stays where it was, the current row in sight.
+    const auto answer = klas.answers.value(second.name).value("3");
+    ASSERT_TRUE(h.pane->drop(AssignmentDragItem::studentQuestion(second.id, "3"), answer.page, answer.rect.center()));
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    const int j = list->indexOfKey(LinkStepListRows::key(row));
+    ASSERT_GE(j, 0);
+    EXPECT_TRUE(list->row(j)->selected);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model()->index(j, 0))));
 }
 
 TEST(LinkStepPane, BreakingAStudentsLinksConfirmsAndChecksAgain)

@@ -781,11 +781,13 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     stopAnswering();
     ASSERT_TRUE(xlsxWritten) << panels.asked.join(", ").toStdString() << " | " << alertsSeen.join(", ").toStdString();
     shot(w, "excel-export");
-    // Copies beside the screenshots, to look at.
+    // Copies beside the screenshots, to look at: the test's own work.
+    stalls.pause();
     QFile::remove(folder + "/TeachersRoad-export.pdf");
     QFile::remove(folder + "/TeachersRoad-export.xlsx");
     QFile::copy(pdfPath, folder + "/TeachersRoad-export.pdf");
     QFile::copy(xlsxPath, folder + "/TeachersRoad-export.xlsx");
+    stalls.resume();
 
     // ---- Saved through the save panel of the document layer.
     stalls.setStage("bewaren");
@@ -803,7 +805,15 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     stalls.resume();
     menus(w)->action("close")->trigger();
     settle();
-    ProjectWindow* again = open(projectPath);
+    // Read on a worker, as the app opens a file.
+    DocumentController::shared().setReadsInBackground(true);
+    std::optional<DocumentController::OpenResult> opened;
+    DocumentController::shared().openDocument(projectPath, true, [&](const DocumentController::OpenResult& r) { opened = r; });
+    ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }, 30000));
+    DocumentController::shared().setReadsInBackground(false);
+    ASSERT_TRUE(opened->document) << (opened->error ? opened->error->description().toStdString() : std::string());
+    ASSERT_FALSE(opened->document->windows().isEmpty());
+    auto* again = qobject_cast<ProjectWindow*>(opened->document->windows().first());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->document().project().students.size(), 24);
     hostOf(again)->resize(1400, 860);
