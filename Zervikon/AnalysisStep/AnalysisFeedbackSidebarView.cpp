@@ -181,13 +181,7 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
             callbacks_.search(text);
     });
     sort_ = controls->sortButton();
-    auto* sortMenu = new QMenu(sort_);
-    sortMenu->setToolTipsVisible(true);
-    QPalette menuInk = sortMenu->palette();
-    menuInk.setColor(QPalette::Highlight, controlTint(WorkStep::analysis));
-    menuInk.setColor(QPalette::HighlightedText, Qt::white);
-    sortMenu->setPalette(menuInk);
-    sort_->setMenu(sortMenu);
+    controls->attachSortMenu(controlTint(WorkStep::analysis));
     column->addWidget(controls);
 
     list_ = new QListWidget(this);

@@ -133,13 +133,7 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
                                                controlTint(WorkStep::analysis), sidebar);
     search_ = controls->field();
     sort_ = controls->sortButton();
-    auto* sortMenu = new QMenu(sort_);
-    sortMenu->setToolTipsVisible(true);
-    QPalette menuInk = sortMenu->palette();
-    menuInk.setColor(QPalette::Highlight, controlTint(WorkStep::analysis));
-    menuInk.setColor(QPalette::HighlightedText, Qt::white);
-    sortMenu->setPalette(menuInk);
-    sort_->setMenu(sortMenu);
+    controls->attachSortMenu(controlTint(WorkStep::analysis));
     side->addWidget(controls);
     connect(search_, &SidebarSearchField::queryChanged, this, [this](const QString& text) {
         callbacks_.updateState([&](WindowState& s) {

@@ -155,19 +155,7 @@ AssignListView::AssignListView(AssignStepActions& actions, QWidget* parent)
     setPalette(pal);
     viewport()->setAutoFillBackground(false);
     openMenu = [this](const QList<ActionMenuItem>& items, const QPoint& globalPos) {
-        if (items.isEmpty())
-            return;
-        QMenu* menu = NativeActionMenu::makeMenu(items, this, zv::accent(step_));
-        QAction* chosen = menu->exec(globalPos);
-        std::function<void()> perform;
-        if (chosen) {
-            const int i = chosen->data().toInt();
-            if (i >= 0 && i < items.size() && items[i].enabled)
-                perform = items[i].perform;
-        }
-        menu->deleteLater();
-        if (perform)
-            perform();
+        NativeActionMenu::runAt(items, globalPos, this, zv::accent(step_));
     };
 }
 

@@ -702,17 +702,8 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
             return;
         }
         const QList<ActionMenuItem> items = sortMenuItems();
-        QMenu* menu = NativeActionMenu::makeMenu(items, this, accent(WorkStep::marking));
-        QAction* chosen = menu->exec(button->mapToGlobal(QPoint(0, button->height() + ActionMenuLayout::menuOffset)));
-        std::function<void()> perform;
-        if (chosen) {
-            const int index = chosen->data().toInt();
-            if (index >= 0 && index < items.size() && items[index].enabled)
-                perform = items[index].perform;
-        }
-        menu->deleteLater();
-        if (perform)
-            perform();
+        NativeActionMenu::runAt(items, button->mapToGlobal(QPoint(0, button->height() + ActionMenuLayout::menuOffset)),
+                                this, accent(WorkStep::marking));
     });
     header_->methodPicked = [this](GradingMethod m) { actions_->switchGradingMethod(m); };
     automaticMenu_ = new NativeActionMenu(this);

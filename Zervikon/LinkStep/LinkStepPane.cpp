@@ -543,17 +543,7 @@ void LinkStepPane::showMenu(const QList<ActionMenuItem>& items, const QPoint& at
         callbacks_.openMenu(items, at);
         return;
     }
-    QMenu* menu = NativeActionMenu::makeMenu(items, this, accent(WorkStep::linking));
-    QAction* chosen = menu->exec(at);
-    std::function<void()> perform;
-    if (chosen) {
-        const int i = chosen->data().toInt();
-        if (i >= 0 && i < items.size() && items[i].enabled)
-            perform = items[i].perform;
-    }
-    menu->deleteLater();
-    if (perform)
-        perform();
+    NativeActionMenu::runAt(items, at, this, accent(WorkStep::linking));
 }
 
 void LinkStepPane::rebuildScan()

@@ -26,6 +26,24 @@ NativeActionMenu::NativeActionMenu(QObject* parent) : QObject(parent)
     runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
 }
 
+void NativeActionMenu::runAt(const QList<Item>& items, const QPoint& globalPos, QWidget* parent,
+                             const std::optional<QColor>& tint)
+{
+    if (items.isEmpty())
+        return;
+    QMenu* menu = makeMenu(items, parent, tint);
+    QAction* chosen = menu->exec(globalPos);
+    std::function<void()> perform;
+    if (chosen) {
+        const int i = chosen->data().toInt();
+        if (i >= 0 && i < items.size() && items[i].enabled)
+            perform = items[i].perform;
+    }
+    menu->deleteLater();
+    if (perform)
+        perform();
+}
+
 QMenu* NativeActionMenu::makeMenu(const QList<Item>& items, QWidget* parent, const std::optional<QColor>& tint)
 {
     auto* menu = new QMenu(parent);

@@ -33,6 +33,10 @@ public:
     // The menu of the items: a separator before each item that starts a group (the first too),
     // each item's enabled flag exactly as given, its help as tooltip, its symbol and its state.
     static QMenu* makeMenu(const QList<Item>& items, QWidget* parent = nullptr, const std::optional<QColor>& tint = {});
+    // Shows the items' menu at a global position and, once it has closed, runs the chosen item
+    // when it is enabled.
+    static void runAt(const QList<Item>& items, const QPoint& globalPos, QWidget* parent,
+                      const std::optional<QColor>& tint = {});
 
     // Runs the menu at a global position until it closes (QMenu::exec); tests replace it.
     std::function<void(QMenu& menu, const QPoint& globalTopLeft)> runMenu;

@@ -97,17 +97,7 @@ SidebarSearchControls::SidebarSearchControls(const QString& searchPrompt, const 
     });
     connect(sort_, &QToolButton::clicked, this, [this] { showSortMenu(); });
     openMenu = [this](const QList<ActionMenuItem>& items, const QPoint& at) {
-        QMenu* menu = NativeActionMenu::makeMenu(items, this, tint_);
-        QAction* chosen = menu->exec(at);
-        std::function<void()> perform;
-        if (chosen) {
-            const int i = chosen->data().toInt();
-            if (i >= 0 && i < items.size() && items[i].enabled)
-                perform = items[i].perform;
-        }
-        menu->deleteLater();
-        if (perform)
-            perform();
+        NativeActionMenu::runAt(items, at, this, tint_);
     };
 }
 
@@ -116,6 +106,18 @@ void SidebarSearchControls::showSortMenu()
     const QList<ActionMenuItem> items = menuItems ? menuItems() : QList<ActionMenuItem>();
     if (!items.isEmpty() && openMenu)
         openMenu(items, sort_->mapToGlobal(QPoint(0, sort_->height() + ActionMenuLayout::menuOffset)));
+}
+
+QMenu* SidebarSearchControls::attachSortMenu(const QColor& highlight)
+{
+    auto* menu = new QMenu(sort_);
+    menu->setToolTipsVisible(true);
+    QPalette ink = menu->palette();
+    ink.setColor(QPalette::Highlight, highlight);
+    ink.setColor(QPalette::HighlightedText, Qt::white);
+    menu->setPalette(ink);
+    sort_->setMenu(menu);
+    return menu;
 }
 
 void SidebarSearchControls::setTint(const QColor& tint)

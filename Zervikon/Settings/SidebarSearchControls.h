@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <functional>
 
+class QMenu;
+
 namespace zv {
 class SidebarSearchField;
 
@@ -49,6 +51,9 @@ public:
     std::function<void(const QList<ActionMenuItem>&, const QPoint&)> openMenu;
     // Opens the sort menu as a press on the button does; nothing without `menuItems`.
     void showSortMenu();
+    // A menu of the sort button's own, opened at a press, its rows highlighted in `highlight`;
+    // the caller fills it.
+    QMenu* attachSortMenu(const QColor& highlight);
 
 private:
     QColor tint_;
