@@ -65,6 +65,17 @@ QHash<QUuid, QByteArray> scanSources(const Project& project)
     return sources;
 }
 
+// The window's recognition run as the step actions read it.
+std::function<WindowLookups::RecognitionRun()> recognitionRun(ProjectWindowController& controller)
+{
+    return [controller = &controller] {
+        WindowLookups::RecognitionRun run;
+        run.scope = controller->recognition().scope();
+        run.progress = controller->recognition().progress();
+        return run;
+    };
+}
+
 // The project window a pane is mounted in.
 ContentView* windowContent(QWidget* widget)
 {
@@ -86,12 +97,7 @@ public:
         workflow_ = std::make_unique<WindowWorkflow>(host);
         callbacks.importFiles = [this](InputKind kind) { workflow_->run([&](WorkflowActions& a) { a.importFiles(kind); }); };
         ProjectWindowController* controller = &host.controller;
-        callbacks.recognition = [controller] {
-            WindowLookups::RecognitionRun run;
-            run.scope = controller->recognition().scope();
-            run.progress = controller->recognition().progress();
-            return run;
-        };
+        callbacks.recognition = recognitionRun(host.controller);
         // A run the teacher starts goes through the local model's download offer first.
         callbacks.recognizeScans = [controller](ScanRecognitionScope scope) {
             QPointer<ProjectWindowController> window(controller);
@@ -384,13 +390,7 @@ StepPaneFactories stepPaneFactories()
         AssignStepCallbacks callbacks;
         callbacks.changeState = host.updateState;
         callbacks.currentPage = [state = host.state] { return state().scanPage; };
-        ProjectWindowController* controller = &host.controller;
-        callbacks.recognition = [controller] {
-            WindowLookups::RecognitionRun run;
-            run.scope = controller->recognition().scope();
-            run.progress = controller->recognition().progress();
-            return run;
-        };
+        callbacks.recognition = recognitionRun(host.controller);
         auto files = std::make_shared<AssignStepActions>(context.document, context.alerts,
                                                          parent ? parent->window() : nullptr, host.state, callbacks);
         pane->setFileActions(
