@@ -1,5 +1,6 @@
 #include "Platform/Document/DocumentController.h"
 
+#include "Platform/Tasks/WorkPool.h"
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFuture>
@@ -196,7 +197,7 @@ void DocumentController::startRead(const QString& key, const Source& source)
     }
     pollRead(key);
     QPointer<DocumentController> self(this);
-    QtConcurrent::run([type = type_, path = source.path, progress] { return readFile(type, path, progress); })
+    QtConcurrent::run(&WorkPool::shared(), [type = type_, path = source.path, progress] { return readFile(type, path, progress); })
         .then(this, [self, finish](ReadOutcome outcome) {
             // Always on a later turn, also when the read ended before this continuation was attached.
             QMetaObject::invokeMethod(
@@ -422,7 +423,7 @@ void DocumentController::runWrite(Document& document, const std::optional<QStrin
     const std::shared_ptr<Save> save = saves_.value(&document);
     const quint64 revision = document.contentRevision();
     const bool wasEdited = document.isEdited();
-    QFuture<std::optional<DocumentError>> write = QtConcurrent::run([writer, file]() -> std::optional<DocumentError> {
+    QFuture<std::optional<DocumentError>> write = QtConcurrent::run(&WorkPool::shared(), [writer, file]() -> std::optional<DocumentError> {
         try {
             writer(file);
             return std::nullopt;
@@ -707,7 +708,7 @@ void DocumentController::autosave(Document& document)
     const std::optional<QString> path = document.filePath();
     r.writtenKeys.insert(key);
     r.pendingDiscard.remove(key);
-    QFuture<void> write = QtConcurrent::run([store, key, path, writer] {
+    QFuture<void> write = QtConcurrent::run(&WorkPool::shared(), [store, key, path, writer] {
         try {
             store.writeRecord(key, path);
             writer(store.copyPath(key));

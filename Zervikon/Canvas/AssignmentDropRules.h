@@ -7,6 +7,7 @@
 #include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Linking/AssignmentDropGeometry.h"
 
+#include "Platform/Tasks/WorkPool.h"
 #include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
@@ -98,7 +99,7 @@ public:
             auto cancelled = std::make_shared<std::atomic_bool>(false);
             tasks_.insert(page.key, cancelled);
             std::weak_ptr<int> alive = alive_;
-            QThreadPool::globalInstance()->start([this, alive, cancelled, loader = loader, key = page.key,
+            WorkPool::shared().start([this, alive, cancelled, loader = loader, key = page.key,
                                                   data = page.data, index = page.index] {
                 QList<QRectF> boxes = loader(data, index, *cancelled);
                 if (cancelled->load())

@@ -3,6 +3,7 @@
 #include "Zervikon/Canvas/PaperViewPainting.h"
 #include "Platform/Tasks/BackgroundPriority.h"
 
+#include "Platform/Tasks/WorkPool.h"
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPainter>
@@ -111,7 +112,7 @@ void PaperViewLayers::releaseOffThread(QList<QImage> images)
 {
     images.removeIf([](const QImage& image) { return image.isNull() || !image.isDetached(); });
     if (!images.isEmpty())
-        QThreadPool::globalInstance()->start([images = std::move(images)] {});
+        WorkPool::shared().start([images = std::move(images)] {});
 }
 
 void PaperViewLayers::deferElements(QObject* context, std::function<void()> arrived)

@@ -1,5 +1,6 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 
+#include "Platform/Tasks/WorkPool.h"
 #include <QThreadPool>
 
 namespace zv {
@@ -94,7 +95,7 @@ ScanPageSizeCache::RecentImage::~RecentImage()
     constexpr qsizetype freedHere = 1024 * 1024;
     if (isNull() || sizeInBytes() < freedHere)
         return;
-    QThreadPool::globalInstance()->start([image = QImage(std::move(static_cast<QImage&>(*this)))] {});
+    WorkPool::shared().start([image = QImage(std::move(static_cast<QImage&>(*this)))] {});
 }
 
 void ScanPageSizeCache::storeImage(const QString& key, const QImage& image)

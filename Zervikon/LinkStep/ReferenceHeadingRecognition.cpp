@@ -2,6 +2,7 @@
 
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 
+#include "Platform/Tasks/WorkPool.h"
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -29,7 +30,7 @@ bool ReferenceHeadingRecognition::start(InputKind kind, bool preservingConfirmed
     Run run{std::make_shared<std::atomic_bool>(false), ++generation_, request};
     runs_.insert(kind, run);
     QPointer<ReferenceHeadingRecognition> self(this);
-    QThreadPool::globalInstance()->start([self, recognize = recognizer, cancelled = run.cancelled,
+    WorkPool::shared().start([self, recognize = recognizer, cancelled = run.cancelled,
                                           generation = run.generation, kind, request,
                                           questions = project.questions, preservingConfirmed] {
         const ReferenceHeadings::Found found = recognize(*request.data, questions, *cancelled);

@@ -1,5 +1,6 @@
 #include "Zervikon/MainWindow/WindowJobs.h"
 
+#include "Platform/Tasks/WorkPool.h"
 #include <QCoreApplication>
 
 #include <type_traits>
@@ -64,7 +65,7 @@ bool WindowJob::run(Work work, Callbacks callbacks)
     completed_ = total_ = 0;
     std::weak_ptr<WindowJob*> weak = self_;
     // The task holds the run, never the job.
-    QThreadPool::globalInstance()->start([weak, run, work = std::move(work)] {
+    WorkPool::shared().start([weak, run, work = std::move(work)] {
         const std::stop_token token = run->stop.get_token();
         const WorkProgress progress = [weak, run](qint64 done, qint64 total) {
             run->completed = done;
@@ -217,7 +218,7 @@ void FeedbackJob::next()
         CommentDraftRequest request{*evidence, run->references, run->projectName, run->automatic};
         std::weak_ptr<FeedbackJob*> weak = self_;
         // The task holds the run and the service, never the job.
-        QThreadPool::globalInstance()->start([weak, run, service = service_, request = std::move(request)] {
+        WorkPool::shared().start([weak, run, service = service_, request = std::move(request)] {
             std::optional<DraftedComment> comment;
             try {
                 comment = service->draftComment(request, run->stop.get_token());

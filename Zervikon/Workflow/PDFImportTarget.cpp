@@ -1,5 +1,6 @@
 #include "Zervikon/Workflow/PDFImportTarget.h"
 
+#include "Platform/Tasks/WorkPool.h"
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -68,7 +69,7 @@ bool importItems(const QList<DroppedItem>& items, bool allowsMultiple, bool isEn
     batch->remaining = items.size();
     batch->onImport = std::move(onImport);
     QPointer<QObject> target(receiver);
-    QThreadPool* threads = pool ? pool : QThreadPool::globalInstance();
+    QThreadPool* threads = pool ? pool : &WorkPool::shared();
     for (qsizetype slot = 0; slot < items.size(); ++slot) {
         threads->start([item = items[slot], slot, batch, target] {
             std::variant<ProjectImportFile, std::exception_ptr> result;

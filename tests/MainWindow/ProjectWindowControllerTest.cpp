@@ -1,6 +1,7 @@
 // The project window's logic without widgets: the reaction pass, the published menu values, the
 // presentations and their answers, automatic work, background jobs after the window closed, the
 // grading keys, reset and booklet removal.
+#include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 
 #include "Platform/Preferences/Preferences.h"
@@ -68,7 +69,7 @@ protected:
     {
         for (int i = 0; i < 2000 && !done(); ++i) {
             QCoreApplication::processEvents();
-            QThreadPool::globalInstance()->waitForDone(1);
+            WorkPool::shared().waitForDone(1);
         }
     }
 
@@ -400,6 +401,9 @@ TEST_F(Window, ClosingTheWindowDuringARunStopsItAndDropsItsResult)
     controller->setLocalWorkService(service);
     ASSERT_TRUE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
     service->waitUntilStarted();
+    // The run works on the app's pool: Qt's own, which painting waits on, stays free.
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    EXPECT_EQ(WorkPool::shared().activeThreadCount(), 1);
     ASSERT_EQ(tasks.entries().size(), 1);
     EXPECT_EQ(tasks.entries()[0].activity.kind, BackgroundTaskActivity::Kind::names);
     EXPECT_TRUE(tasks.entries()[0].canStop);
@@ -409,7 +413,7 @@ TEST_F(Window, ClosingTheWindowDuringARunStopsItAndDropsItsResult)
     EXPECT_FALSE(controller->recognition().isRunning());
     controller.reset(); // the window is gone while the run still works
     service->release();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::shared().waitForDone();
     settle();
     EXPECT_EQ(document.project().examTitle, std::nullopt);
     EXPECT_EQ(document.undoStack().count(), 0);
@@ -428,7 +432,7 @@ TEST_F(Window, ARunsResultIsAppliedOnceAndDroppedForAChangedProject)
             controller->write(renamed, "naam");
         }
         service->release();
-        QThreadPool::globalInstance()->waitForDone();
+        WorkPool::shared().waitForDone();
         settle();
         EXPECT_FALSE(controller->recognition().isRunning());
         EXPECT_EQ(document.project().examTitle == QString("herkend"), !changeMeanwhile) << changeMeanwhile;
@@ -755,7 +759,7 @@ TEST_F(Window, TheCommentCommandAsksBeforeRepeatingTheModelsOwnComments)
         }
         service->release();
         controller->feedback().stop();
-        QThreadPool::globalInstance()->waitForDone();
+        WorkPool::shared().waitForDone();
         settle();
     }
     // Nobody due: nothing happens.
@@ -781,7 +785,7 @@ TEST_F(Window, AutomaticCommentsWaitForTheLocalModelAndRecordNoAttemptWithoutIt)
     EXPECT_TRUE(state().automaticFeedbackAttempts.contains(anna));
     service->release();
     controller->feedback().stop();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::shared().waitForDone();
     settle();
 }
 
@@ -840,7 +844,7 @@ TEST_F(Window, ARunTheTeacherStartsAsksWhenInputFilesAreMissing)
     alerts.answer = true;
     EXPECT_TRUE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
     service->release();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::shared().waitForDone();
     settle();
 }
 

@@ -1,3 +1,4 @@
+#include "Platform/Tasks/WorkPool.h"
 #include "Platform/Pdf/PdfInfo.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/Workflow/PDFImportTarget.h"
@@ -77,7 +78,7 @@ TEST(PDFDrops, OneOutcomePerDropInItemOrderWithTheFirstError)
     const auto collect = [&](PDFDropOutcome o) { outcomes.append(std::move(o)); };
     const auto url = [](const QString& path) { return DroppedItem{QUrl::fromLocalFile(path), {}, {}}; };
     const auto settle = [&] {
-        QThreadPool::globalInstance()->waitForDone();
+        WorkPool::shared().waitForDone();
         QCoreApplication::sendPostedEvents();
     };
 
@@ -119,7 +120,7 @@ TEST(ImportActions, DropsOfAFifoAndOfANonPDFShowTheirTexts)
         WorkflowFixture f(Project{});
         PDFImportTarget::importItems({DroppedItem{QUrl::fromLocalFile(path), {}, {}}}, true, true, &f.tasks,
                                      [&](PDFDropOutcome o) { f.actions->importDroppedPDFs(std::move(o), InputKind::scan); });
-        QThreadPool::globalInstance()->waitForDone();
+        WorkPool::shared().waitForDone();
         QCoreApplication::sendPostedEvents();
         f.settle();
         EXPECT_EQ(f.state.failure, expected);

@@ -1,6 +1,7 @@
 // Screenshots of the assign step's sidebar foot in a project window of the 4B class with one set
 // still unassigned: the recognition row ("Namen herkennen" with its chevron), ready and waiting
 // for a running recognition, in light and dark appearance. Runs only on the xcb platform.
+#include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/App/ProjectWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
@@ -58,7 +59,7 @@ TEST(XvfbScreenshot, RecognitionRowOfTheAssignStep)
         EXPECT_TRUE(foot->grab().save(screenshotFolder() + "/recognition-row-running" + suffix));
         service->release();
         content.controller().recognition().stop();
-        QThreadPool::globalInstance()->waitForDone();
+        WorkPool::shared().waitForDone();
         settle();
         window.prepareToClose();
     }

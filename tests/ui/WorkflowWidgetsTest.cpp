@@ -1,4 +1,5 @@
 // The options sheet's fields and buttons, and drops onto a PDF drop target.
+#include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/Settings/DisabledReason.h"
 #include "Zervikon/Workflow/OverprintOptionsSheet.h"
 #include "Zervikon/Workflow/PDFDropTarget.h"
@@ -61,7 +62,7 @@ TEST(PDFDropTarget, DropsReadOffTheUIThreadAndDisabledTargetsRefuse)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &drop);
     EXPECT_FALSE(target.isTargeted());
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::shared().waitForDone();
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(outcomes.size(), 1);
     try {
