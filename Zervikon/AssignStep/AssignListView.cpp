@@ -140,20 +140,10 @@ AssignListView::AssignListView(AssignStepActions& actions, QWidget* parent)
     setObjectName(QStringLiteral("assign-list"));
     setModel(model_);
     setItemDelegate(new AssignRowDelegate(*model_, this));
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFrameShape(QFrame::NoFrame);
-    setDragEnabled(false); // drags start in mouseMoveEvent with the private type
+    SidebarRowPainting::prepareList(*this); // drags start in mouseMoveEvent with the private type
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
-    setMouseTracking(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    setPalette(pal);
-    viewport()->setAutoFillBackground(false);
     openMenu = [this](const QList<ActionMenuItem>& items, const QPoint& globalPos) {
         NativeActionMenu::runAt(items, globalPos, this, zv::accent(step_));
     };

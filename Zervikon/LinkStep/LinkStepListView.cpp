@@ -198,18 +198,7 @@ LinkStepListView::LinkStepListView(AssignmentDragSession& session, QWidget* pare
     setObjectName(QStringLiteral("link-list"));
     setModel(model_);
     setItemDelegate(new LinkRowDelegate(*model_, this));
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFrameShape(QFrame::NoFrame);
-    setDragEnabled(false); // drags start in mouseMoveEvent through the session
-    setMouseTracking(true);
-    setUniformItemSizes(false);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    setPalette(pal);
-    viewport()->setAutoFillBackground(false);
+    SidebarRowPainting::prepareList(*this); // drags start in mouseMoveEvent through the session
 }
 
 LinkStepListView::~LinkStepListView() = default;

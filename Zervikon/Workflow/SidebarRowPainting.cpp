@@ -2,6 +2,7 @@
 
 #include "Zervikon/Model/WorkStep.h"
 
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -52,6 +53,21 @@ void paintBackground(QPainter& painter, const QRectF& row, const QColor& accent,
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(path, fill);
     painter.restore();
+}
+
+void prepareList(QListView& list)
+{
+    list.setSelectionMode(QAbstractItemView::NoSelection);
+    list.setFrameShape(QFrame::NoFrame);
+    list.setDragEnabled(false);
+    list.setMouseTracking(true);
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette pal = list.palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    list.setPalette(pal);
+    list.viewport()->setAutoFillBackground(false);
 }
 
 } // namespace zv::SidebarRowPainting

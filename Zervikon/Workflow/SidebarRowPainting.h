@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QRectF>
 
+class QListView;
 class QPainter;
 
 namespace zv::SidebarRowPainting {
@@ -24,5 +25,10 @@ QRectF dotRect(const QRectF& rect, qreal trailing);
 // The row's background, inset 8 points left and right: the accent when selected, the accent at
 // 22 % when in a batch, else nothing.
 void paintBackground(QPainter& painter, const QRectF& row, const QColor& accent, bool selected, bool inBatch);
+
+// A sidebar list whose delegate draws these rows: no selection or frame of its own, scrolled by
+// pixel, never sideways, transparent on the sidebar's background. Drags start in the view's own
+// mouse handling.
+void prepareList(QListView& list);
 
 } // namespace zv::SidebarRowPainting

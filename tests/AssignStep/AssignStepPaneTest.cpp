@@ -31,26 +31,10 @@ const Student* named(const Project& project, const QString& name)
     return nullptr;
 }
 
-// Drags the item of row `from` onto the middle of row `to` with synthetic events; true when the
-// list accepted the move.
+// Drags row `from` onto row `to`; true when the list showed a drop preview and took the drop.
 bool dragRow(AssignListView* list, int from, int to, WindowState& state)
 {
-    const auto item = list->dragItem(from);
-    if (!item)
-        return false;
-    std::unique_ptr<QMimeData> data(list->mimeDataFor(*item));
-    list->scrollTo(list->listModel()->index(to));
-    const QPoint target = list->visualRect(list->listModel()->index(to)).center();
-    QDragEnterEvent enter(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QApplication::sendEvent(list->viewport(), &enter);
-    QDragMoveEvent move(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QApplication::sendEvent(list->viewport(), &move);
-    if (!move.isAccepted() || !state.assignmentSetDropPreview)
-        return false;
-    QDropEvent drop(QPointF(target), Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QApplication::sendEvent(list->viewport(), &drop);
-    QCoreApplication::processEvents(); // the drop is applied after the drag has ended
-    return drop.isAccepted();
+    return test::dragAssignRow(list, from, to, [&] { return state.assignmentSetDropPreview.has_value(); });
 }
 
 } // namespace AssignStepPaneTest

@@ -7,7 +7,13 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/WindowServices.h"
 
+#include "Zervikon/AssignStep/AssignListView.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QObject>
+#include <functional>
 #include <memory>
 
 namespace zv::test {
@@ -49,5 +55,28 @@ struct AssignStepHarness : WindowServices {
     QObject window;
     std::unique_ptr<AssignStepPane> pane;
 };
+
+// Drags the item of row `from` onto the middle of row `to` with the list's own drag events; true
+// when the list took the move and the drop. `beforeDrop` checks the list's state while the drag
+// hovers; false stops before the drop.
+inline bool dragAssignRow(AssignListView* list, int from, int to, const std::function<bool()>& beforeDrop = {})
+{
+    const auto item = list->dragItem(from);
+    if (!item)
+        return false;
+    std::unique_ptr<QMimeData> data(list->mimeDataFor(*item));
+    list->scrollTo(list->listModel()->index(to));
+    const QPoint target = list->visualRect(list->listModel()->index(to)).center();
+    QDragEnterEvent enter(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &enter);
+    QDragMoveEvent move(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &move);
+    if (!move.isAccepted() || (beforeDrop && !beforeDrop()))
+        return false;
+    QDropEvent drop(QPointF(target), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(list->viewport(), &drop);
+    QCoreApplication::processEvents(); // the drop is applied after the drag has ended
+    return drop.isAccepted();
+}
 
 } // namespace zv::test

@@ -29,6 +29,7 @@
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/AssignStepHarness.h"
 #include "tests/support/SpreadsheetProgram.h"
 
 #include <QAbstractButton>
@@ -527,22 +528,9 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     std::printf("[road] after the import the assign list shows %lld sets\n", qlonglong(shownSets.size()));
     // Drags the row of `from` onto the middle of row `to` with the list's own drag events.
     const auto dragRow = [&](int from, int to) {
-        const auto item = list->dragItem(from);
-        if (!item)
-            return false;
-        std::unique_ptr<QMimeData> data(list->mimeDataFor(*item));
-        list->scrollTo(list->listModel()->index(to));
-        const QPoint target = list->visualRect(list->listModel()->index(to)).center();
-        QDragEnterEvent enter(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(list->viewport(), &enter);
-        QDragMoveEvent move(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(list->viewport(), &move);
-        if (!move.isAccepted())
-            return false;
-        QDropEvent drop(QPointF(target), Qt::MoveAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(list->viewport(), &drop);
+        const bool taken = test::dragAssignRow(list, from, to);
         turn(20);
-        return drop.isAccepted();
+        return taken;
     };
     const auto rowOf = [&](const QString& key) { return list->listModel()->indexOfKey(key); };
     const auto setHolding = [&](const PageRef& page) -> std::optional<AssignmentScanSet> {
