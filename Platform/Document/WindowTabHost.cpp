@@ -87,6 +87,14 @@ QEvent::Type WindowTabHost::hostChangedEvent()
 }
 
 namespace {
+// A tab shows the page's title with its modified placeholder resolved, as a window title does.
+QString tabTitle(const QWidget* page)
+{
+    QString title = page->windowTitle();
+    title.replace(QStringLiteral("[*]"), page->isWindowModified() ? QStringLiteral("*") : QString());
+    return title;
+}
+
 void tellPage(QWidget* page)
 {
     QEvent event(WindowTabHost::hostChangedEvent());
@@ -99,7 +107,7 @@ void WindowTabHost::addTab(QWidget* page, bool select)
     if (!page || tabs_->indexOf(page) >= 0)
         return;
     const int at = tabs_->count() == 0 ? 0 : tabs_->currentIndex() + 1;
-    tabs_->insertTab(at, page, page->windowTitle());
+    tabs_->insertTab(at, page, tabTitle(page));
     page->installEventFilter(this);
     if (tabs_->count() > 1)
         tabs_->tabBar()->setVisible(true);
@@ -217,11 +225,8 @@ bool WindowTabHost::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ModifiedChange) {
         if (auto* page = qobject_cast<QWidget*>(watched)) {
             const int index = tabs_->indexOf(page);
-            if (index >= 0) {
-                QString title = page->windowTitle();
-                title.replace(QStringLiteral("[*]"), page->isWindowModified() ? QStringLiteral("*") : QString());
-                tabs_->setTabText(index, title);
-            }
+            if (index >= 0)
+                tabs_->setTabText(index, tabTitle(page));
             if (page == currentPage())
                 syncTitle();
         }

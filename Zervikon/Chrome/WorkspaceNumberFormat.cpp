@@ -1,5 +1,7 @@
 #include "Zervikon/Chrome/WorkspaceNumberFormat.h"
 
+#include "Zervikon/Model/DisplayNumbers.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -23,18 +25,7 @@ QString WorkspaceNumberFormat::string(double value) const
 {
     if (!std::isfinite(value))
         return {};
-    QString text = locale_.toString(value, 'f', maximumDigits_);
-    const QChar sep = decimalSeparator();
-    const qsizetype dot = text.indexOf(sep);
-    if (dot < 0)
-        return text;
-    // Drop trailing zeros down to the minimum number of fraction digits.
-    qsizetype end = text.size();
-    while (end - dot - 1 > minimumDigits_ && text.at(end - 1) == QChar('0'))
-        --end;
-    if (end - dot - 1 == 0)
-        end = dot;
-    return text.left(end);
+    return DisplayNumbers::decimal(value, minimumDigits_, maximumDigits_, locale_);
 }
 
 std::optional<double> WorkspaceNumberFormat::number(const QString& input) const

@@ -3,6 +3,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
+#include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/Settings/ZervikonPreferences.h"
@@ -202,7 +203,7 @@ QHash<PageRef, PageCorrections> pageCorrections(const Project& project, const QS
             const QList<ExamPaperAnnotation> header =
                 forOverprint ? ExamPaperAnnotations::overprintLabels(student, project, pages)
                              : ExamPaperAnnotations::labels(student, project, pages, includeProvisionalGrade,
-                                                            QLocale(QStringLiteral("nl_NL")));
+                                                            DisplayNumbers::locale());
             for (const ExamPaperAnnotation& a : header)
                 result[a.page].paperAnnotations.append(a);
         }

@@ -2,12 +2,12 @@
 
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Linking/ProjectLinking.h"
+#include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/QuestionLayout/StudentQuestionLocations.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/Results/ResultsSummary.h"
 
-#include <QLocale>
 #include <algorithm>
 
 namespace zv {
@@ -23,7 +23,7 @@ QString infoPair(qint64 a, qint64 b) { return QString::number(a) + QLatin1Char('
 
 QString infoFormatted(std::optional<double> value, int digits)
 {
-    return value ? QLocale().toString(*value, 'f', digits) : infoEmDash;
+    return value ? DisplayNumbers::fixed(*value, digits) : infoEmDash;
 }
 
 struct InfoGradeSettings {
@@ -40,7 +40,7 @@ struct InfoGradeSettings {
     {
         return method == ProvisionalGradeMethod::standard ? QStringLiteral("Standaard") : QStringLiteral("Cito");
     }
-    QString normText() const { return QLocale().toString(norm, 'f', 2); }
+    QString normText() const { return DisplayNumbers::fixed(norm, 2); }
 };
 
 std::optional<InfoPanelSnapshot::StudentComment> infoComment(const Student* student)

@@ -1,5 +1,6 @@
 #include "Zervikon/Results/ResultsPresentation.h"
 
+#include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Results/ResultsClassSummary.h"
 #include "Zervikon/Results/ResultsInput.h"
@@ -15,7 +16,7 @@ QString number(std::optional<double> value, int digits, const QLocale& locale)
 {
     if (!value || !std::isfinite(*value))
         return absent;
-    return locale.toString(*value, 'f', digits);
+    return DisplayNumbers::fixed(*value, digits, locale);
 }
 } // namespace ResultsFormat
 
@@ -37,11 +38,7 @@ QString percentage(std::optional<double> fraction, const QLocale& locale)
 {
     if (!fraction || !std::isfinite(*fraction))
         return absent;
-    QString text = locale.toString(*fraction * 100.0, 'f', 1);
-    const QString zero = locale.decimalPoint() + locale.zeroDigit();
-    if (text.endsWith(zero))
-        text.chop(zero.size());
-    return text + locale.percent();
+    return DisplayNumbers::decimal(*fraction * 100.0, 0, 1, locale) + locale.percent();
 }
 
 QList<ResultsMetric> overviewOf(const ResultsReport& report, const QList<std::optional<double>>& grades,
@@ -141,6 +138,7 @@ ResultsTable studentTable(const ResultsReport& report, const QList<std::optional
 ResultsPresentation ResultsPresentation::derive(const Project& project, const std::optional<QString>& storedSummaryTemplate,
                                                 bool recognizing, const QLocale& locale)
 {
+    const QLocale& shown = DisplayNumbers::locale();
     ResultsPresentation page;
     if (project.questions.isEmpty())
         return page;
@@ -167,15 +165,15 @@ ResultsPresentation ResultsPresentation::derive(const Project& project, const st
                                  [](const ResultsQuestionResult& q) { return q.rttiCategory.has_value(); });
     page.showsCategories = page.showsRTTI && !report.categories.isEmpty();
     page.minimumColumnWidth = page.showsRTTI ? 560 : 490;
-    page.overview = overviewOf(report, page.grades, workflow.size(), finalized, locale);
-    page.questions = questionTable(report, page.showsRTTI, locale);
-    page.students = studentTable(report, page.grades, workflow, page.showsRTTI, locale);
+    page.overview = overviewOf(report, page.grades, workflow.size(), finalized, shown);
+    page.questions = questionTable(report, page.showsRTTI, shown);
+    page.students = studentTable(report, page.grades, workflow, page.showsRTTI, shown);
     for (const ResultsCategoryResult& c : report.categories) {
         std::optional<double> fraction;
         if (c.averagePercentage)
             fraction = std::clamp(*c.averagePercentage, 0.0, 1.0);
-        page.categories.append({c.name, fraction, percentage(c.averagePercentage, locale),
-                                locale.toString(c.reviewedCount) + QStringLiteral(" beoordeeld")});
+        page.categories.append({c.name, fraction, percentage(c.averagePercentage, shown),
+                                shown.toString(c.reviewedCount) + QStringLiteral(" beoordeeld")});
     }
 
     ResultsNormPanel& panel = page.norm;
@@ -187,7 +185,7 @@ ResultsPresentation ResultsPresentation::derive(const Project& project, const st
                                : QStringLiteral("Kies welke norm het voorlopige cijfer bepaalt.");
     panel.calculatedNorm = report.calculatedNorm;
     if (report.calculatedNorm) {
-        panel.calculatedText = QStringLiteral("Berekende N-term (P90) ") + locale.toString(*report.calculatedNorm, 'f', 2);
+        panel.calculatedText = QStringLiteral("Berekende N-term (P90) ") + DisplayNumbers::fixed(*report.calculatedNorm, 2);
         panel.canUseCalculated = std::abs(*report.calculatedNorm - norm) >= 0.00001;
         if (!panel.canUseCalculated)
             panel.useCalculatedReason = QStringLiteral("Deze norm is al ingesteld.");

@@ -85,7 +85,8 @@ struct ResultsPresentation {
     std::optional<QString> exportReason;
     friend bool operator==(const ResultsPresentation&, const ResultsPresentation&) = default;
 
-    // `storedSummaryTemplate`: the template under "ClassSummaryTemplate", when stored.
+    // `storedSummaryTemplate`: the template under "ClassSummaryTemplate", when stored. The page's
+    // numbers are Dutch (`DisplayNumbers`); `locale`, the teacher's, picks the class summary's language.
     static ResultsPresentation derive(const Project& project, const std::optional<QString>& storedSummaryTemplate,
                                       bool recognizing, const QLocale& locale = QLocale());
 };

@@ -1,5 +1,6 @@
 #include "Zervikon/Results/TokenTemplates.h"
 
+#include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Results/ResultsInput.h"
 
@@ -19,21 +20,13 @@ const QRegularExpression& markerPattern()
 
 bool isEnglish(const QLocale& locale) { return locale.language() == QLocale::English; }
 
-QString fixed(double value, int digits, const QLocale& locale) { return locale.toString(value, 'f', digits); }
+QString fixed(double value, int digits, const QLocale& locale) { return DisplayNumbers::fixed(value, digits, locale); }
 
 // Up to `digits` fraction digits, trailing zeros dropped.
-QString upTo(double value, int digits, const QLocale& locale)
-{
-    QString text = locale.toString(value, 'f', digits);
-    const QString point = locale.decimalPoint();
-    if (!text.contains(point))
-        return text;
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(point))
-        text.chop(point.size());
-    return text;
-}
+QString upTo(double value, int digits, const QLocale& locale) { return DisplayNumbers::decimal(value, 0, digits, locale); }
+
+// An English summary writes English numbers; every other one is Dutch, like the interface.
+QLocale summaryNumbers(const QLocale& language) { return isEnglish(language) ? language : DisplayNumbers::locale(); }
 
 QString range(const QString& low, const QString& high) { return low + missingValue + high; }
 
@@ -156,8 +149,9 @@ TokenValues summaryValues(const Project* project, const QLocale& locale)
 
 TokenValues summaryValues(const QString& className, const ResultsReport& report,
                           const QList<std::optional<double>>& grades, double norm, ProvisionalGradeMethod method,
-                          const QLocale& locale)
+                          const QLocale& language)
 {
+    const QLocale locale = summaryNumbers(language);
     QList<qint64> points;
     for (const ResultsStudentResult& s : report.students)
         if (s.earnedPoints)

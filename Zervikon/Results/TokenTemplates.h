@@ -54,9 +54,10 @@ QList<TemplateToken> summaryTokens(const TokenValues& values);
 // A failed calculation leaves only "class".
 TokenValues summaryValues(const Project* project, const QLocale& locale = QLocale());
 // The thirteen summary values of a report; `grades` pairs with the report's students by index.
+// An English `language` writes English numbers, any other the interface's Dutch ones.
 TokenValues summaryValues(const QString& className, const ResultsReport& report,
                           const QList<std::optional<double>>& grades, double norm, ProvisionalGradeMethod method,
-                          const QLocale& locale);
+                          const QLocale& language);
 
 // The class name the summary uses: the project's, or "Klas" when it has none.
 QString className(const Project& project);

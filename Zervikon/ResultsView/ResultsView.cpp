@@ -3,6 +3,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/Results/TokenTemplates.h"
 #include "Zervikon/ResultsView/ResultsWidgets.h"
@@ -162,17 +163,11 @@ ResultsPanelFrame* emptyState(const QString& title, const QString& symbol, const
     return panel;
 }
 
-// The N-term field: one or two fraction digits in the page's locale.
+// The N-term field: one or two fraction digits, Dutch like every shown number.
 class NormField : public QDoubleSpinBox {
 public:
-    explicit NormField(QWidget* parent) : QDoubleSpinBox(parent) {}
-    QString textFromValue(double value) const override
-    {
-        QString text = locale().toString(value, 'f', 2);
-        if (text.endsWith(locale().zeroDigit()))
-            text.chop(1);
-        return text;
-    }
+    explicit NormField(QWidget* parent) : QDoubleSpinBox(parent) { setLocale(DisplayNumbers::locale()); }
+    QString textFromValue(double value) const override { return DisplayNumbers::decimal(value, 1, 2, locale()); }
 };
 
 // Two children side by side when both fit at their minimum width, else one above the other.
@@ -472,7 +467,6 @@ QWidget* ResultsView::Parts::buildNormPanel(QWidget* parent)
     row->addWidget(plainLabel(QStringLiteral("N-term"), 13, QFont::Medium, panel));
     normField = new NormField(panel);
     normField->setObjectName(QStringLiteral("results-nterm"));
-    normField->setLocale(context.locale);
     normField->setRange(0.0, 2.0);
     normField->setDecimals(2);
     normField->setSingleStep(0.1);

@@ -28,6 +28,7 @@ struct ResultsViewContext {
     std::function<void()> exportExcel;
     // Puts plain text on the clipboard; false when it was refused. The system clipboard when unset.
     std::function<bool(const QString&)> copyText;
+    // The teacher's locale picks the class summary's language; shown numbers are always Dutch.
     QLocale locale = QLocale();
 };
 

@@ -4,6 +4,7 @@
 // its empty state.
 #include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Cloud/CloudBatchRunner.h"
+#include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 
 #include <QLocale>
@@ -27,7 +28,7 @@ struct Glyph {
 Glyph glyph(bool hasEntries, std::optional<double> fraction, std::optional<BackgroundTaskOutcome> lastOutcome);
 // "running" while tasks run, "idle" otherwise: a change between the two plays the transition.
 QString identity(bool hasEntries);
-QString accessibilityStatus(bool hasEntries, std::optional<double> fraction, const QLocale& locale = QLocale());
+QString accessibilityStatus(bool hasEntries, std::optional<double> fraction, const QLocale& locale = DisplayNumbers::locale());
 inline QString label() { return QStringLiteral("Achtergrondtaken"); }
 
 // The transition between idle and running. The entering glyph turns from 360 degrees, grows from
@@ -102,9 +103,9 @@ struct Row {
     QString stopHelp;
     std::optional<QString> stopDisabledReason;
 };
-Row row(const BackgroundTasks::Entry& entry, const QLocale& locale = QLocale());
+Row row(const BackgroundTasks::Entry& entry, const QLocale& locale = DisplayNumbers::locale());
 // A whole percentage in the locale's percent format.
-QString wholePercent(double fraction, const QLocale& locale = QLocale());
+QString wholePercent(double fraction, const QLocale& locale = DisplayNumbers::locale());
 
 } // namespace BackgroundTasksPanelModel
 

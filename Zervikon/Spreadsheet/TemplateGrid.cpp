@@ -2,6 +2,7 @@
 
 #include "Zervikon/Spreadsheet/CellText.h"
 #include "Zervikon/Spreadsheet/HeaderVocabulary.h"
+#include "Zervikon/Spreadsheet/QuestionInference.h"
 #include "Zervikon/Spreadsheet/RosterInference.h"
 
 #include <QStringDecoder>
@@ -205,6 +206,10 @@ Grid templateGrid(const QString& path, const QString& xml, const PartReader& rea
         const QString number = trimmedText(g.value(letters + u'4'));
         const auto maximum = decimalInteger(g.value(letters + u'2'));
         if (number.isEmpty() || !maximum || *maximum < 0)
+            continue;
+        // A teacher's sheet ends its questions with summary columns ("Totaal", "Cijfer") whose row 2
+        // holds the sum or the N-term; those headers are no question labels.
+        if (!generated && !passesLabelTest(number))
             continue;
         if (numbers.contains(number))
             throw WorkbookError::invalid(QStringLiteral("De vraagnummers in Excel zijn niet uniek."));

@@ -1,5 +1,6 @@
 #include "Zervikon/Workflow/OverprintOptionsSheet.h"
 
+#include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Settings/DisabledReason.h"
 
 #include <QEvent>
@@ -32,15 +33,7 @@ QLabel* label(const QString& text, QWidget* parent, double scale = 1.0, int weig
 
 QString OverprintOptionsSheet::formatted(double value, const QLocale& locale)
 {
-    QString text = locale.toString(value, 'f', 2);
-    const QString decimal = locale.decimalPoint();
-    if (text.contains(decimal)) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(decimal))
-            text.chop(decimal.size());
-    }
-    return text;
+    return DisplayNumbers::decimal(value, 0, 2, locale);
 }
 
 OverprintOptionsSheet::OverprintOptionsSheet(OverprintCalibration& calibration, const OverprintSummary& summary,
@@ -112,6 +105,7 @@ OverprintOptionsSheet::OverprintOptionsSheet(OverprintCalibration& calibration, 
     buttons->addWidget(testSheet_);
     buttons->addWidget(batch_);
     layout->addLayout(buttons);
+    setLocale(DisplayNumbers::locale()); // the offsets read and show with a decimal comma
     showValues();
     refreshButtons();
     tintSecondaryTexts();

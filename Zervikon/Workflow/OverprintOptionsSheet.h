@@ -23,7 +23,7 @@ public:
     QPushButton* testSheetButton() const { return testSheet_; }
     QPushButton* batchButton() const { return batch_; }
 
-    // The value as the field shows it: the user's locale, 0 to 2 fraction digits.
+    // The value as the field shows it: 0 to 2 fraction digits in the sheet's locale (Dutch).
     static QString formatted(double value, const QLocale& locale);
 
     void reject() override;

@@ -3,6 +3,7 @@
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/ProjectWindow/InfoPanelSnapshot.h"
 #include "Zervikon/Results/ResultsSummary.h"
+#include "tests/support/DefaultLocale.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 
@@ -32,7 +33,7 @@ const InfoPanelSnapshot::Section* infoSectionOf(const InfoPanelSnapshot& s, cons
     return nullptr;
 }
 
-QString infoOneDigit(double v) { return QLocale().toString(v, 'f', 1); }
+QString infoOneDigit(double v) { return QLocale(QLocale::Dutch).toString(v, 'f', 1); }
 
 } // namespace InfoPanelSnapshotTest
 
@@ -40,6 +41,8 @@ using namespace InfoPanelSnapshotTest;
 
 TEST(InfoPanelSnapshot, GradeStepScoreDetailAndFinalGrades)
 {
+    // Numbers are Dutch on an English system too.
+    const DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     Project p = classProject({"Sem Bakker"}, {"1", "2", "3", "4", "5"});
     for (Question& q : p.questions)
         q.maxPoints = 4;
@@ -71,7 +74,7 @@ TEST(InfoPanelSnapshot, GradeStepScoreDetailAndFinalGrades)
     EXPECT_EQ(infoRowValue(s, "score", "Voorlopige score"),
               infoOneDigit(*ResultsSummary::provisionalGrade(6, 12, 0.5, ProvisionalGradeMethod::cito)));
     EXPECT_EQ(infoRowValue(s, "score", "Normering"), "Cito");
-    EXPECT_EQ(infoRowValue(s, "score", "N-term"), QLocale().toString(0.5, 'f', 2));
+    EXPECT_EQ(infoRowValue(s, "score", "N-term"), "0,50");
     EXPECT_EQ(s.sections[0].detail, "Op basis van 3 van 5 opgaven.");
     EXPECT_EQ(infoRowValue(s, "pointsByQuestion", p.questions[2].displayLabel()), "N/4");
     EXPECT_EQ(infoRowValue(s, "pointsByQuestion", p.questions[3].displayLabel()), "\u2013/4");

@@ -1,5 +1,6 @@
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Results/ResultsPresentation.h"
+#include "tests/support/DefaultLocale.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,38 @@ TEST(ResultsPresentation, OverviewAndGradeColours)
     EXPECT_EQ(finalPage.overview[3].value, page.overview[3].value);
     EXPECT_EQ(finalPage.norm.title, "Normering");
     EXPECT_EQ(finalPage.norm.statusTitle, "Cijfers voorlopig maken");
+}
+
+TEST(ResultsPresentation, ShownNumbersAreDutchWhateverTheTeachersLocale)
+{
+    // At N = 1 the Cito grades are 1 + 9 · points / 10; the category average is 23 of 40 points.
+    Project p = fourStudents({3, 6, 5, 9}, QString("R"));
+    p.provisionalNorm = 1.0;
+    const struct {
+        QLocale teacher;
+        const char* summaryStart;
+    } cases[] = {
+        {QLocale::c(), "Klas: gemiddeld 5,75 punten"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Klas: average 5.75 points"},
+        {QLocale(QLocale::Dutch, QLocale::Netherlands), "Klas: gemiddeld 5,75 punten"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.teacher.name().toStdString());
+        const test::DefaultLocale system(c.teacher);
+        const ResultsPresentation page = ResultsPresentation::derive(p, std::nullopt, false);
+        const QLocale dutchNumbers(QLocale::Dutch);
+        EXPECT_EQ(column(page.students, 6), (QStringList{"3,7", "6,4", "5,5", "9,1"}));
+        EXPECT_EQ(page.overview[1].value, "5,8");
+        EXPECT_EQ(page.questions.rows[0][3].text, "5,8/10");
+        EXPECT_EQ(page.questions.rows[0][4].text, dutchNumbers.toString(*page.report.questions[0].pValue, 'f', 2));
+        ASSERT_EQ(page.categories.size(), 1);
+        EXPECT_EQ(page.categories[0].percentage, "57,5%");
+        ASSERT_TRUE(page.norm.calculatedNorm);
+        EXPECT_EQ(page.norm.calculatedText, "Berekende N-term (P90) " + dutchNumbers.toString(*page.norm.calculatedNorm, 'f', 2));
+        // The class summary's language, and with it its numbers, follow the teacher's locale.
+        ASSERT_TRUE(page.summary);
+        EXPECT_TRUE(page.summary->startsWith(QString::fromUtf8(c.summaryStart))) << page.summary->toStdString();
+    }
 }
 
 TEST(ResultsPresentation, NobodyComplete)

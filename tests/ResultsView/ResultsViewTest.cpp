@@ -5,12 +5,14 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Settings/DisabledReason.h"
 #include "tests/support/ClassResults.h"
+#include "tests/support/DefaultLocale.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -29,7 +31,7 @@ MarkingDocument documentOf(const Project& project)
 }
 
 struct Page {
-    explicit Page(const Project& project) : document(documentOf(project))
+    explicit Page(const Project& project, const QLocale& teacher = dutch) : document(documentOf(project))
     {
         view = std::make_unique<ResultsView>(ResultsViewContext{
             .document = document,
@@ -44,7 +46,7 @@ struct Page {
                 copied << text;
                 return true;
             },
-            .locale = dutch});
+            .locale = teacher});
         view->resize(1280, 1000);
         view->show();
     }
@@ -151,6 +153,28 @@ TEST(ResultsView, ClassTablesMatchTheCalculation)
         EXPECT_EQ(students.rows[i].last().text, dutch.toString(sheet[i], 'f', 1)) << i;
     EXPECT_EQ(page.find<ResultsMetricCard>("results-metric-1")->metric().value, "24/24");
     EXPECT_TRUE(page.find<QWidget>("results-categories")->isVisible());
+}
+
+TEST(ResultsView, NumbersAreDutchOnASystemInEnglish)
+{
+    const DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+    Project p = klas4b();
+    p.provisionalNorm = 1.0;
+    Page page(p, QLocale());
+    auto* field = page.find<QDoubleSpinBox>("results-nterm");
+    EXPECT_EQ(field->text(), "1,0");
+    auto* editor = field->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "1,25");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(page.document.project().provisionalNorm, 1.25);
+    EXPECT_EQ(field->text(), "1,25");
+    EXPECT_EQ(page.table("results-student-table").rows[0].last().text, dutch.toString(*page.view->presentation().grades[0], 'f', 1));
+    EXPECT_TRUE(page.find<ResultsMetricCard>("results-metric-2")->metric().value.contains(u','));
+    // The class summary follows the teacher's English, numbers included.
+    EXPECT_TRUE(page.find<QLabel>("results-summary-text")->text().startsWith("4B: average 15.63 points"))
+        << qPrintable(page.find<QLabel>("results-summary-text")->text());
 }
 
 TEST(ResultsView, DerivesOncePerChange)

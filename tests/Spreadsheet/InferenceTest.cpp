@@ -253,7 +253,12 @@ TEST(Inference, ClassWorkbookAndCsvMatchTheTruth)
         ASSERT_TRUE(w.suggestion);
         const ImportMapping& m = w.suggestion->mapping;
         EXPECT_EQ(w.suggestion->confidence, ImportConfidence::high);
-        EXPECT_EQ(m.namesRange, QStringLiteral("A%1:A%2").arg(book["first_pupil_row"].toInt()).arg(book["last_pupil_row"].toInt()));
+        const bool xlsx = QString::fromUtf8(name).endsWith(u"xlsx");
+        // The workbook is in the fixed template layout, whose names span columns A to C.
+        EXPECT_EQ(m.namesRange, QStringLiteral("A%1:%2%3")
+                                    .arg(book["first_pupil_row"].toInt())
+                                    .arg(xlsx ? QStringLiteral("C") : QStringLiteral("A"))
+                                    .arg(book["last_pupil_row"].toInt()));
         EXPECT_EQ(m.questionsRange, QStringLiteral("D4:K4"));
         EXPECT_EQ(m.maximumsRange, QStringLiteral("D2:K2"));
         EXPECT_EQ(m.categoriesRange, QStringLiteral("D3:K3"));
@@ -280,7 +285,9 @@ TEST(Inference, ClassWorkbookAndCsvMatchTheTruth)
                     EXPECT_EQ(r.students[i].scores.value(it.key(), -1), it.value().toInt()) << qPrintable(p["name"].toString());
             }
         }
-        EXPECT_EQ(r.templateData.has_value(), QString::fromUtf8(name).endsWith(u"xlsx"));
+        EXPECT_EQ(r.templateData.has_value(), xlsx);
+        // The N-term of the workbook's norm cell; a CSV file brings none.
+        EXPECT_EQ(r.norm, xlsx ? std::optional<double>(book["norm"].toDouble()) : std::nullopt);
     }
 }
 

@@ -103,7 +103,11 @@ TEST(SpreadsheetRangeDialog, PicksTheClassWorkbookByMouseAndShiftArrowsAndImport
         QTest::keyClick(d.grid(), Qt::Key_Escape); // ends picking, does not cancel
         EXPECT_EQ(d.cancels, 0);
     }
-    EXPECT_EQ(d.dialog.draft().mapping(), workbook.suggestion->mapping);
+    // The template proposal names the pupils over A to C; the picked names column is A alone.
+    ImportMapping picked = workbook.suggestion->mapping;
+    EXPECT_EQ(picked.namesRange, "A5:C28");
+    picked.namesRange = QStringLiteral("A5:A28");
+    EXPECT_EQ(d.dialog.draft().mapping(), picked);
     EXPECT_TRUE(d.dialog.importButton()->isEnabled());
 
     QTest::mouseClick(d.dialog.importButton(), Qt::LeftButton);
@@ -182,7 +186,7 @@ TEST(SpreadsheetRangeDialog, EmptySheetAndOtherWorksheets)
     EXPECT_EQ(disabledReason(d.dialog.importButton()), "Vul een celbereik in voor leerlingen of opgaven.");
     Q_EMIT d.dialog.sheetPicker()->activated(0);
     ASSERT_NE(d.dialog.preview(), nullptr);
-    EXPECT_EQ(d.dialog.rangeField(ImportField::names)->text(), "A5:A28");
+    EXPECT_EQ(d.dialog.rangeField(ImportField::names)->text(), "A5:C28");
 }
 
 TEST(SpreadsheetPreviewGrid, DrawsOnlyOnChangeAndKeepsPickingState)

@@ -73,6 +73,41 @@ TEST(TemplateGrid, ImportsTheFixedLayout)
     EXPECT_EQ(viaValues.exportMapping, moved);
 }
 
+// The class's own workbook: after the questions come "Totaal" (a sum in row 2), "Cijfer" (the N-term
+// 1 in M2, under "Normering" and above "N-term") and "Opmerkingen". Those summary columns are no
+// questions, so M2 is the norm cell and the sheet is a template with its norm.
+TEST(TemplateGrid, TheClassWorkbookIsATemplateWithItsNorm)
+{
+    const QByteArray data = classWorkbook();
+    ASSERT_FALSE(data.isEmpty());
+    const Grid g = grid(data);
+    QStringList columns;
+    for (const GridQuestion& q : g.questions)
+        columns << q.column;
+    EXPECT_EQ(columns, (QStringList{"D", "E", "F", "G", "H", "I", "J", "K"}));
+    EXPECT_EQ(g.normCell(), QStringLiteral("M2"));
+    EXPECT_EQ(g.writableNormCell(), QStringLiteral("M2"));
+    EXPECT_EQ(importWorkbook(data).norm, 1.0);
+
+    const ImportWorkbook w = inspectImport(data, QStringLiteral("leerlingen.xlsx"));
+    ASSERT_TRUE(w.templateMapping);
+    EXPECT_EQ(*w.templateMapping, (ImportMapping{w.templateMapping->sheetID, QStringLiteral("A5:C28"), QStringLiteral("D4:K4"),
+                                                 QStringLiteral("D2:K2"), QStringLiteral("D3:K3")}));
+    ASSERT_TRUE(w.suggestion);
+    EXPECT_EQ(w.suggestion->confidence, ImportConfidence::high);
+    const ImportResult r = w.parse(w.suggestion->mapping);
+    EXPECT_EQ(r.norm, 1.0);
+    EXPECT_EQ(r.questions.size(), 8);
+    EXPECT_EQ(r.students.size(), 24);
+
+    // A total or grade header stays out of the questions in any template sheet.
+    XlsxSheet s = templateSheet();
+    s.set(QStringLiteral("G4"), QStringLiteral("Totaal")).formula(QStringLiteral("G2"), QStringLiteral("SUM(D2:F2)"), QStringLiteral("9"));
+    s.set(QStringLiteral("H4"), QStringLiteral("Cijfer")).set(QStringLiteral("H2"), QStringLiteral("1"));
+    const Grid summed = grid(XlsxBuilder().add(s).build());
+    EXPECT_EQ(summed.questions.size(), 3);
+}
+
 // The first sheet is read into the template grid only when it shows a question column and a name
 // or norm header; each header alone keeps the template mapping, neither gives none.
 TEST(TemplateGrid, TemplateMappingNeedsANameOrNormHeader)
@@ -194,8 +229,7 @@ TEST(TemplateGrid, OpeningAProjectTakesCategoriesFromItsWorkbook)
     QStringList numbers;
     for (const auto& q : stored.questions)
         numbers << q.number;
-    // Totaal and Cijfer carry a number in row 2 too, so the stored layout lists them.
-    EXPECT_EQ(numbers.mid(0, 8), (QStringList{"1", "2a", "2b", "3", "4a", "4b", "5", "6"}));
+    EXPECT_EQ(numbers, (QStringList{"1", "2a", "2b", "3", "4a", "4b", "5", "6"}));
     EXPECT_EQ(stored.students.size(), 24);
 
     MarkingDocument doc;

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTimer>
 
 using namespace zv;
@@ -273,6 +274,15 @@ TEST_F(AppWindows, ANewTabJoinsTheWindowAndTheTabBarFollows)
     EXPECT_NE(host->currentPage(), w);
     EXPECT_EQ(DocumentController::shared().documents().size(), 2);
     EXPECT_EQ(qobject_cast<ProjectWindow*>(host->currentPage())->document().displayName(), "Naamloos");
+    // The tabs show the names; the modified mark only while a page has unsaved changes.
+    auto* tabs = host->findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(w)), "a");
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(host->currentPage())), "Naamloos");
+    w->setWindowModified(true);
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(w)), "a*");
+    w->setWindowModified(false);
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(w)), "a");
 
     menus(w)->action("close")->trigger(); // an untouched new project closes without a question
     settle();

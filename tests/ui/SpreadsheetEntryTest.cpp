@@ -63,6 +63,10 @@ TEST(SpreadsheetEntry, TheClassWorkbookFillsANewProjectInOneUndoStep)
     EXPECT_EQ(document.project().students.size(), 24);
     EXPECT_EQ(document.project().questions.size(), 8);
     EXPECT_EQ(document.project().workbookName, QStringLiteral("leerlingen.xlsx"));
+    // The workbook's N-term (M2) becomes the project's; the method stays the default Cito, which with
+    // N = 1 is the workbook's own grade formula.
+    EXPECT_EQ(document.project().provisionalNorm, 1.0);
+    EXPECT_FALSE(document.project().provisionalGradeMethod);
     ASSERT_EQ(document.undoStack().count(), 1);
     document.undoStack().undo();
     EXPECT_TRUE(document.project().students.isEmpty());

@@ -3,6 +3,7 @@
 #include "Zervikon/Settings/DisabledReason.h"
 #include "Zervikon/Workflow/OverprintOptionsSheet.h"
 #include "Zervikon/Workflow/PDFDropTarget.h"
+#include "tests/support/DefaultLocale.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -23,8 +24,10 @@ TEST(OverprintOptionsSheet, FieldsWriteTheCalibrationAndGuardTheExports)
     OverprintCalibration calibration{1.5, 0, 0, 0};
     std::optional<OverprintScope> chosen;
     int cancelled = 0;
+    // The offsets read and show with a decimal comma, also on a system in English.
+    const test::DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     OverprintOptionsSheet sheet(calibration, {}, [&] { ++cancelled; }, [&](OverprintScope s) { chosen = s; });
-    sheet.setLocale(QLocale(QStringLiteral("nl_NL")));
+    EXPECT_EQ(sheet.offsetField(0)->text(), "1,5");
     EXPECT_EQ(OverprintOptionsSheet::formatted(1.5, QLocale(QStringLiteral("nl_NL"))), "1,5");
     EXPECT_EQ(OverprintOptionsSheet::formatted(-2, QLocale(QStringLiteral("nl_NL"))), "-2");
     EXPECT_EQ(sheet.offsetField(3)->accessibleName(), "Tweede scanzijde verticaal");
