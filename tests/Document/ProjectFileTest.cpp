@@ -60,6 +60,26 @@ TEST(ProjectFile, RichProjectRoundTripsToIdenticalBytes)
     EXPECT_EQ(reread.fileContents(), first);
 }
 
+// Keys of 4,096 characters and more (tables keyed by a long question label) survive a save and a
+// read whole: two that differ only in their last character stay two.
+TEST(ProjectFile, LongKeysSurviveASaveAndARead)
+{
+    const QString stem(4095, u'v');
+    const QString first = stem + u'1', second = stem + u'2', longer = QString(9000, u'w');
+    MarkingDocument doc;
+    Student s = Student::create(QStringLiteral("Anna"));
+    s.scores = {{first, 3}, {second, 4}, {longer, 5}};
+    s.curlOrderStates = QMap<QString, CurlOrderState>{{first, {7, false}}, {second, {9, true}}};
+    doc.project.students = {s};
+    const QByteArray saved = doc.fileContents();
+
+    const MarkingDocument reread = read(saved);
+    ASSERT_EQ(reread.project.students.size(), 1);
+    EXPECT_EQ(reread.project.students[0].scores, s.scores);
+    EXPECT_EQ(reread.project.students[0].curlOrderStates, s.curlOrderStates);
+    EXPECT_EQ(reread.fileContents(), saved);
+}
+
 TEST(ProjectFile, ARecoveryCopyReadsBackAsTheFileWithoutItsPreview)
 {
     Preferences prefs;
