@@ -22,6 +22,44 @@ TEST(Base64, RoundTripsAllLengths)
     }
 }
 
+// "\/" for "/" decodes wherever it falls: in any quad, in the last one beside its padding, alone
+// or in runs; any other escape, a lone backslash or a length that is no whole quad is refused.
+TEST(Base64, EscapedSlashesDecodeAnywhere)
+{
+    auto decoded = [](const QByteArray& text) -> std::optional<QByteArray> {
+        QByteArray out(text.size() + 3, Qt::Uninitialized);
+        const auto n = base64::decode(text.constData(), text.size(), reinterpret_cast<unsigned char*>(out.data()));
+        if (!n)
+            return std::nullopt;
+        return out.left(*n);
+    };
+    for (const QByteArray& padded : {QByteArray("QUJDREVGR0hJSktMTU5P"), QByteArray("QUJDREVGR0hJSktMTU4="),
+                                     QByteArray("QUJDREVGR0hJSktMTQ==")}) {
+        for (qsizetype at = 0; at < padded.size() && padded[at] != '='; ++at) {
+            SCOPED_TRACE(testing::Message() << padded.constData() << " with a slash at " << at);
+            QByteArray text = padded;
+            text[at] = '/';
+            QByteArray escaped = text;
+            escaped.replace("/", "\\/");
+            EXPECT_EQ(decoded(escaped), QByteArray::fromBase64(text));
+            // In place, as the reader decodes.
+            QByteArray buffer = escaped;
+            const auto n = base64::decode(buffer.constData(), buffer.size(), reinterpret_cast<unsigned char*>(buffer.data()));
+            ASSERT_TRUE(n);
+            EXPECT_EQ(buffer.left(*n), QByteArray::fromBase64(text));
+        }
+    }
+    const QByteArray slashes(64, '/');
+    QByteArray escapedSlashes = slashes;
+    escapedSlashes.replace("/", "\\/");
+    EXPECT_EQ(decoded(escapedSlashes), QByteArray::fromBase64(slashes));
+    for (const QByteArray& bad : {QByteArray("QUJD\\nREVG"), QByteArray("QUJDREVG\\"), QByteArray("QUJDR\\/"),
+                                  QByteArray("\\/QUJDRE")}) {
+        SCOPED_TRACE(bad.constData());
+        EXPECT_FALSE(decoded(bad));
+    }
+}
+
 namespace {
 
 // Reads a value the way the record codecs do: containers field by field and element by element.
