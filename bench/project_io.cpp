@@ -1,7 +1,9 @@
 // Opens and saves a generated project of 30 students with about 250 MB of embedded scans, and prints
 // the median times against the floor (reading the file and Base64-decoding its blobs alone), the
 // peak memory of opening it and the time from opening it in the app's document layer to its usable
-// window (offscreen) against the time of opening it alone, both in fresh processes.
+// window (offscreen) against the time of opening it alone, both in fresh processes; then the open
+// of a project whose Base64 writes "/" as "\/" (as many JSON encoders do) against the same project
+// with plain slashes (`project_io --escaped-slashes` runs that part alone).
 #include "Platform/Files/AtomicFile.h"
 #include "bench/OpenToWindow.h"
 #include "bench/ScanPdf.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -38,12 +41,12 @@ QByteArray scanPdf(int pages, qsizetype imageBytes, quint32 seed)
     return bench::scanPdf(pages, images);
 }
 
-Project generatedProject()
+// Three scan files of 10 students' worth each, two A4 sheets per student, `scanBytes` of images.
+Project generatedProject(qsizetype scanBytes = 250ll << 20)
 {
     Project p;
-    // Three scan files of 20 students' worth each, two A4 sheets per student.
     constexpr int students = 30, scans = 3, pagesPerStudent = 2;
-    constexpr qsizetype imageBytes = (250ll << 20) / (students * pagesPerStudent);
+    const qsizetype imageBytes = scanBytes / (students * pagesPerStudent);
     for (int s = 0; s < scans; ++s)
         p.scans.append(ScanFile(QUuid::createUuid(), QStringLiteral("scan %1.pdf").arg(s + 1),
                                 scanPdf(students / scans * pagesPerStudent, imageBytes, 7 + s)));
@@ -134,6 +137,53 @@ int openOnly(const QString& path)
     return 0;
 }
 
+// Opens one project written twice, as this system writes it and with every "/" written as "\/",
+// in alternating runs; prints the medians and their ratio.
+void escapedSlashes()
+{
+    QTemporaryDir dir;
+    const QString plainPath = dir.filePath(QStringLiteral("plain.zervik"));
+    const QString escapedPath = dir.filePath(QStringLiteral("escaped.zervik"));
+    qsizetype escapes = 0;
+    {
+        MarkingDocument doc;
+        doc.project = generatedProject(100ll << 20);
+        QByteArray bytes = doc.fileContents();
+        files::writeAtomically(plainPath, bytes);
+        // JSON has "/" only inside strings, where "\/" stands for it.
+        escapes = bytes.count('/');
+        bytes.replace("/", "\\/");
+        files::writeAtomically(escapedPath, bytes);
+    }
+    std::printf("project with escaped slashes: file %.1f MB plain, %.1f MB with %lld \"\\/\"\n",
+                QFileInfo(plainPath).size() / 1048576.0, QFileInfo(escapedPath).size() / 1048576.0, qlonglong(escapes));
+    Preferences prefs;
+    auto timedOpen = [&](const QString& path, std::optional<MarkingDocument>& into) {
+        QElapsedTimer t;
+        t.start();
+        into.emplace(MarkingDocument::fromData(files::readWhole(path), prefs));
+        return t.nsecsElapsed() / 1e6;
+    };
+    constexpr int runs = 5;
+    QList<double> plainTimes, escapedTimes;
+    bool same = true;
+    for (int i = 0; i < runs; ++i) {
+        std::optional<MarkingDocument> plain, escaped;
+        plainTimes.append(timedOpen(plainPath, plain));
+        if (i > 0)
+            plain.reset();
+        escapedTimes.append(timedOpen(escapedPath, escaped));
+        // The same scans come out of both.
+        if (i == 0)
+            same = plain->project.scans == escaped->project.scans;
+    }
+    const double plainMs = medianMs(plainTimes), escapedMs = medianMs(escapedTimes);
+    std::printf("open, plain \"/\":              %8.1f ms\n", plainMs);
+    std::printf("open, escaped \"\\/\":           %8.1f ms  (%.2fx plain; same scans: %s)\n", escapedMs,
+                escapedMs / plainMs, same ? "yes" : "NO");
+    std::printf("target escaped_over_plain: %.2f <= 1.2 ratio\n", escapedMs / plainMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,6 +196,10 @@ int main(int argc, char** argv)
         return 0;
     }
     QCoreApplication app(argc, argv);
+    if (argc == 2 && QByteArray(argv[1]) == "--escaped-slashes") {
+        escapedSlashes();
+        return 0;
+    }
     if (argc == 3 && QByteArray(argv[1]) == "--open-only")
         return openOnly(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && QByteArray(argv[1]) == "--write") {
@@ -240,5 +294,6 @@ int main(int argc, char** argv)
     std::printf("CPU, open to window (app):    %8.1f ms  (%.2fx the fresh open's)\n", windowCpuMs,
                 windowCpuMs / freshOpenCpuMs);
     std::printf("target open_to_window: %.2f <= 1.3 ratio\n", windowMs / freshOpenMs);
+    escapedSlashes();
     return 0;
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git mold
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libsimdjson-dev
   libqpdf-dev qpdf
@@ -19,9 +19,20 @@ packages=(
   libreoffice-calc-nogui
 )
 
+# What is installed, by package name and by every name an installed package provides (a
+# virtual name such as libqt6svg6-dev is never installed itself).
+declare -A installed=()
+while read -r status names; do
+  [ "${status:1:1}" = "i" ] || continue
+  for name in ${names//,/ }; do
+    case "$name" in '('*|*')'|=*|'<'*|'>'*) continue ;; esac
+    installed["${name%%:*}"]=1
+  done
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}, ${Provides}\n' 2>/dev/null || true)
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if [ -z "${installed[$p]:-}" ]; then
     missing+=("$p")
   fi
 done

@@ -118,16 +118,22 @@ std::optional<qsizetype> decode(const char* src, qsizetype n, unsigned char* dst
 {
     if (!std::memchr(src, '\\', static_cast<size_t>(n)))
         return decodeUnescaped(src, n, dst);
-    // Rare: a writer escaped "/" as "\/". Compact first (into dst, which may alias src), then decode.
+    // A writer escaped "/" as "\/". Compact first (into dst, which may alias src), then decode:
+    // the runs between escapes move whole.
     auto* out = reinterpret_cast<char*>(dst);
-    qsizetype m = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (src[i] == '\\') {
-            if (i + 1 >= n || src[i + 1] != '/')
-                return std::nullopt;
-            ++i;
-        }
-        out[m++] = src[i];
+    qsizetype m = 0, i = 0;
+    while (i < n) {
+        const void* found = std::memchr(src + i, '\\', static_cast<size_t>(n - i));
+        const qsizetype run = (found ? static_cast<const char*>(found) - src : n) - i;
+        std::memmove(out + m, src + i, static_cast<size_t>(run));
+        m += run;
+        i += run;
+        if (i == n)
+            break;
+        if (i + 1 >= n || src[i + 1] != '/')
+            return std::nullopt;
+        out[m++] = '/';
+        i += 2;
     }
     return decodeUnescaped(out, m, dst);
 }

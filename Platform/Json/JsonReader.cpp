@@ -107,6 +107,7 @@ bool isPlainJsonText(const char* s, qsizetype n)
 // Finds the long plain strings of [s, s+n) and writes the skeleton without them. Strings are found
 // as the parser finds them (a backslash escapes the next byte), so the skeleton has the document's
 // structure and is valid exactly when the document is; an unterminated string ends the search.
+// Object keys stay in the skeleton whatever their length: the parser reads them from there.
 void cutLongStrings(const char* s, qsizetype n, QByteArray& skeleton, std::vector<Document::Impl::Blob>& blobs)
 {
     qsizetype i = 0, copied = 0;
@@ -115,20 +116,25 @@ void cutLongStrings(const char* s, qsizetype n, QByteArray& skeleton, std::vecto
         if (!quote)
             break;
         const qsizetype open = static_cast<const char*>(quote) - s;
-        qsizetype pos = open + 1, close = -1;
+        // `end` is the next quote at or after `pos`; it is searched for again only once an escape
+        // has passed it, so each byte is looked at a bounded number of times however many
+        // escapes the string holds.
+        qsizetype pos = open + 1, end = -1, close = -1;
         bool plain = true, slashes = false;
         while (pos < n) {
-            const void* end = std::memchr(s + pos, '"', size_t(n - pos));
-            if (!end)
-                break;
-            const qsizetype e = static_cast<const char*>(end) - s;
-            const void* escape = std::memchr(s + pos, '\\', size_t(e - pos));
+            if (end < pos) {
+                const void* found = std::memchr(s + pos, '"', size_t(n - pos));
+                if (!found)
+                    break;
+                end = static_cast<const char*>(found) - s;
+            }
+            const void* escape = std::memchr(s + pos, '\\', size_t(end - pos));
             if (!escape) {
-                close = e;
+                close = end;
                 break;
             }
             const qsizetype b = static_cast<const char*>(escape) - s;
-            if (b + 1 < n && s[b + 1] == '/')
+            if (s[b + 1] == '/')
                 slashes = true;
             else
                 plain = false;
@@ -136,24 +142,24 @@ void cutLongStrings(const char* s, qsizetype n, QByteArray& skeleton, std::vecto
         }
         if (close < 0)
             break;
-        const qsizetype length = close - open - 1;
-        if (plain && length >= shortestCutString) {
-            // Escapes aside, the content must be printable ASCII (no UTF-8 to validate).
-            bool ascii = isPlainJsonText(s + open + 1, length);
-            if (ascii && slashes) {
-                for (qsizetype k = open + 1; k < close && ascii; ++k)
-                    ascii = s[k] != '\\' || s[k + 1] == '/';
-            }
-            if (ascii) {
-                if (blobs.empty())
-                    skeleton.reserve(qsizetype(64 * 1024) + qsizetype(simdjson::SIMDJSON_PADDING));
-                skeleton.append(s + copied, open + 1 - copied);
-                blobs.push_back({skeleton.size() - 1, open + 1, length, slashes});
-                skeleton.append('"');
-                copied = close + 1;
-            }
-        }
         i = close + 1;
+        if (!plain || close - open - 1 < shortestCutString)
+            continue;
+        qsizetype next = close + 1;
+        while (next < n && (s[next] == ' ' || s[next] == '\n' || s[next] == '\r' || s[next] == '\t'))
+            ++next;
+        if (next < n && s[next] == ':')
+            continue;
+        // Escapes aside (each of them "\/"), the content must be printable ASCII (no UTF-8 to validate).
+        const qsizetype length = close - open - 1;
+        if (isPlainJsonText(s + open + 1, length)) {
+            if (blobs.empty())
+                skeleton.reserve(qsizetype(64 * 1024) + qsizetype(simdjson::SIMDJSON_PADDING));
+            skeleton.append(s + copied, open + 1 - copied);
+            blobs.push_back({skeleton.size() - 1, open + 1, length, slashes});
+            skeleton.append('"');
+            copied = close + 1;
+        }
     }
     if (blobs.empty())
         return;

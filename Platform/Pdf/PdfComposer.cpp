@@ -149,6 +149,7 @@ SourceDocument::SourceDocument(QByteArray bytes) : d(std::make_unique<Impl>())
     try {
         d->pdf.setSuppressWarnings(true);
         d->pdf.processMemoryFile("source", d->bytes.constData(), size_t(d->bytes.size()));
+        checkStructure(d->pdf);
         QPDFPageDocumentHelper helper(d->pdf);
         helper.pushInheritedAttributesToPage();
         d->pages = helper.getAllPages();

@@ -1,5 +1,7 @@
 #include "Platform/Pdf/PdfDocument.h"
 
+#include "Platform/Pdf/QpdfSupport_p.h"
+
 #include <poppler-qt6.h>
 
 #include <QBuffer>
@@ -132,7 +134,7 @@ QList<TextLine> Page::textLines() const
 Document Document::open(const QByteArray& data)
 {
     Document result;
-    if (data.isEmpty())
+    if (data.isEmpty() || !popplerMayLoad(data))
         return result;
     preparePoppler();
     auto impl = std::make_shared<DocumentImpl>();

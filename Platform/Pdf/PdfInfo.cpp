@@ -5,6 +5,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "Platform/Pdf/QpdfSupport_p.h"
+
 namespace zv::pdf {
 
 int pageCount(const QByteArray& data)
@@ -16,6 +18,7 @@ int pageCount(const QByteArray& data)
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("scan", data.constData(), size_t(data.size()));
+        checkStructure(pdf);
         return int(QPDFPageDocumentHelper(pdf).getAllPages().size());
     } catch (const std::exception&) {
         return 0;

@@ -80,12 +80,45 @@ QByteArray writeDocument(QPDF& out, qint64 pageCount, qsizetype expectedSize)
     }, expectedSize + expectedSize / 8 + 64 * 1024);
 }
 
+// Bytes of content a stream counts for when the rewrite reads it: its length, and at least a
+// little for each stream, so that thousands of empty ones count too.
+qint64 contentCost(QPDFObjectHandle contents)
+{
+    static constexpr qint64 leastPerStream = 64;
+    auto streamCost = [](QPDFObjectHandle stream) {
+        if (!stream.isStream())
+            return qint64(0);
+        QPDFObjectHandle length = stream.getDict().getKey("/Length");
+        return std::max(leastPerStream, length.isInteger() ? qint64(length.getIntValue()) : qint64(0));
+    };
+    if (!contents.isArray())
+        return streamCost(contents);
+    qint64 cost = 0;
+    for (int i = 0, n = contents.getArrayNItems(); i < n; ++i)
+        cost += streamCost(contents.getArrayItem(i));
+    return cost;
+}
+
 } // namespace
 
 struct PdfPageEditor::Impl {
     QByteArray data; // shared with the caller; qpdf reads from it lazily
     std::shared_ptr<QPDF> pdf;
     std::vector<QPDFPageObjectHelper> pages;
+    size_t fileObjects = 0; // objects in the file's cross-reference, before qpdf added any
+
+    // A rewrite's work stays within the file's size. qpdf lists a page once for every time the
+    // page tree names it, so a tree that names one page thousands of times would be written (and
+    // read back) as thousands of pages: no rewrite starts from more pages than the file holds
+    // objects. Blanking reads the content of every kept page, however many pages share it: at
+    // most the file's size and a megabyte.
+    void checkWork(qint64 contentRead) const
+    {
+        if (pages.size() > fileObjects)
+            throw PdfError(PdfError::Kind::writeFailed, -1, "the page tree lists pages more often than the file holds objects");
+        if (contentRead > data.size() + (qint64(1) << 20))
+            throw PdfError(PdfError::Kind::writeFailed, -1, "the pages share more content than the file holds");
+    }
 };
 
 PdfPageEditor::PdfPageEditor(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -102,6 +135,8 @@ std::unique_ptr<PdfPageEditor> PdfPageEditor::open(const QByteArray& data)
         impl->pdf->setSuppressWarnings(true);
         // Throws for damaged files beyond repair and for files that need a password.
         impl->pdf->processMemoryFile("scan.pdf", impl->data.constData(), size_t(impl->data.size()));
+        checkStructure(*impl->pdf);
+        impl->fileObjects = impl->pdf->getXRefTable().size();
         impl->pages = QPDFPageDocumentHelper(*impl->pdf).getAllPages();
     } catch (const std::exception&) {
         return nullptr;
@@ -147,6 +182,7 @@ std::optional<PageFrame> PdfPageEditor::frame(qint64 index) const
 
 QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
 {
+    d->checkWork(0);
     const std::shared_ptr<QPDF> out = emptyOutput();
     QPDFPageDocumentHelper destination(*out);
     std::map<qint64, QPDFObjectHandle> forms; // source index -> form XObject in `out`
@@ -219,6 +255,15 @@ QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
 
 QByteArray PdfPageEditor::writeBlanking(const QSet<qint64>& blanked) const
 {
+    qint64 content = 0;
+    try {
+        for (qint64 n = 0; n < pageCount(); ++n)
+            if (!blanked.contains(n))
+                content += contentCost(d->pages[size_t(n)].getObjectHandle().getKey("/Contents"));
+    } catch (const std::exception&) {
+        fail(PdfError::Kind::writeFailed);
+    }
+    d->checkWork(content);
     const std::shared_ptr<QPDF> out = emptyOutput();
     // The document information travels as a direct copy; a damaged one is left behind.
     try {

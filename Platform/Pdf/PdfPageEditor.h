@@ -46,13 +46,15 @@ public:
 
     // A new PDF of the given pages in order: whole pages copied unchanged, halves drawn on A4
     // pages from one shared form XObject per spread. Throws PdfError: pageUnavailable with the
-    // source index, or writeFailed.
+    // source index, or writeFailed (also for a page tree that lists pages more often than the file
+    // holds objects).
     QByteArray writeParts(const QList<PagePart>& parts) const;
 
     // A copy with the pages at `blanked` replaced by empty A4 pages, keeping the document
     // information. Resources no kept page uses are not written, so nothing of a blanked page
     // survives in the bytes. Throws PdfError: pageUnavailable with the page index, or
-    // writeFailed.
+    // writeFailed (also when the work would outgrow the file: pages listed more often than the
+    // file holds objects, or kept pages sharing more content than the file holds).
     QByteArray writeBlanking(const QSet<qint64>& blanked) const;
 
 private:

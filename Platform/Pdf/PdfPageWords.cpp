@@ -1,5 +1,7 @@
 #include "Platform/Pdf/PdfPageWords.h"
 
+#include "Platform/Pdf/QpdfSupport_p.h"
+
 #include <poppler-qt6.h>
 
 namespace zv::pdf {
@@ -7,7 +9,7 @@ namespace zv::pdf {
 QList<QRectF> pageWordBoxes(const QByteArray& data, int pageIndex, int limit)
 {
     QList<QRectF> out;
-    if (data.isEmpty() || pageIndex < 0 || limit <= 0)
+    if (data.isEmpty() || pageIndex < 0 || limit <= 0 || !popplerMayLoad(data))
         return out;
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(data);
     if (!doc || doc->isLocked() || pageIndex >= doc->numPages())

@@ -1,5 +1,7 @@
 #include "Platform/Pdf/PdfRaster.h"
 
+#include "Platform/Pdf/QpdfSupport_p.h"
+
 #include <poppler-qt6.h>
 
 #include <QBuffer>
@@ -42,6 +44,8 @@ RasterDocument::RasterDocument(QByteArray bytes) : d(std::make_unique<Impl>())
     d->device.setData(d->bytes);
     if (d->bytes.isEmpty() || !d->device.open(QIODevice::ReadOnly))
         throw PdfError(PdfError::Kind::unreadable, -1, "no bytes");
+    if (!popplerMayLoad(d->bytes))
+        throw PdfError(PdfError::Kind::unreadable, -1, "a structure the layer does not read");
     d->document = Poppler::Document::load(&d->device);
     if (!d->document)
         throw PdfError(PdfError::Kind::unreadable, -1, "the PDF does not open");

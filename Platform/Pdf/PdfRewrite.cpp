@@ -146,6 +146,7 @@ std::optional<QByteArray> removingPage(const QByteArray& data, int index)
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("document.pdf", data.constData(), size_t(data.size()));
+        checkStructure(pdf);
         QPDFPageDocumentHelper pages(pdf);
         const std::vector<QPDFPageObjectHelper> all = pages.getAllPages();
         if (index < 0 || size_t(index) >= all.size())
@@ -184,6 +185,7 @@ std::optional<QByteArray> withSoundPageTree(const QByteArray& data)
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("scan.pdf", data.constData(), size_t(data.size()));
+        checkStructure(pdf);
         PageTree tree = walkPageTree(pdf);
         // Each page once where that gives what Poppler showed; else as Poppler lists them.
         const std::vector<QPDFObjectHandle>* pages = qint64(tree.pages.size()) == pageCount ? &tree.pages

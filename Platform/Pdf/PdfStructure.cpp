@@ -91,6 +91,7 @@ Structure Structure::open(const QByteArray& data)
     impl->data = data;
     try {
         impl->qpdf.processMemoryFile("document", impl->data.constData(), size_t(impl->data.size()));
+        checkStructure(impl->qpdf);
         // Reading the page tree here turns a damaged one into an error now, not on first use.
         (void)impl->qpdf.getAllPages();
     } catch (const std::exception& e) {

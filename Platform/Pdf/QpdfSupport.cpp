@@ -9,6 +9,11 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace zv::pdf {
 
 namespace {
@@ -82,6 +87,64 @@ QByteArray writeChecked(QPDF& pdf, qint64 pageCount, const std::function<void(QP
         }
     }
     throw PdfError(PdfError::Kind::writeFailed, -1, failure);
+}
+
+void checkStructure(QPDF& pdf)
+{
+    // Object streams inside object streams, read from the cross-reference alone.
+    const std::map<QPDFObjGen, QPDFXRefEntry> xref = pdf.getXRefTable();
+    for (const auto& [og, entry] : xref) {
+        if (entry.getType() != 2)
+            continue;
+        const auto stream = xref.find(QPDFObjGen(entry.getObjStreamNumber(), 0));
+        if (stream != xref.end() && stream->second.getType() == 2)
+            throw PdfError(PdfError::Kind::unreadable, -1, "an object stream inside an object stream");
+    }
+    // The page tree's depth, walked with a stack of its own; each node is entered once.
+    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+    if (!root.isDictionary())
+        return;
+    std::set<QPDFObjGen> entered;
+    std::vector<std::pair<QPDFObjectHandle, int>> nodes{{root, 0}};
+    if (root.isIndirect())
+        entered.insert(root.getObjGen());
+    while (!nodes.empty()) {
+        auto [node, next] = nodes.back();
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (!kids.isArray() || next >= kids.getArrayNItems()) {
+            nodes.pop_back();
+            continue;
+        }
+        nodes.back().second = next + 1;
+        QPDFObjectHandle kid = kids.getArrayItem(next);
+        // qpdf descends into every kid with /Kids, Poppler into those not typed /Page.
+        if (!kid.isDictionary() || !kid.getKey("/Kids").isArray())
+            continue;
+        if (kid.isIndirect() && !entered.insert(kid.getObjGen()).second)
+            continue;
+        if (nodes.size() >= size_t(maximumPageTreeDepth))
+            throw PdfError(PdfError::Kind::unreadable, -1,
+                           "a page tree deeper than " + std::to_string(maximumPageTreeDepth) + " levels");
+        nodes.emplace_back(kid, 0);
+    }
+}
+
+bool popplerMayLoad(const QByteArray& data)
+{
+    QPDF pdf;
+    try {
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("document", data.constData(), size_t(data.size()));
+    } catch (const std::exception&) {
+        return true;
+    }
+    try {
+        checkStructure(pdf);
+    } catch (const PdfError&) {
+        return false;
+    } catch (const std::exception&) {
+    }
+    return true;
 }
 
 PdfError::Kind openFailureKind(const std::exception& e)

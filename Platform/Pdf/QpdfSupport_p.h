@@ -31,4 +31,19 @@ QByteArray writeChecked(QPDF& pdf, qint64 pageCount, const std::function<void(QP
 // The kind of a failure to open a document: locked when qpdf asks for a password, else unreadable.
 PdfError::Kind openFailureKind(const std::exception& e);
 
+// Deepest page tree the layer reads (the root node is level 1). Writers make trees a few levels
+// deep; qpdf walks them recursively and Poppler's walk grows with the square of their depth.
+inline constexpr int maximumPageTreeDepth = 256;
+
+// Refuses, with PdfError::unreadable, the shapes whose reading grows beyond the file's size or
+// recurses as deep as the file is long, before anything reads them: an object that the
+// cross-reference places in an object stream that itself lies in an object stream (qpdf follows
+// such chains recursively), and a page tree deeper than maximumPageTreeDepth. Every untrusted
+// document opened with qpdf passes here right after processMemoryFile.
+void checkStructure(QPDF& pdf);
+
+// Whether Poppler may be handed the bytes: false only when qpdf opens them and checkStructure
+// refuses them (bytes qpdf cannot open are left to Poppler).
+bool popplerMayLoad(const QByteArray& data);
+
 } // namespace zv::pdf

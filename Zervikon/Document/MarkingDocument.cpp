@@ -1,11 +1,14 @@
 #include "Zervikon/Document/MarkingDocument.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Pdf/PdfDocument.h"
+#include "Platform/Pdf/PdfRewrite.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/ExamPaper/ExamPaperLibrary.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Document/ProjectDocumentPreview.h"
+#include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/Settings/ZervikonPreferences.h"
 #include "Zervikon/Spreadsheet/HeaderVocabulary.h"
 #include "Zervikon/Spreadsheet/WorkbookImport.h"
@@ -66,6 +69,26 @@ bool isStrayStatisticsRow(const Student& s)
     return s.pages.isEmpty() && s.marks.isEmpty() && s.scores.isEmpty() && emptyOrAbsent(s.notAttempted) &&
            !s.assignmentStatus && emptyOrAbsent(s.followThroughNotes) && emptyOrAbsent(s.questionNotes) &&
            emptyOrAbsent(s.scoreComments) && (!s.generalComment || s.generalComment->isEmpty());
+}
+
+// A stored scan is held to the rule of an import (pdf::withSoundPageTree): a sound one keeps its
+// bytes; one whose page tree qpdf and Poppler read differently (stored before imports repaired
+// such trees) gets its pages under a flat tree, as many as Poppler shows; one that cannot be
+// brought to one count refuses the read with its name. Bytes in which neither reads a page are
+// kept as they are.
+void holdScansToOnePageCount(Project& p)
+{
+    for (ScanFile& scan : p.scans) {
+        const std::optional<QByteArray> sound = pdf::withSoundPageTree(scan.data());
+        if (sound) {
+            if (!sound->isSharedWith(scan.data()))
+                scan.setData(*sound);
+            continue;
+        }
+        if (scan.pageCount() == 0 && pdf::Document::open(scan.data()).pageCount() == 0)
+            continue;
+        throw PDFSupportError::invalidScan(scan.name);
+    }
 }
 
 void applyWorkbookStep(Project& p)
@@ -130,6 +153,7 @@ MarkingDocument MarkingDocument::decode(QByteArray data, const Preferences& defa
     Project& p = doc.project;
     if (p.version != 1 && p.version != 2)
         throw ProjectFileError(ProjectFileError::Case::unsupportedScheme, QStringLiteral("version %1").arg(p.version));
+    holdScansToOnePageCount(p);
     if (!p.exportOptions)
         p.exportOptions = ZervikonPreferences::legacyProjectExportOptions(defaults);
     doc.placement_->setFrame(p.windowFrame);

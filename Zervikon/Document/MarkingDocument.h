@@ -44,8 +44,10 @@ public:
     // A new, untitled document: default export options and the default exam-paper snapshot.
     MarkingDocument();
 
-    // Reads a file's bytes: decode, version check, legacy export options, window placement,
-    // migrations, workbook step. Throws ProjectFileError or PDFSupportError.
+    // Reads a file's bytes: decode, version check, the scans' page trees (as on import), legacy
+    // export options, window placement, migrations, workbook step. Throws ProjectFileError or
+    // PDFSupportError (invalidScan for a scan whose pages qpdf and Poppler count differently and
+    // that cannot be brought to one count).
     static MarkingDocument fromData(QByteArray data, const Preferences& defaults);
     static MarkingDocument fromData(QByteArray data);
     // How far a read has come, 0 to 1, told on the reading thread.

@@ -1,7 +1,11 @@
 #include "Platform/Json/JsonReader.h"
+#include "Platform/Pdf/PdfDocument.h"
+#include "Platform/Pdf/PdfInfo.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/DamagedInputs.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QFile>
@@ -58,6 +62,87 @@ TEST(ProjectFile, RichProjectRoundTripsToIdenticalBytes)
     EXPECT_EQ(reread.project.students[0].marks[1].creationOrder, std::numeric_limits<quint64>::max());
     EXPECT_EQ(reread.project.students[0].curlOrderStates->value(QStringLiteral("2a")).nextOrdinal, std::numeric_limits<quint64>::max());
     EXPECT_EQ(reread.fileContents(), first);
+}
+
+// Keys of 4,096 characters and more (tables keyed by a long question label) survive a save and a
+// read whole: two that differ only in their last character stay two.
+TEST(ProjectFile, LongKeysSurviveASaveAndARead)
+{
+    const QString stem(4095, u'v');
+    const QString first = stem + u'1', second = stem + u'2', longer = QString(9000, u'w');
+    MarkingDocument doc;
+    Student s = Student::create(QStringLiteral("Anna"));
+    s.scores = {{first, 3}, {second, 4}, {longer, 5}};
+    s.curlOrderStates = QMap<QString, CurlOrderState>{{first, {7, false}}, {second, {9, true}}};
+    doc.project.students = {s};
+    const QByteArray saved = doc.fileContents();
+
+    const MarkingDocument reread = read(saved);
+    ASSERT_EQ(reread.project.students.size(), 1);
+    EXPECT_EQ(reread.project.students[0].scores, s.scores);
+    EXPECT_EQ(reread.project.students[0].curlOrderStates, s.curlOrderStates);
+    EXPECT_EQ(reread.fileContents(), saved);
+}
+
+// A scan stored with a page tree that qpdf and Poppler read differently (kept before imports
+// repaired such trees) is held to the import's rule when the project is read: it comes back with
+// the pages Poppler showed under a tree both read alike, or the read is refused with the scan's
+// name. A sound project reads back with its scans' bytes, and writes the bytes it was read from.
+TEST(ProjectFile, StoredScansReadWithOnePageCount)
+{
+    using test::PageTreeDamage;
+    const QStringList markers = {QStringLiteral("een"), QStringLiteral("twee"), QStringLiteral("drie")};
+    auto shownTexts = [](const QByteArray& pdf) {
+        QStringList texts;
+        const pdf::Document doc = pdf::Document::open(pdf);
+        for (int i = 0; i < doc.pageCount(); ++i) {
+            const auto page = doc.page(i);
+            const QList<pdf::TextLine> lines = page ? page->textLines() : QList<pdf::TextLine>();
+            texts.append(lines.isEmpty() ? QString() : lines.first().text());
+        }
+        return texts;
+    };
+    const struct {
+        const char* name;
+        PageTreeDamage damage;
+        bool reads;
+    } cases[] = {
+        {"sound", PageTreeDamage::none, true},
+        {"dangling first kid", PageTreeDamage::danglingFirstKid, true},
+        {"repeated kids", PageTreeDamage::repeatedKids, true},
+        {"a loop only Poppler reads", PageTreeDamage::selfListed, true},
+        {"pages only qpdf reads", PageTreeDamage::noCount, false},
+        {"pages Poppler counts but cannot load", PageTreeDamage::countTooHigh, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray pdf = test::buildPdf(test::markedPages(markers), {.pageTree = c.damage});
+        MarkingDocument doc;
+        doc.project.scans = {ScanFile(QUuid::createUuid(), QStringLiteral("klas 4b.pdf"), pdf)};
+        const QByteArray saved = doc.fileContents();
+        std::optional<MarkingDocument> reread;
+        std::optional<PDFSupportError> error;
+        try {
+            reread = read(saved);
+        } catch (const PDFSupportError& e) {
+            error = e;
+        }
+        if (!c.reads) {
+            EXPECT_EQ(error, PDFSupportError::invalidScan(QStringLiteral("klas 4b.pdf")));
+            continue;
+        }
+        ASSERT_TRUE(reread);
+        const ScanFile& scan = reread->project.scans[0];
+        EXPECT_EQ(scan.pageCount(), 3);
+        EXPECT_EQ(pdf::Document::open(scan.data()).pageCount(), 3);
+        EXPECT_EQ(shownTexts(scan.data()), markers);
+        if (c.damage == PageTreeDamage::none) {
+            EXPECT_EQ(scan.data(), pdf);
+            EXPECT_EQ(reread->fileContents(), saved);
+        } else {
+            EXPECT_NE(scan.data(), pdf);
+        }
+    }
 }
 
 TEST(ProjectFile, ARecoveryCopyReadsBackAsTheFileWithoutItsPreview)

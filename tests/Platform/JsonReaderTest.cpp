@@ -22,6 +22,44 @@ TEST(Base64, RoundTripsAllLengths)
     }
 }
 
+// "\/" for "/" decodes wherever it falls: in any quad, in the last one beside its padding, alone
+// or in runs; any other escape, a lone backslash or a length that is no whole quad is refused.
+TEST(Base64, EscapedSlashesDecodeAnywhere)
+{
+    auto decoded = [](const QByteArray& text) -> std::optional<QByteArray> {
+        QByteArray out(text.size() + 3, Qt::Uninitialized);
+        const auto n = base64::decode(text.constData(), text.size(), reinterpret_cast<unsigned char*>(out.data()));
+        if (!n)
+            return std::nullopt;
+        return out.left(*n);
+    };
+    for (const QByteArray& padded : {QByteArray("QUJDREVGR0hJSktMTU5P"), QByteArray("QUJDREVGR0hJSktMTU4="),
+                                     QByteArray("QUJDREVGR0hJSktMTQ==")}) {
+        for (qsizetype at = 0; at < padded.size() && padded[at] != '='; ++at) {
+            SCOPED_TRACE(testing::Message() << padded.constData() << " with a slash at " << at);
+            QByteArray text = padded;
+            text[at] = '/';
+            QByteArray escaped = text;
+            escaped.replace("/", "\\/");
+            EXPECT_EQ(decoded(escaped), QByteArray::fromBase64(text));
+            // In place, as the reader decodes.
+            QByteArray buffer = escaped;
+            const auto n = base64::decode(buffer.constData(), buffer.size(), reinterpret_cast<unsigned char*>(buffer.data()));
+            ASSERT_TRUE(n);
+            EXPECT_EQ(buffer.left(*n), QByteArray::fromBase64(text));
+        }
+    }
+    const QByteArray slashes(64, '/');
+    QByteArray escapedSlashes = slashes;
+    escapedSlashes.replace("/", "\\/");
+    EXPECT_EQ(decoded(escapedSlashes), QByteArray::fromBase64(slashes));
+    for (const QByteArray& bad : {QByteArray("QUJD\\nREVG"), QByteArray("QUJDREVG\\"), QByteArray("QUJDR\\/"),
+                                  QByteArray("\\/QUJDRE")}) {
+        SCOPED_TRACE(bad.constData());
+        EXPECT_FALSE(decoded(bad));
+    }
+}
+
 namespace {
 
 // Reads a value the way the record codecs do: containers field by field and element by element.
@@ -123,4 +161,117 @@ TEST(JsonReader, LongStringsReadTheSameAsShortOnes)
         EXPECT_EQ(e, QByteArray::fromBase64("AAEC"));
         EXPECT_EQ(n, 3);
     }
+}
+
+namespace {
+
+// `length` Base64 characters ('A') with '/' at the given places.
+QByteArray base64Text(qsizetype length, std::initializer_list<qsizetype> slashes)
+{
+    QByteArray text(length, 'A');
+    for (qsizetype at : slashes)
+        text[at] = '/';
+    return text;
+}
+
+} // namespace
+
+// Escapes inside long strings, wherever they sit: "\/" as the first and the last character, on
+// either side of the length from which strings are cut out, on the parser's 64-byte blocks and in
+// strings made of nothing else; other escapes at the end of a long string. Each value is read twice
+// in one document (two cut strings side by side), after a member whose length moves the string's
+// start over a whole block.
+TEST(JsonReader, EscapesInLongStringsReadTheirValues)
+{
+    QByteArray everyOther(8192, 'A');
+    for (qsizetype i = 0; i < everyOther.size(); i += 61)
+        everyOther[i] = '/';
+    const QByteArray x(5000, 'x');
+    struct Case {
+        const char* name;
+        QByteArray json;   // the string as written, quotes included
+        QString text;      // its value
+        bool base64;       // the value is also read as Base64
+    };
+    auto escapedBase64 = [](const char* name, const QByteArray& text) {
+        QByteArray json = text;
+        json.replace("/", "\\/");
+        return Case{name, '"' + json + '"', QString::fromLatin1(text), true};
+    };
+    const Case cases[] = {
+        escapedBase64("one byte short of the cut", base64Text(4092, {0, 64, 4091})),
+        escapedBase64("just cut, slashes first, last and on a block's edge", base64Text(4092, {0, 63, 64, 4091})),
+        escapedBase64("a slash every 61 characters", everyOther),
+        escapedBase64("nothing but slashes", QByteArray(20000, '/')),
+        {"unicode escapes", '"' + QByteArray("\\u00e9").repeated(2000) + '"', QString(2000, QChar(0xE9)), false},
+        {"escaped quote and backslash at the end", '"' + x + "\\\"\\\\\"", QString::fromLatin1(x) + QStringLiteral("\"\\"), false},
+        {"escaped slash at the end of a text", '"' + x + "\\/\"", QString::fromLatin1(x) + u'/', false},
+    };
+    for (const Case& c : cases) {
+        for (int shift = 0; shift <= 64; ++shift) {
+            SCOPED_TRACE(testing::Message() << c.name << ", shifted by " << shift);
+            json::Document doc("{\"p\":\"" + QByteArray(shift, 'p') + "\",\"v\":" + c.json + ",\"w\":" + c.json +
+                               ",\"n\":3}");
+            QString v, w;
+            QByteArray decoded;
+            qint64 n = 0;
+            doc.read([&](json::Value& root) {
+                root.forEachField([&](std::string_view key, json::Value& value) {
+                    if (key == "v")
+                        v = value.getString();
+                    else if (key == "w" && c.base64)
+                        decoded = value.getBase64();
+                    else if (key == "w")
+                        w = value.getString();
+                    else if (key == "n")
+                        n = value.getInt64();
+                    else
+                        value.skip();
+                });
+            });
+            EXPECT_EQ(v, c.text);
+            if (c.base64)
+                EXPECT_EQ(decoded, QByteArray::fromBase64(c.text.toLatin1()));
+            else
+                EXPECT_EQ(w, c.text);
+            EXPECT_EQ(n, 3);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// Keys are never cut out, however long: each comes back whole, beside long values.
+TEST(JsonReader, LongKeysReadWhole)
+{
+    const QByteArray k4095(4095, 'k'), k4096(4096, 'k'), k10000(10000, 'q');
+    QByteArray slashed = base64Text(4096, {0, 100, 4095});
+    QByteArray slashedJson = slashed;
+    slashedJson.replace("/", "\\/");
+    const QByteArray longValue(6000, 'v');
+    const QByteArray json = "{\"" + k4095 + "\":1,\"" + k4096 + "\" :\"" + longValue + "\",\"" + k10000 + "\"\n: {\"" +
+                            k4096 + "\":2},\"" + slashedJson + "\":3}";
+    std::vector<std::string> keys;
+    QString value;
+    qint64 inner = 0;
+    json::Document doc(json);
+    doc.read([&](json::Value& root) {
+        root.forEachField([&](std::string_view key, json::Value& v) {
+            keys.emplace_back(key);
+            if (v.type() == json::Type::String)
+                value = v.getString();
+            else if (v.type() == json::Type::Object)
+                v.forEachField([&](std::string_view innerKey, json::Value& iv) {
+                    keys.emplace_back(innerKey);
+                    inner = iv.getInt64();
+                });
+            else
+                v.skip();
+        });
+    });
+    const std::vector<std::string> expected = {k4095.toStdString(), k4096.toStdString(), k10000.toStdString(),
+                                               k4096.toStdString(), slashed.toStdString()};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(value, QString::fromLatin1(longValue));
+    EXPECT_EQ(inner, 2);
 }

@@ -1,6 +1,8 @@
 #include "Platform/Pdf/PdfComposer.h"
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Pdf/PdfInfo.h"
+#include "Platform/Pdf/PdfPageEditor.h"
+#include "Platform/Pdf/PdfPageWords.h"
 #include "Platform/Pdf/PdfRaster.h"
 #include "Platform/Pdf/PdfRewrite.h"
 #include "Platform/Pdf/PdfStructure.h"
@@ -204,6 +206,80 @@ TEST(PdfRewrite, ResultsThatDoNotReadBackAreErrors)
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), Kind::writeFailed);
     }
+}
+
+// Shapes whose reading outgrows the file (qpdf follows object streams inside object streams and
+// page trees by recursion, Poppler walks a page tree in time that grows with the square of its
+// depth) are refused by every reader of the layer before either library walks them; one level
+// less reads as any PDF.
+TEST(PdfStructure, RunawayShapesAreRefusedByEveryReader)
+{
+    struct Case {
+        const char* name;
+        QByteArray pdf;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"a page tree as deep as allowed", deepPageTree(256), true},
+        {"a page tree one level deeper", deepPageTree(257), false},
+        {"a page tree 3,000 levels deep", deepPageTree(3000), false},
+        {"objects in an object stream", nestedObjectStreams(1), true},
+        {"an object stream inside an object stream", nestedObjectStreams(2), false},
+        {"object streams nested 20,000 deep", nestedObjectStreams(20000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pdf::pageCount(c.pdf), c.reads ? 1 : 0);
+        EXPECT_EQ(pdf::Document::open(c.pdf).pageCount(), c.reads ? 1 : 0);
+        if (!c.reads)
+            EXPECT_TRUE(pdf::pageWordBoxes(c.pdf, 0, 10).isEmpty());
+        EXPECT_EQ(bool(pdf::PdfPageEditor::open(c.pdf)), c.reads);
+        EXPECT_EQ(pdf::withSoundPageTree(c.pdf).has_value(), c.reads);
+        EXPECT_EQ(pdf::removingPage(c.pdf, 0).has_value(), c.reads);
+        for (const auto& open : {std::function<void()>([&] { (void)pdf::Structure::open(c.pdf); }),
+                                 std::function<void()>([&] { pdf::RasterDocument document(c.pdf); }),
+                                 std::function<void()>([&] { pdf::SourceDocument document(c.pdf); })}) {
+            const auto error = failure(open);
+            EXPECT_EQ(error.has_value(), !c.reads);
+            if (error) {
+                EXPECT_EQ(error->kind(), Kind::unreadable);
+            }
+        }
+    }
+}
+
+// A rewrite does work in proportion to the file: a page tree that lists its pages more often than
+// the file holds objects (qpdf makes a page of every listing), or kept pages that share more
+// content than the file holds (blanking reads each kept page's content), is refused with
+// writeFailed before anything is written.
+TEST(PdfPageEditor, RewritesThatWouldOutgrowTheFileAreRefused)
+{
+    const QByteArray repeated = buildPdf(markedPages({QStringLiteral("een"), QStringLiteral("twee")}),
+                                         {.pageTree = PageTreeDamage::repeatedKids});
+    const auto listed = pdf::PdfPageEditor::open(repeated);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->pageCount(), 16);
+    for (const auto& write : {std::function<void()>([&] { (void)listed->writeBlanking({0}); }),
+                              std::function<void()>([&] { (void)listed->writeParts({{0, std::nullopt}}); })}) {
+        const auto error = failure(write);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), Kind::writeFailed);
+    }
+
+    // 400 pages drawing one content stream of 8 KB: blanking reads 3.2 MB for a file of 60 KB.
+    const QByteArray shared = pagesSharingContent(400, 8192);
+    const auto sharing = pdf::PdfPageEditor::open(shared);
+    ASSERT_TRUE(sharing);
+    const auto error = failure([&] { (void)sharing->writeBlanking({0}); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::writeFailed);
+    // Kept pages whose content the file can pay for are written; so are whole pages copied as
+    // they are.
+    QSet<qint64> allButTen;
+    for (qint64 i = 10; i < 400; ++i)
+        allButTen.insert(i);
+    EXPECT_EQ(pdf::pageCount(sharing->writeBlanking(allButTen)), 400);
+    EXPECT_EQ(pdf::pageCount(sharing->writeParts({{0, std::nullopt}, {1, std::nullopt}})), 2);
 }
 
 TEST(PdfStructure, ErrorsMapToPdfSupportErrors)

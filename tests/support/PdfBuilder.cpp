@@ -205,6 +205,46 @@ QByteArray vectorPdf(int count, QSizeF pointSize, const std::function<void(QPain
     return bytesOf(q);
 }
 
+// A big-endian field of a cross-reference stream row.
+QByteArray xrefField(qint64 value, int width)
+{
+    QByteArray field(width, '\0');
+    for (int i = width - 1; i >= 0; --i, value >>= 8)
+        field[i] = char(value & 0xFF);
+    return field;
+}
+
+// A file whose objects 1..n (none of them a stream) lie in one object stream, listed by a
+// cross-reference stream. With `chain` above 0 the cross-reference places the objects' stream in
+// another object stream, that one in another, `chain` times; the last holds the objects.
+QByteArray inObjectStream(const QList<QByteArray>& objects, int chain = 0)
+{
+    const int n = int(objects.size());
+    QByteArray header, body;
+    for (int i = 0; i < n; ++i) {
+        header += QByteArray::number(i + 1) + " " + QByteArray::number(body.size()) + " ";
+        body += objects[i] + "\n";
+    }
+    const int first = n + 1, real = first + chain, xrefId = real + 1;
+    QByteArray out = "%PDF-1.7\n";
+    const qsizetype streamAt = out.size();
+    out += QByteArray::number(real) + " 0 obj\n<< /Type /ObjStm /N " + QByteArray::number(n) + " /First " +
+           QByteArray::number(header.size()) + " /Length " + QByteArray::number(header.size() + body.size()) +
+           " >>\nstream\n" + header + body + "\nendstream\nendobj\n";
+    const qsizetype xrefAt = out.size();
+    QByteArray rows = xrefField(0, 1) + xrefField(0, 4) + xrefField(0xFFFF, 3);
+    for (int i = 0; i < n; ++i)
+        rows += xrefField(2, 1) + xrefField(first, 4) + xrefField(i, 3);
+    for (int id = first; id < real; ++id)
+        rows += xrefField(2, 1) + xrefField(id + 1, 4) + xrefField(0, 3);
+    rows += xrefField(1, 1) + xrefField(streamAt, 4) + xrefField(0, 3);
+    rows += xrefField(1, 1) + xrefField(xrefAt, 4) + xrefField(0, 3);
+    out += QByteArray::number(xrefId) + " 0 obj\n<< /Type /XRef /Size " + QByteArray::number(xrefId + 1) +
+           " /W [1 4 3] /Root 1 0 R /Length " + QByteArray::number(rows.size()) + " >>\nstream\n" + rows +
+           "\nendstream\nendobj\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return out;
+}
+
 } // namespace
 
 QByteArray buildPdf(const QList<PdfPage>& pages, const PdfOptions& options)
@@ -386,6 +426,40 @@ QByteArray loopingPageTree()
     w.add("<< /Type /Catalog /Pages 2 0 R >>");
     w.add("<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>");
     w.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> >>");
+    return w.finish();
+}
+
+QByteArray deepPageTree(int depth)
+{
+    // 1 the catalog, 2 … depth + 1 the nodes, each the only kid of the one before, then the page.
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    const int page = depth + 2;
+    for (int id = 2; id <= depth + 1; ++id)
+        objects.append("<< /Type /Pages" + (id > 2 ? " /Parent " + ref(id - 1) : QByteArray()) + " /Kids [" +
+                       ref(id + 1) + "] /Count 1 >>");
+    objects.append("<< /Type /Page /Parent " + ref(page - 1) + " /MediaBox [0 0 595 842] /Resources << >> >>");
+    return inObjectStream(objects);
+}
+
+QByteArray nestedObjectStreams(int depth)
+{
+    return inObjectStream({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << >> >>"},
+                          depth - 1);
+}
+
+QByteArray pagesSharingContent(int pages, qsizetype contentBytes)
+{
+    ObjectWriter w;
+    const int catalog = w.reserve(), tree = w.reserve();
+    const QByteArray line = "0 0 m 10 10 l S\n";
+    const int content = w.addStream({}, line.repeated(std::max<qsizetype>(1, contentBytes / line.size())));
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += ref(w.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] /Resources << >> /Contents " +
+                          ref(content) + " >>")) + " ";
+    w.write(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    w.write(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
     return w.finish();
 }
 

@@ -97,6 +97,14 @@ QByteArray zeroPages();
 QList<PdfPage> markedPages(const QStringList& markers);
 // A hand-written file whose page tree contains itself.
 QByteArray loopingPageTree();
+// One page under a page tree `depth` levels deep (the root is the first), every object in one
+// object stream.
+QByteArray deepPageTree(int depth);
+// One page whose objects lie in an object stream that the cross-reference places in another
+// object stream, and so on: `depth` streams deep (1: a sound file).
+QByteArray nestedObjectStreams(int depth);
+// Empty A4 pages that all draw one content stream of about `contentBytes` bytes.
+QByteArray pagesSharingContent(int pages, qsizetype contentBytes);
 // Two empty pages, 100 and 200 points square, in a file with no cross-reference table and a
 // trailer without /Size: qpdf reads it by reconstruction and keeps that trailer.
 QByteArray withoutTrailerSize();
