@@ -275,6 +275,11 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
         QSet<QString>(studentsByKey.keyBegin(), studentsByKey.keyEnd()) == rosterKeys && !rosterRepeats;
     if (!agrees)
         return exportGeneratedWorkbook(project);
+    // The project's one question of a sheet number, by reference into the map (a copied list
+    // would detach and leave the reference dangling).
+    const auto questionOf = [&](const QString& number) -> const Question& {
+        return questionsByNumber.constFind(number)->first();
+    };
 
     WorksheetPatch xml(QString::fromUtf8(sheetBytes));
     const auto dimension = reader.dimension ? ImportRange::parse(*reader.dimension) : std::nullopt;
@@ -314,7 +319,7 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
     }
 
     for (const ParsedQuestion& pq : sheetQuestions) {
-        const Question& q = questionsByNumber.value(pq.question.number).first();
+        const Question& q = questionOf(pq.question.number);
         if (q.maxPoints != pq.question.maxPoints) {
             const QString cell = horizontal ? reference(pq.row, layout->maximums.firstColumn)
                                             : reference(layout->maximums.firstRow, pq.column);
@@ -432,7 +437,7 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
             continue;
         const Student& s = found->first();
         for (const ParsedQuestion& pq : sheetQuestions) {
-            const Question& q = questionsByNumber.value(pq.question.number).first();
+            const Question& q = questionOf(pq.question.number);
             const int row = horizontal ? pq.row : entry.position;
             const int column = horizontal ? entry.position : pq.column;
             const QString cell = reference(row, column);
