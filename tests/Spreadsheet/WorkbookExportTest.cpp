@@ -116,14 +116,15 @@ TEST(SheetPatch, WritesEachKindOfCell)
 
 TEST(SheetPatch, NewRowsFollowTheRowsAddedBefore)
 {
-    WorksheetPatch patch(sheetOf(QStringLiteral("<row r=\"1\"/><row r=\"5\"/>")));
+    WorksheetPatch patch(sheetOf(QStringLiteral("<row r=\"1\"/><row r=\"5\"/>")).toUtf8());
     patch.setCell(QStringLiteral("A41"), QStringLiteral("1"), false);
     patch.setCell(QStringLiteral("A40"), QStringLiteral("2"), false);
     patch.setCell(QStringLiteral("A3"), QStringLiteral("3"), false);
     patch.setCell(QStringLiteral("B41"), QStringLiteral("4"), false);
     EXPECT_EQ(patch.text(), sheetOf(QStringLiteral("<row r=\"1\"/><row r=\"3\"><c r=\"A3\"><v>3</v></c></row><row r=\"5\"/>"
                                                    "<row r=\"40\"><c r=\"A40\"><v>2</v></c></row>"
-                                                   "<row r=\"41\"><c r=\"A41\"><v>1</v></c><c r=\"B41\"><v>4</v></c></row>")));
+                                                   "<row r=\"41\"><c r=\"A41\"><v>1</v></c><c r=\"B41\"><v>4</v></c></row>"))
+                                .toUtf8());
 }
 
 TEST(SheetPatch, RefusedWritesLeaveTheTextAsItWas)
