@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace zv::ExcelSupport {
 
@@ -279,9 +280,18 @@ void WorksheetPatch::index(const CellReader& reader)
                 }
             } else if (inRow && t.level == 3 && t.name == "c") {
                 cell = CellView{};
-                cell.reference = SheetXml::attribute(t.attributes, "r").value_or(QByteArrayView());
-                cell.type = SheetXml::attribute(t.attributes, "t").value_or(QByteArrayView());
-                cell.style = SheetXml::attribute(t.attributes, "s").value_or(QByteArrayView());
+                bool r = false, type = false, style = false;
+                SheetXml::forEachAttribute(t.attributes, [&](QByteArrayView name, QByteArrayView value) {
+                    if (name.size() == 1) {
+                        if (name[0] == 'r' && !std::exchange(r, true))
+                            cell.reference = value;
+                        else if (name[0] == 't' && !std::exchange(type, true))
+                            cell.type = value;
+                        else if (name[0] == 's' && !std::exchange(style, true))
+                            cell.style = value;
+                    }
+                    return r && type && style;
+                });
                 formula = Formula{};
                 formulaOpen = false;
                 cellTagEnd = t.end;

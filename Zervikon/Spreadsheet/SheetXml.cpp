@@ -171,37 +171,14 @@ Markup::Kind Markup::next()
 
 std::optional<QByteArrayView> attribute(QByteArrayView a, QByteArrayView name)
 {
-    const qsizetype n = a.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && isXmlSpace(a[i]))
-            ++i;
-        if (i >= n)
-            break;
-        const qsizetype nameFrom = i;
-        while (i < n && a[i] != '=' && !isXmlSpace(a[i]))
-            ++i;
-        const QByteArrayView found = a.sliced(nameFrom, i - nameFrom);
-        while (i < n && isXmlSpace(a[i]))
-            ++i;
-        if (i >= n || a[i] != '=')
-            return std::nullopt;
-        ++i;
-        while (i < n && isXmlSpace(a[i]))
-            ++i;
-        if (i >= n || (a[i] != '"' && a[i] != '\''))
-            return std::nullopt;
-        const char quote = a[i];
-        const qsizetype valueFrom = ++i;
-        while (i < n && a[i] != quote)
-            ++i;
-        if (i >= n)
-            return std::nullopt;
-        if (found == name)
-            return a.sliced(valueFrom, i - valueFrom);
-        ++i;
-    }
-    return std::nullopt;
+    std::optional<QByteArrayView> out;
+    forEachAttribute(a, [&](QByteArrayView n, QByteArrayView value) {
+        if (n != name)
+            return false;
+        out = value;
+        return true;
+    });
+    return out;
 }
 
 std::optional<qint64> digitsValue(QByteArrayView text)

@@ -42,6 +42,42 @@ private:
     QVarLengthArray<QByteArrayView, 16> open_;
 };
 
+// Calls `f(name, value)` for every attribute of a tag in order, values exactly as written (no
+// entity is decoded), until it returns true; stops at the first attribute that is not well formed.
+template <class F> void forEachAttribute(QByteArrayView a, F&& f)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const qsizetype n = a.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && isSpace(a[i]))
+            ++i;
+        if (i >= n)
+            return;
+        const qsizetype nameFrom = i;
+        while (i < n && a[i] != '=' && !isSpace(a[i]))
+            ++i;
+        const QByteArrayView name = a.sliced(nameFrom, i - nameFrom);
+        while (i < n && isSpace(a[i]))
+            ++i;
+        if (i >= n || a[i] != '=')
+            return;
+        ++i;
+        while (i < n && isSpace(a[i]))
+            ++i;
+        if (i >= n || (a[i] != '"' && a[i] != '\''))
+            return;
+        const char quote = a[i];
+        const qsizetype valueFrom = ++i;
+        while (i < n && a[i] != quote)
+            ++i;
+        if (i >= n)
+            return;
+        if (f(name, a.sliced(valueFrom, i - valueFrom)))
+            return;
+        ++i;
+    }
+}
 // The value of an attribute exactly as written (no entity is decoded); none when absent.
 std::optional<QByteArrayView> attribute(QByteArrayView attributes, QByteArrayView name);
 // The decimal value of an attribute made of digits only; none otherwise.
