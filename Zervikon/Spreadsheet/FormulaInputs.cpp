@@ -2,6 +2,7 @@
 
 #include "Zervikon/Spreadsheet/ImportRange.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace zv::ExcelSupport::FormulaInputs {
@@ -75,7 +76,7 @@ bool opaqueFunction(QStringView name)
 
 } // namespace
 
-Inputs of(QStringView f)
+Inputs of(QStringView f, const Names& names)
 {
     Inputs out;
     const qsizetype n = f.size();
@@ -195,9 +196,21 @@ Inputs of(QStringView f)
         while (i < n && isNameCharacter(f[i]))
             ++i;
         const QStringView token = f.sliced(start, i - start);
+        const auto named = [&]() {
+            const auto it = names.constFind(token.toString().toUpper());
+            if (it == names.constEnd())
+                return false;
+            out.opaque = out.opaque || it->opaque;
+            for (FormulaInputs::Reference r : it->references) {
+                r.firstRowFixed = r.lastRowFixed = r.firstColumnFixed = r.lastColumnFixed = true;
+                out.references.append(r);
+            }
+            return true;
+        };
         if (i < n && f[i] == u'(') {
             if (opaqueFunction(token))
                 out.opaque = true;
+            named(); // a LAMBDA under a name
             sheet.clear();
             continue;
         }
@@ -226,10 +239,19 @@ Inputs of(QStringView f)
             sheet.clear();
             continue;
         }
-        if (token.compare(u"TRUE", Qt::CaseInsensitive) != 0 && token.compare(u"FALSE", Qt::CaseInsensitive) != 0)
-            out.opaque = true; // a defined name
+        if (token.compare(u"TRUE", Qt::CaseInsensitive) != 0 && token.compare(u"FALSE", Qt::CaseInsensitive) != 0 &&
+            (!sheet.isEmpty() || !named()))
+            out.opaque = true; // an unknown name, or one local to a sheet
         sheet.clear();
     }
+    return out;
+}
+
+Inputs ofDefinition(QStringView formula)
+{
+    Inputs out = of(formula);
+    if (std::any_of(out.references.cbegin(), out.references.cend(), [](const Reference& r) { return r.sheet.isEmpty(); }))
+        out.opaque = true; // relative to whichever sheet uses it
     return out;
 }
 

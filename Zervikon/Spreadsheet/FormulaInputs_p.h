@@ -1,5 +1,6 @@
 #pragma once
 // Which cells a worksheet formula reads, as far as its text tells: the references it names.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -24,8 +25,14 @@ struct Inputs {
     bool opaque = false;
 };
 
-// The inputs of a formula as written in a cell's `f` element (its text decoded).
-Inputs of(QStringView formula);
+// The workbook's defined names by their upper-case name: what each stands for.
+using Names = QHash<QString, Inputs>;
+
+// The inputs of a formula as written in a cell's `f` element (its text decoded). A defined name
+// stands for the inputs of its definitions; an unknown one is opaque.
+Inputs of(QStringView formula, const Names& names = {});
+// What a defined name's definition reads: only references qualified with a sheet are known.
+Inputs ofDefinition(QStringView formula);
 // The inputs of a member of a shared formula that lies `rows` below and `columns` right of the
 // cell holding the formula's text: relative references move, references moved off the sheet go.
 Inputs shifted(const Inputs& inputs, int rows, int columns);

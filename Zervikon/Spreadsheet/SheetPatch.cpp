@@ -525,59 +525,82 @@ bool WorksheetPatch::changes(const Written& w) const
 }
 
 struct WorksheetPatch::Stale {
-    CellSet cells;
-    QSet<int> rows; // indexes into rows_ holding a stale formula cell
+    CellSet cells;  // formula cells, and the results of array formulas, that lose their value
+    QSet<int> rows; // indexes into rows_ holding such cells
+    CellSet changed; // what formulas elsewhere see changed: the writes and the stale cells
+    qsizetype formulas = 0;
 };
 
-WorksheetPatch::Stale WorksheetPatch::staleCells() const
+struct WorksheetPatch::Workbook {
+    FormulaInputs::Names names;
+    QHash<QString, CellSet> changed; // on each worksheet, by its case-folded name
+    bool unsettled = false;          // changes kept going round the sheets: every formula counts stale
+};
+
+bool WorksheetPatch::hasChanges() const
+{
+    return unplacedWrite_ || std::any_of(written_.cbegin(), written_.cend(), [&](const Written& w) { return changes(w); });
+}
+
+WorksheetPatch::Stale WorksheetPatch::staleCells(const Workbook* workbook) const
 {
     Stale stale;
-    CellSet changed;
     bool anyChange = unplacedWrite_;
     for (auto it = written_.cbegin(); it != written_.cend(); ++it) {
         if (!changes(*it))
             continue;
-        changed.add(CellPosition{int(it.key() / 16385), int(it.key() % 16385)});
+        stale.changed.add(CellPosition{int(it.key() / 16385), int(it.key() % 16385)});
         anyChange = true;
     }
+    const QString ownName = sheetName_ ? sheetName_->toCaseFolded() : QString();
+    if (workbook)
+        for (auto it = workbook->changed.cbegin(); it != workbook->changed.cend(); ++it)
+            anyChange = anyChange || (it.key() != ownName && !it->isEmpty());
     if (!anyChange || formulas_.isEmpty())
         return stale;
 
     struct Reads {
-        FormulaInputs::Inputs inputs;
+        QList<FormulaInputs::Reference> here;
+        QList<std::pair<const CellSet*, FormulaInputs::Reference>> elsewhere;
+        bool opaque = false;
         std::optional<ImportRange> results; // the cells an array formula or data table fills
         bool stale = false;
     };
+    const FormulaInputs::Names noNames;
     QList<Reads> reads;
     reads.reserve(formulas_.size());
-    QHash<QByteArray, qsizetype> sharedTexts; // group -> the formula holding its text
+    QHash<QByteArray, std::pair<qsizetype, FormulaInputs::Inputs>> sharedTexts; // group -> its first formula
     for (const Formula& f : formulas_) {
-        Reads r;
+        FormulaInputs::Inputs inputs;
         QString text;
         SheetXml::appendText(QByteArrayView(source_).sliced(f.textFrom, f.textTo - f.textFrom), text);
         if (f.kind == "shared" && text.trimmed().isEmpty()) {
             const auto master = sharedTexts.constFind(f.group);
             if (master == sharedTexts.constEnd()) {
-                r.inputs.opaque = true;
+                inputs.opaque = true;
             } else {
-                const Formula& m = formulas_.at(*master);
-                r.inputs = FormulaInputs::shifted(reads.at(*master).inputs, f.position.row - m.position.row,
-                                                  f.position.column - m.position.column);
+                const CellPosition at = formulas_.at(master->first).position;
+                inputs = FormulaInputs::shifted(master->second, f.position.row - at.row, f.position.column - at.column);
             }
         } else {
-            r.inputs = FormulaInputs::of(text);
+            inputs = FormulaInputs::of(text, workbook ? workbook->names : noNames);
             if (f.kind == "shared" && !f.group.isEmpty() && !sharedTexts.contains(f.group))
-                sharedTexts.insert(f.group, reads.size());
+                sharedTexts.insert(f.group, {reads.size(), inputs});
         }
-        if (f.kind == "dataTable")
-            r.inputs.opaque = true;
+        Reads r;
+        r.opaque = inputs.opaque || f.kind == "dataTable" || (workbook && workbook->unsettled);
         if (f.kind == "array" || f.kind == "dataTable")
             r.results = ImportRange::parse(QString::fromUtf8(f.ref));
-        // A reference to another sheet reads nothing written here.
-        if (sheetName_)
-            r.inputs.references.removeIf([&](const FormulaInputs::Reference& ref) {
-                return !ref.sheet.isEmpty() && ref.sheet.compare(*sheetName_, Qt::CaseInsensitive) != 0;
-            });
+        for (const FormulaInputs::Reference& ref : std::as_const(inputs.references)) {
+            const QString sheet = ref.sheet.toCaseFolded();
+            // Without its own name every qualified reference may be one to this sheet.
+            if (sheet.isEmpty() || !sheetName_ || sheet == ownName) {
+                r.here.append(ref);
+            } else if (workbook) {
+                if (const auto it = workbook->changed.constFind(sheet); it != workbook->changed.constEnd())
+                    r.elsewhere.append({&*it, ref});
+            }
+        }
         reads.append(std::move(r));
     }
     // Until no formula turns stale; a long chain written backwards gives up and counts every
@@ -585,19 +608,20 @@ WorksheetPatch::Stale WorksheetPatch::staleCells() const
     const auto markStale = [&](qsizetype i) {
         Reads& r = reads[i];
         r.stale = true;
-        changed.add(formulas_.at(i).position);
+        stale.changed.add(formulas_.at(i).position);
         if (r.results)
-            changed.add(*r.results);
+            stale.changed.add(*r.results);
+    };
+    const auto readsChange = [&](const Reads& r) {
+        return r.opaque ||
+               std::any_of(r.here.cbegin(), r.here.cend(), [&](const FormulaInputs::Reference& ref) { return stale.changed.meets(ref); }) ||
+               std::any_of(r.elsewhere.cbegin(), r.elsewhere.cend(), [](const auto& e) { return e.first->meets(e.second); });
     };
     bool settled = false;
     for (int pass = 0; pass < 16 && !settled; ++pass) {
         settled = true;
         for (qsizetype i = 0; i < reads.size(); ++i) {
-            const Reads& r = reads.at(i);
-            if (r.stale)
-                continue;
-            if (r.inputs.opaque || std::any_of(r.inputs.references.cbegin(), r.inputs.references.cend(),
-                                               [&](const FormulaInputs::Reference& ref) { return changed.meets(ref); })) {
+            if (!reads.at(i).stale && readsChange(reads.at(i))) {
                 markStale(i);
                 settled = false;
             }
@@ -610,6 +634,7 @@ WorksheetPatch::Stale WorksheetPatch::staleCells() const
     for (qsizetype i = 0; i < reads.size(); ++i) {
         if (!reads.at(i).stale)
             continue;
+        ++stale.formulas;
         stale.cells.add(formulas_.at(i).position);
         stale.rows.insert(formulas_.at(i).row);
         if (const auto& results = reads.at(i).results) {
@@ -624,7 +649,7 @@ WorksheetPatch::Stale WorksheetPatch::staleCells() const
 
 QByteArray WorksheetPatch::text() const
 {
-    const Stale stale = staleCells();
+    const Stale stale = staleCells(workbook_.get());
     struct Splice {
         qsizetype from, to;
         QByteArray bytes;
@@ -715,24 +740,114 @@ QString forcedRecalculation(const QString& workbookXml)
     return out;
 }
 
+namespace SheetPatchDetail {
+
+// What the workbook's defined names stand for, by their upper-case name; a name defined more
+// than once (for the workbook and for a sheet) stands for all its definitions.
+FormulaInputs::Names definedNames(QByteArrayView workbook)
+{
+    FormulaInputs::Names out;
+    Markup m(workbook);
+    QByteArray name;
+    qsizetype from = -1;
+    for (Markup::Kind k; (k = m.next()) != Markup::Kind::done;) {
+        const Tag& t = m.tag();
+        if (t.name != "definedName")
+            continue;
+        if (k == Markup::Kind::start && !t.empty) {
+            name = SheetXml::attribute(t.attributes, "name").value_or(QByteArrayView()).toByteArray();
+            from = t.end;
+        } else if (k == Markup::Kind::end && from >= 0 && !name.isEmpty()) {
+            QString text;
+            SheetXml::appendText(workbook.sliced(from, t.start - from), text);
+            const FormulaInputs::Inputs inputs = FormulaInputs::ofDefinition(text);
+            FormulaInputs::Inputs& entry = out[QString::fromUtf8(name).toUpper()];
+            entry.opaque = entry.opaque || inputs.opaque;
+            entry.references += inputs.references;
+            from = -1;
+        }
+    }
+    return out;
+}
+
+} // namespace SheetPatchDetail
+
 QByteArray saveWorkbookCopy(const QByteArray& package, const QString& sheetPath, WorksheetPatch& sheet)
 {
     try {
         const zip::ZipReader reader(package);
-        const QByteArray workbook = reader.read(QStringLiteral("xl/workbook.xml"), maximumPartBytes);
-        // The sheet's own name, which its formulas may qualify their references with.
+        const QByteArray workbookPart = reader.read(QStringLiteral("xl/workbook.xml"), maximumPartBytes);
+        // The worksheets by name: the sheet's formulas may qualify references with its own name,
+        // and other sheets' formulas read it by name.
+        QList<std::pair<QString, QString>> worksheets; // name, member
         if (reader.contains(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
             const PartReader rels = parsePart(reader.read(QStringLiteral("xl/_rels/workbook.xml.rels"), maximumPartBytes));
-            for (const auto& [id, title] : parsePart(workbook).sheets)
-                if (const auto target = rels.relationships.constFind(id);
-                    target != rels.relationships.constEnd() && worksheetPath(*target) == sheetPath) {
-                    sheet.setSheetName(title);
-                    break;
-                }
+            for (const auto& [id, title] : parsePart(workbookPart).sheets)
+                if (const auto target = rels.relationships.constFind(id); target != rels.relationships.constEnd())
+                    if (const auto path = worksheetPath(*target))
+                        worksheets.append({title, *path});
         }
-        return zip::replaceMembers(package, {{sheetPath, sheet.text()},
-                                             {QStringLiteral("xl/workbook.xml"),
-                                              forcedRecalculation(QString::fromUtf8(workbook)).toUtf8()}});
+        auto workbook = std::make_shared<WorksheetPatch::Workbook>();
+        try {
+            workbook->names = definedNames(workbookPart);
+        } catch (const WorkbookError&) {
+            // Unreadable names: formulas using them count as reading anything.
+        }
+        // The sheets whose formulas may read what changed; one that cannot be read stays as it is.
+        struct Sheet {
+            WorksheetPatch* patch;
+            QString name; // case folded
+            QString path;
+            std::unique_ptr<WorksheetPatch> owned;
+            qsizetype staleFormulas = -1;
+        };
+        std::vector<Sheet> sheets;
+        sheets.push_back({&sheet, QString(), sheetPath, nullptr});
+        for (const auto& [title, path] : worksheets)
+            if (path == sheetPath) {
+                sheet.setSheetName(title);
+                sheets.front().name = title.toCaseFolded();
+            }
+        if (!sheets.front().name.isEmpty() && sheet.hasChanges()) {
+            for (const auto& [title, path] : worksheets) {
+                if (path == sheetPath)
+                    continue;
+                try {
+                    auto other = std::make_unique<WorksheetPatch>(reader.read(path, maximumPartBytes));
+                    if (other->formulas_.isEmpty())
+                        continue;
+                    other->setSheetName(title);
+                    WorksheetPatch* patch = other.get();
+                    sheets.push_back({patch, title.toCaseFolded(), path, std::move(other)});
+                } catch (const WorkbookError&) {
+                } catch (const zip::ZipError&) {
+                }
+            }
+        }
+        // Changes reach other sheets through their formulas and may come back: until no sheet
+        // has more stale formulas than the round before.
+        bool settled = sheets.size() == 1;
+        for (int round = 0; round < 8 && !settled; ++round) {
+            auto next = std::make_shared<WorksheetPatch::Workbook>();
+            next->names = workbook->names;
+            settled = true;
+            for (Sheet& s : sheets) {
+                const auto stale = s.patch->staleCells(workbook.get());
+                settled = settled && stale.formulas == s.staleFormulas;
+                s.staleFormulas = stale.formulas;
+                next->changed.insert(s.name, stale.changed);
+            }
+            workbook = std::move(next);
+        }
+        workbook->unsettled = !settled;
+        QList<std::pair<QString, QByteArray>> members;
+        for (Sheet& s : sheets) {
+            s.patch->workbook_ = workbook;
+            if (s.patch == &sheet || s.patch->staleCells(workbook.get()).formulas > 0)
+                members.append({s.path, s.patch->text()});
+        }
+        members.append({QStringLiteral("xl/workbook.xml"), forcedRecalculation(QString::fromUtf8(workbookPart)).toUtf8()});
+        return zip::replaceMembers(package, members);
     } catch (const zip::ZipError& e) {
         if (e.kind() == zip::ZipError::Kind::tooLarge)
             throw WorkbookError::tooLarge();

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace zv::ExcelSupport {
@@ -66,6 +67,7 @@ public:
     QByteArray text() const;
 
 private:
+    friend QByteArray saveWorkbookCopy(const QByteArray& package, const QString& sheetPath, WorksheetPatch& sheet);
     struct Row {
         qsizetype start = 0, end = 0; // the element in the part
         QByteArray key;               // the r attribute as written
@@ -91,10 +93,12 @@ private:
         bool string = false;
     };
     struct Stale;
+    struct Workbook;
 
     void index(const CellReader& reader);
     bool changes(const Written& w) const;
-    Stale staleCells() const;
+    bool hasChanges() const;
+    Stale staleCells(const Workbook* workbook) const;
 
     QByteArray source_;
     qsizetype sheetDataEnd_ = -1; // "</sheetData>", -1 without one
@@ -110,6 +114,7 @@ private:
     bool unplacedWrite_ = false;     // a write whose reference names no cell a formula can read
     QStringList strings_;
     std::optional<QString> sheetName_;
+    std::shared_ptr<const Workbook> workbook_; // its defined names and what changed on its other sheets
 };
 
 // Writes one cell into a worksheet text (see WorksheetPatch::setCell).
@@ -121,7 +126,9 @@ void extendDimension(QString& xml, int row, int column);
 // <calcPr fullCalcOnLoad="1"/> where the schema places it.
 QString forcedRecalculation(const QString& workbookXml);
 // The package with the patched worksheet part and the workbook part set to recalculate, each
-// written once; every other member is copied as it was. Throws WorkbookError.
+// written once. Another worksheet is written only when some of its formulas read a changed cell,
+// and then loses just their cached values; every other member is copied as it was. Throws
+// WorkbookError.
 QByteArray saveWorkbookCopy(const QByteArray& package, const QString& sheetPath, WorksheetPatch& sheet);
 
 } // namespace zv::ExcelSupport

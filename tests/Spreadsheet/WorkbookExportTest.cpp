@@ -457,6 +457,58 @@ TEST(WorkbookExport, AReaderThatDoesNotRecalculateShowsTheNewResults)
     EXPECT_NEAR(shown->at(29).at(12).toDouble(), grades / n, 0.05);
 }
 
+TEST(WorkbookExport, OtherSheetsLoseOnlyTheCachedValuesThatReadChangedCells)
+{
+    test::XlsxSheet toets(QStringLiteral("Toets"));
+    toets.row(QStringLiteral("A1"), {QStringLiteral("Naam"), QStringLiteral("1"), QStringLiteral("2")});
+    toets.row(QStringLiteral("A2"), {QStringLiteral("Max"), QStringLiteral("3"), QStringLiteral("4")});
+    toets.row(QStringLiteral("A3"), {QStringLiteral("Jan Jansen"), QStringLiteral("1"), QStringLiteral("2")});
+    toets.row(QStringLiteral("A4"), {QStringLiteral("Ada Lovelace"), QStringLiteral("3"), QStringLiteral("1")});
+    test::XlsxSheet overview(QStringLiteral("Overzicht"));
+    overview.formula(QStringLiteral("A1"), QStringLiteral("Toets!B3*2"), QStringLiteral("2"));
+    overview.formula(QStringLiteral("A2"), QStringLiteral("LEN('Toets'!A3)"), QStringLiteral("10"));
+    overview.formula(QStringLiteral("A3"), QStringLiteral("SUM(Punten)"), QStringLiteral("7"));
+    overview.formula(QStringLiteral("A4"), QStringLiteral("A1+1"), QStringLiteral("3"));
+    overview.formula(QStringLiteral("A5"), QStringLiteral("Toets!Z9+SUM(Leeg)"), QStringLiteral("0"));
+    test::XlsxSheet notes(QStringLiteral("Notities"));
+    notes.formula(QStringLiteral("A1"), QStringLiteral("Overzicht!A5+1"), QStringLiteral("1"));
+    const QByteArray data = test::XlsxBuilder()
+                                .add(toets)
+                                .add(overview)
+                                .add(notes)
+                                .definedName(QStringLiteral("Punten"), QStringLiteral("Toets!$B$3:$C$4"))
+                                .definedName(QStringLiteral("Leeg"), QStringLiteral("Toets!$X$1:$X$9"))
+                                .build();
+    Project p;
+    for (const char* number : {"1", "2"}) {
+        Question q;
+        q.number = QString::fromUtf8(number);
+        q.maxPoints = q.number == u"1" ? 3 : 4;
+        p.questions.append(q);
+    }
+    for (const auto& [name, first, second] : {std::tuple{"Jan Jansen", 2, 2}, std::tuple{"Ada Lovelace", 3, 1}}) {
+        Student st = Student::create(QString::fromUtf8(name));
+        st.scores = {{QStringLiteral("1"), first}, {QStringLiteral("2"), second}};
+        st.pages = {PageRef{}};
+        p.students.append(st);
+    }
+    p.workbook = data;
+    p.workbookImportMapping = ImportMapping{QStringLiteral("rId1"), QStringLiteral("A3:A4"), QStringLiteral("B1:C1"),
+                                            QStringLiteral("B2:C2"), QString()};
+    const QByteArray out = exportWorkbook(p);
+    ASSERT_FALSE(isGenerated(out));
+    const zip::ZipReader before(data), after(out);
+    EXPECT_EQ(writtenCells(firstSheet(out)).value(QStringLiteral("B3")).text, QStringLiteral("2"));
+    const auto cells = writtenCells(after.read(QStringLiteral("xl/worksheets/sheet2.xml"), 1 << 20));
+    // Jan's first answer is read directly, through a name and through another formula.
+    for (const char* ref : {"A1", "A3", "A4"})
+        EXPECT_EQ(cells.value(QString::fromUtf8(ref)), (Cell{QString(), QString(), true, 0})) << ref;
+    EXPECT_EQ(cells.value(QStringLiteral("A2")).text, QStringLiteral("10"));
+    EXPECT_EQ(cells.value(QStringLiteral("A5")).text, QStringLiteral("0"));
+    // A sheet none of whose formulas reads a change stays as it was.
+    EXPECT_EQ(after.read(QStringLiteral("xl/worksheets/sheet3.xml"), 1 << 20), before.read(QStringLiteral("xl/worksheets/sheet3.xml"), 1 << 20));
+}
+
 TEST(WorkbookExport, AppendedLinesComeAfterEveryTextOfTheSheet)
 {
     // A note far below and right of the class: the category line goes below it and the RTTI
