@@ -16,10 +16,10 @@
 
 namespace zv::ExcelSupport {
 
+namespace SheetPatchDetail {
+
 using SheetXml::Markup;
 using SheetXml::Tag;
-
-namespace SheetPatchDetail {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -202,7 +202,6 @@ QByteArray withoutCachedValues(const QByteArray& row, const CellSet& drop)
 
 } // namespace SheetPatchDetail
 
-using namespace SheetPatchDetail;
 
 bool isStorableText(QStringView text)
 {
@@ -233,7 +232,7 @@ WorksheetPatch::WorksheetPatch(QByteArray part, const CellReader& reader) : sour
 void WorksheetPatch::index(const CellReader& reader)
 {
     const QByteArrayView xml = source_;
-    Markup m(xml);
+    SheetPatchDetail::Markup m(xml);
     bool inSheetData = false;
     bool inRow = false;
     Row row;
@@ -247,7 +246,7 @@ void WorksheetPatch::index(const CellReader& reader)
     const auto endCell = [&](qsizetype innerEnd) {
         cell.inner = xml.sliced(cellTagEnd, innerEnd - cellTagEnd);
         if (!cell.reference.isEmpty())
-            cell.position = positionOf(cell.reference);
+            cell.position = SheetPatchDetail::positionOf(cell.reference);
         if (reader)
             reader(cell);
         if (cell.hasFormula && cell.position) {
@@ -264,9 +263,9 @@ void WorksheetPatch::index(const CellReader& reader)
         rows_.append(row);
         inRow = false;
     };
-    for (Markup::Kind k; (k = m.next()) != Markup::Kind::done;) {
-        const Tag& t = m.tag();
-        if (k == Markup::Kind::start) {
+    for (SheetPatchDetail::Markup::Kind k; (k = m.next()) != SheetPatchDetail::Markup::Kind::done;) {
+        const SheetPatchDetail::Tag& t = m.tag();
+        if (k == SheetPatchDetail::Markup::Kind::start) {
             if (inCell) {
                 if (t.name == "f") {
                     cell.hasFormula = true;
@@ -418,8 +417,8 @@ void WorksheetPatch::setCell(const QString& reference, const QString& value, boo
                                       : "<v>" + value.toUtf8() + "</v>";
     Written before;
     qsizetype rowEnd = -1;
-    const QList<CellSpan> cells = cellsOfRow(rowText, &rowEnd);
-    const auto found = std::find_if(cells.cbegin(), cells.cend(), [&](const CellSpan& c) {
+    const QList<SheetPatchDetail::CellSpan> cells = SheetPatchDetail::cellsOfRow(rowText, &rowEnd);
+    const auto found = std::find_if(cells.cbegin(), cells.cend(), [&](const SheetPatchDetail::CellSpan& c) {
         return SheetXml::attribute(c.attributes, "r") == QByteArrayView(ref);
     });
     if (found != cells.cend()) {
@@ -433,13 +432,14 @@ void WorksheetPatch::setCell(const QString& reference, const QString& value, boo
         before.existed = true;
         before.type = SheetXml::attribute(found->attributes, "t").value_or(QByteArrayView()).toByteArray();
         before.text = SheetXml::cellText(QByteArrayView(rowText).sliced(found->tagEnd, found->innerEnd - found->tagEnd));
-        rowText.replace(found->start, found->end - found->start, withoutTypeAttribute(opening) + type + '>' + content + "</c>");
+        rowText.replace(found->start, found->end - found->start,
+                        SheetPatchDetail::withoutTypeAttribute(opening) + type + '>' + content + "</c>");
     } else {
-        const qint64 wanted = letterColumn(ref);
+        const qint64 wanted = SheetPatchDetail::letterColumn(ref);
         qsizetype insertion = rowEnd;
-        for (const CellSpan& c : cells) {
+        for (const SheetPatchDetail::CellSpan& c : cells) {
             const auto r = SheetXml::attribute(c.attributes, "r");
-            if (r && isLettersThenDigits(*r) && letterColumn(*r) > wanted) {
+            if (r && SheetPatchDetail::isLettersThenDigits(*r) && SheetPatchDetail::letterColumn(*r) > wanted) {
                 insertion = c.start;
                 break;
             }
@@ -525,16 +525,16 @@ bool WorksheetPatch::changes(const Written& w) const
 }
 
 struct WorksheetPatch::Stale {
-    CellSet cells;  // formula cells, and the results of array formulas, that lose their value
-    QSet<int> rows; // indexes into rows_ holding such cells
-    CellSet changed; // what formulas elsewhere see changed: the writes and the stale cells
-    qsizetype formulas = 0;
+    SheetPatchDetail::CellSet cells;   // formula cells, and the results of array formulas, losing their value
+    QSet<int> rows;                    // indexes into rows_ holding such cells
+    SheetPatchDetail::CellSet changed; // what formulas elsewhere see changed: the writes and the stale cells
+    qsizetype formulas = 0;            // stale formula cells
 };
 
 struct WorksheetPatch::Workbook {
     FormulaInputs::Names names;
-    QHash<QString, CellSet> changed; // on each worksheet, by its case-folded name
-    bool unsettled = false;          // changes kept going round the sheets: every formula counts stale
+    QHash<QString, SheetPatchDetail::CellSet> changed; // on each worksheet, by its case-folded name
+    bool unsettled = false; // changes kept going round the sheets: every formula counts as stale
 };
 
 bool WorksheetPatch::hasChanges() const
@@ -561,7 +561,7 @@ WorksheetPatch::Stale WorksheetPatch::staleCells(const Workbook* workbook) const
 
     struct Reads {
         QList<FormulaInputs::Reference> here;
-        QList<std::pair<const CellSet*, FormulaInputs::Reference>> elsewhere;
+        QList<std::pair<const SheetPatchDetail::CellSet*, FormulaInputs::Reference>> elsewhere;
         bool opaque = false;
         std::optional<ImportRange> results; // the cells an array formula or data table fills
         bool stale = false;
@@ -614,7 +614,8 @@ WorksheetPatch::Stale WorksheetPatch::staleCells(const Workbook* workbook) const
     };
     const auto readsChange = [&](const Reads& r) {
         return r.opaque ||
-               std::any_of(r.here.cbegin(), r.here.cend(), [&](const FormulaInputs::Reference& ref) { return stale.changed.meets(ref); }) ||
+               std::any_of(r.here.cbegin(), r.here.cend(),
+                           [&](const FormulaInputs::Reference& ref) { return stale.changed.meets(ref); }) ||
                std::any_of(r.elsewhere.cbegin(), r.elsewhere.cend(), [](const auto& e) { return e.first->meets(e.second); });
     };
     bool settled = false;
@@ -670,7 +671,7 @@ QByteArray WorksheetPatch::text() const
             continue;
         QByteArray text = e != edited_.constEnd() ? *e : source_.sliced(r.start, r.end - r.start);
         if (stale.rows.contains(i))
-            text = withoutCachedValues(text, stale.cells);
+            text = SheetPatchDetail::withoutCachedValues(text, stale.cells);
         splices.append({r.start, r.end, std::move(text)});
     }
     if (sheetDataEnd_ >= 0)
@@ -789,7 +790,7 @@ QByteArray saveWorkbookCopy(const QByteArray& package, const QString& sheetPath,
         }
         auto workbook = std::make_shared<WorksheetPatch::Workbook>();
         try {
-            workbook->names = definedNames(workbookPart);
+            workbook->names = SheetPatchDetail::definedNames(workbookPart);
         } catch (const WorkbookError&) {
             // Unreadable names: formulas using them count as reading anything.
         }

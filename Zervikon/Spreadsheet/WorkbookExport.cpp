@@ -278,14 +278,16 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
         cell.text = c.text();
         cell.type = QString::fromUtf8(c.type);
         cell.hasFormula = c.hasFormula;
-        if (const auto style = decimalInteger(QString::fromUtf8(c.style)); style && *style >= 0 && *style <= std::numeric_limits<int>::max())
+        if (const auto style = decimalInteger(QString::fromUtf8(c.style));
+            style && *style >= 0 && *style <= std::numeric_limits<int>::max())
             cell.style = int(*style);
         if (cell.hasFormula)
             formulaCells.insert(formulaKey(p.row, p.column));
         QString text = cell.text;
         if (sharedText) {
             const auto index = decimalInteger(cell.text);
-            text = cell.text.isEmpty() || !index || *index < 0 || *index >= strings.size() ? QString() : strings.at(qsizetype(*index));
+            const bool valid = !cell.text.isEmpty() && index && *index >= 0 && *index < strings.size();
+            text = valid ? strings.at(qsizetype(*index)) : QString();
         }
         if (!text.isEmpty()) {
             blockTexts.add(p.row, p.column, text);
