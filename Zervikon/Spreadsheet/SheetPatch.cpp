@@ -2,126 +2,206 @@
 
 #include "Platform/Zip/ZipArchive.h"
 #include "Zervikon/Spreadsheet/CellText.h"
-#include "Zervikon/Spreadsheet/ImportRange.h"
+#include "Zervikon/Spreadsheet/FormulaInputs_p.h"
+#include "Zervikon/Spreadsheet/ImportSheet.h"
+#include "Zervikon/Spreadsheet/SheetXml_p.h"
 #include "Zervikon/Spreadsheet/WorkbookError.h"
 #include "Zervikon/Spreadsheet/WorkbookPackage.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <set>
+#include <utility>
+
 namespace zv::ExcelSupport {
 
-namespace {
+namespace SheetPatchDetail {
 
-bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+using SheetXml::Markup;
+using SheetXml::Tag;
 
-// "<name" followed by a word boundary, from `from`; -1 when there is none.
-qsizetype findTag(const QString& text, QLatin1StringView tag, qsizetype from)
-{
-    for (qsizetype i = text.indexOf(tag, from); i >= 0; i = text.indexOf(tag, i + 1)) {
-        const qsizetype after = i + tag.size();
-        if (after >= text.size() || !isWordCharacter(text[after]))
-            return i;
-    }
-    return -1;
-}
-
-// The value of the first r attribute of a start tag (preceded by a word boundary).
-std::optional<QString> referenceAttribute(QStringView tag)
-{
-    for (qsizetype i = tag.indexOf(u"r=\""); i >= 0; i = tag.indexOf(u"r=\"", i + 1)) {
-        if (i > 0 && isWordCharacter(tag[i - 1]))
-            continue;
-        const qsizetype close = tag.indexOf(u'"', i + 3);
-        if (close < 0)
-            return std::nullopt;
-        return tag.mid(i + 3, close - i - 3).toString();
-    }
-    return std::nullopt;
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Column letters A-Z as base-26 digits, stopping at the first other character; unbounded.
-qint64 letterColumn(QStringView reference)
+qint64 letterColumn(QByteArrayView reference)
 {
     qint64 n = 0;
-    for (const QChar c : reference) {
-        if (c < u'A' || c > u'Z')
+    for (const char c : reference) {
+        if (c < 'A' || c > 'Z')
             break;
-        n = n * 26 + (c.unicode() - u'A' + 1);
+        n = n * 26 + (c - 'A' + 1);
         if (n > (qint64(1) << 40))
             break;
     }
     return n;
 }
 
-QString escaped(const QString& text)
+bool isLettersThenDigits(QByteArrayView reference)
 {
-    QString out = text;
-    out.replace(u'&', QLatin1String("&amp;"));
-    out.replace(u'<', QLatin1String("&lt;"));
-    out.replace(u'>', QLatin1String("&gt;"));
+    qsizetype i = 0;
+    while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z')
+        ++i;
+    if (i == 0 || i == reference.size())
+        return false;
+    for (; i < reference.size(); ++i)
+        if (reference[i] < '0' || reference[i] > '9')
+            return false;
+    return true;
+}
+
+// A cell reference as written read as a position; the usual form without a copy.
+std::optional<CellPosition> positionOf(QByteArrayView reference)
+{
+    int column = 0;
+    qsizetype i = 0;
+    while (i < reference.size() && i < 3 && reference[i] >= 'A' && reference[i] <= 'Z')
+        column = column * 26 + (reference[i++] - 'A' + 1);
+    if (i > 0 && i < reference.size() && reference[i] >= '1' && reference[i] <= '9' && column <= maximumColumn &&
+        reference.size() - i <= 7) {
+        qint64 row = 0;
+        qsizetype j = i;
+        while (j < reference.size() && reference[j] >= '0' && reference[j] <= '9')
+            row = row * 10 + (reference[j++] - '0');
+        if (j == reference.size() && row <= maximumRow)
+            return CellPosition{int(row), column};
+    }
+    return ImportRange::cell(QString::fromUtf8(reference));
+}
+
+// A cell element inside a row element's text.
+struct CellSpan {
+    qsizetype start = 0, end = 0; // the element
+    qsizetype tagEnd = 0;         // after its start tag
+    qsizetype innerEnd = 0;       // the start of its end tag (tagEnd for an empty element)
+    QByteArrayView attributes;
+};
+
+// The cells of a row element's text, in order, and where its end tag starts (-1 for an empty
+// element).
+QList<CellSpan> cellsOfRow(QByteArrayView row, qsizetype* endTag = nullptr)
+{
+    QList<CellSpan> out;
+    Markup m(row);
+    CellSpan open;
+    if (endTag)
+        *endTag = -1;
+    for (Markup::Kind k; (k = m.next()) != Markup::Kind::done;) {
+        const Tag& t = m.tag();
+        if (t.level == 0 && k == Markup::Kind::end && endTag)
+            *endTag = t.start;
+        if (t.level != 1 || t.name != "c")
+            continue;
+        if (k == Markup::Kind::start) {
+            open = CellSpan{t.start, t.end, t.end, t.end, t.attributes};
+            if (t.empty)
+                out.append(open);
+        } else {
+            open.end = t.end;
+            open.innerEnd = t.start;
+            out.append(open);
+        }
+    }
     return out;
 }
 
-const QRegularExpression& dimensionPattern()
+// A start tag's text without '>' (and "/"), with every attribute named t left out.
+QByteArray withoutTypeAttribute(QByteArrayView opening)
 {
-    static const QRegularExpression p(QStringLiteral(R"re(<dimension\b[^>]*\bref="([^"]+)")re"),
-                                      QRegularExpression::DotMatchesEverythingOption);
-    return p;
-}
-
-// The row text with the cell written; throws invalid.
-QString patchedRow(const QString& row, const QString& reference, const QString& content, bool string)
-{
-    // Every cell element with its r attribute; the first whose reference matches is the cell.
-    static const QRegularExpression cellSearch(QStringLiteral(R"re(<c\b(?=[^>]*\br="([^"]*)")[^>]*?(?:/>|>.*?</c>))re"),
-                                               QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression typeAttribute(QStringLiteral(R"(\s+t="[^"]*")"));
-    static const QRegularExpression cellScan(QStringLiteral(R"(<c\b[^>]*\br="([A-Z]+)[0-9]+")"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-    const QString type = string ? QStringLiteral(" t=\"inlineStr\"") : QString();
-    QString out = row;
-    QRegularExpressionMatch found;
-    for (auto it = cellSearch.globalMatch(row); it.hasNext();) {
-        QRegularExpressionMatch m = it.next();
-        if (m.capturedView(1) == reference) {
-            found = std::move(m);
-            break;
+    QByteArray out;
+    qsizetype i = 0;
+    const qsizetype n = opening.size();
+    while (i < n && !isSpace(opening[i]))
+        ++i;
+    out.append(opening.first(i));
+    while (i < n) {
+        const qsizetype from = i;
+        while (i < n && isSpace(opening[i]))
+            ++i;
+        const qsizetype nameFrom = i;
+        while (i < n && opening[i] != '=' && !isSpace(opening[i]))
+            ++i;
+        const QByteArrayView name = opening.sliced(nameFrom, i - nameFrom);
+        while (i < n && isSpace(opening[i]))
+            ++i;
+        if (i < n && opening[i] == '=')
+            ++i;
+        while (i < n && isSpace(opening[i]))
+            ++i;
+        if (i < n && (opening[i] == '"' || opening[i] == '\'')) {
+            const qsizetype close = opening.indexOf(opening[i], i + 1);
+            i = close < 0 ? n : close + 1;
         }
+        if (name != "t" || nameFrom == from)
+            out.append(opening.sliced(from, i - from));
     }
-    if (found.hasMatch()) {
-        const QString matched = found.captured();
-        if (matched.contains(QLatin1String("<f")))
-            throw WorkbookError::invalid(QStringLiteral("Cel ") + reference +
-                                         QStringLiteral(" bevat een formule en wordt niet overschreven."));
-        const qsizetype close = matched.indexOf(u'>');
-        if (close < 0)
-            throw WorkbookError::invalid(QStringLiteral("Cel ") + reference + QStringLiteral(" is ongeldig."));
-        QString opening = matched.left(close);
-        if (opening.endsWith(u'/'))
-            opening.chop(1);
-        opening.remove(typeAttribute);
-        out.replace(found.capturedStart(), found.capturedLength(), opening + type + u'>' + content + QLatin1String("</c>"));
-        return out;
-    }
-    const qint64 wanted = letterColumn(reference);
-    qsizetype insertion = -1;
-    for (auto it = cellScan.globalMatch(row); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (letterColumn(m.capturedView(1)) > wanted) {
-            insertion = m.capturedStart();
-            break;
-        }
-    }
-    if (insertion < 0)
-        insertion = row.indexOf(QLatin1String("</row>"));
-    if (insertion < 0)
-        throw WorkbookError::invalid(QStringLiteral("Cel ") + reference + QStringLiteral(" kon niet worden toegevoegd."));
-    out.insert(insertion, QStringLiteral("<c r=\"") + reference + u'"' + type + u'>' + content + QLatin1String("</c>"));
     return out;
 }
 
+// Cells by position, to ask whether a rectangle holds one.
+class CellSet {
+public:
+    void add(CellPosition p) { columns_[p.column].insert(p.row); }
+    void add(const ImportRange& r) { ranges_.append(r); }
+    bool isEmpty() const { return columns_.empty() && ranges_.isEmpty(); }
+    bool contains(CellPosition p) const
+    {
+        if (const auto it = columns_.find(p.column); it != columns_.end() && it->second.count(p.row))
+            return true;
+        return std::any_of(ranges_.cbegin(), ranges_.cend(), [&](const ImportRange& r) { return r.contains(p.row, p.column); });
+    }
+    bool meets(const FormulaInputs::Reference& r) const
+    {
+        for (auto it = columns_.lower_bound(r.firstColumn); it != columns_.end() && it->first <= r.lastColumn; ++it) {
+            const auto row = it->second.lower_bound(r.firstRow);
+            if (row != it->second.end() && *row <= r.lastRow)
+                return true;
+        }
+        const ImportRange box = ImportRange::of(r.firstRow, r.lastRow, r.firstColumn, r.lastColumn);
+        return std::any_of(ranges_.cbegin(), ranges_.cend(), [&](const ImportRange& x) { return x.overlaps(box); });
+    }
 
-} // namespace
+private:
+    std::map<int, std::set<int>> columns_;
+    QList<ImportRange> ranges_;
+};
+
+// The row text without the v elements of the cells `drop` names.
+QByteArray withoutCachedValues(const QByteArray& row, const CellSet& drop)
+{
+    QByteArray out;
+    qsizetype at = 0;
+    for (const CellSpan& c : cellsOfRow(row)) {
+        const auto reference = SheetXml::attribute(c.attributes, "r");
+        const auto position = reference ? positionOf(*reference) : std::nullopt;
+        if (!position || !drop.contains(*position) || c.innerEnd <= c.tagEnd)
+            continue;
+        Markup m(row, c.tagEnd, c.innerEnd);
+        qsizetype valueFrom = -1;
+        for (Markup::Kind k; (k = m.next()) != Markup::Kind::done;) {
+            const Tag& t = m.tag();
+            if (t.level != 0 || t.name != "v")
+                continue;
+            if (k == Markup::Kind::start && t.empty) {
+                out.append(row.sliced(at, t.start - at));
+                at = t.end;
+            } else if (k == Markup::Kind::start) {
+                valueFrom = t.start;
+            } else if (valueFrom >= 0) {
+                out.append(row.sliced(at, valueFrom - at));
+                at = t.end;
+                valueFrom = -1;
+            }
+        }
+    }
+    if (at == 0)
+        return row;
+    out.append(row.sliced(at));
+    return out;
+}
+
+} // namespace SheetPatchDetail
+
 
 bool isStorableText(QStringView text)
 {
@@ -143,80 +223,127 @@ bool isStorableText(QStringView text)
     return true;
 }
 
-WorksheetPatch::WorksheetPatch(QString xml) : source_(std::move(xml)) { index(); }
+QString WorksheetPatch::CellView::text() const { return SheetXml::cellText(inner); }
 
-void WorksheetPatch::index()
+bool WorksheetPatch::CellView::hasText() const { return SheetXml::hasCellText(inner); }
+
+WorksheetPatch::WorksheetPatch(QByteArray part, const CellReader& reader) : source_(std::move(part)) { index(reader); }
+
+void WorksheetPatch::index(const CellReader& reader)
 {
-    rows_.clear();
-    firstRow_.clear();
-    edited_.clear();
-    added_.clear();
-    sheetDataEnd_ = source_.indexOf(QLatin1String("</sheetData>"));
-    const QLatin1StringView rowTag("<row");
-    for (qsizetype i = findTag(source_, rowTag, 0); i >= 0;) {
-        const qsizetype tagEnd = source_.indexOf(u'>', i);
-        if (tagEnd < 0)
-            break;
-        Row row;
-        row.start = i;
-        const QStringView tag = QStringView(source_).mid(i, tagEnd - i);
-        const auto key = referenceAttribute(tag);
-        row.key = key.value_or(QString());
-        if (key && !key->isEmpty() &&
-            std::all_of(key->cbegin(), key->cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            row.number = key->size() > 12 ? std::numeric_limits<qint64>::max() : key->toLongLong();
-        const qsizetype next = findTag(source_, rowTag, tagEnd);
-        if (source_[tagEnd - 1] == u'/') {
-            row.end = tagEnd + 1;
-            row.searchable = key.has_value();
-        } else {
-            const qsizetype close = source_.indexOf(QLatin1String("</row>"), tagEnd);
-            if (close >= 0 && (next < 0 || close < next)) {
-                row.end = close + 6;
-                row.searchable = key.has_value();
-            } else {
-                row.end = tagEnd + 1; // left as it is: no complete element
-            }
+    const QByteArrayView xml = source_;
+    SheetPatchDetail::Markup m(xml);
+    bool inSheetData = false;
+    bool inRow = false;
+    Row row;
+    // The cell being read.
+    bool inCell = false;
+    CellView cell;
+    qsizetype cellTagEnd = 0;
+    Formula formula;
+    bool formulaOpen = false;
+    const auto offsetOf = [&](QByteArrayView v) { return qsizetype(v.data() - xml.data()); };
+    const auto endCell = [&](qsizetype innerEnd) {
+        cell.inner = xml.sliced(cellTagEnd, innerEnd - cellTagEnd);
+        if (!cell.reference.isEmpty())
+            cell.position = SheetPatchDetail::positionOf(cell.reference);
+        if (reader)
+            reader(cell);
+        if (cell.hasFormula && cell.position) {
+            formula.row = int(rows_.size());
+            formula.position = *cell.position;
+            formulas_.append(formula);
         }
-        if (row.searchable && !firstRow_.contains(row.key))
+        inCell = false;
+    };
+    const auto endRow = [&](qsizetype end) {
+        row.end = end;
+        if (!firstRow_.contains(row.key))
             firstRow_.insert(row.key, int(rows_.size()));
         rows_.append(row);
-        i = next;
-    }
-    headEnd_ = rows_.isEmpty() ? (sheetDataEnd_ >= 0 ? sheetDataEnd_ : source_.size()) : rows_.first().start;
-    head_ = source_.left(headEnd_);
-}
-
-QString* WorksheetPatch::findRow(const QString& key, QString& scratch, int& originalIndex, NewRow*& added)
-{
-    originalIndex = -1;
-    added = nullptr;
-    if (const auto it = firstRow_.constFind(key); it != firstRow_.constEnd()) {
-        originalIndex = *it;
-        if (auto e = edited_.find(*it); e != edited_.end())
-            return &*e;
-        const Row& r = rows_.at(*it);
-        scratch = source_.mid(r.start, r.end - r.start);
-        return &scratch;
-    }
-    for (auto& [offset, list] : added_)
-        for (NewRow& n : list)
-            if (n.key == key) {
-                added = &n;
-                return &n.text;
+        inRow = false;
+    };
+    for (SheetPatchDetail::Markup::Kind k; (k = m.next()) != SheetPatchDetail::Markup::Kind::done;) {
+        const SheetPatchDetail::Tag& t = m.tag();
+        if (k == SheetPatchDetail::Markup::Kind::start) {
+            if (inCell) {
+                if (t.name == "f") {
+                    cell.hasFormula = true;
+                    if (t.level == 4 && !formulaOpen && formula.textTo == 0) {
+                        formula.kind = SheetXml::attribute(t.attributes, "t").value_or(QByteArrayView()).toByteArray();
+                        formula.ref = SheetXml::attribute(t.attributes, "ref").value_or(QByteArrayView()).toByteArray();
+                        formula.group = SheetXml::attribute(t.attributes, "si").value_or(QByteArrayView()).toByteArray();
+                        formula.textFrom = formula.textTo = t.end;
+                        formulaOpen = !t.empty;
+                    }
+                }
+            } else if (inRow && t.level == 3 && t.name == "c") {
+                cell = CellView{};
+                bool r = false, type = false, style = false;
+                SheetXml::forEachAttribute(t.attributes, [&](QByteArrayView name, QByteArrayView value) {
+                    if (name.size() == 1) {
+                        if (name[0] == 'r' && !std::exchange(r, true))
+                            cell.reference = value;
+                        else if (name[0] == 't' && !std::exchange(type, true))
+                            cell.type = value;
+                        else if (name[0] == 's' && !std::exchange(style, true))
+                            cell.style = value;
+                    }
+                    return r && type && style;
+                });
+                formula = Formula{};
+                formulaOpen = false;
+                cellTagEnd = t.end;
+                inCell = true;
+                if (t.empty)
+                    endCell(t.end);
+            } else if (inSheetData && t.level == 2 && t.name == "row") {
+                row = Row{};
+                row.start = t.start;
+                row.key = SheetXml::attribute(t.attributes, "r").value_or(QByteArrayView()).toByteArray();
+                row.number = SheetXml::digitsValue(row.key).value_or(-1);
+                inRow = true;
+                if (t.empty)
+                    endRow(t.end);
+            } else if (t.level == 1 && t.name == "sheetData") {
+                inSheetData = !t.empty;
+            } else if (t.name == "dimension" && dimensionFrom_ < 0) {
+                if (const auto ref = SheetXml::attribute(t.attributes, "ref"); ref && !ref->isEmpty()) {
+                    dimensionFrom_ = offsetOf(*ref);
+                    dimensionTo_ = dimensionFrom_ + ref->size();
+                }
+            } else if (t.name == "mergeCell") {
+                if (const auto ref = SheetXml::attribute(t.attributes, "ref"))
+                    if (const auto range = ImportRange::parse(QString::fromUtf8(*ref)))
+                        merged_.append(*range);
             }
-    return nullptr;
+        } else if (inCell) {
+            if (t.level == 4 && t.name == "f" && formulaOpen) {
+                formula.textTo = t.start;
+                formulaOpen = false;
+            } else if (t.level == 3) {
+                endCell(t.start);
+            }
+        } else if (inRow && t.level == 2) {
+            endRow(t.end);
+        } else if (inSheetData && t.level == 1) {
+            sheetDataEnd_ = t.start;
+            inSheetData = false;
+        }
+    }
 }
 
 void WorksheetPatch::setCell(const QString& reference, const QString& value, bool string)
 {
     qsizetype letters = 0;
+    bool asciiLetters = true;
     while (letters < reference.size()) {
         const char32_t c = reference[letters].isHighSurrogate() && letters + 1 < reference.size()
                                ? QChar::surrogateToUcs4(reference[letters], reference[letters + 1])
                                : reference[letters].unicode();
         if (!QChar::isLetter(c))
             break;
+        asciiLetters = asciiLetters && ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'));
         letters += QChar::requiresSurrogates(c) ? 2 : 1;
     }
     const QStringView rowPart = QStringView(reference).mid(letters);
@@ -226,25 +353,38 @@ void WorksheetPatch::setCell(const QString& reference, const QString& value, boo
     if (string && !isStorableText(value))
         throw WorkbookError::invalid(QStringLiteral("Cel ") + reference +
                                      QStringLiteral(" krijgt tekens die Excel niet kan opslaan."));
-    const QString key = QString::number(*rowNumber);
+    const QByteArray key = QByteArray::number(*rowNumber);
+    const QByteArray ref = reference.toUtf8();
 
-    QString scratch;
+    // The row as the text holds it now: an original row, or one added before.
+    QByteArray rowText;
     int original = -1;
     NewRow* added = nullptr;
-    QString* current = findRow(key, scratch, original, added);
-    QString rowText;
+    if (const auto it = firstRow_.constFind(key); it != firstRow_.constEnd()) {
+        original = *it;
+        if (const auto e = edited_.constFind(original); e != edited_.constEnd())
+            rowText = *e;
+        else
+            rowText = source_.sliced(rows_.at(original).start, rows_.at(original).end - rows_.at(original).start);
+    } else {
+        for (auto& [offset, list] : added_)
+            for (NewRow& n : list)
+                if (!added && n.key == key)
+                    added = &n;
+        if (added)
+            rowText = added->text;
+    }
     qsizetype insertAt = -1;
     int insertBefore = -1; // index inside the list of rows added at insertAt
-    if (current) {
-        rowText = *current;
-        if (rowText.endsWith(QLatin1String("/>"))) {
+    if (original >= 0 || added) {
+        if (rowText.endsWith("/>")) {
             rowText.chop(2);
-            rowText += QLatin1String("></row>");
+            rowText += "></row>";
         }
     } else {
         if (sheetDataEnd_ < 0)
             throw WorkbookError::invalid(QStringLiteral("Het Excel-werkblad bevat geen celgegevens."));
-        // The first row in text order, added ones included, whose number is greater.
+        // Before the first row in text order, added ones included, whose number is greater.
         const auto scanAdded = [&](qsizetype offset) {
             const auto it = added_.find(offset);
             if (it == added_.end())
@@ -258,34 +398,69 @@ void WorksheetPatch::setCell(const QString& reference, const QString& value, boo
             return false;
         };
         bool placed = false;
-        bool passedEnd = false;
         for (const Row& r : std::as_const(rows_)) {
-            if (!passedEnd && r.start > sheetDataEnd_) {
-                passedEnd = true;
-                if ((placed = scanAdded(sheetDataEnd_)))
-                    break;
-            }
             if ((placed = scanAdded(r.start)))
                 break;
             if (r.number >= 0 && r.number > *rowNumber) {
                 insertAt = r.start;
-                insertBefore = -1; // after the rows added there before
-                placed = true;
+                placed = true; // after the rows added there before
                 break;
             }
         }
-        if (!placed && !passedEnd)
-            placed = scanAdded(sheetDataEnd_);
-        if (!placed) {
+        if (!placed && !scanAdded(sheetDataEnd_))
             insertAt = sheetDataEnd_;
-            insertBefore = -1;
-        }
-        rowText = QStringLiteral("<row r=\"") + key + QStringLiteral("\"></row>");
+        rowText = "<row r=\"" + key + "\"></row>";
     }
-    const QString content = string ? QStringLiteral("<is><t xml:space=\"preserve\">") + escaped(value) + QStringLiteral("</t></is>")
-                                   : QStringLiteral("<v>") + value + QStringLiteral("</v>");
-    rowText = patchedRow(rowText, reference, content, string);
 
+    const QByteArray type = string ? QByteArray(" t=\"inlineStr\"") : QByteArray();
+    const QByteArray content = string ? "<is><t xml:space=\"preserve\">" + SheetXml::escapedText(value) + "</t></is>"
+                                      : "<v>" + value.toUtf8() + "</v>";
+    Written before;
+    qsizetype rowEnd = -1;
+    const QList<SheetPatchDetail::CellSpan> cells = SheetPatchDetail::cellsOfRow(rowText, &rowEnd);
+    const auto found = std::find_if(cells.cbegin(), cells.cend(), [&](const SheetPatchDetail::CellSpan& c) {
+        return SheetXml::attribute(c.attributes, "r") == QByteArrayView(ref);
+    });
+    if (found != cells.cend()) {
+        const QByteArrayView matched = QByteArrayView(rowText).sliced(found->start, found->end - found->start);
+        if (matched.contains("<f"))
+            throw WorkbookError::invalid(QStringLiteral("Cel ") + reference +
+                                         QStringLiteral(" bevat een formule en wordt niet overschreven."));
+        QByteArrayView opening = matched.first(found->tagEnd - found->start - 1);
+        if (opening.endsWith('/'))
+            opening.chop(1);
+        before.existed = true;
+        before.type = SheetXml::attribute(found->attributes, "t").value_or(QByteArrayView()).toByteArray();
+        before.text = SheetXml::cellText(QByteArrayView(rowText).sliced(found->tagEnd, found->innerEnd - found->tagEnd));
+        rowText.replace(found->start, found->end - found->start,
+                        SheetPatchDetail::withoutTypeAttribute(opening) + type + '>' + content + "</c>");
+    } else {
+        const qint64 wanted = SheetPatchDetail::letterColumn(ref);
+        qsizetype insertion = rowEnd;
+        for (const SheetPatchDetail::CellSpan& c : cells) {
+            const auto r = SheetXml::attribute(c.attributes, "r");
+            if (r && SheetPatchDetail::isLettersThenDigits(*r) && SheetPatchDetail::letterColumn(*r) > wanted) {
+                insertion = c.start;
+                break;
+            }
+        }
+        if (insertion < 0)
+            throw WorkbookError::invalid(QStringLiteral("Cel ") + reference + QStringLiteral(" kon niet worden toegevoegd."));
+        rowText.insert(insertion, "<c r=\"" + ref + '"' + type + '>' + content + "</c>");
+    }
+
+    // Nothing can fail from here on.
+    const int column = asciiLetters ? columnIndex(reference.left(letters).toUpper()) : 0;
+    if (column < 1 || *rowNumber < 1 || *rowNumber > maximumRow) {
+        unplacedWrite_ = true;
+    } else {
+        const qint64 at = formulaKey(int(*rowNumber), column);
+        auto w = written_.find(at);
+        if (w == written_.end())
+            w = written_.insert(at, before);
+        w->value = value;
+        w->string = string;
+    }
     if (original >= 0) {
         edited_.insert(original, rowText);
     } else if (added) {
@@ -302,27 +477,17 @@ void WorksheetPatch::setCell(const QString& reference, const QString& value, boo
 
 std::optional<QString> WorksheetPatch::dimensionReference() const
 {
-    QRegularExpressionMatch m = dimensionPattern().match(head_);
-    if (!m.hasMatch())
-        m = dimensionPattern().match(text());
-    return m.hasMatch() ? std::optional<QString>(m.captured(1)) : std::nullopt;
+    if (dimension_)
+        return QString::fromUtf8(*dimension_);
+    if (dimensionFrom_ < 0)
+        return std::nullopt;
+    return QString::fromUtf8(source_.sliced(dimensionFrom_, dimensionTo_ - dimensionFrom_));
 }
 
 void WorksheetPatch::replaceDimensionReference(const QString& reference)
 {
-    const QRegularExpressionMatch m = dimensionPattern().match(head_);
-    if (m.hasMatch()) {
-        head_.replace(m.capturedStart(1), m.capturedLength(1), reference);
-        return;
-    }
-    // Not before the first row: rare enough to rebuild the index.
-    QString whole = text();
-    const QRegularExpressionMatch w = dimensionPattern().match(whole);
-    if (!w.hasMatch())
-        return;
-    whole.replace(w.capturedStart(1), w.capturedLength(1), reference);
-    source_ = std::move(whole);
-    index();
+    if (dimensionFrom_ >= 0)
+        dimension_ = reference.toUtf8();
 }
 
 void WorksheetPatch::extendDimension(int row, int column)
@@ -338,53 +503,208 @@ void WorksheetPatch::extendDimension(int row, int column)
                                   .address());
 }
 
-QString WorksheetPatch::text() const
+bool WorksheetPatch::changes(const Written& w) const
 {
-    QString out;
-    out.reserve(source_.size() + 4096);
-    out += head_;
-    qsizetype at = headEnd_;
-    const auto flushAdded = [&](qsizetype offset) {
+    if (!w.existed)
+        return true;
+    if (w.string) {
+        if (w.type == "inlineStr")
+            return w.text != w.value;
+        if (w.type == "s") {
+            const auto index = decimalInteger(w.text);
+            return !index || *index < 0 || *index >= strings_.size() || strings_.at(qsizetype(*index)) != w.value;
+        }
+        return true;
+    }
+    if (!w.type.isEmpty() && w.type != "n")
+        return true;
+    if (w.text == w.value)
+        return false;
+    const auto a = decimalNumber(w.text), b = decimalNumber(w.value);
+    return !a || !b || *a != *b;
+}
+
+struct WorksheetPatch::Stale {
+    SheetPatchDetail::CellSet cells;   // formula cells, and the results of array formulas, losing their value
+    QSet<int> rows;                    // indexes into rows_ holding such cells
+    SheetPatchDetail::CellSet changed; // what formulas elsewhere see changed: the writes and the stale cells
+    qsizetype formulas = 0;            // stale formula cells
+};
+
+struct WorksheetPatch::Workbook {
+    FormulaInputs::Names names;
+    QHash<QString, SheetPatchDetail::CellSet> changed; // on each worksheet, by its case-folded name
+    bool unsettled = false; // changes kept going round the sheets: every formula counts as stale
+};
+
+bool WorksheetPatch::hasChanges() const
+{
+    return unplacedWrite_ || std::any_of(written_.cbegin(), written_.cend(), [&](const Written& w) { return changes(w); });
+}
+
+WorksheetPatch::Stale WorksheetPatch::staleCells(const Workbook* workbook) const
+{
+    Stale stale;
+    bool anyChange = unplacedWrite_;
+    for (auto it = written_.cbegin(); it != written_.cend(); ++it) {
+        if (!changes(*it))
+            continue;
+        stale.changed.add(CellPosition{int(it.key() / 16385), int(it.key() % 16385)});
+        anyChange = true;
+    }
+    const QString ownName = sheetName_ ? sheetName_->toCaseFolded() : QString();
+    if (workbook)
+        for (auto it = workbook->changed.cbegin(); it != workbook->changed.cend(); ++it)
+            anyChange = anyChange || (it.key() != ownName && !it->isEmpty());
+    if (!anyChange || formulas_.isEmpty())
+        return stale;
+
+    struct Reads {
+        QList<FormulaInputs::Reference> here;
+        QList<std::pair<const SheetPatchDetail::CellSet*, FormulaInputs::Reference>> elsewhere;
+        bool opaque = false;
+        std::optional<ImportRange> results; // the cells an array formula or data table fills
+        bool stale = false;
+    };
+    const FormulaInputs::Names noNames;
+    QList<Reads> reads;
+    reads.reserve(formulas_.size());
+    QHash<QByteArray, std::pair<qsizetype, FormulaInputs::Inputs>> sharedTexts; // group -> its first formula
+    for (const Formula& f : formulas_) {
+        FormulaInputs::Inputs inputs;
+        QString text;
+        SheetXml::appendText(QByteArrayView(source_).sliced(f.textFrom, f.textTo - f.textFrom), text);
+        if (f.kind == "shared" && text.trimmed().isEmpty()) {
+            const auto master = sharedTexts.constFind(f.group);
+            if (master == sharedTexts.constEnd()) {
+                inputs.opaque = true;
+            } else {
+                const CellPosition at = formulas_.at(master->first).position;
+                inputs = FormulaInputs::shifted(master->second, f.position.row - at.row, f.position.column - at.column);
+            }
+        } else {
+            inputs = FormulaInputs::of(text, workbook ? workbook->names : noNames);
+            if (f.kind == "shared" && !f.group.isEmpty() && !sharedTexts.contains(f.group))
+                sharedTexts.insert(f.group, {reads.size(), inputs});
+        }
+        Reads r;
+        r.opaque = inputs.opaque || f.kind == "dataTable" || (workbook && workbook->unsettled);
+        if (f.kind == "array" || f.kind == "dataTable")
+            r.results = ImportRange::parse(QString::fromUtf8(f.ref));
+        for (const FormulaInputs::Reference& ref : std::as_const(inputs.references)) {
+            const QString sheet = ref.sheet.toCaseFolded();
+            // Without its own name every qualified reference may be one to this sheet.
+            if (sheet.isEmpty() || !sheetName_ || sheet == ownName) {
+                r.here.append(ref);
+            } else if (workbook) {
+                if (const auto it = workbook->changed.constFind(sheet); it != workbook->changed.constEnd())
+                    r.elsewhere.append({&*it, ref});
+            }
+        }
+        reads.append(std::move(r));
+    }
+    // Until no formula turns stale; a long chain written backwards gives up and counts every
+    // formula stale.
+    const auto markStale = [&](qsizetype i) {
+        Reads& r = reads[i];
+        r.stale = true;
+        stale.changed.add(formulas_.at(i).position);
+        if (r.results)
+            stale.changed.add(*r.results);
+    };
+    const auto readsChange = [&](const Reads& r) {
+        return r.opaque ||
+               std::any_of(r.here.cbegin(), r.here.cend(),
+                           [&](const FormulaInputs::Reference& ref) { return stale.changed.meets(ref); }) ||
+               std::any_of(r.elsewhere.cbegin(), r.elsewhere.cend(), [](const auto& e) { return e.first->meets(e.second); });
+    };
+    bool settled = false;
+    for (int pass = 0; pass < 16 && !settled; ++pass) {
+        settled = true;
+        for (qsizetype i = 0; i < reads.size(); ++i) {
+            if (!reads.at(i).stale && readsChange(reads.at(i))) {
+                markStale(i);
+                settled = false;
+            }
+        }
+    }
+    if (!settled)
+        for (qsizetype i = 0; i < reads.size(); ++i)
+            if (!reads.at(i).stale)
+                markStale(i);
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        if (!reads.at(i).stale)
+            continue;
+        ++stale.formulas;
+        stale.cells.add(formulas_.at(i).position);
+        stale.rows.insert(formulas_.at(i).row);
+        if (const auto& results = reads.at(i).results) {
+            stale.cells.add(*results);
+            for (int k = 0; k < rows_.size(); ++k)
+                if (rows_.at(k).number >= results->firstRow && rows_.at(k).number <= results->lastRow)
+                    stale.rows.insert(k);
+        }
+    }
+    return stale;
+}
+
+QByteArray WorksheetPatch::text() const
+{
+    const Stale stale = staleCells(workbook_.get());
+    struct Splice {
+        qsizetype from, to;
+        QByteArray bytes;
+    };
+    QList<Splice> splices;
+    if (dimension_)
+        splices.append({dimensionFrom_, dimensionTo_, *dimension_});
+    const auto addRows = [&](qsizetype offset) {
         if (const auto it = added_.find(offset); it != added_.end())
             for (const NewRow& n : it->second)
-                out += n.text;
+                splices.append({offset, offset, n.text});
     };
     for (int i = 0; i < rows_.size(); ++i) {
         const Row& r = rows_.at(i);
-        if (sheetDataEnd_ >= at && sheetDataEnd_ < r.start) {
-            out += QStringView(source_).mid(at, sheetDataEnd_ - at);
-            flushAdded(sheetDataEnd_);
-            at = sheetDataEnd_;
-        }
-        out += QStringView(source_).mid(at, r.start - at);
-        flushAdded(r.start);
-        if (const auto e = edited_.constFind(i); e != edited_.constEnd())
-            out += *e;
-        else
-            out += QStringView(source_).mid(r.start, r.end - r.start);
-        at = r.end;
+        addRows(r.start);
+        const auto e = edited_.constFind(i);
+        if (e == edited_.constEnd() && !stale.rows.contains(i))
+            continue;
+        QByteArray text = e != edited_.constEnd() ? *e : source_.sliced(r.start, r.end - r.start);
+        if (stale.rows.contains(i))
+            text = SheetPatchDetail::withoutCachedValues(text, stale.cells);
+        splices.append({r.start, r.end, std::move(text)});
     }
-    if (sheetDataEnd_ >= at) {
-        out += QStringView(source_).mid(at, sheetDataEnd_ - at);
-        flushAdded(sheetDataEnd_);
-        at = sheetDataEnd_;
+    if (sheetDataEnd_ >= 0)
+        addRows(sheetDataEnd_);
+    std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.from < b.from; });
+
+    qsizetype extra = 0;
+    for (const Splice& s : std::as_const(splices))
+        extra += s.bytes.size();
+    QByteArray out;
+    out.reserve(source_.size() + extra);
+    qsizetype at = 0;
+    for (const Splice& s : std::as_const(splices)) {
+        out.append(QByteArrayView(source_).sliced(at, s.from - at));
+        out.append(s.bytes);
+        at = s.to;
     }
-    out += QStringView(source_).mid(at);
+    out.append(QByteArrayView(source_).sliced(at));
     return out;
 }
 
 void setCell(const QString& reference, const QString& value, bool string, QString& xml)
 {
-    WorksheetPatch patch(xml);
+    WorksheetPatch patch(xml.toUtf8());
     patch.setCell(reference, value, string);
-    xml = patch.text();
+    xml = QString::fromUtf8(patch.text());
 }
 
 void extendDimension(QString& xml, int row, int column)
 {
-    WorksheetPatch patch(xml);
+    WorksheetPatch patch(xml.toUtf8());
     patch.extendDimension(row, column);
-    xml = patch.text();
+    xml = QString::fromUtf8(patch.text());
 }
 
 QString forcedRecalculation(const QString& workbookXml)
@@ -421,14 +741,114 @@ QString forcedRecalculation(const QString& workbookXml)
     return out;
 }
 
-QByteArray saveWorkbookCopy(const QByteArray& package, const QString& sheetPath, const QString& xml)
+namespace SheetPatchDetail {
+
+// What the workbook's defined names stand for, by their upper-case name; a name defined more
+// than once (for the workbook and for a sheet) stands for all its definitions.
+FormulaInputs::Names definedNames(QByteArrayView workbook)
+{
+    FormulaInputs::Names out;
+    Markup m(workbook);
+    QByteArray name;
+    qsizetype from = -1;
+    for (Markup::Kind k; (k = m.next()) != Markup::Kind::done;) {
+        const Tag& t = m.tag();
+        if (t.name != "definedName")
+            continue;
+        if (k == Markup::Kind::start && !t.empty) {
+            name = SheetXml::attribute(t.attributes, "name").value_or(QByteArrayView()).toByteArray();
+            from = t.end;
+        } else if (k == Markup::Kind::end && from >= 0 && !name.isEmpty()) {
+            QString text;
+            SheetXml::appendText(workbook.sliced(from, t.start - from), text);
+            const FormulaInputs::Inputs inputs = FormulaInputs::ofDefinition(text);
+            FormulaInputs::Inputs& entry = out[QString::fromUtf8(name).toUpper()];
+            entry.opaque = entry.opaque || inputs.opaque;
+            entry.references += inputs.references;
+            from = -1;
+        }
+    }
+    return out;
+}
+
+} // namespace SheetPatchDetail
+
+QByteArray saveWorkbookCopy(const QByteArray& package, const QString& sheetPath, WorksheetPatch& sheet)
 {
     try {
         const zip::ZipReader reader(package);
-        const QString workbook =
-            QString::fromUtf8(reader.read(QStringLiteral("xl/workbook.xml"), maximumPartBytes));
-        return zip::replaceMembers(package, {{sheetPath, xml.toUtf8()},
-                                             {QStringLiteral("xl/workbook.xml"), forcedRecalculation(workbook).toUtf8()}});
+        const QByteArray workbookPart = reader.read(QStringLiteral("xl/workbook.xml"), maximumPartBytes);
+        // The worksheets by name: the sheet's formulas may qualify references with its own name,
+        // and other sheets' formulas read it by name.
+        QList<std::pair<QString, QString>> worksheets; // name, member
+        if (reader.contains(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
+            const PartReader rels = parsePart(reader.read(QStringLiteral("xl/_rels/workbook.xml.rels"), maximumPartBytes));
+            for (const auto& [id, title] : parsePart(workbookPart).sheets)
+                if (const auto target = rels.relationships.constFind(id); target != rels.relationships.constEnd())
+                    if (const auto path = worksheetPath(*target))
+                        worksheets.append({title, *path});
+        }
+        auto workbook = std::make_shared<WorksheetPatch::Workbook>();
+        try {
+            workbook->names = SheetPatchDetail::definedNames(workbookPart);
+        } catch (const WorkbookError&) {
+            // Unreadable names: formulas using them count as reading anything.
+        }
+        // The sheets whose formulas may read what changed; one that cannot be read stays as it is.
+        struct Sheet {
+            WorksheetPatch* patch;
+            QString name; // case folded
+            QString path;
+            std::unique_ptr<WorksheetPatch> owned;
+            qsizetype staleFormulas = -1;
+        };
+        std::vector<Sheet> sheets;
+        sheets.push_back({&sheet, QString(), sheetPath, nullptr});
+        for (const auto& [title, path] : worksheets)
+            if (path == sheetPath) {
+                sheet.setSheetName(title);
+                sheets.front().name = title.toCaseFolded();
+            }
+        if (!sheets.front().name.isEmpty() && sheet.hasChanges()) {
+            for (const auto& [title, path] : worksheets) {
+                if (path == sheetPath)
+                    continue;
+                try {
+                    auto other = std::make_unique<WorksheetPatch>(reader.read(path, maximumPartBytes));
+                    if (other->formulas_.isEmpty())
+                        continue;
+                    other->setSheetName(title);
+                    WorksheetPatch* patch = other.get();
+                    sheets.push_back({patch, title.toCaseFolded(), path, std::move(other)});
+                } catch (const WorkbookError&) {
+                } catch (const zip::ZipError&) {
+                }
+            }
+        }
+        // Changes reach other sheets through their formulas and may come back: until no sheet
+        // has more stale formulas than the round before.
+        bool settled = sheets.size() == 1;
+        for (int round = 0; round < 8 && !settled; ++round) {
+            auto next = std::make_shared<WorksheetPatch::Workbook>();
+            next->names = workbook->names;
+            settled = true;
+            for (Sheet& s : sheets) {
+                const auto stale = s.patch->staleCells(workbook.get());
+                settled = settled && stale.formulas == s.staleFormulas;
+                s.staleFormulas = stale.formulas;
+                next->changed.insert(s.name, stale.changed);
+            }
+            workbook = std::move(next);
+        }
+        workbook->unsettled = !settled;
+        QList<std::pair<QString, QByteArray>> members;
+        for (Sheet& s : sheets) {
+            s.patch->workbook_ = workbook;
+            if (s.patch == &sheet || s.patch->staleCells(workbook.get()).formulas > 0)
+                members.append({s.path, s.patch->text()});
+        }
+        members.append({QStringLiteral("xl/workbook.xml"), forcedRecalculation(QString::fromUtf8(workbookPart)).toUtf8()});
+        return zip::replaceMembers(package, members);
     } catch (const zip::ZipError& e) {
         if (e.kind() == zip::ZipError::Kind::tooLarge)
             throw WorkbookError::tooLarge();

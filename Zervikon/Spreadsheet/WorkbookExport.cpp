@@ -116,7 +116,8 @@ QByteArray exportWorkbook(const QByteArray& templateData, const QList<Student>& 
         throw WorkbookError::invalid(QStringLiteral("Niet genoeg lege leerlingrijen in het Excel-bestand."));
     }
 
-    WorksheetPatch xml(g.xml);
+    WorksheetPatch xml(g.xml.toUtf8());
+    xml.setSharedStrings(g.strings);
     for (const GridQuestion& gq : g.questions) {
         const Question& q = byNumber.value(gq.number);
         const QString cell = gq.column + u'3';
@@ -213,7 +214,7 @@ QByteArray exportWorkbook(const QByteArray& templateData, const QList<Student>& 
                 xml.setCell(cell, value, true);
         }
     }
-    return saveWorkbookCopy(templateData, g.path, xml.text());
+    return saveWorkbookCopy(templateData, g.path, xml);
 }
 
 // ---- Mapped export ----
@@ -233,14 +234,71 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
     const auto path = target == rels.relationships.constEnd() ? std::nullopt : worksheetPath(*target);
     if (!path)
         throw WorkbookError::invalid(QStringLiteral("Het oorspronkelijke werkblad is niet gevonden."));
-    const QByteArray sheetBytes = package.read(*path);
-    const PartReader reader = parsePart(sheetBytes);
-    if (reader.cells.size() > maximumImportCells)
-        throw WorkbookError::tooLarge();
     QStringList strings;
     if (const auto shared = package.readOptional(QStringLiteral("xl/sharedStrings.xml")); shared && !shared->isEmpty())
         strings = parsePart(*shared).strings;
-    const ImportSheet sheet = importSheet(mapping.sheetID, QString(), reader, strings);
+    // One pass over the worksheet indexes it for the patch and reads the block the export looks
+    // at: the rows (columns for a horizontal roster) up to the last line of the mapping. Of the
+    // cells beyond it only how far their texts reach is taken.
+    int blockEnd = horizontal ? std::max({layout->names.lastColumn, layout->numbers.lastColumn, layout->maximums.lastColumn})
+                              : std::max({layout->names.lastRow, layout->numbers.lastRow, layout->maximums.lastRow});
+    if (const auto categories = ImportRange::parse(mapping.categoriesRange))
+        blockEnd = std::max(blockEnd, horizontal ? categories->lastColumn : categories->lastRow);
+    QHash<QString, Cell> blockCells; // by the reference as written
+    SheetCells::Builder blockTexts;
+    QSet<qint64> formulaCells;
+    int textRows = 0, textColumns = 0;
+    qint64 cellCount = 0;
+    const auto reach = [&](const CellPosition& p) {
+        textRows = std::max(textRows, p.row);
+        textColumns = std::max(textColumns, p.column);
+    };
+    WorksheetPatch xml(package.read(*path), [&](const WorksheetPatch::CellView& c) {
+        if (c.reference.isEmpty())
+            return;
+        if (++cellCount > maximumImportCells)
+            throw WorkbookError::tooLarge();
+        if (!c.position)
+            return;
+        const CellPosition p = *c.position;
+        const bool sharedText = c.type == "s";
+        if ((horizontal ? p.column : p.row) > blockEnd) {
+            if (p.row <= textRows && p.column <= textColumns)
+                return;
+            if (sharedText) {
+                const auto index = decimalInteger(c.text());
+                if (index && *index >= 0 && *index < strings.size() && !strings.at(qsizetype(*index)).isEmpty())
+                    reach(p);
+            } else if (c.hasText()) {
+                reach(p);
+            }
+            return;
+        }
+        Cell cell;
+        cell.text = c.text();
+        cell.type = QString::fromUtf8(c.type);
+        cell.hasFormula = c.hasFormula;
+        if (const auto style = decimalInteger(QString::fromUtf8(c.style));
+            style && *style >= 0 && *style <= std::numeric_limits<int>::max())
+            cell.style = int(*style);
+        if (cell.hasFormula)
+            formulaCells.insert(formulaKey(p.row, p.column));
+        QString text = cell.text;
+        if (sharedText) {
+            const auto index = decimalInteger(cell.text);
+            const bool valid = !cell.text.isEmpty() && index && *index >= 0 && *index < strings.size();
+            text = valid ? strings.at(qsizetype(*index)) : QString();
+        }
+        if (!text.isEmpty()) {
+            blockTexts.add(p.row, p.column, text);
+            reach(p);
+        }
+        blockCells.insert(QString::fromUtf8(c.reference), std::move(cell));
+    });
+    xml.setSharedStrings(strings);
+    ImportSheet sheet = ImportSheet::make(mapping.sheetID, QString(), blockTexts.take(), std::move(formulaCells));
+    sheet.rowCount = textRows;
+    sheet.columnCount = textColumns;
 
     const QList<ParsedQuestion> sheetQuestions = parseQuestions(sheet, layout->numbers, layout->maximums, std::nullopt);
     QHash<QString, QList<Question>> questionsByNumber;
@@ -275,9 +333,14 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
         QSet<QString>(studentsByKey.keyBegin(), studentsByKey.keyEnd()) == rosterKeys && !rosterRepeats;
     if (!agrees)
         return exportGeneratedWorkbook(project);
+    // The project's one question of a sheet number, by reference into the map (a copied list
+    // would detach and leave the reference dangling).
+    const auto questionOf = [&](const QString& number) -> const Question& {
+        return questionsByNumber.constFind(number)->first();
+    };
 
-    WorksheetPatch xml(QString::fromUtf8(sheetBytes));
-    const auto dimension = reader.dimension ? ImportRange::parse(*reader.dimension) : std::nullopt;
+    const auto dimensionText = xml.dimensionReference();
+    const auto dimension = dimensionText ? ImportRange::parse(*dimensionText) : std::nullopt;
     const int lastRow = std::max(sheet.rowCount, dimension ? dimension->lastRow : 0);
     const int lastColumn = std::max(sheet.columnCount, dimension ? dimension->lastColumn : 0);
     int lastLine = horizontal ? lastRow : lastColumn;
@@ -314,7 +377,7 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
     }
 
     for (const ParsedQuestion& pq : sheetQuestions) {
-        const Question& q = questionsByNumber.value(pq.question.number).first();
+        const Question& q = questionOf(pq.question.number);
         if (q.maxPoints != pq.question.maxPoints) {
             const QString cell = horizontal ? reference(pq.row, layout->maximums.firstColumn)
                                             : reference(layout->maximums.firstRow, pq.column);
@@ -344,7 +407,7 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
     // Header candidates, found once: cells of the workbook after the last question line and
     // above the first pupil.
     QList<std::pair<CellPosition, QHash<QString, Cell>::const_iterator>> headerCells;
-    for (auto it = reader.cells.cbegin(); it != reader.cells.cend(); ++it) {
+    for (auto it = blockCells.cbegin(); it != blockCells.cend(); ++it) {
         if (it->hasFormula)
             continue;
         const auto p = ImportRange::cell(it.key());
@@ -364,9 +427,9 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
                 continue;
             QList<Cell> pupilCells;
             for (const RosterEntry& e : std::as_const(roster))
-                if (const auto c = reader.cells.constFind(address(position, e.position)); c != reader.cells.constEnd())
+                if (const auto c = blockCells.constFind(address(position, e.position)); c != blockCells.constEnd())
                     pupilCells.append(*c);
-            found.append({position, summaryHeaderRank(p.row, p.column, *it, reader.mergedRanges, pupilCells)});
+            found.append({position, summaryHeaderRank(p.row, p.column, *it, xml.mergedRanges(), pupilCells)});
         }
         QList<int> out;
         if (found.isEmpty())
@@ -415,8 +478,8 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
         positions.erase(std::remove_if(positions.begin(), positions.end(),
                                        [&](int position) {
                                            return std::any_of(roster.cbegin(), roster.cend(), [&](const RosterEntry& e) {
-                                               const auto c = reader.cells.constFind(address(position, e.position));
-                                               return c != reader.cells.constEnd() && c->hasFormula;
+                                               const auto c = blockCells.constFind(address(position, e.position));
+                                               return c != blockCells.constEnd() && c->hasFormula;
                                            });
                                        }),
                         positions.end());
@@ -432,7 +495,7 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
             continue;
         const Student& s = found->first();
         for (const ParsedQuestion& pq : sheetQuestions) {
-            const Question& q = questionsByNumber.value(pq.question.number).first();
+            const Question& q = questionOf(pq.question.number);
             const int row = horizontal ? pq.row : entry.position;
             const int column = horizontal ? entry.position : pq.column;
             const QString cell = reference(row, column);
@@ -455,12 +518,12 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
         }
         for (auto it = rttiLines.cbegin(); it != rttiLines.cend(); ++it) {
             const QString cell = address(it->index, entry.position);
-            const auto c = reader.cells.constFind(cell);
-            if (c != reader.cells.constEnd() && c->hasFormula)
+            const auto c = blockCells.constFind(cell);
+            if (c != blockCells.constEnd() && c->hasFormula)
                 continue;
             const auto total = rttiTotal(s, groups.value(it.key()));
             if (!total) {
-                if (c != reader.cells.constEnd())
+                if (c != blockCells.constEnd())
                     xml.setCell(cell, QString(), true);
             } else if (it->preservesOriginal) {
                 xml.setCell(cell, realText(double(total->earned) / double(total->maximum)), false);
@@ -490,7 +553,7 @@ QByteArray exportMappedWorkbook(const Project& project, const QByteArray& templa
         xml.extendDimension(std::max(lastLine, categoryRow), std::max(lastColumn, categoryColumn));
     else
         xml.extendDimension(std::max(lastRow, categoryRow), std::max(lastLine, categoryColumn));
-    return saveWorkbookCopy(templateData, *path, xml.text());
+    return saveWorkbookCopy(templateData, *path, xml);
 }
 
 // ---- Entry ----

@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -54,6 +56,7 @@ Project gradedClass()
     p.workbook = data;
     p.workbookName = QStringLiteral("leerlingen.xlsx");
     p.workbookImportMapping = result.exportMapping;
+    p.hasExplicitQuestionCategories = result.exportMapping.has_value(); // as the merge marks a stored mapping
     p.provisionalNorm = 1.0; // the N-term of the workbook's own grade formula
     for (qsizetype i = 0; i < result.students.size(); ++i) {
         Student s = result.students.at(i);
@@ -72,6 +75,40 @@ Project gradedClass()
     }
     return p;
 }
+
+// The class as the app takes it from its workbook: the merge keeps the mapping and marks the
+// categories as set; the pupils keep the workbook's points.
+Project importedClass()
+{
+    const QByteArray data = classWorkbook();
+    const ImportWorkbook inspected = inspectImport(data, QStringLiteral("leerlingen.xlsx"));
+    const ImportResult result = inspected.parse(inspected.suggestion->mapping);
+    Project p;
+    p.questions = result.questions;
+    p.students = result.students;
+    for (Student& s : p.students)
+        s.pages = {PageRef{}};
+    p.workbook = data;
+    p.workbookName = QStringLiteral("leerlingen.xlsx");
+    p.workbookImportMapping = result.exportMapping;
+    p.hasExplicitQuestionCategories = result.exportMapping.has_value();
+    return p;
+}
+
+QByteArray firstSheet(const QByteArray& xlsx)
+{
+    return zip::ZipReader(xlsx).read(QStringLiteral("xl/worksheets/sheet1.xml"), 1 << 25);
+}
+
+// One row element of a worksheet's XML as written; empty when there is none.
+QByteArray rowElement(const QByteArray& sheet, int row)
+{
+    const qsizetype from = sheet.indexOf("<row r=\"" + QByteArray::number(row) + '"');
+    return from < 0 ? QByteArray() : sheet.mid(from, sheet.indexOf("</row>", from) + 6 - from);
+}
+
+// The cells of a worksheet's XML as a reader takes them: the cached values it holds.
+QHash<QString, Cell> writtenCells(const QByteArray& sheet) { return parsePart(sheet).cells; }
 
 bool isGenerated(const QByteArray& xlsx)
 {
@@ -116,14 +153,15 @@ TEST(SheetPatch, WritesEachKindOfCell)
 
 TEST(SheetPatch, NewRowsFollowTheRowsAddedBefore)
 {
-    WorksheetPatch patch(sheetOf(QStringLiteral("<row r=\"1\"/><row r=\"5\"/>")));
+    WorksheetPatch patch(sheetOf(QStringLiteral("<row r=\"1\"/><row r=\"5\"/>")).toUtf8());
     patch.setCell(QStringLiteral("A41"), QStringLiteral("1"), false);
     patch.setCell(QStringLiteral("A40"), QStringLiteral("2"), false);
     patch.setCell(QStringLiteral("A3"), QStringLiteral("3"), false);
     patch.setCell(QStringLiteral("B41"), QStringLiteral("4"), false);
     EXPECT_EQ(patch.text(), sheetOf(QStringLiteral("<row r=\"1\"/><row r=\"3\"><c r=\"A3\"><v>3</v></c></row><row r=\"5\"/>"
                                                    "<row r=\"40\"><c r=\"A40\"><v>2</v></c></row>"
-                                                   "<row r=\"41\"><c r=\"A41\"><v>1</v></c><c r=\"B41\"><v>4</v></c></row>")));
+                                                   "<row r=\"41\"><c r=\"A41\"><v>1</v></c><c r=\"B41\"><v>4</v></c></row>"))
+                                .toUtf8());
 }
 
 TEST(SheetPatch, RefusedWritesLeaveTheTextAsItWas)
@@ -151,6 +189,84 @@ TEST(SheetPatch, DimensionWidensButNeverShrinks)
     QString none = QStringLiteral("<worksheet><sheetData></sheetData></worksheet>");
     extendDimension(none, 9, 9);
     EXPECT_EQ(none, QStringLiteral("<worksheet><sheetData></sheetData></worksheet>"));
+}
+
+TEST(SheetPatch, MarkupIsReadAsMarkup)
+{
+    // A comment, an instruction, a section and a quoted '>' hide no row or cell.
+    const QString rows = QStringLiteral("<!-- <row r=\"7\"><c r=\"E7\"/></row> --><?note <row r=\"7\"> ?>"
+                                        "<row r=\"7\" x=\"a>b\"><c r=\"D7\" s='2'><is><t><![CDATA[<c r=\"E7\"/>]]></t></is></c></row>");
+    QString xml = sheetOf(rows);
+    setCell(QStringLiteral("E7"), QStringLiteral("1"), false, xml);
+    setCell(QStringLiteral("D7"), QStringLiteral("3"), false, xml);
+    EXPECT_EQ(xml, sheetOf(QStringLiteral("<!-- <row r=\"7\"><c r=\"E7\"/></row> --><?note <row r=\"7\"> ?>"
+                                          "<row r=\"7\" x=\"a>b\"><c r=\"D7\" s='2'><v>3</v></c><c r=\"E7\"><v>1</v></c></row>")));
+    // Ill-formed markup is refused, whatever row is written.
+    for (const QString& bad : {sheetOf(QStringLiteral("<row r=\"1\"><c r=\"A1\"><v>1</v></row>")),
+                               sheetOf(QStringLiteral("<row r=\"1\"><c r=\"A1\" s=\"1></c></row>")),
+                               sheetOf(QStringLiteral("<row r=\"1\"><!-- open </row>")),
+                               sheetOf(QStringLiteral("<row r=\"1\"></c></row>")),
+                               QStringLiteral("<!DOCTYPE w [<!ENTITY e \"x\">]>") + sheetOf(QStringLiteral("<row r=\"1\"/>"))}) {
+        QString text = bad;
+        EXPECT_EQ(refusal(QStringLiteral("B9"), QStringLiteral("1"), false, text), QStringLiteral("Het Excel-bestand bevat ongeldige XML."))
+            << bad.toStdString();
+    }
+}
+
+TEST(SheetPatch, FormulasReadingAWrittenCellLoseTheirCachedValue)
+{
+    // B1 is written; every formula holds the cached value 7.
+    const std::pair<const char*, bool> row2[] = {
+        {"SUM(A1:B1)", true},
+        {"$B$1*2", true},
+        {"A1*2", false},
+        {"SUM(B:B)", true},
+        {"COUNT(1:1)", true},
+        {"Blad1!B1+1", true},
+        {"'Blad 2'!B1+1", false},         // another sheet
+        {"Punten*2", true},               // a defined name: its cells are not known
+        {"INDIRECT(\"B\"&amp;1)", true},
+        {"\"B1\"&amp;A1", false},         // B1 inside a text
+        {"LOG10(A1)", false},
+        {"M2+1", true},                   // a formula further on that reads B1
+        {"B1*3", true},
+        {"SUM(C3:D3)", false},
+    };
+    QByteArray rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"1\"><v>2</v></c></row><row r=\"2\">";
+    QStringList stale, kept;
+    for (qsizetype i = 0; i < std::size(row2); ++i) {
+        const QString ref = columnName(int(i) + 1) + u'2';
+        rows += "<c r=\"" + ref.toUtf8() + "\" s=\"3\"><f>" + row2[i].first + "</f><v>7</v></c>";
+        (row2[i].second ? stale : kept) << ref;
+    }
+    // A shared formula's members read one cell each; an array formula's results all go stale, and
+    // so does what reads them.
+    rows += "</row><row r=\"4\"><c r=\"A4\"><f t=\"shared\" ref=\"A4:C4\" si=\"0\">A1*2</f><v>7</v></c>"
+            "<c r=\"B4\"><f t=\"shared\" si=\"0\"/><v>7</v></c><c r=\"C4\"><f t=\"shared\" si=\"0\"/><v>7</v></c></row>"
+            "<row r=\"5\"><c r=\"A5\"><f t=\"array\" ref=\"A5:B5\">B1:C1*2</f><v>7</v></c><c r=\"B5\"><v>7</v></c>"
+            "<c r=\"C5\"><f>B5+1</f><v>7</v></c><c r=\"D5\"><f>A4+1</f><v>7</v></c></row>";
+    stale << QStringLiteral("B4") << QStringLiteral("A5") << QStringLiteral("B5") << QStringLiteral("C5");
+    kept << QStringLiteral("A4") << QStringLiteral("C4") << QStringLiteral("D5");
+    const QByteArray sheet = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+
+    WorksheetPatch patch(sheet);
+    patch.setSheetName(QStringLiteral("Blad1"));
+    patch.setCell(QStringLiteral("B1"), QStringLiteral("5"), false);
+    const auto cells = writtenCells(patch.text());
+    for (const QString& ref : std::as_const(stale))
+        EXPECT_EQ(cells.value(ref).text, QString()) << ref.toStdString() << " kept a stale value";
+    for (const QString& ref : std::as_const(kept))
+        EXPECT_EQ(cells.value(ref).text, QStringLiteral("7")) << ref.toStdString() << " lost its value";
+    for (const QString& ref : {QStringLiteral("A2"), QStringLiteral("B4"), QStringLiteral("A5")})
+        EXPECT_TRUE(cells.value(ref).hasFormula) << ref.toStdString();
+    EXPECT_EQ(cells.value(QStringLiteral("A2")).style, 3);
+
+    // The same number written again changes nothing a formula reads: every row but the first
+    // stays as it was.
+    WorksheetPatch same(sheet);
+    same.setCell(QStringLiteral("B1"), QStringLiteral("2.0"), false);
+    const QByteArray text = same.text();
+    EXPECT_EQ(text.mid(text.indexOf("<row r=\"2\"")), sheet.mid(sheet.indexOf("<row r=\"2\"")));
 }
 
 TEST(SheetPatch, RecalculationIsForcedWhateverTheCalculationElement)
@@ -259,6 +375,177 @@ TEST(WorkbookExport, LibreOfficeComputesTheProjectsResultsFromBothWorkbooks)
         }
         EXPECT_EQ(found, p.students.size());
     }
+}
+
+TEST(WorkbookExport, ClassWorkbookKeepsItsCategoryRowAndTakesChangedCategories)
+{
+    Project p = importedClass();
+    ASSERT_TRUE(p.workbookImportMapping);
+    ASSERT_EQ(p.workbookImportMapping->categoriesRange, QStringLiteral("D3:K3"));
+    const QByteArray original = firstSheet(*p.workbook);
+    const QByteArray unchanged = firstSheet(exportWorkbook(p));
+    // The title, the maxima and the categories R, T1, T2, I are the project's already.
+    for (const int row : {1, 2, 3})
+        EXPECT_EQ(rowElement(unchanged, row), rowElement(original, row)) << "row " << row;
+
+    p.questions[1].category = QStringLiteral("T2"); // 2a, E3
+    p.questions[5].category.reset();                // 4b, I3
+    const auto cells = writtenCells(firstSheet(exportWorkbook(p)));
+    EXPECT_EQ(cells.value(QStringLiteral("E3")), (Cell{QStringLiteral("T2"), QStringLiteral("inlineStr"), false, 7}));
+    EXPECT_EQ(cells.value(QStringLiteral("I3")), (Cell{QString(), QStringLiteral("inlineStr"), false, 7}));
+    EXPECT_EQ(cells.value(QStringLiteral("D3")), (Cell{QStringLiteral("4"), QStringLiteral("s"), false, 7}));
+}
+
+TEST(WorkbookExport, FormulasReadingChangedPointsLoseTheirStaleCachedValues)
+{
+    Project p = importedClass();
+    ASSERT_EQ(p.students.first().name, QStringLiteral("Sem Bakker"));
+    // Question 3 of Sem Bakker (G5) graded again: 3 points instead of 0, so 15 in all.
+    p.students.first().scores[QStringLiteral("3")] = 3;
+    const auto before = writtenCells(firstSheet(*p.workbook));
+    const auto after = writtenCells(firstSheet(exportWorkbook(p)));
+    EXPECT_EQ(after.value(QStringLiteral("G5")).text, QStringLiteral("3"));
+    // His total and grade, and the averages of question 3, the totals and the grades.
+    const QSet<QString> stale{QStringLiteral("L5"), QStringLiteral("M5"), QStringLiteral("G30"), QStringLiteral("L30"),
+                              QStringLiteral("M30")};
+    int kept = 0;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!it->hasFormula)
+            continue;
+        const Cell written = after.value(it.key());
+        EXPECT_TRUE(written.hasFormula) << it.key().toStdString();
+        if (stale.contains(it.key())) {
+            EXPECT_EQ(written.text, QString()) << it.key().toStdString() << " kept its stale value";
+        } else {
+            EXPECT_EQ(written.text, it->text) << it.key().toStdString();
+            ++kept;
+        }
+    }
+    EXPECT_EQ(kept, 2 * 23 + 1 + 7); // the other pupils, the maximum, the other questions' averages
+}
+
+TEST(WorkbookExport, AReaderThatDoesNotRecalculateShowsTheNewResults)
+{
+    if (!test::hasSpreadsheetProgram())
+        GTEST_SKIP() << "soffice is not installed (Debian package libreoffice-calc-nogui)";
+    Project p = importedClass();
+    p.students.first().scores[QStringLiteral("3")] = 3;
+    const auto shown = test::computedSheet(exportWorkbook(p), false);
+    ASSERT_TRUE(shown);
+    ASSERT_GE(shown->size(), 30);
+    double totals = 0, grades = 0, third = 0;
+    for (qsizetype i = 0; i < p.students.size(); ++i) {
+        const Student& s = p.students.at(i);
+        qint64 total = 0;
+        for (const Question& q : std::as_const(p.questions))
+            total += s.awardedPoints(q.number).value_or(0);
+        const double grade = std::round((1 + 9 * double(total) / 24) * 10) / 10;
+        const QStringList row = shown->at(4 + i);
+        ASSERT_GE(row.size(), 13);
+        EXPECT_EQ(row.at(11).toDouble(), double(total)) << s.name.toStdString();
+        EXPECT_NEAR(row.at(12).toDouble(), grade, 1e-9) << s.name.toStdString();
+        totals += double(total);
+        grades += grade;
+        third += double(s.scores.value(QStringLiteral("3")));
+    }
+    EXPECT_EQ(shown->at(4).at(11), QStringLiteral("15"));
+    EXPECT_EQ(shown->at(4).at(12), QStringLiteral("6.6"));
+    // The averages as shown, with one decimal.
+    const double n = double(p.students.size());
+    EXPECT_NEAR(shown->at(29).at(6).toDouble(), third / n, 0.05);
+    EXPECT_NEAR(shown->at(29).at(11).toDouble(), totals / n, 0.05);
+    EXPECT_NEAR(shown->at(29).at(12).toDouble(), grades / n, 0.05);
+}
+
+TEST(WorkbookExport, OtherSheetsLoseOnlyTheCachedValuesThatReadChangedCells)
+{
+    test::XlsxSheet toets(QStringLiteral("Toets"));
+    toets.row(QStringLiteral("A1"), {QStringLiteral("Naam"), QStringLiteral("1"), QStringLiteral("2")});
+    toets.row(QStringLiteral("A2"), {QStringLiteral("Max"), QStringLiteral("3"), QStringLiteral("4")});
+    toets.row(QStringLiteral("A3"), {QStringLiteral("Jan Jansen"), QStringLiteral("1"), QStringLiteral("2")});
+    toets.row(QStringLiteral("A4"), {QStringLiteral("Ada Lovelace"), QStringLiteral("3"), QStringLiteral("1")});
+    test::XlsxSheet overview(QStringLiteral("Overzicht"));
+    overview.formula(QStringLiteral("A1"), QStringLiteral("Toets!B3*2"), QStringLiteral("2"));
+    overview.formula(QStringLiteral("A2"), QStringLiteral("LEN('Toets'!A3)"), QStringLiteral("10"));
+    overview.formula(QStringLiteral("A3"), QStringLiteral("SUM(Punten)"), QStringLiteral("7"));
+    overview.formula(QStringLiteral("A4"), QStringLiteral("A1+1"), QStringLiteral("3"));
+    overview.formula(QStringLiteral("A5"), QStringLiteral("Toets!Z9+SUM(Leeg)"), QStringLiteral("0"));
+    test::XlsxSheet notes(QStringLiteral("Notities"));
+    notes.formula(QStringLiteral("A1"), QStringLiteral("Overzicht!A5+1"), QStringLiteral("1"));
+    const QByteArray data = test::XlsxBuilder()
+                                .add(toets)
+                                .add(overview)
+                                .add(notes)
+                                .definedName(QStringLiteral("Punten"), QStringLiteral("Toets!$B$3:$C$4"))
+                                .definedName(QStringLiteral("Leeg"), QStringLiteral("Toets!$X$1:$X$9"))
+                                .build();
+    Project p;
+    for (const char* number : {"1", "2"}) {
+        Question q;
+        q.number = QString::fromUtf8(number);
+        q.maxPoints = q.number == u"1" ? 3 : 4;
+        p.questions.append(q);
+    }
+    for (const auto& [name, first, second] : {std::tuple{"Jan Jansen", 2, 2}, std::tuple{"Ada Lovelace", 3, 1}}) {
+        Student st = Student::create(QString::fromUtf8(name));
+        st.scores = {{QStringLiteral("1"), first}, {QStringLiteral("2"), second}};
+        st.pages = {PageRef{}};
+        p.students.append(st);
+    }
+    p.workbook = data;
+    p.workbookImportMapping = ImportMapping{QStringLiteral("rId1"), QStringLiteral("A3:A4"), QStringLiteral("B1:C1"),
+                                            QStringLiteral("B2:C2"), QString()};
+    const QByteArray out = exportWorkbook(p);
+    ASSERT_FALSE(isGenerated(out));
+    const zip::ZipReader before(data), after(out);
+    EXPECT_EQ(writtenCells(firstSheet(out)).value(QStringLiteral("B3")).text, QStringLiteral("2"));
+    const auto cells = writtenCells(after.read(QStringLiteral("xl/worksheets/sheet2.xml"), 1 << 20));
+    // Jan's first answer is read directly, through a name and through another formula.
+    for (const char* ref : {"A1", "A3", "A4"})
+        EXPECT_EQ(cells.value(QString::fromUtf8(ref)), (Cell{QString(), QString(), true, 0})) << ref;
+    EXPECT_EQ(cells.value(QStringLiteral("A2")).text, QStringLiteral("10"));
+    EXPECT_EQ(cells.value(QStringLiteral("A5")).text, QStringLiteral("0"));
+    // A sheet none of whose formulas reads a change stays as it was.
+    EXPECT_EQ(after.read(QStringLiteral("xl/worksheets/sheet3.xml"), 1 << 20), before.read(QStringLiteral("xl/worksheets/sheet3.xml"), 1 << 20));
+}
+
+TEST(WorkbookExport, AppendedLinesComeAfterEveryTextOfTheSheet)
+{
+    // A note far below and right of the class: the category line goes below it and the RTTI
+    // columns after it.
+    test::XlsxSheet s(QStringLiteral("Toets"));
+    s.row(QStringLiteral("A1"), {QStringLiteral("Naam"), QStringLiteral("1"), QStringLiteral("2")});
+    s.row(QStringLiteral("A2"), {QStringLiteral("Max"), QStringLiteral("3"), QStringLiteral("4")});
+    s.row(QStringLiteral("A3"), {QStringLiteral("Jan Jansen"), QStringLiteral("1"), QStringLiteral("2")});
+    s.row(QStringLiteral("A4"), {QStringLiteral("Ada Lovelace"), QStringLiteral("3"), QStringLiteral("1")});
+    s.set(QStringLiteral("H40"), QStringLiteral("Gezien door de sectie"));
+    Project p;
+    for (const auto& [number, category] : {std::pair{"1", "R"}, std::pair{"2", "T1"}}) {
+        Question q;
+        q.number = QString::fromUtf8(number);
+        q.maxPoints = q.number == u"1" ? 3 : 4;
+        q.category = QString::fromUtf8(category);
+        p.questions.append(q);
+    }
+    for (const char* name : {"Jan Jansen", "Ada Lovelace"}) {
+        Student st = Student::create(QString::fromUtf8(name));
+        st.scores = {{QStringLiteral("1"), 2}, {QStringLiteral("2"), 3}};
+        st.pages = {PageRef{}};
+        p.students.append(st);
+    }
+    p.workbook = test::XlsxBuilder().add(s).build();
+    p.workbookImportMapping = ImportMapping{QStringLiteral("rId1"), QStringLiteral("A3:A4"), QStringLiteral("B1:C1"),
+                                            QStringLiteral("B2:C2"), QString()};
+    const QByteArray out = exportWorkbook(p);
+    ASSERT_FALSE(isGenerated(out));
+    const auto cells = writtenCells(firstSheet(out));
+    EXPECT_EQ(cells.value(QStringLiteral("A41")).text, QStringLiteral("RTTI"));
+    EXPECT_EQ(cells.value(QStringLiteral("B41")).text, QStringLiteral("R"));
+    EXPECT_EQ(cells.value(QStringLiteral("C41")).text, QStringLiteral("T1"));
+    EXPECT_EQ(cells.value(QStringLiteral("I1")).text, QStringLiteral("RTTI R"));
+    EXPECT_EQ(cells.value(QStringLiteral("J1")).text, QStringLiteral("RTTI T1"));
+    EXPECT_EQ(cells.value(QStringLiteral("J3")).text, QStringLiteral("3/4"));
+    EXPECT_EQ(cells.value(QStringLiteral("H40")).type, QStringLiteral("s"));
 }
 
 TEST(WorkbookExport, RepeatedRosterNamesGiveTheGeneratedWorkbook)

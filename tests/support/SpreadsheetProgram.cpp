@@ -11,7 +11,7 @@ namespace zv::test {
 
 bool hasSpreadsheetProgram() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
 
-std::optional<QList<QStringList>> computedSheet(const QByteArray& xlsx)
+std::optional<QList<QStringList>> computedSheet(const QByteArray& xlsx, bool recalculate)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -20,8 +20,8 @@ std::optional<QList<QStringList>> computedSheet(const QByteArray& xlsx)
     if (!in.open(QIODevice::WriteOnly) || in.write(xlsx) != xlsx.size())
         return std::nullopt;
     in.close();
-    // LibreOffice trusts the cached values of a file it wrote itself unless its profile says to
-    // recalculate on load, as Excel does for fullCalcOnLoad.
+    // LibreOffice trusts the cached values of a file unless its profile says to recalculate on
+    // load (0), as Excel does for fullCalcOnLoad; 1 never recalculates.
     QDir().mkpath(dir.filePath(QStringLiteral("profile/user")));
     QFile settings(dir.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
     if (!settings.open(QIODevice::WriteOnly))
@@ -30,7 +30,9 @@ std::optional<QList<QStringList>> computedSheet(const QByteArray& xlsx)
                    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
                    "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
-                   "oor:op=\"fuse\"><value>0</value></prop></item>\n</oor:items>\n");
+                   "oor:op=\"fuse\"><value>");
+    settings.write(recalculate ? "0" : "1");
+    settings.write("</value></prop></item>\n</oor:items>\n");
     settings.close();
     QProcess soffice;
     soffice.setStandardInputFile(QProcess::nullDevice());

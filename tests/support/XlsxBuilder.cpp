@@ -108,9 +108,9 @@ XlsxBuilder& XlsxBuilder::add(const XlsxSheet& sheet)
     return *this;
 }
 
-XlsxBuilder& XlsxBuilder::definedName(const QString& name)
+XlsxBuilder& XlsxBuilder::definedName(const QString& name, const QString& reference)
 {
-    definedNames_ << name;
+    definedNames_.append({name, reference});
     return *this;
 }
 
@@ -140,8 +140,9 @@ QByteArray XlsxBuilder::build() const
         members.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), sheets_[i].xml(strings)});
     }
     QString names;
-    for (const QString& n : definedNames_)
-        names += QStringLiteral(R"(<definedName name="%1">'%2'!$A$1</definedName>)").arg(n, sheets_.value(0).name());
+    for (const auto& [n, reference] : definedNames_)
+        names += QStringLiteral(R"(<definedName name="%1">%2</definedName>)")
+                     .arg(n, reference.isEmpty() ? QStringLiteral("'%1'!$A$1").arg(sheets_.value(0).name()) : escaped(reference));
     const QString workbook =
         QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
                        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"

@@ -41,7 +41,8 @@ private:
 class XlsxBuilder {
 public:
     XlsxBuilder& add(const XlsxSheet& sheet);
-    XlsxBuilder& definedName(const QString& name);
+    // A defined name for `reference`, by default the first sheet's A1.
+    XlsxBuilder& definedName(const QString& name, const QString& reference = {});
     XlsxBuilder& withoutSharedStrings();
     // Replaces or adds a member as given.
     XlsxBuilder& member(const QString& path, const QByteArray& bytes);
@@ -49,7 +50,7 @@ public:
 
 private:
     QList<XlsxSheet> sheets_;
-    QStringList definedNames_;
+    QList<std::pair<QString, QString>> definedNames_;
     bool sharedStrings_ = true;
     QMap<QString, QByteArray> overrides_;
 };
