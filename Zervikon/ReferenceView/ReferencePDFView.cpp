@@ -507,9 +507,10 @@ void ReferencePDFView::applyPendingFocus()
     }
     if (united.isNull())
         return;
+    // The remembered centre in unit page coordinates: focusTarget places it on the page.
     std::optional<QPointF> remembered;
     if (zoom_ && zoom_->viewport())
-        remembered = zoom_->viewport()->center(QString::number(first), pageRect);
+        remembered = zoom_->viewport()->center(QString::number(first), QRectF(0, 0, 1, 1));
     const bool pageMode = zoom_ && zoom_->state().zoom.kind == PDFWorkspaceZoom::Kind::page;
     centerScroll(ReferenceNavigation::focusTarget(pageRect, united, viewport()->height(), pageMode, remembered));
 }
