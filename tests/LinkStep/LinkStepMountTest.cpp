@@ -146,7 +146,7 @@ TEST(LinkStepMount, PlacingReferenceFramesLeavesTheExerciseWhereTheTeacherDrewTh
     settle();
     place(0.25, 0.3);
     // 1, 2a and 2b share the first page: each placement keeps the view on the questions that follow.
-    for (const QString number : {QStringLiteral("2a"), QStringLiteral("2b")}) {
+    for (const QString& number : {QStringLiteral("2a"), QStringLiteral("2b")}) {
         pane->select(ReferenceQuestionRow{InputKind::exercise, number});
         settle();
         const int before = bar->value();
