@@ -120,7 +120,9 @@ template <class Area> bool PageStackScroller<Area>::viewportEvent(QEvent* event)
         const QPointF windowLocation = QPointF(viewport->mapTo(this->window(), gesture->position().toPoint()));
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture: pinchGesture(PinchZoom::Phase::began, 0, windowLocation); return true;
-        case Qt::ZoomNativeGesture: pinchGesture(PinchZoom::Phase::changed, gesture->value(), windowLocation); return true;
+        case Qt::ZoomNativeGesture:
+            pinchGesture(PinchZoom::Phase::changed, gesture->value(), windowLocation);
+            return true;
         case Qt::EndNativeGesture: pinchGesture(PinchZoom::Phase::ended, 0, windowLocation); return true;
         case Qt::SmartZoomNativeGesture:
             if (smartZoomGesture())

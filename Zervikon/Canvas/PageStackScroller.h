@@ -57,7 +57,10 @@ protected:
     // (nothing outside the edge zones or beside the viewport); true when the pages moved.
     bool scrollEdge(bool towardEnd, QPointF viewportPoint);
     // A step toward the top edge, else toward the bottom edge.
-    bool scrollTowardEdges(QPointF viewportPoint) { return scrollEdge(false, viewportPoint) || scrollEdge(true, viewportPoint); }
+    bool scrollTowardEdges(QPointF viewportPoint)
+    {
+        return scrollEdge(false, viewportPoint) || scrollEdge(true, viewportPoint);
+    }
 
     // The placement autoscroll: while it runs, each tick scrolls toward the edge the drag's pointer
     // rests at and lets the preview follow; a tick in an inactive window interrupts the placement.

@@ -1400,7 +1400,8 @@ bool ReferencePDFView::dragEnters(const QDropEvent& event)
 
 std::optional<Qt::DropAction> ReferencePDFView::dragMoves(const QDropEvent& event)
 {
-    const Qt::DropAction operation = dragUpdate(AssignmentDropPreviewRules::event(event, event.position(), dragSequence_));
+    const Qt::DropAction operation =
+        dragUpdate(AssignmentDropPreviewRules::event(event, event.position(), dragSequence_));
     return operation == Qt::IgnoreAction ? std::nullopt : std::optional(operation);
 }
 

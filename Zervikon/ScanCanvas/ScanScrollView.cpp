@@ -656,7 +656,8 @@ void ScanScrollView::rememberViewport()
     const std::optional<PageRef> page = visiblePage_ ? visiblePage_ : targetPage_;
     if (!page || !stack_.frames.contains(*page))
         return;
-    PageStackScroller::rememberViewport(page->workspacePageKey(), visibleStackRect().center(), stack_.frames.value(*page));
+    PageStackScroller::rememberViewport(page->workspacePageKey(), visibleStackRect().center(),
+                                        stack_.frames.value(*page));
 }
 
 void ScanScrollView::scrollContentsBy(int dx, int dy)
