@@ -2,7 +2,6 @@
 
 #include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
-#include "Zervikon/Canvas/PageStackGeometry.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Linking/AssignmentClickGeometry.h"
 #include "Zervikon/PDF/PDFInkInversion.h"
@@ -10,7 +9,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -46,8 +44,8 @@ template <class Call> ScheduledCall later(Scheduler& scheduler, std::chrono::mil
 } // namespace
 
 ReferencePDFView::ReferencePDFView(ScanPreviewRenderer* renderer, Scheduler* scheduler, QWidget* parent)
-    : QAbstractScrollArea(parent), renderer_(renderer), scheduler_(scheduler ? *scheduler : Scheduler::main()),
-      animation_(scheduler_), placementAutoscroll_(&scheduler_), guideInk_(PDFSupport::correctionInk())
+    : PageStackScroller(scheduler, parent), renderer_(renderer), scheduler_(scheduler ? *scheduler : Scheduler::main()),
+      animation_(scheduler_), guideInk_(PDFSupport::correctionInk())
 {
     if (!renderer_) {
         ownRenderer_ = std::make_unique<ScanPreviewRenderer>();
@@ -69,7 +67,7 @@ ReferencePDFView::ReferencePDFView(ScanPreviewRenderer* renderer, Scheduler* sch
 ReferencePDFView::~ReferencePDFView()
 {
     alive_.reset();
-    placementAutoscroll_.stop();
+    stopPlacementAutoscroll();
     for (const auto& job : std::as_const(jobs_))
         job.cancel();
 }
@@ -386,7 +384,7 @@ void ReferencePDFView::paintEvent(QPaintEvent*)
 
 void ReferencePDFView::resizeEvent(QResizeEvent* event)
 {
-    QAbstractScrollArea::resizeEvent(event);
+    PageStackScroller::resizeEvent(event);
     updateScrollBars();
     relayout();
     if (!hasGuidePress()) {
@@ -507,9 +505,10 @@ void ReferencePDFView::applyPendingFocus()
     }
     if (united.isNull())
         return;
+    // The remembered centre in unit page coordinates: focusTarget places it on the page.
     std::optional<QPointF> remembered;
     if (zoom_ && zoom_->viewport())
-        remembered = zoom_->viewport()->center(QString::number(first), pageRect);
+        remembered = zoom_->viewport()->center(QString::number(first), QRectF(0, 0, 1, 1));
     const bool pageMode = zoom_ && zoom_->state().zoom.kind == PDFWorkspaceZoom::Kind::page;
     centerScroll(ReferenceNavigation::focusTarget(pageRect, united, viewport()->height(), pageMode, remembered));
 }
@@ -550,10 +549,7 @@ void ReferencePDFView::fitCurrentPage(PDFPageFitRequest::Mode mode)
         return;
     const QRectF after = layout_.pageFrame(page, scale_, viewportWidth());
     const QPointF anchor(after.left() + unit.x() * after.width(), after.top() + unit.y() * after.height());
-    if (zoom_) {
-        zoom_->record(pageMode ? PDFWorkspaceZoom::page() : PDFWorkspaceZoom::width());
-        zoom_->recordViewport(PDFWorkspaceView::Viewport::make(QString::number(page), anchor, after));
-    }
+    rememberFit(mode, QString::number(page), anchor, after);
     fittedWidth_ = viewportWidth();
     centerScroll(anchor);
 }
@@ -606,7 +602,7 @@ void ReferencePDFView::reportUserNavigation()
     if (zoom_) {
         const QRectF frame = layout_.pageFrame(page, scale_, viewportWidth());
         const QPointF centre = contentOffset() + QPointF(viewport()->width(), viewport()->height()) / 2;
-        zoom_->recordViewport(PDFWorkspaceView::Viewport::make(QString::number(page), centre, frame));
+        rememberViewport(QString::number(page), centre, frame);
     }
     if (lastReportedPage_ != page) {
         lastReportedPage_ = page;
@@ -615,11 +611,11 @@ void ReferencePDFView::reportUserNavigation()
     }
 }
 
-void ReferencePDFView::rememberUserZoom()
+std::optional<double> ReferencePDFView::userZoomFit() const
 {
-    if (!temporarilyZoomed_ || !zoom_ || !hasDocument_)
-        return;
-    zoom_->record(scale_, widthFitScale());
+    if (!temporarilyZoomed_ || !hasDocument_)
+        return std::nullopt;
+    return widthFitScale();
 }
 
 // --- Pinch ---
@@ -898,26 +894,6 @@ void ReferencePDFView::dragGuide(QuestionGuideHandle handle, qint64 partIndex, q
     });
 }
 
-bool ReferencePDFView::scrollEdge(bool towardEnd, QPointF p)
-{
-    if (p.x() < 0 || p.x() > viewport()->width())
-        return false;
-    const auto step = PageStackGeometry::autoscrollStep(towardEnd, p.y(), viewport()->height(), scale_);
-    if (!step)
-        return false;
-    QScrollBar* bar = verticalScrollBar();
-    const int before = bar->value();
-    bar->setValue(before + int(std::lround(*step * scale_)));
-    return bar->value() != before;
-}
-
-bool ReferencePDFView::scrollGuide(QuestionBoundaryEdge edge, QPointF windowPoint)
-{
-    if (edge != QuestionBoundaryEdge::start && edge != QuestionBoundaryEdge::end)
-        return false;
-    return scrollEdge(edge == QuestionBoundaryEdge::end, viewport()->mapFrom(window(), windowPoint));
-}
-
 bool ReferencePDFView::removeGuide(QPointF viewportPoint)
 {
     if (!guide_ || !guide_->isEditable || !guide_->onRemove)
@@ -1003,22 +979,21 @@ void ReferencePDFView::showQuestionPlacement(const std::optional<AssignmentDropP
 void ReferencePDFView::cancelQuestionPlacement()
 {
     placementPress_.reset();
-    placementAutoscroll_.stop();
+    stopPlacementAutoscroll();
     showQuestionPlacement(std::nullopt);
 }
 
-// A tick of the placement autoscroll: the pages move under a pointer resting near an edge.
-void ReferencePDFView::trackPlacementScroll()
+std::optional<QPointF> ReferencePDFView::placementPointer() const
 {
     if (!placementPress_ || !placementPress_->pointer)
-        return;
-    if (!isActiveWindow()) {
-        cancelQuestionPlacement();
-        return;
-    }
-    const QPointF p = viewport()->mapFromGlobal(*placementPress_->pointer);
-    if (scrollEdge(false, p) || scrollEdge(true, p))
-        showQuestionPlacement(questionPlacement(placementPress_->index, placementPress_->location, p));
+        return std::nullopt;
+    return viewport()->mapFromGlobal(*placementPress_->pointer);
+}
+
+// The pages moved under a pointer resting near an edge: the preview reaches it again.
+void ReferencePDFView::placementScrolled(QPointF p)
+{
+    showQuestionPlacement(questionPlacement(placementPress_->index, placementPress_->location, p));
 }
 
 // --- Pointer ---
@@ -1082,12 +1057,12 @@ void ReferencePDFView::mousePressEvent(QMouseEvent* event)
             return;
         }
         // Secondary clicks are no navigation.
-        QAbstractScrollArea::mousePressEvent(event);
+        PageStackScroller::mousePressEvent(event);
         return;
     }
     if (!hasCorrectionPress() && !hasGuidePress())
         userDidNavigate();
-    QAbstractScrollArea::mousePressEvent(event);
+    PageStackScroller::mousePressEvent(event);
 }
 
 void ReferencePDFView::mouseMoveEvent(QMouseEvent* event)
@@ -1099,18 +1074,14 @@ void ReferencePDFView::mouseMoveEvent(QMouseEvent* event)
     if (!placementPress_) {
         if ((event->buttons() & Qt::LeftButton) && !hasCorrectionPress() && !hasGuidePress())
             userDidNavigate();
-        QAbstractScrollArea::mouseMoveEvent(event);
+        PageStackScroller::mouseMoveEvent(event);
         return;
     }
     const QPointF moved = event->globalPosition() - placementPress_->windowPoint;
     if (placementPress_->pointer || std::hypot(moved.x(), moved.y()) >= 3) {
         placementPress_->pointer = event->globalPosition();
         showQuestionPlacement(questionPlacement(placementPress_->index, placementPress_->location, event->position()));
-        std::weak_ptr<int> alive = alive_;
-        placementAutoscroll_.start([this, alive] {
-            if (!alive.expired())
-                trackPlacementScroll();
-        });
+        startPlacementAutoscroll();
     }
     event->accept();
 }
@@ -1125,7 +1096,7 @@ void ReferencePDFView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     if (!placementPress_) {
-        QAbstractScrollArea::mouseReleaseEvent(event);
+        PageStackScroller::mouseReleaseEvent(event);
         return;
     }
     const PlacementPress press = *placementPress_;
@@ -1142,27 +1113,27 @@ void ReferencePDFView::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
-void ReferencePDFView::wheelEvent(QWheelEvent* event)
+// A wheel turn scrolls the pages and ends a placement in progress.
+bool ReferencePDFView::takeWheel(QWheelEvent&)
 {
     cancelQuestionPlacement();
     if (!hasCorrectionPress() && !hasGuidePress())
         userDidNavigate();
-    QAbstractScrollArea::wheelEvent(event);
+    return false;
 }
 
-bool ReferencePDFView::viewportEvent(QEvent* event)
+void ReferencePDFView::pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF)
 {
-    if (event->type() == QEvent::NativeGesture) {
-        auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        switch (gesture->gestureType()) {
-        case Qt::BeginNativeGesture: cancelQuestionPlacement(); trackPinch(0, true, false); return true;
-        case Qt::ZoomNativeGesture: cancelQuestionPlacement(); trackPinch(gesture->value(), false, false); return true;
-        case Qt::EndNativeGesture: trackPinch(0, false, true); return true;
-        case Qt::SmartZoomNativeGesture: cancelQuestionPlacement(); temporarilyZoomed_ = true; return true;
-        default: break;
-        }
-    }
-    return QAbstractScrollArea::viewportEvent(event);
+    if (phase != PinchZoom::Phase::ended)
+        cancelQuestionPlacement();
+    trackPinch(delta, phase == PinchZoom::Phase::began, phase == PinchZoom::Phase::ended);
+}
+
+bool ReferencePDFView::smartZoomGesture()
+{
+    cancelQuestionPlacement();
+    temporarilyZoomed_ = true;
+    return true;
 }
 
 // --- Correction pages ---
@@ -1303,15 +1274,6 @@ void ReferencePDFView::layoutCorrections(bool refreshingInk)
     guideOverlay_->raise();
 }
 
-AnnotationTransferPreviewView* ReferencePDFView::transferPreview() const { return transferPreview_; }
-
-void ReferencePDFView::removeTransferPreview()
-{
-    if (transferPreview_)
-        retireReferencePaper(transferPreview_);
-    transferPreview_ = nullptr;
-}
-
 bool ReferencePDFView::transferCorrectionAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from)
 {
     if (transfer.finished)
@@ -1360,24 +1322,12 @@ bool ReferencePDFView::transferCorrectionAnnotation(const ScanAnnotationTransfer
         }
         return true;
     }
-    if (transferPreview_ && transferPreview_->parentWidget() != target)
-        removeTransferPreview();
-    if (!transferPreview_) {
-        transferPreview_ = new AnnotationTransferPreviewView(target);
-        transferPreview_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
     const double ratio = target->width() / bounds.width();
-    transferPreview_->text = transfer.text;
-    transferPreview_->paperColor = invertsPDFColors_ ? QColor::fromRgbF(PDFInkInversion::paperShade, PDFInkInversion::paperShade,
-                                                                        PDFInkInversion::paperShade)
-                                                     : QColor(Qt::white);
-    transferPreview_->viewScale = ratio;
-    transferPreview_->setGeometry(QRectF(target->toWidget(label.topLeft()), label.size() * ratio).toAlignedRect());
-    transferPreview_->show();
-    transferPreview_->raise();
-    transferPreview_->update();
-    if (!scrollEdge(false, pointer))
-        scrollEdge(true, pointer);
+    const QColor paper = invertsPDFColors_ ? QColor::fromRgbF(PDFInkInversion::paperShade, PDFInkInversion::paperShade,
+                                                              PDFInkInversion::paperShade)
+                                           : QColor(Qt::white);
+    showTransferPreview(target, transfer, paper, ratio,
+                        QRectF(target->toWidget(label.topLeft()), label.size() * ratio).toAlignedRect());
     return true;
 }
 
@@ -1442,40 +1392,24 @@ bool ReferencePDFView::dragPerform(const AssignmentDropEvent& event)
 
 void ReferencePDFView::dragExit() { drop_.exit(); }
 
-void ReferencePDFView::dragEnterEvent(QDragEnterEvent* event)
+bool ReferencePDFView::dragEnters(const QDropEvent& event)
 {
     ++dragSequence_;
-    // Drags of other applications have no source in this process and are refused.
-    if (!event->source() || !event->mimeData()->hasFormat(QString::fromLatin1(AssignmentLinkDrag::mimeType))) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    dragMoveEvent(event);
+    return isAssignmentDrag(event.source(), event.mimeData());
 }
 
-void ReferencePDFView::dragMoveEvent(QDragMoveEvent* event)
+std::optional<Qt::DropAction> ReferencePDFView::dragMoves(const QDropEvent& event)
 {
     const Qt::DropAction operation =
-        dragUpdate(AssignmentDropPreviewRules::event(*event, event->position(), dragSequence_));
-    if (operation == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(operation);
-    event->accept();
+        dragUpdate(AssignmentDropPreviewRules::event(event, event.position(), dragSequence_));
+    return operation == Qt::IgnoreAction ? std::nullopt : std::optional(operation);
 }
 
-void ReferencePDFView::dragLeaveEvent(QDragLeaveEvent*) { dragExit(); }
-
-void ReferencePDFView::dropEvent(QDropEvent* event)
+std::optional<Qt::DropAction> ReferencePDFView::drops(const QDropEvent& event)
 {
-    if (dragPerform(AssignmentDropPreviewRules::event(*event, event->position(), dragSequence_))) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    if (dragPerform(AssignmentDropPreviewRules::event(event, event.position(), dragSequence_)))
+        return Qt::CopyAction;
+    return std::nullopt;
 }
 
 } // namespace zv

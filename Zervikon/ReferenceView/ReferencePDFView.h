@@ -2,9 +2,11 @@
 // The page viewer of the exercise, solution and analysis panes: the pages one below the other,
 // drawn from tiles that the serial scan renderer makes off the UI thread (inverted there for the
 // dark appearance), with focus, fits, pinch and an eased scroll on the window's clock; question
-// guides and placement, printable outlines, editable correction pages, and assignment drops.
+// guides and placement, printable outlines, editable correction pages, and assignment drops. The
+// wheel, gestures, edge autoscroll, zoom memory and drag events come from the page-stack scroller.
 #include "Platform/Pdf/PdfDocument.h"
 #include "Zervikon/Canvas/AssignmentDropTarget.h"
+#include "Zervikon/Canvas/PageStackScroller.h"
 #include "Zervikon/Canvas/ScanAnnotationTransfer.h"
 #include "Zervikon/Canvas/ScanPreviewRenderer.h"
 #include "Zervikon/Linking/AssignmentClickGeometry.h"
@@ -25,7 +27,7 @@ class AnnotationTransferPreviewView;
 class ScanPaperView;
 class ScanQuestionConnectionsView;
 
-class ReferencePDFView : public QAbstractScrollArea, public PDFPreviewTarget {
+class ReferencePDFView : public PageStackScroller<QAbstractScrollArea>, public PDFPreviewTarget {
 public:
     // Without a renderer the view makes its own; `scheduler` times deferred steps and animations.
     explicit ReferencePDFView(ScanPreviewRenderer* renderer = nullptr, Scheduler* scheduler = nullptr,
@@ -86,7 +88,6 @@ public:
     void showQuestionPlacement(const std::optional<AssignmentDropPlacement<int>>& placement);
     // Removes the guide part under a viewport point; true when one was removed.
     bool removeGuide(QPointF viewportPoint);
-    bool isPlacementAutoscrolling() const { return placementAutoscroll_.isRunning(); }
 
     // Guide editing. Page i of the document is `guidePage(i)` for the papers and ranges.
     PageRef guidePage(qint64 index) const { return PageRef{guideDocumentID_, index}; }
@@ -102,28 +103,35 @@ public:
     // A handle drag from a paper (points in window coordinates of the top-level widget).
     void dragGuide(QuestionGuideHandle handle, qint64 partIndex, qint64 page, QPointF windowPoint, QPointF pointer,
                    bool finished);
-    // One edge-autoscroll step toward a window point; true when the pages moved.
-    bool scrollGuide(QuestionBoundaryEdge edge, QPointF windowPoint);
 
     // A score or comment dragged from the correction paper of `from`; true when the view handles
     // it (a preview over another scan page's paper, or the move at the release).
     bool transferCorrectionAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from);
-    AnnotationTransferPreviewView* transferPreview() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+
+    // PageStackScroller
+    double pageScale() const override { return scale_; }
+    std::optional<QPointF> placementPointer() const override;
+    void placementScrolled(QPointF viewportPointer) override;
+    void placementInterrupted() override { cancelQuestionPlacement(); }
+    WorkspacePDFZoom* zoomMemory() const override { return zoom_.get(); }
+    std::optional<double> userZoomFit() const override;
+    bool takeWheel(QWheelEvent& event) override;
+    void pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF windowLocation) override;
+    bool smartZoomGesture() override;
+    bool dragEnters(const QDropEvent& event) override;
+    void dragEntered(QDragEnterEvent* event) override { dragMoveEvent(event); }
+    std::optional<Qt::DropAction> dragMoves(const QDropEvent& event) override;
+    void dragLeaves() override { dragExit(); }
+    std::optional<Qt::DropAction> drops(const QDropEvent& event) override;
 
 private:
     struct PageFocus {
@@ -153,19 +161,15 @@ private:
     void trackPinch(double delta, bool began, bool ended);
     void pinchEnded();
     void cancelPinch();
-    void rememberUserZoom();
     void layoutGuide();
     void layoutCorrections(bool refreshingInk);
     void removeCorrectionPages();
     bool commitCorrectionComment();
     bool hasCorrectionPress() const;
     void cancelQuestionPlacement();
-    void trackPlacementScroll();
-    bool scrollEdge(bool towardEnd, QPointF viewportPoint);
     ScanPaperView* makeGuidePaper(qint64 page);
     ScanPaperView* guidePaperTaking(QPointF viewportPoint, const QMouseEvent& event) const;
     void forwardPointer(ScanPaperView* paper, QMouseEvent* event);
-    void removeTransferPreview();
     void refitWidthIfNeeded();
     std::optional<qint64> pageAt(QPointF viewportPoint) const;
     qint64 centrePage() const;
@@ -203,7 +207,6 @@ private:
     std::function<void(qint64)> onVisiblePageChanged_;
     std::function<void(const AssignmentDropPlacement<int>&)> onPlaceQuestion_;
     std::optional<PlacementPress> placementPress_;
-    QuestionPlacementAutoscroll placementAutoscroll_;
     QHash<qint64, ScanPaperView*> placementPreviews_;
 
     QColor guideInk_;
@@ -222,7 +225,6 @@ private:
     std::optional<AnalysisCorrectionActions> correctionActions_;
     bool correctionCommentBacking_ = false;
     QHash<qint64, QHash<PageRef, ScanPaperView*>> correctionPages_;
-    QPointer<AnnotationTransferPreviewView> transferPreview_;
 
     AssignmentDropTarget<int> drop_;
     std::optional<QByteArray> dropData_;

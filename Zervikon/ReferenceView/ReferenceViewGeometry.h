@@ -55,9 +55,10 @@ std::optional<ScaleLimits> limitsFor(double scale);
 // zoomed out, and ended within 7 % of it.
 bool pinchSnaps(double startScale, double currentScale, double w);
 
-// Where a focus centres the view (content coordinates): the remembered viewport's point when
-// given, else the page's centre horizontally and, vertically, the page's middle in page mode,
-// the region's middle when it fits, else the region's top 8 pixels below the visible top.
+// Where a focus centres the view (content coordinates): the remembered viewport's point on the
+// page when given (`viewport` in unit page coordinates), else the page's centre horizontally
+// and, vertically, the page's middle in page mode, the region's middle when it fits, else the
+// region's top 8 pixels below the visible top.
 QPointF focusTarget(const QRectF& page, const QRectF& region, double visibleHeight, bool pageMode,
                     std::optional<QPointF> viewport);
 

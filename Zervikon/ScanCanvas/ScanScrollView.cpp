@@ -9,7 +9,6 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
-#include <QNativeGestureEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -29,9 +28,8 @@ bool sameCallbackPresence(const auto& a, const auto& b) { return bool(a) == bool
 
 ScanScrollView::ScanScrollView(std::optional<PDFPageFitRequest> lastPageFitRequest, std::optional<QUuid> lastGuidePulse,
                                QWidget* parent)
-    : QScrollArea(parent), stackWidget_(new QWidget), lastPageFitRequest_(lastPageFitRequest),
-      lastGuidePulse_(lastGuidePulse), viewportSave_(new QTimer(this)), zoomSettle_(new QTimer(this)),
-      placementAutoscroll_(new QTimer(this))
+    : PageStackScroller(nullptr, parent), stackWidget_(new QWidget), lastPageFitRequest_(lastPageFitRequest),
+      lastGuidePulse_(lastGuidePulse), viewportSave_(new QTimer(this)), zoomSettle_(new QTimer(this))
 {
     setObjectName(QStringLiteral("scan-canvas"));
     setWidgetResizable(false);
@@ -52,11 +50,6 @@ ScanScrollView::ScanScrollView(std::optional<PDFPageFitRequest> lastPageFitReque
         for (ScanPaperView* view : std::as_const(papers_))
             view->setZoomSettling(false);
         scheduleViewportUpdate();
-    });
-    placementAutoscroll_->setInterval(1000 / 60);
-    connect(placementAutoscroll_, &QTimer::timeout, this, [this] {
-        if (placementStep_)
-            placementStep_();
     });
     grabGesture(Qt::PinchGesture);
 }
@@ -278,8 +271,8 @@ void ScanScrollView::layoutStack()
     }
     connections_->setGeometry(stackWidget_->rect());
     connections_->raise();
-    if (transferPreview_)
-        transferPreview_->raise();
+    if (AnnotationTransferPreviewView* preview = transferPreview())
+        preview->raise();
 }
 
 void ScanScrollView::configure(ScanPaperView* view, const PageRef& page)
@@ -646,12 +639,14 @@ std::optional<PageRef> ScanScrollView::zoomPage() const
     return std::nullopt;
 }
 
-void ScanScrollView::rememberUserZoom()
+std::optional<double> ScanScrollView::userZoomFit() const
 {
-    if (!tracksUserZoom_ || !workspaceZoom_)
-        return;
-    if (const auto page = zoomPage())
-        workspaceZoom_->record(magnification_, G::fitWidthScale(viewport()->width(), stack_.frames.value(*page)));
+    if (!tracksUserZoom_)
+        return std::nullopt;
+    const auto page = zoomPage();
+    if (!page)
+        return std::nullopt;
+    return G::fitWidthScale(viewport()->width(), stack_.frames.value(*page));
 }
 
 void ScanScrollView::rememberViewport()
@@ -661,9 +656,8 @@ void ScanScrollView::rememberViewport()
     const std::optional<PageRef> page = visiblePage_ ? visiblePage_ : targetPage_;
     if (!page || !stack_.frames.contains(*page))
         return;
-    workspaceZoom_->recordViewport(PDFWorkspaceView::Viewport::make(page->workspacePageKey(),
-                                                                    visibleStackRect().center(),
-                                                                    stack_.frames.value(*page)));
+    PageStackScroller::rememberViewport(page->workspacePageKey(), visibleStackRect().center(),
+                                        stack_.frames.value(*page));
 }
 
 void ScanScrollView::scrollContentsBy(int dx, int dy)
@@ -760,20 +754,12 @@ void ScanScrollView::fitPaper(const PageRef& page, PDFPageFitRequest::Mode mode)
         const qreal scale = std::min(G::fitHeightScale(viewport()->height(), *frame),
                                      G::fitWidthScale(viewport()->width(), *frame));
         limits_.minimum = std::min(limits_.minimum, scale);
-        if (workspaceZoom_) {
-            workspaceZoom_->record(PDFWorkspaceZoom::page());
-            workspaceZoom_->recordViewport(
-                PDFWorkspaceView::Viewport::make(page.workspacePageKey(), frame->center(), *frame));
-        }
+        rememberFit(mode, page.workspacePageKey(), frame->center(), *frame);
         focusBand(*frame, frame->center().y(), std::nullopt, scale);
         return;
     }
     const qreal centerY = visible.intersects(*frame) ? visible.center().y() : frame->center().y();
-    if (workspaceZoom_) {
-        workspaceZoom_->record(PDFWorkspaceZoom::width());
-        workspaceZoom_->recordViewport(PDFWorkspaceView::Viewport::make(
-            page.workspacePageKey(), QPointF(frame->center().x(), centerY), *frame));
-    }
+    rememberFit(PDFPageFitRequest::Mode::width, page.workspacePageKey(), QPointF(frame->center().x(), centerY), *frame);
     focusBand(*frame, centerY, std::nullopt, std::nullopt);
 }
 
@@ -803,21 +789,19 @@ void ScanScrollView::setMagnification(qreal m, std::optional<QPointF> anchor)
     scheduleViewportUpdate();
 }
 
-void ScanScrollView::wheelEvent(QWheelEvent* event)
+// Ctrl+wheel zooms around the pointer; any other turn scrolls the pages.
+bool ScanScrollView::takeWheel(QWheelEvent& event)
 {
     followsQuestion_ = false;
-    if (event->modifiers() & Qt::ControlModifier) {
-        const qreal steps = event->angleDelta().y() / 120.0;
-        if (steps != 0) {
-            tracksUserZoom_ = workspaceZoom_ != nullptr;
-            setMagnification(magnification_ * std::pow(1.1, steps), viewport()->mapFrom(this, event->position()));
-            rememberUserZoom();
-        }
-        event->accept();
-        return;
+    if (!(event.modifiers() & Qt::ControlModifier))
+        return false;
+    const qreal steps = event.angleDelta().y() / 120.0;
+    if (steps != 0) {
+        tracksUserZoom_ = workspaceZoom_ != nullptr;
+        setMagnification(magnification_ * std::pow(1.1, steps), viewport()->mapFrom(this, event.position()));
+        rememberUserZoom();
     }
-    QScrollArea::wheelEvent(event);
-    scheduleViewportUpdate();
+    return true;
 }
 
 void ScanScrollView::pinch(PinchZoom::Phase phase, qreal factor, QPointF windowLocation)
@@ -846,38 +830,12 @@ void ScanScrollView::pinch(PinchZoom::Phase phase, qreal factor, QPointF windowL
     scheduleViewportUpdate();
 }
 
-bool ScanScrollView::viewportEvent(QEvent* event)
+void ScanScrollView::pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF windowLocation)
 {
-    if (event->type() == QEvent::NativeGesture) {
-        auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        const QPointF windowLocation = QPointF(viewport()->mapTo(window(), gesture->position().toPoint()));
-        switch (gesture->gestureType()) {
-        case Qt::BeginNativeGesture: pinch(PinchZoom::Phase::began, 1, windowLocation); return true;
-        case Qt::ZoomNativeGesture: pinch(PinchZoom::Phase::changed, 1 + gesture->value(), windowLocation); return true;
-        case Qt::EndNativeGesture: pinch(PinchZoom::Phase::ended, 1, windowLocation); return true;
-        default: break;
-        }
-    }
-    return QScrollArea::viewportEvent(event);
+    pinch(phase, 1 + delta, windowLocation);
 }
 
 bool ScanScrollView::event(QEvent* event) { return QScrollArea::event(event); }
-
-bool ScanScrollView::scrollGuide(QuestionBoundaryEdge edge, QPointF windowPoint)
-{
-    if (edge != QuestionBoundaryEdge::start && edge != QuestionBoundaryEdge::end)
-        return false;
-    const QPointF p = QPointF(viewport()->mapFrom(window(), QPoint(0, 0))) + windowPoint;
-    if (p.x() < 0 || p.x() > viewport()->width())
-        return false;
-    const auto step = G::autoscrollStep(edge == QuestionBoundaryEdge::end, p.y(), viewport()->height(), magnification_);
-    if (!step)
-        return false;
-    QScrollBar* bar = verticalScrollBar();
-    const int before = bar->value();
-    bar->setValue(before + int(std::lround(*step * magnification_)));
-    return bar->value() != before;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Guides, headers, placement
@@ -988,9 +946,8 @@ void ScanScrollView::updatePlacementPreview(const std::optional<AssignmentDropPl
 
 void ScanScrollView::stopPlacement()
 {
-    placementAutoscroll_->stop();
-    placementStep_ = nullptr;
-    placementPointer_.reset();
+    stopPlacementAutoscroll();
+    placementDrag_.reset();
     if (!placementRegions_.isEmpty())
         updatePlacementPreview(std::nullopt);
 }
@@ -1008,21 +965,9 @@ void ScanScrollView::placeQuestion(const PageRef& page, QPointF start, std::opti
                 invokeCallback(callbacks_.onPlaceQuestion, *placement);
             return;
         }
-        placementPointer_ = pointer;
+        placementDrag_ = PlacementDrag{index, start.y(), *pointer};
         updatePlacementPreview(placement);
-        placementStep_ = [this, index, y = start.y()] {
-            if (!placementPointer_)
-                return;
-            if (!window() || !window()->isActiveWindow()) {
-                stopPlacement();
-                return;
-            }
-            if (scrollGuide(QuestionBoundaryEdge::start, *placementPointer_) ||
-                scrollGuide(QuestionBoundaryEdge::end, *placementPointer_))
-                updatePlacementPreview(questionPlacement(index, y, *placementPointer_));
-        };
-        if (!placementAutoscroll_->isActive())
-            placementAutoscroll_->start();
+        startPlacementAutoscroll();
         return;
     }
     if (!finished || (questionRange_ && !questionRange_->proposed))
@@ -1031,18 +976,26 @@ void ScanScrollView::placeQuestion(const PageRef& page, QPointF start, std::opti
     invokeCallback(callbacks_.onPlaceQuestion, AssignmentDropPlacement<int>(int(index), {{int(index), frame}}));
 }
 
+std::optional<QPointF> ScanScrollView::placementPointer() const
+{
+    if (!placementDrag_)
+        return std::nullopt;
+    return QPointF(viewport()->mapFrom(window(), QPoint(0, 0))) + placementDrag_->pointer;
+}
+
+// The pages moved under a pointer resting near an edge: the preview reaches it again.
+void ScanScrollView::placementScrolled(QPointF)
+{
+    updatePlacementPreview(questionPlacement(placementDrag_->index, placementDrag_->y, placementDrag_->pointer));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Transfers between pages and the open comment
 
 bool ScanScrollView::transferAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from)
 {
-    const auto removePreview = [this] {
-        if (transferPreview_)
-            transferPreview_->deleteLater();
-        transferPreview_ = nullptr;
-    };
     if (transfer.finished)
-        removePreview();
+        removeTransferPreview();
     const QPointF p = toStack(transfer.windowPointer);
     const auto target = AssignmentClickGeometry::nearestPage(p.y(), int(stack_.pages.size()),
                                                              [this](int i) { return stack_.frame(qsizetype(i)); });
@@ -1053,7 +1006,7 @@ bool ScanScrollView::transferAnnotation(const ScanAnnotationTransfer& transfer, 
         return false;
     const PageRef to = stack_.pages[*target];
     if (to == from) {
-        removePreview();
+        removeTransferPreview();
         return false;
     }
     const QPointF o = toStack(transfer.windowOrigin);
@@ -1080,25 +1033,13 @@ bool ScanScrollView::transferAnnotation(const ScanAnnotationTransfer& transfer, 
         }
         return true;
     }
-    if (!transferPreview_) {
-        transferPreview_ = new AnnotationTransferPreviewView(stackWidget_);
-        transferPreview_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    transferPreview_->text = transfer.text;
-    transferPreview_->paperColor = invertsPDFColors_ ? QColor::fromRgbF(paperShade, paperShade, paperShade) : Qt::white;
-    transferPreview_->viewScale = magnification_;
     const QSizeF size = AnnotationTransferPreviewView::sizeFor(transfer.text);
     const QPointF origin(f.left() + u.x() * f.width(), f.top() + u.y() * f.height());
-    transferPreview_->setGeometry(QRectF(origin * magnification_, size * magnification_).toRect());
-    transferPreview_->show();
-    transferPreview_->raise();
-    transferPreview_->update();
-    if (!scrollGuide(QuestionBoundaryEdge::start, transfer.windowPointer))
-        scrollGuide(QuestionBoundaryEdge::end, transfer.windowPointer);
+    showTransferPreview(stackWidget_, transfer,
+                        invertsPDFColors_ ? QColor::fromRgbF(paperShade, paperShade, paperShade) : QColor(Qt::white),
+                        magnification_, QRectF(origin * magnification_, size * magnification_).toRect());
     return true;
 }
-
-AnnotationTransferPreviewView* ScanScrollView::transferPreview() const { return transferPreview_; }
 
 bool ScanScrollView::commitOpenComment()
 {
@@ -1116,8 +1057,7 @@ bool ScanScrollView::commitOpenComment()
 std::optional<AssignmentDragItem> ScanScrollView::assignmentItem(const QObject* source, const QMimeData* data,
                                                                  const std::optional<ScanCanvasDrop>& drop)
 {
-    // Only the app's own drags: a drag from another program has no source here.
-    if (!drop || !source || !data || !data->hasFormat(AssignmentLinkDrag::mimeType))
+    if (!drop || !isAssignmentDrag(source, data))
         return std::nullopt;
     const auto item = AssignmentLinkDrag::decode(data->data(AssignmentLinkDrag::mimeType));
     if (!item || !drop->names || !drop->names(*item))
@@ -1143,46 +1083,35 @@ std::optional<std::pair<PageRef, QPointF>> ScanScrollView::dropPageAt(QPointF vi
     return std::nullopt;
 }
 
-void ScanScrollView::dragEnterEvent(QDragEnterEvent* event)
+void ScanScrollView::dragEntered(QDragEnterEvent*)
 {
-    if (!dropItem(event)) {
-        event->ignore();
-        return;
-    }
     draggingOver_ = true;
     needsFocus_ = followsQuestion_ = false;
-    event->acceptProposedAction();
 }
 
-void ScanScrollView::dragMoveEvent(QDragMoveEvent* event)
+// The proposed action over a page, none elsewhere or for a drag that cannot drop here.
+std::optional<Qt::DropAction> ScanScrollView::dragMoves(const QDropEvent& event)
 {
-    if (!dropItem(event) || !dropPageAt(viewport()->mapFrom(this, event->position().toPoint()))) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
+    if (!dropItem(&event) || !dropPageAt(viewport()->mapFrom(this, event.position().toPoint())))
+        return std::nullopt;
+    return event.proposedAction();
 }
 
-void ScanScrollView::dragLeaveEvent(QDragLeaveEvent* event)
+void ScanScrollView::dragLeaves()
 {
     draggingOver_ = false;
-    event->accept();
     scheduleViewportUpdate();
 }
 
-void ScanScrollView::dropEvent(QDropEvent* event)
+std::optional<Qt::DropAction> ScanScrollView::drops(const QDropEvent& event)
 {
     draggingOver_ = false;
-    const auto item = dropItem(event);
-    const auto at = dropPageAt(viewport()->mapFrom(this, event->position().toPoint()));
-    const bool taken =
-        item && at && assignmentDrop_->drop && invokeCallback(assignmentDrop_->drop, *item, at->first, at->second);
-    if (taken) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-        scheduleViewportUpdate();
-    }
+    const auto item = dropItem(&event);
+    const auto at = dropPageAt(viewport()->mapFrom(this, event.position().toPoint()));
+    if (item && at && assignmentDrop_->drop && invokeCallback(assignmentDrop_->drop, *item, at->first, at->second))
+        return event.proposedAction();
+    scheduleViewportUpdate();
+    return std::nullopt;
 }
 
 } // namespace zv

@@ -2,8 +2,10 @@
 // The scan canvas: a scrolling stack of one student's pages (page views only for the visible pages
 // and one page on either side, the rest as room of the right size), zoom by Ctrl+wheel and pinch,
 // fits, viewport memory, guide and header drags, question placement, annotation transfers between
-// pages and drops from the sidebars. `update()` applies one ScanCanvas from the window.
+// pages and drops from the sidebars. `update()` applies one ScanCanvas from the window. The wheel,
+// gestures, edge autoscroll, zoom memory and drag events come from the page-stack scroller.
 #include "Zervikon/Canvas/PageStackGeometry.h"
+#include "Zervikon/Canvas/PageStackScroller.h"
 #include "Zervikon/Canvas/PinchZoom.h"
 #include "Zervikon/Canvas/ScanAnnotationTransfer.h"
 #include "Zervikon/ScanCanvas/ScanCanvas.h"
@@ -22,12 +24,11 @@ class QTimer;
 
 namespace zv {
 
-class AnnotationTransferPreviewView;
 class ScanPaperView;
 class ScanPreviewRenderer;
 class ScanQuestionConnectionsView;
 
-class ScanScrollView : public QScrollArea {
+class ScanScrollView : public PageStackScroller<QScrollArea> {
 public:
     ScanScrollView(std::optional<PDFPageFitRequest> lastPageFitRequest = std::nullopt,
                    std::optional<QUuid> lastGuidePulse = std::nullopt, QWidget* parent = nullptr);
@@ -71,12 +72,9 @@ public:
     // Window and stack coordinates.
     QPointF toStack(QPointF windowPoint) const;
     QPointF toWindow(QPointF stackPoint) const;
-    // One edge autoscroll step toward a window point; true when the view scrolled.
-    bool scrollGuide(QuestionBoundaryEdge edge, QPointF windowPoint);
     // The question range shown now: the drag preview or the canvas's range.
     const std::optional<ScanQuestionRange>& shownQuestionRange() const;
     const QHash<qsizetype, QRectF>& placementRegions() const { return placementRegions_; }
-    AnnotationTransferPreviewView* transferPreview() const;
     // The item of a drag that may drop here: the app's own drag (a source), the private type and
     // an item that names something of the project; none otherwise.
     static std::optional<AssignmentDragItem> assignmentItem(const QObject* source, const QMimeData* data,
@@ -86,14 +84,24 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+
+    // PageStackScroller
+    double pageScale() const override { return magnification_; }
+    std::optional<QPointF> placementPointer() const override;
+    void placementScrolled(QPointF viewportPointer) override;
+    void placementInterrupted() override { stopPlacement(); }
+    WorkspacePDFZoom* zoomMemory() const override { return workspaceZoom_; }
+    std::optional<double> userZoomFit() const override;
+    bool takeWheel(QWheelEvent& event) override;
+    void wheelScrolled() override { scheduleViewportUpdate(); }
+    void pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF windowLocation) override;
+    bool dragEnters(const QDropEvent& event) override { return dropItem(&event).has_value(); }
+    void dragEntered(QDragEnterEvent* event) override;
+    std::optional<Qt::DropAction> dragMoves(const QDropEvent& event) override;
+    void dragLeaves() override;
+    std::optional<Qt::DropAction> drops(const QDropEvent& event) override;
 
 private:
     void rebuildStack(const QHash<PageRef, QSizeF>& sizes);
@@ -112,7 +120,6 @@ private:
     void resetInteraction();
     void reportWorkspaceReady(const QList<qsizetype>& visible);
     bool waitingForReadiness() const;
-    void rememberUserZoom();
     void rememberViewport();
     std::optional<PageRef> zoomPage() const;
     std::optional<AssignmentDragItem> dropItem(const QDropEvent* event) const;
@@ -186,11 +193,14 @@ private:
     PinchZoom pinch_;
     QTimer* viewportSave_;
     QTimer* zoomSettle_;
-    QTimer* placementAutoscroll_;
-    std::optional<QPointF> placementPointer_;
-    std::function<void()> placementStep_;
+    // A placement drag in progress: the press page's position, its unit height and the pointer.
+    struct PlacementDrag {
+        qsizetype index = 0;
+        qreal y = 0;
+        QPointF pointer; // window coordinates
+    };
+    std::optional<PlacementDrag> placementDrag_;
     QHash<qsizetype, QRectF> placementRegions_;
-    QPointer<AnnotationTransferPreviewView> transferPreview_;
 };
 
 } // namespace zv

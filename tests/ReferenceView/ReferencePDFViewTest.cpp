@@ -5,6 +5,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
+#include "Zervikon/Session/WorkspacePDFZoom.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/PdfBuilder.h"
 
@@ -60,6 +61,42 @@ TEST(ReferencePDFView, FocusScrollsToTheSectionEasedUnlessMotionIsReduced)
         view.userDidNavigate();
         EXPECT_FALSE(view.hasPendingFocus());
     }
+}
+
+TEST(ReferencePDFView, AFocusOnTheRememberedPageKeepsTheRememberedViewport)
+{
+    ManualScheduler clock;
+    ReferencePDFView view(nullptr, &clock);
+    view.resize(420, 500);
+    view.show();
+    view.setDocument(blankPdf(3));
+    const auto zoom = std::make_shared<WorkspacePDFZoom>();
+    view.setWorkspaceZoom(zoom);
+    // The teacher scrolls to the middle of page 2; the view remembers where.
+    const QRectF page = view.pageFrame(1);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + int(page.center().y()) -
+                                       view.viewport()->height() / 2);
+    view.userDidNavigate();
+    clock.advance(std::chrono::milliseconds(200));
+    ASSERT_TRUE(zoom->viewport());
+    ASSERT_EQ(zoom->viewport()->page, QStringLiteral("1"));
+    const int remembered = view.verticalScrollBar()->value();
+    ASSERT_LT(remembered, view.verticalScrollBar()->maximum());
+
+    // A focus on that page (a frame just placed near its top) keeps the remembered centre.
+    view.requestFocus(1, {ReferenceLocation{1, QRectF(0, 0.05, 1, 0.05)}});
+    clock.runDue();
+    clock.advance(std::chrono::milliseconds(300));
+    EXPECT_NEAR(view.verticalScrollBar()->value(), remembered, 1);
+    EXPECT_EQ(view.currentPage(), 1);
+
+    // Without a remembered viewport the frame comes to the middle.
+    zoom->navigate();
+    view.requestFocus(1, {ReferenceLocation{1, QRectF(0, 0.05, 1, 0.05)}});
+    clock.runDue();
+    clock.advance(std::chrono::milliseconds(300));
+    const QRectF moved = view.pageFrame(1);
+    EXPECT_NEAR(moved.top() + 0.075 * moved.height(), view.viewport()->height() / 2.0, 1.5);
 }
 
 TEST(ReferencePDFView, ReportsTheUsersPageOnceAndEachReadinessOnce)
