@@ -78,7 +78,9 @@ Project gradedClass()
 
 // The class as the app takes it from its workbook: the merge keeps the mapping and marks the
 // categories as set; the pupils keep the workbook's points.
-Project importedClass()
+// The class as the import brings it (the template layout); with `asRanges`, as a project that
+// holds the suggested ranges as its mapping, so the export patches them.
+Project importedClass(bool asRanges = false)
 {
     const QByteArray data = classWorkbook();
     const ImportWorkbook inspected = inspectImport(data, QStringLiteral("leerlingen.xlsx"));
@@ -90,8 +92,8 @@ Project importedClass()
         s.pages = {PageRef{}};
     p.workbook = data;
     p.workbookName = QStringLiteral("leerlingen.xlsx");
-    p.workbookImportMapping = result.exportMapping;
-    p.hasExplicitQuestionCategories = result.exportMapping.has_value();
+    p.workbookImportMapping = asRanges ? std::optional(inspected.suggestion->mapping) : result.exportMapping;
+    p.hasExplicitQuestionCategories = p.workbookImportMapping.has_value();
     return p;
 }
 
@@ -379,14 +381,23 @@ TEST(WorkbookExport, LibreOfficeComputesTheProjectsResultsFromBothWorkbooks)
 
 TEST(WorkbookExport, ClassWorkbookKeepsItsCategoryRowAndTakesChangedCategories)
 {
-    Project p = importedClass();
+    {
+        // As the import brings it: the template-layout export leaves the first rows as they are.
+        const Project p = importedClass();
+        ASSERT_FALSE(p.workbookImportMapping);
+        const QByteArray original = firstSheet(*p.workbook);
+        const QByteArray unchanged = firstSheet(exportWorkbook(p));
+        for (const int row : {1, 2, 3})
+            EXPECT_EQ(rowElement(unchanged, row), rowElement(original, row)) << "template, row " << row;
+    }
+    Project p = importedClass(true);
     ASSERT_TRUE(p.workbookImportMapping);
     ASSERT_EQ(p.workbookImportMapping->categoriesRange, QStringLiteral("D3:K3"));
     const QByteArray original = firstSheet(*p.workbook);
     const QByteArray unchanged = firstSheet(exportWorkbook(p));
     // The title, the maxima and the categories R, T1, T2, I are the project's already.
     for (const int row : {1, 2, 3})
-        EXPECT_EQ(rowElement(unchanged, row), rowElement(original, row)) << "row " << row;
+        EXPECT_EQ(rowElement(unchanged, row), rowElement(original, row)) << "ranges, row " << row;
 
     p.questions[1].category = QStringLiteral("T2"); // 2a, E3
     p.questions[5].category.reset();                // 4b, I3

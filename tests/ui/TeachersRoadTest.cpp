@@ -49,12 +49,16 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QAbstractSpinBox>
 #include <QStandardPaths>
 #include <QStyleHints>
 #include <QToolBar>
 #include <QTimer>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace zv;
@@ -741,6 +745,23 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
         return statistics && statistics->isVisible();
     }, 5000));
     shot(w, "resultaten");
+    // Numbers shown to a Dutch teacher carry the decimal comma, whatever the system's locale.
+    {
+        QWidget* statistics = content->workspace()->findChild<QWidget*>(QStringLiteral("analysis-statistics"));
+        ASSERT_TRUE(statistics);
+        const QRegularExpression comma(QStringLiteral("\\b\\d+,\\d+\\b"));
+        const QRegularExpression point(QStringLiteral("\\b\\d+\\.\\d+\\b"));
+        QStringList shown;
+        for (const QLabel* label : statistics->findChildren<QLabel*>())
+            if (label->isVisibleTo(statistics))
+                shown << label->text();
+        for (const QAbstractSpinBox* field : statistics->findChildren<QAbstractSpinBox*>())
+            shown << field->text();
+        EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [&](const QString& t) { return comma.match(t).hasMatch(); }))
+            << shown.join(" | ").toStdString();
+        for (const QString& text : shown)
+            EXPECT_FALSE(point.match(text).hasMatch()) << text.toStdString();
+    }
 
     // ---- The corrected A4 PDFs: one scan file, so one file through the save panel.
     stalls.setStage("pdf-export");
@@ -885,6 +906,29 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
                     EXPECT_EQ(cells[column(columns[label].toString())].toDouble(), s->scores.value(label))
                         << name.toStdString() << " " << label.toStdString();
             }
+        }
+        // A reader that does not recalculate on load shows the cached values the export wrote: the
+        // category row as the teacher's workbook has it, and totals that are the sums of the points.
+        const auto cached = computedSheet(fileBytes(xlsxPath), false);
+        const auto original = computedSheet(fileBytes(classFolder + "/leerlingen.xlsx"), false);
+        ASSERT_TRUE(cached && original);
+        const int categoryRow = t["workbook"]["category_row"].toInt() - 1;
+        ASSERT_LT(categoryRow, std::min(cached->size(), original->size()));
+        for (auto it = columns.begin(); it != columns.end(); ++it) {
+            const int c = column(it.value().toString());
+            const QString before = original->at(categoryRow).value(c);
+            EXPECT_FALSE(before.isEmpty()) << it.key().toStdString();
+            EXPECT_EQ(cached->at(categoryRow).value(c), before) << it.key().toStdString();
+        }
+        for (const QJsonValue& pupil : t["pupils"].toArray()) {
+            const int row = pupil["workbook_row"].toInt() - 1;
+            ASSERT_LT(row, cached->size());
+            const QStringList cells = cached->at(row);
+            ASSERT_GT(cells.size(), totalColumn);
+            double sum = 0;
+            for (auto it = columns.begin(); it != columns.end(); ++it)
+                sum += cells[column(it.value().toString())].toDouble();
+            EXPECT_DOUBLE_EQ(cells[totalColumn].toDouble(), sum) << "cached " << pupil["name"].toString().toStdString();
         }
     } else {
         std::printf("[road] soffice is not installed: the workbook's totals are not recomputed\n");
