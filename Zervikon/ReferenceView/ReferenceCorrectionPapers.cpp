@@ -18,6 +18,38 @@ QRectF correctionFrame(const QRectF& unit, const QRectF& frame)
                   unit.width() * frame.width(), unit.height() * frame.height());
 }
 
+// A correction paper's callbacks: the actions with the paper's scan page, none where an action is
+// missing.
+void wireCorrectionPaper(PaperViewCallbacks& c, const AnalysisCorrectionActions& a, const PageRef& page)
+{
+    c.onSaveComment = a.saveComment;
+    c.onMoveComment = {};
+    if (a.moveComment)
+        c.onMoveComment = [f = a.moveComment, page](QUuid id, QPointF p) { f(id, page, p); };
+    c.onMoveStroke = a.moveStroke;
+    c.onSaveScoreComment = {};
+    if (a.saveScoreComment)
+        c.onSaveScoreComment = [f = a.saveScoreComment, page](QString n, QString t) { f(n, page, t); };
+    c.onAddQuestionComment = {};
+    if (a.addQuestionComment)
+        c.onAddQuestionComment = [f = a.addQuestionComment, page](QString n, QPointF p, QPointF q, QString t) {
+            f(n, page, p, q, t);
+        };
+    c.onMoveScoreComment = {};
+    if (a.moveScoreComment)
+        c.onMoveScoreComment = [f = a.moveScoreComment, page](QString n, QPointF p) { f(n, page, p); };
+    c.onMoveScore = {};
+    if (a.moveScore)
+        c.onMoveScore = [f = a.moveScore, page](QString n, QPointF p, std::optional<double> r) { f(n, page, p, r); };
+    c.onMovePaperAnnotation = {};
+    if (a.movePaperAnnotation)
+        c.onMovePaperAnnotation = [f = a.movePaperAnnotation, page](ExamPaperAnnotationKind k,
+                                                                     std::optional<QPointF> p) { f(k, page, p); };
+    c.onAlignScores = {};
+    if (a.alignScores)
+        c.onAlignScores = [f = a.alignScores, page](QString n) { f(n, page); };
+}
+
 // Papers may be retired from inside their own callbacks: they go away on a later turn.
 void retireCorrectionPaper(QWidget* paper)
 {
@@ -116,7 +148,8 @@ void ReferenceCorrectionPapers::layout(bool refreshingInk)
             if (fresh) {
                 paper = new ScanPaperView(view_.viewport());
                 std::weak_ptr<int> alive = alive_;
-                paper->callbacks.onTransferAnnotation = [this, alive, page = region.page](const ScanAnnotationTransfer& t) {
+                paper->callbacks.onTransferAnnotation = [this, alive,
+                                                         page = region.page](const ScanAnnotationTransfer& t) {
                     return !alive.expired() && transfer(t, page);
                 };
                 paper->show();
@@ -128,19 +161,8 @@ void ReferenceCorrectionPapers::layout(bool refreshingInk)
                 state.paperAnnotations = region.paperAnnotations;
                 state.previewCommentBacking = commentBacking_;
                 state.usesDarkPaper = view_.invertsPDFColors();
-                PaperViewCallbacks& c = paper->callbacks;
-                const AnalysisCorrectionActions& a = *actions_;
-                const PageRef page = region.page;
-                c.onSaveComment = a.saveComment;
-                c.onMoveComment = a.moveComment ? std::function<void(QUuid, QPointF)>([f = a.moveComment, page](QUuid id, QPointF p) { f(id, page, p); }) : nullptr;
-                c.onMoveStroke = a.moveStroke;
-                c.onSaveScoreComment = a.saveScoreComment ? std::function<void(QString, QString)>([f = a.saveScoreComment, page](QString n, QString t) { f(n, page, t); }) : nullptr;
-                c.onAddQuestionComment = a.addQuestionComment ? std::function<void(QString, QPointF, QPointF, QString)>([f = a.addQuestionComment, page](QString n, QPointF p, QPointF q, QString t) { f(n, page, p, q, t); }) : nullptr;
-                c.onMoveScoreComment = a.moveScoreComment ? std::function<void(QString, QPointF)>([f = a.moveScoreComment, page](QString n, QPointF p) { f(n, page, p); }) : nullptr;
-                c.onMoveScore = a.moveScore ? std::function<void(QString, QPointF, std::optional<double>)>([f = a.moveScore, page](QString n, QPointF p, std::optional<double> r) { f(n, page, p, r); }) : nullptr;
-                c.onMovePaperAnnotation = a.movePaperAnnotation ? std::function<void(ExamPaperAnnotationKind, std::optional<QPointF>)>([f = a.movePaperAnnotation, page](ExamPaperAnnotationKind k, std::optional<QPointF> p) { f(k, page, p); }) : nullptr;
-                c.onAlignScores = a.alignScores ? std::function<void(QString)>([f = a.alignScores, page](QString n) { f(n, page); }) : nullptr;
-                c.commitOpenComment = [this] { return commitComment(); };
+                wireCorrectionPaper(paper->callbacks, *actions_, region.page);
+                paper->callbacks.commitOpenComment = [this] { return commitComment(); };
             }
             state.pageSize = points;
             state.guideScale = paperFrame.width() / points.width();

@@ -23,15 +23,12 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
-#include <QPointer>
 
 #include <memory>
 
 namespace zv {
 
-class AnnotationTransferPreviewView;
 class ScanPaperView;
-class ScanQuestionConnectionsView;
 
 class ReferencePDFView : public PageStackScroller<QAbstractScrollArea>, public PDFPreviewTarget {
 public:
@@ -75,9 +72,11 @@ public:
     double widthFitScale() const;
     qint64 currentPage() const;
     QRectF pageFrame(qint64 index) const; // in viewport coordinates; empty when out of range
+    // The page under a viewport point (none between pages) and the page nearest to a viewport
+    // height (the upper one on a tie; none without pages).
     std::optional<qint64> pageAt(QPointF viewportPoint) const;
-    // The page nearest to a viewport height (the upper one on a tie); none without pages.
     std::optional<qsizetype> nearestPage(double viewportY) const;
+    // The document and its appearance, as the layers draw them.
     bool hasDocument() const { return hasDocument_; }
     QSizeF pageSize(qint64 index) const { return layout_.pages[index]; } // in points
     const QColor& guideInk() const { return guideInk_; }
