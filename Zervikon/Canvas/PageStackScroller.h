@@ -6,7 +6,8 @@
 // zoom memory of the pane (the user's own zoom, the viewport, explicit fits), shows the floating
 // preview of an annotation dragged to another page, and answers the drags from the sidebars.
 // What differs stays in each view: the page layout and its scale, focus and fits, the pinch rules,
-// the placement geometry and which drags drop where.
+// the placement geometry and which drags drop where; the layers over a view's pages (guides,
+// placement, transfers, drops) use the autoscroll and the transfer preview from here.
 //
 // `Area` is the Qt scroll area the view is made of: QAbstractScrollArea (the reference view paints
 // its pages itself) or QScrollArea (the scan canvas scrolls a widget holding its page views).
@@ -46,6 +47,20 @@ public:
     bool isPlacementAutoscrolling() const { return placementAutoscroll_.isRunning(); }
     AnnotationTransferPreviewView* transferPreview() const;
 
+    // The placement autoscroll: while it runs, each tick scrolls toward the edge the drag's pointer
+    // rests at and lets the preview follow; a tick in an inactive window interrupts the placement.
+    void startPlacementAutoscroll();
+    void stopPlacementAutoscroll() { placementAutoscroll_.stop(); }
+
+    // The floating preview of an annotation dragged to another page: on `parent` (replacing one on
+    // another parent) at `geometry`; then the pages scroll toward the edge the pointer nears.
+    void showTransferPreview(QWidget* parent, const ScanAnnotationTransfer& transfer, const QColor& paper,
+                             double viewScale, const QRect& geometry);
+    void removeTransferPreview();
+
+    // The app's own drag of an assignment item: drags of other programs have no source here.
+    static bool isAssignmentDrag(const QObject* source, const QMimeData* data);
+
 protected:
     // The placement autoscroll ticks on `scheduler` (the event loop's when none).
     PageStackScroller(Scheduler* scheduler, QWidget* parent);
@@ -62,10 +77,7 @@ protected:
         return scrollEdge(false, viewportPoint) || scrollEdge(true, viewportPoint);
     }
 
-    // The placement autoscroll: while it runs, each tick scrolls toward the edge the drag's pointer
-    // rests at and lets the preview follow; a tick in an inactive window interrupts the placement.
-    void startPlacementAutoscroll();
-    void stopPlacementAutoscroll() { placementAutoscroll_.stop(); }
+    // The placement autoscroll's view: where the pointer is, the pages moved under it, interrupted.
     virtual std::optional<QPointF> placementPointer() const = 0; // viewport point of the moving drag
     virtual void placementScrolled(QPointF viewportPointer) = 0;
     virtual void placementInterrupted() = 0;
@@ -97,14 +109,6 @@ protected:
     virtual std::optional<Qt::DropAction> dragMoves(const QDropEvent& event) = 0;
     virtual void dragLeaves() = 0;
     virtual std::optional<Qt::DropAction> drops(const QDropEvent& event) = 0;
-    // The app's own drag of an assignment item: drags of other programs have no source here.
-    static bool isAssignmentDrag(const QObject* source, const QMimeData* data);
-
-    // The floating preview of an annotation dragged to another page: on `parent` (replacing one on
-    // another parent) at `geometry`; then the pages scroll toward the edge the pointer nears.
-    void showTransferPreview(QWidget* parent, const ScanAnnotationTransfer& transfer, const QColor& paper,
-                             double viewScale, const QRect& geometry);
-    void removeTransferPreview();
 
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;

@@ -24,13 +24,6 @@ QRectF unitRect(const QRectF& unit, const QRectF& frame)
                   unit.width() * frame.width(), unit.height() * frame.height());
 }
 
-// Papers may be retired from inside their own callbacks: they go away on a later turn.
-void retireReferencePaper(QWidget* paper)
-{
-    paper->hide();
-    paper->deleteLater();
-}
-
 template <class Call> ScheduledCall later(Scheduler& scheduler, std::chrono::milliseconds delay,
                                           const std::shared_ptr<int>& alive, Call call)
 {
@@ -56,11 +49,10 @@ ReferencePDFView::ReferencePDFView(ScanPreviewRenderer* renderer, Scheduler* sch
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAcceptDrops(false);
-    guideOverlay_ = new QWidget(viewport());
-    guideOverlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    guideOverlay_->hide();
-    guideConnections_ = new ScanQuestionConnectionsView(guideOverlay_);
-    guideConnections_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    guides_ = std::make_unique<ReferenceGuideEditing>(*this);
+    placement_ = std::make_unique<ReferenceQuestionPlacement>(*this);
+    corrections_ = std::make_unique<ReferenceCorrectionPapers>(*this, guides_->overlay());
+    drops_ = std::make_unique<ReferenceAssignmentDrops>(*this);
     viewport()->grabGesture(Qt::PinchGesture);
 }
 
@@ -78,32 +70,13 @@ void ReferencePDFView::setCallbacks(std::function<void(qint64)> onVisiblePageCha
                                     std::function<void(const AssignmentDropPlacement<int>&)> onPlaceQuestion)
 {
     onVisiblePageChanged_ = std::move(onVisiblePageChanged);
-    const bool hadPlacement = bool(onPlaceQuestion_);
-    onPlaceQuestion_ = std::move(onPlaceQuestion);
-    if (hadPlacement && !onPlaceQuestion_)
+    const bool hadPlacement = placement_->isOn();
+    placement_->setCallback(std::move(onPlaceQuestion));
+    if (hadPlacement && !placement_->isOn())
         cancelQuestionPlacement();
 }
 
 void ReferencePDFView::setWorkspaceZoom(std::shared_ptr<WorkspacePDFZoom> zoom) { zoom_ = std::move(zoom); }
-
-void ReferencePDFView::configureAssignmentDrop(std::optional<AssignmentDropConfiguration<int>> configuration,
-                                               const QByteArray& data)
-{
-    if (configuration) {
-        if (!dropData_) {
-            setAcceptDrops(true);
-            viewport()->setAcceptDrops(true);
-        }
-        dropData_ = data;
-    } else {
-        if (dropData_) {
-            setAcceptDrops(false);
-            viewport()->setAcceptDrops(false);
-        }
-        dropData_.reset();
-    }
-    drop_.setConfiguration(std::move(configuration));
-}
 
 void ReferencePDFView::setGuideInk(const QColor& ink)
 {
@@ -126,8 +99,8 @@ void ReferencePDFView::setInvertsPDFColors(bool inverts)
     invertsPDFColors_ = inverts;
     // Tiles of the other ink stay cached; the pages ask for theirs.
     viewport()->update();
-    layoutGuide();
-    layoutCorrections(true);
+    guides_->layout();
+    corrections_->layout(true);
 }
 
 void ReferencePDFView::setDocument(const QByteArray& data)
@@ -152,47 +125,19 @@ void ReferencePDFView::setDocument(const QByteArray& data)
             layout_.pages.append(size.isEmpty() ? QSizeF(595, 842) : size);
         }
     }
-    guide_.reset();
-    guidePreview_.reset();
-    guideDragPage_.reset();
-    guidePointerPaper_ = nullptr;
+    guides_->clear();
     cancelQuestionPlacement();
     removeTransferPreview();
     cancelPinch();
     fittedWidth_.reset();
-    removeCorrectionPages();
+    corrections_->remove();
     const double w = widthFitScale();
     if (w > 0)
         setScale(w);
     else
         updateScrollBars();
-    layoutGuide();
+    guides_->layout();
     viewport()->update();
-}
-
-void ReferencePDFView::updateGuide(std::optional<ReferenceQuestionGuide> guide)
-{
-    const bool differs = bool(guide) != bool(guide_) || (guide && !guide->sameFrame(*guide_));
-    if (differs) {
-        // Another frame ends an edit in progress.
-        guidePreview_.reset();
-        guideDragPage_.reset();
-        guidePointerPaper_ = nullptr;
-        const QList<ScanPaperView*> papers = guidePapers_.values();
-        for (ScanPaperView* paper : papers)
-            paper->cancelInteraction(true, true);
-    }
-    guide_ = std::move(guide);
-    layoutGuide();
-}
-
-void ReferencePDFView::updateCorrections(const QMap<qint64, QList<AnalysisCorrectionRegion>>& regions,
-                                         std::optional<AnalysisCorrectionActions> actions, bool commentBacking)
-{
-    correctionRegions_ = regions;
-    correctionActions_ = std::move(actions);
-    correctionCommentBacking_ = commentBacking;
-    layoutCorrections(true);
 }
 
 void ReferencePDFView::goToPage(qint64 index)
@@ -206,7 +151,7 @@ void ReferencePDFView::goToPage(qint64 index)
 
 void ReferencePDFView::endPointerWork()
 {
-    commitCorrectionComment();
+    corrections_->commitComment();
     cancelQuestionPlacement();
 }
 
@@ -228,6 +173,11 @@ std::optional<qint64> ReferencePDFView::pageAt(QPointF viewportPoint) const
     if (!page)
         return std::nullopt;
     return qint64(*page);
+}
+
+std::optional<qsizetype> ReferencePDFView::nearestPage(double viewportY) const
+{
+    return layout_.nearestPage(viewportY + contentOffset().y(), scale_, viewportWidth());
 }
 
 qint64 ReferencePDFView::centrePage() const
@@ -423,15 +373,10 @@ void ReferencePDFView::scrollContentsBy(int, int)
 
 void ReferencePDFView::relayout()
 {
-    layoutGuide();
-    layoutCorrections(false);
-    if (onPlaceQuestion_ && hasDocument_) {
-        // Text of the visible pages, for frames placed by a click (loaded off the UI thread).
-        for (qint64 i = 0; i < pageCount(); ++i)
-            if (pageFrame(i).intersects(viewport()->rect()))
-                if (const auto page = dropPage(int(i)))
-                    drop_.rules.text.boxes(*page);
-    }
+    guides_->layout();
+    corrections_->layout(false);
+    if (placement_->isOn() && hasDocument_)
+        placement_->loadVisibleText();
 }
 
 // --- Focus, fits, scrolling ---
@@ -695,232 +640,19 @@ void ReferencePDFView::workspaceReport(const QUuid& id)
 
 // --- Guides and placement ---
 
-QList<ScanPaperView*> ReferencePDFView::guidePapers() const { return guidePapers_.values(); }
-
-QList<ScanFragment> ReferencePDFView::scanParts(const ReferenceQuestionGuide& guide) const
-{
-    QList<ScanFragment> parts;
-    parts.reserve(guide.parts.size());
-    for (const auto& part : guide.parts)
-        parts.append(ScanFragment{guidePage(part.page), part.bounds});
-    return parts;
-}
-
-QList<QuestionFragment<qint64>> ReferencePDFView::shownGuideParts() const
-{
-    if (guidePreview_) {
-        QList<QuestionFragment<qint64>> parts;
-        for (const ScanFragment& part : guidePreview_->parts)
-            parts.append(QuestionFragment<qint64>{part.page.pageIndex, part.bounds});
-        return parts;
-    }
-    return guide_ ? guide_->parts : QList<QuestionFragment<qint64>>();
-}
-
-ScanPaperView* ReferencePDFView::makeGuidePaper(qint64 page)
-{
-    auto* paper = new ScanPaperView(guideOverlay_);
-    // The view hands it the presses on its handles; everything else reaches the pages.
-    paper->setAttribute(Qt::WA_TransparentForMouseEvents);
-    paper->setAttribute(Qt::WA_NoMousePropagation);
-    std::weak_ptr<int> alive = alive_;
-    PaperViewCallbacks& c = paper->callbacks;
-    c.onQuestionGuidePress = [this, alive, page] {
-        if (!alive.expired())
-            beginGuideEdit(page);
-    };
-    c.onQuestionGuideRelease = [this, alive] {
-        if (alive.expired() || !guideDragPage_)
-            return;
-        guideDragPage_.reset();
-        guidePreview_.reset();
-        layoutGuide();
-    };
-    c.onQuestionGuideAutoscroll = [this, alive](QuestionBoundaryEdge edge, QPointF windowPoint) {
-        if (!alive.expired())
-            scrollGuide(edge, windowPoint);
-    };
-    c.onQuestionGuideDrag = [this, alive, page](QuestionGuideHandle handle, qint64 part, QPointF windowPoint,
-                                                QPointF pointer, bool finished) {
-        if (!alive.expired())
-            dragGuide(handle, part, page, windowPoint, pointer, finished);
-    };
-    c.onResetQuestionWidth = [this, alive, page](qint64 part) {
-        if (alive.expired())
-            return;
-        const PageRef ref = guidePage(page);
-        editGuide(true, [ref, part](const QList<PageRef>&) {
-            return std::optional<QuestionFragmentEdit>(FragmentResetWidth{ref, part});
-        });
-    };
-    paper->stackUnder(guideConnections_);
-    paper->show();
-    guidePapers_.insert(page, paper);
-    return paper;
-}
-
-void ReferencePDFView::layoutGuide()
-{
-    if (!guide_ || !hasDocument_) {
-        guideOverlay_->hide();
-        for (ScanPaperView* paper : std::as_const(guidePapers_))
-            retireReferencePaper(paper);
-        guidePapers_.clear();
-        guideConnections_->setConnections({});
-        return;
-    }
-    guideOverlay_->setGeometry(viewport()->rect());
-    guideOverlay_->show();
-    guideOverlay_->raise();
-    guideConnections_->setGeometry(guideOverlay_->rect());
-    guideConnections_->setInk(guideInk_);
-    const QList<QuestionFragment<qint64>> parts = shownGuideParts();
-    const qint64 n = parts.size();
-    QMap<qint64, QList<QuestionPageGuide>> byPage;
-    for (qint64 i = 0; i < n; ++i)
-        byPage[parts[i].page].append(QuestionPageGuide{QuestionGuidePart{i, n}, parts[i].bounds});
-    const auto stateFor = [this](qint64 page, const QList<QuestionPageGuide>& guides) {
-        PaperViewState state;
-        state.showsOnlyQuestionGuide = true;
-        state.pageSize = layout_.pages[page];
-        state.guideScale = scale_;
-        state.activeQuestion = guide_->number;
-        state.guideInk = guideInk_;
-        state.questionGuides = guides;
-        state.isQuestionProposal = guide_->proposed;
-        state.allowsQuestionGuideEditing = guide_->isEditable;
-        state.usesDarkPaper = invertsPDFColors_;
-        return state;
-    };
-    QSet<qint64> shown;
-    for (auto it = byPage.cbegin(); it != byPage.cend(); ++it) {
-        const QRectF frame = pageFrame(it.key());
-        if (frame.isEmpty())
-            continue;
-        if (!frame.intersects(guideOverlay_->rect()) && it.key() != guideDragPage_)
-            continue;
-        shown.insert(it.key());
-        ScanPaperView* paper = guidePapers_.value(it.key());
-        if (!paper)
-            paper = makeGuidePaper(it.key());
-        paper->setState(stateFor(it.key(), it.value()));
-        paper->setGeometry(frame.toAlignedRect());
-        paper->update();
-    }
-    // A part dragged away from its page leaves that page's paper, empty, for the drag to go on.
-    if (guideDragPage_ && !byPage.contains(*guideDragPage_))
-        if (ScanPaperView* paper = guidePapers_.value(*guideDragPage_)) {
-            shown.insert(*guideDragPage_);
-            paper->setState(stateFor(*guideDragPage_, {}));
-            paper->update();
-        }
-    for (auto it = guidePapers_.begin(); it != guidePapers_.end();) {
-        if (shown.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        retireReferencePaper(it.value());
-        it = guidePapers_.erase(it);
-    }
-    QList<QRectF> frames;
-    for (const auto& part : parts) {
-        const QRectF frame = pageFrame(part.page);
-        if (frame.isEmpty())
-            continue;
-        if (const auto f = QuestionGuideAppearance::frame(part.bounds, QRectF(QPointF(0, 0), frame.size()), 1))
-            frames.append(f->translated(frame.topLeft()));
-    }
-    guideConnections_->setConnections(questionConnections(frames));
-}
-
 void ReferencePDFView::beginGuideEdit(qint64 page)
 {
-    guideDragPage_ = page;
-    // Nothing moves the pages under the pointer.
+    guides_->beginDrag(page);
+    holdPages();
+}
+
+// Nothing moves the pages under the pointer.
+void ReferencePDFView::holdPages()
+{
     focusRequest_.clear();
     fittedSize_.reset();
     animation_.stop();
     pendingUserReport_.cancel();
-}
-
-void ReferencePDFView::editGuide(bool finished,
-                                 const std::function<std::optional<QuestionFragmentEdit>(const QList<PageRef>&)>& edit)
-{
-    if (!guide_ || !guide_->isEditable || !hasDocument_)
-        return;
-    QList<PageRef> pages;
-    pages.reserve(pageCount());
-    for (qint64 i = 0; i < pageCount(); ++i)
-        pages.append(guidePage(i));
-    const std::optional<ScanQuestionRange> committed =
-        ScanQuestionRange::fromParts(scanParts(*guide_), pages, guide_->proposed);
-    if (!committed)
-        return;
-    if (const std::optional<QuestionFragmentEdit> change = edit(pages))
-        if (auto range = committed->applying(*change, pages))
-            guidePreview_ = std::move(range);
-    if (finished) {
-        if (guidePreview_ && !(guidePreview_->parts == committed->parts)) {
-            QList<QuestionFragment<qint64>> parts;
-            for (const ScanFragment& part : guidePreview_->parts)
-                parts.append(QuestionFragment<qint64>{part.page.pageIndex, part.bounds});
-            ReferenceQuestionGuide edited = *guide_;
-            edited.parts = parts;
-            edited.isEditable = true;
-            guide_ = edited;
-            guidePreview_.reset();
-            if (edited.onEdit)
-                invokeCallback(edited.onEdit, parts);
-        }
-        guidePreview_.reset();
-    }
-    layoutGuide();
-}
-
-void ReferencePDFView::dragGuide(QuestionGuideHandle handle, qint64 partIndex, qint64 page, QPointF windowPoint,
-                                 QPointF pointer, bool finished)
-{
-    const QPointF at = guideOverlay_->mapFrom(window(), windowPoint);
-    const QPointF current = guideOverlay_->mapFrom(window(), pointer);
-    const PageRef from = guidePage(page);
-    editGuide(finished, [this, handle, partIndex, at, current, from](const QList<PageRef>& pages) {
-        const auto frameForPage = [this](const PageRef& ref) -> std::optional<QRectF> {
-            const QRectF frame = pageFrame(ref.pageIndex);
-            if (ref.scanID != guideDocumentID_ || frame.isEmpty())
-                return std::nullopt;
-            return frame; // the overlay covers the viewport from its origin
-        };
-        return handle.edit(at, current, from, pages, frameForPage, partIndex);
-    });
-}
-
-bool ReferencePDFView::removeGuide(QPointF viewportPoint)
-{
-    if (!guide_ || !guide_->isEditable || !guide_->onRemove)
-        return false;
-    for (auto it = guidePapers_.cbegin(); it != guidePapers_.cend(); ++it) {
-        ScanPaperView* paper = it.value();
-        const QPointF local = viewportPoint - QPointF(paper->geometry().topLeft());
-        if (!paper->rect().contains(local.toPoint()))
-            continue;
-        PaperViewCallbacks callbacks;
-        callbacks.onRemoveGuide = [](std::optional<qint64>, std::optional<ExamPaperField>) { return true; };
-        const auto part = PaperView::questionGuideIndex(paper->state(), callbacks, paper->toView(local), true);
-        if (part)
-            return invokeCallback(guide_->onRemove, *part);
-    }
-    return false;
-}
-
-QRectF ReferencePDFView::automaticQuestionFrame(QPointF viewportPoint, qint64 page) const
-{
-    const QRectF frame = pageFrame(page);
-    const QPointF unit((viewportPoint.x() - frame.left()) / frame.width(),
-                       (viewportPoint.y() - frame.top()) / frame.height());
-    QList<QRectF> boxes;
-    if (const auto dropPageInfo = dropPage(int(page)))
-        boxes = const_cast<ReferencePDFView*>(this)->drop_.rules.text.boxes(*dropPageInfo);
-    return AssignmentClickGeometry::questionFrame(unit, boxes);
 }
 
 std::optional<AssignmentDropPlacement<int>> ReferencePDFView::questionPlacement(qint64 pressPage, QPointF pressUnit,
@@ -937,88 +669,13 @@ std::optional<AssignmentDropPlacement<int>> ReferencePDFView::questionPlacement(
     return AssignmentClickGeometry::placement(int(pressPage), pressUnit.y(), int(*page), y);
 }
 
-void ReferencePDFView::showQuestionPlacement(const std::optional<AssignmentDropPlacement<int>>& placement)
-{
-    QSet<qint64> shown;
-    if (placement) {
-        for (auto it = placement->fragments.cbegin(); it != placement->fragments.cend(); ++it) {
-            const QRectF frame = pageFrame(it.key());
-            if (frame.isEmpty() || !frame.intersects(viewport()->rect()))
-                continue;
-            shown.insert(it.key());
-            ScanPaperView*& paper = placementPreviews_[it.key()];
-            if (!paper) {
-                paper = new ScanPaperView(viewport());
-                paper->setAttribute(Qt::WA_TransparentForMouseEvents);
-                paper->show();
-            }
-            PaperViewState state;
-            state.showsOnlyQuestionGuide = true;
-            state.isQuestionProposal = true;
-            state.pageSize = layout_.pages[it.key()];
-            state.guideScale = scale_;
-            state.guideInk = guideInk_;
-            state.usesDarkPaper = invertsPDFColors_;
-            state.questionGuides = {QuestionPageGuide{QuestionGuidePart{0, 1}, it.value()}};
-            paper->setState(state);
-            paper->setGeometry(frame.toAlignedRect());
-            paper->raise();
-            paper->update();
-        }
-    }
-    for (auto it = placementPreviews_.begin(); it != placementPreviews_.end();) {
-        if (shown.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        delete it.value();
-        it = placementPreviews_.erase(it);
-    }
-}
-
 void ReferencePDFView::cancelQuestionPlacement()
 {
-    placementPress_.reset();
     stopPlacementAutoscroll();
-    showQuestionPlacement(std::nullopt);
-}
-
-std::optional<QPointF> ReferencePDFView::placementPointer() const
-{
-    if (!placementPress_ || !placementPress_->pointer)
-        return std::nullopt;
-    return viewport()->mapFromGlobal(*placementPress_->pointer);
-}
-
-// The pages moved under a pointer resting near an edge: the preview reaches it again.
-void ReferencePDFView::placementScrolled(QPointF p)
-{
-    showQuestionPlacement(questionPlacement(placementPress_->index, placementPress_->location, p));
+    placement_->cancel();
 }
 
 // --- Pointer ---
-
-ScanPaperView* ReferencePDFView::guidePaperTaking(QPointF p, const QMouseEvent& event) const
-{
-    if (!guideOverlay_->isVisible())
-        return nullptr;
-    for (ScanPaperView* paper : guidePapers_) {
-        if (!paper->isVisible() || !paper->geometry().contains(p.toPoint()))
-            continue;
-        if (paper->takesPointer(paper->mapFrom(viewport(), p), PaperPointerEvent::leftDown, event.modifiers()))
-            return paper;
-    }
-    return nullptr;
-}
-
-void ReferencePDFView::forwardPointer(ScanPaperView* paper, QMouseEvent* event)
-{
-    const QPointF local = paper->mapFrom(viewport(), event->position());
-    QMouseEvent copy(event->type(), local, event->scenePosition(), event->globalPosition(), event->button(),
-                     event->buttons(), event->modifiers(), event->pointingDevice());
-    QCoreApplication::sendEvent(paper, &copy);
-    event->accept();
-}
 
 void ReferencePDFView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
@@ -1027,13 +684,12 @@ void ReferencePDFView::mousePressEvent(QMouseEvent* event)
     const QPointF p = event->position();
     // A press on a handle of an editable guide goes to its paper, up to the release.
     if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier))
-        if (ScanPaperView* paper = guidePaperTaking(p, *event)) {
+        if (ScanPaperView* paper = guides_->paperTaking(p, *event)) {
             cancelQuestionPlacement();
-            guidePointerPaper_ = paper;
-            forwardPointer(paper, event);
+            guides_->takePointer(paper, event);
             return;
         }
-    if (event->button() == Qt::LeftButton && onPlaceQuestion_ && hasDocument_) {
+    if (event->button() == Qt::LeftButton && placement_->isOn() && hasDocument_) {
         cancelQuestionPlacement();
         const auto page = pageAt(p);
         const bool plain = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
@@ -1041,11 +697,7 @@ void ReferencePDFView::mousePressEvent(QMouseEvent* event)
         if (page && plain && isActiveWindow() && event->type() != QEvent::MouseButtonDblClick) {
             userDidNavigate();
             pendingUserReport_.cancel();
-            const QRectF frame = pageFrame(*page);
-            placementPress_ = PlacementPress{*page, event->globalPosition(),
-                                             QPointF((p.x() - frame.left()) / frame.width(),
-                                                     (p.y() - frame.top()) / frame.height()),
-                                             std::nullopt};
+            placement_->press(*page, event->globalPosition(), p);
             event->accept();
             return;
         }
@@ -1060,56 +712,36 @@ void ReferencePDFView::mousePressEvent(QMouseEvent* event)
         PageStackScroller::mousePressEvent(event);
         return;
     }
-    if (!hasCorrectionPress() && !hasGuidePress())
+    if (!corrections_->hasPress() && !hasGuidePress())
         userDidNavigate();
     PageStackScroller::mousePressEvent(event);
 }
 
 void ReferencePDFView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (guidePointerPaper_) {
-        forwardPointer(guidePointerPaper_, event);
+    if (guides_->forwardMove(event))
         return;
-    }
-    if (!placementPress_) {
-        if ((event->buttons() & Qt::LeftButton) && !hasCorrectionPress() && !hasGuidePress())
+    if (!placement_->hasPress()) {
+        if ((event->buttons() & Qt::LeftButton) && !corrections_->hasPress() && !hasGuidePress())
             userDidNavigate();
         PageStackScroller::mouseMoveEvent(event);
         return;
     }
-    const QPointF moved = event->globalPosition() - placementPress_->windowPoint;
-    if (placementPress_->pointer || std::hypot(moved.x(), moved.y()) >= 3) {
-        placementPress_->pointer = event->globalPosition();
-        showQuestionPlacement(questionPlacement(placementPress_->index, placementPress_->location, event->position()));
+    if (placement_->move(event->globalPosition(), event->position()))
         startPlacementAutoscroll();
-    }
     event->accept();
 }
 
 void ReferencePDFView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (guidePointerPaper_) {
-        QPointer<ScanPaperView> paper = guidePointerPaper_;
-        if (event->buttons() == Qt::NoButton)
-            guidePointerPaper_ = nullptr;
-        forwardPointer(paper, event);
+    if (guides_->forwardRelease(event))
         return;
-    }
-    if (!placementPress_) {
+    if (!placement_->hasPress()) {
         PageStackScroller::mouseReleaseEvent(event);
         return;
     }
-    const PlacementPress press = *placementPress_;
-    cancelQuestionPlacement();
-    const QPointF p = event->position();
-    const QPointF moved = event->globalPosition() - press.windowPoint;
-    if (press.pointer || std::hypot(moved.x(), moved.y()) >= 3) {
-        if (const auto placement = questionPlacement(press.index, press.location, p); placement && onPlaceQuestion_)
-            onPlaceQuestion_(*placement);
-    } else if ((!guide_ || guide_->proposed) && pageFrame(press.index).contains(p) && onPlaceQuestion_) {
-        const int index = int(press.index);
-        onPlaceQuestion_(AssignmentDropPlacement<int>(index, {{index, automaticQuestionFrame(p, press.index)}}));
-    }
+    stopPlacementAutoscroll();
+    placement_->release(event->globalPosition(), event->position());
     event->accept();
 }
 
@@ -1117,7 +749,7 @@ void ReferencePDFView::mouseReleaseEvent(QMouseEvent* event)
 bool ReferencePDFView::takeWheel(QWheelEvent&)
 {
     cancelQuestionPlacement();
-    if (!hasCorrectionPress() && !hasGuidePress())
+    if (!corrections_->hasPress() && !hasGuidePress())
         userDidNavigate();
     return false;
 }
@@ -1136,261 +768,23 @@ bool ReferencePDFView::smartZoomGesture()
     return true;
 }
 
-// --- Correction pages ---
-
-QList<ScanPaperView*> ReferencePDFView::correctionPapers() const
-{
-    QList<ScanPaperView*> papers;
-    for (const auto& page : correctionPages_)
-        papers += page.values();
-    return papers;
-}
-
-bool ReferencePDFView::hasCorrectionPress() const
-{
-    for (const auto& page : correctionPages_)
-        for (ScanPaperView* paper : page)
-            if (paper->hasPointerPress())
-                return true;
-    return false;
-}
-
-bool ReferencePDFView::commitCorrectionComment()
-{
-    for (const auto& page : correctionPages_)
-        for (ScanPaperView* paper : page)
-            if (paper->isEditingComment()) {
-                paper->finishCommentEdit(true);
-                return true;
-            }
-    return false;
-}
-
-void ReferencePDFView::removeCorrectionPages()
-{
-    commitCorrectionComment();
-    removeTransferPreview();
-    for (const auto& page : correctionPages_)
-        for (ScanPaperView* paper : page)
-            retireReferencePaper(paper);
-    correctionPages_.clear();
-}
-
-void ReferencePDFView::layoutCorrections(bool refreshingInk)
-{
-    if (!hasDocument_ || !correctionActions_ || correctionRegions_.isEmpty()) {
-        if (!correctionPages_.isEmpty())
-            removeCorrectionPages();
-        return;
-    }
-    QSet<qint64> candidates;
-    for (qint64 i = 0; i < pageCount(); ++i)
-        if (pageFrame(i).intersects(viewport()->rect()))
-            candidates.insert(i);
-    candidates.insert(currentPage());
-    for (auto it = correctionPages_.cbegin(); it != correctionPages_.cend(); ++it)
-        for (ScanPaperView* paper : it.value())
-            if (paper->hasPointerPress() || paper->isEditingComment())
-                candidates.insert(it.key());
-
-    for (qint64 index : std::as_const(candidates)) {
-        const auto regions = correctionRegions_.constFind(index);
-        const QRectF frame = pageFrame(index);
-        if (regions == correctionRegions_.constEnd() || frame.isEmpty())
-            continue;
-        const QSizeF size = layout_.pages[index];
-        QHash<PageRef, ScanPaperView*>& papers = correctionPages_[index];
-        QSet<PageRef> used;
-        for (const AnalysisCorrectionRegion& region : *regions) {
-            const QRectF paperFrame = unitRect(region.bounds, frame);
-            const QSizeF points(size.width() * region.bounds.width(), size.height() * region.bounds.height());
-            if (!(paperFrame.width() > 0) || !(paperFrame.height() > 0) || !(points.width() > 0) ||
-                !(points.height() > 0))
-                continue;
-            used.insert(region.page);
-            ScanPaperView*& paper = papers[region.page];
-            const bool fresh = !paper;
-            if (fresh) {
-                paper = new ScanPaperView(viewport());
-                std::weak_ptr<int> alive = alive_;
-                paper->callbacks.onTransferAnnotation = [this, alive, page = region.page](const ScanAnnotationTransfer& t) {
-                    return !alive.expired() && transferCorrectionAnnotation(t, page);
-                };
-                paper->show();
-            }
-            PaperViewState state = paper->state();
-            if (fresh || refreshingInk) {
-                state.marks = region.marks;
-                state.scores = region.scores;
-                state.paperAnnotations = region.paperAnnotations;
-                state.previewCommentBacking = correctionCommentBacking_;
-                state.usesDarkPaper = invertsPDFColors_;
-                PaperViewCallbacks& c = paper->callbacks;
-                const AnalysisCorrectionActions& a = *correctionActions_;
-                const PageRef page = region.page;
-                c.onSaveComment = a.saveComment;
-                c.onMoveComment = a.moveComment ? std::function<void(QUuid, QPointF)>([f = a.moveComment, page](QUuid id, QPointF p) { f(id, page, p); }) : nullptr;
-                c.onMoveStroke = a.moveStroke;
-                c.onSaveScoreComment = a.saveScoreComment ? std::function<void(QString, QString)>([f = a.saveScoreComment, page](QString n, QString t) { f(n, page, t); }) : nullptr;
-                c.onAddQuestionComment = a.addQuestionComment ? std::function<void(QString, QPointF, QPointF, QString)>([f = a.addQuestionComment, page](QString n, QPointF p, QPointF q, QString t) { f(n, page, p, q, t); }) : nullptr;
-                c.onMoveScoreComment = a.moveScoreComment ? std::function<void(QString, QPointF)>([f = a.moveScoreComment, page](QString n, QPointF p) { f(n, page, p); }) : nullptr;
-                c.onMoveScore = a.moveScore ? std::function<void(QString, QPointF, std::optional<double>)>([f = a.moveScore, page](QString n, QPointF p, std::optional<double> r) { f(n, page, p, r); }) : nullptr;
-                c.onMovePaperAnnotation = a.movePaperAnnotation ? std::function<void(ExamPaperAnnotationKind, std::optional<QPointF>)>([f = a.movePaperAnnotation, page](ExamPaperAnnotationKind k, std::optional<QPointF> p) { f(k, page, p); }) : nullptr;
-                c.onAlignScores = a.alignScores ? std::function<void(QString)>([f = a.alignScores, page](QString n) { f(n, page); }) : nullptr;
-                c.commitOpenComment = [this] { return commitCorrectionComment(); };
-            }
-            state.pageSize = points;
-            state.guideScale = paperFrame.width() / points.width();
-            state.guideInk = guideInk_;
-            paper->setState(state);
-            if (paper->geometry() != paperFrame.toAlignedRect())
-                paper->setGeometry(paperFrame.toAlignedRect());
-            if (fresh || refreshingInk) {
-                paper->cancelMissingCommentEditor();
-                paper->update();
-            }
-        }
-        for (auto it = papers.begin(); it != papers.end();) {
-            if (used.contains(it.key())) {
-                ++it;
-                continue;
-            }
-            it.value()->finishCommentEdit(true);
-            retireReferencePaper(it.value());
-            it = papers.erase(it);
-        }
-    }
-    for (auto it = correctionPages_.begin(); it != correctionPages_.end();) {
-        if (candidates.contains(it.key()) && correctionRegions_.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        for (ScanPaperView* paper : it.value()) {
-            paper->finishCommentEdit(true);
-            retireReferencePaper(paper);
-        }
-        it = correctionPages_.erase(it);
-    }
-    guideOverlay_->raise();
-}
-
-bool ReferencePDFView::transferCorrectionAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from)
-{
-    if (transfer.finished)
-        removeTransferPreview();
-    if (!hasDocument_ || !correctionActions_)
-        return false;
-    const QPointF pointer = viewport()->mapFrom(window(), transfer.windowPointer);
-    const auto nearest = layout_.nearestPage(pointer.y() + contentOffset().y(), scale_, viewportWidth());
-    if (!nearest)
-        return false;
-    layoutCorrections(false);
-    ScanPaperView* target = nullptr;
-    PageRef to;
-    const auto page = correctionPages_.constFind(qint64(*nearest));
-    if (page != correctionPages_.constEnd())
-        for (auto it = page->cbegin(); it != page->cend() && !target; ++it)
-            if (it.value()->state().bounds().contains(it.value()->viewFromWindow(transfer.windowPointer))) {
-                target = it.value();
-                to = it.key();
-            }
-    if (!target || to == from) {
-        removeTransferPreview();
-        return false;
-    }
-    const QRectF bounds = target->state().bounds();
-    const QPointF origin = target->viewFromWindow(transfer.windowOrigin);
-    const QPointF anchor(origin.x() / bounds.width(), origin.y() / bounds.height());
-    const QSizeF size = AnnotationTransferPreviewView::sizeFor(transfer.text);
-    const QRectF label = PDFSupport::annotationFrame(anchor, size, bounds);
-    const QPointF point(label.left() / bounds.width(), label.top() / bounds.height());
-    if (transfer.finished) {
-        const AnalysisCorrectionActions actions = *correctionActions_;
-        switch (transfer.target.kind) {
-        case ScanAnnotationTransferTarget::Kind::score:
-            if (actions.moveScore)
-                actions.moveScore(transfer.target.question, to, point, std::nullopt);
-            break;
-        case ScanAnnotationTransferTarget::Kind::markComment:
-            if (actions.moveComment)
-                actions.moveComment(transfer.target.mark, to, point);
-            break;
-        case ScanAnnotationTransferTarget::Kind::scoreComment:
-            if (actions.moveScoreComment)
-                actions.moveScoreComment(transfer.target.question, to, point);
-            break;
-        }
-        return true;
-    }
-    const double ratio = target->width() / bounds.width();
-    const QColor paper = invertsPDFColors_ ? QColor::fromRgbF(PDFInkInversion::paperShade, PDFInkInversion::paperShade,
-                                                              PDFInkInversion::paperShade)
-                                           : QColor(Qt::white);
-    showTransferPreview(target, transfer, paper, ratio,
-                        QRectF(target->toWidget(label.topLeft()), label.size() * ratio).toAlignedRect());
-    return true;
-}
-
 // --- Drops ---
-
-std::optional<AssignmentDropPage<int>> ReferencePDFView::dropPage(int index) const
-{
-    if (!dropData_ || !hasDocument_ || index < 0 || index >= pageCount())
-        return std::nullopt;
-    const QRectF frame = pageFrame(index);
-    if (frame.isEmpty())
-        return std::nullopt;
-    AssignmentDropPage<int> page;
-    page.key = index;
-    page.index = index;
-    page.frame = frame;
-    page.data = *dropData_;
-    page.knownText = [] { return std::optional<QList<QRectF>>(); };
-    return page;
-}
-
-std::optional<AssignmentDropPage<int>> ReferencePDFView::dropPage(QPointF viewportPoint) const
-{
-    if (!viewport()->rect().contains(viewportPoint.toPoint()))
-        return std::nullopt;
-    const auto page = pageAt(viewportPoint);
-    if (!page)
-        return std::nullopt;
-    return dropPage(int(*page));
-}
-
-AssignmentDropHost<int> ReferencePDFView::dropHost() const
-{
-    AssignmentDropHost<int> host;
-    host.bounds = viewport()->rect();
-    for (int i = 0; i < pageCount(); ++i)
-        host.pages.append(i);
-    host.locate = [this](QPointF p) { return dropPage(p); };
-    host.pageInfo = [this](const int& i) { return dropPage(i); };
-    return host;
-}
 
 Qt::DropAction ReferencePDFView::dragUpdate(const AssignmentDropEvent& event)
 {
-    const Qt::DropAction operation = drop_.update(event, viewport(), this, dropHost());
-    if (operation != Qt::IgnoreAction) {
-        focusRequest_.clear();
-        fittedSize_.reset();
-        animation_.stop();
-        pendingUserReport_.cancel();
-    }
+    const Qt::DropAction operation = drops_->update(event);
+    if (operation != Qt::IgnoreAction)
+        holdPages();
     return operation;
 }
 
 bool ReferencePDFView::dragPerform(const AssignmentDropEvent& event)
 {
-    const bool ok = drop_.perform(event, dropHost());
+    const bool ok = drops_->perform(event);
     if (ok)
         userDidNavigate();
     return ok;
 }
-
-void ReferencePDFView::dragExit() { drop_.exit(); }
 
 bool ReferencePDFView::dragEnters(const QDropEvent& event)
 {

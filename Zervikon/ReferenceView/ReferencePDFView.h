@@ -1,9 +1,11 @@
 #pragma once
 // The page viewer of the exercise, solution and analysis panes: the pages one below the other,
 // drawn from tiles that the serial scan renderer makes off the UI thread (inverted there for the
-// dark appearance), with focus, fits, pinch and an eased scroll on the window's clock; question
-// guides and placement, printable outlines, editable correction pages, and assignment drops. The
-// wheel, gestures, edge autoscroll, zoom memory and drag events come from the page-stack scroller.
+// dark appearance), with focus, fits, pinch and an eased scroll on the window's clock, and
+// printable outlines. Its layers own the rest: the question guides (ReferenceGuideEditing), the
+// question placement (ReferenceQuestionPlacement), the editable correction pages
+// (ReferenceCorrectionPapers) and the assignment drops (ReferenceAssignmentDrops). The wheel,
+// gestures, edge autoscroll, zoom memory and drag events come from the page-stack scroller.
 #include "Platform/Pdf/PdfDocument.h"
 #include "Zervikon/Canvas/AssignmentDropTarget.h"
 #include "Zervikon/Canvas/PageStackScroller.h"
@@ -11,21 +13,22 @@
 #include "Zervikon/Canvas/ScanPreviewRenderer.h"
 #include "Zervikon/Linking/AssignmentClickGeometry.h"
 #include "Zervikon/Model/ScanQuestionRange.h"
+#include "Zervikon/ReferenceView/ReferenceAssignmentDrops.h"
+#include "Zervikon/ReferenceView/ReferenceCorrectionPapers.h"
+#include "Zervikon/ReferenceView/ReferenceGuideEditing.h"
+#include "Zervikon/ReferenceView/ReferenceQuestionPlacement.h"
 #include "Zervikon/ReferenceView/ReferenceTileCache.h"
 #include "Zervikon/ReferenceView/ReferenceViewGeometry.h"
 #include "Zervikon/ReferenceView/ReferenceViewInputs.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
-#include <QPointer>
 
 #include <memory>
 
 namespace zv {
 
-class AnnotationTransferPreviewView;
 class ScanPaperView;
-class ScanQuestionConnectionsView;
 
 class ReferencePDFView : public PageStackScroller<QAbstractScrollArea>, public PDFPreviewTarget {
 public:
@@ -39,20 +42,26 @@ public:
                       std::function<void(const AssignmentDropPlacement<int>&)> onPlaceQuestion) override;
     void setWorkspaceZoom(std::shared_ptr<WorkspacePDFZoom> zoom) override;
     void configureAssignmentDrop(std::optional<AssignmentDropConfiguration<int>> configuration,
-                                 const QByteArray& data) override;
+                                 const QByteArray& data) override
+    {
+        drops_->configure(std::move(configuration), data);
+    }
     void setGuideInk(const QColor& ink) override;
     void setPrintableBounds(std::optional<QRectF> bounds) override;
     void setInvertsPDFColors(bool inverts) override;
     void setDocument(const QByteArray& data) override;
     qint64 pageCount() const override { return layout_.pages.size(); }
-    void updateGuide(std::optional<ReferenceQuestionGuide> guide) override;
+    void updateGuide(std::optional<ReferenceQuestionGuide> guide) override { guides_->update(std::move(guide)); }
     void updateCorrections(const QMap<qint64, QList<AnalysisCorrectionRegion>>& regions,
-                           std::optional<AnalysisCorrectionActions> actions, bool commentBacking) override;
+                           std::optional<AnalysisCorrectionActions> actions, bool commentBacking) override
+    {
+        corrections_->update(regions, std::move(actions), commentBacking);
+    }
     void goToPage(qint64 index) override;
     void endPointerWork() override;
     void userDidNavigate() override;
     // A guide part is pressed or dragged, or a placement press exists.
-    bool hasGuidePress() const override { return placementPress_.has_value() || guideDragPage_.has_value(); }
+    bool hasGuidePress() const override { return placement_->hasPress() || guides_->dragPage().has_value(); }
     void requestFocus(qint64 page, const QList<ReferenceLocation>& sections) override;
     void requestPageFit(PDFPageFitRequest::Mode mode) override;
     void awaitWorkspaceDisplay(std::optional<WorkspacePDFReadiness> readiness, bool hasPage) override;
@@ -63,50 +72,74 @@ public:
     double widthFitScale() const;
     qint64 currentPage() const;
     QRectF pageFrame(qint64 index) const; // in viewport coordinates; empty when out of range
+    // The page under a viewport point (none between pages) and the page nearest to a viewport
+    // height (the upper one on a tie; none without pages).
+    std::optional<qint64> pageAt(QPointF viewportPoint) const;
+    std::optional<qsizetype> nearestPage(double viewportY) const;
+    // The document and its appearance, as the layers draw them.
+    bool hasDocument() const { return hasDocument_; }
+    QSizeF pageSize(qint64 index) const { return layout_.pages[index]; } // in points
+    const QColor& guideInk() const { return guideInk_; }
+    bool invertsPDFColors() const { return invertsPDFColors_; }
     bool hasPendingFocus() const { return !focusRequest_.isEmpty(); }
     bool isAnimating() const { return animation_.isRunning(); }
     bool isAwaitingWorkspaceDisplay() const;
     const ReferenceTileCache& tiles() const { return tiles_; }
     // Whether the page's tile at the current scale and ink is rendered.
     bool hasTile(qint64 index) const;
-    const std::optional<ReferenceQuestionGuide>& guide() const { return guide_; }
-    QList<ScanPaperView*> guidePapers() const;
-    QList<ScanPaperView*> correctionPapers() const;
-    AssignmentDropTarget<int>& dropTarget() { return drop_; }
-    AssignmentDropHost<int> dropHost() const;
-    std::optional<AssignmentDropPage<int>> dropPage(QPointF viewportPoint) const;
-    std::optional<AssignmentDropPage<int>> dropPage(int index) const;
+    const std::optional<ReferenceQuestionGuide>& guide() const { return guides_->guide(); }
+    QList<ScanPaperView*> guidePapers() const { return guides_->papers(); }
+    QList<ScanPaperView*> correctionPapers() const { return corrections_->papers(); }
+    AssignmentDropTarget<int>& dropTarget() { return drops_->target(); }
+    AssignmentDropHost<int> dropHost() const { return drops_->host(); }
+    std::optional<AssignmentDropPage<int>> dropPage(QPointF viewportPoint) const { return drops_->page(viewportPoint); }
+    std::optional<AssignmentDropPage<int>> dropPage(int index) const { return drops_->page(index); }
     // Synthetic drags (tests): the same path as the platform's drag events.
     Qt::DropAction dragUpdate(const AssignmentDropEvent& event);
     bool dragPerform(const AssignmentDropEvent& event);
-    void dragExit();
+    void dragExit() { drops_->exit(); }
 
     // The frame a click places from the page's text layer (unit page coordinates).
-    QRectF automaticQuestionFrame(QPointF viewportPoint, qint64 page) const;
+    QRectF automaticQuestionFrame(QPointF viewportPoint, qint64 page) const
+    {
+        return placement_->automaticFrame(viewportPoint, page);
+    }
     std::optional<AssignmentDropPlacement<int>> questionPlacement(qint64 pressPage, QPointF pressUnit,
                                                                   QPointF viewportPoint) const;
-    void showQuestionPlacement(const std::optional<AssignmentDropPlacement<int>>& placement);
+    void showQuestionPlacement(const std::optional<AssignmentDropPlacement<int>>& placement)
+    {
+        placement_->show(placement);
+    }
     // Removes the guide part under a viewport point; true when one was removed.
-    bool removeGuide(QPointF viewportPoint);
+    bool removeGuide(QPointF viewportPoint) { return guides_->remove(viewportPoint); }
 
     // Guide editing. Page i of the document is `guidePage(i)` for the papers and ranges.
-    PageRef guidePage(qint64 index) const { return PageRef{guideDocumentID_, index}; }
-    QList<ScanFragment> scanParts(const ReferenceQuestionGuide& guide) const;
-    ScanPaperView* guidePaper(qint64 page) const { return guidePapers_.value(page); }
+    PageRef guidePage(qint64 index) const { return guides_->page(index); }
+    QList<ScanFragment> scanParts(const ReferenceQuestionGuide& guide) const { return guides_->scanParts(guide); }
+    ScanPaperView* guidePaper(qint64 page) const { return guides_->paper(page); }
     // The parts as shown: the running edit's preview, else the guide's.
-    QList<QuestionFragment<qint64>> shownGuideParts() const;
-    std::optional<qint64> guideDragPage() const { return guideDragPage_; }
+    QList<QuestionFragment<qint64>> shownGuideParts() const { return guides_->shownParts(); }
+    std::optional<qint64> guideDragPage() const { return guides_->dragPage(); }
     void beginGuideEdit(qint64 page);
     // One step of an edit: `edit` maps the document's page addresses to an edit of the committed
     // shape; a finished step with a changed shape replaces the guide and reports it by `onEdit`.
-    void editGuide(bool finished, const std::function<std::optional<QuestionFragmentEdit>(const QList<PageRef>&)>& edit);
+    void editGuide(bool finished, const std::function<std::optional<QuestionFragmentEdit>(const QList<PageRef>&)>& edit)
+    {
+        guides_->edit(finished, edit);
+    }
     // A handle drag from a paper (points in window coordinates of the top-level widget).
     void dragGuide(QuestionGuideHandle handle, qint64 partIndex, qint64 page, QPointF windowPoint, QPointF pointer,
-                   bool finished);
+                   bool finished)
+    {
+        guides_->drag(handle, partIndex, page, windowPoint, pointer, finished);
+    }
 
     // A score or comment dragged from the correction paper of `from`; true when the view handles
     // it (a preview over another scan page's paper, or the move at the release).
-    bool transferCorrectionAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from);
+    bool transferCorrectionAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from)
+    {
+        return corrections_->transfer(transfer, from);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -119,8 +152,9 @@ protected:
 
     // PageStackScroller
     double pageScale() const override { return scale_; }
-    std::optional<QPointF> placementPointer() const override;
-    void placementScrolled(QPointF viewportPointer) override;
+    std::optional<QPointF> placementPointer() const override { return placement_->pointer(); }
+    // The pages moved under a pointer resting near an edge: the preview reaches it again.
+    void placementScrolled(QPointF viewportPointer) override { placement_->follow(viewportPointer); }
     void placementInterrupted() override { cancelQuestionPlacement(); }
     WorkspacePDFZoom* zoomMemory() const override { return zoom_.get(); }
     std::optional<double> userZoomFit() const override;
@@ -138,13 +172,6 @@ private:
         qint64 page = 0;
         QRectF bounds;
     };
-    struct PlacementPress {
-        qint64 index = 0;
-        QPointF windowPoint;
-        QPointF location; // unit
-        std::optional<QPointF> pointer;
-    };
-
     double viewportWidth() const { return viewport()->width(); }
     QPointF contentOffset() const;
     void updateScrollBars();
@@ -161,17 +188,9 @@ private:
     void trackPinch(double delta, bool began, bool ended);
     void pinchEnded();
     void cancelPinch();
-    void layoutGuide();
-    void layoutCorrections(bool refreshingInk);
-    void removeCorrectionPages();
-    bool commitCorrectionComment();
-    bool hasCorrectionPress() const;
+    void holdPages();
     void cancelQuestionPlacement();
-    ScanPaperView* makeGuidePaper(qint64 page);
-    ScanPaperView* guidePaperTaking(QPointF viewportPoint, const QMouseEvent& event) const;
-    void forwardPointer(ScanPaperView* paper, QMouseEvent* event);
     void refitWidthIfNeeded();
-    std::optional<qint64> pageAt(QPointF viewportPoint) const;
     qint64 centrePage() const;
 
     ScanPreviewRenderer* renderer_;
@@ -205,29 +224,16 @@ private:
     std::optional<QUuid> reportedReadiness_;
 
     std::function<void(qint64)> onVisiblePageChanged_;
-    std::function<void(const AssignmentDropPlacement<int>&)> onPlaceQuestion_;
-    std::optional<PlacementPress> placementPress_;
-    QHash<qint64, ScanPaperView*> placementPreviews_;
 
     QColor guideInk_;
     std::optional<QRectF> printableBounds_;
     bool invertsPDFColors_ = false;
-    std::optional<ReferenceQuestionGuide> guide_;
-    QWidget* guideOverlay_;
-    ScanQuestionConnectionsView* guideConnections_;
-    QHash<qint64, ScanPaperView*> guidePapers_;
-    const QUuid guideDocumentID_ = QUuid::createUuid();
-    std::optional<ScanQuestionRange> guidePreview_;
-    std::optional<qint64> guideDragPage_;
-    QPointer<ScanPaperView> guidePointerPaper_; // takes the pointer from a press on its handle
 
-    QMap<qint64, QList<AnalysisCorrectionRegion>> correctionRegions_;
-    std::optional<AnalysisCorrectionActions> correctionActions_;
-    bool correctionCommentBacking_ = false;
-    QHash<qint64, QHash<PageRef, ScanPaperView*>> correctionPages_;
-
-    AssignmentDropTarget<int> drop_;
-    std::optional<QByteArray> dropData_;
+    // The layers over the pages.
+    std::unique_ptr<ReferenceGuideEditing> guides_;
+    std::unique_ptr<ReferenceQuestionPlacement> placement_;
+    std::unique_ptr<ReferenceCorrectionPapers> corrections_;
+    std::unique_ptr<ReferenceAssignmentDrops> drops_;
     qint64 dragSequence_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

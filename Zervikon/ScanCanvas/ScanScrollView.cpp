@@ -38,6 +38,11 @@ ScanScrollView::ScanScrollView(std::optional<PDFPageFitRequest> lastPageFitReque
     setWidget(stackWidget_);
     stackWidget_->resize(0, 0);
     connections_ = new ScanQuestionConnectionsView(stackWidget_);
+    contents_ = std::make_unique<ScanPageContents>(*this, callbacks_);
+    guides_ = std::make_unique<ScanGuideLayer>(*this, connections_, callbacks_);
+    placement_ = std::make_unique<ScanQuestionPlacement>(*this, callbacks_, *guides_);
+    transfers_ = std::make_unique<ScanPageTransfers>(*this, callbacks_);
+    drops_ = std::make_unique<ScanCanvasDrops>(*this);
     setAcceptDrops(true);
     viewport()->setAutoFillBackground(true);
     setBackgroundRole(QPalette::Dark);
@@ -67,7 +72,7 @@ ScanScrollView::UpdateReport ScanScrollView::update(const ScanCanvas& canvas)
     pageSizeCache_ = canvas.pageSizeCache;
     WorkspacePDFZoom* oldZoom = workspaceZoom_;
     workspaceZoom_ = canvas.workspaceZoom;
-    assignmentDrop_ = canvas.assignmentDrop;
+    drops_->setDrop(canvas.assignmentDrop);
 
     // 2. Rebuild and navigation.
     report.rebuild = !hasUpdated_ || canvas.sources.keys() != sources_.keys() || canvas.pages != requestedPages_;
@@ -168,27 +173,14 @@ ScanScrollView::UpdateReport ScanScrollView::update(const ScanCanvas& canvas)
     targetPage_ = canvas.index;
     navigationID_ = canvas.navigationID;
     focusRegions_ = canvas.focusRegions;
-    questionRange_ = canvas.questionRange;
-    marks_.clear();
-    for (const ErrorMark& mark : canvas.marks)
-        for (const ErrorMark& layer : mark.pageLayers())
-            marks_[layer.page].append(layer);
-    reviewMarks_.clear();
-    for (const ErrorMark& mark : canvas.reviewMarks)
-        reviewMarks_[mark.page].append(mark);
-    scores_.clear();
-    for (const ScanScoreLabel& label : canvas.scores)
-        scores_[label.page].append(label);
-    paperAnnotations_.clear();
-    for (const ExamPaperAnnotation& a : canvas.paperAnnotations)
-        paperAnnotations_[a.page].append(a);
-    examHeaders_ = canvas.examHeaders;
-    knownOCR_ = canvas.knownOCR;
+    guides_->setRange(canvas.questionRange);
+    contents_->take(canvas);
+    guides_->setHeaders(canvas.examHeaders);
+    placement_->setKnownText(canvas.knownOCR);
     question_ = canvas.activeQuestion;
     if (canvas.guideInk != guideInk_)
         connections_->setInk(canvas.guideInk);
     guideInk_ = canvas.guideInk;
-    curlNumbers_ = canvas.curlNumbers;
     callbacks_ = canvas.callbacks;
     // 10. Page views.
     for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
@@ -217,8 +209,7 @@ void ScanScrollView::dismantle()
 void ScanScrollView::resetInteraction()
 {
     stopPlacement();
-    questionPreview_.reset();
-    questionPreviewEdit_.reset();
+    guides_->cancelDrag();
     boundaryDragPage_.reset();
     for (ScanPaperView* view : std::as_const(papers_)) {
         view->cancelInteraction(true, true);
@@ -278,19 +269,12 @@ void ScanScrollView::layoutStack()
 void ScanScrollView::configure(ScanPaperView* view, const PageRef& page)
 {
     PaperViewState state = view->state();
-    state.marks = marks_.value(page);
-    state.reviewMarks = reviewMarks_.value(page);
-    state.scores = scores_.value(page);
-    state.paperAnnotations = paperAnnotations_.value(page);
-    state.curlNumbers = curlNumbers_;
-    const auto header = examHeaders_.constFind(page);
-    state.examHeader = header == examHeaders_.constEnd() ? std::nullopt : std::optional(*header);
+    contents_->apply(state, page);
+    state.examHeader = guides_->header(page);
     state.activeQuestion = question_;
     state.guideInk = guideInk_;
     state.usesDarkPaper = invertsPDFColors_;
-    const qsizetype position = stack_.pages.indexOf(page);
-    const auto placement = placementRegions_.constFind(position);
-    state.placementGuideRegion = placement == placementRegions_.constEnd() ? std::nullopt : std::optional(*placement);
+    state.placementGuideRegion = placement_->region(stack_.pages.indexOf(page));
     state.guideScale = std::max<qreal>(magnification_, 0.1);
     const QSizeF size = stack_.frames.value(page).size();
     if (!size.isEmpty())
@@ -298,52 +282,11 @@ void ScanScrollView::configure(ScanPaperView* view, const PageRef& page)
     view->setState(std::move(state));
 
     QPointer<ScanScrollView> self(this);
-    const ScanCanvasCallbacks& cb = callbacks_;
     PaperViewCallbacks c;
-    if (cb.onMark)
-        c.onMark = [self, page](QPointF p) {
-            if (self && self->callbacks_.onMark)
-                invokeCallback(self->callbacks_.onMark, page, p);
-        };
-    if (cb.onPlaceQuestion)
-        c.onPlaceQuestion = [self, page](QPointF start, std::optional<QPointF> pointer, bool finished) {
-            if (self)
-                self->placeQuestion(page, start, pointer, finished);
-        };
-    c.onSaveComment = cb.onSaveComment;
-    c.onRemoveMark = cb.onRemoveMark;
-    c.onRemoveComment = cb.onRemoveComment;
-    if (cb.onMoveScore)
-        c.onMoveScore = [self, page](QString q, QPointF p, std::optional<double> x) {
-            if (self && self->callbacks_.onMoveScore)
-                invokeCallback(self->callbacks_.onMoveScore, q, page, p, x);
-        };
-    if (cb.onAlignScores)
-        c.onAlignScores = [f = cb.onAlignScores, page](QString q) { f(q, page); };
-    if (cb.onMovePaperAnnotation)
-        c.onMovePaperAnnotation = [self, page](ExamPaperAnnotationKind k, std::optional<QPointF> p) {
-            if (self && self->callbacks_.onMovePaperAnnotation)
-                invokeCallback(self->callbacks_.onMovePaperAnnotation, k, page, p);
-        };
-    c.onMoveComment = [self, page](QUuid id, QPointF p) {
-        if (!self)
-            return;
-        if (self->callbacks_.onMoveCommentToPage)
-            invokeCallback(self->callbacks_.onMoveCommentToPage, id, page, p);
-        else if (self->callbacks_.onMoveComment)
-            invokeCallback(self->callbacks_.onMoveComment, id, p);
-    };
-    c.onTransferAnnotation = [self, page](const ScanAnnotationTransfer& t) {
-        return self && self->transferAnnotation(t, page);
-    };
-    c.onMoveStroke = cb.onMoveStroke;
-    c.onSaveScoreComment = cb.onSaveScoreComment;
-    if (cb.onAddQuestionComment)
-        c.onAddQuestionComment = [f = cb.onAddQuestionComment, page](QString q, QPointF a, QPointF o, QString t) {
-            f(q, page, a, o, t);
-        };
-    if (cb.onMoveScoreComment)
-        c.onMoveScoreComment = [f = cb.onMoveScoreComment, page](QString q, QPointF p) { f(q, page, p); };
+    contents_->wire(c, page);
+    placement_->wire(c, page);
+    transfers_->wire(c, page);
+    guides_->wire(c, page);
     c.onQuestionGuidePress = [self, page] {
         if (self)
             self->beginQuestionGuideEdit(page);
@@ -352,76 +295,17 @@ void ScanScrollView::configure(ScanPaperView* view, const PageRef& page)
         if (self)
             self->finishQuestionGuidePress();
     };
-    if (cb.onEditQuestionFragment)
-        c.onQuestionGuideDrag = [self, page](QuestionGuideHandle h, qint64 part, QPointF a, QPointF p, bool finished) {
-            if (self)
-                self->dragQuestionGuide(h, part, page, a, p, finished);
-        };
     c.onQuestionGuideAutoscroll = [self](QuestionBoundaryEdge edge, QPointF p) {
         if (self)
             self->scrollGuide(edge, p);
     };
-    if (cb.onEditExamHeader)
-        c.onExamHeaderDrag = [self, page](ExamPaperField f, QuestionGuideHandle h, QRectF r, QPointF p,
-                                          bool finished) -> std::optional<QRectF> {
-            return self ? self->dragExamHeader(f, h, r, page, p, finished) : std::nullopt;
-        };
-    c.onResetQuestionWidth = [self, page](qint64 part) {
-        if (self && self->callbacks_.onEditQuestionFragment)
-            invokeCallback(self->callbacks_.onEditQuestionFragment, FragmentResetWidth{page, part});
-    };
-    if (cb.onRemoveGuide)
-        c.onRemoveGuide = [self, page](std::optional<qint64> part, std::optional<ExamPaperField> field) {
-            return self && self->callbacks_.onRemoveGuide &&
-                   invokeCallback(self->callbacks_.onRemoveGuide, page, part, field);
-        };
     c.commitOpenComment = [self] { return self && self->commitOpenComment(); };
     if (view->state().press && view->state().press->placesQuestion && !c.onPlaceQuestion)
         view->cancelInteraction(true, false);
     view->callbacks = std::move(c);
-    configureGuides(view, page);
+    guides_->configure(view, page);
     view->cancelMissingCommentEditor();
     view->QWidget::update();
-}
-
-void ScanScrollView::configureGuides(ScanPaperView* view, const PageRef& page)
-{
-    const std::optional<ScanQuestionRange>& range = shownQuestionRange();
-    PaperViewState state = view->state();
-    state.questionGuides.clear();
-    state.isQuestionProposal = range && range->proposed;
-    if (range) {
-        const qint64 count = range->parts.size();
-        for (qsizetype i = 0; i < range->parts.size(); ++i)
-            if (range->parts[i].page == page)
-                state.questionGuides.append({QuestionGuidePart{i, count}, range->parts[i].bounds});
-    }
-    state.guideTitle.reset();
-    view->setState(std::move(state));
-}
-
-const std::optional<ScanQuestionRange>& ScanScrollView::shownQuestionRange() const
-{
-    return questionPreview_ ? questionPreview_ : questionRange_;
-}
-
-void ScanScrollView::redrawQuestionGuide()
-{
-    for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it)
-        configureGuides(*it, it.key());
-    QList<QRectF> frames;
-    const qreal m = magnification_;
-    if (const auto& range = shownQuestionRange())
-        for (const ScanFragment& part : range->parts) {
-            const auto f = stack_.frame(part.page);
-            if (!f)
-                continue;
-            const QRectF pageBounds(QPointF(0, 0), f->size());
-            if (const auto frame = QuestionGuideAppearance::frame(part.bounds, pageBounds, std::max<qreal>(m, 0.1)))
-                frames.append(QRectF((frame->topLeft() + f->topLeft()) * m, frame->size() * m));
-        }
-    connections_->setGuideScale(std::max<qreal>(m, 0.1));
-    connections_->setConnections(questionConnections(frames));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -838,7 +722,7 @@ void ScanScrollView::pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF w
 bool ScanScrollView::event(QEvent* event) { return QScrollArea::event(event); }
 
 // ---------------------------------------------------------------------------------------------
-// Guides, headers, placement
+// Guide presses and the open comment
 
 void ScanScrollView::beginQuestionGuideEdit(const PageRef& page)
 {
@@ -850,195 +734,10 @@ void ScanScrollView::finishQuestionGuidePress()
 {
     stopPlacement();
     boundaryDragPage_.reset();
-    if (questionPreview_) {
-        questionPreview_.reset();
-        questionPreviewEdit_.reset();
-        redrawQuestionGuide();
-    }
+    guides_->endDrag();
     if (pendingPageFit_)
         layoutViewport();
     scheduleViewportUpdate();
-}
-
-void ScanScrollView::dragQuestionGuide(QuestionGuideHandle handle, qint64 part, const PageRef& from, QPointF windowPoint,
-                                       QPointF pointer, bool finished)
-{
-    const QPointF a = toStack(windowPoint), p = toStack(pointer);
-    if (!questionRange_)
-        return;
-    const auto edit = handle.edit(a, p, from, stack_.pages,
-                                  [this](const PageRef& page) { return stack_.frame(page); }, part);
-    if (!edit)
-        return;
-    if (const auto preview = questionRange_->applying(*edit, stack_.pages)) {
-        questionPreview_ = preview;
-        questionPreviewEdit_ = edit;
-    }
-    if (finished) {
-        if (questionPreview_ && questionPreviewEdit_ && !(questionPreview_->parts == questionRange_->parts)) {
-            questionRange_ = questionPreview_;
-            const QuestionFragmentEdit committed = *questionPreviewEdit_;
-            questionPreview_.reset();
-            questionPreviewEdit_.reset();
-            if (callbacks_.onEditQuestionFragment)
-                invokeCallback(callbacks_.onEditQuestionFragment, committed);
-        }
-        questionPreview_.reset();
-        questionPreviewEdit_.reset();
-    }
-    redrawQuestionGuide();
-}
-
-std::optional<QRectF> ScanScrollView::dragExamHeader(ExamPaperField field, QuestionGuideHandle handle, QRectF region,
-                                                     const PageRef& page, QPointF windowPoint, bool finished)
-{
-    const QPointF p = toStack(windowPoint);
-    std::optional<QRectF> result;
-    if (const auto range = ScanQuestionRange::fromRegions({{page, region}}, {page}, false)) {
-        const auto edit = handle.edit(p, std::nullopt, page, {page},
-                                      [this](const PageRef& pg) { return stack_.frame(pg); }, std::nullopt);
-        if (edit)
-            if (const auto applied = range->applying(*edit, {page}); applied && applied->regions.contains(page))
-                result = applied->regions.value(page);
-    }
-    if (finished && result && *result != region) {
-        if (examHeaders_.contains(page)) {
-            examHeaders_[page][field] = *result;
-            if (ScanPaperView* view = papers_.value(page)) {
-                PaperViewState state = view->state();
-                state.examHeader = examHeaders_.value(page);
-                view->setState(std::move(state));
-            }
-        }
-        if (callbacks_.onEditExamHeader)
-            invokeCallback(callbacks_.onEditExamHeader, page, field, *result);
-    }
-    return result;
-}
-
-std::optional<AssignmentDropPlacement<int>> ScanScrollView::questionPlacement(qsizetype from, qreal y, QPointF pointer) const
-{
-    const QPointF q = toStack(pointer);
-    const auto target = AssignmentClickGeometry::nearestPage(q.y(), int(stack_.pages.size()),
-                                                             [this](int i) { return stack_.frame(qsizetype(i)); });
-    if (!target)
-        return std::nullopt;
-    const QRectF f = *stack_.frame(qsizetype(*target));
-    return AssignmentClickGeometry::placement(int(from), y, *target, (q.y() - f.top()) / f.height());
-}
-
-void ScanScrollView::updatePlacementPreview(const std::optional<AssignmentDropPlacement<int>>& placement)
-{
-    placementRegions_.clear();
-    if (placement)
-        for (auto it = placement->fragments.constBegin(); it != placement->fragments.constEnd(); ++it)
-            placementRegions_.insert(it.key(), *it);
-    for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
-        PaperViewState state = (*it)->state();
-        const auto region = placementRegions_.constFind(stack_.pages.indexOf(it.key()));
-        const std::optional<QRectF> next = region == placementRegions_.constEnd() ? std::nullopt : std::optional(*region);
-        if (state.placementGuideRegion != next) {
-            state.placementGuideRegion = next;
-            (*it)->setState(std::move(state));
-        }
-    }
-}
-
-void ScanScrollView::stopPlacement()
-{
-    stopPlacementAutoscroll();
-    placementDrag_.reset();
-    if (!placementRegions_.isEmpty())
-        updatePlacementPreview(std::nullopt);
-}
-
-void ScanScrollView::placeQuestion(const PageRef& page, QPointF start, std::optional<QPointF> pointer, bool finished)
-{
-    const qsizetype index = stack_.pages.indexOf(page);
-    if (index < 0 || !callbacks_.onPlaceQuestion)
-        return;
-    if (pointer) {
-        const auto placement = questionPlacement(index, start.y(), *pointer);
-        if (finished) {
-            stopPlacement();
-            if (placement)
-                invokeCallback(callbacks_.onPlaceQuestion, *placement);
-            return;
-        }
-        placementDrag_ = PlacementDrag{index, start.y(), *pointer};
-        updatePlacementPreview(placement);
-        startPlacementAutoscroll();
-        return;
-    }
-    if (!finished || (questionRange_ && !questionRange_->proposed))
-        return;
-    const QRectF frame = AssignmentClickGeometry::questionFrame(start, knownOCR_.value(page));
-    invokeCallback(callbacks_.onPlaceQuestion, AssignmentDropPlacement<int>(int(index), {{int(index), frame}}));
-}
-
-std::optional<QPointF> ScanScrollView::placementPointer() const
-{
-    if (!placementDrag_)
-        return std::nullopt;
-    return QPointF(viewport()->mapFrom(window(), QPoint(0, 0))) + placementDrag_->pointer;
-}
-
-// The pages moved under a pointer resting near an edge: the preview reaches it again.
-void ScanScrollView::placementScrolled(QPointF)
-{
-    updatePlacementPreview(questionPlacement(placementDrag_->index, placementDrag_->y, placementDrag_->pointer));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Transfers between pages and the open comment
-
-bool ScanScrollView::transferAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from)
-{
-    if (transfer.finished)
-        removeTransferPreview();
-    const QPointF p = toStack(transfer.windowPointer);
-    const auto target = AssignmentClickGeometry::nearestPage(p.y(), int(stack_.pages.size()),
-                                                             [this](int i) { return stack_.frame(qsizetype(i)); });
-    if (!target)
-        return false;
-    const QRectF f = *stack_.frame(qsizetype(*target));
-    if (!(f.width() > 0) || !(f.height() > 0) || !f.contains(p))
-        return false;
-    const PageRef to = stack_.pages[*target];
-    if (to == from) {
-        removeTransferPreview();
-        return false;
-    }
-    const QPointF o = toStack(transfer.windowOrigin);
-    const PDFSupport::TextLayout layout =
-        PDFSupport::commentLayout(transfer.text.plainText(), QPointF(0, 0),
-                                  QPointF((o.x() - f.left()) / f.width(), (o.y() - f.top()) / f.height()),
-                                  QRectF(QPointF(0, 0), f.size()), guideInk_, 0);
-    const QPointF u(layout.frame.left() / f.width(), layout.frame.top() / f.height());
-    if (transfer.finished) {
-        switch (transfer.target.kind) {
-        case ScanAnnotationTransferTarget::Kind::score:
-            if (callbacks_.onMoveScore)
-                invokeCallback(callbacks_.onMoveScore, transfer.target.question, to, u, std::nullopt);
-            return true;
-        case ScanAnnotationTransferTarget::Kind::markComment:
-            if (!callbacks_.onMoveCommentToPage)
-                return false;
-            invokeCallback(callbacks_.onMoveCommentToPage, transfer.target.mark, to, u);
-            return true;
-        case ScanAnnotationTransferTarget::Kind::scoreComment:
-            if (callbacks_.onMoveScoreComment)
-                invokeCallback(callbacks_.onMoveScoreComment, transfer.target.question, to, u);
-            return true;
-        }
-        return true;
-    }
-    const QSizeF size = AnnotationTransferPreviewView::sizeFor(transfer.text);
-    const QPointF origin(f.left() + u.x() * f.width(), f.top() + u.y() * f.height());
-    showTransferPreview(stackWidget_, transfer,
-                        invertsPDFColors_ ? QColor::fromRgbF(paperShade, paperShade, paperShade) : QColor(Qt::white),
-                        magnification_, QRectF(origin * magnification_, size * magnification_).toRect());
-    return true;
 }
 
 bool ScanScrollView::commitOpenComment()
@@ -1054,35 +753,6 @@ bool ScanScrollView::commitOpenComment()
 // ---------------------------------------------------------------------------------------------
 // Drops from the sidebars
 
-std::optional<AssignmentDragItem> ScanScrollView::assignmentItem(const QObject* source, const QMimeData* data,
-                                                                 const std::optional<ScanCanvasDrop>& drop)
-{
-    if (!drop || !isAssignmentDrag(source, data))
-        return std::nullopt;
-    const auto item = AssignmentLinkDrag::decode(data->data(AssignmentLinkDrag::mimeType));
-    if (!item || !drop->names || !drop->names(*item))
-        return std::nullopt;
-    return item;
-}
-
-std::optional<AssignmentDragItem> ScanScrollView::dropItem(const QDropEvent* event) const
-{
-    return assignmentItem(dragSource ? dragSource(event) : event->source(), event->mimeData(), assignmentDrop_);
-}
-
-std::optional<std::pair<PageRef, QPointF>> ScanScrollView::dropPageAt(QPointF viewportPoint) const
-{
-    if (!QRectF(viewport()->rect()).contains(viewportPoint))
-        return std::nullopt;
-    const QPointF p = (viewportPoint - QPointF(stackWidget_->pos())) / magnification_;
-    for (const PageRef& page : stack_.pages) {
-        const QRectF f = stack_.frames.value(page);
-        if (f.contains(p) && sources_.contains(page.scanID))
-            return std::pair(page, QPointF((p.x() - f.left()) / f.width(), (p.y() - f.top()) / f.height()));
-    }
-    return std::nullopt;
-}
-
 void ScanScrollView::dragEntered(QDragEnterEvent*)
 {
     draggingOver_ = true;
@@ -1092,7 +762,7 @@ void ScanScrollView::dragEntered(QDragEnterEvent*)
 // The proposed action over a page, none elsewhere or for a drag that cannot drop here.
 std::optional<Qt::DropAction> ScanScrollView::dragMoves(const QDropEvent& event)
 {
-    if (!dropItem(&event) || !dropPageAt(viewport()->mapFrom(this, event.position().toPoint())))
+    if (!drops_->item(event) || !drops_->pageAt(viewport()->mapFrom(this, event.position().toPoint())))
         return std::nullopt;
     return event.proposedAction();
 }
@@ -1106,9 +776,7 @@ void ScanScrollView::dragLeaves()
 std::optional<Qt::DropAction> ScanScrollView::drops(const QDropEvent& event)
 {
     draggingOver_ = false;
-    const auto item = dropItem(&event);
-    const auto at = dropPageAt(viewport()->mapFrom(this, event.position().toPoint()));
-    if (item && at && assignmentDrop_->drop && invokeCallback(assignmentDrop_->drop, *item, at->first, at->second))
+    if (drops_->drop(event))
         return event.proposedAction();
     scheduleViewportUpdate();
     return std::nullopt;

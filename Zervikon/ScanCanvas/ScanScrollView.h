@@ -1,14 +1,21 @@
 #pragma once
 // The scan canvas: a scrolling stack of one student's pages (page views only for the visible pages
 // and one page on either side, the rest as room of the right size), zoom by Ctrl+wheel and pinch,
-// fits, viewport memory, guide and header drags, question placement, annotation transfers between
-// pages and drops from the sidebars. `update()` applies one ScanCanvas from the window. The wheel,
-// gestures, edge autoscroll, zoom memory and drag events come from the page-stack scroller.
+// fits and viewport memory. `update()` applies one ScanCanvas from the window. Its layers own the
+// rest: what each page's paper shows and reports (ScanPageContents), the question guides and header
+// drags (ScanGuideLayer), question placement (ScanQuestionPlacement), annotation transfers between
+// pages (ScanPageTransfers) and drops from the sidebars (ScanCanvasDrops). The wheel, gestures,
+// edge autoscroll, zoom memory and drag events come from the page-stack scroller.
 #include "Zervikon/Canvas/PageStackGeometry.h"
 #include "Zervikon/Canvas/PageStackScroller.h"
 #include "Zervikon/Canvas/PinchZoom.h"
 #include "Zervikon/Canvas/ScanAnnotationTransfer.h"
 #include "Zervikon/ScanCanvas/ScanCanvas.h"
+#include "Zervikon/ScanCanvas/ScanCanvasDrops.h"
+#include "Zervikon/ScanCanvas/ScanGuideLayer.h"
+#include "Zervikon/ScanCanvas/ScanPageContents.h"
+#include "Zervikon/ScanCanvas/ScanPageTransfers.h"
+#include "Zervikon/ScanCanvas/ScanQuestionPlacement.h"
 
 #include <QHash>
 #include <QPointer>
@@ -72,13 +79,20 @@ public:
     // Window and stack coordinates.
     QPointF toStack(QPointF windowPoint) const;
     QPointF toWindow(QPointF stackPoint) const;
+    // The canvas's appearance, and whether a page's scan is loaded.
+    const QColor& guideInk() const { return guideInk_; }
+    bool invertsPDFColors() const { return invertsPDFColors_; }
+    bool hasScan(const PageRef& page) const { return sources_.contains(page.scanID); }
     // The question range shown now: the drag preview or the canvas's range.
-    const std::optional<ScanQuestionRange>& shownQuestionRange() const;
-    const QHash<qsizetype, QRectF>& placementRegions() const { return placementRegions_; }
+    const std::optional<ScanQuestionRange>& shownQuestionRange() const { return guides_->shownRange(); }
+    const QHash<qsizetype, QRectF>& placementRegions() const { return placement_->regions(); }
     // The item of a drag that may drop here: the app's own drag (a source), the private type and
     // an item that names something of the project; none otherwise.
     static std::optional<AssignmentDragItem> assignmentItem(const QObject* source, const QMimeData* data,
-                                                            const std::optional<ScanCanvasDrop>& drop);
+                                                            const std::optional<ScanCanvasDrop>& drop)
+    {
+        return ScanCanvasDrops::item(source, data, drop);
+    }
     // The source of a drag over the view (the drag manager's); tests replace it.
     std::function<QObject*(const QDropEvent*)> dragSource;
 
@@ -89,15 +103,16 @@ protected:
 
     // PageStackScroller
     double pageScale() const override { return magnification_; }
-    std::optional<QPointF> placementPointer() const override;
-    void placementScrolled(QPointF viewportPointer) override;
+    std::optional<QPointF> placementPointer() const override { return placement_->pointer(); }
+    // The pages moved under a pointer resting near an edge: the preview reaches it again.
+    void placementScrolled(QPointF) override { placement_->follow(); }
     void placementInterrupted() override { stopPlacement(); }
     WorkspacePDFZoom* zoomMemory() const override { return workspaceZoom_; }
     std::optional<double> userZoomFit() const override;
     bool takeWheel(QWheelEvent& event) override;
     void wheelScrolled() override { scheduleViewportUpdate(); }
     void pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF windowLocation) override;
-    bool dragEnters(const QDropEvent& event) override { return dropItem(&event).has_value(); }
+    bool dragEnters(const QDropEvent& event) override { return drops_->item(event).has_value(); }
     void dragEntered(QDragEnterEvent* event) override;
     std::optional<Qt::DropAction> dragMoves(const QDropEvent& event) override;
     void dragLeaves() override;
@@ -108,8 +123,7 @@ private:
     void resetPreviewTasks();
     QString imageKey(const PageRef& page, bool inverted) const;
     void configure(ScanPaperView* view, const PageRef& page);
-    void configureGuides(ScanPaperView* view, const PageRef& page);
-    void redrawQuestionGuide();
+    void redrawQuestionGuide() { guides_->redraw(); }
     void prepare(const PageRef& page);
     void releasePaper(const PageRef& page);
     void layoutStack();
@@ -122,21 +136,11 @@ private:
     bool waitingForReadiness() const;
     void rememberViewport();
     std::optional<PageRef> zoomPage() const;
-    std::optional<AssignmentDragItem> dropItem(const QDropEvent* event) const;
-    std::optional<std::pair<PageRef, QPointF>> dropPageAt(QPointF viewportPoint) const;
 
     // Page-view forwarders.
     void beginQuestionGuideEdit(const PageRef& page);
     void finishQuestionGuidePress();
-    void dragQuestionGuide(QuestionGuideHandle handle, qint64 part, const PageRef& from, QPointF windowPoint,
-                           QPointF pointer, bool finished);
-    std::optional<QRectF> dragExamHeader(ExamPaperField field, QuestionGuideHandle handle, QRectF region,
-                                         const PageRef& page, QPointF windowPoint, bool finished);
-    void placeQuestion(const PageRef& page, QPointF start, std::optional<QPointF> pointer, bool finished);
-    std::optional<AssignmentDropPlacement<int>> questionPlacement(qsizetype from, qreal y, QPointF pointer) const;
-    void updatePlacementPreview(const std::optional<AssignmentDropPlacement<int>>& placement);
-    void stopPlacement();
-    bool transferAnnotation(const ScanAnnotationTransfer& transfer, const PageRef& from);
+    void stopPlacement() { placement_->stop(); }
     bool commitOpenComment();
 
     QWidget* stackWidget_;
@@ -159,21 +163,13 @@ private:
     ScanPageSizeCache* pageSizeCache_ = nullptr;
     std::optional<PageRef> targetPage_;
     std::optional<QUuid> navigationID_;
-    QHash<PageRef, QList<ErrorMark>> marks_, reviewMarks_;
-    QHash<PageRef, QList<ScanScoreLabel>> scores_;
-    QHash<PageRef, QList<ExamPaperAnnotation>> paperAnnotations_;
-    QHash<PageRef, ExamPaperHeader> examHeaders_;
-    QHash<PageRef, QList<QRectF>> knownOCR_, focusRegions_;
-    std::optional<ScanQuestionRange> questionRange_, questionPreview_;
-    std::optional<QuestionFragmentEdit> questionPreviewEdit_;
+    QHash<PageRef, QList<QRectF>> focusRegions_;
     std::optional<QString> question_;
     QColor guideInk_;
-    QHash<QUuid, qint64> curlNumbers_;
     bool invertsPDFColors_ = false;
     WorkspacePDFZoom* workspaceZoom_ = nullptr;
     std::optional<WorkspacePDFReadiness> workspaceReady_;
     std::optional<QUuid> reportedReadiness_;
-    std::optional<ScanCanvasDrop> assignmentDrop_;
     ScanCanvasCallbacks callbacks_;
     std::optional<PDFPageFitRequest> lastPageFitRequest_;
     std::optional<QUuid> lastGuidePulse_;
@@ -193,14 +189,13 @@ private:
     PinchZoom pinch_;
     QTimer* viewportSave_;
     QTimer* zoomSettle_;
-    // A placement drag in progress: the press page's position, its unit height and the pointer.
-    struct PlacementDrag {
-        qsizetype index = 0;
-        qreal y = 0;
-        QPointF pointer; // window coordinates
-    };
-    std::optional<PlacementDrag> placementDrag_;
-    QHash<qsizetype, QRectF> placementRegions_;
+
+    // The layers over the pages.
+    std::unique_ptr<ScanPageContents> contents_;
+    std::unique_ptr<ScanGuideLayer> guides_;
+    std::unique_ptr<ScanQuestionPlacement> placement_;
+    std::unique_ptr<ScanPageTransfers> transfers_;
+    std::unique_ptr<ScanCanvasDrops> drops_;
 };
 
 } // namespace zv

@@ -1,4 +1,5 @@
 #include "Zervikon/Canvas/PaperView.h"
+#include "Zervikon/Canvas/QuestionGuideDrag.h"
 #include "Zervikon/Canvas/QuestionGuides.h"
 #include "Zervikon/Canvas/ScoreMagnetism.h"
 
@@ -133,6 +134,36 @@ TEST(QuestionGuides, ConnectionsJoinConsecutiveParts)
     }
     EXPECT_EQ(questionConnections({QRectF(0, 0, 1, 1), QRectF(0, 2, 1, 1), QRectF(0, 4, 1, 1)}).size(), 2);
     EXPECT_TRUE(questionConnections({QRectF(0, 0, 1, 1)}).isEmpty());
+}
+
+TEST(QuestionGuideDrag, PreviewsTheStepsAndHandsOverOnlyAChangedShape)
+{
+    const QUuid scan = QUuid::createUuid();
+    const QList<PageRef> pages{{scan, 0}, {scan, 1}};
+    const ScanQuestionRange committed = *ScanQuestionRange::fromParts({{pages[0], QRectF(0.1, 0.4, 0.5, 0.2)}}, pages);
+    const QuestionFragmentEdit widen = FragmentResetWidth{pages[0], {}};
+    const QuestionFragmentEdit elsewhere = FragmentResetWidth{pages[1], {}}; // no part there: does not apply
+
+    QuestionGuideDrag drag;
+    drag.step(committed, elsewhere, pages);
+    EXPECT_FALSE(drag.preview());
+    drag.step(committed, widen, pages);
+    ASSERT_TRUE(drag.preview());
+    EXPECT_EQ(drag.preview()->parts[0].bounds, QRectF(0, 0.4, 1, 0.2));
+    drag.step(committed, elsewhere, pages); // keeps the last preview
+    const auto changed = drag.finish(committed);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->first.parts[0].bounds, QRectF(0, 0.4, 1, 0.2));
+    EXPECT_EQ(changed->second, widen);
+    EXPECT_FALSE(drag.preview());
+
+    // Back at the committed shape, or without a step that applied, the drag hands over nothing.
+    drag.step(changed->first, widen, pages);
+    EXPECT_TRUE(drag.preview());
+    EXPECT_FALSE(drag.finish(changed->first));
+    EXPECT_FALSE(drag.preview());
+    drag.step(committed, elsewhere, pages);
+    EXPECT_FALSE(drag.finish(committed));
 }
 
 TEST(ScoreMagnetism, SnapsToLabelsThenToTheColumn)
