@@ -3,7 +3,7 @@
 #include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Cloud/CloudBatchProposalCommands.h"
-#include "Zervikon/Grading/GradingMarks.h"
+#include "Zervikon/Grading/CorrectionEdits.h"
 #include "Zervikon/LinkStep/ScanAssignmentDrop.h"
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
@@ -73,17 +73,6 @@ bool canResetCorrection(const Project& project, const WindowState& state)
     const Student* student = WindowLookups::student(project, state);
     const Question* question = WindowLookups::question(project, state);
     return student && question && student->hasCorrection(question->number);
-}
-
-std::optional<ErrorMark> markAt(const Project& project, const WindowState& state, const PageRef& page, QPointF point)
-{
-    if (!WindowLookups::canMarkOn(project, state, page) || !state.questionNumber)
-        return std::nullopt;
-    if (!(point.x() >= 0 && point.x() <= 1 && point.y() >= 0 && point.y() <= 1))
-        return std::nullopt;
-    ErrorMark mark = ErrorMark::create(*state.questionNumber, page, point.x(), point.y());
-    mark.kind = markKind(WindowLookups::activeGradingMethod(project, state));
-    return mark;
 }
 
 ProposalApplication applyingAllProposals(const Project& project)
@@ -296,58 +285,57 @@ std::optional<QUuid> GradingStepActions::placeMark(const PageRef& page, QPointF 
 {
     const WindowState& state = state_();
     const Project& current = project();
-    const std::optional<ErrorMark> mark = GradingStep::markAt(current, state, page, point);
+    if (!WindowLookups::canMarkOn(current, state, page) || !state.questionNumber)
+        return std::nullopt;
+    if (!(point.x() >= 0 && point.x() <= 1 && point.y() >= 0 && point.y() <= 1))
+        return std::nullopt;
     const std::optional<qsizetype> index = WindowLookups::studentIndex(current, state);
     const Question* question = WindowLookups::question(current, state);
-    if (!mark || !index || !question)
+    if (!index || !question)
         return std::nullopt;
     Project changed = current;
-    Student& student = changed.students[*index];
     const QString before = GradingHeader::scoreLabel(&current.students[*index], question);
-    const qint64 beforePoints = student.scores.value(question->number, -1);
-    if (!placeGradingMark(student, *mark, question->maxPoints, WindowLookups::activeGradingMethod(current, state))) {
+    const qint64 beforePoints = current.students[*index].scores.value(question->number, -1);
+    const std::optional<QUuid> mark = CorrectionEdits::placeMark(changed, *index, *question, page, point,
+                                                                 WindowLookups::activeGradingMethod(current, state));
+    if (!mark) {
         reportScoreLimit();
         return std::nullopt;
     }
+    const Student& student = changed.students[*index];
     const bool forward = student.scores.value(question->number) >= beforePoints;
     const QUuid studentID = student.id, questionID = question->id;
-    sounds_.expectPlacement(mark->id);
+    sounds_.expectPlacement(*mark);
     // The event goes first, so the badge does not also flip for the unanimated change.
     animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
     if (!write(changed, GradingStepTexts::placeMark, true))
         return std::nullopt;
     reportMarkOutsideQuestion(point, page);
-    return mark->id;
+    return mark;
 }
 
 bool GradingStepActions::removeMark(const QUuid& markID)
 {
     const Project& current = project();
-    for (qsizetype i = 0; i < current.students.size(); ++i) {
-        const Student& s = current.students[i];
-        const auto it = std::find_if(s.marks.cbegin(), s.marks.cend(), [&](const ErrorMark& m) { return m.id == markID; });
-        if (it == s.marks.cend())
-            continue;
-        const auto q = std::find_if(current.questions.cbegin(), current.questions.cend(),
-                                    [&](const Question& qu) { return qu.number == it->questionID; });
-        if (q == current.questions.cend())
-            return false;
-        const QString before = GradingHeader::scoreLabel(&s, &*q);
-        const qint64 beforePoints = s.scores.value(q->number, -1);
-        Project changed = current;
-        if (!removeGradingMark(changed.students[i], markID, q->maxPoints)) {
-            reportScoreLimit();
-            return false;
-        }
-        const bool forward = changed.students[i].scores.value(q->number, -1) >= beforePoints;
-        const QUuid studentID = s.id, questionID = q->id;
-        animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
-        if (!write(changed, GradingStepTexts::removeMark, true))
-            return false;
-        sounds_.play(GradingSound::markRemoved);
-        return true;
+    const std::optional<CorrectionEdits::MarkLocation> at = CorrectionEdits::locateMark(current, markID);
+    if (!at || !at->question)
+        return false;
+    const Question& question = *at->question;
+    const Student& s = current.students[at->student];
+    const QString before = GradingHeader::scoreLabel(&s, &question);
+    const qint64 beforePoints = s.scores.value(question.number, -1);
+    Project changed = current;
+    if (!CorrectionEdits::removeMark(changed, at->student, markID, question)) {
+        reportScoreLimit();
+        return false;
     }
-    return false;
+    const bool forward = changed.students[at->student].scores.value(question.number, -1) >= beforePoints;
+    const QUuid studentID = s.id, questionID = question.id;
+    animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
+    if (!write(changed, GradingStepTexts::removeMark, true))
+        return false;
+    sounds_.play(GradingSound::markRemoved);
+    return true;
 }
 
 void GradingStepActions::switchGradingMethod(GradingMethod method)

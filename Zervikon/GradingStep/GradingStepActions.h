@@ -52,9 +52,6 @@ std::optional<SecondCorrection> activeSecondCorrection(const Project& project, c
 bool hasAnyAutomaticProposal(const Project& project);
 bool canResetCorrection(const Project& project, const WindowState& state);
 
-// The mark a click at `point` (unit page coordinates) places; none when the page may not be marked.
-std::optional<ErrorMark> markAt(const Project& project, const WindowState& state, const PageRef& page, QPointF point);
-
 // Applies every proposal that still fits, per student in project order and per student by
 // question number as text; the copy and how many were kept as outdated.
 struct ProposalApplication {
