@@ -12,7 +12,7 @@ namespace CorrectionEditsTestFile {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-const Timestamp at{1000};
+const Timestamp editedAt{1000};
 
 // One pupil on the first two pages of a three-page scan; questions "1" (3 points) and "2" (2).
 struct EditFixture {
@@ -35,9 +35,6 @@ struct EditFixture {
     const Question& question(qsizetype i) const { return project.questions[i]; }
 };
 
-} // namespace CorrectionEditsTestFile
-
-using namespace CorrectionEditsTestFile;
 namespace E = CorrectionEdits;
 
 // Each step runs one edit on the same project; a step that reports no change leaves the project
@@ -83,9 +80,9 @@ TEST(CorrectionEdits, EachEditChangesTheProjectOnlyWhenItReportsAChange)
         {"unknown mark removed", [&] { return E::removeMark(p, 0, QUuid::createUuid(), f.question(0)); }, false,
          nullptr},
 
-        {"comment saved", [&] { return E::saveComment(p, markID, "  Teken klopt niet ", at); }, true,
-         [&](const Student& s) { return s.marks[0].comment == "Teken klopt niet" && s.marks[0].commentPlacedAt == at; }},
-        {"same comment again", [&] { return E::saveComment(p, markID, "Teken klopt niet", at); }, false, nullptr},
+        {"comment saved", [&] { return E::saveComment(p, markID, "  Teken klopt niet ", editedAt); }, true,
+         [&](const Student& s) { return s.marks[0].comment == "Teken klopt niet" && s.marks[0].commentPlacedAt == editedAt; }},
+        {"same comment again", [&] { return E::saveComment(p, markID, "Teken klopt niet", editedAt); }, false, nullptr},
         {"comment moved on its page", [&] { return E::moveComment(p, 0, markID, {0.7, 1.4}, std::nullopt); }, true,
          [](const Student& s) { return s.marks[0].commentOrigin == QPointF(0.7, 1.0) && !s.marks[0].commentPage; }},
         {"comment moved to the other page", [&] { return E::moveComment(p, 0, markID, {0.2, 0.3}, f.second); }, true,
@@ -94,12 +91,12 @@ TEST(CorrectionEdits, EachEditChangesTheProjectOnlyWhenItReportsAChange)
          false, nullptr},
         {"comment moved to infinity", [&] { return E::moveComment(p, 0, markID, {inf, 0.3}, std::nullopt); }, false,
          nullptr},
-        {"comment removed", [&] { return E::saveComment(p, markID, "", at); }, true,
+        {"comment removed", [&] { return E::saveComment(p, markID, "", editedAt); }, true,
          [](const Student& s) { return !s.marks[0].comment && !s.marks[0].commentOrigin; }},
-        {"comment removed again", [&] { return E::saveComment(p, markID, "", at); }, false, nullptr},
+        {"comment removed again", [&] { return E::saveComment(p, markID, "", editedAt); }, false, nullptr},
         {"uncommented mark's comment moved", [&] { return E::moveComment(p, 0, markID, {0.1, 0.1}, std::nullopt); },
          false, nullptr},
-        {"a tick's comment has no length limit", [&] { return E::saveComment(p, markID, tooLong, at); }, true,
+        {"a tick's comment has no length limit", [&] { return E::saveComment(p, markID, tooLong, editedAt); }, true,
          [&](const Student& s) { return s.marks[0].comment == tooLong; }},
 
         {"stroke moved, clamped", [&] { return E::moveStroke(p, 0, markID, {-0.5, 0.25}); }, true,
@@ -123,11 +120,11 @@ TEST(CorrectionEdits, EachEditChangesTheProjectOnlyWhenItReportsAChange)
         {"score moved to a non-finite point",
          [&] { return E::moveScore(p, 0, "1", f.first, {nan, nan}, 0.5, {f.first, f.second}); }, false, nullptr},
 
-        {"score comment of an ungraded answer", [&] { return E::saveScoreComment(p, 0, "2", "Netjes", at); }, false,
+        {"score comment of an ungraded answer", [&] { return E::saveScoreComment(p, 0, "2", "Netjes", editedAt); }, false,
          nullptr},
-        {"score comment over 200 characters", [&] { return E::saveScoreComment(p, 0, "1", tooLong, at); }, false,
+        {"score comment over 200 characters", [&] { return E::saveScoreComment(p, 0, "1", tooLong, editedAt); }, false,
          nullptr},
-        {"score comment saved", [&] { return E::saveScoreComment(p, 0, "1", "Netjes uitgewerkt", at); }, true,
+        {"score comment saved", [&] { return E::saveScoreComment(p, 0, "1", "Netjes uitgewerkt", editedAt); }, true,
          [](const Student& s) { return s.scoreComments && s.scoreComments->value("1").text == "Netjes uitgewerkt"; }},
         {"score comment moved", [&] { return E::moveScoreComment(p, 0, "1", f.second, {0.5, 2}); }, true,
          [&](const Student& s) {
@@ -136,30 +133,30 @@ TEST(CorrectionEdits, EachEditChangesTheProjectOnlyWhenItReportsAChange)
          }},
         {"missing score comment moved", [&] { return E::moveScoreComment(p, 0, "2", f.second, {0.5, 0.5}); }, false,
          nullptr},
-        {"score comment removed", [&] { return E::saveScoreComment(p, 0, "1", " ", at); }, true,
+        {"score comment removed", [&] { return E::saveScoreComment(p, 0, "1", " ", editedAt); }, true,
          [](const Student& s) { return !s.scoreComments; }},
 
         {"question comment added",
-         [&] { return E::addQuestionComment(p, 0, "1", f.first, {0.2, 0.2}, {1.2, 0.3}, "Let op", at); }, true,
+         [&] { return E::addQuestionComment(p, 0, "1", f.first, {0.2, 0.2}, {1.2, 0.3}, "Let op", editedAt); }, true,
          [](const Student& s) {
              return s.questionNotes && s.questionNotes->size() == 1 && s.questionNotes->at(0).noteOnly == true &&
                     s.questionNotes->at(0).commentOrigin == QPointF(1, 0.3);
          }},
         {"empty question comment",
-         [&] { return E::addQuestionComment(p, 0, "1", f.first, {0.2, 0.2}, {0.3, 0.3}, "  ", at); }, false, nullptr},
+         [&] { return E::addQuestionComment(p, 0, "1", f.first, {0.2, 0.2}, {0.3, 0.3}, "  ", editedAt); }, false, nullptr},
         {"question comment at infinity",
-         [&] { return E::addQuestionComment(p, 0, "1", f.first, {0.2, inf}, {0.3, 0.3}, "Let op", at); }, false,
+         [&] { return E::addQuestionComment(p, 0, "1", f.first, {0.2, inf}, {0.3, 0.3}, "Let op", editedAt); }, false,
          nullptr},
         {"question comment of an unknown question",
-         [&] { return E::addQuestionComment(p, 0, "7", f.first, {0.2, 0.2}, {0.3, 0.3}, "Let op", at); }, false,
+         [&] { return E::addQuestionComment(p, 0, "7", f.first, {0.2, 0.2}, {0.3, 0.3}, "Let op", editedAt); }, false,
          nullptr},
         {"question comment on a page of nobody's",
-         [&] { return E::addQuestionComment(p, 0, "1", f.foreign, {0.2, 0.2}, {0.3, 0.3}, "Let op", at); }, false,
+         [&] { return E::addQuestionComment(p, 0, "1", f.foreign, {0.2, 0.2}, {0.3, 0.3}, "Let op", editedAt); }, false,
          nullptr},
         {"question note over 200 characters",
-         [&] { return E::saveComment(p, f.pupil().questionNotes->at(0).id, tooLong, at); }, false, nullptr},
+         [&] { return E::saveComment(p, f.pupil().questionNotes->at(0).id, tooLong, editedAt); }, false, nullptr},
         {"question note removed by an empty text",
-         [&] { return E::saveComment(p, f.pupil().questionNotes->at(0).id, "", at); }, true,
+         [&] { return E::saveComment(p, f.pupil().questionNotes->at(0).id, "", editedAt); }, true,
          [](const Student& s) { return !s.questionNotes; }},
 
         {"footer moved",
@@ -228,7 +225,8 @@ TEST(CorrectionEdits, FirstMarkFollowsTheMethodAndRemovalFindsItsOwner)
         const auto location = E::locateMark(f.project, *id);
         ASSERT_TRUE(location);
         EXPECT_EQ(location->student, 0);
-        EXPECT_EQ(location->question, &f.project.questions[0]);
+        ASSERT_TRUE(location->question);
+        EXPECT_EQ(location->question->number, QStringLiteral("1"));
         ASSERT_TRUE(E::removeMark(f.project, 0, *id, f.question(0)));
         // The only addition of an additive answer leaves it ungraded.
         EXPECT_EQ(f.pupil().scores.contains("1"), c.method == GradingMethod::deductive);
@@ -244,4 +242,5 @@ TEST(CorrectionEdits, FirstMarkFollowsTheMethodAndRemovalFindsItsOwner)
     EXPECT_FALSE(E::locateMark(f.project, QUuid::createUuid()));
 }
 
+} // namespace CorrectionEditsTestFile
 } // namespace zv
