@@ -79,6 +79,25 @@ std::optional<PageRef> unframedCorrectionPage(const Project& project, const Stud
     return std::nullopt;
 }
 
+void rememberUnframedScore(const Project& project, const PageRef& page, const QString& number, Student& student)
+{
+    const QList<PageRef> pages = scorePages(project, student);
+    const QSet<PageRef> scoreSet(pages.cbegin(), pages.cend());
+    if (!scoreSet.contains(page))
+        return;
+    if (student.scorePlacements) {
+        const auto it = student.scorePlacements->constFind(number);
+        if (it != student.scorePlacements->cend() && scoreSet.contains(it->page))
+            return;
+    }
+    if (studentQuestionRanges(project, student, pages).linkedRange(number))
+        return;
+    const PageRef target = unframedCorrectionPage(project, student, number, scoreSet).value_or(page);
+    if (!student.scorePlacements)
+        student.scorePlacements.emplace();
+    (*student.scorePlacements)[number] = ScorePlacement{target, std::nullopt, std::nullopt};
+}
+
 QList<ScanScoreLabel> scanScoreLabels(const Project& project, const Student& student, const QSet<PageRef>& on,
                                       bool forOverprint)
 {

@@ -30,6 +30,10 @@ QList<PageRef> scorePages(const Project& project, const Student& student);
 // The page that takes the score of a question without a linked region, within `within`.
 std::optional<PageRef> unframedCorrectionPage(const Project& project, const Student& student, const QString& number,
                                               const QSet<PageRef>& within);
+// Fixes on the student (a copy the caller writes back) the page of the score of a question
+// without a linked region, when `page` is one of its score pages and no placement on a score page
+// exists yet: the unframed correction page, else `page`, without an origin.
+void rememberUnframedScore(const Project& project, const PageRef& page, const QString& number, Student& student);
 
 } // namespace ProjectCorrectionLayers
 } // namespace zv

@@ -60,9 +60,36 @@ std::optional<MarkLocation> locateMark(const Project& project, const QUuid& mark
     return std::nullopt;
 }
 
-bool removeMark(Project& project, qsizetype student, const QUuid& mark, const Question& question)
+bool removeMark(Project& project, qsizetype index, const QUuid& markID, const Question* question)
 {
-    return validStudent(project, student) && removeGradingMark(project.students[student], mark, question.maxPoints);
+    if (!validStudent(project, index))
+        return false;
+    Student& student = project.students[index];
+    const qsizetype n = indexOf(student.marks, markID);
+    if (n < 0)
+        return false;
+    const QString number = student.marks[n].questionID;
+    if (!question) {
+        student.migrateCurlOrdering(number);
+        student.marks.removeAt(n);
+        if (student.followThroughNotes)
+            student.followThroughNotes->removeIf(
+                [&](const ErrorMark& note) { return note.sourceStrikeID && *note.sourceStrikeID == markID; });
+        student.recordCurlRemoval(number);
+        return true;
+    }
+    if (!removeGradingMark(student, markID, question->maxPoints))
+        return false;
+    const bool noteLeft = student.questionNotes &&
+                          std::any_of(student.questionNotes->cbegin(), student.questionNotes->cend(),
+                                      [&](const ErrorMark& note) { return note.questionID == number; });
+    const bool commentLeft = student.scoreComments && student.scoreComments->contains(number);
+    if (!student.scores.contains(number) && !commentLeft && !noteLeft && student.scorePlacements) {
+        student.scorePlacements->remove(number);
+        if (student.scorePlacements->isEmpty())
+            student.scorePlacements.reset();
+    }
+    return true;
 }
 
 bool saveComment(Project& project, const QUuid& markID, const QString& rawText, Timestamp now)

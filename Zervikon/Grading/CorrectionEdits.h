@@ -24,7 +24,8 @@ inline constexpr qsizetype commentLimit = 200;
 // --- Marks ---
 
 // Places a new mark of `method` at `point` on `page` for `question` of the student and moves the
-// score; the mark's id. Nothing (project unchanged) when the grading rules refuse it.
+// score; the mark's id. Nothing (project unchanged) when the grading rules refuse it or the answer
+// is marked not attempted, which the caller tells apart by asking the student first.
 std::optional<QUuid> placeMark(Project& project, qsizetype student, const Question& question, const PageRef& page,
                                QPointF point, GradingMethod method);
 
@@ -36,9 +37,11 @@ struct MarkLocation {
 };
 std::optional<MarkLocation> locateMark(const Project& project, const QUuid& mark);
 
-// Removes the student's mark of `question` with its follow-through notes and moves the score back;
-// false when the grading rules refuse it.
-bool removeMark(Project& project, qsizetype student, const QUuid& mark, const Question& question);
+// Removes the student's mark with its follow-through notes. With the mark's `question` the score
+// moves back by the grading rules, and an answer left without score, score comment and question
+// note loses its score placement; false when the rules refuse. Without it (the question is gone)
+// no rule applies and the scores stay. False, too, when the student has no such mark.
+bool removeMark(Project& project, qsizetype student, const QUuid& mark, const Question* question);
 
 // --- Comments ---
 

@@ -3,6 +3,7 @@
 #include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Cloud/CloudBatchProposalCommands.h"
+#include "Zervikon/Document/ProjectCorrectionLayers.h"
 #include "Zervikon/Grading/CorrectionEdits.h"
 #include "Zervikon/LinkStep/ScanAssignmentDrop.h"
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
@@ -293,24 +294,25 @@ std::optional<QUuid> GradingStepActions::placeMark(const PageRef& page, QPointF 
     const Question* question = WindowLookups::question(current, state);
     if (!index || !question)
         return std::nullopt;
-    Project changed = current;
+    // An answer marked not attempted takes no marks, without a word.
+    if (current.students[*index].isNotAttempted(question->number))
+        return std::nullopt;
+    const GradingMethod method = WindowLookups::activeGradingMethod(current, state);
     const QString before = GradingHeader::scoreLabel(&current.students[*index], question);
-    const qint64 beforePoints = current.students[*index].scores.value(question->number, -1);
-    const std::optional<QUuid> mark = CorrectionEdits::placeMark(changed, *index, *question, page, point,
-                                                                 WindowLookups::activeGradingMethod(current, state));
+    Project changed = current;
+    const std::optional<QUuid> mark = CorrectionEdits::placeMark(changed, *index, *question, page, point, method);
     if (!mark) {
         reportScoreLimit();
         return std::nullopt;
     }
-    const Student& student = changed.students[*index];
-    const bool forward = student.scores.value(question->number) >= beforePoints;
-    const QUuid studentID = student.id, questionID = question->id;
+    reportMarkOutsideQuestion(point, page);
+    ProjectCorrectionLayers::rememberUnframedScore(current, page, question->number, changed.students[*index]);
     sounds_.expectPlacement(*mark);
     // The event goes first, so the badge does not also flip for the unanimated change.
-    animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
+    animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, method == GradingMethod::additive}},
+                        current.students[*index].id, question->id);
     if (!write(changed, GradingStepTexts::placeMark, true))
         return std::nullopt;
-    reportMarkOutsideQuestion(point, page);
     return mark;
 }
 
@@ -318,23 +320,28 @@ bool GradingStepActions::removeMark(const QUuid& markID)
 {
     const Project& current = project();
     const std::optional<CorrectionEdits::MarkLocation> at = CorrectionEdits::locateMark(current, markID);
-    if (!at || !at->question)
+    if (!at)
         return false;
-    const Question& question = *at->question;
     const Student& s = current.students[at->student];
-    const QString before = GradingHeader::scoreLabel(&s, &question);
-    const qint64 beforePoints = s.scores.value(question.number, -1);
+    const ErrorMark mark = *std::find_if(s.marks.cbegin(), s.marks.cend(), [&](const ErrorMark& m) { return m.id == markID; });
+    // The question may be gone from the project: then no score rule applies and no badge flips.
+    const std::optional<Question> question = at->question ? std::optional(*at->question) : std::nullopt;
+    const QString before = GradingHeader::scoreLabel(&s, at->question);
+    const QUuid studentID = s.id;
     Project changed = current;
-    if (!CorrectionEdits::removeMark(changed, at->student, markID, question)) {
+    if (!CorrectionEdits::removeMark(changed, at->student, markID, at->question)) {
         reportScoreLimit();
         return false;
     }
-    const bool forward = changed.students[at->student].scores.value(question.number, -1) >= beforePoints;
-    const QUuid studentID = s.id, questionID = question.id;
-    animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
+    const QString after = GradingHeader::scoreLabel(&changed.students[at->student], at->question);
+    if (question && after != before)
+        animateGradingScore(
+            GradingScoreEffect{GradingScoreEffect::Flip{before, mark.kindOnPaper() == CorrectionMarkKind::deduction}},
+            studentID, question->id);
     if (!write(changed, GradingStepTexts::removeMark, true))
         return false;
-    sounds_.play(GradingSound::markRemoved);
+    if (mark.drawsCorrectionGlyph())
+        sounds_.play(GradingSound::markRemoved);
     return true;
 }
 

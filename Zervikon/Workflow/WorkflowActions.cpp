@@ -4,7 +4,6 @@
 
 #include "Zervikon/Document/ProjectCorrectionLayers.h"
 #include "Zervikon/Grading/GradingRules.h"
-#include "Zervikon/Linking/ProjectQuestionRanges.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -113,7 +112,7 @@ bool WorkflowActions::confirmAnswer()
         return false;
     }
     const GradingMethod method = WindowLookups::activeGradingMethod(current, state_);
-    rememberUnframedScore(current, *page, number, student);
+    ProjectCorrectionLayers::rememberUnframedScore(current, *page, number, student);
     if (student.notAttempted)
         student.notAttempted->remove(number);
     student.scores[number] = maximum;
@@ -139,7 +138,7 @@ void WorkflowActions::markNotAttempted()
     Student student = current.students[*index];
     const QString number = question->number;
     if (const auto page = window_.currentPage())
-        rememberUnframedScore(current, *page, number, student);
+        ProjectCorrectionLayers::rememberUnframedScore(current, *page, number, student);
     if (!student.notAttempted)
         student.notAttempted.emplace();
     student.notAttempted->insert(number);
@@ -207,27 +206,6 @@ void WorkflowActions::switchGradingMethod(GradingMethod method)
     write(changed);
     if (before.hasGradingGlyph(number))
         animateGradingScore({GradingScoreEffect::WhitePulse{}}, before.id, number);
-}
-
-void WorkflowActions::rememberUnframedScore(const Project& project, const PageRef& page, const QString& number,
-                                            Student& student)
-{
-    const QList<PageRef> scorePages = ProjectCorrectionLayers::scorePages(project, student);
-    const QSet<PageRef> pages(scorePages.cbegin(), scorePages.cend());
-    if (!pages.contains(page))
-        return;
-    if (student.scorePlacements) {
-        const auto it = student.scorePlacements->constFind(number);
-        if (it != student.scorePlacements->cend() && pages.contains(it->page))
-            return;
-    }
-    if (studentQuestionRanges(project, student, scorePages).linkedRange(number))
-        return;
-    const PageRef target =
-        ProjectCorrectionLayers::unframedCorrectionPage(project, student, number, pages).value_or(page);
-    if (!student.scorePlacements)
-        student.scorePlacements.emplace();
-    (*student.scorePlacements)[number] = ScorePlacement{target, std::nullopt, std::nullopt};
 }
 
 } // namespace zv

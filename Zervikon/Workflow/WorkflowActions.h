@@ -89,9 +89,6 @@ public:
     void resetCorrection();
     void resetSidebarCorrections(const GradingCorrectionReset& scope);
     void switchGradingMethod(GradingMethod method);
-    // Fixes the page of an unframed question's score on the student copy; writes nothing.
-    static void rememberUnframedScore(const Project& project, const PageRef& page, const QString& number,
-                                      Student& student);
 
     // --- Comments, moves and alignment ---
     void saveComment(const QString& text, const QUuid& markID);

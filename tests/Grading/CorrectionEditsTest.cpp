@@ -75,9 +75,9 @@ TEST(CorrectionEdits, EachEditChangesTheProjectOnlyWhenItReportsAChange)
         {"no student",
          [&] { return E::placeMark(p, 5, f.question(0), f.first, {0.5, 0.5}, GradingMethod::deductive).has_value(); },
          false, nullptr},
-        {"mark removed", [&] { return E::removeMark(p, 0, f.pupil().marks.back().id, f.question(0)); }, true,
+        {"mark removed", [&] { return E::removeMark(p, 0, f.pupil().marks.back().id, &f.question(0)); }, true,
          [](const Student& s) { return s.marks.size() == 2 && s.scores.value("1") == 1; }},
-        {"unknown mark removed", [&] { return E::removeMark(p, 0, QUuid::createUuid(), f.question(0)); }, false,
+        {"unknown mark removed", [&] { return E::removeMark(p, 0, QUuid::createUuid(), &f.question(0)); }, false,
          nullptr},
 
         {"comment saved", [&] { return E::saveComment(p, markID, "  Teken klopt niet ", editedAt); }, true,
@@ -227,19 +227,31 @@ TEST(CorrectionEdits, FirstMarkFollowsTheMethodAndRemovalFindsItsOwner)
         EXPECT_EQ(location->student, 0);
         ASSERT_TRUE(location->question);
         EXPECT_EQ(location->question->number, QStringLiteral("1"));
-        ASSERT_TRUE(E::removeMark(f.project, 0, *id, f.question(0)));
-        // The only addition of an additive answer leaves it ungraded.
-        EXPECT_EQ(f.pupil().scores.contains("1"), c.method == GradingMethod::deductive);
+        f.project.students[0].scorePlacements = QMap<QString, ScorePlacement>{{"1", ScorePlacement{f.first, {}, {}}}};
+        ASSERT_TRUE(E::removeMark(f.project, 0, *id, &f.question(0)));
+        // The only addition of an additive answer leaves it ungraded, and its score placement goes.
+        const bool graded = c.method == GradingMethod::deductive;
+        EXPECT_EQ(f.pupil().scores.contains("1"), graded);
+        EXPECT_EQ(f.pupil().scorePlacements.has_value(), graded);
     }
 
     // A mark of a question that is gone is found without its question; an unknown id not at all.
     EditFixture f;
     Student& s = f.project.students[0];
-    s.marks = {test::mark("9", f.first, CorrectionMarkKind::deduction)};
-    const auto gone = E::locateMark(f.project, s.marks[0].id);
+    const ErrorMark orphan = test::mark("9", f.first, CorrectionMarkKind::deduction);
+    s.marks = {orphan, test::mark("1", f.first, CorrectionMarkKind::deduction)};
+    s.followThroughNotes = QList<ErrorMark>{test::followThrough(orphan)};
+    s.scores = {{"9", 4}, {"1", 2}};
+    const auto gone = E::locateMark(f.project, orphan.id);
     ASSERT_TRUE(gone);
     EXPECT_FALSE(gone->question);
     EXPECT_FALSE(E::locateMark(f.project, QUuid::createUuid()));
+    // Removing it takes its follow-through notes and leaves every score as it was.
+    ASSERT_TRUE(E::removeMark(f.project, 0, orphan.id, gone->question));
+    EXPECT_EQ(f.pupil().marks.size(), 1);
+    EXPECT_TRUE(f.pupil().followThroughNotes->isEmpty());
+    EXPECT_EQ(f.pupil().scores, (QMap<QString, qint64>{{"9", 4}, {"1", 2}}));
+    EXPECT_FALSE(E::removeMark(f.project, 0, orphan.id, nullptr));
 }
 
 } // namespace CorrectionEditsTestFile

@@ -114,15 +114,25 @@ TEST(GradingStepActions, FirstMarkFollowsTheMethodInForceAndRemovingItUndoesIt)
         const auto* flip = std::get_if<GradingScoreEffect::Flip>(&step.state.gradingBadgeEvent->effect.effect);
         ASSERT_TRUE(flip);
         EXPECT_EQ(flip->previous, QStringLiteral("\u2013/3"));
+        EXPECT_EQ(flip->forward, c.method == GradingMethod::additive);
+        // An unframed question's score is drawn on the clicked page, without an origin.
+        ASSERT_TRUE(anouk.scorePlacements);
+        EXPECT_EQ(anouk.scorePlacements->value("1").page, page);
+        EXPECT_FALSE(anouk.scorePlacements->value("1").origin);
 
-        // Removing the only addition of an additive answer leaves it ungraded.
+        // Removing the only addition of an additive answer leaves it ungraded, without its score
+        // placement; the badge flips the way the removed mark points.
         EXPECT_TRUE(step.actions->removeMark(*placed));
         const Student& after = step.document.project().students[0];
         EXPECT_TRUE(after.marks.isEmpty());
-        EXPECT_EQ(after.scores.contains("1"), c.method == GradingMethod::deductive);
-        EXPECT_FALSE(after.scorePlacements && after.scorePlacements->contains("1"));
+        const bool graded = c.method == GradingMethod::deductive;
+        EXPECT_EQ(after.scores.contains("1"), graded);
+        EXPECT_EQ(after.scorePlacements && after.scorePlacements->contains("1"), graded);
         EXPECT_EQ(step.services.sounds.played.last(), QStringLiteral("Pop"));
         EXPECT_EQ(step.document.undoStack().count(), 2);
+        const auto* back = std::get_if<GradingScoreEffect::Flip>(&step.state.gradingBadgeEvent->effect.effect);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->forward, c.method == GradingMethod::deductive);
     }
 }
 
@@ -145,10 +155,13 @@ TEST(GradingStepActions, RefusedAndIgnoredClicksWriteNothing)
         ASSERT_TRUE(step.state.gradingBadgeEvent);
         EXPECT_TRUE(std::holds_alternative<GradingScoreEffect::ScoreLimit>(step.state.gradingBadgeEvent->effect.effect));
     }
-    // A point that is no number, another step, a page of no pupil's: nothing, silently.
+    // Not attempted, a point that is no number, another step, a page of no pupil's: nothing, silently.
     const double nan = std::nan("");
-    for (int variant = 0; variant < 3; ++variant) {
-        Step step(b.project);
+    for (int variant = 0; variant < 4; ++variant) {
+        Project p = b.project;
+        if (variant == 3)
+            p.students[0].notAttempted = QSet<QString>{"2"};
+        Step step(p);
         step.state.studentID = b.project.students[0].id;
         step.state.questionNumber = QStringLiteral("2");
         QPointF point(0.5, 0.5);
@@ -164,6 +177,30 @@ TEST(GradingStepActions, RefusedAndIgnoredClicksWriteNothing)
         EXPECT_TRUE(step.services.sounds.played.isEmpty()) << variant;
         EXPECT_FALSE(step.state.gradingBadgeEvent) << variant;
     }
+}
+
+TEST(GradingStepActions, AMarkOfADeletedQuestionGoesWithItsNotesAndLeavesTheScores)
+{
+    test::ProjectBuilder b;
+    b.scan(2);
+    b.student(QStringLiteral("Anouk"), b.pages(0, {0, 1}));
+    b.question(QStringLiteral("1"), 3);
+    Project p = b.project;
+    const ErrorMark mark = test::mark("9", p.students[0].pages[0], CorrectionMarkKind::deduction);
+    p.students[0].marks = {mark};
+    p.students[0].followThroughNotes = QList<ErrorMark>{test::followThrough(mark)};
+    p.students[0].scores = {{"9", 4}};
+    Step step(p);
+    step.state.studentID = p.students[0].id;
+    step.state.questionNumber = QStringLiteral("1");
+    EXPECT_TRUE(step.actions->removeMark(mark.id));
+    const Student& anouk = step.document.project().students[0];
+    EXPECT_TRUE(anouk.marks.isEmpty());
+    EXPECT_TRUE(anouk.followThroughNotes->isEmpty());
+    EXPECT_EQ(anouk.scores.value("9"), 4);
+    EXPECT_EQ(step.document.undoStack().count(), 1);
+    EXPECT_EQ(step.services.sounds.played, QStringList{QStringLiteral("Pop")});
+    EXPECT_FALSE(step.state.gradingBadgeEvent);
 }
 
 TEST(GradingStepActions, AMarkOutsideTheQuestionOnItsPagePulsesTheGuide)

@@ -50,7 +50,7 @@ TEST(ScanCanvasBinding, AClickAndADragOnThePageStackAreOneUndoStepEach)
     canvas.callbacks.onRemoveMark = [&](QUuid mark) {
         edit([&](Project& p) {
             const auto at = CorrectionEdits::locateMark(p, mark);
-            return at && at->question && CorrectionEdits::removeMark(p, at->student, mark, *at->question);
+            return at && CorrectionEdits::removeMark(p, at->student, mark, at->question);
         });
     };
 
