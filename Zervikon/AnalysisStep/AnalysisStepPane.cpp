@@ -348,7 +348,8 @@ void AnalysisStepPane::refreshDocument()
     AnalysisPreviewInput input;
     input.source = AnalysisPreviewSource::a4({});
     if (AnalysisDocumentMode::hasPreview(selection))
-        input = AnalysisPreviewBuilders::studentPreview(project, *selection.student, selection.question,
+        input = AnalysisPreviewBuilders::studentPreview(context_.document.derived().linking(), *selection.student,
+                                                        selection.question,
                                                         WindowLookups::projectReferenceName(state));
     if (AnalysisDocumentMode::hasPreview(selection) && callbacks_.correctionActions) {
         // Edits act only while this student's document is still the one shown.
@@ -447,7 +448,8 @@ void AnalysisStepPane::refreshOverprint()
     input.source = AnalysisPreviewSource::a3({}, {});
     AnalysisDocumentPreviewView::Options options;
     if (selection.selected) {
-        input = AnalysisPreviewBuilders::overprintPreview(project, *state.overprintSheetCache, selection.selected->scanID,
+        input = AnalysisPreviewBuilders::overprintPreview(context_.document.derived().linking(), *state.overprintSheetCache,
+                                                         selection.selected->scanID,
                                                          selection.selected->pageIndex, state.overprintCalibration,
                                                          WindowLookups::projectReferenceName(state));
         if (callbacks_.correctionActions) {

@@ -144,7 +144,7 @@ public:
         pane_->refresh();
         const Project& project = context_.document.project();
         ScanCanvas c;
-        c.pages = WindowLookups::orderedScanPages(project);
+        c.pages = WindowLookups::orderedScanPages(context_.document.derived().linking());
         c.sources = scanSources(project);
         c.pageSizeCache = &host_.controller.scanPageSizeCache();
         if (!c.pages.isEmpty())
@@ -228,7 +228,8 @@ public:
         pane_->refresh();
         const Project& project = context_.document.project();
         ScanCanvas c;
-        c.pages = WindowLookups::gradingPages(project, s);
+        const LinkingValues& linking = context_.document.derived().linking();
+        c.pages = WindowLookups::gradingPages(linking, s);
         c.sources = scanSources(project);
         c.pageSizeCache = &host_.controller.scanPageSizeCache();
         if (!c.pages.isEmpty())
@@ -242,7 +243,7 @@ public:
         c.invertsPDFColors = WindowLookups::invertsPDFColors(s);
         if (const Student* student = WindowLookups::student(project, s)) {
             c.marks = student->paperMarks();
-            c.scores = ProjectCorrectionLayers::scanScoreLabels(project, *student,
+            c.scores = ProjectCorrectionLayers::scanScoreLabels(linking, *student,
                                                                 QSet<PageRef>(c.pages.cbegin(), c.pages.cend()), false);
             QHash<QString, qint64> maximums;
             for (const Question& q : project.questions)

@@ -194,7 +194,7 @@ void AssignStepPane::refresh()
 
     const QList<PageRef> oldOrder = shown_->visibleOrder;
     const bool first = shown_ == &empty_;
-    shown_ = &memo_.list(project, context_.document.revision(), inputs());
+    shown_ = &memo_.list(context_.document.derived().linking(), context_.document.revision(), inputs());
     list_->setList(shown_, s.workStep);
 
     // The order around a current page that the filter hides, for the keyboard.
@@ -226,7 +226,8 @@ void AssignStepPane::refresh()
     completion_->setVisible(done);
     recognition_->setVisible(!done);
     if (!done)
-        recognition_->display(RecognitionControls::row(project, WorkStep::assignment, ScanRecognitionScope::names,
+        recognition_->display(RecognitionControls::row(context_.document.derived().linking(), WorkStep::assignment,
+                                                       ScanRecognitionScope::names,
                                                        actions_->recognitionRunning(), {}),
                               zv::accent(WorkStep::assignment));
 

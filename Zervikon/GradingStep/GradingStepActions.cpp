@@ -46,6 +46,12 @@ const AutomaticGradingProposal* activeAutomaticProposal(const Project& project, 
 
 std::optional<SecondCorrection> activeSecondCorrection(const Project& project, const WindowState& state)
 {
+    return activeSecondCorrection(LinkingValues(project), state);
+}
+
+std::optional<SecondCorrection> activeSecondCorrection(const LinkingValues& linking, const WindowState& state)
+{
+    const Project& project = linking.project();
     if (!WindowLookups::marking(state))
         return std::nullopt;
     const Student* student = WindowLookups::student(project, state);
@@ -55,8 +61,7 @@ std::optional<SecondCorrection> activeSecondCorrection(const Project& project, c
     std::optional<SecondCorrection> review = student->secondCorrection(question->number);
     if (!review || review->maximum != question->maxPoints)
         return std::nullopt;
-    const std::optional<ScanQuestionRange> range = studentQuestionRanges(
-        project, *student, linkingOrderedPages(project, *student)).linkedRange(question->number);
+    const std::optional<ScanQuestionRange> range = linking.ranges(*student).linkedRange(question->number);
     if (!range || range->parts != review->parts)
         return std::nullopt;
     return review;
@@ -99,8 +104,15 @@ ProposalApplication applyingAllProposals(const Project& project)
 
 AutomaticGradingFigures automaticGradingFigures(const Project& project, const WindowState& state, bool hasCloudClient)
 {
+    return automaticGradingFigures(LinkingValues(project), state, hasCloudClient);
+}
+
+AutomaticGradingFigures automaticGradingFigures(const LinkingValues& values, const WindowState& state,
+                                                bool hasCloudClient)
+{
+    const Project& project = values.project();
     AutomaticGradingFigures f;
-    const ProgressCounts linking = WindowLookups::linkingProgress(project, state);
+    const ProgressCounts linking = WindowLookups::linkingProgress(values, state);
     f.available = hasCloudClient && linking.total >= 1 && linking.completed == linking.total;
     bool any = false, all = true, participating = false;
     for (const Student& s : project.students) {
@@ -266,6 +278,8 @@ void GradingStepActions::startDrag(const AssignmentDragItem& item, const QString
 
 const Project& GradingStepActions::project() const { return context_.document.project(); }
 
+const LinkingValues& GradingStepActions::linking() const { return context_.document.derived().linking(); }
+
 bool GradingStepActions::write(const Project& changed, const QString& actionName, bool animated)
 {
     MarkingDocument value = context_.document.value();
@@ -286,7 +300,7 @@ std::optional<QUuid> GradingStepActions::placeMark(const PageRef& page, QPointF 
 {
     const WindowState& state = state_();
     const Project& current = project();
-    if (!WindowLookups::canMarkOn(current, state, page) || !state.questionNumber)
+    if (!WindowLookups::canMarkOn(linking(), state, page) || !state.questionNumber)
         return std::nullopt;
     if (!(point.x() >= 0 && point.x() <= 1 && point.y() >= 0 && point.y() <= 1))
         return std::nullopt;
@@ -306,7 +320,7 @@ std::optional<QUuid> GradingStepActions::placeMark(const PageRef& page, QPointF 
         return std::nullopt;
     }
     reportMarkOutsideQuestion(point, page);
-    ProjectCorrectionLayers::rememberUnframedScore(current, page, question->number, changed.students[*index]);
+    ProjectCorrectionLayers::rememberUnframedScore(linking(), page, question->number, changed.students[*index]);
     sounds_.expectPlacement(*mark);
     // The event goes first, so the badge does not also flip for the unanimated change.
     animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, method == GradingMethod::additive}},
@@ -440,8 +454,7 @@ void GradingStepActions::reportMarkOutsideQuestion(QPointF point, const PageRef&
     if (!student || !state.questionNumber || WindowLookups::assigning(state))
         return;
     const std::optional<ScanQuestionRange> range =
-        studentQuestionRanges(project(), *student, WindowLookups::gradingPages(project(), state))
-            .linkedRange(*state.questionNumber);
+        linking().ranges(*student, WindowLookups::gradingPages(linking(), state)).linkedRange(*state.questionNumber);
     if (!range)
         return;
     bool onPage = false;

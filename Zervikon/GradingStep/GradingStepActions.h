@@ -25,6 +25,7 @@ class QObject;
 
 namespace zv {
 class AssignmentDragSession;
+class LinkingValues;
 
 enum class CloudAssessmentMode { linking, grading, secondCorrector };
 QString cloudAssessmentModeTitle(CloudAssessmentMode mode);
@@ -49,6 +50,7 @@ namespace GradingStep {
 const AutomaticGradingProposal* activeAutomaticProposal(const Project& project, const WindowState& state);
 // The open second correction while its maximum and the answer's region are still the ones it saw.
 std::optional<SecondCorrection> activeSecondCorrection(const Project& project, const WindowState& state);
+std::optional<SecondCorrection> activeSecondCorrection(const LinkingValues& linking, const WindowState& state);
 bool hasAnyAutomaticProposal(const Project& project);
 bool canResetCorrection(const Project& project, const WindowState& state);
 
@@ -68,6 +70,8 @@ struct AutomaticGradingFigures {
     std::optional<QString> disabledReason;
 };
 AutomaticGradingFigures automaticGradingFigures(const Project& project, const WindowState& state, bool hasCloudClient);
+AutomaticGradingFigures automaticGradingFigures(const LinkingValues& linking, const WindowState& state,
+                                                bool hasCloudClient);
 } // namespace GradingStep
 
 // The score menu's inputs, read from the window.
@@ -122,6 +126,8 @@ public:
 
     GradingSounds& sounds() { return sounds_; }
     const Project& project() const;
+    // The document's linking values of the project.
+    const LinkingValues& linking() const;
 
     // A click on the scan: places the method's mark; at a score limit the warning and pulse.
     // The new mark's id, none when nothing was placed.

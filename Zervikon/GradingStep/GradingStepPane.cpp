@@ -709,7 +709,7 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
     automaticMenu_ = new NativeActionMenu(this);
     automaticMenu_->tint = accent(WorkStep::marking);
     QObject::connect(sidebar_->automaticGrading(), &QToolButton::clicked, this, [this] {
-        actions_->openCloudBatch(GradingStep::automaticGradingFigures(actions_->project(), state_(),
+        actions_->openCloudBatch(GradingStep::automaticGradingFigures(actions_->linking(), state_(),
                                                                       actions_->hasCloudClient())
                                      .mainMode);
     });
@@ -816,7 +816,7 @@ void GradingStepPane::refresh()
     revealedGrouping_ = state.horizontal;
 
     const GradingStep::AutomaticGradingFigures figures =
-        GradingStep::automaticGradingFigures(project, state, actions_->hasCloudClient());
+        GradingStep::automaticGradingFigures(actions_->linking(), state, actions_->hasCloudClient());
     sidebar_->automaticGrading()->setText(cloudAssessmentModeTitle(figures.mainMode));
     sidebar_->automaticGrading()->parentWidget()->setEnabled(figures.available);
     QColor fill = accent(state.workStep);
@@ -842,27 +842,28 @@ ScoreMenuInputs GradingStepPane::scoreMenuInputs() const
     const PDFViewMap& views = callbacks_.views ? callbacks_.views() : noViews;
     const WindowState& state = state_();
     const Project& project = context_.document.project();
+    const LinkingValues& linking = context_.document.derived().linking();
     const Student* student = WindowLookups::student(project, state);
     const Question* question = WindowLookups::question(project, state);
-    const std::optional<PageRef> page = WindowLookups::currentPage(project, state, views);
+    const std::optional<PageRef> page = WindowLookups::currentPage(linking, state, views);
     ScoreMenuInputs in;
     in.hasStudent = student;
     in.hasQuestion = question;
     in.pageShown = page.has_value();
     in.horizontal = state.horizontal;
     in.hasProposal = GradingStep::activeAutomaticProposal(project, state);
-    in.hasSecondCorrection = GradingStep::activeSecondCorrection(project, state).has_value();
+    in.hasSecondCorrection = GradingStep::activeSecondCorrection(linking, state).has_value();
     in.method = student && state.questionNumber
                     ? project.gradingMethodFor(*student, *state.questionNumber, state.preferences.defaultGradingMethod)
                     : state.preferences.defaultGradingMethod;
     in.anyProposal = GradingStep::hasAnyAutomaticProposal(project);
-    in.canAwardMaximum = WindowLookups::canAwardMaximum(project, state, views);
+    in.canAwardMaximum = WindowLookups::canAwardMaximum(linking, state, views);
     in.canSetNotAttempted = WindowLookups::canSetNotAttempted(project, state);
     in.canResetCorrection = GradingStep::canResetCorrection(project, state);
     in.canDuplicateComment = callbacks_.canDuplicateComment && callbacks_.canDuplicateComment();
     in.missingWork = student && question && student->isMissingWork(question->number);
     in.notAttempted = student && question && student->isNotAttempted(question->number);
-    in.canMarkShownPage = page && WindowLookups::canMarkOn(project, state, *page);
+    in.canMarkShownPage = page && WindowLookups::canMarkOn(linking, state, *page);
     return in;
 }
 
@@ -887,7 +888,7 @@ QList<ActionMenuItem> GradingStepPane::automaticGradingItems() const
     const Project& project = context_.document.project();
     GradingStepActions* actions = actions_.get();
     return automaticGradingMenuItems(
-        GradingStep::automaticGradingFigures(project, state, actions->hasCloudClient()),
+        GradingStep::automaticGradingFigures(actions->linking(), state, actions->hasCloudClient()),
         GradingStep::hasAnyAutomaticProposal(project),
         WindowLookups::student(project, state) && WindowLookups::question(project, state),
         [actions] { actions->applyAllAutomaticProposals(); },

@@ -155,7 +155,7 @@ void WorkflowActions::moveScore(const QString& question, const PageRef& page, QP
     const auto index = actingStudent(current, owner);
     if (!index)
         return;
-    const QList<PageRef> scorePages = ProjectCorrectionLayers::scorePages(current, current.students[*index]);
+    const QList<PageRef> scorePages = ProjectCorrectionLayers::scorePages(linking(), current.students[*index]);
     Project changed = current;
     if (CorrectionEdits::moveScore(changed, *index, question, page, point, snappedCenterX, scorePages))
         write(changed);
@@ -184,7 +184,7 @@ void WorkflowActions::alignScores(const QString& anchor, const PageRef& page, co
     if (!index || !current.students[*index].pages.contains(page))
         return;
     const QList<ScanScoreLabel> labels =
-        ProjectCorrectionLayers::scanScoreLabels(current, current.students[*index], {page}, false);
+        ProjectCorrectionLayers::scanScoreLabels(linking(), current.students[*index], {page}, false);
     Project changed = current;
     if (CorrectionEdits::alignScores(changed, *index, anchor, page, labels))
         write(changed);

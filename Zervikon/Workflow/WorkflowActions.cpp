@@ -42,6 +42,8 @@ void WorkflowActions::waitForBackgroundWork() { pending_->pool.waitForDone(); }
 
 const Project& WorkflowActions::project() const { return document_.project(); }
 
+const LinkingValues& WorkflowActions::linking() const { return document_.derived().linking(); }
+
 void WorkflowActions::write(const Project& changed, const QString& actionName)
 {
     MarkingDocument value = document_.value();
@@ -92,7 +94,7 @@ bool WorkflowActions::confirmAnswer()
     const Project& current = project();
     const std::optional<PageRef> page = window_.currentPage();
     if (WindowLookups::activeGradingMethod(current, state_) != GradingMethod::deductive || !page ||
-        !WindowLookups::canMarkOn(current, state_, *page))
+        !WindowLookups::canMarkOn(linking(), state_, *page))
         return false;
     const auto index = WindowLookups::studentIndex(current, state_);
     const Question* question = WindowLookups::question(current, state_);
@@ -112,7 +114,7 @@ bool WorkflowActions::confirmAnswer()
         return false;
     }
     const GradingMethod method = WindowLookups::activeGradingMethod(current, state_);
-    ProjectCorrectionLayers::rememberUnframedScore(current, *page, number, student);
+    ProjectCorrectionLayers::rememberUnframedScore(linking(), *page, number, student);
     if (student.notAttempted)
         student.notAttempted->remove(number);
     student.scores[number] = maximum;
@@ -138,7 +140,7 @@ void WorkflowActions::markNotAttempted()
     Student student = current.students[*index];
     const QString number = question->number;
     if (const auto page = window_.currentPage())
-        ProjectCorrectionLayers::rememberUnframedScore(current, *page, number, student);
+        ProjectCorrectionLayers::rememberUnframedScore(linking(), *page, number, student);
     if (!student.notAttempted)
         student.notAttempted.emplace();
     student.notAttempted->insert(number);

@@ -24,6 +24,7 @@
 
 namespace zv {
 class BackgroundTasks;
+class LinkingValues;
 class ProjectDocument;
 
 // What the actions need of the window besides its document and state record.
@@ -81,6 +82,8 @@ public:
     WorkflowActions& operator=(const WorkflowActions&) = delete;
 
     const Project& project() const;
+    // The document's linking values of the project.
+    const LinkingValues& linking() const;
 
     // --- Correction editing ---
     bool confirmAnswer();
