@@ -26,19 +26,42 @@ QModelIndex rowsAbove(const QAbstractItemView* view, QModelIndex index, int step
 }
 } // namespace
 
-SidebarSelectionReveal::SidebarSelectionReveal(QAbstractItemView* view, Preferences& preferences, Scheduler& clock)
-    : QObject(view), view_(view), preferences_(preferences), clock_(clock)
+SidebarSelectionReveal::SidebarSelectionReveal(QAbstractItemView* view, Scheduler& clock)
+    : QObject(view), view_(view), preferences_(nullptr), clock_(clock)
 {
-    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    prepare();
+}
+
+SidebarSelectionReveal::SidebarSelectionReveal(QAbstractItemView* view, Preferences& preferences, Scheduler& clock)
+    : QObject(view), view_(view), preferences_(&preferences), clock_(clock)
+{
+    prepare();
+}
+
+void SidebarSelectionReveal::prepare()
+{
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // The reveal scrolls to the current row; the view's own jump to it would come first.
-    view->setAutoScroll(false);
+    view_->setAutoScroll(false);
     frames_ = new QTimer(this);
     frames_->setInterval(8);
     frames_->setTimerType(Qt::PreciseTimer);
     connect(frames_, &QTimer::timeout, this, &SidebarSelectionReveal::frame);
-    if (view->selectionModel())
-        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    if (view_->selectionModel())
+        connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& current) { reveal(current); });
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+}
+
+bool SidebarSelectionReveal::eventFilter(QObject* watched, QEvent* event)
+{
+    if (waitsForLayout_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize) && view_ &&
+        (watched == view_ || watched == view_->viewport())) {
+        waitsForLayout_ = false;
+        reveal(selection_);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 SidebarSelectionReveal::~SidebarSelectionReveal() { pending_.cancel(); }
@@ -48,16 +71,20 @@ void SidebarSelectionReveal::setRowsFromHeader(std::function<std::optional<int>(
     rowsFromHeader_ = std::move(rowsFromHeader);
 }
 
-bool SidebarSelectionReveal::isRunning() const { return pending_.isPending() || frames_->isActive(); }
+bool SidebarSelectionReveal::isRunning() const { return pending_.isPending() || frames_->isActive() || waitsForLayout_; }
 
 void SidebarSelectionReveal::stop()
 {
     pending_.cancel();
     frames_->stop();
+    waitsForLayout_ = false;
 }
 
 void SidebarSelectionReveal::reveal(const QModelIndex& selection)
 {
+    // The same row again while its reveal is under way: that reveal goes on.
+    if (selection.isValid() && selection_ == selection && isRunning())
+        return;
     stop();
     selection_ = selection;
     if (!selection.isValid() || !view_)
@@ -102,12 +129,19 @@ int SidebarSelectionReveal::target(const QModelIndex& index) const
 
 void SidebarSelectionReveal::start()
 {
-    if (!view_ || !selection_.isValid() || isVisible(selection_))
+    if (!view_ || !selection_.isValid())
+        return;
+    // Before the list has its size a reveal would scroll by the height it lacks.
+    if (!view_->isVisible() || view_->viewport()->height() <= 0) {
+        waitsForLayout_ = true;
+        return;
+    }
+    if (isVisible(selection_))
         return;
     QScrollBar* bar = view_->verticalScrollBar();
     from_ = bar->value();
     to_ = target(selection_);
-    if (Motion::reducesMotion(preferences_) || to_ == from_) {
+    if ((preferences_ ? Motion::reducesMotion(*preferences_) : Motion::reducesMotion()) || to_ == from_) {
         bar->setValue(to_);
         return;
     }

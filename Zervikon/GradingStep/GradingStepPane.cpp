@@ -1,6 +1,7 @@
 #include "Zervikon/GradingStep/GradingStepPane.h"
 
 #include "Zervikon/Chrome/SidebarHeadings.h"
+#include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Model/WorkStep.h"
@@ -207,46 +208,6 @@ void GradingSidebarList::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid() && contextClicked)
         contextClicked(index.row(), event->globalPos());
-}
-
-void GradingSidebarList::resizeEvent(QResizeEvent* event)
-{
-    QListView::resizeEvent(event);
-    if (const auto pending = pendingReveal_)
-        reveal(pending->first, pending->second);
-}
-
-void GradingSidebarList::showEvent(QShowEvent* event)
-{
-    QListView::showEvent(event);
-    if (const auto pending = pendingReveal_)
-        reveal(pending->first, pending->second);
-}
-
-void GradingSidebarList::reveal(int row, int header)
-{
-    pendingReveal_.reset();
-    if (!model() || row < 0 || row >= model()->rowCount())
-        return;
-    if (!isVisible() || viewport()->height() <= 0) {
-        pendingReveal_ = std::pair(row, header);
-        return;
-    }
-    executeDelayedItemsLayout();
-    const QRect target = visualRect(model()->index(row, 0));
-    const QRect heading = header >= 0 && header < row ? visualRect(model()->index(header, 0)) : target;
-    const int height = viewport()->height();
-    if (heading.top() >= 0 && target.bottom() < height)
-        return;
-    // Offsets of the row and its header from the top of the content.
-    const int offset = verticalScrollBar()->value();
-    const int rowTop = target.top() + offset;
-    const int headingTop = heading.top() + offset;
-    int top = rowTop - (height - target.height()) / 2;
-    // The header stays in view as long as the row fits below it.
-    top = std::min(top, headingTop);
-    top = std::max(top, rowTop + target.height() - height);
-    verticalScrollBar()->setValue(std::clamp(top, verticalScrollBar()->minimum(), verticalScrollBar()->maximum()));
 }
 
 // --- Badge ---
@@ -686,6 +647,12 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
 
     auto* delegate = new SidebarDelegate(model_, this);
     sidebar_->list()->setModel(&model_);
+    // An answer is revealed below its section's header where both fit.
+    reveal_ = new SidebarSelectionReveal(sidebar_->list(), context_.preferences, context_.clock);
+    reveal_->setRowsFromHeader([this](const QModelIndex& index) -> std::optional<int> {
+        const int header = model_.headerOf(index.row());
+        return header >= 0 && header < index.row() ? std::optional(index.row() - header) : std::nullopt;
+    });
     sidebar_->list()->setItemDelegate(delegate);
     sidebar_->list()->clicked = [this](int r) { select(r); };
     sidebar_->list()->contextClicked = [this](int r, QPoint g) { showResetChoices(r, g); };
@@ -810,7 +777,7 @@ void GradingStepPane::refresh()
     if (visible && (visible != revealed_ || regrouped || model_.lastUpdate().reset)) {
         const int row = model_.indexOf(visible->studentID, visible->questionNumber);
         if (row >= 0)
-            sidebar_->list()->reveal(row, model_.headerOf(row));
+            reveal_->reveal(model_.index(row));
     }
     revealed_ = visible;
     revealedGrouping_ = state.horizontal;
