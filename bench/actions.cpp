@@ -32,7 +32,6 @@ public:
     std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return folder; }
     void printPDF(const QByteArray&, const QString&, bool) override {}
     void playSound(GradingSoundCue) override {}
-    void expectPlacementSound(const QUuid&) override {}
     void inspectSpreadsheet(const QString&) override {}
     QString folder;
 };

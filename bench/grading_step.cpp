@@ -66,8 +66,7 @@ int main(int argc, char** argv)
         const QString number = project.questions[(i / students) % 3].number;
         state.studentID = s.id;
         state.questionNumber = number;
-        const auto range =
-            studentQuestionRanges(document.project(), s, linkingOrderedPages(document.project(), s)).linkedRange(number);
+        const auto range = document.derived().linking().ranges(s).linkedRange(number);
         if (!range || range->regions.isEmpty())
             return;
         const PageRef page = range->regions.firstKey();

@@ -1,5 +1,5 @@
-// Linking sheets and page sets of a generated project of 35 students and 300 scan pages, cold
-// (inputs changed) against memoised (project unchanged), and the import of a 100-spread booklet
+// Linking sheets and page sets of a generated project of 35 students and 300 scan pages, worked
+// out afresh against kept by the document's per-revision derived data, and the import of a 100-spread booklet
 // PDF against a plain page-for-page qpdf copy of the same file, with the import's peak memory.
 #include "bench/Timing.h"
 #include "tests/support/PdfBuilder.h"
@@ -7,6 +7,7 @@
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/Project.h"
+#include "Zervikon/Session/ProjectDerivedData.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,7 +141,7 @@ int main(int argc, char** argv)
     // --- Linking sheets and page sets.
     const Project project = generatedProject();
     constexpr int runs = 50;
-    // Cold: every run sees a project whose analyses were changed (a copy that no cache has seen).
+    // Cold: every run works the values out for a project whose analyses were changed.
     QList<Project> changed;
     for (int i = 0; i < runs; ++i) {
         Project copy = project;
@@ -149,18 +150,22 @@ int main(int argc, char** argv)
     }
     qsizetype sheetCount = 0, setCount = 0;
     const double sheetsCold = median(runs, [&](int i) { sheetCount = BookletSupport::linkingSheets(changed[i]).size(); });
-    BookletSupport::linkingSheets(project);
-    const double sheetsWarm = median(runs, [&](int) { sheetCount = BookletSupport::linkingSheets(project).size(); });
+    // Memoised: asked again of the derived data within one revision.
+    const ProjectDerivedData derived(project);
+    derived.linkingSheets();
+    const double sheetsWarm = median(runs, [&](int) { sheetCount = derived.linkingSheets().size(); });
 
     for (Project& copy : changed)
         copy.ocr[PageRef{copy.scans[1].id, 98}].text = QStringLiteral("again");
     const double groupsCold = median(runs, [&](int i) { setCount = ManualLinkingSets::groups(changed[i]).size(); });
-    ManualLinkingSets::groups(project);
-    const double groupsWarm = median(runs, [&](int) { setCount = ManualLinkingSets::groups(project).size(); });
+    derived.linkingGroups();
+    const double groupsWarm = median(runs, [&](int) { setCount = derived.linkingGroups().size(); });
 
     std::printf("linkingSheets (35 students, 300 pages, %lld sheets): cold %.3f ms, memoised %.4f ms (target < 1 ms)\n",
                 qlonglong(sheetCount), sheetsCold, sheetsWarm);
     std::printf("groups (%lld sets): cold %.3f ms, memoised %.4f ms (target < 1 ms)\n", qlonglong(setCount), groupsCold,
                 groupsWarm);
+    std::printf("target linkingSheets memoised: %.4f <= 1 ms\n", sheetsWarm);
+    std::printf("target groups memoised: %.4f <= 1 ms\n", groupsWarm);
     return 0;
 }

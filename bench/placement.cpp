@@ -1,10 +1,12 @@
 // Question placement of a generated class of 35 students, 25 questions and 300 scan pages with
-// recognised text lines on every page: every student's linked and proposed ranges cold (a project
-// whose analyses no cache has seen) and memoised (the project unchanged). Baseline: one pass over
+// recognised text lines on every page: every student's linked and proposed ranges cold (worked
+// out for a project whose analyses changed) and memoised (from linking values that hold every
+// student's ranges, as the document's derived data does for an unchanged project). Baseline: one pass over
 // every page's text lines that reads each line's text and box and tests the text for a leading
 // question marker, the least work a placement from recognised text can do.
 #include "bench/Timing.h"
 #include "tests/support/PageAnalyses.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/QuestionLayout/StudentQuestionLocations.h"
@@ -61,7 +63,7 @@ int main()
         sink = n;
     });
 
-    // Cold: every run sees a copy whose analyses were changed, so nothing of it is memoised.
+    // Cold: every run sees a copy whose analyses were changed, placed afresh.
     QList<Project> changed;
     for (int i = 0; i < runs; ++i) {
         Project copy = project;
@@ -72,8 +74,9 @@ int main()
     const double cold = median(runs, [&](int i) { ranges = rangeCount(projectQuestionRanges(changed[i])); });
     changed.clear();
 
-    projectQuestionRanges(project);
-    const double memoised = median(101, [&](int) { sink = projectQuestionRanges(project).students.size(); });
+    const LinkingValues linking(project);
+    projectQuestionRanges(linking);
+    const double memoised = median(101, [&](int) { sink = projectQuestionRanges(linking).students.size(); });
 
     std::printf("placement: 35 students x 25 questions x 300 pages, %lld text lines, %lld linked and proposed ranges\n",
                 qlonglong(lines), qlonglong(ranges));

@@ -1,9 +1,9 @@
 // Times what a project window derives from its state and the project on every redraw, over a
 // generated class of 35 students, 25 questions and 300 scan pages with both reference documents.
 // Baseline: one pass over every student's pages and scores. Each value is timed cold (the first
-// ask at a new revision; caches below the window that key on shared data, such as the linking
-// groups and each student's question ranges, stay warm as they do in a running window) and
-// memoised (asked again at the same revision), then one project write
+// ask at a new revision; the document's linking values, such as the linking groups and each
+// student's question ranges, stay warm as they do in a running window for what a change leaves
+// alone) and memoised (asked again at the same revision), then one project write
 // (a changed copy and its undo snapshot) with the memory it costs beside a 64 MB scan.
 #include "Zervikon/ProjectWindow/WindowDerivedData.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -16,6 +16,7 @@
 #include <QFile>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -94,6 +95,10 @@ int main(int argc, char** argv)
         double cold, memoised;
     };
     std::vector<Figure> figures;
+    // What the document's derived data hands the window for an unchanged project.
+    std::optional<LinkingValues> kept;
+    kept.emplace(project);
+    const LinkingValues& linking = *kept;
     WindowDerivedData memo;
     quint64 revision = 1;
     // Cold: a new revision for every call; memoised: the same revision again.
@@ -103,36 +108,36 @@ int main(int argc, char** argv)
         const double memoised = microseconds([&] { ask(revision); });
         figures.push_back({name, cold, memoised});
     };
-    time("orderedScanPages", [&](quint64 r) { sink = memo.orderedScanPages(project, r).size(); });
-    time("gradingPages (selected student)", [&](quint64 r) { sink = memo.gradingPages(project, r, state).size(); });
+    time("orderedScanPages", [&](quint64 r) { sink = memo.orderedScanPages(linking, r).size(); });
+    time("gradingPages (selected student)", [&](quint64 r) { sink = memo.gradingPages(linking, r, state).size(); });
     time("gradingWorkflowStudents (by surname)", [&](quint64 r) {
         WindowState byName = state;
         byName.studentSort = StudentSort::surname;
-        sink = memo.gradingWorkflowStudents(project, r, byName).size();
+        sink = memo.gradingWorkflowStudents(linking, r, byName).size();
     });
-    time("readiness", [&](quint64 r) { sink = memo.readiness(project, r).assessmentCount; });
+    time("readiness", [&](quint64 r) { sink = memo.readiness(linking, r).assessmentCount; });
     time("referencePlacement (25 questions x 2 documents)", [&](quint64 r) {
         qint64 n = 0;
         for (const Question& q : project.questions)
             for (const InputKind kind : {InputKind::solution, InputKind::exercise})
-                n += memo.referencePlacement(project, r, state, q, kind).has_value();
+                n += memo.referencePlacement(linking, r, state, q, kind).has_value();
         sink = n;
     });
-    time("linkingProgress", [&](quint64 r) { sink = memo.linkingProgress(project, r, state).completed; });
+    time("linkingProgress", [&](quint64 r) { sink = memo.linkingProgress(linking, r, state).completed; });
     time("workspaceCounts (all five steps)", [&](quint64 r) {
         qint64 n = 0;
         for (const WorkStep step : allWorkSteps)
-            n += memo.workspaceCounts(project, r, state, step).completed;
+            n += memo.workspaceCounts(linking, r, state, step).completed;
         sink = n;
     });
     time("canMarkOn (every page of the student)", [&](quint64 r) {
         qint64 n = 0;
         for (const PageRef& p : ownPages)
-            n += memo.canMarkOn(project, r, state, p);
+            n += memo.canMarkOn(linking, r, state, p);
         sink = n;
     });
 
-    // Values read straight from the state and the project (no memo of their own).
+    // Values read straight from the state, the project and its linking values (no memo of their own).
     struct Direct {
         const char* name;
         double us;
@@ -143,18 +148,20 @@ int main(int argc, char** argv)
         sink = qint64(student(project, state) != nullptr) + qint64(question(project, state) != nullptr) +
                qint64(activeGradingMethod(project, state));
     });
-    once("scanTargetPage + currentPage (grade step)", [&] { sink = currentPage(project, state, views).has_value(); });
+    once("scanTargetPage + currentPage (grade step)", [&] { sink = currentPage(linking, state, views).has_value(); });
     once("canMark + canAwardMaximum + canSetNotAttempted", [&] {
-        sink = canMark(project, state, views) + canAwardMaximum(project, state, views) + canSetNotAttempted(project, state);
+        sink = canMark(linking, state, views) + canAwardMaximum(linking, state, views) + canSetNotAttempted(project, state);
     });
     once("preferredReferencePage (both documents)", [&] {
         sink = preferredReferencePage(project, state, InputKind::solution) +
                preferredReferencePage(project, state, InputKind::exercise);
     });
-    once("infoSnapshot (grade step)", [&] { sink = infoSnapshot(project, state, views).question.has_value(); });
+    once("infoSnapshot (grade step)", [&] { sink = infoSnapshot(linking, state, views).question.has_value(); });
     once("workspacePosition capture", [&] { sink = WorkspacePosition::capture(state).sort.has_value(); });
 
-    // One write: a changed copy of the document and its undo snapshot, beside a 64 MB scan.
+    // One write: a changed copy of the document and its undo snapshot, beside a 64 MB scan. The
+    // project changes, so its linking values go.
+    kept.reset();
     const qsizetype scanBytes = 64 << 20;
     project.scans.first().setData(QByteArray(scanBytes, '\x01'));
     MarkingDocument value;

@@ -1,6 +1,7 @@
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
+#include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Settings/SidebarSearchControls.h"
 #include "Zervikon/Settings/SidebarSearchField.h"
@@ -193,7 +194,7 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
     list_->setUniformItemSizes(false);
     list_->setItemDelegate(new FeedbackRowDelegate(list_, controlTint(WorkStep::analysis)));
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->viewport()->installEventFilter(this);
+    reveal_ = new SidebarSelectionReveal(list_);
     // On the sidebar's own background, as the other steps' lists.
     list_->viewport()->setAutoFillBackground(false);
     column->addWidget(list_, 1);
@@ -356,36 +357,16 @@ void AnalysisFeedbackSidebarView::rebuild()
         }
     }
     list_->verticalScrollBar()->setValue(scrolled);
-    if (!revealed || selection_ != revealed_)
-        revealed_.reset();
-    if (revealed && !revealed_)
-        revealSelection();
+    // A new selection is revealed, again when the refill came while its reveal was under way.
+    if (revealed && (selection_ != revealed_ || reveal_->isRunning()))
+        reveal_->reveal(list_->model()->index(list_->row(revealed), 0));
+    revealed_ = revealed ? selection_ : std::nullopt;
     if (editor_ && (editorHadFocus || focusEditor_)) {
         focusEditor_ = false;
         editor_->setFocus();
     }
 }
 
-void AnalysisFeedbackSidebarView::revealSelection()
-{
-    // Before the list has its size in the window a reveal would scroll by the height it lacks and
-    // hide the heading; it waits for the first layout instead.
-    if (!selection_ || !list_->viewport()->isVisible() || list_->viewport()->height() <= 0)
-        return;
-    const int at = rowOf(*selection_);
-    if (at < 0)
-        return;
-    list_->scrollToItem(list_->item(at), QAbstractItemView::EnsureVisible);
-    revealed_ = selection_;
-}
-
-bool AnalysisFeedbackSidebarView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == list_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)
-        && selection_ && !revealed_)
-        revealSelection();
-    return QWidget::eventFilter(watched, event);
-}
 
 QWidget* AnalysisFeedbackSidebarView::editorRow(const Student& student)
 {

@@ -19,6 +19,7 @@ class QToolButton;
 
 namespace zv {
 class SidebarSearchField;
+class SidebarSelectionReveal;
 
 struct AnalysisFeedbackCallbacks {
     std::function<void(const QString& text, const QUuid& student)> save;
@@ -52,13 +53,8 @@ public:
     // The context menu items of a student's row, in order.
     QStringList contextItems(const Student& student) const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void rebuild();
-    // Scrolls the selected row into view once the list has its size.
-    void revealSelection();
     void endEditing();
     void showMenu(const QPoint& at);
     QWidget* editorRow(const Student& student);
@@ -68,7 +64,8 @@ private:
     QList<Student> shown_;
     std::optional<QUuid> selection_;
     std::optional<QUuid> editing_;
-    std::optional<QUuid> revealed_; // the selection last scrolled into view
+    std::optional<QUuid> revealed_; // the selection last revealed
+    SidebarSelectionReveal* reveal_ = nullptr;
     QString draft_;
     bool focusEditor_ = false;
     QLabel* className_ = nullptr;

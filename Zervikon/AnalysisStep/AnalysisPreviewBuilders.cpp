@@ -2,6 +2,7 @@
 
 #include "Zervikon/Document/ProjectCorrectionLayers.h"
 #include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 
 #include <QSet>
@@ -36,9 +37,16 @@ QList<PDFExportPage> a4ExportPages(const Project& project, const QList<PageRef>&
 AnalysisPreviewInput studentPreview(const Project& project, const Student& student, const Question* question,
                                     const std::optional<QString>& referenceName)
 {
+    return studentPreview(LinkingValues(project), student, question, referenceName);
+}
+
+AnalysisPreviewInput studentPreview(const LinkingValues& linking, const Student& student, const Question* question,
+                                    const std::optional<QString>& referenceName)
+{
+    const Project& project = linking.project();
     AnalysisPreviewInput input;
     const QList<PageRef> pages = studentPages(project, student);
-    input.pageCorrections = ProjectCorrectionLayers::pageCorrections(project, QSet<PageRef>(pages.cbegin(), pages.cend()),
+    input.pageCorrections = ProjectCorrectionLayers::pageCorrections(linking, QSet<PageRef>(pages.cbegin(), pages.cend()),
                                                                      false, false, referenceName);
     QList<PDFExportPage> exportPages;
     for (const PageRef& page : pages)
@@ -89,6 +97,14 @@ AnalysisPreviewInput overprintPreview(const Project& project, OverprintSheetCach
                                       qint64 pageIndex, const OverprintCalibration& calibration,
                                       const std::optional<QString>& referenceName)
 {
+    return overprintPreview(LinkingValues(project), cache, scanID, pageIndex, calibration, referenceName);
+}
+
+AnalysisPreviewInput overprintPreview(const LinkingValues& linking, OverprintSheetCache& cache, const QUuid& scanID,
+                                      qint64 pageIndex, const OverprintCalibration& calibration,
+                                      const std::optional<QString>& referenceName)
+{
+    const Project& project = linking.project();
     AnalysisPreviewInput input;
     input.source = AnalysisPreviewSource::a3({}, {});
     const ScanFile* scan = nullptr;
@@ -101,7 +117,7 @@ AnalysisPreviewInput overprintPreview(const Project& project, OverprintSheetCach
         cache.sheets(*scan, [](const ScanFile& s) { return BookletSupport::overprintSheets(s); });
     const QList<PageRef> scanPages = scan->pages();
     const QSet<PageRef> present(scanPages.cbegin(), scanPages.cend());
-    input.pageCorrections = ProjectCorrectionLayers::pageCorrections(project, present, true, false, referenceName);
+    input.pageCorrections = ProjectCorrectionLayers::pageCorrections(linking, present, true, false, referenceName);
     QList<PDFOverprintSide> sides;
     const auto addSide = [&](const OverprintSide& side, QPointF offset) {
         sides.append({half(*scan, present, side.leftPageIndex, input.pageCorrections),

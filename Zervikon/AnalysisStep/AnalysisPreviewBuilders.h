@@ -15,6 +15,7 @@
 #include <optional>
 
 namespace zv {
+class LinkingValues;
 
 struct AnalysisPreviewInput {
     AnalysisPreviewSource source;
@@ -38,9 +39,14 @@ QList<PDFExportPage> a4ExportPages(const Project& project, const QList<PageRef>&
 // The student's A4 output, opened at the question's first page.
 AnalysisPreviewInput studentPreview(const Project& project, const Student& student, const Question* question,
                                     const std::optional<QString>& referenceName);
+AnalysisPreviewInput studentPreview(const LinkingValues& linking, const Student& student, const Question* question,
+                                    const std::optional<QString>& referenceName);
 // The A3 sides of a scan file's overprint sheets with the calibration's offsets; an empty a3 source
 // when the scan is gone or the calibration is out of range.
 AnalysisPreviewInput overprintPreview(const Project& project, OverprintSheetCache& cache, const QUuid& scanID,
+                                      qint64 pageIndex, const OverprintCalibration& calibration,
+                                      const std::optional<QString>& referenceName);
+AnalysisPreviewInput overprintPreview(const LinkingValues& linking, OverprintSheetCache& cache, const QUuid& scanID,
                                       qint64 pageIndex, const OverprintCalibration& calibration,
                                       const std::optional<QString>& referenceName);
 

@@ -6,6 +6,7 @@
 #include "Zervikon/AnalysisStep/AnalysisOverprint.h"
 #include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
+#include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/PDF/NativePDFPrinter.h"
@@ -151,8 +152,15 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     list_->setItemDelegate(new InsetRowDelegate(list_));
     // On the sidebar's own background, as the other steps' lists.
     list_->viewport()->setAutoFillBackground(false);
-    list_->viewport()->installEventFilter(this);
     side->addWidget(list_, 1);
+    // A selected row is revealed below its section's heading where both fit.
+    reveal_ = new SidebarSelectionReveal(list_, context_.preferences, context_.clock);
+    reveal_->setRowsFromHeader([list = list_](const QModelIndex& index) -> std::optional<int> {
+        for (int above = index.row() - 1; above >= 0; --above)
+            if (list->item(above)->data(headerRole).toBool())
+                return index.row() - above;
+        return std::nullopt;
+    });
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { rowClicked(list_->row(item)); });
 
     // The split print button: prints on its main part, exports from its small menu.
@@ -348,7 +356,8 @@ void AnalysisStepPane::refreshDocument()
     AnalysisPreviewInput input;
     input.source = AnalysisPreviewSource::a4({});
     if (AnalysisDocumentMode::hasPreview(selection))
-        input = AnalysisPreviewBuilders::studentPreview(project, *selection.student, selection.question,
+        input = AnalysisPreviewBuilders::studentPreview(context_.document.derived().linking(), *selection.student,
+                                                        selection.question,
                                                         WindowLookups::projectReferenceName(state));
     if (AnalysisDocumentMode::hasPreview(selection) && callbacks_.correctionActions) {
         // Edits act only while this student's document is still the one shown.
@@ -447,7 +456,8 @@ void AnalysisStepPane::refreshOverprint()
     input.source = AnalysisPreviewSource::a3({}, {});
     AnalysisDocumentPreviewView::Options options;
     if (selection.selected) {
-        input = AnalysisPreviewBuilders::overprintPreview(project, *state.overprintSheetCache, selection.selected->scanID,
+        input = AnalysisPreviewBuilders::overprintPreview(context_.document.derived().linking(), *state.overprintSheetCache,
+                                                         selection.selected->scanID,
                                                          selection.selected->pageIndex, state.overprintCalibration,
                                                          WindowLookups::projectReferenceName(state));
         if (callbacks_.correctionActions) {
@@ -508,35 +518,15 @@ QString rowKey(const QListWidgetItem* item)
 
 void AnalysisStepPane::restoreScroll(int scrolled, QListWidgetItem* selected)
 {
-    // The list was filled anew: it keeps its scroll position; a newly selected row is brought
-    // into view, once the list has its size.
+    // The list was filled anew: it keeps its scroll position; a newly selected row is revealed
+    // (again when the refill came while its reveal was under way).
     list_->verticalScrollBar()->setValue(scrolled);
     const QString key = selected ? rowKey(selected) : QString();
-    if (key != revealedRow_) {
-        revealedRow_.clear();
-        pendingRow_ = key;
-    }
-    revealPendingRow();
-}
-
-void AnalysisStepPane::revealPendingRow()
-{
-    if (pendingRow_.isEmpty() || !list_->viewport()->isVisible() || list_->viewport()->height() <= 0)
+    if (key == revealedRow_ && !reveal_->isRunning())
         return;
-    for (int i = 0; i < list_->count(); ++i)
-        if (rowKey(list_->item(i)) == pendingRow_) {
-            list_->scrollToItem(list_->item(i), QAbstractItemView::EnsureVisible);
-            break;
-        }
-    revealedRow_ = pendingRow_;
-    pendingRow_.clear();
-}
-
-bool AnalysisStepPane::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == list_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        revealPendingRow();
-    return QWidget::eventFilter(watched, event);
+    revealedRow_ = key;
+    if (selected)
+        reveal_->reveal(list_->model()->index(list_->row(selected), 0));
 }
 
 void AnalysisStepPane::rowClicked(int row)

@@ -20,6 +20,7 @@ namespace zv {
 
 class AnalysisDocumentPreviewView;
 class SidebarSearchField;
+class SidebarSelectionReveal;
 class AnalysisPDFRenderCache;
 
 struct AnalysisStepCallbacks {
@@ -55,7 +56,6 @@ public:
 protected:
     // In the overprint mode the arrow keys step through the listed sides.
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshDocument();
@@ -64,7 +64,6 @@ private:
     void refreshSortMenu();
     void rowClicked(int row);
     void restoreScroll(int scrolled, QListWidgetItem* selected);
-    void revealPendingRow();
     void stylePrintRow(bool active);
     void print();
     void exportPDF();
@@ -73,8 +72,8 @@ private:
     std::function<const WindowState&()> state_;
     AnalysisStepCallbacks callbacks_;
     bool refreshing_ = false;
-    QString revealedRow_; // the selected row last scrolled into view
-    QString pendingRow_;  // a selected row to scroll into view once the list has its size
+    QString revealedRow_; // the selected row last revealed
+    SidebarSelectionReveal* reveal_ = nullptr;
 
     QLabel* className_ = nullptr;
     QLabel* examTitle_ = nullptr;

@@ -4,6 +4,7 @@
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
+#include "Zervikon/Document/ProjectCorrectionLayers.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/LinkStepMount.h"
@@ -143,7 +144,7 @@ public:
         pane_->refresh();
         const Project& project = context_.document.project();
         ScanCanvas c;
-        c.pages = WindowLookups::orderedScanPages(project);
+        c.pages = WindowLookups::orderedScanPages(context_.document.derived().linking());
         c.sources = scanSources(project);
         c.pageSizeCache = &host_.controller.scanPageSizeCache();
         if (!c.pages.isEmpty())
@@ -170,7 +171,7 @@ private:
 };
 
 // The grading step: the pane around a scan canvas of the selected pupil's pages, whose clicks
-// place and remove marks.
+// place and remove marks and whose comments and drags edit the answer's corrections.
 class GradingStepWorkspace final : public QObject {
 public:
     GradingStepWorkspace(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
@@ -227,7 +228,8 @@ public:
         pane_->refresh();
         const Project& project = context_.document.project();
         ScanCanvas c;
-        c.pages = WindowLookups::gradingPages(project, s);
+        const LinkingValues& linking = context_.document.derived().linking();
+        c.pages = WindowLookups::gradingPages(linking, s);
         c.sources = scanSources(project);
         c.pageSizeCache = &host_.controller.scanPageSizeCache();
         if (!c.pages.isEmpty())
@@ -241,20 +243,14 @@ public:
         c.invertsPDFColors = WindowLookups::invertsPDFColors(s);
         if (const Student* student = WindowLookups::student(project, s)) {
             c.marks = student->paperMarks();
+            c.scores = ProjectCorrectionLayers::scanScoreLabels(linking, *student,
+                                                                QSet<PageRef>(c.pages.cbegin(), c.pages.cend()), false);
             QHash<QString, qint64> maximums;
             for (const Question& q : project.questions)
                 maximums.insert(q.number, q.maxPoints);
             c.curlNumbers = student->curlNumbers(maximums);
         }
-        QPointer<GradingStepPane> pane(pane_);
-        c.callbacks.onMark = [pane](PageRef page, QPointF point) {
-            if (pane)
-                pane->actions().placeMark(page, point);
-        };
-        c.callbacks.onRemoveMark = [pane](QUuid id) {
-            if (pane)
-                pane->actions().removeMark(id);
-        };
+        bindCorrections(c);
         c.assignmentDrop = pane_->actions().canvasDrop();
         c.pageFitRequest = fitRequest_;
         canvas_->update(c);
@@ -264,6 +260,69 @@ public:
     }
 
 private:
+    // The canvas's edits, for the answer the window shows now. A click, or a move of a score or a
+    // header value, made on a canvas built for another navigation or question is dropped; the
+    // moves act on the selected student, and comments at scores and beside answers on the student
+    // selected when the canvas was built (none without one).
+    void bindCorrections(ScanCanvas& c)
+    {
+        const WindowState& s = host_.state();
+        const QUuid navigation = s.scanNavigationID;
+        const std::optional<QString> question = s.questionNumber;
+        const std::optional<QUuid> owner = s.studentID;
+        QPointer<GradingStepWorkspace> self(this);
+        const auto sameNavigation = [self, navigation] {
+            return self && self->host_.state().scanNavigationID == navigation;
+        };
+        const auto edit = [self](const std::function<void(WorkflowActions&)>& action) {
+            if (self)
+                self->workflow_->run(action);
+        };
+        ScanCanvasCallbacks& cb = c.callbacks;
+        cb.onMark = [self, sameNavigation, question](PageRef page, QPointF point) {
+            if (sameNavigation() && self->host_.state().questionNumber == question)
+                self->pane_->actions().placeMark(page, point);
+        };
+        cb.onRemoveMark = [self](QUuid id) {
+            if (self)
+                self->pane_->actions().removeMark(id);
+        };
+        cb.onSaveComment = [edit](QUuid id, QString text) { edit([&](WorkflowActions& a) { a.saveComment(text, id); }); };
+        cb.onRemoveComment = [edit](QUuid id) { edit([&](WorkflowActions& a) { a.saveComment(QString(), id); }); };
+        cb.onMoveStroke = [edit](QUuid id, QPointF point) { edit([&](WorkflowActions& a) { a.moveStroke(id, point); }); };
+        cb.onMoveComment = [edit](QUuid id, QPointF point) {
+            edit([&](WorkflowActions& a) { a.moveComment(id, point, std::nullopt); });
+        };
+        cb.onMoveCommentToPage = [edit](QUuid id, PageRef page, QPointF point) {
+            edit([&](WorkflowActions& a) { a.moveComment(id, point, page); });
+        };
+        cb.onMoveScore = [edit, sameNavigation](QString number, PageRef page, QPointF point,
+                                                std::optional<double> snappedCenterX) {
+            if (sameNavigation())
+                edit([&](WorkflowActions& a) { a.moveScore(number, page, point, snappedCenterX); });
+        };
+        cb.onMovePaperAnnotation = [edit, sameNavigation](ExamPaperAnnotationKind kind, PageRef page,
+                                                          std::optional<QPointF> point) {
+            if (sameNavigation())
+                edit([&](WorkflowActions& a) { a.movePaperAnnotation(kind, page, point); });
+        };
+        cb.onAlignScores = [edit](QString anchor, PageRef page) {
+            edit([&](WorkflowActions& a) { a.alignScores(anchor, page); });
+        };
+        cb.onSaveScoreComment = [edit, owner](QString number, QString text) {
+            if (owner)
+                edit([&](WorkflowActions& a) { a.saveScoreComment(text, number, *owner); });
+        };
+        cb.onAddQuestionComment = [edit, owner](QString number, PageRef page, QPointF near, QPointF at, QString text) {
+            if (owner)
+                edit([&](WorkflowActions& a) { a.addQuestionComment(text, number, page, near, at, *owner); });
+        };
+        cb.onMoveScoreComment = [edit, owner](QString number, PageRef page, QPointF point) {
+            if (owner)
+                edit([&](WorkflowActions& a) { a.moveScoreComment(number, page, point, *owner); });
+        };
+    }
+
     ProjectWindowContext& context_;
     StepPaneHost host_;
     std::unique_ptr<WindowWorkflow> workflow_;

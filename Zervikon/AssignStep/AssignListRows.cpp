@@ -1,6 +1,6 @@
 #include "Zervikon/AssignStep/AssignListRows.h"
 
-#include "Zervikon/Linking/ManualLinkingSets.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Model/StudentSort.h"
 
 namespace zv {
@@ -222,6 +222,12 @@ AssignList buildAssignList(const Project& project, const QList<AssignmentScanSet
 
 const AssignList& AssignListMemo::list(const Project& project, quint64 revision, const AssignListInputs& inputs)
 {
+    return list(LinkingValues(project), revision, inputs);
+}
+
+const AssignList& AssignListMemo::list(const LinkingValues& linking, quint64 revision, const AssignListInputs& inputs)
+{
+    const Project& project = linking.project();
     if (revision_ != revision) {
         revision_ = revision;
         setsSort_.reset();
@@ -229,7 +235,7 @@ const AssignList& AssignListMemo::list(const Project& project, quint64 revision,
         listInputs_.reset();
     }
     if (setsSort_ != inputs.sort) {
-        sets_ = AssignScanSets::scanSets(project, inputs.sort);
+        sets_ = AssignScanSets::scanSets(linking, inputs.sort);
         setsSort_ = inputs.sort;
         visibilityKey_.reset();
         ++computations_;

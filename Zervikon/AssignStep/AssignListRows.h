@@ -102,6 +102,8 @@ AssignList buildAssignList(const Project& project, const QList<AssignmentScanSet
 class AssignListMemo {
 public:
     const AssignList& list(const Project& project, quint64 revision, const AssignListInputs& inputs);
+    // With the document's linking values of the project.
+    const AssignList& list(const LinkingValues& linking, quint64 revision, const AssignListInputs& inputs);
     // The number of sets, visibilities and lists computed since construction.
     quint64 computations() const { return computations_; }
 

@@ -2,7 +2,7 @@
 
 #include "Zervikon/Workflow/SuggestedNames.h"
 
-#include "Zervikon/Linking/ManualLinkingSets.h"
+#include "Zervikon/Linking/LinkingValues.h"
 
 #include <algorithm>
 
@@ -19,7 +19,13 @@ QHash<PageRef, qsizetype> pageOwners(const Project& project)
 
 QList<AssignmentScanSet> scanSets(const Project& project, StudentSort sort)
 {
-    const QList<ManualLinkingSets::OrderedSet> ordered = ManualLinkingSets::orderedSets(project);
+    return scanSets(LinkingValues(project), sort);
+}
+
+QList<AssignmentScanSet> scanSets(const LinkingValues& linking, StudentSort sort)
+{
+    const Project& project = linking.project();
+    const QList<ManualLinkingSets::OrderedSet> ordered = linking.orderedSets();
     const QHash<PageRef, qsizetype> owners = pageOwners(project);
     QList<AssignmentScanSet> sets;
     sets.reserve(ordered.size());

@@ -18,6 +18,7 @@
 #include <optional>
 
 namespace zv {
+class LinkingValues;
 
 // Where one scan page comes from.
 struct AssignmentScanOrigin {
@@ -61,6 +62,7 @@ QHash<PageRef, qsizetype> pageOwners(const Project& project);
 // The sets in display order: stored order, or by the owners' order for a name sort (owned sets
 // first, then by number).
 QList<AssignmentScanSet> scanSets(const Project& project, StudentSort sort);
+QList<AssignmentScanSet> scanSets(const LinkingValues& linking, StudentSort sort);
 QHash<PageRef, AssignmentScanOrigin> pageOrigins(const Project& project);
 // The owner's name, else "Set N".
 QString setTitle(const AssignmentScanSet& set);

@@ -1,5 +1,6 @@
 #include "Zervikon/AssignStep/AssignStepPane.h"
 
+#include "Zervikon/AssignStep/AssignListModel.h"
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Settings/SidebarSearchControls.h"
@@ -7,6 +8,7 @@
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/SidebarHeadings.h"
+#include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/MainWindow/WindowMenus.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
@@ -74,6 +76,22 @@ AssignStepPane::AssignStepPane(const ProjectWindowContext& context, std::functio
 
     list_ = new AssignListView(*actions_, this);
     layout->addWidget(list_, 1);
+    // A selected page is revealed below its set's header where both fit.
+    reveal_ = new SidebarSelectionReveal(list_, context_.preferences, context_.clock);
+    reveal_->setRowsFromHeader([list = list_](const QModelIndex& index) -> std::optional<int> {
+        const AssignListModel* model = list->listModel();
+        const AssignListRow* row = model->row(index.row());
+        if (!row || row->kind != AssignListRow::Kind::scanPage)
+            return std::nullopt;
+        for (int above = index.row() - 1; above >= 0; --above) {
+            const AssignListRow* r = model->row(above);
+            if (r && r->kind == AssignListRow::Kind::setHeading)
+                return index.row() - above;
+            if (!r || r->kind != AssignListRow::Kind::scanPage)
+                break;
+        }
+        return std::nullopt;
+    });
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 0, 8, 0);
@@ -194,7 +212,7 @@ void AssignStepPane::refresh()
 
     const QList<PageRef> oldOrder = shown_->visibleOrder;
     const bool first = shown_ == &empty_;
-    shown_ = &memo_.list(project, context_.document.revision(), inputs());
+    shown_ = &memo_.list(context_.document.derived().linking(), context_.document.revision(), inputs());
     list_->setList(shown_, s.workStep);
 
     // The order around a current page that the filter hides, for the keyboard.
@@ -213,12 +231,12 @@ void AssignStepPane::refresh()
             callbacks_.changeState([&](WindowState& st) { st.assignmentHiddenPageOrder = next; });
     }
 
-    if (shown_->selectedKey != shownSelectedKey_) {
+    if (shown_->selectedKey != shownSelectedKey_ || reveal_->isRunning()) {
         shownSelectedKey_ = shown_->selectedKey;
         if (shownSelectedKey_) {
             const int row = list_->listModel()->indexOfKey(*shownSelectedKey_);
             if (row >= 0)
-                list_->scrollTo(list_->listModel()->index(row), QAbstractItemView::EnsureVisible);
+                reveal_->reveal(list_->listModel()->index(row));
         }
     }
 
@@ -226,7 +244,8 @@ void AssignStepPane::refresh()
     completion_->setVisible(done);
     recognition_->setVisible(!done);
     if (!done)
-        recognition_->display(RecognitionControls::row(project, WorkStep::assignment, ScanRecognitionScope::names,
+        recognition_->display(RecognitionControls::row(context_.document.derived().linking(), WorkStep::assignment,
+                                                       ScanRecognitionScope::names,
                                                        actions_->recognitionRunning(), {}),
                               zv::accent(WorkStep::assignment));
 

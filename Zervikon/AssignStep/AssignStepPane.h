@@ -22,6 +22,7 @@ class AssignListView;
 class SidebarRecognitionRow;
 class SidebarClassHeading;
 class SidebarSearchField;
+class SidebarSelectionReveal;
 
 class AssignStepPane final : public QWidget {
     Q_OBJECT
@@ -68,6 +69,7 @@ private:
     SidebarSearchField* search_;
     QToolButton* sort_;
     AssignListView* list_;
+    SidebarSelectionReveal* reveal_;
     SidebarRecognitionRow* recognition_;
     QLabel* completion_;
 };

@@ -1,5 +1,6 @@
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 
+#include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/DiscussionStep/DiscussionFeed.h"
 #include "Zervikon/Model/CollegeColors.h"
@@ -19,7 +20,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -192,6 +192,7 @@ DiscussionSidebar::DiscussionSidebar(Actions actions, QWidget* parent) : QWidget
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(2);
     scroll_->setWidget(list_);
+    reveal_ = new SidebarSelectionReveal(scroll_);
     layout->addWidget(scroll_, 1);
 
     auto* foot = new QWidget(this);
@@ -260,13 +261,11 @@ void DiscussionSidebar::rebuild()
             selectedRow = row;
     }
     listLayout_->addStretch(1);
-    if (selectedRow) {
-        QPointer<QWidget> target(selectedRow);
-        QTimer::singleShot(0, scroll_, [this, target] {
-            if (target)
-                scroll_->ensureWidgetVisible(target, 0, 8);
-        });
-    }
+    // A new selection is revealed, again when the rows came anew while its reveal was under way.
+    const std::optional<QString> revealing = selectedRow ? input_.selection : std::nullopt;
+    if (selectedRow && (revealing != revealed_ || reveal_->isRunning()))
+        reveal_->reveal(selectedRow);
+    revealed_ = revealing;
     complete_->set(input_.completed, !input_.completed && !input_.questions.isEmpty(),
                    input_.completed ? std::optional(QStringLiteral(
                                           "De toets is besproken. Klik rechts om de bespreking te ontgrendelen."))

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace zv {
 class SidebarSearchField;
+class SidebarSelectionReveal;
 class DiscussionCompleteButton;
 
 class DiscussionSidebar : public QWidget {
@@ -64,6 +65,8 @@ private:
     QToolButton* sortButton_ = nullptr;
     QWidget* controls_;
     QScrollArea* scroll_;
+    SidebarSelectionReveal* reveal_;
+    std::optional<QString> revealed_; // the selection last revealed
     QWidget* list_;
     QVBoxLayout* listLayout_;
     DiscussionCompleteButton* complete_;

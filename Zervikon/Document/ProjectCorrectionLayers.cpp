@@ -2,6 +2,7 @@
 
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Model/Project.h"
@@ -51,14 +52,10 @@ QMap<QUuid, qint64> curlNumbers(const Student& s, const QMap<QString, qint64>& m
 
 QList<PageRef> scorePages(const Project& project, const Student& student)
 {
-    const QSet<PageRef> assigned(student.pages.begin(), student.pages.end());
-    QList<PageRef> result;
-    for (const QList<PageRef>& set : ManualLinkingSets::groups(project))
-        for (const PageRef& page : set)
-            if (assigned.contains(page))
-                result.append(page);
-    return result;
+    return scorePages(LinkingValues(project), student);
 }
+
+QList<PageRef> scorePages(const LinkingValues& linking, const Student& student) { return linking.orderedPages(student); }
 
 std::optional<PageRef> unframedCorrectionPage(const Project& project, const Student& student, const QString& number,
                                               const QSet<PageRef>& within)
@@ -80,16 +77,48 @@ std::optional<PageRef> unframedCorrectionPage(const Project& project, const Stud
     return std::nullopt;
 }
 
+void rememberUnframedScore(const Project& project, const PageRef& page, const QString& number, Student& student)
+{
+    rememberUnframedScore(LinkingValues(project), page, number, student);
+}
+
+void rememberUnframedScore(const LinkingValues& linking, const PageRef& page, const QString& number, Student& student)
+{
+    const Project& project = linking.project();
+    const QList<PageRef> pages = scorePages(linking, student);
+    const QSet<PageRef> scoreSet(pages.cbegin(), pages.cend());
+    if (!scoreSet.contains(page))
+        return;
+    if (student.scorePlacements) {
+        const auto it = student.scorePlacements->constFind(number);
+        if (it != student.scorePlacements->cend() && scoreSet.contains(it->page))
+            return;
+    }
+    if (linking.ranges(student, pages).linkedRange(number))
+        return;
+    const PageRef target = unframedCorrectionPage(project, student, number, scoreSet).value_or(page);
+    if (!student.scorePlacements)
+        student.scorePlacements.emplace();
+    (*student.scorePlacements)[number] = ScorePlacement{target, std::nullopt, std::nullopt};
+}
+
 QList<ScanScoreLabel> scanScoreLabels(const Project& project, const Student& student, const QSet<PageRef>& on,
                                       bool forOverprint)
 {
+    return scanScoreLabels(LinkingValues(project), student, on, forOverprint);
+}
+
+QList<ScanScoreLabel> scanScoreLabels(const LinkingValues& linking, const Student& student, const QSet<PageRef>& on,
+                                      bool forOverprint)
+{
+    const Project& project = linking.project();
     if (student.scores.isEmpty() && (!student.notAttempted || student.notAttempted->isEmpty()))
         return {};
-    const QList<PageRef> pages = scorePages(project, student);
+    const QList<PageRef> pages = scorePages(linking, student);
     const QSet<PageRef> scoreSet(pages.begin(), pages.end());
     if (!scoreSet.intersects(on))
         return {};
-    const StudentQuestionRanges placement = studentQuestionRanges(project, student, pages);
+    const StudentQuestionRanges placement = linking.ranges(student, pages);
 
     QHash<PageRef, int> fallbackCount;
     QList<ScanScoreLabel> labels;
@@ -176,6 +205,14 @@ QHash<PageRef, PageCorrections> pageCorrections(const Project& project, const QS
                                                 bool includeProvisionalGrade,
                                                 const std::optional<QString>& referenceName)
 {
+    return pageCorrections(LinkingValues(project), pages, forOverprint, includeProvisionalGrade, referenceName);
+}
+
+QHash<PageRef, PageCorrections> pageCorrections(const LinkingValues& linking, const QSet<PageRef>& pages,
+                                                bool forOverprint, bool includeProvisionalGrade,
+                                                const std::optional<QString>& referenceName)
+{
+    const Project& project = linking.project();
     QHash<PageRef, PageCorrections> result;
     if (pages.isEmpty())
         return result;
@@ -198,7 +235,7 @@ QHash<PageRef, PageCorrections> pageCorrections(const Project& project, const QS
         const bool hasRequestedPage =
             std::any_of(student.pages.begin(), student.pages.end(), [&](const PageRef& p) { return pages.contains(p); });
         if (hasRequestedPage) {
-            for (const ScanScoreLabel& label : scanScoreLabels(project, student, pages, forOverprint))
+            for (const ScanScoreLabel& label : scanScoreLabels(linking, student, pages, forOverprint))
                 result[label.page].scores.append(label);
             const QList<ExamPaperAnnotation> header =
                 forOverprint ? ExamPaperAnnotations::overprintLabels(student, project, pages)

@@ -3,7 +3,8 @@
 #include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Cloud/CloudBatchProposalCommands.h"
-#include "Zervikon/Grading/GradingMarks.h"
+#include "Zervikon/Document/ProjectCorrectionLayers.h"
+#include "Zervikon/Grading/CorrectionEdits.h"
 #include "Zervikon/LinkStep/ScanAssignmentDrop.h"
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
@@ -45,6 +46,12 @@ const AutomaticGradingProposal* activeAutomaticProposal(const Project& project, 
 
 std::optional<SecondCorrection> activeSecondCorrection(const Project& project, const WindowState& state)
 {
+    return activeSecondCorrection(LinkingValues(project), state);
+}
+
+std::optional<SecondCorrection> activeSecondCorrection(const LinkingValues& linking, const WindowState& state)
+{
+    const Project& project = linking.project();
     if (!WindowLookups::marking(state))
         return std::nullopt;
     const Student* student = WindowLookups::student(project, state);
@@ -54,8 +61,7 @@ std::optional<SecondCorrection> activeSecondCorrection(const Project& project, c
     std::optional<SecondCorrection> review = student->secondCorrection(question->number);
     if (!review || review->maximum != question->maxPoints)
         return std::nullopt;
-    const std::optional<ScanQuestionRange> range = studentQuestionRanges(
-        project, *student, linkingOrderedPages(project, *student)).linkedRange(question->number);
+    const std::optional<ScanQuestionRange> range = linking.ranges(*student).linkedRange(question->number);
     if (!range || range->parts != review->parts)
         return std::nullopt;
     return review;
@@ -73,17 +79,6 @@ bool canResetCorrection(const Project& project, const WindowState& state)
     const Student* student = WindowLookups::student(project, state);
     const Question* question = WindowLookups::question(project, state);
     return student && question && student->hasCorrection(question->number);
-}
-
-std::optional<ErrorMark> markAt(const Project& project, const WindowState& state, const PageRef& page, QPointF point)
-{
-    if (!WindowLookups::canMarkOn(project, state, page) || !state.questionNumber)
-        return std::nullopt;
-    if (!(point.x() >= 0 && point.x() <= 1 && point.y() >= 0 && point.y() <= 1))
-        return std::nullopt;
-    ErrorMark mark = ErrorMark::create(*state.questionNumber, page, point.x(), point.y());
-    mark.kind = markKind(WindowLookups::activeGradingMethod(project, state));
-    return mark;
 }
 
 ProposalApplication applyingAllProposals(const Project& project)
@@ -109,8 +104,15 @@ ProposalApplication applyingAllProposals(const Project& project)
 
 AutomaticGradingFigures automaticGradingFigures(const Project& project, const WindowState& state, bool hasCloudClient)
 {
+    return automaticGradingFigures(LinkingValues(project), state, hasCloudClient);
+}
+
+AutomaticGradingFigures automaticGradingFigures(const LinkingValues& values, const WindowState& state,
+                                                bool hasCloudClient)
+{
+    const Project& project = values.project();
     AutomaticGradingFigures f;
-    const ProgressCounts linking = WindowLookups::linkingProgress(project, state);
+    const ProgressCounts linking = WindowLookups::linkingProgress(values, state);
     f.available = hasCloudClient && linking.total >= 1 && linking.completed == linking.total;
     bool any = false, all = true, participating = false;
     for (const Student& s : project.students) {
@@ -276,6 +278,8 @@ void GradingStepActions::startDrag(const AssignmentDragItem& item, const QString
 
 const Project& GradingStepActions::project() const { return context_.document.project(); }
 
+const LinkingValues& GradingStepActions::linking() const { return context_.document.derived().linking(); }
+
 bool GradingStepActions::write(const Project& changed, const QString& actionName, bool animated)
 {
     MarkingDocument value = context_.document.value();
@@ -296,58 +300,63 @@ std::optional<QUuid> GradingStepActions::placeMark(const PageRef& page, QPointF 
 {
     const WindowState& state = state_();
     const Project& current = project();
-    const std::optional<ErrorMark> mark = GradingStep::markAt(current, state, page, point);
+    if (!WindowLookups::canMarkOn(linking(), state, page) || !state.questionNumber)
+        return std::nullopt;
+    if (!(point.x() >= 0 && point.x() <= 1 && point.y() >= 0 && point.y() <= 1))
+        return std::nullopt;
     const std::optional<qsizetype> index = WindowLookups::studentIndex(current, state);
     const Question* question = WindowLookups::question(current, state);
-    if (!mark || !index || !question)
+    if (!index || !question)
         return std::nullopt;
-    Project changed = current;
-    Student& student = changed.students[*index];
+    // An answer marked not attempted takes no marks, without a word.
+    if (current.students[*index].isNotAttempted(question->number))
+        return std::nullopt;
+    const GradingMethod method = WindowLookups::activeGradingMethod(current, state);
     const QString before = GradingHeader::scoreLabel(&current.students[*index], question);
-    const qint64 beforePoints = student.scores.value(question->number, -1);
-    if (!placeGradingMark(student, *mark, question->maxPoints, WindowLookups::activeGradingMethod(current, state))) {
+    Project changed = current;
+    const std::optional<QUuid> mark = CorrectionEdits::placeMark(changed, *index, *question, page, point, method);
+    if (!mark) {
         reportScoreLimit();
         return std::nullopt;
     }
-    const bool forward = student.scores.value(question->number) >= beforePoints;
-    const QUuid studentID = student.id, questionID = question->id;
-    sounds_.expectPlacement(mark->id);
+    reportMarkOutsideQuestion(point, page);
+    ProjectCorrectionLayers::rememberUnframedScore(linking(), page, question->number, changed.students[*index]);
+    sounds_.expectPlacement(*mark);
     // The event goes first, so the badge does not also flip for the unanimated change.
-    animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
+    animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, method == GradingMethod::additive}},
+                        current.students[*index].id, question->id);
     if (!write(changed, GradingStepTexts::placeMark, true))
         return std::nullopt;
-    reportMarkOutsideQuestion(point, page);
-    return mark->id;
+    return mark;
 }
 
 bool GradingStepActions::removeMark(const QUuid& markID)
 {
     const Project& current = project();
-    for (qsizetype i = 0; i < current.students.size(); ++i) {
-        const Student& s = current.students[i];
-        const auto it = std::find_if(s.marks.cbegin(), s.marks.cend(), [&](const ErrorMark& m) { return m.id == markID; });
-        if (it == s.marks.cend())
-            continue;
-        const auto q = std::find_if(current.questions.cbegin(), current.questions.cend(),
-                                    [&](const Question& qu) { return qu.number == it->questionID; });
-        if (q == current.questions.cend())
-            return false;
-        const QString before = GradingHeader::scoreLabel(&s, &*q);
-        const qint64 beforePoints = s.scores.value(q->number, -1);
-        Project changed = current;
-        if (!removeGradingMark(changed.students[i], markID, q->maxPoints)) {
-            reportScoreLimit();
-            return false;
-        }
-        const bool forward = changed.students[i].scores.value(q->number, -1) >= beforePoints;
-        const QUuid studentID = s.id, questionID = q->id;
-        animateGradingScore(GradingScoreEffect{GradingScoreEffect::Flip{before, forward}}, studentID, questionID);
-        if (!write(changed, GradingStepTexts::removeMark, true))
-            return false;
-        sounds_.play(GradingSound::markRemoved);
-        return true;
+    const std::optional<CorrectionEdits::MarkLocation> at = CorrectionEdits::locateMark(current, markID);
+    if (!at)
+        return false;
+    const Student& s = current.students[at->student];
+    const ErrorMark mark = *std::find_if(s.marks.cbegin(), s.marks.cend(), [&](const ErrorMark& m) { return m.id == markID; });
+    // The question may be gone from the project: then no score rule applies and no badge flips.
+    const std::optional<Question> question = at->question ? std::optional(*at->question) : std::nullopt;
+    const QString before = GradingHeader::scoreLabel(&s, at->question);
+    const QUuid studentID = s.id;
+    Project changed = current;
+    if (!CorrectionEdits::removeMark(changed, at->student, markID, at->question)) {
+        reportScoreLimit();
+        return false;
     }
-    return false;
+    const QString after = GradingHeader::scoreLabel(&changed.students[at->student], at->question);
+    if (question && after != before)
+        animateGradingScore(
+            GradingScoreEffect{GradingScoreEffect::Flip{before, mark.kindOnPaper() == CorrectionMarkKind::deduction}},
+            studentID, question->id);
+    if (!write(changed, GradingStepTexts::removeMark, true))
+        return false;
+    if (mark.drawsCorrectionGlyph())
+        sounds_.play(GradingSound::markRemoved);
+    return true;
 }
 
 void GradingStepActions::switchGradingMethod(GradingMethod method)
@@ -445,8 +454,7 @@ void GradingStepActions::reportMarkOutsideQuestion(QPointF point, const PageRef&
     if (!student || !state.questionNumber || WindowLookups::assigning(state))
         return;
     const std::optional<ScanQuestionRange> range =
-        studentQuestionRanges(project(), *student, WindowLookups::gradingPages(project(), state))
-            .linkedRange(*state.questionNumber);
+        linking().ranges(*student, WindowLookups::gradingPages(linking(), state)).linkedRange(*state.questionNumber);
     if (!range)
         return;
     bool onPage = false;

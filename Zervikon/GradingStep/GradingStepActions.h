@@ -25,6 +25,7 @@ class QObject;
 
 namespace zv {
 class AssignmentDragSession;
+class LinkingValues;
 
 enum class CloudAssessmentMode { linking, grading, secondCorrector };
 QString cloudAssessmentModeTitle(CloudAssessmentMode mode);
@@ -49,11 +50,9 @@ namespace GradingStep {
 const AutomaticGradingProposal* activeAutomaticProposal(const Project& project, const WindowState& state);
 // The open second correction while its maximum and the answer's region are still the ones it saw.
 std::optional<SecondCorrection> activeSecondCorrection(const Project& project, const WindowState& state);
+std::optional<SecondCorrection> activeSecondCorrection(const LinkingValues& linking, const WindowState& state);
 bool hasAnyAutomaticProposal(const Project& project);
 bool canResetCorrection(const Project& project, const WindowState& state);
-
-// The mark a click at `point` (unit page coordinates) places; none when the page may not be marked.
-std::optional<ErrorMark> markAt(const Project& project, const WindowState& state, const PageRef& page, QPointF point);
 
 // Applies every proposal that still fits, per student in project order and per student by
 // question number as text; the copy and how many were kept as outdated.
@@ -71,6 +70,8 @@ struct AutomaticGradingFigures {
     std::optional<QString> disabledReason;
 };
 AutomaticGradingFigures automaticGradingFigures(const Project& project, const WindowState& state, bool hasCloudClient);
+AutomaticGradingFigures automaticGradingFigures(const LinkingValues& linking, const WindowState& state,
+                                                bool hasCloudClient);
 } // namespace GradingStep
 
 // The score menu's inputs, read from the window.
@@ -125,6 +126,8 @@ public:
 
     GradingSounds& sounds() { return sounds_; }
     const Project& project() const;
+    // The document's linking values of the project.
+    const LinkingValues& linking() const;
 
     // A click on the scan: places the method's mark; at a score limit the warning and pulse.
     // The new mark's id, none when nothing was placed.

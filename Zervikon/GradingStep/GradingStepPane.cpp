@@ -1,6 +1,7 @@
 #include "Zervikon/GradingStep/GradingStepPane.h"
 
 #include "Zervikon/Chrome/SidebarHeadings.h"
+#include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Model/WorkStep.h"
@@ -207,46 +208,6 @@ void GradingSidebarList::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid() && contextClicked)
         contextClicked(index.row(), event->globalPos());
-}
-
-void GradingSidebarList::resizeEvent(QResizeEvent* event)
-{
-    QListView::resizeEvent(event);
-    if (const auto pending = pendingReveal_)
-        reveal(pending->first, pending->second);
-}
-
-void GradingSidebarList::showEvent(QShowEvent* event)
-{
-    QListView::showEvent(event);
-    if (const auto pending = pendingReveal_)
-        reveal(pending->first, pending->second);
-}
-
-void GradingSidebarList::reveal(int row, int header)
-{
-    pendingReveal_.reset();
-    if (!model() || row < 0 || row >= model()->rowCount())
-        return;
-    if (!isVisible() || viewport()->height() <= 0) {
-        pendingReveal_ = std::pair(row, header);
-        return;
-    }
-    executeDelayedItemsLayout();
-    const QRect target = visualRect(model()->index(row, 0));
-    const QRect heading = header >= 0 && header < row ? visualRect(model()->index(header, 0)) : target;
-    const int height = viewport()->height();
-    if (heading.top() >= 0 && target.bottom() < height)
-        return;
-    // Offsets of the row and its header from the top of the content.
-    const int offset = verticalScrollBar()->value();
-    const int rowTop = target.top() + offset;
-    const int headingTop = heading.top() + offset;
-    int top = rowTop - (height - target.height()) / 2;
-    // The header stays in view as long as the row fits below it.
-    top = std::min(top, headingTop);
-    top = std::max(top, rowTop + target.height() - height);
-    verticalScrollBar()->setValue(std::clamp(top, verticalScrollBar()->minimum(), verticalScrollBar()->maximum()));
 }
 
 // --- Badge ---
@@ -686,6 +647,12 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
 
     auto* delegate = new SidebarDelegate(model_, this);
     sidebar_->list()->setModel(&model_);
+    // An answer is revealed below its section's header where both fit.
+    reveal_ = new SidebarSelectionReveal(sidebar_->list(), context_.preferences, context_.clock);
+    reveal_->setRowsFromHeader([this](const QModelIndex& index) -> std::optional<int> {
+        const int header = model_.headerOf(index.row());
+        return header >= 0 && header < index.row() ? std::optional(index.row() - header) : std::nullopt;
+    });
     sidebar_->list()->setItemDelegate(delegate);
     sidebar_->list()->clicked = [this](int r) { select(r); };
     sidebar_->list()->contextClicked = [this](int r, QPoint g) { showResetChoices(r, g); };
@@ -709,7 +676,7 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
     automaticMenu_ = new NativeActionMenu(this);
     automaticMenu_->tint = accent(WorkStep::marking);
     QObject::connect(sidebar_->automaticGrading(), &QToolButton::clicked, this, [this] {
-        actions_->openCloudBatch(GradingStep::automaticGradingFigures(actions_->project(), state_(),
+        actions_->openCloudBatch(GradingStep::automaticGradingFigures(actions_->linking(), state_(),
                                                                       actions_->hasCloudClient())
                                      .mainMode);
     });
@@ -810,13 +777,13 @@ void GradingStepPane::refresh()
     if (visible && (visible != revealed_ || regrouped || model_.lastUpdate().reset)) {
         const int row = model_.indexOf(visible->studentID, visible->questionNumber);
         if (row >= 0)
-            sidebar_->list()->reveal(row, model_.headerOf(row));
+            reveal_->reveal(model_.index(row));
     }
     revealed_ = visible;
     revealedGrouping_ = state.horizontal;
 
     const GradingStep::AutomaticGradingFigures figures =
-        GradingStep::automaticGradingFigures(project, state, actions_->hasCloudClient());
+        GradingStep::automaticGradingFigures(actions_->linking(), state, actions_->hasCloudClient());
     sidebar_->automaticGrading()->setText(cloudAssessmentModeTitle(figures.mainMode));
     sidebar_->automaticGrading()->parentWidget()->setEnabled(figures.available);
     QColor fill = accent(state.workStep);
@@ -842,27 +809,28 @@ ScoreMenuInputs GradingStepPane::scoreMenuInputs() const
     const PDFViewMap& views = callbacks_.views ? callbacks_.views() : noViews;
     const WindowState& state = state_();
     const Project& project = context_.document.project();
+    const LinkingValues& linking = context_.document.derived().linking();
     const Student* student = WindowLookups::student(project, state);
     const Question* question = WindowLookups::question(project, state);
-    const std::optional<PageRef> page = WindowLookups::currentPage(project, state, views);
+    const std::optional<PageRef> page = WindowLookups::currentPage(linking, state, views);
     ScoreMenuInputs in;
     in.hasStudent = student;
     in.hasQuestion = question;
     in.pageShown = page.has_value();
     in.horizontal = state.horizontal;
     in.hasProposal = GradingStep::activeAutomaticProposal(project, state);
-    in.hasSecondCorrection = GradingStep::activeSecondCorrection(project, state).has_value();
+    in.hasSecondCorrection = GradingStep::activeSecondCorrection(linking, state).has_value();
     in.method = student && state.questionNumber
                     ? project.gradingMethodFor(*student, *state.questionNumber, state.preferences.defaultGradingMethod)
                     : state.preferences.defaultGradingMethod;
     in.anyProposal = GradingStep::hasAnyAutomaticProposal(project);
-    in.canAwardMaximum = WindowLookups::canAwardMaximum(project, state, views);
+    in.canAwardMaximum = WindowLookups::canAwardMaximum(linking, state, views);
     in.canSetNotAttempted = WindowLookups::canSetNotAttempted(project, state);
     in.canResetCorrection = GradingStep::canResetCorrection(project, state);
     in.canDuplicateComment = callbacks_.canDuplicateComment && callbacks_.canDuplicateComment();
     in.missingWork = student && question && student->isMissingWork(question->number);
     in.notAttempted = student && question && student->isNotAttempted(question->number);
-    in.canMarkShownPage = page && WindowLookups::canMarkOn(project, state, *page);
+    in.canMarkShownPage = page && WindowLookups::canMarkOn(linking, state, *page);
     return in;
 }
 
@@ -887,7 +855,7 @@ QList<ActionMenuItem> GradingStepPane::automaticGradingItems() const
     const Project& project = context_.document.project();
     GradingStepActions* actions = actions_.get();
     return automaticGradingMenuItems(
-        GradingStep::automaticGradingFigures(project, state, actions->hasCloudClient()),
+        GradingStep::automaticGradingFigures(actions->linking(), state, actions->hasCloudClient()),
         GradingStep::hasAnyAutomaticProposal(project),
         WindowLookups::student(project, state) && WindowLookups::question(project, state),
         [actions] { actions->applyAllAutomaticProposals(); },

@@ -28,6 +28,7 @@ namespace zv {
 
 class NativeActionMenu;
 class SidebarSearchField;
+class SidebarSelectionReveal;
 class ToolbarModePicker;
 struct ProjectChange;
 
@@ -62,21 +63,13 @@ public:
     std::function<void(int row)> dragStarted;
     static constexpr int dragDistance = 4;
 
-    // Scrolls so that `row` and the section header above it are both in view: nothing when they
-    // are, else the row to the centre, moved down as far as needed to show the header above it.
-    void reveal(int row, int header);
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    // A reveal asked for before the list had its size.
-    std::optional<std::pair<int, int>> pendingReveal_;
     std::optional<int> pressedRow_;
     QPoint pressedAt_;
     bool dragging_ = false;
@@ -235,6 +228,7 @@ private:
     QVBoxLayout* canvasColumn_;
     QPointer<QWidget> canvas_;
     NativeActionMenu* automaticMenu_;
+    SidebarSelectionReveal* reveal_;
     std::optional<GradingSidebarSelection> revealed_;
     std::optional<bool> revealedGrouping_;
     bool refreshing_ = false;

@@ -1,6 +1,7 @@
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 
 #include "Zervikon/Grading/SidebarSearch.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 
 namespace zv::LinkStepListRows {
@@ -101,6 +102,13 @@ std::optional<AssignmentQuestionRow> selection(const WindowState& state)
 
 QList<LinkListRow> build(const Project& project, const WindowState& state, bool issuesOnly, const LinkListGates& gates)
 {
+    return build(LinkingValues(project), state, issuesOnly, gates);
+}
+
+QList<LinkListRow> build(const LinkingValues& linking, const WindowState& state, bool issuesOnly,
+                         const LinkListGates& gates)
+{
+    const Project& project = linking.project();
     const SidebarSearch search(state.assignmentSearch);
     const std::optional<AssignmentQuestionRow> selected = selection(state);
     QList<Row> rows;
@@ -125,7 +133,7 @@ QList<LinkListRow> build(const Project& project, const WindowState& state, bool 
             rows.append(questionRow(entry, selected, group.count > 0));
     }
 
-    const QList<PageRef> pages = WindowLookups::orderedScanPages(project);
+    const QList<PageRef> pages = WindowLookups::orderedScanPages(linking);
     for (const AssignmentQuestionSection& section : LinkStepLists::sections(project, state, search, issuesOnly, pages)) {
         Row head;
         head.kind = Row::Kind::studentHeading;

@@ -62,6 +62,8 @@ std::optional<AssignmentQuestionRow> selection(const WindowState& state);
 // The rows for the search of the state and the effective issues-only flag. A selected row that the
 // filter hides is simply not there: the list then shows no selection, the window keeps it.
 QList<LinkListRow> build(const Project& project, const WindowState& state, bool issuesOnly, const LinkListGates& gates);
+QList<LinkListRow> build(const LinkingValues& linking, const WindowState& state, bool issuesOnly,
+                         const LinkListGates& gates);
 
 } // namespace LinkStepListRows
 } // namespace zv

@@ -1,6 +1,7 @@
 #include "Zervikon/LinkStep/LinkStepListView.h"
 
 #include "Zervikon/Canvas/AssignmentDragSession.h"
+#include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Model/WorkStep.h"
@@ -199,6 +200,16 @@ LinkStepListView::LinkStepListView(AssignmentDragSession& session, QWidget* pare
     setModel(model_);
     setItemDelegate(new LinkRowDelegate(*model_, this));
     SidebarRowPainting::prepareList(*this); // drags start in mouseMoveEvent through the session
+    // A question is revealed below its section's heading where both fit.
+    reveal_ = new SidebarSelectionReveal(this);
+    reveal_->setRowsFromHeader([model = model_](const QModelIndex& index) -> std::optional<int> {
+        for (int above = index.row() - 1; above >= 0; --above) {
+            const LinkListRow* r = model->row(above);
+            if (r && (r->kind == LinkListRow::Kind::heading || r->kind == LinkListRow::Kind::studentHeading))
+                return index.row() - above;
+        }
+        return std::nullopt;
+    });
 }
 
 LinkStepListView::~LinkStepListView() = default;
@@ -212,11 +223,11 @@ void LinkStepListView::setRows(const QList<LinkListRow>& rows)
     for (const LinkListRow& r : rows)
         if (r.selected)
             selected = r.key;
-    // A newly selected row is scrolled into view.
-    if (selected != shownSelected_) {
+    // A newly selected row is revealed (again after a rebuild while its reveal was under way).
+    if (selected != shownSelected_ || reveal_->isRunning()) {
         shownSelected_ = selected;
         if (selected)
-            scrollTo(model_->index(model_->indexOfKey(*selected)), QAbstractItemView::EnsureVisible);
+            reveal_->reveal(model_->index(model_->indexOfKey(*selected)));
     }
 }
 

@@ -15,6 +15,7 @@ class QMimeData;
 namespace zv {
 class AssignmentDragSession;
 class LinkListModel;
+class SidebarSelectionReveal;
 
 class LinkStepListView final : public QListView {
 public:
@@ -28,6 +29,8 @@ public:
     const LinkListRow* row(int index) const;
     // The rectangle of a row in the viewport, after scrolling it into view; empty when not shown.
     QRect revealedRect(const QString& key);
+    // What keeps the selected row in view.
+    SidebarSelectionReveal* selectionReveal() const { return reveal_; }
 
     // The drag a row starts; none for a row that cannot be dragged.
     std::optional<AssignmentDragItem> dragItem(int index) const;
@@ -51,6 +54,7 @@ private:
     std::optional<QPoint> pressPos_;
     int pressRow_ = -1;
     std::optional<QString> shownSelected_;
+    SidebarSelectionReveal* reveal_;
 };
 
 } // namespace zv

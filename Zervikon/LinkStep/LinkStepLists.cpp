@@ -2,6 +2,7 @@
 
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Model/StudentSort.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
@@ -158,11 +159,16 @@ QList<ReferenceQuestionGroup> referenceGroups(const Project& project, const Wind
 
 bool hasStudentQuestionLinks(const Project& project, const Student& student, const QSet<PageRef>& pages)
 {
+    return hasStudentQuestionLinks(LinkingValues(project), student, pages);
+}
+
+bool hasStudentQuestionLinks(const LinkingValues& linking, const Student& student, const QSet<PageRef>& pages)
+{
     if (student.missingWorkQuestions)
         for (const QString& number : *student.missingWorkQuestions)
             if (student.isMissingWork(number))
                 return true;
-    return AssignmentLinkRemoval::questions(pages, project);
+    return AssignmentLinkRemoval::questions(pages, linking);
 }
 
 std::optional<Project> breakingStudentQuestionLinks(const Project& project, const QUuid& studentID)

@@ -16,6 +16,7 @@
 #include <variant>
 
 namespace zv {
+class LinkingValues;
 struct SidebarSearch;
 
 // "Gekoppeld", "Niet gemaakt", "Voorstel", "Niet automatisch gekoppeld".
@@ -56,6 +57,7 @@ QList<ReferenceQuestionGroup> referenceGroups(const Project& project, const Wind
 
 // Whether breaking the student's links on these pages would remove anything.
 bool hasStudentQuestionLinks(const Project& project, const Student& student, const QSet<PageRef>& pages);
+bool hasStudentQuestionLinks(const LinkingValues& linking, const Student& student, const QSet<PageRef>& pages);
 
 // The project without the question links on the student's pages and with its missing-work marks
 // reset; none when there is nothing to remove or the student is gone.

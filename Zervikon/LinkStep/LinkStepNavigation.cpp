@@ -1,5 +1,6 @@
 #include "Zervikon/LinkStep/LinkStepNavigation.h"
 
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
@@ -11,9 +12,15 @@ namespace zv::LinkStepNavigation {
 
 QList<PageRef> scanNavigationPages(const Project& project, const WindowState& state, const PageRef& page)
 {
+    return scanNavigationPages(LinkingValues(project), state, page);
+}
+
+QList<PageRef> scanNavigationPages(const LinkingValues& linking, const WindowState& state, const PageRef& page)
+{
+    const Project& project = linking.project();
     if (state.workStep != WorkStep::assignment && state.workStep != WorkStep::linking)
-        return WindowLookups::gradingPages(project, state);
-    const QList<QList<PageRef>> sets = ManualLinkingSets::groups(project);
+        return WindowLookups::gradingPages(linking, state);
+    const QList<QList<PageRef>> sets = linking.groups();
     const auto flattenedWithin = [&](const QSet<PageRef>& keep) {
         QList<PageRef> result;
         for (const QList<PageRef>& set : sets)

@@ -9,6 +9,10 @@
 #include <QSet>
 #include <optional>
 
+namespace zv {
+class LinkingValues;
+}
+
 namespace zv::LinkStepNavigation {
 
 // The pages the scan pane shows with `page` in view: outside the assign and link steps the
@@ -16,6 +20,7 @@ namespace zv::LinkStepNavigation {
 // pages of the student who owns `page`, else its set when that has more pages, else its scan file.
 // Always in the order of the page sets.
 QList<PageRef> scanNavigationPages(const Project& project, const WindowState& state, const PageRef& page);
+QList<PageRef> scanNavigationPages(const LinkingValues& linking, const WindowState& state, const PageRef& page);
 
 struct QuestionPage {
     std::optional<PageRef> page;

@@ -307,6 +307,8 @@ const Project& LinkStepPane::project() const
     return document_.project();
 }
 
+const LinkingValues& LinkStepPane::linking() const { return document_.derived().linking(); }
+
 bool LinkStepPane::recognizing() const
 {
     return callbacks_.recognitionRunning && callbacks_.recognitionRunning();
@@ -368,13 +370,13 @@ void LinkStepPane::setFileActions(std::function<QList<ActionMenuItem>(InputKind)
 
 void LinkStepPane::rebuildSidebarFoot()
 {
-    const ProgressCounts counts = WindowLookups::linkingProgress(project(), state_());
+    const ProgressCounts counts = WindowLookups::linkingProgress(linking(), state_());
     const bool done = counts.total > 0 && counts.completed == counts.total;
     completion_->setVisible(done);
     recognition_->setVisible(!done);
     if (done)
         return;
-    recognition_->display(RecognitionControls::row(project(), WorkStep::linking, ScanRecognitionScope::questions,
+    recognition_->display(RecognitionControls::row(linking(), WorkStep::linking, ScanRecognitionScope::questions,
                                                    recognizing(), callbacks_.cloudRecognitionReason),
                           accent(WorkStep::linking));
 }
@@ -385,7 +387,7 @@ bool LinkStepPane::holds(const ScanSnapshot& snapshot) const
     if (state.workStep != snapshot.step || state.scanNavigationID != snapshot.navigation ||
         state.questionNumber != snapshot.question)
         return false;
-    const Student* live = WindowLookups::owner(project(), WindowLookups::scanTargetPage(project(), state, {}));
+    const Student* live = WindowLookups::owner(project(), WindowLookups::scanTargetPage(linking(), state, {}));
     return (live ? std::optional<QUuid>(live->id) : std::nullopt) == snapshot.owner;
 }
 
@@ -434,14 +436,14 @@ QList<ActionMenuItem> LinkStepPane::fitItems(bool reference, bool enabled)
 
 bool LinkStepPane::effectiveIssuesOnly() const
 {
-    const ProgressCounts counts = WindowLookups::linkingProgress(project(), state_());
+    const ProgressCounts counts = WindowLookups::linkingProgress(linking(), state_());
     return SidebarSortMenu::effectiveIssuesOnly(state_().linkingIssuesOnly, counts.completed, counts.total);
 }
 
 QList<ActionMenuItem> LinkStepPane::sortMenuItems() const
 {
     auto* self = const_cast<LinkStepPane*>(this);
-    const ProgressCounts counts = WindowLookups::linkingProgress(project(), state_());
+    const ProgressCounts counts = WindowLookups::linkingProgress(linking(), state_());
     const auto change = [self](const std::function<void(WindowState&)>& edit) {
         if (self->callbacks_.update)
             self->callbacks_.update(edit);
@@ -457,7 +459,7 @@ void LinkStepPane::rebuildList()
 {
     const Project& p = project();
     const WindowState& state = state_();
-    const ProgressCounts counts = WindowLookups::linkingProgress(p, state);
+    const ProgressCounts counts = WindowLookups::linkingProgress(linking(), state);
     if (state.linkingIssuesOnly && !SidebarSortMenu::incomplete(counts.completed, counts.total) && callbacks_.update)
         // A finished step switches its filter off.
         callbacks_.update([](WindowState& s) { s.linkingIssuesOnly = false; });
@@ -476,7 +478,7 @@ void LinkStepPane::rebuildList()
         gates.studentsEditorBlocked = callbacks_.editorUnavailable(ManualAssessmentEntryKind::students);
         gates.questionsEditorBlocked = callbacks_.editorUnavailable(ManualAssessmentEntryKind::questions);
     }
-    list_->setRows(LinkStepListRows::build(p, state_(), effectiveIssuesOnly(), gates));
+    list_->setRows(LinkStepListRows::build(linking(), state_(), effectiveIssuesOnly(), gates));
 }
 
 void LinkStepPane::activate(const LinkListRow& row)
@@ -513,7 +515,7 @@ QList<ActionMenuItem> LinkStepPane::rowMenuItems(const LinkListRow& row)
         const bool running = recognizing();
         const Student* student = studentByID(project(), *row.student);
         const bool links = student && LinkStepLists::hasStudentQuestionLinks(
-                                          project(), *student, QSet<PageRef>(student->pages.cbegin(), student->pages.cend()));
+                                          linking(), *student, QSet<PageRef>(student->pages.cbegin(), student->pages.cend()));
         ActionMenuItem item;
         item.title = tr("Koppelingen verbreken");
         item.symbol = QStringLiteral("xmark.circle");
@@ -550,7 +552,7 @@ void LinkStepPane::rebuildScan()
 {
     const Project& p = project();
     const WindowState& state = state_();
-    const std::optional<PageRef> target = WindowLookups::scanTargetPage(p, state, {});
+    const std::optional<PageRef> target = WindowLookups::scanTargetPage(linking(), state, {});
     ScanSnapshot snapshot;
     snapshot.navigation = state.scanNavigationID;
     snapshot.question = state.questionNumber;
@@ -591,7 +593,7 @@ void LinkStepPane::rebuildScan()
     scanArea_->setCurrentWidget(scanFrame_);
     const Student* owner = WindowLookups::owner(p, target);
     ScanCanvas canvas;
-    canvas.pages = LinkStepNavigation::scanNavigationPages(p, state, *target);
+    canvas.pages = LinkStepNavigation::scanNavigationPages(linking(), state, *target);
     for (const ScanFile& scan : p.scans)
         if (std::any_of(canvas.pages.cbegin(), canvas.pages.cend(), [&](const PageRef& r) { return r.scanID == scan.id; }))
             canvas.sources.insert(scan.id, scan.data());
@@ -665,7 +667,7 @@ void LinkStepPane::rebuildScan()
     shownCanvas_ = canvas;
     scan_->update(canvas);
     // A recognised region for the selected question offers "Annuleren" and "Accepteren".
-    proposalBar_->setVisible(QuestionLinkEditing::activeQuestionProposal(p, state).has_value());
+    proposalBar_->setVisible(QuestionLinkEditing::activeQuestionProposal(linking(), state).has_value());
     static_cast<LinkStepScanFrame*>(scanFrame_)->placeBar();
 }
 
@@ -845,7 +847,7 @@ void LinkStepPane::rebuildHeader()
     subtitle_->setText(q ? q->displayLabel() : QString());
     subtitle_->setVisible(q != nullptr);
 
-    const auto status = QuestionLinkEditing::currentStatus(p, state);
+    const auto status = QuestionLinkEditing::currentStatus(linking(), state);
     const bool canBreak = status.has_value();
     bool hasProposal = false;
     if (shown) {
@@ -855,7 +857,7 @@ void LinkStepPane::rebuildHeader()
             hasProposal = placement && placement->proposed;
         }
     } else {
-        hasProposal = QuestionLinkEditing::activeQuestionProposal(p, state).has_value();
+        hasProposal = QuestionLinkEditing::activeQuestionProposal(linking(), state).has_value();
     }
     const bool canFit = shown ? QuestionLinkEditing::referencePageCount(p, state, *shown) > 0 : !shownPages_.isEmpty();
     const bool canMarkMissing = QuestionLinkEditing::canMarkMissing(p, state);
@@ -967,7 +969,7 @@ QMenu* LinkStepPane::sectionMenu(const QUuid& studentID)
     const bool running = callbacks_.recognitionRunning && callbacks_.recognitionRunning();
     const Student* student = studentByID(project(), studentID);
     const bool links = student && LinkStepLists::hasStudentQuestionLinks(
-                                      project(), *student, QSet<PageRef>(student->pages.cbegin(), student->pages.cend()));
+                                      linking(), *student, QSet<PageRef>(student->pages.cbegin(), student->pages.cend()));
     item->setEnabled(!running && links);
     if (running)
         item->setToolTip(tr("Wacht tot de herkenning klaar is."));
@@ -987,7 +989,7 @@ bool LinkStepPane::breakStudentQuestionLinks(const QUuid& studentID)
         if (!student)
             return std::nullopt;
         const QSet<PageRef> pages(student->pages.cbegin(), student->pages.cend());
-        if (!LinkStepLists::hasStudentQuestionLinks(project(), *student, pages))
+        if (!LinkStepLists::hasStudentQuestionLinks(linking(), *student, pages))
             return std::nullopt;
         return pages;
     };
@@ -1169,11 +1171,10 @@ void LinkStepPane::reportVisibleScanPage(const PageRef& page, const std::optiona
                                          const QUuid& navigation)
 {
     const WindowState& state = state_();
-    const Project& p = project();
-    if (navigation != state.scanNavigationID || !target || target != WindowLookups::scanTargetPage(p, state, {}))
+    if (navigation != state.scanNavigationID || !target || target != WindowLookups::scanTargetPage(linking(), state, {}))
         return;
-    if (!LinkStepNavigation::scanNavigationPages(p, state, *target).contains(page) ||
-        WindowLookups::currentPage(p, state, {}) == page || !callbacks_.update)
+    if (!LinkStepNavigation::scanNavigationPages(linking(), state, *target).contains(page) ||
+        WindowLookups::currentPage(linking(), state, {}) == page || !callbacks_.update)
         return;
     callbacks_.update([page](WindowState& s) {
         s.visibleScanPage = page;
@@ -1217,7 +1218,7 @@ void LinkStepPane::select(const AssignmentQuestionRow& row)
     const Student* student = studentByID(p, s.studentID);
     if (!student)
         return;
-    const QList<PageRef> ordered = WindowLookups::orderedScanPages(p);
+    const QList<PageRef> ordered = WindowLookups::orderedScanPages(linking());
     const auto target = LinkStepNavigation::assignmentPage(p, state_(), *student, s.questionNumber,
                                                            QSet<PageRef>(ordered.cbegin(), ordered.cend()));
     callbacks_.update([&](WindowState& w) {

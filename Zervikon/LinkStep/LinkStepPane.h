@@ -29,6 +29,7 @@ class AssignmentDragSession;
 class LinkStepDocumentPane;
 class LinkStepPlaceholder;
 class LinkStepReferenceView;
+class LinkingValues;
 class ProjectDocument;
 class ScanPageSizeCache;
 class ScanScrollView;
@@ -176,6 +177,7 @@ private:
         std::optional<ScanQuestionRange> range;
     };
     const Project& project() const;
+    const LinkingValues& linking() const;
     bool recognizing() const;
     bool holds(const ScanSnapshot& snapshot) const;
     void rebuildList();

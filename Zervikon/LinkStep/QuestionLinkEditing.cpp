@@ -17,6 +17,12 @@ qint64 referencePageCount(const Project& project, const WindowState& state, Inpu
 
 std::optional<LinkStatus> currentStatus(const Project& project, const WindowState& state)
 {
+    return currentStatus(LinkingValues(project), state);
+}
+
+std::optional<LinkStatus> currentStatus(const LinkingValues& linking, const WindowState& state)
+{
+    const Project& project = linking.project();
     const Question* q = WindowLookups::question(project, state);
     if (state.workStep != WorkStep::linking || !q)
         return std::nullopt;
@@ -34,7 +40,7 @@ std::optional<LinkStatus> currentStatus(const Project& project, const WindowStat
     if (s->isMissingWork(q->number))
         return LinkStatus::notAttempted;
     const StudentQuestionPlacement placement =
-        studentQuestionPlacement(project, *s, WindowLookups::gradingPages(project, state));
+        studentQuestionPlacement(project, *s, WindowLookups::gradingPages(linking, state));
     if (placement.linkedRange(q->number))
         return LinkStatus::linked;
     if (placement.proposedRange(q->number))
@@ -96,8 +102,14 @@ bool canMarkMissing(const Project& project, const WindowState& state)
 
 std::optional<ScanQuestionRange> activeQuestionProposal(const Project& project, const WindowState& state)
 {
+    return activeQuestionProposal(LinkingValues(project), state);
+}
+
+std::optional<ScanQuestionRange> activeQuestionProposal(const LinkingValues& linking, const WindowState& state)
+{
+    const Project& project = linking.project();
     // The page in view: the one scrolled to, else the target.
-    const std::optional<PageRef> page = WindowLookups::currentPage(project, state, {});
+    const std::optional<PageRef> page = WindowLookups::currentPage(linking, state, {});
     if (state.workStep != WorkStep::linking || state.assignmentReference || !page ||
         state.selectedScanPages != QSet<PageRef>{*page} || !state.questionNumber)
         return std::nullopt;
@@ -106,7 +118,7 @@ std::optional<ScanQuestionRange> activeQuestionProposal(const Project& project, 
     if (!s || !owner || owner->id != s->id || s->isMissingWork(*state.questionNumber))
         return std::nullopt;
     const StudentQuestionPlacement placement =
-        studentQuestionPlacement(project, *s, LinkStepNavigation::scanNavigationPages(project, state, *page));
+        studentQuestionPlacement(project, *s, LinkStepNavigation::scanNavigationPages(linking, state, *page));
     if (placement.linkedRange(*state.questionNumber))
         return std::nullopt;
     return placement.proposedRange(*state.questionNumber);

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace zv {
+class LinkingValues;
+}
+
 namespace zv::QuestionLinkEditing {
 
 qint64 referencePageCount(const Project& project, const WindowState& state, InputKind kind);
@@ -16,6 +20,7 @@ qint64 referencePageCount(const Project& project, const WindowState& state, Inpu
 // Linked, proposed or marked not made; none outside the link step, without a selected question
 // or with nothing stored or proposed. With a reference document shown, its frame alone counts.
 std::optional<LinkStatus> currentStatus(const Project& project, const WindowState& state);
+std::optional<LinkStatus> currentStatus(const LinkingValues& linking, const WindowState& state);
 
 struct Removal {
     Project project;
@@ -35,5 +40,6 @@ bool canMarkMissing(const Project& project, const WindowState& state);
 // The recognised region of the selected question on the selected student's pages around the page
 // in view; none when the question is linked or marked missing, or the page is another student's.
 std::optional<ScanQuestionRange> activeQuestionProposal(const Project& project, const WindowState& state);
+std::optional<ScanQuestionRange> activeQuestionProposal(const LinkingValues& linking, const WindowState& state);
 
 } // namespace zv::QuestionLinkEditing

@@ -1,6 +1,7 @@
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
 
 #include "Zervikon/Model/Project.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
 
 #include <algorithm>
@@ -97,11 +98,14 @@ bool touches(const QuestionBoundaryOverride& o, const QSet<PageRef>& pages)
 
 } // namespace
 
-bool questions(const QSet<PageRef>& pages, const Project& project)
+bool questions(const QSet<PageRef>& pages, const Project& project) { return questions(pages, LinkingValues(project)); }
+
+bool questions(const QSet<PageRef>& pages, const LinkingValues& linking)
 {
     if (pages.isEmpty())
         return false;
-    const ProjectQuestionRanges placed = projectQuestionRanges(project);
+    const Project& project = linking.project();
+    const ProjectQuestionRanges placed = projectQuestionRanges(linking);
     auto touches = [&](const ScanQuestionRange& range) {
         return std::any_of(range.fragmentPages.cbegin(), range.fragmentPages.cend(),
                            [&](const PageRef& p) { return pages.contains(p); });

@@ -11,12 +11,14 @@
 #include <optional>
 
 namespace zv {
+class LinkingValues;
 struct Project;
 
 namespace AssignmentLinkRemoval {
 
 // Whether a question region of a pupil touches one of the pages.
 bool questions(const QSet<PageRef>& pages, const Project& project);
+bool questions(const QSet<PageRef>& pages, const LinkingValues& linking);
 
 // Unlinks the question `only` (every known question when absent) on the present pages.
 bool removeQuestions(const QSet<PageRef>& pages, Project& project, const std::optional<QString>& only = std::nullopt);

@@ -50,12 +50,13 @@ ScanFile importScan(const QString& name, const QByteArray& data);
 QList<Part> logicalPageMapping(const QByteArray& data);
 
 // The linking sheets of a project: every present scan page in exactly one sheet; sheets ordered
-// by their first page in scan order, pages within a sheet in scan order. Memoised on the
-// identity of the inputs it reads, so repeated calls on an unchanged project are cheap.
+// by their first page in scan order, pages within a sheet in scan order. Computed on each call:
+// a caller that asks often takes them from LinkingValues.
 QList<QList<PageRef>> linkingSheets(const Project& project);
 
 // The first sheet that holds the page; empty when none does.
 QSet<PageRef> linkingSheet(const PageRef& page, const Project& project);
+QSet<PageRef> linkingSheet(const PageRef& page, const QList<QList<PageRef>>& sheets);
 
 // The scan's overprint sheets that still fit its PDF; empty when any of them does not.
 QList<OverprintSheet> overprintSheets(const ScanFile& scan);

@@ -1,5 +1,4 @@
 #include "Zervikon/Linking/BookletSupport.h"
-#include "Zervikon/Linking/SharedInputs_p.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/TextFold.h"
 
@@ -129,23 +128,16 @@ QList<QList<PageRef>> computeSheets(const Project& project)
 
 } // namespace
 
-QList<QList<PageRef>> linkingSheets(const Project& project)
-{
-    struct Entry {
-        linking::SheetInputs inputs;
-        QList<QList<PageRef>> sheets;
-    };
-    thread_local std::optional<Entry> cache;
-    if (cache && cache->inputs.matches(project))
-        return cache->sheets;
-    QList<QList<PageRef>> sheets = computeSheets(project);
-    cache = Entry{linking::SheetInputs::of(project), sheets};
-    return sheets;
-}
+QList<QList<PageRef>> linkingSheets(const Project& project) { return computeSheets(project); }
 
 QSet<PageRef> linkingSheet(const PageRef& page, const Project& project)
 {
-    for (const QList<PageRef>& sheet : linkingSheets(project))
+    return linkingSheet(page, linkingSheets(project));
+}
+
+QSet<PageRef> linkingSheet(const PageRef& page, const QList<QList<PageRef>>& sheets)
+{
+    for (const QList<PageRef>& sheet : sheets)
         if (sheet.contains(page))
             return QSet<PageRef>(sheet.cbegin(), sheet.cend());
     return {};

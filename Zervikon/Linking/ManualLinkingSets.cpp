@@ -2,7 +2,6 @@
 
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/PupilPageDetachment.h"
-#include "Zervikon/Linking/SharedInputs_p.h"
 #include "Zervikon/Model/Project.h"
 
 #include <QHash>
@@ -55,11 +54,11 @@ QList<PageRef> displayOrder(const QList<PageRef>& set, const Ranks& ranks)
     return out;
 }
 
-QList<OrderedSet> computeOrderedSets(const Project& project)
+QList<OrderedSet> computeOrderedSets(const Project& project, const QList<QList<PageRef>>& sheets)
 {
     const Ranks ranks = pageRanks(project.linkingPageOrder.value_or(QList<PageRef>()));
     QList<OrderedSet> sets;
-    for (const QList<PageRef>& natural : BookletSupport::linkingSheets(project)) {
+    for (const QList<PageRef>& natural : sheets) {
         if (natural.isEmpty())
             continue;
         sets.append(OrderedSet{natural.first(), ranks.isEmpty() ? natural : displayOrder(natural, ranks)});
@@ -397,36 +396,22 @@ std::optional<Sets> pagesReordered(const QSet<PageRef>& pages, const PageRef& ta
 
 QList<OrderedSet> orderedSets(const Project& project)
 {
-    struct Entry {
-        linking::SheetInputs inputs;
-        std::optional<QList<PageRef>> setOrder;
-        std::optional<QList<PageRef>> pageOrder;
-        QList<OrderedSet> sets;
-    };
-    thread_local std::optional<Entry> cache;
-    if (cache && cache->inputs.matches(project) && sameData(cache->setOrder, project.linkingSetOrder) &&
-        sameData(cache->pageOrder, project.linkingPageOrder))
-        return cache->sets;
-    QList<OrderedSet> sets = computeOrderedSets(project);
-    cache = Entry{linking::SheetInputs::of(project), project.linkingSetOrder, project.linkingPageOrder, sets};
-    return sets;
+    return computeOrderedSets(project, BookletSupport::linkingSheets(project));
 }
 
-QList<QList<PageRef>> groups(const Project& project)
+QList<OrderedSet> orderedSets(const Project& project, const QList<QList<PageRef>>& sheets)
 {
-    struct Entry {
-        QList<OrderedSet> sets; // identity of the ordered sets it was made from
-        QList<QList<PageRef>> groups;
-    };
-    thread_local std::optional<Entry> cache;
-    const QList<OrderedSet> sets = orderedSets(project);
-    if (cache && cache->sets.isSharedWith(sets))
-        return cache->groups;
+    return computeOrderedSets(project, sheets);
+}
+
+QList<QList<PageRef>> groups(const Project& project) { return groups(orderedSets(project)); }
+
+QList<QList<PageRef>> groups(const QList<OrderedSet>& sets)
+{
     QList<QList<PageRef>> out;
     out.reserve(sets.size());
     for (const OrderedSet& s : sets)
         out.append(s.pages);
-    cache = Entry{sets, out};
     return out;
 }
 

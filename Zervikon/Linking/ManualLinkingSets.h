@@ -19,10 +19,14 @@ struct OrderedSet {
     friend bool operator==(const OrderedSet&, const OrderedSet&) = default;
 };
 
-// The sets in display order with their anchors. Memoised on the identity of its inputs.
+// The sets in display order with their anchors, from the project's linking sheets (or the given
+// ones, BookletSupport::linkingSheets of the project). Computed on each call: a caller that asks
+// often takes them from LinkingValues.
 QList<OrderedSet> orderedSets(const Project& project);
+QList<OrderedSet> orderedSets(const Project& project, const QList<QList<PageRef>>& sheets);
 // The sets in display order, each with its pages in display order.
 QList<QList<PageRef>> groups(const Project& project);
+QList<QList<PageRef>> groups(const QList<OrderedSet>& orderedSets);
 
 // Folds together the sets that belong to one student alone.
 void mergeAssignedSets(Project& project);

@@ -3,6 +3,7 @@
 
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
 #include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
 
 #include <QHash>
@@ -92,10 +93,12 @@ bool markQuestionMissing(Project& project, const QString& question, const QUuid&
     return true;
 }
 
-Project::Counts assignmentSetCounts(const Project& project)
+Project::Counts assignmentSetCounts(const Project& project) { return assignmentSetCounts(LinkingValues(project)); }
+
+Project::Counts assignmentSetCounts(const LinkingValues& linking)
 {
-    const auto sheets = BookletSupport::linkingSheets(project);
-    return Project::Counts{project.assignedSets(sheets).size(), sheets.size()};
+    const auto sheets = linking.sheets();
+    return Project::Counts{linking.project().assignedSets(sheets).size(), sheets.size()};
 }
 
 bool canRecognizeScanQuestions(const Project& project)
@@ -106,8 +109,11 @@ bool canRecognizeScanQuestions(const Project& project)
     return !sheets.isEmpty() && project.assignedSets(sheets).size() == sheets.size();
 }
 
-Project::LinkCounts studentLinkCounts(const Project& project)
+Project::LinkCounts studentLinkCounts(const Project& project) { return studentLinkCounts(LinkingValues(project)); }
+
+Project::LinkCounts studentLinkCounts(const LinkingValues& linking)
 {
+    const Project& project = linking.project();
     Project::LinkCounts counts;
     const auto holders = pageHolders(project);
     QSet<PageRef> distinct;
@@ -120,7 +126,7 @@ Project::LinkCounts studentLinkCounts(const Project& project)
             }
     counts.totalPages = distinct.size();
 
-    const ProjectQuestionRanges placed = projectQuestionRanges(project);
+    const ProjectQuestionRanges placed = projectQuestionRanges(linking);
     const QList<QString> labels = distinctLabels(project.questions);
     qint64 counted = 0;
     for (qsizetype i = 0; i < project.students.size(); ++i) {

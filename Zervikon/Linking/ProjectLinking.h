@@ -3,6 +3,7 @@
 #include "Zervikon/Model/Project.h"
 
 namespace zv {
+class LinkingValues;
 
 bool canMarkQuestionMissing(const Project& project, const QString& question, const QUuid& studentID,
                             bool replacingCorrection);
@@ -11,9 +12,11 @@ bool markQuestionMissing(Project& project, const QString& question, const QUuid&
 
 // Sets wholly assigned to one student, of all linking sheets.
 Project::Counts assignmentSetCounts(const Project& project);
+Project::Counts assignmentSetCounts(const LinkingValues& linking);
 // There are questions and every linking sheet is wholly assigned.
 bool canRecognizeScanQuestions(const Project& project);
 // Pages held by a student and answers linked or marked missing, of the class.
 Project::LinkCounts studentLinkCounts(const Project& project);
+Project::LinkCounts studentLinkCounts(const LinkingValues& linking);
 
 } // namespace zv

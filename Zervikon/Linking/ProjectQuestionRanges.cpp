@@ -1,5 +1,6 @@
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
 
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/Project.h"
 
@@ -18,9 +19,14 @@ const ProjectQuestionRanges::Entry* ProjectQuestionRanges::of(const QUuid& stude
 
 QList<PageRef> linkingOrderedPages(const Project& project, const Student& student)
 {
+    return linkingOrderedPages(ManualLinkingSets::groups(project), student);
+}
+
+QList<PageRef> linkingOrderedPages(const QList<QList<PageRef>>& groups, const Student& student)
+{
     const QSet<PageRef> own(student.pages.cbegin(), student.pages.cend());
     QList<PageRef> pages;
-    for (const QList<PageRef>& set : ManualLinkingSets::groups(project))
+    for (const QList<PageRef>& set : groups)
         for (const PageRef& page : set)
             if (own.contains(page))
                 pages.append(page);
@@ -41,10 +47,16 @@ QHash<PageRef, QVarLengthArray<qsizetype, 2>> pageHolders(const Project& project
 
 ProjectQuestionRanges projectQuestionRanges(const Project& project)
 {
+    return projectQuestionRanges(LinkingValues(project));
+}
+
+ProjectQuestionRanges projectQuestionRanges(const LinkingValues& linking)
+{
+    const Project& project = linking.project();
     // Each student's pages in linking-set order.
     const auto holders = pageHolders(project);
     QList<QList<PageRef>> ordered(project.students.size());
-    for (const QList<PageRef>& set : ManualLinkingSets::groups(project))
+    for (const QList<PageRef>& set : linking.groups())
         for (const PageRef& page : set) {
             const auto it = holders.constFind(page);
             if (it != holders.cend())
@@ -56,7 +68,7 @@ ProjectQuestionRanges projectQuestionRanges(const Project& project)
     result.students.reserve(project.students.size());
     for (qsizetype i = 0; i < project.students.size(); ++i) {
         const Student& s = project.students[i];
-        result.students.append({s.id, ordered[i], studentQuestionRanges(project, s, ordered[i])});
+        result.students.append({s.id, ordered[i], linking.ranges(s, ordered[i])});
     }
     return result;
 }

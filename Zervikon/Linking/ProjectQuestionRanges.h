@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 
 namespace zv {
+class LinkingValues;
 struct Project;
 struct Student;
 
@@ -31,12 +32,14 @@ struct ProjectQuestionRanges {
 // The roster indices of the students holding each page, each once.
 QHash<PageRef, QVarLengthArray<qsizetype, 2>> pageHolders(const Project& project);
 
-// The student's pages in the order of the linking sets (ManualLinkingSets::groups); pages in no
-// set are left out.
+// The student's pages in the order of the linking sets (ManualLinkingSets::groups, or the given
+// groups of the project); pages in no set are left out.
 QList<PageRef> linkingOrderedPages(const Project& project, const Student& student);
+QList<PageRef> linkingOrderedPages(const QList<QList<PageRef>>& groups, const Student& student);
 
-// The ranges of every student. Each student's ranges are memoised on the identity of their
-// inputs (studentQuestionRanges), so only students whose links changed are placed again.
+// The ranges of every student. From `linking`, only students whose ranges it does not hold yet
+// are placed.
 ProjectQuestionRanges projectQuestionRanges(const Project& project);
+ProjectQuestionRanges projectQuestionRanges(const LinkingValues& linking);
 
 } // namespace zv

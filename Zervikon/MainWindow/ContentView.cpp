@@ -223,7 +223,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     workflowPresenter_ = std::make_unique<WidgetWorkflowPresenter>(qobject_cast<QWidget*>(projectWindow()), hooks);
     WorkflowWindow hooksOfWindow;
     hooksOfWindow.currentPage = [this] {
-        return WindowLookups::currentPage(controller_->project(), controller_->state(), controller_->storedViews());
+        return WindowLookups::currentPage(controller_->linking(), controller_->state(), controller_->storedViews());
     };
     hooksOfWindow.recognitionScope = [this] { return controller_->recognition().scope(); };
     hooksOfWindow.canImportProjectFile = [this](InputKind kind) {
@@ -499,7 +499,7 @@ void ContentView::mount()
     } else if (goal) {
         const Project& p = controller_->project();
         const WorkspaceReadiness readiness =
-            WorkspaceReadiness::of(p, assignmentSetCounts(p), p.assessmentCounts());
+            WorkspaceReadiness::of(p, assignmentSetCounts(controller_->linking()), p.assessmentCounts());
         const BlockedGoal blocked = blockedGoalOf(*goal);
         QPointer<ContentView> self(this);
         mounted_ = new WorkspaceBlockedView(blocked, readiness, ContentViewPresentation::stepColor(step), [self, blocked, readiness] {
@@ -824,7 +824,7 @@ QList<ActionMenuItem> ContentView::recognitionMenuItems()
     const Project& p = controller_->project();
     const WindowState& s = controller_->state();
     const ScanRecognitionScope scope = WindowMenus::recognitionMenuScope(s.workStep);
-    const Project::Counts sets = assignmentSetCounts(p);
+    const Project::Counts sets = assignmentSetCounts(controller_->linking());
     WindowMenus::RecognitionConditions c;
     c.workStep = s.workStep;
     c.recognitionInProgress = controller_->recognition().progress().has_value();

@@ -208,6 +208,8 @@ ProjectWindowController::~ProjectWindowController()
 
 const Project& ProjectWindowController::project() const { return context_.document.project(); }
 
+const LinkingValues& ProjectWindowController::linking() const { return context_.document.derived().linking(); }
+
 PDFViewMap ProjectWindowController::storedViews() const
 {
     return context_.document.value().windowPlacement()->workspacePDFViews();
@@ -223,7 +225,7 @@ WorkspacePosition::Keepers ProjectWindowController::keepers() const
 
 StepReadiness ProjectWindowController::readiness() const
 {
-    return derived_.readiness(project(), context_.document.revision());
+    return derived_.readiness(linking(), context_.document.revision());
 }
 
 std::optional<WindowLookups::WorkspaceGoal> ProjectWindowController::goal() const { return goal(state_.workStep); }
@@ -237,7 +239,7 @@ ProgressCounts ProjectWindowController::counts() const
 {
     if (isBlocked())
         return {};
-    return derived_.workspaceCounts(project(), context_.document.revision(), state_, state_.workStep);
+    return derived_.workspaceCounts(linking(), context_.document.revision(), state_, state_.workStep);
 }
 
 ProgressCounts ProjectWindowController::pendingCounts(WorkStep step) const
@@ -246,7 +248,7 @@ ProgressCounts ProjectWindowController::pendingCounts(WorkStep step) const
     const bool reachable = step == WorkStep::assignment || (step == WorkStep::linking && r.canLink) ||
                            (step == WorkStep::marking && r.canGrade) || (step == WorkStep::analysis && r.canAnalyze) ||
                            (step == WorkStep::discussion && r.canDiscuss);
-    return reachable ? derived_.workspaceCounts(project(), context_.document.revision(), state_, step) : ProgressCounts{};
+    return reachable ? derived_.workspaceCounts(linking(), context_.document.revision(), state_, step) : ProgressCounts{};
 }
 
 WorkspaceCompletion ProjectWindowController::completion() const
@@ -272,7 +274,7 @@ std::optional<AutomaticLocalWork> ProjectWindowController::automaticLocalWork() 
     in.modelUnavailable = model == QwenModelStore::State::Kind::unavailable;
     in.modelReady = model == QwenModelStore::State::Kind::installed;
     in.recognitionPages = [&](ScanRecognitionScope scope) {
-        return LocalWorkInputs::automaticRecognitionPages(p, state_, scope);
+        return LocalWorkInputs::automaticRecognitionPages(linking(), state_, scope);
     };
     in.referenceTargets = [&] { return LocalWorkInputs::referenceRecognitionTargets(p, state_, true); };
     in.feedbackStudents = [&] { return AutomaticWork::feedbackCandidates(p, state_); };
@@ -329,8 +331,7 @@ WorkspacePDFPanes ProjectWindowController::fadePanes() const
 
 InfoPanelSnapshot ProjectWindowController::infoPanelSnapshot() const
 {
-    const Project& p = project();
-    return InfoPanelSnapshot::of(p, WindowLookups::infoSnapshot(p, state_, storedViews()));
+    return InfoPanelSnapshot::of(linking(), WindowLookups::infoSnapshot(linking(), state_, storedViews()));
 }
 
 const Student* ProjectWindowController::currentStudent() const { return WindowLookups::student(project(), state_); }
@@ -525,7 +526,7 @@ void ProjectWindowController::stepChanged(WorkStep from, WorkStep to)
     const bool sharesLayout = state_.linkingPDFSplit && state_.markingPDFSplit && !state_.assignmentReference &&
                               ((from == WorkStep::linking && to == WorkStep::marking) ||
                                (from == WorkStep::marking && to == WorkStep::linking));
-    const QList<PageRef> gradingPages = WindowLookups::gradingPages(p, state_);
+    const QList<PageRef> gradingPages = WindowLookups::gradingPages(linking(), state_);
     if (sharesLayout && state_.scanPage && state_.scanPage == state_.gradingScanPage &&
         gradingPages.contains(*state_.scanPage)) {
         remember(true);
@@ -550,9 +551,9 @@ void ProjectWindowController::stepChanged(WorkStep from, WorkStep to)
             const QList<Student> students = WindowLookups::gradingWorkflowStudents(p, state_);
             state_.studentID = students.isEmpty() ? std::nullopt : std::optional(students.first().id);
         }
-        const QList<PageRef> pages = WindowLookups::gradingPages(p, state_);
+        const QList<PageRef> pages = WindowLookups::gradingPages(linking(), state_);
         if (usesLinkingWorkspace(from) || !state_.gradingScanPage || !pages.contains(*state_.gradingScanPage))
-            state_.gradingScanPage = WindowLookups::preferredPage(p, state_, views, pages);
+            state_.gradingScanPage = WindowLookups::preferredPage(linking(), state_, views, pages);
         break;
     }
     case WorkStep::assignment:
@@ -600,7 +601,7 @@ void ProjectWindowController::selectionChanged(const WorkspacePositionSelection&
     const Project& p = project();
     if (state_.workStep == WorkStep::marking) {
         state_.gradingScanPage =
-            WindowLookups::preferredPage(p, state_, storedViews(), WindowLookups::gradingPages(p, state_));
+            WindowLookups::preferredPage(linking(), state_, storedViews(), WindowLookups::gradingPages(linking(), state_));
         WorkspacePosition::resetScanNavigation(state_);
     }
     if (from.question == to.question)
@@ -632,7 +633,8 @@ void ProjectWindowController::blockedChanged(bool notBlocked)
     case WorkStep::linking: WorkspacePosition::restoreSelection(state_, p, views); break;
     case WorkStep::marking:
         WorkspacePosition::restoreSelection(state_, p, views);
-        state_.gradingScanPage = WindowLookups::preferredPage(p, state_, views, WindowLookups::gradingPages(p, state_));
+        state_.gradingScanPage =
+            WindowLookups::preferredPage(linking(), state_, views, WindowLookups::gradingPages(linking(), state_));
         WorkspacePosition::resetScanNavigation(state_);
         break;
     case WorkStep::analysis:
@@ -755,9 +757,8 @@ void ProjectWindowController::applyStep(WorkStep step)
                                   ((s.workStep == WorkStep::linking && step == WorkStep::marking) ||
                                    (s.workStep == WorkStep::marking && step == WorkStep::linking));
         if (!hasStored && sharesLayout) {
-            const Project& p = project();
-            const auto target = WindowLookups::scanTargetPage(p, s, storedViews());
-            if (target && WindowLookups::gradingPages(p, s).contains(*target)) {
+            const auto target = WindowLookups::scanTargetPage(linking(), s, storedViews());
+            if (target && WindowLookups::gradingPages(linking(), s).contains(*target)) {
                 const PageRef shown = s.visibleScanPage.value_or(*target);
                 s.scanPage = *target;
                 s.gradingScanPage = *target;
@@ -919,7 +920,7 @@ void ProjectWindowController::removeBooklets(const QList<QList<PageRef>>& sets)
     const Project& before = project();
     const QList<PageRef> pagesBefore = before.allPages();
     const std::optional<PageRef> current =
-        WindowLookups::currentPage(before, state_, storedViews()) ? WindowLookups::currentPage(before, state_, storedViews())
+        WindowLookups::currentPage(linking(), state_, storedViews()) ? WindowLookups::currentPage(linking(), state_, storedViews())
                                                                   : state_.scanPage;
     Project copy = before;
     try {

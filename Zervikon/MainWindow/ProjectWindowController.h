@@ -137,6 +137,8 @@ public:
     const ProjectWindowContext& context() const { return context_; }
     const WindowState& state() const { return state_; }
     const Project& project() const;
+    // What the linking layers derive from the project, kept per revision by the document.
+    const LinkingValues& linking() const;
     ProjectDocument& document() const { return context_.document; }
     WorkspaceSelection& selection() const { return *selection_; }
     PDFViewMap storedViews() const;

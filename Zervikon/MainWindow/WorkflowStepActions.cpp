@@ -57,7 +57,7 @@ void WorkflowStepActions::advanceAssignmentPage(int step)
     const Project& p = window_.project();
     const WindowState& s = window_.state();
     AssignmentInputs in;
-    in.allPages = WindowLookups::orderedScanPages(p);
+    in.allPages = WindowLookups::orderedScanPages(window_.linking());
     if (lists_.assignmentVisiblePages)
         in.visiblePages = lists_.assignmentVisiblePages(p, s);
     in.issuesOnly = s.assignmentIssuesOnly && in.visiblePages.has_value();
@@ -74,7 +74,7 @@ void WorkflowStepActions::advanceAssignmentPage(int step)
     in.exercisePageCount = s.referencePageCounts->pageCount(WindowLookups::referenceData(p, InputKind::exercise));
     in.solutionPageCount = s.referencePageCounts->pageCount(WindowLookups::referenceData(p, InputKind::solution));
     in.search = s.assignmentSearch;
-    in.currentPage = WindowLookups::currentPage(p, s, window_.storedViews());
+    in.currentPage = WindowLookups::currentPage(window_.linking(), s, window_.storedViews());
     const auto move = WindowNavigation::advanceAssignmentPage(in, step);
     if (!move)
         return;

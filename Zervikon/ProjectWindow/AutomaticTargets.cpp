@@ -1,6 +1,6 @@
 // What automatic local work is due: scan pages per scope, widened to the sheets or groups that are
 // read together, and reference documents whose current request was neither tried nor finished.
-#include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -20,12 +20,12 @@ bool completed(const Project& project, const PageRef& page, ScanRecognitionScope
     return flag.value_or(false);
 }
 
-QList<QList<PageRef>> readTogether(const Project& project, ScanRecognitionScope scope)
+QList<QList<PageRef>> readTogether(const LinkingValues& linking, ScanRecognitionScope scope)
 {
     if (scope == ScanRecognitionScope::names)
-        return BookletSupport::linkingSheets(project);
+        return linking.sheets();
     QList<QList<PageRef>> out;
-    for (const QuestionRecognitionGroup& group : QuestionRecognitionGroup::groups(project))
+    for (const QuestionRecognitionGroup& group : QuestionRecognitionGroup::groups(linking))
         out.append(group.pages);
     return out;
 }
@@ -34,7 +34,14 @@ QList<QList<PageRef>> readTogether(const Project& project, ScanRecognitionScope 
 
 QList<PageRef> automaticRecognitionPages(const Project& project, const WindowState& state, ScanRecognitionScope scope)
 {
-    const QList<PageRef> pending = pendingPages(project, scope, std::nullopt);
+    return automaticRecognitionPages(LinkingValues(project), state, scope);
+}
+
+QList<PageRef> automaticRecognitionPages(const LinkingValues& linking, const WindowState& state,
+                                         ScanRecognitionScope scope)
+{
+    const Project& project = linking.project();
+    const QList<PageRef> pending = pendingPages(linking, scope, std::nullopt);
     const QSet<PageRef> tried = state.automaticScanAttempts.value(scope);
     QSet<PageRef> candidates;
     for (const PageRef& page : pending)
@@ -44,7 +51,7 @@ QList<PageRef> automaticRecognitionPages(const Project& project, const WindowSta
         return {};
     // Widening tests membership against the candidates only, so it does not chain between groups.
     QSet<PageRef> widened = candidates;
-    for (const QList<PageRef>& group : readTogether(project, scope)) {
+    for (const QList<PageRef>& group : readTogether(linking, scope)) {
         const bool joins = std::any_of(group.cbegin(), group.cend(), [&](const PageRef& p) { return candidates.contains(p); });
         if (joins)
             widened.unite(QSet<PageRef>(group.cbegin(), group.cend()));

@@ -14,6 +14,7 @@
 #include <optional>
 
 namespace zv {
+class LinkingValues;
 struct Project;
 struct Student;
 
@@ -49,6 +50,8 @@ bool importDialogAvailable(const WindowState& state);
 namespace LocalWorkInputs {
 // Scan pages of a scope still to read automatically, in page order.
 QList<PageRef> automaticRecognitionPages(const Project& project, const WindowState& state, ScanRecognitionScope scope);
+QList<PageRef> automaticRecognitionPages(const LinkingValues& linking, const WindowState& state,
+                                         ScanRecognitionScope scope);
 // Reference documents (exercise, then solution) still to read; with `automatic` also leaving out
 // those whose current request was tried or completed.
 QList<InputKind> referenceRecognitionTargets(const Project& project, const WindowState& state, bool automatic);
@@ -59,6 +62,8 @@ void rememberRecognitionAttempt(WindowState& state, const Project& project, Scan
 // The pages a run of the scope still has to read, in project page order; with a selection only
 // those among it.
 QList<PageRef> pendingPages(const Project& project, ScanRecognitionScope scope,
+                            const std::optional<QList<PageRef>>& selection);
+QList<PageRef> pendingPages(const LinkingValues& linking, ScanRecognitionScope scope,
                             const std::optional<QList<PageRef>>& selection);
 // Whether a general comment can be proposed for the student.
 bool canProposeFeedback(const Student& student, const QList<Question>& questions, bool allowPartial);

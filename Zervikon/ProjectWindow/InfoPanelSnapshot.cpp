@@ -1,6 +1,6 @@
 #include "Zervikon/ProjectWindow/InfoPanelSnapshot.h"
 
-#include "Zervikon/Linking/ManualLinkingSets.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Model/ScanFile.h"
@@ -82,6 +82,12 @@ qint64 infoSuggestedQuestionCount(const Project& project, const PageRef& page, c
 
 InfoPanelSnapshot InfoPanelSnapshot::marking(const Project& project, const Student* student, const Question* question)
 {
+    return marking(LinkingValues(project), student, question);
+}
+
+InfoPanelSnapshot InfoPanelSnapshot::marking(const LinkingValues& values, const Student* student, const Question* question)
+{
+    const Project& project = values.project();
     InfoPanelSnapshot s;
     s.title = QStringLiteral("Zervikon");
     if (!student) {
@@ -103,13 +109,8 @@ InfoPanelSnapshot InfoPanelSnapshot::marking(const Project& project, const Stude
     const std::optional<double> grade =
         ResultsSummary::provisionalGrade(awarded, gradeMaximum, grades.norm, grades.method);
 
-    const QSet<PageRef> own(student->pages.cbegin(), student->pages.cend());
-    QList<PageRef> ordered;
-    for (const QList<PageRef>& set : ManualLinkingSets::groups(project))
-        for (const PageRef& page : set)
-            if (own.contains(page))
-                ordered << page;
-    const StudentQuestionRanges placement = studentQuestionRanges(project, *student, ordered);
+    const QList<PageRef> ordered = values.orderedPages(*student);
+    const StudentQuestionRanges placement = values.ranges(*student, ordered);
     qint64 linked = 0, notAttempted = 0;
     for (const Question& q : project.questions) {
         if (placement.linkedRange(q.number))
@@ -200,6 +201,12 @@ InfoPanelSnapshot InfoPanelSnapshot::linking(const Project& project, const Stude
 
 InfoPanelSnapshot InfoPanelSnapshot::analysis(const Project& project, qint64 assessedCount, qint64 assessmentCount)
 {
+    return analysis(LinkingValues(project), assessedCount, assessmentCount);
+}
+
+InfoPanelSnapshot InfoPanelSnapshot::analysis(const LinkingValues& values, qint64 assessedCount, qint64 assessmentCount)
+{
+    const Project& project = values.project();
     const InfoGradeSettings grades(project);
     QList<ResultsQuestion> questions;
     for (const Question& q : project.questions)
@@ -236,7 +243,7 @@ InfoPanelSnapshot InfoPanelSnapshot::analysis(const Project& project, qint64 ass
         if (count > 0)
             averageGrade = sum / count;
     }
-    const Project::LinkCounts links = studentLinkCounts(project);
+    const Project::LinkCounts links = studentLinkCounts(values);
 
     InfoPanelSnapshot s;
     s.title = QStringLiteral("Analyseren");
@@ -260,6 +267,12 @@ InfoPanelSnapshot InfoPanelSnapshot::analysis(const Project& project, qint64 ass
 
 InfoPanelSnapshot InfoPanelSnapshot::of(const Project& project, const WindowLookups::InfoSnapshotRequest& request)
 {
+    return of(LinkingValues(project), request);
+}
+
+InfoPanelSnapshot InfoPanelSnapshot::of(const LinkingValues& values, const WindowLookups::InfoSnapshotRequest& request)
+{
+    const Project& project = values.project();
     using Kind = WindowLookups::InfoSnapshotRequest::Kind;
     const Student* student = nullptr;
     if (request.student)
@@ -273,7 +286,7 @@ InfoPanelSnapshot InfoPanelSnapshot::of(const Project& project, const WindowLook
             for (const Question& q : project.questions)
                 if (q.number == *request.question)
                     question = &q;
-        return marking(project, student, question);
+        return marking(values, student, question);
     }
     case Kind::linking: {
         const ScanFile* scan = nullptr;
@@ -286,7 +299,7 @@ InfoPanelSnapshot InfoPanelSnapshot::of(const Project& project, const WindowLook
             reference = Reference{request.reference->title, request.reference->page, request.reference->pageCount};
         return linking(project, student, scan, request.page, reference, request.assigningNames, request.progress);
     }
-    case Kind::analysis: return analysis(project, request.progress.completed, request.progress.total);
+    case Kind::analysis: return analysis(values, request.progress.completed, request.progress.total);
     }
     return {};
 }

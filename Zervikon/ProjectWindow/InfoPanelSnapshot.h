@@ -11,6 +11,7 @@
 #include <optional>
 
 namespace zv {
+class LinkingValues;
 
 struct InfoPanelSnapshot {
     struct Row {
@@ -46,15 +47,18 @@ struct InfoPanelSnapshot {
 
     // The grade step, for the selected student and question.
     static InfoPanelSnapshot marking(const Project& project, const Student* student, const Question* question);
+    static InfoPanelSnapshot marking(const LinkingValues& values, const Student* student, const Question* question);
     // The assign (`assigningNames`) and link steps.
     static InfoPanelSnapshot linking(const Project& project, const Student* student, const ScanFile* scan,
                                      std::optional<PageRef> page, std::optional<Reference> reference,
                                      bool assigningNames, ProgressCounts progress);
     // The analyse and discuss steps.
     static InfoPanelSnapshot analysis(const Project& project, qint64 assessedCount, qint64 assessmentCount);
+    static InfoPanelSnapshot analysis(const LinkingValues& values, qint64 assessedCount, qint64 assessmentCount);
 
     // The builder of the request's step, with the records it names.
     static InfoPanelSnapshot of(const Project& project, const WindowLookups::InfoSnapshotRequest& request);
+    static InfoPanelSnapshot of(const LinkingValues& values, const WindowLookups::InfoSnapshotRequest& request);
 };
 
 } // namespace zv

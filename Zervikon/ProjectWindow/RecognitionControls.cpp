@@ -1,33 +1,46 @@
 #include "Zervikon/ProjectWindow/RecognitionControls.h"
 
-#include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Model/Project.h"
 
 namespace zv::RecognitionControls {
 
 namespace {
 // Questions exist and every linking sheet belongs to a student.
-bool questionsCanBeRecognized(const Project& project)
+bool questionsCanBeRecognized(const LinkingValues& linking)
 {
-    const QList<QList<PageRef>> sheets = BookletSupport::linkingSheets(project);
+    const QList<QList<PageRef>> sheets = linking.sheets();
+    const Project& project = linking.project();
     return !project.questions.isEmpty() && project.assignedSets(sheets).size() == sheets.size();
 }
 } // namespace
 
 std::optional<QString> unavailableReason(const Project& project, ScanRecognitionScope scope)
 {
+    return unavailableReason(LinkingValues(project), scope);
+}
+
+std::optional<QString> unavailableReason(const LinkingValues& linking, ScanRecognitionScope scope)
+{
+    const Project& project = linking.project();
     if (project.allPages().isEmpty())
         return QStringLiteral("Importeer leerlingwerk");
     if (project.students.isEmpty())
         return QStringLiteral("Voeg eerst leerlingen toe.");
     if (project.questions.isEmpty())
         return QStringLiteral("Voeg eerst opgaven toe.");
-    if (scope == ScanRecognitionScope::questions && !questionsCanBeRecognized(project))
+    if (scope == ScanRecognitionScope::questions && !questionsCanBeRecognized(linking))
         return QStringLiteral("Koppel eerst alle sets aan een leerling.");
     return std::nullopt;
 }
 
 Row row(const Project& project, WorkStep step, ScanRecognitionScope scope, bool recognitionRuns,
+        const std::function<std::optional<QString>()>& cloudReason)
+{
+    return row(LinkingValues(project), step, scope, recognitionRuns, cloudReason);
+}
+
+Row row(const LinkingValues& linking, WorkStep step, ScanRecognitionScope scope, bool recognitionRuns,
         const std::function<std::optional<QString>()>& cloudReason)
 {
     Row r;
@@ -40,7 +53,7 @@ Row row(const Project& project, WorkStep step, ScanRecognitionScope scope, bool 
     else if (recognitionRuns)
         r.reason = QStringLiteral("Wacht tot de herkenning klaar is.");
     else
-        r.reason = unavailableReason(project, scope);
+        r.reason = unavailableReason(linking, scope);
     r.available = !r.reason;
     r.interactive = !recognitionRuns && (r.cloud || r.available);
     r.tintOpacity = !r.available ? 0.1 : scope == ScanRecognitionScope::names ? 0.7 : 0.94;

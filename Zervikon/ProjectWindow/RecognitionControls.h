@@ -10,6 +10,7 @@
 #include <optional>
 
 namespace zv {
+class LinkingValues;
 struct Project;
 
 namespace RecognitionControls {
@@ -18,6 +19,7 @@ inline constexpr double sidebarActionHeight = 40;
 
 // Why a recognition of the scope cannot start; none when it can.
 std::optional<QString> unavailableReason(const Project& project, ScanRecognitionScope scope);
+std::optional<QString> unavailableReason(const LinkingValues& linking, ScanRecognitionScope scope);
 
 struct Row {
     bool cloud = false;
@@ -29,6 +31,8 @@ struct Row {
 };
 // `cloudReason` is the reason of the cloud question recognition (asked only in the link step).
 Row row(const Project& project, WorkStep step, ScanRecognitionScope scope, bool recognitionRuns,
+        const std::function<std::optional<QString>()>& cloudReason);
+Row row(const LinkingValues& linking, WorkStep step, ScanRecognitionScope scope, bool recognitionRuns,
         const std::function<std::optional<QString>()>& cloudReason);
 
 // The local model's answer to "may this run now?", with the download as the third way.

@@ -1,15 +1,19 @@
 #include "Zervikon/ProjectWindow/StepReadiness.h"
 
 #include "Zervikon/Chrome/WorkspaceReadiness.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Model/Project.h"
 
 namespace zv {
 
-StepReadiness stepReadiness(const Project& project)
+StepReadiness stepReadiness(const Project& project) { return stepReadiness(LinkingValues(project)); }
+
+StepReadiness stepReadiness(const LinkingValues& linking)
 {
+    const Project& project = linking.project();
     const WorkspaceReadiness readiness =
-        WorkspaceReadiness::of(project, assignmentSetCounts(project), project.assessmentCounts());
+        WorkspaceReadiness::of(project, assignmentSetCounts(linking), project.assessmentCounts());
     StepReadiness r;
     r.hasAssessmentSetup = readiness.hasAssessmentSetup;
     r.assignedSetCount = readiness.assignedSetCount;

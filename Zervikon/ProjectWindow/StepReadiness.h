@@ -3,6 +3,7 @@
 #include "Zervikon/ProjectWindow/WindowTypes.h"
 
 namespace zv {
+class LinkingValues;
 struct Project;
 
 struct StepReadiness {
@@ -20,5 +21,6 @@ struct StepReadiness {
 };
 
 StepReadiness stepReadiness(const Project& project);
+StepReadiness stepReadiness(const LinkingValues& linking);
 
 } // namespace zv

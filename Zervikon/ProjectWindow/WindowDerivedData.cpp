@@ -39,18 +39,19 @@ void WindowDerivedData::syncReferences(const WindowState& state)
     counts_.remove(WorkStep::linking);
 }
 
-QList<PageRef> WindowDerivedData::orderedScanPages(const Project& project, quint64 revision)
+QList<PageRef> WindowDerivedData::orderedScanPages(const LinkingValues& linking, quint64 revision)
 {
     sync(revision);
     if (!orderedScanPages_) {
-        orderedScanPages_ = WindowLookups::orderedScanPages(project);
+        orderedScanPages_ = WindowLookups::orderedScanPages(linking);
         ++computations_;
     }
     return *orderedScanPages_;
 }
 
-QList<PageRef> WindowDerivedData::gradingPages(const Project& project, quint64 revision, const WindowState& state)
+QList<PageRef> WindowDerivedData::gradingPages(const LinkingValues& linking, quint64 revision, const WindowState& state)
 {
+    const Project& project = linking.project();
     sync(revision);
     if (!state.studentID)
         return {};
@@ -62,7 +63,7 @@ QList<PageRef> WindowDerivedData::gradingPages(const Project& project, quint64 r
     QList<PageRef> pages;
     if (s) {
         // The linking order of all pages, kept, filtered by the student's pages.
-        const QList<PageRef> order = orderedScanPages(project, revision);
+        const QList<PageRef> order = orderedScanPages(linking, revision);
         const QSet<PageRef> own(s->pages.cbegin(), s->pages.cend());
         for (const PageRef& p : order)
             if (own.contains(p))
@@ -72,8 +73,9 @@ QList<PageRef> WindowDerivedData::gradingPages(const Project& project, quint64 r
     return pages;
 }
 
-QList<Student> WindowDerivedData::orderedStudents(const Project& project, quint64 revision, StudentSort sort)
+QList<Student> WindowDerivedData::orderedStudents(const LinkingValues& linking, quint64 revision, StudentSort sort)
 {
+    const Project& project = linking.project();
     sync(revision);
     auto it = orderedStudents_.find(sort);
     if (it == orderedStudents_.end()) {
@@ -83,13 +85,14 @@ QList<Student> WindowDerivedData::orderedStudents(const Project& project, quint6
     return *it;
 }
 
-QList<Student> WindowDerivedData::gradingWorkflowStudents(const Project& project, quint64 revision, const WindowState& state)
+QList<Student> WindowDerivedData::gradingWorkflowStudents(const LinkingValues& linking, quint64 revision,
+                                                         const WindowState& state)
 {
     sync(revision);
     auto it = workflowStudents_.find(state.studentSort);
     if (it == workflowStudents_.end()) {
         QList<Student> taking;
-        for (const Student& s : orderedStudents(project, revision, state.studentSort))
+        for (const Student& s : orderedStudents(linking, revision, state.studentSort))
             if (s.participatesInGrading())
                 taking.append(s);
         ++computations_;
@@ -98,11 +101,11 @@ QList<Student> WindowDerivedData::gradingWorkflowStudents(const Project& project
     return *it;
 }
 
-StepReadiness WindowDerivedData::readiness(const Project& project, quint64 revision)
+StepReadiness WindowDerivedData::readiness(const LinkingValues& linking, quint64 revision)
 {
     sync(revision);
     if (!readiness_) {
-        readiness_ = stepReadiness(project);
+        readiness_ = stepReadiness(linking);
         ++computations_;
     }
     return *readiness_;
@@ -126,8 +129,9 @@ const WindowDerivedData::Placements& WindowDerivedData::placements(const Project
 }
 
 std::optional<WindowLookups::ReferencePlacement> WindowDerivedData::referencePlacement(
-    const Project& project, quint64 revision, const WindowState& state, const Question& question, InputKind kind)
+    const LinkingValues& linking, quint64 revision, const WindowState& state, const Question& question, InputKind kind)
 {
+    const Project& project = linking.project();
     sync(revision);
     const Placements& table = placements(project, state, kind);
     for (qsizetype i = 0; i < project.questions.size(); ++i)
@@ -136,13 +140,14 @@ std::optional<WindowLookups::ReferencePlacement> WindowDerivedData::referencePla
     return WindowLookups::referencePlacement(project, state, question, kind, table.pageCount);
 }
 
-ProgressCounts WindowDerivedData::linkingProgress(const Project& project, quint64 revision, const WindowState& state)
+ProgressCounts WindowDerivedData::linkingProgress(const LinkingValues& linking, quint64 revision, const WindowState& state)
 {
+    const Project& project = linking.project();
     sync(revision);
     syncReferences(state);
     if (linkingProgress_)
         return *linkingProgress_;
-    const Project::LinkCounts scans = studentLinkCounts(project);
+    const Project::LinkCounts scans = studentLinkCounts(linking);
     ProgressCounts counts{scans.questions, scans.totalQuestions};
     for (const InputKind kind : {InputKind::solution, InputKind::exercise}) {
         const Placements& table = placements(project, state, kind);
@@ -158,8 +163,8 @@ ProgressCounts WindowDerivedData::linkingProgress(const Project& project, quint6
     return counts;
 }
 
-ProgressCounts WindowDerivedData::workspaceCounts(const Project& project, quint64 revision, const WindowState& state,
-                                                  WorkStep step)
+ProgressCounts WindowDerivedData::workspaceCounts(const LinkingValues& linking, quint64 revision,
+                                                  const WindowState& state, WorkStep step)
 {
     sync(revision);
     syncReferences(state);
@@ -172,27 +177,30 @@ ProgressCounts WindowDerivedData::workspaceCounts(const Project& project, quint6
     const auto it = counts_.constFind(step);
     if (it != counts_.cend())
         return *it;
-    const ProgressCounts counts = step == WorkStep::linking
-                                      ? linkingProgress(project, revision, state)
-                                      : WindowLookups::workspaceCounts(project, state, step, readiness(project, revision));
+    const ProgressCounts counts =
+        step == WorkStep::linking
+            ? linkingProgress(linking, revision, state)
+            : WindowLookups::workspaceCounts(linking, state, step, readiness(linking, revision));
     ++computations_;
     counts_.insert(step, counts);
     return counts;
 }
 
-const StudentQuestionRanges& WindowDerivedData::ranges(const Project& project, const Student& student,
+const StudentQuestionRanges& WindowDerivedData::ranges(const LinkingValues& linking, const Student& student,
                                                        const QList<PageRef>& pages)
 {
     auto it = ranges_.find(student.id);
     if (it == ranges_.end()) {
         ++computations_;
-        it = ranges_.insert(student.id, studentQuestionRanges(project, student, pages));
+        it = ranges_.insert(student.id, linking.ranges(student, pages));
     }
     return *it;
 }
 
-bool WindowDerivedData::canMarkOn(const Project& project, quint64 revision, const WindowState& state, const PageRef& page)
+bool WindowDerivedData::canMarkOn(const LinkingValues& linking, quint64 revision, const WindowState& state,
+                                  const PageRef& page)
 {
+    const Project& project = linking.project();
     sync(revision);
     if (state.workStep != WorkStep::marking)
         return false;
@@ -200,10 +208,10 @@ bool WindowDerivedData::canMarkOn(const Project& project, quint64 revision, cons
     const Question* q = WindowLookups::question(project, state);
     if (!s || !q)
         return false;
-    const QList<PageRef> pages = gradingPages(project, revision, state);
+    const QList<PageRef> pages = gradingPages(linking, revision, state);
     if (!pages.contains(page))
         return false;
-    const auto range = this->ranges(project, *s, pages).linkedRange(q->number);
+    const auto range = this->ranges(linking, *s, pages).linkedRange(q->number);
     return !range || range->regions.contains(page);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The window's derived values that each redraw asks for many times, kept for one revision of the
 // project together with the state fields they were computed from. Asking for another revision
-// drops everything; a change of the state fields a value reads computes that value again. UI
-// thread only; the values equal those of WindowLookups.h.
+// drops everything; a change of the state fields a value reads computes that value again. The
+// project and what the linking layers derive from it come from the document's linking values,
+// which keep their own entries across revisions. UI thread only; the values equal those of
+// WindowLookups.h.
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/ProjectWindow/StepReadiness.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -17,17 +20,17 @@ namespace zv {
 
 class WindowDerivedData {
 public:
-    QList<PageRef> orderedScanPages(const Project& project, quint64 revision);
-    QList<PageRef> gradingPages(const Project& project, quint64 revision, const WindowState& state);
-    QList<Student> orderedStudents(const Project& project, quint64 revision, StudentSort sort);
-    QList<Student> gradingWorkflowStudents(const Project& project, quint64 revision, const WindowState& state);
-    StepReadiness readiness(const Project& project, quint64 revision);
-    std::optional<WindowLookups::ReferencePlacement> referencePlacement(const Project& project, quint64 revision,
+    QList<PageRef> orderedScanPages(const LinkingValues& linking, quint64 revision);
+    QList<PageRef> gradingPages(const LinkingValues& linking, quint64 revision, const WindowState& state);
+    QList<Student> orderedStudents(const LinkingValues& linking, quint64 revision, StudentSort sort);
+    QList<Student> gradingWorkflowStudents(const LinkingValues& linking, quint64 revision, const WindowState& state);
+    StepReadiness readiness(const LinkingValues& linking, quint64 revision);
+    std::optional<WindowLookups::ReferencePlacement> referencePlacement(const LinkingValues& linking, quint64 revision,
                                                                         const WindowState& state, const Question& question,
                                                                         InputKind kind);
-    ProgressCounts linkingProgress(const Project& project, quint64 revision, const WindowState& state);
-    ProgressCounts workspaceCounts(const Project& project, quint64 revision, const WindowState& state, WorkStep step);
-    bool canMarkOn(const Project& project, quint64 revision, const WindowState& state, const PageRef& page);
+    ProgressCounts linkingProgress(const LinkingValues& linking, quint64 revision, const WindowState& state);
+    ProgressCounts workspaceCounts(const LinkingValues& linking, quint64 revision, const WindowState& state, WorkStep step);
+    bool canMarkOn(const LinkingValues& linking, quint64 revision, const WindowState& state, const PageRef& page);
 
     // The number of values computed since construction.
     quint64 computations() const { return computations_; }
@@ -57,7 +60,7 @@ private:
     void sync(quint64 revision);
     void syncReferences(const WindowState& state);
     const Placements& placements(const Project& project, const WindowState& state, InputKind kind);
-    const StudentQuestionRanges& ranges(const Project& project, const Student& student, const QList<PageRef>& pages);
+    const StudentQuestionRanges& ranges(const LinkingValues& linking, const Student& student, const QList<PageRef>& pages);
 
     std::optional<quint64> revision_;
     std::optional<QList<PageRef>> orderedScanPages_;

@@ -24,10 +24,10 @@ QString upperUuid(const QUuid& id) { return id.toString(QUuid::WithoutBraces).to
 
 bool contains(const QList<PageRef>& pages, const PageRef& page) { return pages.contains(page); }
 
-std::optional<ScanQuestionRange> linkedRangeOn(const Project& project, const Student& student,
+std::optional<ScanQuestionRange> linkedRangeOn(const LinkingValues& linking, const Student& student,
                                                const QList<PageRef>& pages, const QString& number)
 {
-    return studentQuestionRanges(project, student, pages).linkedRange(number);
+    return linking.ranges(student, pages).linkedRange(number);
 }
 
 } // namespace
@@ -68,18 +68,25 @@ GradingMethod activeGradingMethod(const Project& project, const WindowState& sta
     return state.preferences.defaultGradingMethod;
 }
 
-QList<PageRef> orderedScanPages(const Project& project)
+QList<PageRef> orderedScanPages(const Project& project) { return orderedScanPages(LinkingValues(project)); }
+
+QList<PageRef> orderedScanPages(const LinkingValues& linking)
 {
     QList<PageRef> out;
-    for (const QList<PageRef>& group : ManualLinkingSets::groups(project))
+    for (const QList<PageRef>& group : linking.groups())
         out.append(group);
     return out;
 }
 
 QList<PageRef> gradingPages(const Project& project, const WindowState& state)
 {
-    const Student* s = student(project, state);
-    return s ? linkingOrderedPages(project, *s) : QList<PageRef>();
+    return gradingPages(LinkingValues(project), state);
+}
+
+QList<PageRef> gradingPages(const LinkingValues& linking, const WindowState& state)
+{
+    const Student* s = student(linking.project(), state);
+    return s ? linking.orderedPages(*s) : QList<PageRef>();
 }
 
 QList<Student> gradingWorkflowStudents(const Project& project, const WindowState& state)
@@ -188,11 +195,18 @@ std::optional<PageRef> savedScanPage(const WindowState& state, const PDFViewMap&
 std::optional<PageRef> preferredPage(const Project& project, const WindowState& state, const PDFViewMap& views,
                                      const QList<PageRef>& pages)
 {
+    return preferredPage(LinkingValues(project), state, views, pages);
+}
+
+std::optional<PageRef> preferredPage(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views,
+                                     const QList<PageRef>& pages)
+{
+    const Project& project = linking.project();
     const std::optional<PageRef> first = pages.isEmpty() ? std::nullopt : std::optional(pages.first());
     const Student* s = student(project, state);
     if (!s || !state.questionNumber)
         return first;
-    if (const auto range = linkedRangeOn(project, *s, pages, *state.questionNumber); range && !range->parts.isEmpty())
+    if (const auto range = linkedRangeOn(linking, *s, pages, *state.questionNumber); range && !range->parts.isEmpty())
         return range->parts.first().page;
     if (state.visibleScanPage && contains(pages, *state.visibleScanPage))
         return state.visibleScanPage;
@@ -206,6 +220,12 @@ std::optional<PageRef> preferredPage(const Project& project, const WindowState& 
 
 std::optional<PageRef> scanTargetPage(const Project& project, const WindowState& state, const PDFViewMap& views)
 {
+    return scanTargetPage(LinkingValues(project), state, views);
+}
+
+std::optional<PageRef> scanTargetPage(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views)
+{
+    const Project& project = linking.project();
     switch (state.workStep) {
     case WorkStep::assignment:
     case WorkStep::linking: {
@@ -218,10 +238,10 @@ std::optional<PageRef> scanTargetPage(const Project& project, const WindowState&
         return state.scanPage;
     }
     case WorkStep::marking: {
-        const QList<PageRef> pages = gradingPages(project, state);
+        const QList<PageRef> pages = gradingPages(linking, state);
         if (state.gradingScanPage && contains(pages, *state.gradingScanPage))
             return state.gradingScanPage;
-        return preferredPage(project, state, views, pages);
+        return preferredPage(linking, state, views, pages);
     }
     case WorkStep::analysis:
     case WorkStep::discussion: return std::nullopt;
@@ -231,7 +251,12 @@ std::optional<PageRef> scanTargetPage(const Project& project, const WindowState&
 
 std::optional<PageRef> currentPage(const Project& project, const WindowState& state, const PDFViewMap& views)
 {
-    const auto target = scanTargetPage(project, state, views);
+    return currentPage(LinkingValues(project), state, views);
+}
+
+std::optional<PageRef> currentPage(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views)
+{
+    const auto target = scanTargetPage(linking, state, views);
     if (!target)
         return std::nullopt;
     return state.visibleScanPage ? state.visibleScanPage : target;
@@ -259,30 +284,47 @@ const Student* owner(const Project& project, const std::optional<PageRef>& page)
 
 bool canMarkOn(const Project& project, const WindowState& state, const PageRef& page)
 {
+    return canMarkOn(LinkingValues(project), state, page);
+}
+
+bool canMarkOn(const LinkingValues& linking, const WindowState& state, const PageRef& page)
+{
+    const Project& project = linking.project();
     if (state.workStep != WorkStep::marking)
         return false;
     const Student* s = student(project, state);
     const Question* q = question(project, state);
     if (!s || !q)
         return false;
-    const QList<PageRef> pages = linkingOrderedPages(project, *s);
+    const QList<PageRef> pages = linking.orderedPages(*s);
     if (!contains(pages, page))
         return false;
-    const auto range = linkedRangeOn(project, *s, pages, q->number);
+    const auto range = linkedRangeOn(linking, *s, pages, q->number);
     return !range || range->regions.contains(page);
 }
 
 bool canMark(const Project& project, const WindowState& state, const PDFViewMap& views)
 {
-    const auto page = currentPage(project, state, views);
-    return page && canMarkOn(project, state, *page);
+    return canMark(LinkingValues(project), state, views);
+}
+
+bool canMark(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views)
+{
+    const auto page = currentPage(linking, state, views);
+    return page && canMarkOn(linking, state, *page);
 }
 
 bool canAwardMaximum(const Project& project, const WindowState& state, const PDFViewMap& views)
 {
+    return canAwardMaximum(LinkingValues(project), state, views);
+}
+
+bool canAwardMaximum(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views)
+{
+    const Project& project = linking.project();
     if (activeGradingMethod(project, state) != GradingMethod::deductive)
         return false;
-    if (!canMark(project, state, views))
+    if (!canMark(linking, state, views))
         return false;
     const Student* s = student(project, state);
     const Question* q = question(project, state);
@@ -408,7 +450,13 @@ qint64 preferredReferencePage(const Project& project, const WindowState& state, 
 
 ProgressCounts linkingProgress(const Project& project, const WindowState& state)
 {
-    const Project::LinkCounts scans = studentLinkCounts(project);
+    return linkingProgress(LinkingValues(project), state);
+}
+
+ProgressCounts linkingProgress(const LinkingValues& linking, const WindowState& state)
+{
+    const Project& project = linking.project();
+    const Project::LinkCounts scans = studentLinkCounts(linking);
     ProgressCounts counts{scans.questions, scans.totalQuestions};
     for (const InputKind kind : {InputKind::solution, InputKind::exercise}) {
         const qint64 pageCount = state.referencePageCounts->pageCount(referenceData(project, kind));
@@ -425,9 +473,16 @@ ProgressCounts linkingProgress(const Project& project, const WindowState& state)
 ProgressCounts workspaceCounts(const Project& project, const WindowState& state, WorkStep step,
                                const StepReadiness& readiness)
 {
+    return workspaceCounts(LinkingValues(project), state, step, readiness);
+}
+
+ProgressCounts workspaceCounts(const LinkingValues& linking, const WindowState& state, WorkStep step,
+                               const StepReadiness& readiness)
+{
+    const Project& project = linking.project();
     switch (step) {
     case WorkStep::assignment: return readiness.assignmentProgress;
-    case WorkStep::linking: return linkingProgress(project, state);
+    case WorkStep::linking: return linkingProgress(linking, state);
     case WorkStep::analysis:
         if (state.preferences.separateAnalysisProgress) {
             const QList<Student> students = project.workflowStudents();
@@ -448,12 +503,18 @@ ProgressCounts workspaceCounts(const Project& project, const WindowState& state,
 
 InfoSnapshotRequest infoSnapshot(const Project& project, const WindowState& state, const PDFViewMap& views)
 {
+    return infoSnapshot(LinkingValues(project), state, views);
+}
+
+InfoSnapshotRequest infoSnapshot(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views)
+{
+    const Project& project = linking.project();
     InfoSnapshotRequest r;
     switch (state.workStep) {
     case WorkStep::assignment:
     case WorkStep::linking: {
         r.kind = InfoSnapshotRequest::Kind::linking;
-        const auto page = currentPage(project, state, views);
+        const auto page = currentPage(linking, state, views);
         if (const Student* s = student(project, state))
             r.student = s->id;
         else if (const Student* o = owner(project, page))
@@ -472,10 +533,10 @@ InfoSnapshotRequest infoSnapshot(const Project& project, const WindowState& stat
         }
         r.assigningNames = state.workStep == WorkStep::assignment;
         if (state.workStep == WorkStep::assignment) {
-            const Project::Counts sets = assignmentSetCounts(project);
+            const Project::Counts sets = assignmentSetCounts(linking);
             r.progress = {sets.completed, sets.total};
         } else {
-            r.progress = linkingProgress(project, state);
+            r.progress = linkingProgress(linking, state);
         }
         break;
     }

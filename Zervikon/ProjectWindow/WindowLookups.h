@@ -3,6 +3,9 @@
 // question, the method in force, page orders, the page the scan view goes to, who owns it, what
 // may be done there, reference placements, progress counts and the info panel's request. Pure
 // functions, computed when called; WindowDerivedData keeps the ones a redraw asks for many times.
+// Those that read the linking sets or question ranges take them from the document's linking
+// values (ProjectDerivedData::linking) in the window; given only a project, they work them out.
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/WorkspaceState.h"
 #include "Zervikon/PDF/ExamPaperAnnotation.h"
@@ -30,8 +33,10 @@ const Question* question(const Project& project, const WindowState& state);
 GradingMethod activeGradingMethod(const Project& project, const WindowState& state);
 // Every scan page in linking order: the linking groups one after another.
 QList<PageRef> orderedScanPages(const Project& project);
+QList<PageRef> orderedScanPages(const LinkingValues& linking);
 // The selected student's pages in linking order; empty without a student.
 QList<PageRef> gradingPages(const Project& project, const WindowState& state);
+QList<PageRef> gradingPages(const LinkingValues& linking, const WindowState& state);
 // The students that take part in grading, in the order of `studentSort`.
 QList<Student> gradingWorkflowStudents(const Project& project, const WindowState& state);
 
@@ -74,14 +79,21 @@ std::optional<PageRef> savedScanPage(const WindowState& state, const PDFViewMap&
                                      const QUuid& student);
 std::optional<PageRef> preferredPage(const Project& project, const WindowState& state, const PDFViewMap& views,
                                      const QList<PageRef>& pages);
+std::optional<PageRef> preferredPage(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views,
+                                     const QList<PageRef>& pages);
 std::optional<PageRef> scanTargetPage(const Project& project, const WindowState& state, const PDFViewMap& views);
+std::optional<PageRef> scanTargetPage(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views);
 std::optional<PageRef> currentPage(const Project& project, const WindowState& state, const PDFViewMap& views);
+std::optional<PageRef> currentPage(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views);
 const ScanFile* currentScan(const Project& project, const std::optional<PageRef>& page);
 const Student* owner(const Project& project, const std::optional<PageRef>& page);
 
 bool canMarkOn(const Project& project, const WindowState& state, const PageRef& page);
+bool canMarkOn(const LinkingValues& linking, const WindowState& state, const PageRef& page);
 bool canMark(const Project& project, const WindowState& state, const PDFViewMap& views);
+bool canMark(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views);
 bool canAwardMaximum(const Project& project, const WindowState& state, const PDFViewMap& views);
+bool canAwardMaximum(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views);
 bool canSetNotAttempted(const Project& project, const WindowState& state);
 bool invertsPDFColors(const WindowState& state);
 
@@ -112,7 +124,10 @@ qint64 clampedReferencePage(std::optional<qint64> page, qint64 pageCount);
 qint64 preferredReferencePage(const Project& project, const WindowState& state, InputKind kind);
 
 ProgressCounts linkingProgress(const Project& project, const WindowState& state);
+ProgressCounts linkingProgress(const LinkingValues& linking, const WindowState& state);
 ProgressCounts workspaceCounts(const Project& project, const WindowState& state, WorkStep step,
+                               const StepReadiness& readiness);
+ProgressCounts workspaceCounts(const LinkingValues& linking, const WindowState& state, WorkStep step,
                                const StepReadiness& readiness);
 
 // What the info panel shows for the current step and selection.
@@ -135,6 +150,7 @@ struct InfoSnapshotRequest {
     friend bool operator==(const InfoSnapshotRequest&, const InfoSnapshotRequest&) = default;
 };
 InfoSnapshotRequest infoSnapshot(const Project& project, const WindowState& state, const PDFViewMap& views);
+InfoSnapshotRequest infoSnapshot(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views);
 
 } // namespace WindowLookups
 } // namespace zv

@@ -1,7 +1,6 @@
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/QuestionLayout/PlacementInputs_p.h"
 #include "Zervikon/QuestionLayout/QuestionColumnLayout.h"
 #include "Zervikon/QuestionLayout/StudentQuestionLocations.h"
 
@@ -412,27 +411,7 @@ StudentQuestionPlacement studentQuestionPlacement(const Project& project, const 
 
 StudentQuestionRanges studentQuestionRanges(const Project& project, const Student& student, const QList<PageRef>& pages)
 {
-    using namespace questionlayout;
-    struct Entry {
-        StudentPlacementInputs inputs;
-        QList<PageRef> pages;
-        StudentQuestionRanges ranges;
-    };
-    struct Cache {
-        std::optional<ProjectPlacementInputs> project;
-        QHash<QUuid, Entry> students;
-    };
-    thread_local Cache cache;
-    if (!cache.project || !cache.project->matches(project)) {
-        cache.project = ProjectPlacementInputs::of(project);
-        cache.students.clear();
-    }
-    const auto it = cache.students.constFind(student.id);
-    if (it != cache.students.cend() && it->inputs.matches(student) && it->pages == pages)
-        return it->ranges;
-    StudentQuestionRanges ranges = studentQuestionPlacement(project, student, pages).ranges();
-    cache.students.insert(student.id, Entry{StudentPlacementInputs::of(student), pages, ranges});
-    return ranges;
+    return studentQuestionPlacement(project, student, pages).ranges();
 }
 
 } // namespace zv

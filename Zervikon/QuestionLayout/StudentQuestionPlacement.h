@@ -75,9 +75,7 @@ StudentQuestionPlacement studentQuestionPlacement(const Project& project, const 
                                                   const QList<PageRef>& pages);
 
 // The ranges of studentQuestionPlacement(project, student, pages) for the project's question
-// numbers, memoised per student on the identity of what they are computed from (the project's
-// questions, analyses and suppressed pages, the student's link fields and the pages), so asking
-// again for an unchanged student costs a few comparisons.
+// numbers. Computed on each call: a caller that asks often takes them from LinkingValues.
 StudentQuestionRanges studentQuestionRanges(const Project& project, const Student& student,
                                             const QList<PageRef>& pages);
 

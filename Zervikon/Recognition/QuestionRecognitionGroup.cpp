@@ -1,7 +1,7 @@
 #include "Zervikon/Recognition/QuestionRecognitionGroup.h"
 
 #include "Platform/Tasks/Cancellation.h"
-#include "Zervikon/Linking/ManualLinkingSets.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
@@ -28,7 +28,13 @@ QString upperUuid(const QUuid& id) { return id.toString(QUuid::WithoutBraces).to
 
 QList<QuestionRecognitionGroup> QuestionRecognitionGroup::groups(const Project& project)
 {
-    const QList<QList<PageRef>> sets = ManualLinkingSets::groups(project);
+    return groups(LinkingValues(project));
+}
+
+QList<QuestionRecognitionGroup> QuestionRecognitionGroup::groups(const LinkingValues& linking)
+{
+    const Project& project = linking.project();
+    const QList<QList<PageRef>> sets = linking.groups();
     QList<PageRef> reading;
     for (const QList<PageRef>& set : sets)
         reading += set;

@@ -14,6 +14,7 @@
 #include <stop_token>
 
 namespace zv {
+class LinkingValues;
 struct Project;
 
 struct QuestionRecognitionGroup {
@@ -30,6 +31,7 @@ struct QuestionRecognitionGroup {
     // in display order. A page belongs to the first group that takes it; pages in no set take no
     // part.
     static QList<QuestionRecognitionGroup> groups(const Project& project);
+    static QList<QuestionRecognitionGroup> groups(const LinkingValues& linking);
 
     // The group's pages prepared for recognition, in order; pages whose scan is missing or does
     // not open, and pages that do not exist or cannot be rendered, are left out. Throws

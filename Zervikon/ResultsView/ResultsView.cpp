@@ -3,6 +3,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Chrome/WorkspaceNumberField.h"
 #include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/Results/TokenTemplates.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,7 +22,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 namespace zv {
@@ -163,11 +165,58 @@ ResultsPanelFrame* emptyState(const QString& title, const QString& symbol, const
     return panel;
 }
 
-// The N-term field: one or two fraction digits, Dutch like every shown number.
-class NormField : public QDoubleSpinBox {
+// The N-term's range, and the step of its stepper.
+constexpr ClosedRange resultsNormRange{0, 2};
+constexpr double resultsNormStep = 0.1;
+
+// The stepper beside the N-term field: one step up or down, kept within the range; a step that
+// would leave the range stays at its end, and one at the end does nothing.
+class NormStepper : public QWidget {
 public:
-    explicit NormField(QWidget* parent) : QDoubleSpinBox(parent) { setLocale(DisplayNumbers::locale()); }
-    QString textFromValue(double value) const override { return DisplayNumbers::decimal(value, 1, 2, locale()); }
+    explicit NormStepper(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("results-nterm-stepper"));
+        setAccessibleName(QStringLiteral("N-term"));
+        setFocusPolicy(Qt::TabFocus);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        const auto arrow = [this, column](Qt::ArrowType type, const char* name, int direction) {
+            auto* button = new QToolButton(this);
+            button->setObjectName(QString::fromLatin1(name));
+            button->setArrowType(type);
+            button->setAutoRepeat(true);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setFixedSize(18, 11);
+            QObject::connect(button, &QToolButton::clicked, this, [this, direction] { step(direction); });
+            column->addWidget(button);
+        };
+        arrow(Qt::UpArrow, "results-nterm-up", 1);
+        arrow(Qt::DownArrow, "results-nterm-down", -1);
+    }
+    void setValue(double value) { value_ = value; }
+    std::function<void(double)> stepped;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+            step(event->key() == Qt::Key_Up ? 1 : -1);
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    void step(int direction)
+    {
+        const double next =
+            std::clamp(value_ + direction * resultsNormStep, resultsNormRange.lower, resultsNormRange.upper);
+        if (next != value_ && stepped)
+            stepped(next);
+    }
+    double value_ = 0;
 };
 
 // Two children side by side when both fit at their minimum width, else one above the other.
@@ -265,7 +314,8 @@ struct ResultsView::Parts {
     QLabel* normTitle = nullptr;
     QLabel* normSubtitle = nullptr;
     ResultsMethodPicker* picker = nullptr;
-    NormField* normField = nullptr;
+    WorkspaceNumberField* normField = nullptr;
+    NormStepper* normStepper = nullptr;
     QWidget* calculatedDivider = nullptr;
     QWidget* calculatedRow = nullptr;
     SymbolLabel* calculatedLabel = nullptr;
@@ -465,16 +515,16 @@ QWidget* ResultsView::Parts::buildNormPanel(QWidget* parent)
     };
     row->addWidget(picker, 1);
     row->addWidget(plainLabel(QStringLiteral("N-term"), 13, QFont::Medium, panel));
-    normField = new NormField(panel);
+    normField = new WorkspaceNumberField(QStringLiteral("N-term"), resultsNormRange, DigitRange{1, 2}, panel);
     normField->setObjectName(QStringLiteral("results-nterm"));
-    normField->setRange(0.0, 2.0);
-    normField->setDecimals(2);
-    normField->setSingleStep(0.1);
-    normField->setKeyboardTracking(false);
-    normField->setAccessibleName(QStringLiteral("N-term"));
-    normField->setFixedWidth(96);
-    QObject::connect(normField, &QDoubleSpinBox::valueChanged, view, [this](double value) { setNorm(value); });
+    normField->setLocale(DisplayNumbers::locale());
+    normField->setStep(WorkStep::analysis);
+    normField->setFixedWidth(76);
+    QObject::connect(normField, &WorkspaceNumberField::valueWritten, view, [this](double value) { setNorm(value); });
     row->addWidget(normField);
+    normStepper = new NormStepper(panel);
+    normStepper->stepped = [this](double value) { setNorm(value); };
+    row->addWidget(normStepper);
     layout->addLayout(row);
 
     calculatedDivider = divider(panel);
@@ -582,10 +632,8 @@ void ResultsView::Parts::render()
     normSubtitle->setText(norm.subtitle);
     picker->setMethod(norm.method);
     picker->setAccessibleName(norm.title);
-    {
-        const QSignalBlocker block(normField);
-        normField->setValue(norm.norm);
-    }
+    normField->setValue(norm.norm);
+    normStepper->setValue(norm.norm);
     calculatedDivider->setVisible(norm.calculatedNorm.has_value());
     calculatedRow->setVisible(norm.calculatedNorm.has_value());
     calculatedLabel->set(norm.calculatedText, view->palette().color(QPalette::WindowText));

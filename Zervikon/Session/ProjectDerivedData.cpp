@@ -1,6 +1,5 @@
 #include "Zervikon/Session/ProjectDerivedData.h"
 
-#include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 
 namespace zv {
@@ -12,6 +11,10 @@ using Aspects = ProjectChange::Aspects;
 
 // The aspects each entry reads. Every Student field is roster, marks or links.
 constexpr Aspects sheetInputs = Aspects(Aspect::scans) | Aspect::links | Aspect::recognition;
+// A student's question ranges read the student's link fields and missing work, the question
+// labels, the analyses and suppressions, and the pages they are asked for.
+constexpr Aspects projectRangeInputs = Aspects(Aspect::questions) | Aspect::recognition | Aspect::roster;
+constexpr Aspects studentRangeInputs = Aspects(Aspect::marks) | Aspect::links;
 constexpr Aspects assignmentInputs = sheetInputs | Aspect::roster;
 constexpr Aspects studentInputs = Aspects(Aspect::roster) | Aspect::marks | Aspect::links;
 constexpr Aspects linkCountInputs = studentInputs | sheetInputs | Aspect::questions;
@@ -28,29 +31,20 @@ template <class T> void dropIf(std::optional<T>& entry, const ProjectChange& cha
 
 } // namespace
 
-QList<QList<PageRef>> ProjectDerivedData::linkingSheets() const
-{
-    return cached(sheets_, [&] { return BookletSupport::linkingSheets(project_); });
-}
+QList<QList<PageRef>> ProjectDerivedData::linkingSheets() const { return linking_.sheets(); }
 
-QList<ManualLinkingSets::OrderedSet> ProjectDerivedData::orderedLinkingSets() const
-{
-    return cached(orderedSets_, [&] { return ManualLinkingSets::orderedSets(project_); });
-}
+QList<ManualLinkingSets::OrderedSet> ProjectDerivedData::orderedLinkingSets() const { return linking_.orderedSets(); }
 
-QList<QList<PageRef>> ProjectDerivedData::linkingGroups() const
-{
-    return cached(groups_, [&] { return ManualLinkingSets::groups(project_); });
-}
+QList<QList<PageRef>> ProjectDerivedData::linkingGroups() const { return linking_.groups(); }
 
 Project::Counts ProjectDerivedData::assignmentSetCounts() const
 {
-    return cached(assignmentSetCounts_, [&] { return zv::assignmentSetCounts(project_); });
+    return cached(assignmentSetCounts_, [&] { return zv::assignmentSetCounts(linking_); });
 }
 
 Project::LinkCounts ProjectDerivedData::studentLinkCounts() const
 {
-    return cached(studentLinkCounts_, [&] { return zv::studentLinkCounts(project_); });
+    return cached(studentLinkCounts_, [&] { return zv::studentLinkCounts(linking_); });
 }
 
 Project::Counts ProjectDerivedData::assessmentCounts() const
@@ -65,14 +59,17 @@ QList<Student> ProjectDerivedData::workflowStudents() const
 
 ProjectQuestionRanges ProjectDerivedData::questionRanges() const
 {
-    return cached(questionRanges_, [&] { return projectQuestionRanges(project_); });
+    return cached(questionRanges_, [&] { return projectQuestionRanges(linking_); });
 }
 
 void ProjectDerivedData::advance(const ProjectChange& change)
 {
-    dropIf(sheets_, change, sheetInputs);
-    dropIf(orderedSets_, change, sheetInputs);
-    dropIf(groups_, change, sheetInputs);
+    if (change.touchesAny(sheetInputs))
+        linking_.dropSets();
+    if (change.touchesAny(projectRangeInputs))
+        linking_.dropStudents();
+    else if (change.touchesAny(studentRangeInputs))
+        linking_.dropStudents(change.students);
     dropIf(assignmentSetCounts_, change, assignmentInputs);
     dropIf(studentLinkCounts_, change, linkCountInputs);
     dropIf(assessmentCounts_, change, assessmentInputs);
@@ -82,9 +79,7 @@ void ProjectDerivedData::advance(const ProjectChange& change)
 
 void ProjectDerivedData::clear()
 {
-    sheets_.reset();
-    orderedSets_.reset();
-    groups_.reset();
+    linking_.clear();
     assignmentSetCounts_.reset();
     studentLinkCounts_.reset();
     assessmentCounts_.reset();

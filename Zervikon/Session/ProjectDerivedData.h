@@ -1,7 +1,10 @@
 #pragma once
 // What windows derive from a document's project on every redraw, computed on first use and kept
 // for the revision. A change drops the entries whose inputs it touches; the others stay, as they
-// would be computed again to the same values. Lives on the thread that owns the document.
+// would be computed again to the same values. Lives on the thread that owns the document. The
+// linking values (sheets, sets, groups, each student's ordered pages and question ranges) are
+// handed down to the functions that read them through `linking()`.
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
 #include "Zervikon/Model/PageRef.h"
@@ -16,9 +19,13 @@ namespace zv {
 class ProjectDerivedData {
 public:
     // Derives from `project`, which outlives this and changes only followed by `advance`.
-    explicit ProjectDerivedData(const Project& project) : project_(project) {}
+    explicit ProjectDerivedData(const Project& project) : project_(project), linking_(project) {}
     ProjectDerivedData(const ProjectDerivedData&) = delete;
     ProjectDerivedData& operator=(const ProjectDerivedData&) = delete;
+
+    const Project& project() const { return project_; }
+    // The linking values of the project, kept with the same care as the entries below.
+    const LinkingValues& linking() const { return linking_; }
 
     // BookletSupport::linkingSheets.
     QList<QList<PageRef>> linkingSheets() const;
@@ -38,8 +45,8 @@ public:
     // Drops every entry.
     void clear();
 
-    // The number of entries computed since construction.
-    quint64 computations() const { return computations_; }
+    // The number of entries computed since construction, the linking values' included.
+    quint64 computations() const { return computations_ + linking_.computations(); }
 
 private:
     template <class T, class F> T cached(std::optional<T>& entry, F compute) const
@@ -52,9 +59,7 @@ private:
     }
 
     const Project& project_;
-    mutable std::optional<QList<QList<PageRef>>> sheets_;
-    mutable std::optional<QList<ManualLinkingSets::OrderedSet>> orderedSets_;
-    mutable std::optional<QList<QList<PageRef>>> groups_;
+    LinkingValues linking_;
     mutable std::optional<Project::Counts> assignmentSetCounts_;
     mutable std::optional<Project::LinkCounts> studentLinkCounts_;
     mutable std::optional<Project::Counts> assessmentCounts_;

@@ -24,7 +24,7 @@ AnalysisDocumentPreview WorkflowActions::analysisDocumentPreview(const Student& 
     const QSet<PageRef> listed(pages.cbegin(), pages.cend());
 
     AnalysisDocumentPreview preview;
-    preview.pageCorrections = ProjectCorrectionLayers::pageCorrections(current, listed, false, true,
+    preview.pageCorrections = ProjectCorrectionLayers::pageCorrections(linking(), listed, false, true,
                                                                        WindowLookups::projectReferenceName(state_));
     AnalysisDocumentPreview::A4 source;
     for (const PageRef& page : pages) {
@@ -42,7 +42,7 @@ AnalysisDocumentPreview WorkflowActions::analysisDocumentPreview(const Student& 
     const QString number = question->number;
     preview.questionNumber = number;
 
-    const QList<PageRef> scorePages = ProjectCorrectionLayers::scorePages(current, student);
+    const QList<PageRef> scorePages = ProjectCorrectionLayers::scorePages(linking(), student);
     const auto range = studentQuestionPlacement(current, student, scorePages).linkedRange(number);
     if (range && !range->parts.isEmpty()) {
         const ScanFragment& first = range->parts.first();

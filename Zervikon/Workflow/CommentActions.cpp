@@ -2,8 +2,7 @@
 // comments, scores and header values, and the alignment of a page's scores.
 #include "Zervikon/Document/ProjectCorrectionLayers.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
-#include "Zervikon/PDF/CorrectionLayout.h"
-#include "Zervikon/PDF/PDFExport.h"
+#include "Zervikon/Grading/CorrectionEdits.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Workflow/FeedbackScoreSnapshot.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
@@ -12,20 +11,6 @@
 namespace zv {
 
 using namespace WorkflowInternal;
-
-namespace {
-
-QString trimmed(const QString& text) { return text.trimmed(); }
-
-qsizetype indexOf(const QList<ErrorMark>& marks, const QUuid& id)
-{
-    for (qsizetype i = 0; i < marks.size(); ++i)
-        if (marks[i].id == id)
-            return i;
-    return -1;
-}
-
-} // namespace
 
 std::optional<qsizetype> WorkflowActions::actingStudent(const Project& project, const std::optional<QUuid>& owner) const
 {
@@ -40,67 +25,11 @@ std::optional<qsizetype> WorkflowActions::actingStudent(const Project& project, 
     return index < 0 ? std::nullopt : std::optional(index);
 }
 
-void WorkflowActions::saveComment(const QString& rawText, const QUuid& markID)
+void WorkflowActions::saveComment(const QString& text, const QUuid& markID)
 {
-    const QString text = trimmed(rawText);
-    const Project& current = project();
-    for (qsizetype i = 0; i < current.students.size(); ++i) {
-        const Student& s = current.students[i];
-        const qsizetype n = s.questionNotes ? indexOf(*s.questionNotes, markID) : -1;
-        if (n < 0)
-            continue;
-        if (text.size() > commentLimit || s.questionNotes->at(n).comment == text)
-            return;
-        Project changed = current;
-        Student& student = changed.students[i];
-        if (text.isEmpty()) {
-            student.questionNotes->removeAt(n);
-            if (student.questionNotes->isEmpty())
-                student.questionNotes.reset();
-        } else {
-            ErrorMark& note = (*student.questionNotes)[n];
-            note.comment = text;
-            note.commentPlacedAt = now();
-        }
+    Project changed = project();
+    if (CorrectionEdits::saveComment(changed, markID, text, now()))
         write(changed);
-        return;
-    }
-    for (qsizetype i = 0; i < current.students.size(); ++i) {
-        const Student& s = current.students[i];
-        const qsizetype n = s.followThroughNotes ? indexOf(*s.followThroughNotes, markID) : -1;
-        if (n < 0)
-            continue;
-        if (!text.isEmpty() && s.followThroughNotes->at(n).comment == text)
-            return;
-        Project changed = current;
-        Student& student = changed.students[i];
-        if (text.isEmpty())
-            student.followThroughNotes->removeAt(n);
-        else
-            (*student.followThroughNotes)[n].comment = text;
-        write(changed);
-        return;
-    }
-    for (qsizetype i = 0; i < current.students.size(); ++i) {
-        const qsizetype n = indexOf(current.students[i].marks, markID);
-        if (n < 0)
-            continue;
-        const ErrorMark& mark = current.students[i].marks[n];
-        if (text.isEmpty() ? !mark.comment : mark.comment == text)
-            return;
-        Project changed = current;
-        ErrorMark& edited = changed.students[i].marks[n];
-        if (text.isEmpty()) {
-            edited.comment.reset();
-            edited.commentPlacedAt.reset();
-            edited.commentOrigin.reset();
-        } else {
-            edited.comment = text;
-            edited.commentPlacedAt = now();
-        }
-        write(changed);
-        return;
-    }
 }
 
 std::optional<std::pair<QString, QUuid>> WorkflowActions::correctionCommentToDuplicate() const
@@ -138,70 +67,20 @@ void WorkflowActions::duplicateLastCorrectionComment()
     saveComment(duplicate->first, duplicate->second);
 }
 
-void WorkflowActions::saveScoreComment(const QString& rawText, const QString& question, const QUuid& owner)
+void WorkflowActions::saveScoreComment(const QString& text, const QString& question, const QUuid& owner)
 {
-    const QString text = trimmed(rawText);
-    if (text.size() > commentLimit)
-        return;
-    const Project& current = project();
-    const qsizetype index = indexOfStudent(current, owner);
-    if (index < 0)
-        return;
-    const Student& s = current.students[index];
-    if (!s.awardedPoints(question))
-        return;
-    const std::optional<ScoreComment> existing =
-        s.scoreComments && s.scoreComments->contains(question) ? std::optional(s.scoreComments->value(question)) : std::nullopt;
-    if ((existing ? existing->text : QString()) == text)
-        return;
-    Project changed = current;
-    Student& student = changed.students[index];
-    if (text.isEmpty()) {
-        student.scoreComments->remove(question);
-    } else {
-        ScoreComment comment = existing.value_or(ScoreComment{});
-        comment.text = text;
-        comment.placedAt = now();
-        if (!student.scoreComments)
-            student.scoreComments.emplace();
-        (*student.scoreComments)[question] = comment;
-    }
-    if (student.scoreComments && student.scoreComments->isEmpty())
-        student.scoreComments.reset();
-    write(changed);
+    Project changed = project();
+    if (CorrectionEdits::saveScoreComment(changed, indexOfStudent(changed, owner), question, text, now()))
+        write(changed);
 }
 
-void WorkflowActions::addQuestionComment(const QString& rawText, const QString& question, const PageRef& page,
+void WorkflowActions::addQuestionComment(const QString& text, const QString& question, const PageRef& page,
                                          QPointF near, QPointF at, const QUuid& owner)
 {
-    const QString text = trimmed(rawText);
-    if (text.isEmpty() || text.size() > commentLimit || !isFinite(near) || !isFinite(at))
-        return;
-    const Project& current = project();
-    if (std::none_of(current.questions.cbegin(), current.questions.cend(),
-                     [&](const Question& q) { return q.number == question; }))
-        return;
-    const qsizetype index = indexOfStudent(current, owner);
-    if (index < 0 || !current.students[index].pages.contains(page))
-        return;
-    near = clampedToPage(near);
-    at = clampedToPage(at);
-    ErrorMark note;
-    note.id = QUuid::createUuid();
-    note.questionID = question;
-    note.page = page;
-    note.x = near.x();
-    note.y = near.y();
-    note.comment = text;
-    note.commentOrigin = at;
-    note.noteOnly = true;
-    note.commentPlacedAt = now();
-    Project changed = current;
-    Student& student = changed.students[index];
-    if (!student.questionNotes)
-        student.questionNotes.emplace();
-    student.questionNotes->append(note);
-    write(changed);
+    Project changed = project();
+    if (CorrectionEdits::addQuestionComment(changed, indexOfStudent(changed, owner), question, page, near, at, text,
+                                            now()))
+        write(changed);
 }
 
 void WorkflowActions::saveGeneralComment(const QString& rawText, const QUuid& studentID)
@@ -210,7 +89,7 @@ void WorkflowActions::saveGeneralComment(const QString& rawText, const QUuid& st
     const qsizetype index = indexOfStudent(current, studentID);
     if (index < 0)
         return;
-    const QString text = trimmed(rawText);
+    const QString text = rawText.trimmed();
     const Student& s = current.students[index];
     const std::optional<QString> confirmed = s.confirmedGeneralComment();
     if (((text.isEmpty() && !confirmed) || (confirmed && text == *confirmed)) && !s.generalCommentProposal)
@@ -247,88 +126,26 @@ void WorkflowActions::revokeGeneralCommentConfirmation(const QUuid& studentID)
 
 void WorkflowActions::moveStroke(const QUuid& markID, QPointF point, const std::optional<QUuid>& owner)
 {
-    const Project& current = project();
-    const auto index = actingStudent(current, owner);
-    if (!index || !isFinite(point))
-        return;
-    point = clampedToPage(point);
-    const qsizetype n = indexOf(current.students[*index].marks, markID);
-    if (n < 0)
-        return;
-    const ErrorMark& mark = current.students[*index].marks[n];
-    if (mark.x == point.x() && mark.y == point.y())
-        return;
-    Project changed = current;
-    ErrorMark& edited = changed.students[*index].marks[n];
-    edited.x = point.x();
-    edited.y = point.y();
-    write(changed);
+    Project changed = project();
+    const auto index = actingStudent(changed, owner);
+    if (index && CorrectionEdits::moveStroke(changed, *index, markID, point))
+        write(changed);
 }
 
 void WorkflowActions::moveComment(const QUuid& markID, QPointF point, const std::optional<PageRef>& page,
                                   const std::optional<QUuid>& owner)
 {
-    const Project& current = project();
-    const auto index = actingStudent(current, owner);
-    if (!index || !isFinite(point))
-        return;
-    point = clampedToPage(point);
-    const Student& s = current.students[*index];
-    if (page && !s.pages.contains(*page))
-        return;
-    Project changed = current;
-    Student& student = changed.students[*index];
-    const auto move = [&](ErrorMark& mark) {
-        mark.commentOrigin = point;
-        if (page)
-            mark.commentPage = *page;
-    };
-    if (student.questionNotes) {
-        const qsizetype n = indexOf(*student.questionNotes, markID);
-        if (n >= 0) {
-            const ErrorMark& note = student.questionNotes->at(n);
-            if (samePoint(note.commentOrigin, point) && (!page || note.commentPage == *page))
-                return;
-            move((*student.questionNotes)[n]);
-            write(changed);
-            return;
-        }
-    }
-    if (student.followThroughNotes) {
-        const qsizetype n = indexOf(*student.followThroughNotes, markID);
-        if (n >= 0) {
-            move((*student.followThroughNotes)[n]);
-            write(changed);
-            return;
-        }
-    }
-    const qsizetype n = indexOf(student.marks, markID);
-    if (n < 0 || !student.marks[n].comment)
-        return;
-    move(student.marks[n]);
-    write(changed);
+    Project changed = project();
+    const auto index = actingStudent(changed, owner);
+    if (index && CorrectionEdits::moveComment(changed, *index, markID, point, page))
+        write(changed);
 }
 
 void WorkflowActions::moveScoreComment(const QString& question, const PageRef& page, QPointF point, const QUuid& owner)
 {
-    if (!isFinite(point))
-        return;
-    point = clampedToPage(point);
-    const Project& current = project();
-    const qsizetype index = indexOfStudent(current, owner);
-    if (index < 0)
-        return;
-    const Student& s = current.students[index];
-    if (!s.pages.contains(page) || !s.scoreComments || !s.scoreComments->contains(question))
-        return;
-    const ScoreComment& comment = *s.scoreComments->constFind(question);
-    if (samePoint(comment.origin, point) && comment.page == page)
-        return;
-    Project changed = current;
-    ScoreComment& edited = (*changed.students[index].scoreComments)[question];
-    edited.origin = point;
-    edited.page = page;
-    write(changed);
+    Project changed = project();
+    if (CorrectionEdits::moveScoreComment(changed, indexOfStudent(changed, owner), question, page, point))
+        write(changed);
 }
 
 void WorkflowActions::moveScore(const QString& question, const PageRef& page, QPointF point,
@@ -336,23 +153,12 @@ void WorkflowActions::moveScore(const QString& question, const PageRef& page, QP
 {
     const Project& current = project();
     const auto index = actingStudent(current, owner);
-    if (!index || !isFinite(point))
+    if (!index)
         return;
-    point = clampedToPage(point);
-    const Student& s = current.students[*index];
-    if (!s.awardedPoints(question) || !ProjectCorrectionLayers::scorePages(current, s).contains(page))
-        return;
-    if (snappedCenterX && !(*snappedCenterX >= 0 && *snappedCenterX <= 1))
-        snappedCenterX.reset();
-    const ScorePlacement placement{page, point, snappedCenterX};
-    if (s.scorePlacements && s.scorePlacements->contains(question) && *s.scorePlacements->constFind(question) == placement)
-        return;
+    const QList<PageRef> scorePages = ProjectCorrectionLayers::scorePages(linking(), current.students[*index]);
     Project changed = current;
-    Student& student = changed.students[*index];
-    if (!student.scorePlacements)
-        student.scorePlacements.emplace();
-    (*student.scorePlacements)[question] = placement;
-    write(changed);
+    if (CorrectionEdits::moveScore(changed, *index, question, page, point, snappedCenterX, scorePages))
+        write(changed);
 }
 
 void WorkflowActions::movePaperAnnotation(ExamPaperAnnotationKind kind, const PageRef& page,
@@ -362,44 +168,13 @@ void WorkflowActions::movePaperAnnotation(ExamPaperAnnotationKind kind, const Pa
     const auto index = actingStudent(current, owner);
     if (!index)
         return;
-    if (point) {
-        if (!isFinite(*point))
-            return;
-        point = clampedToPage(*point);
-    }
-    const Student& s = current.students[*index];
-    if (!current.allPages().contains(page) || !s.pages.contains(page))
-        return;
-    if (kind != ExamPaperAnnotationKind::footer) {
-        if (!point)
-            return;
-        const auto labels = ExamPaperAnnotations::labels(s, current, {page}, true);
-        if (std::none_of(labels.cbegin(), labels.cend(),
-                         [&](const ExamPaperAnnotation& a) { return a.kind == kind && a.page == page; }))
-            return;
-    }
-    std::optional<QPointF> stored;
-    if (s.examPaperAnnotationCenters) {
-        const auto onPage = s.examPaperAnnotationCenters->constFind(page);
-        if (onPage != s.examPaperAnnotationCenters->cend() && onPage->contains(kind))
-            stored = onPage->value(kind);
-    }
-    if ((!stored && !point) || (stored && point && samePoint(stored, *point)))
-        return;
+    // Only the total and the grade need a label to move.
+    QList<ExamPaperAnnotation> labels;
+    if (kind != ExamPaperAnnotationKind::footer && point && current.students[*index].pages.contains(page))
+        labels = ExamPaperAnnotations::labels(current.students[*index], current, {page}, true);
     Project changed = current;
-    Student& student = changed.students[*index];
-    if (!student.examPaperAnnotationCenters)
-        student.examPaperAnnotationCenters.emplace();
-    auto& centers = *student.examPaperAnnotationCenters;
-    if (point)
-        centers[page][kind] = *point;
-    else if (centers.contains(page))
-        centers[page].remove(kind);
-    if (centers.contains(page) && centers[page].isEmpty())
-        centers.remove(page);
-    if (centers.isEmpty())
-        student.examPaperAnnotationCenters.reset();
-    write(changed);
+    if (CorrectionEdits::movePaperAnnotation(changed, *index, kind, page, point, labels))
+        write(changed);
 }
 
 void WorkflowActions::alignScores(const QString& anchor, const PageRef& page, const std::optional<QUuid>& owner)
@@ -408,20 +183,11 @@ void WorkflowActions::alignScores(const QString& anchor, const PageRef& page, co
     const auto index = actingStudent(current, owner);
     if (!index || !current.students[*index].pages.contains(page))
         return;
-    const Student& s = current.students[*index];
-    const QList<ScanScoreLabel> labels = ProjectCorrectionLayers::scanScoreLabels(current, s, {page}, false);
-    const QList<PDFSupport::ScoreAlignmentPlacement> placements =
-        PDFSupport::alignedScorePlacements(labels, anchor, QRectF(QPointF(0, 0), PDFSupport::a4PageSize));
-    if (placements.isEmpty())
-        return;
+    const QList<ScanScoreLabel> labels =
+        ProjectCorrectionLayers::scanScoreLabels(linking(), current.students[*index], {page}, false);
     Project changed = current;
-    Student& student = changed.students[*index];
-    if (!student.scorePlacements)
-        student.scorePlacements.emplace();
-    for (const auto& p : placements)
-        if (isFinite(p.origin) && std::isfinite(p.centerX))
-            (*student.scorePlacements)[p.questionID] = ScorePlacement{page, clampedToPage(p.origin), p.centerX};
-    write(changed);
+    if (CorrectionEdits::alignScores(changed, *index, anchor, page, labels))
+        write(changed);
 }
 
 } // namespace zv

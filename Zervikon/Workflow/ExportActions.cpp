@@ -101,7 +101,7 @@ QList<PDFExportFiles::Item> WorkflowActions::a4ExportFiles() const
         return {};
     const QColor ink = current.resolvedExportOptions().correctionInk();
     const QHash<PageRef, PageCorrections> overlays = ProjectCorrectionLayers::pageCorrections(
-        current, QSet<PageRef>(selection.cbegin(), selection.cend()), false, false,
+        linking(), QSet<PageRef>(selection.cbegin(), selection.cend()), false, false,
         WindowLookups::projectReferenceName(state_));
     QHash<QUuid, QList<PageRef>> groups;
     for (const PageRef& page : selection)
@@ -166,7 +166,7 @@ void WorkflowActions::printA4()
     if (selection.isEmpty() || !confirmIncompleteExport())
         return;
     const QHash<PageRef, PageCorrections> overlays = ProjectCorrectionLayers::pageCorrections(
-        project(), QSet<PageRef>(selection.cbegin(), selection.cend()), false, false,
+        linking(), QSet<PageRef>(selection.cbegin(), selection.cend()), false, false,
         WindowLookups::projectReferenceName(state_));
     QHash<QUuid, QByteArray> data;
     for (const ScanFile& scan : project().scans)

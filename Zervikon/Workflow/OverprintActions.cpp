@@ -115,7 +115,7 @@ QList<PDFExportFiles::Item> WorkflowActions::overprintExportFiles(OverprintScope
     if (plans.isEmpty())
         return {};
     const QHash<PageRef, PageCorrections> overlays = ProjectCorrectionLayers::pageCorrections(
-        current, pages, true, false, WindowLookups::projectReferenceName(state_));
+        linking(), pages, true, false, WindowLookups::projectReferenceName(state_));
     const QColor ink = current.resolvedExportOptions().correctionInk();
     QList<PDFExportFiles::Item> items;
     for (const Plan& plan : plans) {
@@ -255,7 +255,7 @@ AnalysisDocumentPreview WorkflowActions::analysisOverprintPreview(const QUuid& s
         retained.insert(p.pageIndex);
     const QList<PageRef> refs = overprintPageRefs(scanID, sides);
     const QHash<PageRef, PageCorrections> overlays = ProjectCorrectionLayers::pageCorrections(
-        current, QSet<PageRef>(refs.cbegin(), refs.cend()), true, false, WindowLookups::projectReferenceName(state_));
+        linking(), QSet<PageRef>(refs.cbegin(), refs.cend()), true, false, WindowLookups::projectReferenceName(state_));
     preview.source = AnalysisDocumentPreview::A3{scan->data(), overprintPDFSides(scanID, sides, {}, retained)};
     preview.index = std::clamp<qint64>(pageIndex, 0, std::max<qint64>(sides.size() - 1, 0));
     preview.correctionInk = current.resolvedExportOptions().correctionInk();

@@ -126,12 +126,6 @@ void WidgetWorkflowPresenter::playSound(GradingSoundCue cue)
         hooks_.playSound(cue);
 }
 
-void WidgetWorkflowPresenter::expectPlacementSound(const QUuid& markID)
-{
-    if (hooks_.expectPlacementSound)
-        hooks_.expectPlacementSound(markID);
-}
-
 void WidgetWorkflowPresenter::inspectSpreadsheet(const QString& path)
 {
     if (hooks_.inspectSpreadsheet)

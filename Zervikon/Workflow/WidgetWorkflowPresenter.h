@@ -26,7 +26,6 @@ public:
 
     struct Hooks {
         std::function<void(GradingSoundCue)> playSound;
-        std::function<void(const QUuid&)> expectPlacementSound;
         std::function<void(const QString&)> inspectSpreadsheet;
     };
     WidgetWorkflowPresenter(QWidget* window, Hooks hooks);
@@ -37,7 +36,6 @@ public:
     std::optional<QString> chooseExportFolder(const FolderPanelRequest& request) override;
     void printPDF(const QByteArray& pdf, const QString& title, bool a3) override;
     void playSound(GradingSoundCue cue) override;
-    void expectPlacementSound(const QUuid& markID) override;
     void inspectSpreadsheet(const QString& path) override;
 
 private:

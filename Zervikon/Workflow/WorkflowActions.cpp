@@ -1,10 +1,9 @@
-// The actions' shared plumbing and the correction editing of the grade step: marks, removals,
-// confirmation, not attempted, resets and the grading method.
+// The actions' shared plumbing and the correction editing of the grade step: confirmation, not
+// attempted, resets and the grading method.
 #include "Zervikon/Workflow/WorkflowActions.h"
 
 #include "Zervikon/Document/ProjectCorrectionLayers.h"
-#include "Zervikon/Grading/GradingMarks.h"
-#include "Zervikon/Linking/ProjectQuestionRanges.h"
+#include "Zervikon/Grading/GradingRules.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -43,6 +42,8 @@ void WorkflowActions::waitForBackgroundWork() { pending_->pool.waitForDone(); }
 
 const Project& WorkflowActions::project() const { return document_.project(); }
 
+const LinkingValues& WorkflowActions::linking() const { return document_.derived().linking(); }
+
 void WorkflowActions::write(const Project& changed, const QString& actionName)
 {
     MarkingDocument value = document_.value();
@@ -62,15 +63,6 @@ Timestamp WorkflowActions::now() const
         return window_.now();
     // Seconds since 2001-01-01 00:00 UTC, the project file's reference date.
     return Timestamp{double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0};
-}
-
-QString WorkflowActions::scoreLabel(const Student* student, const Question* question)
-{
-    if (!question)
-        return QStringLiteral("\u2013");
-    const QString score = student ? student->scoreText(question->number).value_or(QStringLiteral("\u2013"))
-                                  : QStringLiteral("\u2013");
-    return score + u'/' + QString::number(question->maxPoints);
 }
 
 void WorkflowActions::animateGradingScore(const GradingScoreEffect& effect, const QUuid& student,
@@ -95,139 +87,14 @@ void WorkflowActions::reportScoreLimit()
     animateGradingScore({GradingScoreEffect::ScoreLimit{}}, s->id, q->number);
 }
 
-void WorkflowActions::reportMarkOutsideQuestion(QPointF point, const PageRef& page, const Student& student,
-                                                const QString& number)
-{
-    const QList<PageRef> pages = linkingOrderedPages(project(), student);
-    const StudentQuestionRanges ranges = studentQuestionRanges(project(), student, pages);
-    auto range = ranges.linkedRange(number);
-    if (!range)
-        range = ranges.proposedRange(number);
-    if (!range)
-        return;
-    bool onPage = false;
-    for (const ScanFragment& part : range->parts) {
-        if (part.page != page)
-            continue;
-        onPage = true;
-        if (part.bounds.contains(point))
-            return;
-    }
-    if (!onPage)
-        return;
-    state_.questionGuidePulse = QUuid::createUuid();
-    window_.stateChanged();
-}
-
 // --- Correction editing -------------------------------------------------------------------------
-
-void WorkflowActions::addCorrectionMark(QPointF point, const PageRef& page)
-{
-    if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
-        return;
-    const Project& current = project();
-    if (!WindowLookups::canMarkOn(current, state_, page))
-        return;
-    const auto index = WindowLookups::studentIndex(current, state_);
-    const Question* question = WindowLookups::question(current, state_);
-    if (!index || !question)
-        return;
-    Student student = current.students[*index];
-    if (student.isNotAttempted(question->number))
-        return;
-    const GradingMethod method = WindowLookups::activeGradingMethod(current, state_);
-    const QString before = scoreLabel(&student, question);
-
-    ErrorMark mark;
-    mark.id = QUuid::createUuid();
-    mark.questionID = question->number;
-    mark.page = page;
-    mark.x = point.x();
-    mark.y = point.y();
-    mark.kind = method == GradingMethod::additive ? CorrectionMarkKind::addition : CorrectionMarkKind::deduction;
-    const QUuid markID = mark.id;
-    if (!placeGradingMark(student, mark, question->maxPoints, method)) {
-        reportScoreLimit();
-        return;
-    }
-    const QString number = question->number;
-    reportMarkOutsideQuestion(point, page, student, number);
-    rememberUnframedScore(current, page, number, student);
-    presenter_.expectPlacementSound(markID);
-    Project changed = current;
-    changed.students[*index] = student;
-    write(changed);
-    animateGradingScore({GradingScoreEffect::Flip{before, method == GradingMethod::additive}}, student.id, number);
-}
-
-void WorkflowActions::removeMark(const QUuid& markID)
-{
-    const Project& current = project();
-    qsizetype index = -1;
-    ErrorMark mark;
-    for (qsizetype i = 0; i < current.students.size() && index < 0; ++i)
-        for (const ErrorMark& m : current.students[i].marks)
-            if (m.id == markID) {
-                index = i;
-                mark = m;
-                break;
-            }
-    if (index < 0)
-        return;
-    Student student = current.students[index];
-    const Question* question = nullptr;
-    for (const Question& q : current.questions)
-        if (q.number == mark.questionID) {
-            question = &q;
-            break;
-        }
-    const QString before = scoreLabel(&student, question);
-    if (question) {
-        if (!removeGradingMark(student, markID, question->maxPoints)) {
-            reportScoreLimit();
-            return;
-        }
-        const QString& n = question->number;
-        const bool hasNote = student.questionNotes && std::any_of(student.questionNotes->cbegin(), student.questionNotes->cend(),
-                                                                  [&](const ErrorMark& m) { return m.questionID == n; });
-        if (!student.scores.contains(n) && !(student.scoreComments && student.scoreComments->contains(n)) && !hasNote &&
-            student.scorePlacements) {
-            student.scorePlacements->remove(n);
-            if (student.scorePlacements->isEmpty())
-                student.scorePlacements.reset();
-        }
-    } else {
-        student.migrateCurlOrdering(mark.questionID);
-        student.marks.removeIf([&](const ErrorMark& m) { return m.id == markID; });
-        if (student.followThroughNotes)
-            student.followThroughNotes->removeIf(
-                [&](const ErrorMark& m) { return m.sourceStrikeID && *m.sourceStrikeID == markID; });
-        student.recordCurlRemoval(mark.questionID);
-    }
-    const QString number = mark.questionID;
-    Project changed = current;
-    changed.students[index] = student;
-    write(changed);
-    if (mark.drawsCorrectionGlyph())
-        presenter_.playSound(GradingSoundCue::markRemoved);
-    if (!question)
-        return;
-    const Question* after = nullptr;
-    for (const Question& q : project().questions)
-        if (q.number == number)
-            after = &q;
-    const QString label = scoreLabel(&project().students[index], after);
-    if (label != before)
-        animateGradingScore({GradingScoreEffect::Flip{before, mark.kindOnPaper() == CorrectionMarkKind::deduction}},
-                            student.id, number);
-}
 
 bool WorkflowActions::confirmAnswer()
 {
     const Project& current = project();
     const std::optional<PageRef> page = window_.currentPage();
     if (WindowLookups::activeGradingMethod(current, state_) != GradingMethod::deductive || !page ||
-        !WindowLookups::canMarkOn(current, state_, *page))
+        !WindowLookups::canMarkOn(linking(), state_, *page))
         return false;
     const auto index = WindowLookups::studentIndex(current, state_);
     const Question* question = WindowLookups::question(current, state_);
@@ -247,7 +114,7 @@ bool WorkflowActions::confirmAnswer()
         return false;
     }
     const GradingMethod method = WindowLookups::activeGradingMethod(current, state_);
-    rememberUnframedScore(current, *page, number, student);
+    ProjectCorrectionLayers::rememberUnframedScore(linking(), *page, number, student);
     if (student.notAttempted)
         student.notAttempted->remove(number);
     student.scores[number] = maximum;
@@ -273,7 +140,7 @@ void WorkflowActions::markNotAttempted()
     Student student = current.students[*index];
     const QString number = question->number;
     if (const auto page = window_.currentPage())
-        rememberUnframedScore(current, *page, number, student);
+        ProjectCorrectionLayers::rememberUnframedScore(linking(), *page, number, student);
     if (!student.notAttempted)
         student.notAttempted.emplace();
     student.notAttempted->insert(number);
@@ -341,27 +208,6 @@ void WorkflowActions::switchGradingMethod(GradingMethod method)
     write(changed);
     if (before.hasGradingGlyph(number))
         animateGradingScore({GradingScoreEffect::WhitePulse{}}, before.id, number);
-}
-
-void WorkflowActions::rememberUnframedScore(const Project& project, const PageRef& page, const QString& number,
-                                            Student& student)
-{
-    const QList<PageRef> scorePages = ProjectCorrectionLayers::scorePages(project, student);
-    const QSet<PageRef> pages(scorePages.cbegin(), scorePages.cend());
-    if (!pages.contains(page))
-        return;
-    if (student.scorePlacements) {
-        const auto it = student.scorePlacements->constFind(number);
-        if (it != student.scorePlacements->cend() && pages.contains(it->page))
-            return;
-    }
-    if (studentQuestionRanges(project, student, scorePages).linkedRange(number))
-        return;
-    const PageRef target =
-        ProjectCorrectionLayers::unframedCorrectionPage(project, student, number, pages).value_or(page);
-    if (!student.scorePlacements)
-        student.scorePlacements.emplace();
-    (*student.scorePlacements)[number] = ScorePlacement{target, std::nullopt, std::nullopt};
 }
 
 } // namespace zv

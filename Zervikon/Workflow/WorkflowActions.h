@@ -1,6 +1,6 @@
 #pragma once
-// What the project window's buttons, menus, keys, drops and previews do to the project: marks and
-// scores, comments and moves, page assignment, imports, exports, printing and the A3 overprint.
+// What the project window's buttons, menus, keys, drops and previews do to the project: scores,
+// comments and moves, page assignment, imports, exports, printing and the A3 overprint.
 // Each action reads the project from the document when it runs, edits a copy and writes it back
 // once (one undo step); a refused action writes nothing. Window state the actions change (the
 // failure text, badge events, the import flag) is written into the window's state record, after
@@ -24,6 +24,7 @@
 
 namespace zv {
 class BackgroundTasks;
+class LinkingValues;
 class ProjectDocument;
 
 // What the actions need of the window besides its document and state record.
@@ -81,21 +82,16 @@ public:
     WorkflowActions& operator=(const WorkflowActions&) = delete;
 
     const Project& project() const;
+    // The document's linking values of the project.
+    const LinkingValues& linking() const;
 
     // --- Correction editing ---
-    void addCorrectionMark(QPointF point, const PageRef& page);
-    void removeMark(const QUuid& markID);
     bool confirmAnswer();
     void markNotAttempted();
     bool canResetCorrection() const;
     void resetCorrection();
     void resetSidebarCorrections(const GradingCorrectionReset& scope);
     void switchGradingMethod(GradingMethod method);
-    // Fixes the page of an unframed question's score on the student copy; writes nothing.
-    static void rememberUnframedScore(const Project& project, const PageRef& page, const QString& number,
-                                      Student& student);
-    // "3/5", "N/5", "–/5"; "–" without a question.
-    static QString scoreLabel(const Student* student, const Question* question);
 
     // --- Comments, moves and alignment ---
     void saveComment(const QString& text, const QUuid& markID);
@@ -189,7 +185,6 @@ private:
     void setFailure(const QString& text);
     void animateGradingScore(const GradingScoreEffect& effect, const QUuid& student, const QString& question);
     void reportScoreLimit();
-    void reportMarkOutsideQuestion(QPointF point, const PageRef& page, const Student& student, const QString& number);
     Timestamp now() const;
     // The student an edit with an optional owner acts on; none when it may not act.
     std::optional<qsizetype> actingStudent(const Project& project, const std::optional<QUuid>& owner) const;

@@ -19,12 +19,6 @@ struct WorkflowActions::Pending {
 
 namespace WorkflowInternal {
 
-inline constexpr qsizetype commentLimit = 200;
-
-inline bool isFinite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
-inline QPointF clampedToPage(QPointF p) { return {std::clamp(p.x(), 0.0, 1.0), std::clamp(p.y(), 0.0, 1.0)}; }
-inline bool samePoint(const std::optional<QPointF>& a, QPointF b) { return a && a->x() == b.x() && a->y() == b.y(); }
-
 // Runs `f` on the UI thread by the receiver's event loop; dropped when the receiver is gone.
 template <class F> void onUIThread(QObject* receiver, F f)
 {

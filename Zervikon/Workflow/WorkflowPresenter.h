@@ -60,8 +60,6 @@ public:
     virtual void printPDF(const QByteArray& pdf, const QString& title, bool a3) = 0;
     // Plays a grading sound when the "GradingSounds" preference is on.
     virtual void playSound(GradingSoundCue cue) = 0;
-    // The placement sound of this mark plays when the canvas first draws it.
-    virtual void expectPlacementSound(const QUuid& markID) = 0;
     // Opens the spreadsheet import of the chosen workbook.
     virtual void inspectSpreadsheet(const QString& path) = 0;
 };

@@ -2,6 +2,7 @@
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Settings/SidebarSearchField.h"
 #include "tests/support/AnalysisFixtures.h"
@@ -266,16 +267,22 @@ TEST(AnalysisFeedbackSidebar, RevealWaitsForTheLayoutAndFollowsSelectionChangesO
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QListWidget* list = view.list();
+    auto* reveal = list->findChild<SidebarSelectionReveal*>();
+    ASSERT_TRUE(reveal);
+    const auto revealed = [&] { return QTest::qWaitFor([&] { return !reveal->isRunning(); }, 2000); };
+    ASSERT_TRUE(revealed());
     EXPECT_EQ(list->verticalScrollBar()->value(), 0) << "the first pupil is selected and in view";
     EXPECT_GE(list->visualItemRect(list->item(0)).top(), 0) << "the heading is not clipped";
 
     state.feedbackStudentID = project.students[25].id;
     view.display(project, state, {});
+    ASSERT_TRUE(revealed());
     const QRect selected = list->visualItemRect(list->item(view.rowOf(project.students[25].id)));
     EXPECT_TRUE(list->viewport()->rect().contains(selected)) << "a new selection is scrolled into view";
 
     list->verticalScrollBar()->setValue(0);
     view.display(project, state, {});
+    ASSERT_TRUE(revealed());
     EXPECT_EQ(list->verticalScrollBar()->value(), 0) << "the same selection does not scroll again";
 
     QTest::keyClicks(view.searchField(), QStringLiteral("2"));

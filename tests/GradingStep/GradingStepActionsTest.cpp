@@ -8,6 +8,7 @@
 #include "tests/support/WindowServices.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 using namespace zv;
 using namespace zv::test;
@@ -79,6 +80,127 @@ TEST(GradingStepActions, MarksMoveTheScoreUntilTheLimit)
     EXPECT_TRUE(step.actions->removeMark(first));
     EXPECT_EQ(step.document.project().students[WindowClass::bram].scores.value(QStringLiteral("2a")), 1);
     EXPECT_EQ(step.services.sounds.played.last(), QStringLiteral("Pop"));
+}
+
+TEST(GradingStepActions, FirstMarkFollowsTheMethodInForceAndRemovingItUndoesIt)
+{
+    struct Case {
+        GradingMethod method;
+        qint64 expected;
+        CorrectionMarkKind kind;
+    };
+    for (const Case c : {Case{GradingMethod::deductive, 2, CorrectionMarkKind::deduction},
+                         Case{GradingMethod::additive, 1, CorrectionMarkKind::addition}}) {
+        test::ProjectBuilder b;
+        b.scan(2);
+        b.student(QStringLiteral("Anouk"), b.pages(0, {0, 1}));
+        b.question(QStringLiteral("1"), 3);
+        Step step(b.project);
+        step.state.preferences.defaultGradingMethod = c.method;
+        step.state.studentID = b.project.students[0].id;
+        step.state.questionNumber = QStringLiteral("1");
+        const PageRef page = b.project.students[0].pages[0];
+        const std::optional<QUuid> placed = step.actions->placeMark(page, QPointF(0.4, 0.6));
+        ASSERT_TRUE(placed);
+        const Student& anouk = step.document.project().students[0];
+        ASSERT_EQ(anouk.marks.size(), 1);
+        EXPECT_EQ(anouk.marks[0].id, *placed);
+        EXPECT_EQ(anouk.scores.value("1"), c.expected);
+        EXPECT_EQ(anouk.marks[0].kind, c.kind);
+        EXPECT_EQ(anouk.marks[0].x, 0.4);
+        EXPECT_EQ(step.document.undoStack().count(), 1);
+        EXPECT_TRUE(step.actions->sounds().pending().contains(*placed));
+        ASSERT_TRUE(step.state.gradingBadgeEvent);
+        const auto* flip = std::get_if<GradingScoreEffect::Flip>(&step.state.gradingBadgeEvent->effect.effect);
+        ASSERT_TRUE(flip);
+        EXPECT_EQ(flip->previous, QStringLiteral("\u2013/3"));
+        EXPECT_EQ(flip->forward, c.method == GradingMethod::additive);
+        // An unframed question's score is drawn on the clicked page, without an origin.
+        ASSERT_TRUE(anouk.scorePlacements);
+        EXPECT_EQ(anouk.scorePlacements->value("1").page, page);
+        EXPECT_FALSE(anouk.scorePlacements->value("1").origin);
+
+        // Removing the only addition of an additive answer leaves it ungraded, without its score
+        // placement; the badge flips the way the removed mark points.
+        EXPECT_TRUE(step.actions->removeMark(*placed));
+        const Student& after = step.document.project().students[0];
+        EXPECT_TRUE(after.marks.isEmpty());
+        const bool graded = c.method == GradingMethod::deductive;
+        EXPECT_EQ(after.scores.contains("1"), graded);
+        EXPECT_EQ(after.scorePlacements && after.scorePlacements->contains("1"), graded);
+        EXPECT_EQ(step.services.sounds.played.last(), QStringLiteral("Pop"));
+        EXPECT_EQ(step.document.undoStack().count(), 2);
+        const auto* back = std::get_if<GradingScoreEffect::Flip>(&step.state.gradingBadgeEvent->effect.effect);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->forward, c.method == GradingMethod::deductive);
+    }
+}
+
+TEST(GradingStepActions, RefusedAndIgnoredClicksWriteNothing)
+{
+    test::ProjectBuilder b;
+    b.scan(2);
+    b.student(QStringLiteral("Anouk"), b.pages(0, {0, 1}));
+    b.question(QStringLiteral("1"), 0);
+    b.question(QStringLiteral("2"), 3);
+    const PageRef page = b.project.students[0].pages[0];
+    // At the limit (maximum 0): the warning and the score-limit effect.
+    {
+        Step step(b.project);
+        step.state.studentID = b.project.students[0].id;
+        step.state.questionNumber = QStringLiteral("1");
+        EXPECT_FALSE(step.actions->placeMark(page, QPointF(0.5, 0.5)));
+        EXPECT_EQ(step.document.undoStack().count(), 0);
+        EXPECT_EQ(step.services.sounds.played, QStringList{QStringLiteral("Basso")});
+        ASSERT_TRUE(step.state.gradingBadgeEvent);
+        EXPECT_TRUE(std::holds_alternative<GradingScoreEffect::ScoreLimit>(step.state.gradingBadgeEvent->effect.effect));
+    }
+    // Not attempted, a point that is no number, another step, a page of no pupil's: nothing, silently.
+    const double nan = std::nan("");
+    for (int variant = 0; variant < 4; ++variant) {
+        Project p = b.project;
+        if (variant == 3)
+            p.students[0].notAttempted = QSet<QString>{"2"};
+        Step step(p);
+        step.state.studentID = b.project.students[0].id;
+        step.state.questionNumber = QStringLiteral("2");
+        QPointF point(0.5, 0.5);
+        PageRef at = page;
+        if (variant == 0)
+            point = {nan, 0.5};
+        if (variant == 1)
+            step.state.workStep = WorkStep::analysis;
+        if (variant == 2)
+            at = PageRef{QUuid::createUuid(), 0};
+        EXPECT_FALSE(step.actions->placeMark(at, point)) << variant;
+        EXPECT_EQ(step.document.undoStack().count(), 0) << variant;
+        EXPECT_TRUE(step.services.sounds.played.isEmpty()) << variant;
+        EXPECT_FALSE(step.state.gradingBadgeEvent) << variant;
+    }
+}
+
+TEST(GradingStepActions, AMarkOfADeletedQuestionGoesWithItsNotesAndLeavesTheScores)
+{
+    test::ProjectBuilder b;
+    b.scan(2);
+    b.student(QStringLiteral("Anouk"), b.pages(0, {0, 1}));
+    b.question(QStringLiteral("1"), 3);
+    Project p = b.project;
+    const ErrorMark mark = test::mark("9", p.students[0].pages[0], CorrectionMarkKind::deduction);
+    p.students[0].marks = {mark};
+    p.students[0].followThroughNotes = QList<ErrorMark>{test::followThrough(mark)};
+    p.students[0].scores = {{"9", 4}};
+    Step step(p);
+    step.state.studentID = p.students[0].id;
+    step.state.questionNumber = QStringLiteral("1");
+    EXPECT_TRUE(step.actions->removeMark(mark.id));
+    const Student& anouk = step.document.project().students[0];
+    EXPECT_TRUE(anouk.marks.isEmpty());
+    EXPECT_TRUE(anouk.followThroughNotes->isEmpty());
+    EXPECT_EQ(anouk.scores.value("9"), 4);
+    EXPECT_EQ(step.document.undoStack().count(), 1);
+    EXPECT_EQ(step.services.sounds.played, QStringList{QStringLiteral("Pop")});
+    EXPECT_FALSE(step.state.gradingBadgeEvent);
 }
 
 TEST(GradingStepActions, AMarkOutsideTheQuestionOnItsPagePulsesTheGuide)

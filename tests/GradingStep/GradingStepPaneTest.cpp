@@ -2,6 +2,7 @@
 // additive questions, with the sidebar, the badge, the tick numbers and the undo stack.
 #include <QMenu>
 
+#include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
@@ -148,6 +149,8 @@ TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
 {
     const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
     GradingStepHarness h(klas);
+    // Without the animation the reveal lands on the next turn of the window's clock.
+    h.services.prefs.preferences.setValue(Motion::reduceMotionKey, true);
     h.pane->resize(1000, 520);
     h.pane->show();
     QTest::qWait(20);
@@ -157,6 +160,7 @@ TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
         h.state.studentID = klas.students[student].id;
         h.state.questionNumber = question;
         h.pane->refresh();
+        h.services.clock.runDue();
         const int row = model.indexOf(klas.students[student].id, question);
         return std::pair(row, model.headerOf(row));
     };
@@ -184,6 +188,7 @@ TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
     list->scrollToBottom();
     const int bottom = list->verticalScrollBar()->value();
     h.pane->refresh();
+    h.services.clock.runDue();
     EXPECT_EQ(list->verticalScrollBar()->value(), bottom);
 }
 

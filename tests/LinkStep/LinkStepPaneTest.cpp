@@ -2,6 +2,7 @@
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
+#include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -118,6 +119,7 @@ TEST(LinkStepPane, TheRebuiltListKeepsItsScrollWithTheCurrentRowInSight)
     const Student& second = h.document.project().students[1];
     const StudentQuestionRow row{second.id, "3"};
     h.pane->select(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->selectionReveal()->isRunning(); }, 2000));
     const int i = list->indexOfKey(LinkStepListRows::key(row));
     ASSERT_GE(i, 0);
     const int scrolled = list->verticalScrollBar()->value();
@@ -127,6 +129,7 @@ TEST(LinkStepPane, TheRebuiltListKeepsItsScrollWithTheCurrentRowInSight)
     // A link rebuilds the rows: the list stays where it was, the current row in sight.
     const auto answer = klas.answers.value(second.name).value("3");
     ASSERT_TRUE(h.pane->drop(AssignmentDragItem::studentQuestion(second.id, "3"), answer.page, answer.rect.center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->selectionReveal()->isRunning(); }, 2000));
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
     const int j = list->indexOfKey(LinkStepListRows::key(row));
     ASSERT_GE(j, 0);

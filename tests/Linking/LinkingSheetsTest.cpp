@@ -131,7 +131,7 @@ TEST(LinkingSheetsTest, RunsBreakAtFirstPagesGapsNameHeadersAndTakenPages)
     EXPECT_EQ(indices(BookletSupport::linkingSheets(p)), (QList<QList<qint64>>{{0}, {2, 3, 4}, {5}, {6, 7}, {8}, {9}}));
 }
 
-TEST(LinkingSheetsTest, MemoisedSheetsFollowEveryChangeOfTheirInputs)
+TEST(LinkingSheetsTest, SheetsFollowEveryChangeOfTheirInputs)
 {
     ProjectBuilder b;
     const int s = b.scan(4);
@@ -140,7 +140,7 @@ TEST(LinkingSheetsTest, MemoisedSheetsFollowEveryChangeOfTheirInputs)
     EXPECT_EQ(before.size(), 4);
     EXPECT_EQ(BookletSupport::linkingSheets(p), before);
 
-    // In-place edits of each input, on a project whose data is shared with the cache.
+    // In-place edits of each input.
     setText(p, b.page(s, 1), QStringLiteral("Vervolg vraag 1"));
     EXPECT_EQ(indices(BookletSupport::linkingSheets(p)), (QList<QList<qint64>>{{0, 1}, {2}, {3}}));
     p.scans[s].removedPageIndices = QSet<qint64>{3};
@@ -152,9 +152,5 @@ TEST(LinkingSheetsTest, MemoisedSheetsFollowEveryChangeOfTheirInputs)
     p.manualLinkingSets->first().append(b.page(s, 1));
     EXPECT_EQ(indices(BookletSupport::linkingSheets(p)), (QList<QList<qint64>>{{0, 1, 2}}));
     p.ocr[b.page(s, 1)].text.clear();
-    EXPECT_EQ(indices(BookletSupport::linkingSheets(p)), (QList<QList<qint64>>{{0, 1, 2}}));
-
-    // Alternating between two projects is correct too.
-    EXPECT_EQ(BookletSupport::linkingSheets(b.project), before);
     EXPECT_EQ(indices(BookletSupport::linkingSheets(p)), (QList<QList<qint64>>{{0, 1, 2}}));
 }

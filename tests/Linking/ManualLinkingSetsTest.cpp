@@ -260,7 +260,7 @@ TEST(ManualLinkingSetsEditTest, RemovingPages)
     EXPECT_EQ(f.project().ungroupedLinkingPages, before.ungroupedLinkingPages);
 }
 
-TEST(ManualLinkingSetsOrderTest, MemoisedGroupsFollowInPlaceEditsOfTheOrders)
+TEST(ManualLinkingSetsOrderTest, GroupsFollowInPlaceEditsOfTheOrders)
 {
     Fixture f(3, {{1, 2}});
     Project& p = f.project();

@@ -564,17 +564,19 @@ TEST(WindowDerivation, MemoisedValuesEqualTheDirectOnesAndFollowTheirInputs)
     s.completedReferenceRequests.insert(InputKind::solution, referenceRequest(p, InputKind::solution));
     WindowDerivedData memo;
     const auto everything = [&](quint64 revision) {
-        EXPECT_EQ(memo.orderedScanPages(p, revision), orderedScanPages(p));
-        EXPECT_EQ(memo.gradingPages(p, revision, s), gradingPages(p, s));
-        EXPECT_EQ(memo.gradingWorkflowStudents(p, revision, s), gradingWorkflowStudents(p, s));
-        EXPECT_EQ(memo.linkingProgress(p, revision, s), linkingProgress(p, s));
+        // The project is edited in place between revisions: its linking values are made anew.
+        const LinkingValues linking(p);
+        EXPECT_EQ(memo.orderedScanPages(linking, revision), orderedScanPages(p));
+        EXPECT_EQ(memo.gradingPages(linking, revision, s), gradingPages(p, s));
+        EXPECT_EQ(memo.gradingWorkflowStudents(linking, revision, s), gradingWorkflowStudents(p, s));
+        EXPECT_EQ(memo.linkingProgress(linking, revision, s), linkingProgress(p, s));
         for (const Question& q : p.questions)
-            EXPECT_EQ(memo.referencePlacement(p, revision, s, q, InputKind::solution),
+            EXPECT_EQ(memo.referencePlacement(linking, revision, s, q, InputKind::solution),
                       referencePlacement(p, s, q, InputKind::solution, 2));
         for (const WorkStep step : allWorkSteps)
-            EXPECT_EQ(memo.workspaceCounts(p, revision, s, step), workspaceCounts(p, s, step, stepReadiness(p)));
+            EXPECT_EQ(memo.workspaceCounts(linking, revision, s, step), workspaceCounts(p, s, step, stepReadiness(p)));
         for (const PageRef& page : p.allPages())
-            EXPECT_EQ(memo.canMarkOn(p, revision, s, page), canMarkOn(p, s, page));
+            EXPECT_EQ(memo.canMarkOn(linking, revision, s, page), canMarkOn(p, s, page));
     };
     everything(1);
     const quint64 computed = memo.computations();

@@ -1,3 +1,4 @@
+#include "Zervikon/Chrome/WorkspaceNumberField.h"
 #include "Zervikon/Results/ResultsInput.h"
 #include "Zervikon/Results/TokenTemplates.h"
 #include "Zervikon/ResultsView/ResultsView.h"
@@ -10,7 +11,7 @@
 #include "tests/support/ProjectBuilder.h"
 
 #include <QAbstractButton>
-#include <QDoubleSpinBox>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -57,6 +58,22 @@ struct Page {
         MarkingDocument value = document.value();
         change(value.project);
         document.write(value);
+    }
+
+    // Types `text` into the N-term field in place of what it shows, as the teacher does in the
+    // focused field; the field writes every valid number on the way.
+    void typeNorm(const QString& text) const
+    {
+        auto* field = find<WorkspaceNumberField>("results-nterm");
+        if (!field->hasFocus()) {
+            QApplication::setActiveWindow(view.get());
+            (void)QTest::qWaitForWindowActive(view.get(), 500);
+            field->setFocus();
+            QCoreApplication::processEvents();
+        }
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
     }
 
     ScopedPreferences prefs;
@@ -140,12 +157,12 @@ TEST(ResultsView, ClassTablesMatchTheCalculation)
     auto* picker = page.find<ResultsMethodPicker>("results-method");
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() * 3 / 4, picker->height() / 2));
     EXPECT_EQ(page.document.project().provisionalGradeMethod, ProvisionalGradeMethod::standard);
-    page.find<QDoubleSpinBox>("results-nterm")->setValue(1.3);
+    page.typeNorm(QStringLiteral("1,3"));
     EXPECT_EQ(page.document.project().provisionalNorm, 1.3);
     expectTablesMatch(page, reportOf(p, 1.3), ProvisionalGradeMethod::standard, 1.3);
 
     // At N = 1 both methods give the grades of the class's own sheet.
-    page.find<QDoubleSpinBox>("results-nterm")->setValue(1.0);
+    page.typeNorm(QStringLiteral("1"));
     const ResultsTable& students = page.table("results-student-table");
     const QList<double> sheet{5.5, 5.9, 8.5, 5.1, 8.5, 7.0, 6.3, 8.1, 9.3, 7.8, 7.0, 4.0,
                               5.1, 8.9, 4.8, 9.3, 5.5, 6.6, 7.4, 9.3, 7.8, 5.9, 8.1, 3.3};
@@ -202,12 +219,28 @@ TEST(ResultsView, NormAndFinalisationWrites)
     QUndoStack& undo = page.document.undoStack();
     const int steps = undo.count();
 
-    // Out of range values never reach the project.
-    auto* field = page.find<QDoubleSpinBox>("results-nterm");
+    // Out of range values never reach the project: typing 2,5 writes the 2 and no more, and
+    // Return shows the stored value.
+    auto* field = page.find<WorkspaceNumberField>("results-nterm");
     EXPECT_EQ(field->value(), 0.5);
-    field->setValue(2.5);
+    EXPECT_EQ(field->text(), "0,5");
+    EXPECT_EQ(field->width(), 76);
+    page.typeNorm(QStringLiteral("2,5"));
     EXPECT_EQ(page.document.project().provisionalNorm, 2.0) << "the field keeps to 0 ... 2";
     EXPECT_EQ(undo.count(), steps + 1);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "2,0");
+    // The stepper goes by 0.1 and no step leaves the range.
+    auto* up = page.find<QAbstractButton>("results-nterm-up");
+    auto* down = page.find<QAbstractButton>("results-nterm-down");
+    up->click();
+    EXPECT_EQ(undo.count(), steps + 1);
+    down->click();
+    EXPECT_EQ(page.document.project().provisionalNorm, 1.9);
+    EXPECT_EQ(field->text(), "1,9");
+    up->click();
+    EXPECT_EQ(page.document.project().provisionalNorm, 2.0);
+    EXPECT_EQ(undo.count(), steps + 3);
 
     // Adopting the calculated N-term with an incomplete student asks; "Annuleer" changes nothing.
     page.alerts.answer = false;

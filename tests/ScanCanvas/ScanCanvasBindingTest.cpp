@@ -1,6 +1,6 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
-#include "Zervikon/ScanCanvas/ScanCanvasEditing.h"
+#include "Zervikon/Grading/CorrectionEdits.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/ProjectBuilder.h"
@@ -10,8 +10,8 @@
 
 namespace zv {
 
-// A page stack bound to a document as the window binds it: the callbacks write the document, and
-// every write renders the canvas again from the new project.
+// A page stack bound to a document through the correction edits: the callbacks write the
+// document, and every write renders the canvas again from the new project.
 TEST(ScanCanvasBinding, AClickAndADragOnThePageStackAreOneUndoStepEach)
 {
     test::ProjectBuilder builder;
@@ -21,7 +21,6 @@ TEST(ScanCanvasBinding, AClickAndADragOnThePageStackAreOneUndoStepEach)
     MarkingDocument value;
     value.project = builder.project;
     ProjectDocument document(value);
-    const QUuid pupil = document.project().students.front().id;
 
     ScanPageSizeCache cache;
     ScanCanvas canvas;
@@ -32,7 +31,28 @@ TEST(ScanCanvasBinding, AClickAndADragOnThePageStackAreOneUndoStepEach)
     canvas.index = canvas.pages.front();
     canvas.navigationID = QUuid::createUuid();
     canvas.activeQuestion = QString("1");
-    ScanCanvasEditing(&document, {pupil, QString("1"), GradingMethod::deductive}).bindGradingCallbacks(canvas.callbacks);
+    const auto edit = [&document](const std::function<bool(Project&)>& change) {
+        MarkingDocument copy = document.value();
+        if (change(copy.project))
+            document.write(copy, QString());
+    };
+    canvas.callbacks.onMark = [&](PageRef page, QPointF point) {
+        edit([&](Project& p) {
+            return CorrectionEdits::placeMark(p, 0, p.questions[0], page, point, GradingMethod::deductive).has_value();
+        });
+    };
+    canvas.callbacks.onMoveStroke = [&](QUuid mark, QPointF point) {
+        edit([&](Project& p) { return CorrectionEdits::moveStroke(p, 0, mark, point); });
+    };
+    canvas.callbacks.onSaveComment = [&](QUuid mark, QString text) {
+        edit([&](Project& p) { return CorrectionEdits::saveComment(p, mark, text, Timestamp{}); });
+    };
+    canvas.callbacks.onRemoveMark = [&](QUuid mark) {
+        edit([&](Project& p) {
+            const auto at = CorrectionEdits::locateMark(p, mark);
+            return at && CorrectionEdits::removeMark(p, at->student, mark, at->question);
+        });
+    };
 
     ScanScrollView view;
     view.resize(800, 600);

@@ -252,7 +252,9 @@ TEST(ProjectRevision, DerivedDataIsKeptWithinARevisionAndRecomputedWhenItsInputs
 
     expectFresh();
     const quint64 all = derived.computations();
-    EXPECT_EQ(all, 7u);
+    // Sheets, sets and groups, the six students' ranges; set counts, link counts, assessment
+    // counts and students.
+    EXPECT_EQ(all, 13u);
     const auto sheets = derived.linkingSheets();
     const auto students = derived.workflowStudents();
     expectFresh();
@@ -272,7 +274,8 @@ TEST(ProjectRevision, DerivedDataIsKeptWithinARevisionAndRecomputedWhenItsInputs
     EXPECT_TRUE(derived.linkingSheets().isSharedWith(sheets));
     expectFresh();
     EXPECT_FALSE(derived.workflowStudents().isSharedWith(students));
-    EXPECT_EQ(derived.computations(), all + 3); // link counts, assessment counts, students
+    // Link counts, assessment counts and students, and the ranges of the student who changed.
+    EXPECT_EQ(derived.computations(), all + 4);
 
     // A link change redoes the linking entries; its undo brings the old values back.
     const auto groups = derived.linkingGroups();
@@ -296,14 +299,17 @@ TEST(ProjectRevision, QuestionRangesAreAskedOncePerRevision)
     EXPECT_EQ(ranges, projectQuestionRanges(w.document.project()));
     EXPECT_FALSE(ranges.students[0].ranges.linked.isEmpty());
     EXPECT_EQ(derived.questionRanges(), ranges);
-    EXPECT_EQ(derived.computations(), before + 1);
+    // The whole, the groups it orders the pages by (with their sheets and sets) and four students.
+    const quint64 once = before + 1 + 3 + 4;
+    EXPECT_EQ(derived.computations(), once);
 
-    // The window frame is no input; a link is.
+    // The window frame is no input; a link is, of one student.
     w.edit([](Project& p) { p.windowFrame = QRectF(10, 10, 900, 700); });
     EXPECT_EQ(derived.questionRanges(), ranges);
-    EXPECT_EQ(derived.computations(), before + 1);
+    EXPECT_EQ(derived.computations(), once);
     w.edit([](Project& p) { p.students[0].questionPages.clear(); });
     EXPECT_EQ(derived.questionRanges(), projectQuestionRanges(w.document.project()));
     EXPECT_NE(derived.questionRanges(), ranges);
-    EXPECT_EQ(derived.computations(), before + 2);
+    // The whole again, the sets (a link change may be one of their order) and that student alone.
+    EXPECT_EQ(derived.computations(), once + 1 + 3 + 1);
 }

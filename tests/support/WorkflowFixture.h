@@ -21,7 +21,6 @@ public:
     std::optional<QString> chooseExportFolder(const FolderPanelRequest& request) override;
     void printPDF(const QByteArray& pdf, const QString& title, bool a3) override;
     void playSound(GradingSoundCue cue) override { sounds.append(cue); }
-    void expectPlacementSound(const QUuid& markID) override { expectedPlacements.append(markID); }
     void inspectSpreadsheet(const QString& path) override { inspected.append(path); }
 
     // Answers, in order; without one an alert ends with its first button.
@@ -41,7 +40,6 @@ public:
     };
     QList<Printed> printed;
     QList<GradingSoundCue> sounds;
-    QList<QUuid> expectedPlacements;
     QStringList inspected;
 };
 

@@ -2,6 +2,7 @@
 // the carried scan page, one mounted pane per switch; the discussion step's sidebar and panes;
 // the empty panes until the stored workspace is back; the assign step's recognition row.
 #include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
@@ -20,6 +21,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QThreadPool>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -306,4 +310,42 @@ TEST_F(ClassWindow, BothPanesStayEmptyUntilTheStoredWorkspaceIsBack)
     EXPECT_TRUE(view.controller().state().didRestoreWorkspace);
     EXPECT_NE(view.workspace()->objectName(), "workspace-unrestored");
     unshown.prepareToClose();
+}
+
+// The question list reveals a new selection out of view, and leaves the teacher's scrolling alone
+// when the list is built again with the same selection.
+TEST(DiscussionSidebarReveal, ANewSelectionIsRevealedAndTheSameOneLeavesTheList)
+{
+    ScopedPreferences prefs;
+    DiscussionSidebar sidebar({});
+    DiscussionSidebar::Input in;
+    for (int i = 1; i <= 40; ++i)
+        in.questions.append(test::question(QString::number(i), 2));
+    in.selection = QStringLiteral("1");
+    sidebar.show(in);
+    sidebar.resize(260, 360);
+    sidebar.QWidget::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    auto* scroll = sidebar.findChild<QScrollArea*>();
+    auto* reveal = sidebar.findChild<SidebarSelectionReveal*>();
+    ASSERT_TRUE(scroll && reveal);
+    const auto settled = [&] { return QTest::qWaitFor([&] { return !reveal->isRunning(); }, 2000); };
+    const auto shown = [&](const QString& number) {
+        const QWidget* row = sidebar.row(number);
+        const QRect r(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        return scroll->viewport()->rect().contains(r.center());
+    };
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+
+    in.selection = QStringLiteral("35");
+    sidebar.show(in);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(shown(QStringLiteral("35")));
+
+    scroll->verticalScrollBar()->setValue(0);
+    in.completed = true;
+    sidebar.show(in);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the same selection does not scroll again";
 }

@@ -3,6 +3,7 @@
 // heading both in view.
 #include <QMenu>
 
+#include "Platform/Accessibility/Motion.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/GradingStepFixtures.h"
@@ -30,7 +31,9 @@ TEST(XvfbScreenshot, GradingSidebarReveal)
         const Student pupil = h.document.project().students[9];
         h.state.studentID = pupil.id;
         h.state.questionNumber = QStringLiteral("1");
+        h.services.prefs.preferences.setValue(Motion::reduceMotionKey, true);
         h.pane->refresh();
+        h.services.clock.runDue();
         QTest::qWait(100);
         const QImage shot = h.pane->sidebar()->grab().toImage();
         EXPECT_TRUE(shot.save(screenshotFolder() + (dark ? "/grading-sidebar-reveal-dark.png"

@@ -129,7 +129,7 @@ TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
     window.prepareToClose();
 }
 
-TEST(MountedSteps, AClickOnTheGradingScanPlacesOneMarkAsOneUndoStep)
+TEST(MountedSteps, AClickOnTheGradingScanPlacesOneMarkAndTheCanvasEditsItAsOneUndoStepEach)
 {
     WindowServices services;
     ProjectDocument document(MountedStepsTest::classDocument());
@@ -174,9 +174,36 @@ TEST(MountedSteps, AClickOnTheGradingScanPlacesOneMarkAsOneUndoStep)
     EXPECT_EQ(document.undoStack().count(), undoBefore + 1);
     const QList<ErrorMark> marks = document.project().students.first().paperMarks();
     ASSERT_EQ(marks.size(), marksBefore + 1);
-    // The canvas shows the new mark.
+    // The canvas shows the new mark and the answer's score.
     EXPECT_TRUE(MountedStepsTest::waitFor([&] { return canvas->paper(page)->state().marks.size() == shownBefore + 1; }, 2000));
-    document.undoStack().undo();
+    const auto shownScore = [&] {
+        for (const PageRef& p : pupil.pages)
+            if (ScanPaperView* paper = canvas->paper(p))
+                for (const ScanScoreLabel& label : paper->state().scores)
+                    if (label.questionID == question)
+                        return true;
+        return false;
+    };
+    EXPECT_TRUE(MountedStepsTest::waitFor(shownScore, 2000));
+
+    // The canvas's comment, drag and score-comment edits reach the answer, one undo step each.
+    const ErrorMark placed = marks.last();
+    const PaperViewCallbacks& edits = canvas->paper(page)->callbacks;
+    ASSERT_TRUE(edits.onSaveComment && edits.onMoveStroke && edits.onSaveScoreComment);
+    edits.onSaveComment(placed.id, QStringLiteral("Teken klopt niet"));
+    edits.onMoveStroke(placed.id, QPointF(0.6, 0.35));
+    edits.onSaveScoreComment(question, QStringLiteral("Netjes"));
+    const Student& edited = document.project().students.first();
+    const auto mark = std::find_if(edited.marks.cbegin(), edited.marks.cend(), [&](const ErrorMark& m) { return m.id == placed.id; });
+    ASSERT_NE(mark, edited.marks.cend());
+    EXPECT_EQ(mark->comment, QStringLiteral("Teken klopt niet"));
+    EXPECT_EQ(QPointF(mark->x, mark->y), QPointF(0.6, 0.35));
+    ASSERT_TRUE(edited.scoreComments);
+    EXPECT_EQ(edited.scoreComments->value(question).text, QStringLiteral("Netjes"));
+    EXPECT_EQ(document.undoStack().count(), undoBefore + 4);
+
+    for (int i = 0; i < 4; ++i)
+        document.undoStack().undo();
     EXPECT_EQ(document.project().students.first().paperMarks().size(), marksBefore);
     window.prepareToClose();
 }
