@@ -178,13 +178,10 @@ TEST(ResultsView, NumbersAreDutchOnASystemInEnglish)
     Project p = klas4b();
     p.provisionalNorm = 1.0;
     Page page(p, QLocale());
-    auto* field = page.find<QDoubleSpinBox>("results-nterm");
+    auto* field = page.find<WorkspaceNumberField>("results-nterm");
     EXPECT_EQ(field->text(), "1,0");
-    auto* editor = field->findChild<QLineEdit*>();
-    ASSERT_TRUE(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, "1,25");
-    QTest::keyClick(editor, Qt::Key_Return);
+    page.typeNorm(QStringLiteral("1,25"));
+    QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(page.document.project().provisionalNorm, 1.25);
     EXPECT_EQ(field->text(), "1,25");
     EXPECT_EQ(page.table("results-student-table").rows[0].last().text, dutch.toString(*page.view->presentation().grades[0], 'f', 1));
