@@ -51,7 +51,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QLabel>
-#include <QAbstractSpinBox>
 #include <QStandardPaths>
 #include <QStyleHints>
 #include <QToolBar>
@@ -755,8 +754,9 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
         for (const QLabel* label : statistics->findChildren<QLabel*>())
             if (label->isVisibleTo(statistics))
                 shown << label->text();
-        for (const QAbstractSpinBox* field : statistics->findChildren<QAbstractSpinBox*>())
-            shown << field->text();
+        for (const QLineEdit* field : statistics->findChildren<QLineEdit*>())
+            if (field->isVisibleTo(statistics))
+                shown << field->text();
         EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [&](const QString& t) { return comma.match(t).hasMatch(); }))
             << shown.join(" | ").toStdString();
         for (const QString& text : shown)
