@@ -3,7 +3,7 @@
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/WindowTabHost.h"
 #include "Zervikon/App/AppController.h"
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "tests/support/Fakes.h"
@@ -65,7 +65,7 @@ OpenToWindowTimes openToWindow(int& argc, char** argv, const QString& path)
         loop.exec();
     watch.stop();
     if (opened && !opened->windows().isEmpty()) {
-        auto* page = qobject_cast<ProjectWindow*>(opened->windows().first());
+        auto* page = qobject_cast<ProjectMainWindow*>(opened->windows().first());
         if (WindowTabHost* host = page ? WindowTabHost::hostOf(page) : nullptr) {
             // Usable: laid out and painted once with the project's content.
             application.processEvents();

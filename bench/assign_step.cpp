@@ -5,7 +5,7 @@
 // of every set.
 #include "Zervikon/AssignStep/AssignListModel.h"
 #include "Zervikon/AssignStep/AssignStepActions.h"
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "bench/Timing.h"
 #include "tests/support/AssignStepFixtures.h"

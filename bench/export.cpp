@@ -6,7 +6,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/Document/ProjectDocumentPreview.h"
+#include "Zervikon/ProjectFile/ProjectDocumentPreview.h"
 #include "Zervikon/PDF/PDFExport.h"
 
 #include <QBuffer>

@@ -5,7 +5,7 @@
 #include "bench/Timing.h"
 #include "Platform/Pdf/PdfRaster.h"
 #include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
-#include "Zervikon/AnalysisStep/AnalysisRenderCache.h"
+#include "Zervikon/AnalysisStep/AnalysisPDFRenderCache.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/PDF/PDFExport.h"
 #include "tests/support/ProjectBuilder.h"

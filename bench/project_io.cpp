@@ -9,7 +9,7 @@
 #include "bench/ScanPdf.h"
 #include "Platform/Json/Base64.h"
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // The preview's display states, the page it opens, and the editable correction layers laid over a
 // document rendered without corrections, with the callbacks through which their edits go out.
 #include "Zervikon/Canvas/AnalysisCorrectionActions.h"
-#include "Zervikon/AnalysisStep/AnalysisRenderCache.h"
+#include "Zervikon/AnalysisStep/AnalysisPDFRenderCache.h"
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/PDF/ExamPaperAnnotation.h"

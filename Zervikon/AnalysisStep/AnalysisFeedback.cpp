@@ -2,7 +2,7 @@
 
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
 #include "Zervikon/Grading/SidebarSearch.h"
-#include "Zervikon/ProjectWindow/AnalysisFeedbackReview.h"
+#include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
 #include "Zervikon/ProjectWindow/FeedbackQueue.h"
 
 namespace zv::AnalysisFeedback {

@@ -3,8 +3,8 @@
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/Symbols.h"
-#include "Zervikon/Settings/SidebarSearchControls.h"
-#include "Zervikon/Settings/SidebarSearchField.h"
+#include "Zervikon/Chrome/SidebarSearchControls.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 
 #include <QBoxLayout>
 #include <QLabel>

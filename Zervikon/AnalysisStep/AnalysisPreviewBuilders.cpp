@@ -1,6 +1,6 @@
 #include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
 
-#include "Zervikon/Document/ProjectCorrectionLayers.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"

@@ -1,7 +1,7 @@
 #include "Zervikon/AnalysisStep/AnalysisPrinting.h"
 
 #include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
-#include "Zervikon/Document/ProjectCorrectionLayers.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/PDF/PDFPrinting.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 

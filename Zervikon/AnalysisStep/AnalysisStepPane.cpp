@@ -12,8 +12,8 @@
 #include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/SidebarSearchControls.h"
-#include "Zervikon/Settings/SidebarSearchField.h"
+#include "Zervikon/Chrome/SidebarSearchControls.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 
 #include <QApplication>
 #include <QBoxLayout>

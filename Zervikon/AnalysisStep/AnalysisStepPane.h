@@ -4,7 +4,7 @@
 // the window state through a provider and the project through the window's document; every change
 // goes out through the callbacks.
 #include "Zervikon/AnalysisStep/AnalysisPrinting.h"
-#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 
 #include <QWidget>

@@ -9,13 +9,13 @@
 #include "Zervikon/Account/ZervikonUpdater.h"
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/App/LaunchRequests.h"
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/MessageBoxAlerts.h"
-#include "Zervikon/Document/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -23,8 +23,8 @@
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Session/ProjectSessionWindowAnchor.h"
 #include "Zervikon/Settings/HelpWindow.h"
-#include "Zervikon/Settings/TextEntry.h"
-#include "Zervikon/Settings/WorkspaceStepMenuRouter.h"
+#include "Zervikon/Chrome/TextEntry.h"
+#include "Zervikon/Session/WorkspaceStepMenuRouter.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -209,7 +209,7 @@ void AppController::launch(const QStringList& files)
         toolbarLabelStyle_ = ToolbarLabelStyles::read(Preferences::standard());
         for (WindowTabHost* host : WindowTabHost::hosts())
             for (QWidget* page : host->pages())
-                if (ProjectWindow* w = projectWindow(page))
+                if (ProjectMainWindow* w = projectWindow(page))
                     w->content()->setToolbarLabelStyle(toolbarLabelStyle_);
     });
     connect(&documents, &DocumentController::documentRemoved, this, [this] { scheduleIdleCheck(false); });
@@ -290,18 +290,18 @@ void AppController::serve(SingleInstance& instance)
     connect(&application_, &QCoreApplication::aboutToQuit, &instance, stop);
 }
 
-ProjectWindow* AppController::projectWindow(QObject* window) { return qobject_cast<ProjectWindow*>(window); }
+ProjectMainWindow* AppController::projectWindow(QObject* window) { return qobject_cast<ProjectMainWindow*>(window); }
 
 void AppController::makeWindows(Document& document)
 {
     auto* project = qobject_cast<ProjectDocument*>(&document);
     if (!project)
         return;
-    auto* window = new ProjectWindow(windowContext(*project));
+    auto* window = new ProjectMainWindow(windowContext(*project));
     window->content()->setToolbarLabelStyle(toolbarLabelStyle_);
     connect(window->content(), &ContentView::toolbarLabelStyleChosen, this,
             [this](ToolbarLabelStyle style) { setToolbarLabelStyle(style); });
-    const QPointer<ProjectWindow> guard(window);
+    const QPointer<ProjectMainWindow> guard(window);
     WorkspaceStepMenuRouter::shared().registerWindow(window, [guard](WorkStep step) {
         if (guard)
             guard->content()->selectStep(step);
@@ -312,7 +312,7 @@ void AppController::makeWindows(Document& document)
 void AppController::showWindows(Document& document)
 {
     for (QObject* w : document.windows()) {
-        auto* page = qobject_cast<ProjectWindow*>(w);
+        auto* page = qobject_cast<ProjectMainWindow*>(w);
         if (!page)
             continue;
         WindowTabHost* host = WindowTabHost::hostOf(page);
@@ -342,7 +342,7 @@ void AppController::showWindows(Document& document)
 void AppController::closeWindows(Document& document)
 {
     for (QObject* w : document.windows()) {
-        auto* page = qobject_cast<ProjectWindow*>(w);
+        auto* page = qobject_cast<ProjectMainWindow*>(w);
         if (!page)
             continue;
         page->prepareToClose();
@@ -379,7 +379,7 @@ void AppController::openProjectTab()
         documents.newDocument();
         return;
     }
-    ProjectWindow* mainProject = projectWindow(main);
+    ProjectMainWindow* mainProject = projectWindow(main);
     if (!mainProject || !mainProject->canOpenProjectTab())
         return;
     if (windows_.hasAttachedSheet(main) || windows_.hasModalWindow())

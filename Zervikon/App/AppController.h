@@ -6,7 +6,7 @@
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Document/WidgetWindowSystem.h"
 #include "Zervikon/Chrome/ToolbarLabelStyle.h"
-#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +20,7 @@ class BackgroundTasks;
 class LaunchRequests;
 class ProjectDocument;
 class ProjectOpenProgress;
-class ProjectWindow;
+class ProjectMainWindow;
 class SingleInstance;
 class WindowAlerts;
 class WindowTabHost;
@@ -65,7 +65,7 @@ public:
     void closeWindows(Document& document) override;
 
     // The project window a host shows, or none.
-    static ProjectWindow* projectWindow(QObject* window);
+    static ProjectMainWindow* projectWindow(QObject* window);
     // "Nieuw tabblad": a new untitled project as a tab of the main window (a window of its own
     // without one).
     void openProjectTab();

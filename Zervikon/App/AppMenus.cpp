@@ -5,7 +5,7 @@
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Account/ZervikonUpdater.h"
 #include "Zervikon/App/AppController.h"
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Chrome/Symbols.h"
@@ -17,7 +17,7 @@
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Session/WorkflowReset.h"
 #include "Zervikon/Settings/ReleaseNotesWindow.h"
-#include "Zervikon/Settings/WorkspaceStepMenuRouter.h"
+#include "Zervikon/Session/WorkspaceStepMenuRouter.h"
 #include "Zervikon/Settings/ZervikonAboutWindow.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 
@@ -72,17 +72,17 @@ QAction* AppMenus::action(const QString& name) const
     return id ? action(*id) : nullptr;
 }
 
-ProjectWindow* AppMenus::focusedProject() const { return AppController::projectWindow(host_.currentPage()); }
+ProjectMainWindow* AppMenus::focusedProject() const { return AppController::projectWindow(host_.currentPage()); }
 
 Document* AppMenus::focusedDocument() const
 {
-    ProjectWindow* w = focusedProject();
+    ProjectMainWindow* w = focusedProject();
     return w ? &w->document() : nullptr;
 }
 
 void AppMenus::followFocusedProject()
 {
-    ProjectWindow* w = focusedProject();
+    ProjectMainWindow* w = focusedProject();
     if (w != followed_) {
         if (followed_) {
             disconnect(followed_, nullptr, this, nullptr);
@@ -91,7 +91,7 @@ void AppMenus::followFocusedProject()
         }
         followed_ = w;
         if (w) {
-            connect(w, &ProjectWindow::focusedValuesChanged, this, &AppMenus::refresh);
+            connect(w, &ProjectMainWindow::focusedValuesChanged, this, &AppMenus::refresh);
             connect(&w->document(), &Document::editedChanged, this, &AppMenus::refresh);
             connect(&w->document().undoStack(), &QUndoStack::indexChanged, this, &AppMenus::refresh);
         }
@@ -136,7 +136,7 @@ AppCommandInputs AppMenus::inputs() const
     in.canCheckForUpdates = updater.canCheckForUpdates();
     in.updateHelp = updater.updateHelp();
 
-    ProjectWindow* project = focusedProject();
+    ProjectMainWindow* project = focusedProject();
     Document* document = focusedDocument();
     in.hasCurrentPage = host_.currentPage() != nullptr;
     in.hasFocusedDocument = document != nullptr;
@@ -242,7 +242,7 @@ void AppMenus::perform(AppCommand id)
         return;
     case AppCommand::additiveGrading:
     case AppCommand::deductiveGrading:
-        if (ProjectWindow* w = focusedProject())
+        if (ProjectMainWindow* w = focusedProject())
             if (auto actions = w->content()->gradingMethodActions(); actions && actions->set)
                 actions->set(id == AppCommand::additiveGrading ? GradingMethod::additive : GradingMethod::deductive);
         return;
@@ -255,7 +255,7 @@ void AppMenus::perform(AppCommand id)
         return;
     case AppCommand::resetWorkflow: {
         std::optional<WorkflowResetAction> focused;
-        if (ProjectWindow* w = focusedProject())
+        if (ProjectMainWindow* w = focusedProject())
             focused = w->content()->workflowResetAction();
         WorkflowResetCommands::choose(focused);
         return;

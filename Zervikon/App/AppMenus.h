@@ -17,7 +17,7 @@ class QMenuBar;
 namespace zv {
 class AppController;
 class Document;
-class ProjectWindow;
+class ProjectMainWindow;
 class WindowTabHost;
 
 class AppMenus : public QObject {
@@ -44,7 +44,7 @@ public:
 private:
     AppMenus(AppController& app, WindowTabHost& host);
     void build();
-    ProjectWindow* focusedProject() const;
+    ProjectMainWindow* focusedProject() const;
     Document* focusedDocument() const;
     void followFocusedProject();
 
@@ -59,7 +59,7 @@ private:
     QMenuBar* bar_;
     QList<QAction*> actions_; // by command id
     QList<Separator> separators_;
-    QPointer<ProjectWindow> followed_;
+    QPointer<ProjectMainWindow> followed_;
 };
 
 } // namespace zv

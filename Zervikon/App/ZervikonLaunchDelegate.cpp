@@ -6,7 +6,7 @@
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Settings/NativeWorkspaceViewMenu.h"
+#include "Zervikon/Session/NativeWorkspaceViewMenu.h"
 
 #include <QPointer>
 

@@ -6,7 +6,7 @@
 #include "Zervikon/App/AppController.h"
 #include "Zervikon/App/LaunchRequests.h"
 #include "Zervikon/App/ZervikonApplication.h"
-#include "Zervikon/Settings/NativeWorkspaceViewMenu.h"
+#include "Zervikon/Session/NativeWorkspaceViewMenu.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

@@ -5,7 +5,7 @@
 // only the rows whose content changed. A pure function of the project and the window's inputs;
 // AssignListMemo keeps it, and the sets and visibility it comes from, per revision.
 #include "Zervikon/AssignStep/AssignScanSets.h"
-#include "Zervikon/Lists/SavedAssessmentList.h"
+#include "Zervikon/Model/SavedAssessmentList.h"
 
 #include <QHash>
 #include <QList>

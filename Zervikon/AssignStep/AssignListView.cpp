@@ -3,7 +3,7 @@
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Model/WorkStep.h"
-#include "Zervikon/Settings/NativeActionMenu.h"
+#include "Zervikon/Chrome/NativeActionMenu.h"
 #include "Zervikon/Workflow/SidebarRowPainting.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Linking/PupilPageDetachment.h"
-#include "Zervikon/LinkStep/LinkStepNavigation.h"
+#include "Zervikon/ProjectWindow/LinkStepNavigation.h"
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"

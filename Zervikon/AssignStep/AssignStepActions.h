@@ -6,12 +6,12 @@
 // fresh check of the project as it is after the alert, and a refused operation writes nothing.
 #include "Zervikon/AssignStep/AssignScanSets.h"
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
-#include "Zervikon/Lists/SavedAssessmentList.h"
-#include "Zervikon/MainWindow/WindowMenus.h"
+#include "Zervikon/Model/SavedAssessmentList.h"
+#include "Zervikon/ProjectWindow/WindowMenus.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/ScanCanvas/ScanCanvas.h"
-#include "Zervikon/Settings/ActionMenuItem.h"
+#include "Zervikon/Chrome/ActionMenuItem.h"
 
 #include <QList>
 #include <QSet>

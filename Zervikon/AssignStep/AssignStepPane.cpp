@@ -3,19 +3,19 @@
 #include "Zervikon/AssignStep/AssignListModel.h"
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
-#include "Zervikon/Settings/SidebarSearchControls.h"
+#include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Workflow/SidebarSortMenu.h"
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Linking/ProjectLinking.h"
-#include "Zervikon/MainWindow/WindowMenus.h"
+#include "Zervikon/ProjectWindow/WindowMenus.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/SidebarSearchField.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "Zervikon/AssignStep/AssignListRows.h"
 #include "Zervikon/AssignStep/AssignStepActions.h"
 #include "Zervikon/Chrome/SidebarHeadings.h"
-#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 
 #include <QWidget>
 #include <functional>

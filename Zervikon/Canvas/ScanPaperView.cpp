@@ -1,7 +1,7 @@
 #include "Zervikon/Canvas/ScanPaperView.h"
 
 #include "Zervikon/Canvas/CommentEditRules.h"
-#include "Zervikon/Canvas/InlineCommentEditor.h"
+#include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Canvas/PaperViewLayers.h"
 #include "Platform/Accessibility/Motion.h"
 

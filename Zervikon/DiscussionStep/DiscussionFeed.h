@@ -5,7 +5,7 @@
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/ProjectWindow/WindowTypes.h"
-#include "Zervikon/Settings/ActionMenuItem.h"
+#include "Zervikon/Chrome/ActionMenuItem.h"
 
 #include <QList>
 #include <QString>

@@ -6,9 +6,9 @@
 #include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
-#include "Zervikon/Settings/ActionMenuPopover.h"
-#include "Zervikon/Settings/SidebarSearchControls.h"
-#include "Zervikon/Settings/SidebarSearchField.h"
+#include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/Chrome/SidebarSearchControls.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>

@@ -7,7 +7,7 @@
 #include "Zervikon/DiscussionStep/DiscussionFeed.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
-#include "Zervikon/Settings/NativeActionMenu.h"
+#include "Zervikon/Chrome/NativeActionMenu.h"
 
 #include <QEvent>
 #include <QFrame>

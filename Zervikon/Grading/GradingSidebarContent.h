@@ -3,7 +3,7 @@
 #include "Zervikon/Model/GradingCorrectionReset.h"
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/Model/Student.h"
-#include "Zervikon/Settings/SidebarRangeSelection.h"
+#include "Zervikon/Chrome/SidebarRangeSelection.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Zervikon/Grading/SidebarSearch.h"
 
-#include "Zervikon/Model/TextFold.h"
+#include "Zervikon/Model/RecognitionNormalized.h"
 
 namespace zv {
 

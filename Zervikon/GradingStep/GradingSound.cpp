@@ -2,7 +2,7 @@
 
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
-#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 
 namespace zv {
 

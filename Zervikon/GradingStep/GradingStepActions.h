@@ -7,12 +7,12 @@
 #include "Zervikon/Grading/GradingMethodCommands.h"
 #include "Zervikon/GradingStep/GradingHeader.h"
 #include "Zervikon/GradingStep/GradingSound.h"
-#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/ScanCanvas/ScanCanvas.h"
-#include "Zervikon/Settings/ActionMenuItem.h"
+#include "Zervikon/Chrome/ActionMenuItem.h"
 
 #include <QPointF>
 #include <QString>

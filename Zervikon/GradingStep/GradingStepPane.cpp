@@ -7,10 +7,10 @@
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/DisabledReason.h"
-#include "Zervikon/Settings/NativeActionMenu.h"
-#include "Zervikon/Settings/SidebarSearchControls.h"
-#include "Zervikon/Settings/SidebarSearchField.h"
+#include "Zervikon/Chrome/DisabledReason.h"
+#include "Zervikon/Chrome/NativeActionMenu.h"
+#include "Zervikon/Chrome/SidebarSearchControls.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

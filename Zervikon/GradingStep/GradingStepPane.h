@@ -7,7 +7,7 @@
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/GradingStep/GradingSidebarModel.h"
 #include "Zervikon/GradingStep/GradingStepActions.h"
-#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/Model/GradingCorrectionReset.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 

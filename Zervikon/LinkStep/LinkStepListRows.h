@@ -4,7 +4,7 @@
 // scan is imported. Each row keeps its key while it stands for the same thing. A pure function of
 // the project, the window state and the gates the window reports.
 #include "Zervikon/LinkStep/LinkStepLists.h"
-#include "Zervikon/Lists/SavedAssessmentList.h"
+#include "Zervikon/Model/SavedAssessmentList.h"
 
 #include <QList>
 #include <QString>

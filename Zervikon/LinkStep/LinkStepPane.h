@@ -9,9 +9,9 @@
 #include "Zervikon/Canvas/PDFPageFitRequest.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/ReferenceHeadingRecognition.h"
-#include "Zervikon/LinkStep/ScanAssignmentDrop.h"
+#include "Zervikon/Workflow/ScanAssignmentDrop.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
-#include "Zervikon/Settings/ActionMenuItem.h"
+#include "Zervikon/Chrome/ActionMenuItem.h"
 #include "Zervikon/Workflow/WorkflowPresenter.h"
 
 #include <QWidget>

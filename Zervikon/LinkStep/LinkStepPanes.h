@@ -5,7 +5,7 @@
 // its document tabs and actions menu.
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/ReferenceView/ReferenceViewInputs.h"
-#include "Zervikon/Settings/ActionMenuItem.h"
+#include "Zervikon/Chrome/ActionMenuItem.h"
 
 #include <QAbstractButton>
 #include <QStackedWidget>

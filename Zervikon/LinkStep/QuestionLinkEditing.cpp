@@ -1,6 +1,6 @@
 #include "Zervikon/LinkStep/QuestionLinkEditing.h"
 
-#include "Zervikon/LinkStep/LinkStepNavigation.h"
+#include "Zervikon/ProjectWindow/LinkStepNavigation.h"
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"

@@ -1,7 +1,7 @@
 #include "Zervikon/Linking/BookletLayout_p.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
-#include "Zervikon/Model/TextFold.h"
+#include "Zervikon/Model/RecognitionNormalized.h"
 
 #include <QHash>
 #include <algorithm>

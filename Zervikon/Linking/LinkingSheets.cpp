@@ -1,6 +1,6 @@
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/Model/TextFold.h"
+#include "Zervikon/Model/RecognitionNormalized.h"
 
 #include <QHash>
 #include <array>

@@ -5,7 +5,7 @@
 #include "Zervikon/Lists/ListAlerts.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
-#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 
 #include <QContextMenuEvent>
 #include <QFrame>

@@ -2,7 +2,7 @@
 // The library windows of saved class lists (students) and test question lists (questions): one
 // window per kind for the app's life, made on first use. Closing only hides it; showing a closed
 // window gives it a fresh view, centred on the screen of the active window.
-#include "Zervikon/Lists/SavedAssessmentList.h"
+#include "Zervikon/Model/SavedAssessmentList.h"
 
 #include <QPointer>
 #include <QWidget>

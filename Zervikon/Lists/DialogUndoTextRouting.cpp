@@ -1,6 +1,6 @@
 #include "Zervikon/Lists/DialogUndoTextRouting.h"
 
-#include "Zervikon/Settings/TextEntry.h"
+#include "Zervikon/Chrome/TextEntry.h"
 
 #include <QApplication>
 #include <QKeyEvent>

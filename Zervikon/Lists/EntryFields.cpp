@@ -1,6 +1,6 @@
 #include "Zervikon/Lists/EntryFields.h"
 
-#include "Zervikon/Settings/SidebarSearchField.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // The library of saved class lists and question lists: one JSON file per kind in one folder,
 // "leerlingen.json" and "opgaven.json", each written under its lock file. Nothing is cached:
 // every operation reads the file.
-#include "Zervikon/Lists/SavedAssessmentList.h"
+#include "Zervikon/Model/SavedAssessmentList.h"
 
 #include <QList>
 #include <QString>

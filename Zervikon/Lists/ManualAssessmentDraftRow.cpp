@@ -1,7 +1,7 @@
 #include "Zervikon/Lists/ManualAssessmentDraftRow.h"
 
 #include "Zervikon/Model/GradeTypes.h"
-#include "Zervikon/Model/TextFold.h"
+#include "Zervikon/Model/RecognitionNormalized.h"
 
 #include <QJsonObject>
 #include <QSet>

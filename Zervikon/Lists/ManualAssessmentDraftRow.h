@@ -1,7 +1,7 @@
 #pragma once
 // One row of a class list or question list being edited, the reading of pasted lines into rows
 // and the row check of the entry sheet.
-#include "Zervikon/Lists/SavedAssessmentList.h"
+#include "Zervikon/Model/SavedAssessmentList.h"
 
 #include <QHash>
 #include <QJsonValue>

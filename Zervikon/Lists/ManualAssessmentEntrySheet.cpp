@@ -7,8 +7,8 @@
 #include "Zervikon/Lists/EntryFields.h"
 #include "Zervikon/Lists/ListAlerts.h"
 #include "Zervikon/Lists/ManualEntryRowList.h"
-#include "Zervikon/Settings/ActionMenuPopover.h"
-#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 
 #include <QApplication>
 #include <QCloseEvent>

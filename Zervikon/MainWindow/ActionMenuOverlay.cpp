@@ -1,6 +1,6 @@
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
 
-#include "Zervikon/Settings/ActionMenuPopover.h"
+#include "Zervikon/Chrome/ActionMenuPopover.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // The layer over the window content that draws the one open action menu next to the button that
 // opened it; a click beside the menu closes it.
-#include "Zervikon/MainWindow/WindowMenus.h"
+#include "Zervikon/ProjectWindow/WindowMenus.h"
 
 #include <QColor>
 #include <QWidget>

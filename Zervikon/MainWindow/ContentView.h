@@ -7,12 +7,12 @@
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
-#include "Zervikon/MainWindow/StepPaneMount.h"
+#include "Zervikon/MainWindow/StepPaneMounts.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
 #include "Zervikon/Model/StudentSort.h"
-#include "Zervikon/Lists/SavedAssessmentList.h"
+#include "Zervikon/Model/SavedAssessmentList.h"
 #include "Zervikon/Model/WorkStep.h"
-#include "Zervikon/Settings/MarkingKey.h"
+#include "Zervikon/ProjectWindow/MarkingKey.h"
 #include "Zervikon/Session/WorkflowReset.h"
 
 #include <QPointer>

@@ -4,11 +4,11 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Session/WindowAlerts.h"
-#include "Zervikon/Document/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Session/WorkspaceCommands.h"
-#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 
 #include <QStringList>
 

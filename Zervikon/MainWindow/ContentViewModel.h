@@ -4,7 +4,7 @@
 // reset of the current step, keeping the position). The widget renders what it derives.
 #include "Zervikon/Chrome/ToolbarLabelStyle.h"
 #include "Zervikon/Model/WorkStep.h"
-#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/Session/WorkflowReset.h"
 #include "Zervikon/Model/WorkspaceState.h"
 

@@ -4,9 +4,9 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Session/WindowAlerts.h"
-#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/MainWindow/WindowJobs.h"
-#include "Zervikon/MainWindow/WindowMenus.h"
+#include "Zervikon/ProjectWindow/WindowMenus.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
 #include <QPointer>

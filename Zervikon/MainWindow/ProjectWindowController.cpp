@@ -6,12 +6,12 @@
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
-#include "Zervikon/Document/ProjectWindowPlacement.h"
-#include "Zervikon/LinkStep/LinkStepNavigation.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectWindow/LinkStepNavigation.h"
 #include "Zervikon/Linking/BookletRemoval.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/MainWindow/WorkflowStepActions.h"
-#include "Zervikon/ProjectWindow/AnalysisFeedbackReview.h"
+#include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
@@ -23,7 +23,7 @@
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -6,8 +6,8 @@
 // presenter, background jobs hold the window weakly, timers run on the context's clock. No widgets.
 #include "Zervikon/Chrome/WorkspaceTransition.h"
 #include "Zervikon/Grading/GradingMethodCommands.h"
-#include "Zervikon/MainWindow/ProjectWindowContext.h"
-#include "Zervikon/MainWindow/WindowMenus.h"
+#include "Zervikon/ProjectWindow/ProjectWindowContext.h"
+#include "Zervikon/ProjectWindow/WindowMenus.h"
 #include "Zervikon/MainWindow/WindowJobs.h"
 #include "Zervikon/MainWindow/WindowPresentations.h"
 #include "Zervikon/ProjectWindow/CloudEntry.h"
@@ -19,7 +19,7 @@
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/WorkflowReset.h"
-#include "Zervikon/Settings/MarkingKey.h"
+#include "Zervikon/ProjectWindow/MarkingKey.h"
 
 #include <QObject>
 #include <QPointer>

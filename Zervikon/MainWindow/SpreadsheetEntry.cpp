@@ -3,7 +3,7 @@
 #include "Zervikon/Lists/AssessmentListEditing.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
-#include "Zervikon/MainWindow/WindowMenus.h"
+#include "Zervikon/ProjectWindow/WindowMenus.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/MainWindow/WorkbookMergeConfirmation.h"
 #include "Zervikon/MainWindow/WorkbookMergeSummary.h"

@@ -1,6 +1,6 @@
 #pragma once
 // What the window's menus read of the cloud assessment client.
-#include "Zervikon/MainWindow/WindowMenus.h"
+#include "Zervikon/ProjectWindow/WindowMenus.h"
 
 #include <QString>
 #include <optional>

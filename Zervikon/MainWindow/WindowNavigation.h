@@ -6,7 +6,7 @@
 #include "Zervikon/Model/Student.h"
 #include "Zervikon/ProjectWindow/GradingHeaderEffects.h"
 #include "Zervikon/ProjectWindow/WindowTypes.h"
-#include "Zervikon/Settings/MarkingKey.h"
+#include "Zervikon/ProjectWindow/MarkingKey.h"
 
 #include <QList>
 #include <QSet>

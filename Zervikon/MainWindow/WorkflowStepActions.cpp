@@ -4,7 +4,7 @@
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/StudentSort.h"
-#include "Zervikon/ProjectWindow/AnalysisFeedbackReview.h"
+#include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The checks behind the list-editor rows and the recognition runs of a project window: why the
 // editor cannot open now, and which input files a run the teacher starts would miss.
-#include "Zervikon/Lists/SavedAssessmentList.h"
+#include "Zervikon/Model/SavedAssessmentList.h"
 #include "Zervikon/ProjectWindow/WindowTypes.h"
 
 #include <QSet>

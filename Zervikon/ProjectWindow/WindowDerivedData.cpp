@@ -2,7 +2,7 @@
 
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Linking/ProjectQuestionRanges.h"
-#include "Zervikon/ProjectWindow/AnalysisFeedbackReview.h"
+#include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 

@@ -1,9 +1,9 @@
 #include "Zervikon/ProjectWindow/WindowState.h"
 
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Document/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 
 #include <cmath>
 

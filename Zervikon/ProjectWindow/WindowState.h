@@ -5,7 +5,7 @@
 // one and redraws what reads a field it writes; every derived value is a function of it and the
 // project (WindowLookups.h), never stored here.
 #include "Zervikon/Grading/GradingSidebarContent.h"
-#include "Zervikon/Lists/SavedAssessmentList.h"
+#include "Zervikon/Model/SavedAssessmentList.h"
 #include "Zervikon/Model/OverprintCalibration.h"
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/Records.h"
@@ -15,7 +15,7 @@
 #include "Zervikon/PDF/ReferenceLocation.h"
 #include "Zervikon/ProjectWindow/GradingHeaderEffects.h"
 #include "Zervikon/ProjectWindow/WindowTypes.h"
-#include "Zervikon/Settings/SidebarRangeSelection.h"
+#include "Zervikon/Chrome/SidebarRangeSelection.h"
 
 #include <QMap>
 #include <QSet>

@@ -2,7 +2,7 @@
 // The small value types of a project window: modes and orders of its panes, row identities of the
 // assign and link lists, pending removals with their questions, requests of automatic work, step
 // completion, and the two caches the window owns (reference page counts, overprint sheets).
-#include "Zervikon/Document/ImportedFileRemoval.h"
+#include "Zervikon/ProjectFile/ImportedFileRemoval.h"
 #include "Zervikon/Model/Coding.h"
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/PageRef.h"

@@ -1,6 +1,6 @@
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
 
-#include "Zervikon/Document/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/ProjectSession.h"
 

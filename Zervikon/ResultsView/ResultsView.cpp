@@ -10,7 +10,7 @@
 #include "Zervikon/ResultsView/ResultsWidgets.h"
 #include "Zervikon/SchoolService/SomtodayAuthenticationPilotWindow.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,7 +3,7 @@
 // glass circle, a hover circle while the pointer is over it (enabled only), and a pop-up menu of
 // its items under it in the colour of the current work step. Its tooltip says what it does, or
 // why it is disabled.
-#include "Zervikon/Settings/NativeActionMenu.h"
+#include "Zervikon/Chrome/NativeActionMenu.h"
 
 #include <QAbstractButton>
 

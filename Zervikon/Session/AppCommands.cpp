@@ -2,7 +2,7 @@
 
 #include "Zervikon/Grading/GradingMethodCommands.h"
 #include "Zervikon/Session/WorkspaceCommands.h"
-#include "Zervikon/Settings/NativeWorkspaceViewMenu.h"
+#include "Zervikon/Session/NativeWorkspaceViewMenu.h"
 
 namespace zv {
 

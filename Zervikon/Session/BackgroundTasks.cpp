@@ -3,7 +3,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
-#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Cloud/CloudBatchHistoryRow.h"
-#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 
 #include <QApplication>
 #include <QFontDatabase>

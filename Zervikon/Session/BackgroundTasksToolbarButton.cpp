@@ -7,7 +7,7 @@
 #include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
-#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 
 #include <QEnterEvent>
 #include <QPainter>

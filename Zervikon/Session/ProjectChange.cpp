@@ -1,7 +1,7 @@
 #include "Zervikon/Session/ProjectChange.h"
 
 #include "Zervikon/Model/ExactEquality.h"
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/Model/Project.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 // Every content change (a write, an undo, a redo) gets a new revision and says what it changed.
 #include "Platform/Document/Document.h"
 #include "Platform/Document/DocumentController.h"
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/Session/ProjectChange.h"
 #include "Zervikon/Session/ProjectDerivedData.h"
 

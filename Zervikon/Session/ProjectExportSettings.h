@@ -2,7 +2,7 @@
 // Which open project window counts as the active project for the app-wide windows (settings,
 // exam-paper library, list library, templates), a summary of it, and their edits into it.
 #include "Platform/Timing/Scheduler.h"
-#include "Zervikon/Lists/SavedAssessmentList.h"
+#include "Zervikon/Model/SavedAssessmentList.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/ProjectExportOptions.h"
 

@@ -1,6 +1,6 @@
 #include "Zervikon/Session/ProjectSessionWindowAnchor.h"
 
-#include "Zervikon/Document/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
 #include "Zervikon/Session/ProjectSession.h"

@@ -1,6 +1,6 @@
 #include "Zervikon/Spreadsheet/HeaderVocabulary.h"
 
-#include "Zervikon/Model/TextFold.h"
+#include "Zervikon/Model/RecognitionNormalized.h"
 #include "Zervikon/Spreadsheet/CellText.h"
 
 #include <QList>

@@ -3,8 +3,8 @@
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Model/CollegeColors.h"
-#include "Zervikon/Settings/DisabledReason.h"
-#include "Zervikon/Settings/SidebarSearchField.h"
+#include "Zervikon/Chrome/DisabledReason.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 #include "Zervikon/Spreadsheet/SpreadsheetCellPreview.h"
 
 #include <QAction>

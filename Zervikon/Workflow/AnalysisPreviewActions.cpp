@@ -1,5 +1,5 @@
 // The analysis step's A4 preview of one student and the edit callbacks of both previews.
-#include "Zervikon/Document/ProjectCorrectionLayers.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/Workflow/WorkflowActions.h"

@@ -1,6 +1,6 @@
 // Comments at marks, scores and beside answers, the general comment, the moves of marks,
 // comments, scores and header values, and the alignment of a page's scores.
-#include "Zervikon/Document/ProjectCorrectionLayers.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/Grading/CorrectionEdits.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"

@@ -1,7 +1,7 @@
 // The workbook export, the corrected A4 PDFs (one per scan file) and printing them; the shared
 // confirmation, one-file save and folder export of every PDF export.
 #include "Platform/Files/AtomicFile.h"
-#include "Zervikon/Document/ProjectCorrectionLayers.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/BackgroundTasks.h"

@@ -1,7 +1,7 @@
 // The A3 overprint: which sheet sides go into a file and in which order, the calibration, the
 // test sheet and the batch, their export and print, the options sheet's content and the preview.
 #include "Platform/Pdf/PdfComposer.h"
-#include "Zervikon/Document/ProjectCorrectionLayers.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"

@@ -1,7 +1,7 @@
 #include "Zervikon/Workflow/OverprintOptionsSheet.h"
 
 #include "Zervikon/Model/DisplayNumbers.h"
-#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 
 #include <QEvent>
 #include <QGridLayout>

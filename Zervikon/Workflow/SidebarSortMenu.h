@@ -3,7 +3,7 @@
 // step's filter on open links, which only a step with open links can switch on.
 #include "Zervikon/Model/StudentSort.h"
 #include "Zervikon/Model/WorkStep.h"
-#include "Zervikon/Settings/ActionMenuItem.h"
+#include "Zervikon/Chrome/ActionMenuItem.h"
 
 #include <QList>
 #include <functional>

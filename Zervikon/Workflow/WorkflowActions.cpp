@@ -2,7 +2,7 @@
 // attempted, resets and the grading method.
 #include "Zervikon/Workflow/WorkflowActions.h"
 
-#include "Zervikon/Document/ProjectCorrectionLayers.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/Grading/GradingRules.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/BackgroundTasks.h"

@@ -11,7 +11,7 @@
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ProjectWindow/GradingHeaderEffects.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
-#include "Zervikon/Workflow/AnalysisPreview.h"
+#include "Zervikon/Workflow/AnalysisDocumentPreview.h"
 #include "Zervikon/Workflow/PDFExportFiles.h"
 #include "Zervikon/Workflow/ProjectImport.h"
 #include "Zervikon/Workflow/WorkflowPresenter.h"

@@ -1,6 +1,6 @@
 #include "Zervikon/AnalysisStep/AnalysisCorrectionOwners.h"
 #include "Zervikon/AnalysisStep/AnalysisCorrectionRegions.h"
-#include "Zervikon/AnalysisStep/AnalysisRenderCache.h"
+#include "Zervikon/AnalysisStep/AnalysisPDFRenderCache.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"

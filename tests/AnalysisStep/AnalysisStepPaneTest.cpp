@@ -4,7 +4,7 @@
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/SidebarSearchField.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"

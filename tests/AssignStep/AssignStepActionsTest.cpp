@@ -2,7 +2,7 @@
 // splitting, students' statuses, the drop rules and removals. Every change is one undo step, and
 // an action that asked for confirmation checks the project again as it is after the alert.
 #include "Zervikon/AssignStep/AssignStepActions.h"
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/Session/ProjectDocument.h"

@@ -1,7 +1,7 @@
 // The assign step's sidebar inside a project window of the 4B class: its recognition row starts
 // the window's run and opens the window's recognition menu, and a set's "Verwijder set…" goes
 // through the window's confirmation and removes the set in one undo step.
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
@@ -46,7 +46,7 @@ struct ClassWindow {
 
     WindowServices services;
     ProjectDocument document;
-    ProjectWindow window;
+    ProjectMainWindow window;
 };
 
 } // namespace AssignStepWindowTest

@@ -1,4 +1,4 @@
-#include "Zervikon/Canvas/InlineCommentEditor.h"
+#include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 
 #include <QApplication>

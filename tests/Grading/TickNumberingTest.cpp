@@ -1,7 +1,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Grading/GradingMarks.h"
 #include "Zervikon/Grading/CurlOrderAllocator.h"
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/Model/Student.h"
 #include "tests/support/ProjectBuilder.h"
 

@@ -2,7 +2,7 @@
 // the grading sounds, bulk proposals and the cloud entry points without a client.
 #include "Zervikon/GradingStep/GradingStepActions.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowFixtures.h"
 #include "tests/support/WindowServices.h"

@@ -6,7 +6,7 @@
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
-#include "Zervikon/Settings/SidebarSearchField.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
 

@@ -1,6 +1,6 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Linking/BookletSupport.h"
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/PdfBuilder.h"

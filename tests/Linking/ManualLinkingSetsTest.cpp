@@ -1,6 +1,6 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/Model/Project.h"
 #include "tests/support/ProjectBuilder.h"
 

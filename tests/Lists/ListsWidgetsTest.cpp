@@ -8,7 +8,7 @@
 #include "Zervikon/Lists/ManualEntryRowList.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QApplication>

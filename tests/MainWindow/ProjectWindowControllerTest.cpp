@@ -12,7 +12,7 @@
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowFixtures.h"

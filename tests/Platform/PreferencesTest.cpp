@@ -1,5 +1,5 @@
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Settings/NativeWorkspaceViewMenu.h"
+#include "Zervikon/Session/NativeWorkspaceViewMenu.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

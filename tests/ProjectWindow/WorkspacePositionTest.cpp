@@ -1,5 +1,5 @@
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Document/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/Session/ProjectSession.h"

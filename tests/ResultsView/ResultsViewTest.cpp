@@ -4,7 +4,7 @@
 #include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/ResultsView/ResultsWidgets.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 #include "tests/support/ClassResults.h"
 #include "tests/support/DefaultLocale.h"
 #include "tests/support/Fakes.h"

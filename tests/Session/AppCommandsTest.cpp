@@ -1,5 +1,5 @@
 #include "Zervikon/Session/AppCommands.h"
-#include "Zervikon/Settings/NativeWorkspaceViewMenu.h"
+#include "Zervikon/Session/NativeWorkspaceViewMenu.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

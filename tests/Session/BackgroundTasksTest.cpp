@@ -2,7 +2,7 @@
 #include "Zervikon/Session/BackgroundTaskLaunchGeometry.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPresentation.h"
-#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 #include "tests/support/Fakes.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "Zervikon/Document/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
 #include "Zervikon/Session/ProjectSession.h"

@@ -1,6 +1,6 @@
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Document/ProjectWindowPlacement.h"
-#include "Zervikon/Document/ProjectWorkspaceStore.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectFile/ProjectWorkspaceStore.h"
 #include "Zervikon/Session/WorkspacePDFZoom.h"
 
 #include <QCoreApplication>

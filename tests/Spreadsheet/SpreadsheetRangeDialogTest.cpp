@@ -1,6 +1,6 @@
 // The range dialog over the class workbook, driven by mouse and keyboard, and the merge sheet.
 #include "Zervikon/MainWindow/WorkbookMergeConfirmation.h"
-#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Spreadsheet/SpreadsheetCellPreview.h"
 #include "Zervikon/Spreadsheet/SpreadsheetRangeDialog.h"
 

@@ -1,4 +1,4 @@
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/TemplateGrid.h"
 #include "tests/support/XlsxBuilder.h"

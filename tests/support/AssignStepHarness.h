@@ -3,7 +3,7 @@
 // state record the pane reads and changes through its callbacks, a recognition job to set, fake
 // services and alerts. Widget tests only.
 #include "Zervikon/AssignStep/AssignStepPane.h"
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/WindowServices.h"
 

@@ -10,7 +10,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/WindowServices.h"
 
-#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>

@@ -1,7 +1,7 @@
 #pragma once
 // The link-step pane mounted over a document and a window state, as the window mounts it: writes
 // go to the document (one undo step each), state changes to the record, sounds are recorded.
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/Session/ProjectDocument.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/ProjectBuilder.h"
 
 #include "tests/support/PdfBuilder.h"
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Fakes of everything a project window is given, and the window's context over a document.
-#include "Zervikon/MainWindow/ProjectWindowContext.h"
+#include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectSession.h"
 #include "tests/support/Fakes.h"

@@ -2,7 +2,7 @@
 // list (confirmed, proposed and missing comments, one row open in the editor) beside the
 // results, light and dark. Runs only on the xcb platform.
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AnalysisFixtures.h"
@@ -35,7 +35,7 @@ TEST(XvfbScreenshot, AnalysisFeedbackSidebar)
         value.project.students[2].generalCommentProposal = QStringLiteral("Oefen de breuken nog eens.");
         ProjectDocument document(value);
         document.setFilePath(QStringLiteral("/tmp/Wiskunde 4B.zervik"));
-        ProjectWindow window(services.contextFor(document));
+        ProjectMainWindow window(services.contextFor(document));
         window.resize(1366, 820);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

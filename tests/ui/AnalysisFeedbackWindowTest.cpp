@@ -4,7 +4,7 @@
 #include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -50,7 +50,7 @@ TEST(AnalysisFeedbackWindow, StatisticsModeListsCommentsAndTheKeysConfirmAndRevo
     WindowServices services;
     ProjectDocument document(commentedClass());
     ASSERT_GE(document.project().students.size(), 2);
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     window.resize(1280, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -107,7 +107,7 @@ TEST(AnalysisFeedbackWindow, DocumentPreviewLayersEditTheProjectOnce)
     WindowServices services;
     ProjectDocument document(commentedClass());
     ASSERT_GE(document.project().students.size(), 2);
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     window.resize(1280, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -152,7 +152,7 @@ TEST(AnalysisFeedbackWindow, GenerateButtonQueuesThroughTheWindowAndFollowsItsJo
 {
     WindowServices services;
     ProjectDocument document(commentedClass());
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     window.resize(1280, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -185,7 +185,7 @@ TEST(AnalysisFeedbackWindow, ActiveStudentAndReviewFilterFollowTheWorkflow)
 {
     WindowServices services;
     ProjectDocument document(commentedClass());
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     ProjectWindowController& controller = window.content()->controller();
     const QList<Student> students = document.project().students;
     const std::optional<QUuid> first = controller.activeFeedbackStudent();

@@ -5,7 +5,7 @@
 #include "Platform/Document/WindowTabHost.h"
 #include "Zervikon/App/AppController.h"
 #include "Zervikon/App/AppMenus.h"
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
@@ -46,12 +46,12 @@ protected:
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
-    ProjectWindow* open(const QString& path)
+    ProjectMainWindow* open(const QString& path)
     {
         Document* opened = nullptr;
         DocumentController::shared().openDocument(path, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
         settle();
-        return opened && !opened->windows().isEmpty() ? qobject_cast<ProjectWindow*>(opened->windows().first()) : nullptr;
+        return opened && !opened->windows().isEmpty() ? qobject_cast<ProjectMainWindow*>(opened->windows().first()) : nullptr;
     }
     QString projectFile(const QString& name, const Project& p = classProject()) { return writeProjectFile(dir.filePath(name), p); }
     static WindowTabHost* hostOf(QWidget* page) { return WindowTabHost::hostOf(page); }

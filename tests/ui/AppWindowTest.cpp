@@ -3,11 +3,11 @@
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/MainWindow/ContentView.h"
-#include "Zervikon/Document/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Session/ProjectSessionWindow.h"
+#include "Zervikon/MainWindow/ProjectSessionWindow.h"
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "tests/support/AnalysisFixtures.h"
@@ -61,7 +61,7 @@ class AppWindows : public AppFixture {};
 TEST_F(AppWindows, WindowsOpenAtTheirStoredFrameOrNinetyPercentOfTheScreen)
 {
     app->launch();
-    ProjectWindow* plain = open(projectFile("a.zervik"));
+    ProjectMainWindow* plain = open(projectFile("a.zervik"));
     ASSERT_TRUE(plain);
     WindowTabHost* host = hostOf(plain);
     ASSERT_TRUE(host);
@@ -72,7 +72,7 @@ TEST_F(AppWindows, WindowsOpenAtTheirStoredFrameOrNinetyPercentOfTheScreen)
 
     Project framed = classProject();
     framed.windowFrame = QRectF(100, 80, 1000, 700);
-    ProjectWindow* restored = open(projectFile("b.zervik", framed));
+    ProjectMainWindow* restored = open(projectFile("b.zervik", framed));
     ASSERT_TRUE(restored);
     EXPECT_EQ(hostOf(restored)->geometry(), QRect(100, 80, 1000, 700));
     EXPECT_NE(hostOf(restored), host);
@@ -86,7 +86,7 @@ TEST_F(AppWindows, WindowsOpenAtTheirStoredFrameOrNinetyPercentOfTheScreen)
 TEST_F(AppWindows, TheMenuBarOffersEveryCommandInItsOrder)
 {
     app->launch();
-    ProjectWindow* w = open(projectFile("a.zervik"));
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
     ASSERT_TRUE(w);
     AppMenus* m = menus(w);
     ASSERT_TRUE(m);
@@ -148,7 +148,7 @@ TEST_F(AppWindows, TheMenuBarRendersTheCommandTable)
     app->launch();
     Project graded = classProject();
     graded.students[0].scores.insert("1", 2);
-    ProjectWindow* w = open(projectFile("graded.zervik", graded));
+    ProjectMainWindow* w = open(projectFile("graded.zervik", graded));
     ASSERT_TRUE(w);
     w->content()->selectStep(WorkStep::marking);
     AppMenus* m = menus(w);
@@ -195,7 +195,7 @@ TEST_F(AppWindows, TheGradingMethodItemsFollowTheFocusedWindowsGradingStep)
 {
     app->launch();
     const Project p = analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b", false);
-    ProjectWindow* w = open(projectFile("methods.zervik", p));
+    ProjectMainWindow* w = open(projectFile("methods.zervik", p));
     ASSERT_TRUE(w);
     AppMenus* m = menus(w);
     QMenu* edit = qobject_cast<QMenu*>(m->action(AppCommand::undo)->parent());
@@ -236,7 +236,7 @@ TEST_F(AppWindows, TheGradingMethodItemsFollowTheFocusedWindowsGradingStep)
 TEST_F(AppWindows, CommandNineShowsAndHidesTheTaskPanel)
 {
     app->launch();
-    ProjectWindow* w = open(projectFile("a.zervik"));
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
     ASSERT_TRUE(w);
     QAction* toggle = menus(w)->action("backgroundTasks");
     toggle->trigger();
@@ -256,7 +256,7 @@ TEST_F(AppWindows, CommandNineShowsAndHidesTheTaskPanel)
 TEST_F(AppWindows, ANewTabJoinsTheWindowAndTheTabBarFollows)
 {
     app->launch();
-    ProjectWindow* w = open(projectFile("a.zervik"));
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
     ASSERT_TRUE(w);
     WindowTabHost* host = hostOf(w);
     host->activateWindow();
@@ -273,7 +273,7 @@ TEST_F(AppWindows, ANewTabJoinsTheWindowAndTheTabBarFollows)
     EXPECT_TRUE(host->isTabBarVisible());
     EXPECT_NE(host->currentPage(), w);
     EXPECT_EQ(DocumentController::shared().documents().size(), 2);
-    EXPECT_EQ(qobject_cast<ProjectWindow*>(host->currentPage())->document().displayName(), "Naamloos");
+    EXPECT_EQ(qobject_cast<ProjectMainWindow*>(host->currentPage())->document().displayName(), "Naamloos");
     // The tabs show the names; the modified mark only while a page has unsaved changes.
     auto* tabs = host->findChild<QTabWidget*>();
     ASSERT_TRUE(tabs);
@@ -296,7 +296,7 @@ TEST_F(AppWindows, WorkStepsAndTheResetOfTheFocusedWindow)
     app->launch();
     Project graded = classProject();
     graded.students[0].scores.insert("1", 2);
-    ProjectWindow* w = open(projectFile("graded.zervik", graded));
+    ProjectMainWindow* w = open(projectFile("graded.zervik", graded));
     ASSERT_TRUE(w);
     hostOf(w)->activateWindow();
     settle();
@@ -384,7 +384,7 @@ TEST_F(AppWindows, ACancelledQuitKeepsTheWindowsAndTheRecord)
 TEST_F(AppWindows, TheToolbarButtonFollowsTheLabelStyleAndTheRegistry)
 {
     app->launch();
-    ProjectWindow* w = open(projectFile("a.zervik"));
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
     ASSERT_TRUE(w);
     BackgroundTasksToolbarButton* button = w->content()->backgroundTasksButton();
     ASSERT_TRUE(button);
@@ -413,7 +413,7 @@ TEST_F(AppWindows, TheToolbarButtonFollowsTheLabelStyleAndTheRegistry)
 TEST_F(AppWindows, EndingTheAppWithWindowsOpenClosesThemFirst)
 {
     app->launch();
-    ProjectWindow* w = open(projectFile("a.zervik"));
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
     ASSERT_TRUE(w);
     QPointer<WindowTabHost> host = hostOf(w);
     app.reset();
@@ -430,7 +430,7 @@ QByteArray bytesOf(const QString& path)
     return f.readAll();
 }
 
-void renameClass(ProjectWindow* w, const QString& name)
+void renameClass(ProjectMainWindow* w, const QString& name)
 {
     MarkingDocument changed = w->document().value();
     changed.project.className = name;
@@ -448,7 +448,7 @@ TEST_F(AppWindows, AResetThenQuitWithoutSavingLeavesTheFileAsItWas)
     graded.students[0].scores.insert("1", 2);
     const QString path = projectFile("graded.zervik", graded);
     const QByteArray before = bytesOf(path);
-    ProjectWindow* w = open(path);
+    ProjectMainWindow* w = open(path);
     ASSERT_TRUE(w);
     hostOf(w)->activateWindow();
     settle();
@@ -480,8 +480,8 @@ TEST_F(AppWindows, QuitAsksAboutEachChangedProjectAndStopsAtTheFirstCancel)
     clock.scheduler.advance(200ms);
     const QString a = projectFile("a.zervik"), b = projectFile("b.zervik");
     const QByteArray bBefore = bytesOf(b);
-    ProjectWindow* first = open(a);
-    ProjectWindow* second = open(b);
+    ProjectMainWindow* first = open(a);
+    ProjectMainWindow* second = open(b);
     ASSERT_TRUE(first && second);
     renameClass(first, "4a");
     renameClass(second, "4b");
@@ -501,7 +501,7 @@ TEST_F(AppWindows, QuitAsksAboutEachChangedProjectAndStopsAtTheFirstCancel)
 TEST_F(AppWindows, TheQuestionsOfTheDocumentLayerAndTheirKeys)
 {
     app->launch();
-    ProjectWindow* w = open(projectFile("Wiskunde 4B.zervik"));
+    ProjectMainWindow* w = open(projectFile("Wiskunde 4B.zervik"));
     ASSERT_TRUE(w);
     DocumentPanels panels;
     struct Shown {

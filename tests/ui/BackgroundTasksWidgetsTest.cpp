@@ -5,7 +5,7 @@
 #include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
-#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -54,7 +54,7 @@ class LaunchAnimation : public AppFixture {};
 TEST_F(LaunchAnimation, FliesIntoTheButtonUnlessMotionIsReduced)
 {
     app->launch();
-    ProjectWindow* w = open(projectFile("a.zervik"));
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
     ASSERT_TRUE(w);
     settle();
     ASSERT_TRUE(BackgroundTaskLaunchAnimation::anchor(w));

@@ -1,8 +1,8 @@
 // Screenshots of the shared controls on a virtual X server: the score menu as in-window list and
 // as pop-up menu, and the sidebar search field, in light and dark palettes.
-#include "Zervikon/Settings/ActionMenuPopover.h"
-#include "Zervikon/Settings/NativeActionMenu.h"
-#include "Zervikon/Settings/SidebarSearchField.h"
+#include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/Chrome/NativeActionMenu.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 
 #include "tests/support/Appearance.h"
 

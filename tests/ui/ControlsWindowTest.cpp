@@ -1,6 +1,6 @@
 #include "Zervikon/MainWindow/ContentView.h"
-#include "Zervikon/Settings/MarkingKeys.h"
-#include "Zervikon/Settings/WorkspaceStepMenuRouter.h"
+#include "Zervikon/MainWindow/MarkingKeys.h"
+#include "Zervikon/Session/WorkspaceStepMenuRouter.h"
 #include "tests/ui/AppFixture.h"
 
 #include <QDialog>
@@ -14,7 +14,7 @@ using ControlsWindow = AppFixture;
 TEST_F(ControlsWindow, StepItemsFollowTheActiveProjectWindow)
 {
     app->launch();
-    ProjectWindow* w = open(projectFile("klas.zervik"));
+    ProjectMainWindow* w = open(projectFile("klas.zervik"));
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->markingKeys());
     hostOf(w)->activateWindow();

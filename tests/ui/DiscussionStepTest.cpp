@@ -1,7 +1,7 @@
 // The project window over the 4B class: switching through the five steps with the delayed apply,
 // the carried scan page, one mounted pane per switch; the discussion step's sidebar and panes;
 // the empty panes until the stored workspace is back; the assign step's recognition row.
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
@@ -46,7 +46,7 @@ protected:
     ClassWindow() : document(classDocument())
     {
         document.setFilePath(QString("/tmp/klas-4b.zervik"));
-        window = std::make_unique<ProjectWindow>(contextFor(document));
+        window = std::make_unique<ProjectMainWindow>(contextFor(document));
         window->resize(1280, 800);
         window->show();
         settle();
@@ -74,7 +74,7 @@ protected:
     }
 
     ProjectDocument document;
-    std::unique_ptr<ProjectWindow> window;
+    std::unique_ptr<ProjectMainWindow> window;
 };
 
 } // namespace DiscussionStepTest
@@ -290,7 +290,7 @@ TEST_F(ClassWindow, BothPanesStayEmptyUntilTheStoredWorkspaceIsBack)
     WindowServices services;
     ProjectDocument other(DiscussionStepTest::classDocument());
     other.setFilePath(QString("/tmp/klas-4b-tweede.zervik"));
-    ProjectWindow unshown(services.contextFor(other));
+    ProjectMainWindow unshown(services.contextFor(other));
     ContentView& view = *unshown.content();
     ASSERT_FALSE(view.controller().state().didRestoreWorkspace);
     ASSERT_TRUE(view.workspace());

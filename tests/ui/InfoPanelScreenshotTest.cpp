@@ -4,7 +4,7 @@
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/WindowTabHost.h"
 #include "Zervikon/App/AppController.h"
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectInfoPanel.h"
@@ -63,7 +63,7 @@ TEST(XvfbScreenshot, ProjectWindowWithTheInfoPanel)
     for (int i = 0; i < 400 && !opened; ++i)
         QTest::qWait(50);
     ASSERT_TRUE(opened);
-    auto* window = qobject_cast<ProjectWindow*>(opened->windows().first());
+    auto* window = qobject_cast<ProjectMainWindow*>(opened->windows().first());
     WindowTabHost* host = WindowTabHost::hostOf(window);
     ASSERT_TRUE(host);
     host->resize(1280, 800);

@@ -1,6 +1,6 @@
 // Screenshots of the link step's sidebar in a project window of class 4B: the question list with
 // the recognition row at its foot, in light and dark appearance. Runs only on xcb.
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -30,7 +30,7 @@ TEST(XvfbScreenshot, LinkRecognitionRow)
         value.project = klas.project;
         ProjectDocument document(value);
         document.setFilePath(QStringLiteral("/tmp/Wiskunde 4B.zervik"));
-        ProjectWindow window(services.contextFor(document));
+        ProjectMainWindow window(services.contextFor(document));
         window.resize(1366, 820);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

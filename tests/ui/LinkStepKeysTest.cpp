@@ -1,7 +1,7 @@
 // Return, C and N pressed on a project window in the link step act on the mounted link pane:
 // accept a proposal, remove the selected question's link or not-made mark, mark it not made.
 // A key that has nothing to do passes on and writes nothing.
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/QuestionLinkEditing.h"
@@ -53,7 +53,7 @@ TEST(LinkStepKeys, ReturnCAndNActOnTheSelectedQuestionOfTheLinkPane)
     MarkingDocument value;
     value.project = klas.project;
     ProjectDocument document(value);
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     window.resize(1280, 800);
     window.show();
     window.activateWindow();

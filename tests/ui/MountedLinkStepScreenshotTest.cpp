@@ -1,6 +1,6 @@
 // Screenshots of the link step mounted in a project window of class 4B: one pupil's questions
 // half linked, the exercise beside the scan, in light and dark appearance. Runs only on xcb.
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -33,7 +33,7 @@ TEST(XvfbScreenshot, MountedLinkStepHalfLinkedBesideTheExercise)
         value.project = klas.project;
         ProjectDocument document(value);
         document.setFilePath(QStringLiteral("/tmp/Wiskunde 4B.zervik"));
-        ProjectWindow window(services.contextFor(document));
+        ProjectMainWindow window(services.contextFor(document));
         window.resize(1366, 820);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

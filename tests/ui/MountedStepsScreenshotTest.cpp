@@ -1,6 +1,6 @@
 // Screenshots of a whole project window of the 4B class in the assign, grading and analysis
 // steps, in light and dark appearance. Runs only on the xcb platform.
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AnalysisFixtures.h"
@@ -27,7 +27,7 @@ TEST(XvfbScreenshot, MountedStepsOfTheClassInTheWindow)
         ASSERT_FALSE(value.project.students.isEmpty());
         ProjectDocument document(value);
         document.setFilePath(QStringLiteral("/tmp/Wiskunde 4B.zervik"));
-        ProjectWindow window(services.contextFor(document));
+        ProjectMainWindow window(services.contextFor(document));
         window.resize(1366, 820);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

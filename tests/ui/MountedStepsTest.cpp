@@ -1,7 +1,7 @@
 // A project window of the 4B class shows the real panes of the assign, grading and analysis
 // steps, each reporting the step fade ready; a click on the grading scan places a mark.
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
@@ -75,7 +75,7 @@ TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
     WindowServices services;
     ProjectDocument document(MountedStepsTest::classDocument());
     ASSERT_FALSE(document.project().students.isEmpty());
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     window.resize(1280, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -134,7 +134,7 @@ TEST(MountedSteps, AClickOnTheGradingScanPlacesOneMarkAndTheCanvasEditsItAsOneUn
     WindowServices services;
     ProjectDocument document(MountedStepsTest::classDocument());
     ASSERT_FALSE(document.project().students.isEmpty());
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     window.resize(1280, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -212,7 +212,7 @@ TEST(MountedSteps, TheGradingSortButtonOpensTheWindowsSortMenuWithTheUngradedFil
 {
     WindowServices services;
     ProjectDocument document(MountedStepsTest::classDocument());
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     window.resize(1280, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -1,13 +1,13 @@
 // A project window built over a context of fakes: it works with what the context holds.
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Settings/ZervikonPreferences.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"
@@ -29,7 +29,7 @@ TEST(ProjectWindowContext, TheWindowUsesTheTasksClockPreferencesWindowsAndAlerts
     value.project.students[0].scores.insert("1", 2);
     ProjectDocument document(value);
     document.setFilePath(QString("/tmp/klas.zervik"));
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     ContentView* content = window.content();
 
     // The toolbar button shows the context's task centre and pulses on its clock.

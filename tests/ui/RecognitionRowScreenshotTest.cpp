@@ -2,7 +2,7 @@
 // still unassigned: the recognition row ("Namen herkennen" with its chevron), ready and waiting
 // for a running recognition, in light and dark appearance. Runs only on the xcb platform.
 #include "Platform/Tasks/WorkPool.h"
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
@@ -35,7 +35,7 @@ TEST(XvfbScreenshot, RecognitionRowOfTheAssignStep)
     const QPalette original = QApplication::palette();
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
-        ProjectWindow window(services.contextFor(document));
+        ProjectMainWindow window(services.contextFor(document));
         window.resize(1280, 800);
         window.show();
         const auto settle = [&] {

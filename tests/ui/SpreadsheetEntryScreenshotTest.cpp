@@ -1,6 +1,6 @@
 // The workbook import over a project window: the merge confirmation for the class workbook and the
 // range dialog for an unsure proposal, light and dark. Runs only on the xcb platform.
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/SpreadsheetEntry.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
@@ -68,7 +68,7 @@ TEST(XvfbScreenshot, WorkbookImportOverTheProjectWindow)
         MarkingDocument value;
         value.project.students = {student("Sem Bakker"), student("Lotte de Jong")};
         ProjectDocument document(value);
-        ProjectWindow window(services.contextFor(document));
+        ProjectMainWindow window(services.contextFor(document));
         window.resize(1100, 740);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

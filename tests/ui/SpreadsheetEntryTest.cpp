@@ -1,6 +1,6 @@
 // The window's workbook import: read off the UI thread, merged at once when the proposal is sure,
 // confirmed when pupils exist already, refused with an alert for a broken file.
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/SpreadsheetEntry.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
@@ -50,7 +50,7 @@ TEST(SpreadsheetEntry, TheClassWorkbookFillsANewProjectInOneUndoStep)
 {
     WindowServices services;
     ProjectDocument document{MarkingDocument{}};
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     ContentView* content = window.content();
 
     content->spreadsheetEntry().inspect(classWorkbook);
@@ -82,7 +82,7 @@ TEST(SpreadsheetEntry, PupilsThatExistAlreadyAreConfirmedBeforeTheRestIsAdded)
         MarkingDocument value;
         value.project.students = {student("Sem Bakker"), student("Iemand Anders")};
         ProjectDocument document(value);
-        ProjectWindow window(services.contextFor(document));
+        ProjectMainWindow window(services.contextFor(document));
         ContentView* content = window.content();
 
         content->spreadsheetEntry().inspect(classWorkbook);
@@ -122,7 +122,7 @@ TEST(SpreadsheetEntry, AMergeIsMadeAgainWhenTheProjectChangedWhileTheSheetWasOpe
     MarkingDocument value;
     value.project.students = {student("Sem Bakker")};
     ProjectDocument document(value);
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     ContentView* content = window.content();
 
     content->spreadsheetEntry().inspect(classWorkbook);
@@ -164,7 +164,7 @@ TEST(SpreadsheetEntry, ABrokenWorkbookGivesTheAlertAndWritesNothing)
         MarkingDocument value;
         value.project.students = {student("Sem Bakker")};
         ProjectDocument document(value);
-        ProjectWindow window(services.contextFor(document));
+        ProjectMainWindow window(services.contextFor(document));
         ContentView* content = window.content();
 
         content->spreadsheetEntry().inspect(path);
@@ -195,7 +195,7 @@ TEST(SpreadsheetEntry, AnUnsureProposalOpensTheRangeDialogWhoseImportIsMerged)
         SCOPED_TRACE(proceed ? "import" : "cancel");
         WindowServices services;
         ProjectDocument document{MarkingDocument{}};
-        ProjectWindow window(services.contextFor(document));
+        ProjectMainWindow window(services.contextFor(document));
         ContentView* content = window.content();
 
         content->spreadsheetEntry().inspect(path);

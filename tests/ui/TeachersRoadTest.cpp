@@ -12,7 +12,7 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
@@ -25,7 +25,7 @@
 #include "Zervikon/MainWindow/WorkbookMergeConfirmation.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/ActionMenuPopover.h"
+#include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/Appearance.h"
@@ -342,7 +342,7 @@ protected:
     }
     void stopAnswering() { alertPoll.reset(); }
 
-    ProjectWindow* newProject()
+    ProjectMainWindow* newProject()
     {
         presenter.openChoice = DocumentPresenter::OpenChoice{{}, true};
         app->launch();
@@ -352,10 +352,10 @@ protected:
         if (DocumentController::shared().documents().isEmpty())
             return nullptr;
         Document* d = DocumentController::shared().documents().first();
-        return d->windows().isEmpty() ? nullptr : qobject_cast<ProjectWindow*>(d->windows().first());
+        return d->windows().isEmpty() ? nullptr : qobject_cast<ProjectMainWindow*>(d->windows().first());
     }
 
-    void shot(ProjectWindow* w, const QString& name) { shotOf(hostOf(w), name); }
+    void shot(ProjectMainWindow* w, const QString& name) { shotOf(hostOf(w), name); }
     // A sheet is a window of its own: it is grabbed by itself.
     void shotOf(QWidget* window, const QString& name)
     {
@@ -376,7 +376,7 @@ protected:
     }
 
     // Triggers a menu command of the window as its menu item does; false when it is missing or off.
-    bool trigger(ProjectWindow* w, const QString& name)
+    bool trigger(ProjectMainWindow* w, const QString& name)
     {
         AppMenus* m = menus(w);
         m->refresh();
@@ -388,7 +388,7 @@ protected:
     }
 
     // Opens the toolbar's import menu with a click and clicks the item whose title starts with `title`.
-    bool chooseImport(ProjectWindow* w, const QString& title)
+    bool chooseImport(ProjectMainWindow* w, const QString& title)
     {
         ContentView* content = w->content();
         QWidget* button = nullptr;
@@ -418,7 +418,7 @@ protected:
     }
 
     // Opens the toolbar's export menu with a click and triggers the item titled `title`.
-    bool chooseExport(ProjectWindow* w, const QString& title)
+    bool chooseExport(ProjectMainWindow* w, const QString& title)
     {
         CircularToolbarMenu* button = nullptr;
         for (auto* c : w->content()->workspaceToolbar()->findChildren<CircularToolbarMenu*>(QStringLiteral("export")))
@@ -467,7 +467,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
 
     // ---- A new project from the open panel.
     stalls.setStage("nieuw project");
-    ProjectWindow* w = newProject();
+    ProjectMainWindow* w = newProject();
     ASSERT_TRUE(w);
     WindowTabHost* host = hostOf(w);
     host->resize(1400, 860);
@@ -822,7 +822,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     DocumentController::shared().setReadsInBackground(false);
     ASSERT_TRUE(opened->document) << (opened->error ? opened->error->description().toStdString() : std::string());
     ASSERT_FALSE(opened->document->windows().isEmpty());
-    auto* again = qobject_cast<ProjectWindow*>(opened->document->windows().first());
+    auto* again = qobject_cast<ProjectMainWindow*>(opened->document->windows().first());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->document().project().students.size(), 24);
     hostOf(again)->resize(1400, 860);
@@ -960,7 +960,7 @@ TEST_F(TeachersRoad, TheClassTypedAndPastedThenTheQuestionsFromTheWorkbook)
     for (const QJsonValue& pupil : t["pupils"].toArray())
         names << pupil["name"].toString();
     ASSERT_EQ(names.size(), 24);
-    ProjectWindow* w = newProject();
+    ProjectMainWindow* w = newProject();
     ASSERT_TRUE(w);
     hostOf(w)->resize(1400, 860);
     hostOf(w)->activateWindow();

@@ -1,11 +1,11 @@
 // The toolbar menus, the action-menu overlay and the step keys of a project window over fakes.
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/ActionMenuPopover.h"
+#include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"
@@ -42,7 +42,7 @@ TEST(WindowMenus, ImportButtonOpensAndClosesTheOverlayMenu)
 {
     WindowServices services;
     ProjectDocument document(documentOf(classProject()));
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     window.resize(1200, 800);
     window.show();
     ContentView* content = window.content();
@@ -98,7 +98,7 @@ TEST(WindowMenus, GradingArrowsMoveAndBounceOnTheWindowClock)
     WindowServices services;
     services.prefs.preferences.setValue(QStringLiteral("GradingSounds"), true);
     ProjectDocument document(documentOf(generatedClass(3, 2, 6)));
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     ContentView* content = window.content();
     ProjectWindowController& controller = content->controller();
     content->selectStep(WorkStep::marking);
@@ -138,7 +138,7 @@ TEST(WindowMenus, ExportMenuFollowsTheProject)
 {
     WindowServices services;
     ProjectDocument document(documentOf(classProject()));
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     ContentView* content = window.content();
     const QList<ActionMenuItem> items = content->exportMenuItems();
     ASSERT_EQ(items.size(), 3);
@@ -153,7 +153,7 @@ TEST(WindowMenus, SmartInversionNeedsAPDFInTheAnalysisStep)
 {
     WindowServices services;
     ProjectDocument document(documentOf(generatedClass(3, 2, 6)));
-    ProjectWindow window(services.contextFor(document));
+    ProjectMainWindow window(services.contextFor(document));
     ContentView* content = window.content();
     ProjectWindowController& controller = content->controller();
     content->selectStep(WorkStep::analysis);

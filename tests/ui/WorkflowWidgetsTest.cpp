@@ -1,6 +1,6 @@
 // The options sheet's fields and buttons, and drops onto a PDF drop target.
 #include "Platform/Tasks/WorkPool.h"
-#include "Zervikon/Settings/DisabledReason.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Workflow/OverprintOptionsSheet.h"
 #include "Zervikon/Workflow/PDFDropTarget.h"
 #include "tests/support/DefaultLocale.h"

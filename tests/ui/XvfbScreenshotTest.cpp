@@ -3,7 +3,7 @@
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/WindowTabHost.h"
 #include "Zervikon/App/AppController.h"
-#include "Zervikon/App/ProjectWindow.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/Session/BackgroundTasks.h"
@@ -55,7 +55,7 @@ TEST(XvfbScreenshot, ProjectWindowAndTaskPanel)
     Document* opened = nullptr;
     DocumentController::shared().openDocument(path, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
     QTRY_VERIFY_WITH_TIMEOUT(opened != nullptr, 20000);
-    auto* window = qobject_cast<ProjectWindow*>(opened->windows().first());
+    auto* window = qobject_cast<ProjectMainWindow*>(opened->windows().first());
     WindowTabHost* host = WindowTabHost::hostOf(window);
     ASSERT_TRUE(host);
 

@@ -4,7 +4,7 @@
 // graded yet.
 //
 //   zervikon-make-class [CLASS_FOLDER] OUTPUT.zervik
-#include "Zervikon/Document/MarkingDocument.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/Spreadsheet/WorkbookImport.h"
 #include "tests/support/ClassResults.h"
 

@@ -1,0 +1,114 @@
+#include "Zervikon/Chrome/NativeActionMenu.h"
+
+#include "Zervikon/Chrome/Symbols.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+namespace zv {
+
+namespace {
+
+// Runs the callback in a later turn of the event loop, after the menu has gone.
+void later(std::function<void()> perform)
+{
+    if (perform)
+        QTimer::singleShot(0, qApp, std::move(perform));
+}
+
+} // namespace
+
+NativeActionMenu::NativeActionMenu(QObject* parent) : QObject(parent)
+{
+    runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
+}
+
+void NativeActionMenu::runAt(const QList<Item>& items, const QPoint& globalPos, QWidget* parent,
+                             const std::optional<QColor>& tint)
+{
+    if (items.isEmpty())
+        return;
+    QMenu* menu = makeMenu(items, parent, tint);
+    QAction* chosen = menu->exec(globalPos);
+    std::function<void()> perform;
+    if (chosen) {
+        const int i = chosen->data().toInt();
+        if (i >= 0 && i < items.size() && items[i].enabled)
+            perform = items[i].perform;
+    }
+    menu->deleteLater();
+    if (perform)
+        perform();
+}
+
+QMenu* NativeActionMenu::makeMenu(const QList<Item>& items, QWidget* parent, const std::optional<QColor>& tint)
+{
+    auto* menu = new QMenu(parent);
+    menu->setToolTipsVisible(true);
+    if (tint) {
+        QPalette p = menu->palette();
+        p.setColor(QPalette::Highlight, *tint);
+        p.setColor(QPalette::HighlightedText, Qt::white);
+        menu->setPalette(p);
+    }
+    const QColor ink = menu->palette().color(QPalette::WindowText);
+    for (int i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        if (item.startsNewGroup)
+            menu->addSeparator();
+        QAction* a = menu->addAction(item.title);
+        a->setData(i);
+        if (!item.keyEquivalent.isEmpty()) {
+            a->setShortcut(QKeySequence::fromString(item.keyEquivalent));
+            a->setShortcutContext(Qt::WidgetShortcut);
+            a->setShortcutVisibleInContextMenu(true);
+        }
+        a->setEnabled(item.enabled);
+        a->setToolTip(item.help.value_or(QString()));
+        if (item.symbol && !Symbols::resourcePath(*item.symbol).isEmpty())
+            a->setIcon(Symbols::icon(*item.symbol, ink));
+        if (item.state != ActionMenuItemState::off) {
+            a->setCheckable(true);
+            a->setChecked(item.state == ActionMenuItemState::on);
+        }
+        a->setMenuRole(QAction::NoRole);
+    }
+    return menu;
+}
+
+void NativeActionMenu::open(QWidget* sender)
+{
+    if (!sender || !sender->isEnabled())
+        return;
+    open(items, sender);
+}
+
+void NativeActionMenu::open(const QList<Item>& list, QWidget* view)
+{
+    if (choice_.isTracking() || !view || !view->isVisible())
+        return;
+    QMenu* menu = makeMenu(list, view, tint);
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        const Item item = list[a->data().toInt()];
+        connect(a, &QAction::triggered, this, [this, item] { selectItem(item); });
+    }
+    const QSize size = menu->sizeHint();
+    const QPoint topLeft = ActionMenuLayout::menuTopLeft(view->rect(), size.width(), view->isRightToLeft());
+    const QPointer<NativeActionMenu> self(this);
+    const QPointer<QMenu> shown(menu);
+    choice_.beginTracking();
+    runMenu(*menu, view->mapToGlobal(topLeft));
+    delete shown.data();
+    if (!self)
+        return;
+    later(choice_.endTracking());
+}
+
+void NativeActionMenu::selectItem(const Item& item) { later(choice_.choose(item)); }
+
+} // namespace zv

@@ -1,0 +1,106 @@
+#include "Zervikon/MainWindow/MarkingKeys.h"
+
+#include "Zervikon/Chrome/TextEntry.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace zv {
+
+MarkingKeys::MarkingKeys(QWidget* view, Handler handle) : QObject(view), view_(view), handle_(std::move(handle))
+{
+    qApp->installEventFilter(this);
+    installed_ = true;
+}
+
+MarkingKeys::~MarkingKeys() { invalidate(); }
+
+void MarkingKeys::invalidate()
+{
+    if (installed_ && qApp)
+        qApp->removeEventFilter(this);
+    installed_ = false;
+    handle_ = nullptr;
+}
+
+bool MarkingKeys::isOwnActiveWindow(const QWidget* receiver) const
+{
+    if (!view_ || !receiver || !view_->isVisible())
+        return false;
+    QWidget* window = view_->window();
+    return receiver->window() == window && QApplication::activeWindow() == window;
+}
+
+MarkingKeyContext MarkingKeys::context(const QWidget* receiver) const
+{
+    MarkingKeyContext c;
+    c.ownWindowIsActive = isOwnActiveWindow(receiver);
+    c.modalWindow = QApplication::activeModalWidget() != nullptr;
+    c.popupOpen = QApplication::activePopupWidget() != nullptr;
+    if (view_) {
+        const QWidget* window = view_->window();
+        for (const QWidget* top : QApplication::topLevelWidgets())
+            if (top != window && top->isVisible() && top->windowModality() == Qt::WindowModal && top->parentWidget() &&
+                top->parentWidget()->window() == window)
+                c.hasSheet = true;
+    }
+    c.textEntryFocused = TextEntry::isTextEntry(QApplication::focusWidget());
+    c.hasHandler = bool(handle_);
+    return c;
+}
+
+void MarkingKeys::endFieldEditingIfNeeded(QWidget* receiver) const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!TextEntry::isField(focus) || focus->window() != receiver->window())
+        return;
+    for (const QWidget* w = receiver; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (TextEntry::isTextEntry(w))
+            return;
+    focus->clearFocus();
+}
+
+bool MarkingKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
+        return false;
+    if (!watched->isWidgetType())
+        return false;
+    auto* receiver = static_cast<QWidget*>(watched);
+
+    if (type == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        // Only the first receiver, the widget under the pointer, not the parents it propagates to.
+        QWidget* window = receiver->window();
+        QWidget* hit = window->childAt(window->mapFromGlobal(mouse->globalPosition().toPoint()));
+        if ((hit ? hit : window) != receiver)
+            return false;
+        const MarkingKeyContext c = context(receiver);
+        if (c.ownWindowIsActive && !c.hasSheet && !c.modalWindow && !c.popupOpen)
+            endFieldEditingIfNeeded(receiver);
+        return false;
+    }
+
+    // Only the first receiver of a key press: the focus widget, else the window.
+    QWidget* focus = QApplication::focusWidget();
+    if (receiver != (focus ? focus : receiver->window()))
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const MarkingKeyRoute r = MarkingKeyRouting::route(MarkingKeyPress::from(*key), context(receiver));
+    switch (r.disposition) {
+    case MarkingKeyDisposition::passOn: return false;
+    case MarkingKeyDisposition::swallow: return true;
+    case MarkingKeyDisposition::deliver: {
+        const Handler handle = handle_;
+        return handle && handle(*r.key);
+    }
+    }
+    return false;
+}
+
+} // namespace zv

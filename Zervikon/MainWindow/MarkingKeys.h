@@ -1,0 +1,46 @@
+#pragma once
+// The grading keys of one project window: an application event filter that turns the key presses
+// of that window into MarkingKey commands for the window's handler. It lets through what is not
+// meant for it: typing in text fields, keys with menu modifiers, keys while a menu, popup, sheet
+// or modal dialog is open, and keys of other windows. A click outside any text field ends the
+// editing of the field that has the focus.
+#include "Zervikon/ProjectWindow/MarkingKey.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QMouseEvent;
+class QWidget;
+
+namespace zv {
+
+class MarkingKeys final : public QObject {
+    Q_OBJECT
+public:
+    // True when the command was used: the key press is then consumed.
+    using Handler = std::function<bool(MarkingKey)>;
+
+    // Works for the window of `view` while `view` is shown; a child of `view`.
+    MarkingKeys(QWidget* view, Handler handle);
+    ~MarkingKeys() override;
+
+    void setHandler(Handler handle) { handle_ = std::move(handle); }
+    // Removes the filter and the handler; nothing is delivered afterwards.
+    void invalidate();
+    // What the application shows for a key press that goes to `receiver`.
+    MarkingKeyContext context(const QWidget* receiver) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool isOwnActiveWindow(const QWidget* receiver) const;
+    void endFieldEditingIfNeeded(QWidget* receiver) const;
+
+    QPointer<QWidget> view_;
+    Handler handle_;
+    bool installed_ = false;
+};
+
+} // namespace zv

@@ -1,0 +1,80 @@
+#pragma once
+// The project document: one project file, read and written whole.
+#include "Zervikon/Model/Project.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zv {
+class Preferences;
+class ProjectDocumentPreview;
+
+// Why a project file could not be opened or saved.
+class ProjectFileError : public std::exception {
+public:
+    enum class Case {
+        corruptFile,       // not a regular file
+        unsupportedScheme, // a version other than 1 or 2
+        damaged,           // not valid JSON, a missing key or a value of the wrong shape
+        unwritable,        // the project cannot be encoded (such as a number that is not finite)
+    };
+    ProjectFileError(Case c, QString detail = {}) : case_(c), detail_(std::move(detail)) {}
+    Case errorCase() const { return case_; }
+    // Technical detail (the path of the bad value); not shown on its own.
+    const QString& detail() const { return detail_; }
+    QString description() const;
+    const char* what() const noexcept override;
+
+private:
+    Case case_;
+    QString detail_;
+    mutable std::string what_;
+};
+
+class MarkingDocument {
+public:
+    static inline const QString typeIdentifier = QStringLiteral("nl.velmora.zervikproject");
+    static inline const QString fileExtension = QStringLiteral("zervik");
+
+    // A new, untitled document: default export options and the default exam-paper snapshot.
+    MarkingDocument();
+
+    // Reads a file's bytes: decode, version check, the scans' page trees (as on import), legacy
+    // export options, window placement, migrations, workbook step. Throws ProjectFileError or
+    // PDFSupportError (invalidScan for a scan whose pages qpdf and Poppler count differently and
+    // that cannot be brought to one count).
+    static MarkingDocument fromData(QByteArray data, const Preferences& defaults);
+    static MarkingDocument fromData(QByteArray data);
+    // How far a read has come, 0 to 1, told on the reading thread.
+    using ReadProgress = std::function<void(double fraction)>;
+    // Reads a file; anything but a regular file is ProjectFileError::corruptFile.
+    static MarkingDocument fromFile(const QString& path, const ReadProgress& progress = {});
+
+    // The file's bytes: the project with the window placement copied in, plus the preview trailer.
+    // Throws ProjectFileError::unwritable.
+    QByteArray fileContents() const;
+    // Writes fileContents() atomically to `path`.
+    void writeToFile(const QString& path) const;
+    // Writes a recovery copy atomically to `path`: the file's contents without the preview trailer,
+    // which only file previews read. Throws ProjectFileError::unwritable.
+    void writeRecoveryCopy(const QString& path) const;
+
+    Project project;
+    const std::shared_ptr<ProjectWindowPlacement>& windowPlacement() const { return placement_; }
+
+private:
+    struct Fresh {};
+    explicit MarkingDocument(Fresh);
+    static MarkingDocument decode(QByteArray data, const Preferences& defaults, const ReadProgress& progress);
+    // The project as stored: with the window placement copied in.
+    Project storedProject() const;
+    std::shared_ptr<ProjectWindowPlacement> placement_;
+    std::shared_ptr<ProjectDocumentPreview> preview_;
+};
+
+} // namespace zv

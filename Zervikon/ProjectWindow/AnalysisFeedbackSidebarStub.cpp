@@ -1,0 +1,10 @@
+#include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
+
+#include "Zervikon/Model/Student.h"
+
+namespace zv::AnalysisFeedbackSidebar {
+
+// Stand-in until the feedback list is built: a comment needs review until one is confirmed.
+bool needsReview(const Student& student) { return !student.confirmedGeneralComment().has_value(); }
+
+} // namespace zv::AnalysisFeedbackSidebar
