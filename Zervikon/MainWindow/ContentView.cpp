@@ -107,7 +107,7 @@ MarkingCompletionEffect::Kind completionKind(WorkStep step)
     return MarkingCompletionEffect::Kind::grading;
 }
 
-QFrame* divider(QWidget* parent)
+QFrame* contentDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -266,7 +266,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(divider(this));
+    layout->addWidget(contentDivider(this));
     body_ = new QStackedWidget(this);
     body_->setObjectName(QStringLiteral("workspace-body"));
     sidebar_ = new QWidget(this);
@@ -288,7 +288,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     layout->addWidget(split_, 1);
     // A double-clicked divider between two panes goes back to the middle.
     new SplitDividerReset(this);
-    layout->addWidget(divider(this));
+    layout->addWidget(contentDivider(this));
 
     auto* track = new QWidget(this);
     track->setObjectName(QStringLiteral("progress-track"));
