@@ -1,6 +1,6 @@
-// Folders include one way: each Zervikon/ folder only includes its own headers and those of the
-// folders it builds on (Zervikon/FolderOrder.txt); core sources never include widget headers;
-// Platform/ and shared/ include nothing of Zervikon/.
+// Folders include one way: each Zervikon/ source, core and widget alike, only includes headers of its
+// own folder and of the folders it builds on (Zervikon/FolderOrder.txt); core sources never include
+// widget headers; Platform/ and shared/ include nothing of Zervikon/.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -147,7 +147,7 @@ TEST(FolderOrder, IncludesFollowTheOrder)
             violations.push_back(where(i) + ": " + from + " is not in FolderOrder.txt");
         else if (fromCore && !toCore)
             violations.push_back(where(i) + ": core code includes a widget header");
-        else if (!(!fromCore && toCore) && !reach->second.count(to))
+        else if (!reach->second.count(to))
             violations.push_back(where(i) + ": " + from + " does not build on " + to);
     }
     EXPECT_EQ(violations, std::vector<std::string>{});
