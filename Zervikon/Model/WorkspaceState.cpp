@@ -47,19 +47,12 @@ const auto viewportFields = std::tuple{req("page", &Viewport::page), req("x", &V
 
 const auto viewFields = std::tuple{req("zoom", &PDFWorkspaceView::zoom), opt("viewport", &PDFWorkspaceView::viewport)};
 
-const auto stateFields = std::tuple{
-    opt("frame", &ProjectWorkspaceStore::State::frame),
-    opt("resume", &ProjectWorkspaceStore::State::resume),
-    req("pdfViews", &ProjectWorkspaceStore::State::pdfViews),
-};
-
 } // namespace
 
 ZV_DEFINE_RECORD_CODEC(Position, positionFields)
 ZV_DEFINE_RECORD_CODEC(ProjectWorkspaceResume, resumeFields)
 ZV_DEFINE_RECORD_CODEC(Viewport, viewportFields)
 ZV_DEFINE_RECORD_CODEC(PDFWorkspaceView, viewFields)
-ZV_DEFINE_RECORD_CODEC(ProjectWorkspaceStore::State, stateFields)
 
 void Codec<PDFWorkspaceZoom>::write(json::Writer& w, const PDFWorkspaceZoom& z)
 {

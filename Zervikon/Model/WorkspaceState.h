@@ -89,21 +89,10 @@ struct PDFWorkspaceView {
 
 using PDFViewMap = QMap<QString, PDFWorkspaceView>;
 
-namespace ProjectWorkspaceStore {
-// The per-path window state kept in the user defaults.
-struct State {
-    std::optional<QRectF> frame;
-    std::optional<ProjectWorkspaceResume> resume;
-    PDFViewMap pdfViews;
-    friend bool operator==(const State&, const State&) = default;
-};
-} // namespace ProjectWorkspaceStore
-
 ZV_DECLARE_CODEC(ProjectWorkspaceResume::Position);
 ZV_DECLARE_CODEC(ProjectWorkspaceResume);
 ZV_DECLARE_CODEC(PDFWorkspaceZoom);
 ZV_DECLARE_CODEC(PDFWorkspaceView::Viewport);
 ZV_DECLARE_CODEC(PDFWorkspaceView);
-ZV_DECLARE_CODEC(ProjectWorkspaceStore::State);
 
 } // namespace zv

@@ -5,7 +5,21 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace zv::ProjectWorkspaceStore {
+namespace zv {
+
+namespace {
+
+const auto workspaceStoreStateFields = std::tuple{
+    opt("frame", &ProjectWorkspaceStore::State::frame),
+    opt("resume", &ProjectWorkspaceStore::State::resume),
+    req("pdfViews", &ProjectWorkspaceStore::State::pdfViews),
+};
+
+} // namespace
+
+ZV_DEFINE_RECORD_CODEC(ProjectWorkspaceStore::State, workspaceStoreStateFields)
+
+namespace ProjectWorkspaceStore {
 
 QString standardizedPath(const QString& path)
 {
@@ -49,4 +63,5 @@ void save(const std::optional<QRectF>& frame, const std::optional<ProjectWorkspa
     defaults.setValue(preferencesKey, dictionary);
 }
 
-} // namespace zv::ProjectWorkspaceStore
+} // namespace ProjectWorkspaceStore
+} // namespace zv

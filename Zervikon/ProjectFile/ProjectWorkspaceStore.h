@@ -13,6 +13,14 @@ namespace ProjectWorkspaceStore {
 
 inline const QString preferencesKey = QStringLiteral("ProjectLocalWorkspaceState.v1");
 
+// The per-path window state kept in the user defaults.
+struct State {
+    std::optional<QRectF> frame;
+    std::optional<ProjectWorkspaceResume> resume;
+    PDFViewMap pdfViews;
+    friend bool operator==(const State&, const State&) = default;
+};
+
 // The standardized form of a project path ("." and ".." resolved); empty for no path.
 QString standardizedPath(const QString& path);
 
@@ -23,4 +31,7 @@ void save(const std::optional<QRectF>& frame, const std::optional<ProjectWorkspa
           const PDFViewMap& pdfViews, const QString& filePath, Preferences& defaults);
 
 } // namespace ProjectWorkspaceStore
+
+ZV_DECLARE_CODEC(ProjectWorkspaceStore::State);
+
 } // namespace zv
