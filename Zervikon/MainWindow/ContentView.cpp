@@ -12,11 +12,8 @@
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
-#include "Zervikon/DiscussionStep/DiscussionFeed.h"
-#include "Zervikon/DiscussionStep/DiscussionSidebar.h"
-#include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
+#include "Zervikon/MainWindow/DiscussionStepMount.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
-#include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
 #include "Zervikon/ProjectWindow/StepEntryPoints.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/MainWindow/ContentViewModel.h"
@@ -142,48 +139,6 @@ QList<ToolbarMenuItem> toolbarItems(const QList<ActionMenuItem>& items)
     for (const ActionMenuItem& i : items)
         out << ToolbarMenuItem{i.title, i.enabled, i.help, i.symbol.value_or(QString()), i.perform};
     return out;
-}
-
-DiscussionWorkspace* makeDiscussionWorkspace(ProjectWindowController& c, QWidget* parent)
-{
-    QPointer<ProjectWindowController> weak(&c);
-    DiscussionWorkspace::Actions actions;
-    actions.chooseDocument = [weak](DiscussionDocument document) {
-        if (weak)
-            weak->update([document](WindowState& s) { s.discussionDocument = document; });
-    };
-    actions.visiblePageChanged = [weak](InputKind kind, qint64 page) {
-        if (weak && weak->state().referenceVisiblePages.value(kind, -1) != page)
-            weak->update([kind, page](WindowState& s) { s.referenceVisiblePages.insert(kind, page); });
-    };
-    return new DiscussionWorkspace(std::move(actions), nullptr, parent);
-}
-
-DiscussionSidebar* makeDiscussionSidebar(ProjectWindowController& c, QWidget* parent)
-{
-    QPointer<ProjectWindowController> weak(&c);
-    DiscussionSidebar::Actions actions;
-    actions.select = [weak](QString number) {
-        if (weak)
-            weak->update([&number](WindowState& s) { s.questionNumber = number; });
-    };
-    actions.search = [weak](QString text) {
-        if (weak && weak->state().discussionSearch != text)
-            weak->update([&text](WindowState& s) { s.discussionSearch = text; });
-    };
-    actions.sort = [weak](DiscussionSort sort) {
-        if (weak)
-            weak->update([sort](WindowState& s) { s.discussionSort = sort; });
-    };
-    actions.complete = [weak] {
-        if (weak && DiscussionFeed::canComplete(weak->project()))
-            weak->write(DiscussionFeed::completed(weak->project()), QStringLiteral("Besproken"));
-    };
-    actions.unlock = [weak] {
-        if (weak && DiscussionFeed::isCompleted(weak->project()))
-            weak->write(DiscussionFeed::unlocked(weak->project()), QStringLiteral("Ontgrendel bespreking"));
-    };
-    return new DiscussionSidebar(std::move(actions), parent);
 }
 
 } // namespace
@@ -507,7 +462,7 @@ void ContentView::mount()
                 self->controller_->selectWorkStep(WorkspaceBlocked::continueStep(blocked, readiness));
         }, step, body_);
     } else if (step == WorkStep::discussion) {
-        mounted_ = makeDiscussionWorkspace(*controller_, body_);
+        mounted_ = DiscussionStepMount::workspace(*controller_, body_);
     } else if (QWidget* pane = stepPanes_->make(step, body_)) {
         mounted_ = pane;
     } else {
@@ -515,7 +470,7 @@ void ContentView::mount()
     }
     const bool discussing = restored && !goal && step == WorkStep::discussion;
     if (discussing && !discussionSidebar_) {
-        discussionSidebar_ = makeDiscussionSidebar(*controller_, sidebar_);
+        discussionSidebar_ = DiscussionStepMount::sidebar(*controller_, sidebar_);
         sidebar_->layout()->addWidget(discussionSidebar_);
     } else if (!discussing && discussionSidebar_) {
         discussionSidebar_->deleteLater();
@@ -532,45 +487,13 @@ void ContentView::mount()
     body_->setCurrentWidget(mounted_);
 }
 
-DiscussionWorkspace* ContentView::discussionWorkspace() const { return qobject_cast<DiscussionWorkspace*>(mounted_.data()); }
+DiscussionWorkspace* ContentView::discussionWorkspace() const { return DiscussionStepMount::workspaceOf(mounted_); }
 
-DiscussionSidebar* ContentView::discussionSidebar() const { return qobject_cast<DiscussionSidebar*>(discussionSidebar_.data()); }
+DiscussionSidebar* ContentView::discussionSidebar() const { return DiscussionStepMount::sidebarOf(discussionSidebar_); }
 
 void ContentView::refreshDiscussion()
 {
-    DiscussionWorkspace* workspace = discussionWorkspace();
-    if (!workspace && !discussionSidebar_)
-        return;
-    const WindowState& s = controller_->state();
-    const Project& p = controller_->project();
-    if (DiscussionSidebar* sidebar = discussionSidebar()) {
-        DiscussionSidebar::Input in;
-        in.questions = p.questions;
-        in.className = p.className;
-        in.examTitle = p.examTitle;
-        in.selection = s.questionNumber;
-        in.search = s.discussionSearch;
-        in.sort = s.discussionSort;
-        in.completed = DiscussionFeed::isCompleted(p);
-        sidebar->show(in);
-    }
-    if (workspace) {
-        DiscussionWorkspace::Input in;
-        in.questions = DiscussionQuestionOrder::ordered(p.questions, s.discussionSort);
-        in.selectedQuestion = s.questionNumber;
-        in.isSplit = s.discussionPDFSplit;
-        in.singleDocument = s.discussionDocument;
-        for (const InputKind kind : {InputKind::exercise, InputKind::solution}) {
-            DiscussionWorkspace::Document& doc = kind == InputKind::solution ? in.solution : in.exercise;
-            doc.data = WindowLookups::referenceData(p, kind);
-            doc.pageCount = s.referencePageCounts->pageCount(doc.data);
-            doc.page = kind == InputKind::solution ? s.solutionPage : s.exercisePage;
-        }
-        in.invertsColors = WindowLookups::invertsPDFColors(s);
-        workspace->show(in);
-        const WorkspacePDFPanes panes = controller_->fadePanes();
-        workspace->awaitDisplay(controller_->transition().readiness(s.workStep, panes, controller_->selection()));
-    }
+    DiscussionStepMount::refresh(*controller_, discussionWorkspace(), discussionSidebar());
 }
 
 void ContentView::refresh()

@@ -1,5 +1,7 @@
 #include "Zervikon/MainWindow/LinkStepMount.h"
 
+#include "Zervikon/AssignStep/AssignStepActions.h"
+#include "Zervikon/MainWindow/StepMounts_p.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
@@ -80,6 +82,33 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
                              p->refresh();
                      });
     return pane;
+}
+
+MountedStepPane mountLinkStepPane(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
+{
+    LinkStepPane* pane = mountLinkStep(host.controller, host.playSound, parent, host.actions).release();
+    // The imported files' menus and removals are the assign step's.
+    AssignStepCallbacks callbacks;
+    callbacks.changeState = host.updateState;
+    callbacks.currentPage = [state = host.state] { return state().scanPage; };
+    callbacks.recognition = StepMounts::recognitionRun(host.controller);
+    auto files = std::make_shared<AssignStepActions>(context.document, context.alerts,
+                                                     parent ? parent->window() : nullptr, host.state, callbacks);
+    pane->setFileActions(
+        [files](InputKind kind) -> QList<ActionMenuItem> {
+            switch (kind) {
+            case InputKind::workbook: return files->assessmentHeadingItems();
+            case InputKind::scan: return files->scanHeadingItems();
+            case InputKind::exercise:
+                return {files->removeFileMenu(ImportedFileRemoval::exercise(), inputKindTitle(kind))};
+            case InputKind::solution:
+                return {files->removeFileMenu(ImportedFileRemoval::solution(), inputKindTitle(kind))};
+            }
+            return {};
+        },
+        [files] { files->confirmPendingRemovals(); });
+    pane->setObjectName(QStringLiteral("step-pane-linking"));
+    return MountedStepPane{pane, [pane] { pane->refresh(); }};
 }
 
 } // namespace zv

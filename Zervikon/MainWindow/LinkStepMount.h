@@ -2,6 +2,7 @@
 // The link-step pane on a project window: it reads the window's state, writes through the
 // window's document binding and changes the state through the controller's reaction pass.
 #include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/MainWindow/StepPaneMounts.h"
 
 #include <functional>
 #include <memory>
@@ -15,5 +16,9 @@ class WorkflowActions;
 std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
                                             std::function<void(GradingSoundCue)> play, QWidget* parent = nullptr,
                                             WorkflowActions* actions = nullptr);
+
+// The link step as the window mounts it: the pane above, with the assign step's menus and removals
+// of the imported files.
+MountedStepPane mountLinkStepPane(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent);
 
 } // namespace zv

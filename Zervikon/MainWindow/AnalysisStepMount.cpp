@@ -1,0 +1,142 @@
+#include "Zervikon/MainWindow/AnalysisStepMount.h"
+
+#include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
+#include "Zervikon/AnalysisStep/AnalysisStepPane.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/StepMounts_p.h"
+#include "Zervikon/ResultsView/ResultsView.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace zv {
+
+namespace {
+
+// The window's workflow actions as the analysis step prints and exports through them.
+class WindowPrintWorkflow final : public StepMounts::WindowWorkflow, public AnalysisPrintActions {
+public:
+    using StepMounts::WindowWorkflow::WindowWorkflow;
+
+    void printA4() override { actions_.printA4(); }
+    void exportPDF() override { actions_.exportPDF(); }
+    void printOverprint(const OverprintCalibration& calibration) override { actions_.printOverprint(calibration); }
+    void exportOverprint(OverprintScope scope, const OverprintCalibration& calibration) override
+    {
+        actions_.exportOverprint(scope, calibration);
+    }
+};
+
+// The analysis step: the statistics page beside the general-comment list, or the document and
+// overprint modes with the window's print and export actions and correction edits.
+class AnalysisStepWorkspace final : public QStackedWidget {
+public:
+    AnalysisStepWorkspace(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
+        : QStackedWidget(parent), context_(context), host_(host)
+    {
+        workflow_ = std::make_unique<WindowPrintWorkflow>(host);
+        ProjectWindowController* controller = &host.controller;
+        statistics_ = new QWidget(this);
+        auto* row = new QHBoxLayout(statistics_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        feedback_ = new AnalysisFeedbackSidebarView(feedbackCallbacks(), statistics_);
+        feedback_->setObjectName(QStringLiteral("analysis-feedback-sidebar"));
+        feedback_->setFixedWidth(300);
+        row->addWidget(feedback_);
+        line_ = StepMounts::verticalLine(statistics_);
+        row->addWidget(line_);
+        results_ = new ResultsView(ResultsViewContext{.document = context.document,
+                                                      .preferences = context.preferences,
+                                                      .alerts = context.alerts,
+                                                      .clock = context.clock,
+                                                      .account = context.account,
+                                                      .exportExcel = [this] {
+                                                          workflow_->run([](WorkflowActions& a) { a.exportExcel(); });
+                                                      }},
+                                   statistics_);
+        results_->setObjectName(QStringLiteral("analysis-statistics"));
+        row->addWidget(results_, 1);
+        addWidget(statistics_);
+        AnalysisStepCallbacks callbacks;
+        callbacks.updateState = host.updateState;
+        callbacks.printActions = workflow_.get();
+        callbacks.recognitionActive = [controller] { return controller->recognition().isRunning(); };
+        callbacks.correctionActions = [this](const std::optional<QUuid>& owner) {
+            return workflow_->run([&](WorkflowActions& a) { return a.analysisCorrectionActions(owner); });
+        };
+        pane_ = new AnalysisStepPane(context, host.state, std::move(callbacks), nullptr, this);
+        pane_->setObjectName(QStringLiteral("analysis-step-pane"));
+        addWidget(pane_);
+    }
+
+    void refresh()
+    {
+        const WindowState& s = host_.state();
+        results_->setRecognizing(host_.controller.recognition().isRunning());
+        if (s.analysisMode == AnalysisWorkspaceMode::statistics) {
+            setCurrentWidget(statistics_);
+            feedback_->setVisible(s.sidebarVisible);
+            line_->setVisible(s.sidebarVisible);
+            const Project& project = context_.document.project();
+            // The bottom control follows the window's comment job.
+            feedback_->display(project, s, StudentFeedbackJob{host_.controller.feedback().isRunning()});
+            // Once no comment needs review the filter switches itself off.
+            if (s.feedbackIssuesOnly && !host_.controller.canFilterFeedbackIssues())
+                QTimer::singleShot(0, feedback_, [this] {
+                    if (host_.state().feedbackIssuesOnly && !host_.controller.canFilterFeedbackIssues())
+                        host_.updateState([](WindowState& w) { w.feedbackIssuesOnly = false; });
+                });
+        } else {
+            setCurrentWidget(pane_);
+            pane_->refresh();
+        }
+    }
+
+private:
+    AnalysisFeedbackCallbacks feedbackCallbacks()
+    {
+        AnalysisFeedbackCallbacks c;
+        c.save = [this](const QString& text, const QUuid& student) {
+            workflow_->run([&](WorkflowActions& a) { a.saveGeneralComment(text, student); });
+        };
+        c.revokeConfirmation = [this](const QUuid& student) {
+            workflow_->run([&](WorkflowActions& a) { a.revokeGeneralCommentConfirmation(student); });
+        };
+        c.select = [this](const std::optional<QUuid>& student) {
+            host_.updateState([&](WindowState& w) { w.feedbackStudentID = student; });
+        };
+        c.search = [this](const QString& text) { host_.updateState([&](WindowState& w) { w.feedbackSearch = text; }); };
+        // The window queues the pupils due, behind its repeat confirmation.
+        c.generate = [this] { host_.controller.generatePendingFeedback(); };
+        c.sort = [this](StudentSort order) { host_.updateState([&](WindowState& w) { w.analysisSort = order; }); };
+        c.toggleIssuesOnly = [this] {
+            host_.updateState([](WindowState& w) { w.feedbackIssuesOnly = !w.feedbackIssuesOnly; });
+        };
+        return c;
+    }
+
+    ProjectWindowContext& context_;
+    StepPaneHost host_;
+    std::unique_ptr<WindowPrintWorkflow> workflow_;
+    QWidget* statistics_;
+    AnalysisFeedbackSidebarView* feedback_;
+    QFrame* line_;
+    ResultsView* results_;
+    AnalysisStepPane* pane_;
+};
+
+} // namespace
+
+MountedStepPane mountAnalysisStep(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
+{
+    auto* w = new AnalysisStepWorkspace(context, host, parent);
+    w->setObjectName(QStringLiteral("step-pane-analysis"));
+    return MountedStepPane{w, [w] { w->refresh(); }};
+}
+
+} // namespace zv

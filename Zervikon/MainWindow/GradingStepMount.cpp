@@ -1,0 +1,191 @@
+#include "Zervikon/MainWindow/GradingStepMount.h"
+
+#include "Zervikon/Canvas/ScanPageSizeCache.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/StepMounts_p.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
+
+#include <QPointer>
+
+namespace zv {
+
+namespace {
+
+// The grading step: the pane around a scan canvas of the selected pupil's pages, whose clicks
+// place and remove marks and whose comments and drags edit the answer's corrections.
+class GradingStepWorkspace final : public QObject {
+public:
+    GradingStepWorkspace(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
+        : context_(context), host_(host)
+    {
+        workflow_ = std::make_unique<StepMounts::WindowWorkflow>(host);
+        GradingStepCallbacks callbacks;
+        callbacks.updateState = host.updateState;
+        // The window's sort menu, at the sort button, with the pane's filter after the orders.
+        QPointer<QWidget> body(parent);
+        callbacks.openSortMenu = [this, body](QWidget* anchor, const QList<ActionMenuItem>& extraItems) {
+            ContentView* content = StepMounts::windowContent(body);
+            if (!content)
+                return;
+            const auto update = host_.updateState;
+            content->showSortMenu(anchor, host_.state().studentSort, QStringLiteral("Excel-volgorde"),
+                                  [update](StudentSort sort) { update([&](WindowState& w) { w.studentSort = sort; }); },
+                                  extraItems);
+        };
+        callbacks.confirmAnswer = [this] { workflow_->run([](WorkflowActions& a) { return a.confirmAnswer(); }); };
+        callbacks.markNotAttempted = [this] { workflow_->run([](WorkflowActions& a) { a.markNotAttempted(); }); };
+        callbacks.resetCorrection = [this] { workflow_->run([](WorkflowActions& a) { a.resetCorrection(); }); };
+        callbacks.duplicateComment = [this] {
+            workflow_->run([](WorkflowActions& a) { a.duplicateLastCorrectionComment(); });
+        };
+        callbacks.canDuplicateComment = [this] {
+            return workflow_->run([](WorkflowActions& a) { return a.canDuplicateCorrectionComment(); });
+        };
+        callbacks.resetCorrections = [this](const GradingCorrectionReset& scope) {
+            workflow_->run([&](WorkflowActions& a) { a.resetSidebarCorrections(scope); });
+        };
+        // The score menu's fit items: one fit of the scan per request.
+        callbacks.fitScan = [this](bool wholePage) {
+            fitRequest_ = PDFPageFitRequest(wholePage ? PDFPageFitRequest::Mode::page : PDFPageFitRequest::Mode::width);
+            refresh();
+        };
+        callbacks.views = [this]() -> const PDFViewMap& {
+            views_ = host_.controller.storedViews();
+            return views_;
+        };
+        pane_ = new GradingStepPane(context, host.state, std::move(callbacks), parent);
+        pane_->setObjectName(QStringLiteral("step-pane-marking"));
+        setParent(pane_);
+        canvas_ = new ScanScrollView;
+        pane_->setCanvas(canvas_);
+    }
+
+    GradingStepPane* pane() const { return pane_; }
+
+    void refresh()
+    {
+        const WindowState& s = host_.state();
+        pane_->sidebar()->setVisible(s.sidebarVisible);
+        pane_->refresh();
+        const Project& project = context_.document.project();
+        ScanCanvas c;
+        const LinkingValues& linking = context_.document.derived().linking();
+        c.pages = WindowLookups::gradingPages(linking, s);
+        c.sources = StepMounts::scanSources(project);
+        c.pageSizeCache = &host_.controller.scanPageSizeCache();
+        if (!c.pages.isEmpty())
+            c.index = c.pages.first();
+        if (!c.pages.isEmpty() && c.pages.first() != shownFirst_) {
+            navigation_ = QUuid::createUuid();
+            shownFirst_ = c.pages.first();
+        }
+        c.navigationID = navigation_;
+        c.activeQuestion = s.questionNumber;
+        c.invertsPDFColors = WindowLookups::invertsPDFColors(s);
+        if (const Student* student = WindowLookups::student(project, s)) {
+            c.marks = student->paperMarks();
+            c.scores = ProjectCorrectionLayers::scanScoreLabels(linking, *student,
+                                                                QSet<PageRef>(c.pages.cbegin(), c.pages.cend()), false);
+            QHash<QString, qint64> maximums;
+            for (const Question& q : project.questions)
+                maximums.insert(q.number, q.maxPoints);
+            c.curlNumbers = student->curlNumbers(maximums);
+        }
+        bindCorrections(c);
+        c.assignmentDrop = pane_->actions().canvasDrop();
+        c.pageFitRequest = fitRequest_;
+        canvas_->update(c);
+        // The canvas draws every mark it is given.
+        for (const ErrorMark& m : c.marks)
+            pane_->actions().sounds().didDisplayPlacement(m.id);
+    }
+
+private:
+    // The canvas's edits, for the answer the window shows now. A click, or a move of a score or a
+    // header value, made on a canvas built for another navigation or question is dropped; the
+    // moves act on the selected student, and comments at scores and beside answers on the student
+    // selected when the canvas was built (none without one).
+    void bindCorrections(ScanCanvas& c)
+    {
+        const WindowState& s = host_.state();
+        const QUuid navigation = s.scanNavigationID;
+        const std::optional<QString> question = s.questionNumber;
+        const std::optional<QUuid> owner = s.studentID;
+        QPointer<GradingStepWorkspace> self(this);
+        const auto sameNavigation = [self, navigation] {
+            return self && self->host_.state().scanNavigationID == navigation;
+        };
+        const auto edit = [self](const std::function<void(WorkflowActions&)>& action) {
+            if (self)
+                self->workflow_->run(action);
+        };
+        ScanCanvasCallbacks& cb = c.callbacks;
+        cb.onMark = [self, sameNavigation, question](PageRef page, QPointF point) {
+            if (sameNavigation() && self->host_.state().questionNumber == question)
+                self->pane_->actions().placeMark(page, point);
+        };
+        cb.onRemoveMark = [self](QUuid id) {
+            if (self)
+                self->pane_->actions().removeMark(id);
+        };
+        cb.onSaveComment = [edit](QUuid id, QString text) { edit([&](WorkflowActions& a) { a.saveComment(text, id); }); };
+        cb.onRemoveComment = [edit](QUuid id) { edit([&](WorkflowActions& a) { a.saveComment(QString(), id); }); };
+        cb.onMoveStroke = [edit](QUuid id, QPointF point) { edit([&](WorkflowActions& a) { a.moveStroke(id, point); }); };
+        cb.onMoveComment = [edit](QUuid id, QPointF point) {
+            edit([&](WorkflowActions& a) { a.moveComment(id, point, std::nullopt); });
+        };
+        cb.onMoveCommentToPage = [edit](QUuid id, PageRef page, QPointF point) {
+            edit([&](WorkflowActions& a) { a.moveComment(id, point, page); });
+        };
+        cb.onMoveScore = [edit, sameNavigation](QString number, PageRef page, QPointF point,
+                                                std::optional<double> snappedCenterX) {
+            if (sameNavigation())
+                edit([&](WorkflowActions& a) { a.moveScore(number, page, point, snappedCenterX); });
+        };
+        cb.onMovePaperAnnotation = [edit, sameNavigation](ExamPaperAnnotationKind kind, PageRef page,
+                                                          std::optional<QPointF> point) {
+            if (sameNavigation())
+                edit([&](WorkflowActions& a) { a.movePaperAnnotation(kind, page, point); });
+        };
+        cb.onAlignScores = [edit](QString anchor, PageRef page) {
+            edit([&](WorkflowActions& a) { a.alignScores(anchor, page); });
+        };
+        cb.onSaveScoreComment = [edit, owner](QString number, QString text) {
+            if (owner)
+                edit([&](WorkflowActions& a) { a.saveScoreComment(text, number, *owner); });
+        };
+        cb.onAddQuestionComment = [edit, owner](QString number, PageRef page, QPointF near, QPointF at, QString text) {
+            if (owner)
+                edit([&](WorkflowActions& a) { a.addQuestionComment(text, number, page, near, at, *owner); });
+        };
+        cb.onMoveScoreComment = [edit, owner](QString number, PageRef page, QPointF point) {
+            if (owner)
+                edit([&](WorkflowActions& a) { a.moveScoreComment(number, page, point, *owner); });
+        };
+    }
+
+    ProjectWindowContext& context_;
+    StepPaneHost host_;
+    std::unique_ptr<StepMounts::WindowWorkflow> workflow_;
+    GradingStepPane* pane_;
+    ScanScrollView* canvas_;
+    PDFViewMap views_;
+    PageRef shownFirst_;
+    QUuid navigation_;
+    std::optional<PDFPageFitRequest> fitRequest_;
+};
+
+} // namespace
+
+MountedStepPane mountGradingStep(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
+{
+    auto* w = new GradingStepWorkspace(context, host, parent);
+    return MountedStepPane{w->pane(), [w] { w->refresh(); }};
+}
+
+} // namespace zv
