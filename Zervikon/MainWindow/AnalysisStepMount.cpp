@@ -3,6 +3,7 @@
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/MainWindow/StepMounts_p.h"
 #include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -65,7 +66,7 @@ public:
         AnalysisStepCallbacks callbacks;
         callbacks.updateState = host.updateState;
         callbacks.printActions = workflow_.get();
-        callbacks.recognitionActive = [controller] { return controller->recognition().isRunning(); };
+        callbacks.recognitionActive = [controller] { return controller->work().recognition().isRunning(); };
         callbacks.correctionActions = [this](const std::optional<QUuid>& owner) {
             return workflow_->run([&](WorkflowActions& a) { return a.analysisCorrectionActions(owner); });
         };
@@ -77,18 +78,18 @@ public:
     void refresh()
     {
         const WindowState& s = host_.state();
-        results_->setRecognizing(host_.controller.recognition().isRunning());
+        results_->setRecognizing(host_.controller.work().recognition().isRunning());
         if (s.analysisMode == AnalysisWorkspaceMode::statistics) {
             setCurrentWidget(statistics_);
             feedback_->setVisible(s.sidebarVisible);
             line_->setVisible(s.sidebarVisible);
             const Project& project = context_.document.project();
             // The bottom control follows the window's comment job.
-            feedback_->display(project, s, StudentFeedbackJob{host_.controller.feedback().isRunning()});
+            feedback_->display(project, s, StudentFeedbackJob{host_.controller.work().feedback().isRunning()});
             // Once no comment needs review the filter switches itself off.
-            if (s.feedbackIssuesOnly && !host_.controller.canFilterFeedbackIssues())
+            if (s.feedbackIssuesOnly && !host_.controller.work().canFilterFeedbackIssues())
                 QTimer::singleShot(0, feedback_, [this] {
-                    if (host_.state().feedbackIssuesOnly && !host_.controller.canFilterFeedbackIssues())
+                    if (host_.state().feedbackIssuesOnly && !host_.controller.work().canFilterFeedbackIssues())
                         host_.updateState([](WindowState& w) { w.feedbackIssuesOnly = false; });
                 });
         } else {
@@ -112,7 +113,7 @@ private:
         };
         c.search = [this](const QString& text) { host_.updateState([&](WindowState& w) { w.feedbackSearch = text; }); };
         // The window queues the pupils due, behind its repeat confirmation.
-        c.generate = [this] { host_.controller.generatePendingFeedback(); };
+        c.generate = [this] { host_.controller.work().generatePendingFeedback(); };
         c.sort = [this](StudentSort order) { host_.updateState([&](WindowState& w) { w.analysisSort = order; }); };
         c.toggleIssuesOnly = [this] {
             host_.updateState([](WindowState& w) { w.feedbackIssuesOnly = !w.feedbackIssuesOnly; });

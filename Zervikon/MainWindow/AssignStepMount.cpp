@@ -4,6 +4,8 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/MainWindow/StepMounts_p.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -33,13 +35,13 @@ public:
         // A run the teacher starts goes through the local model's download offer first.
         callbacks.recognizeScans = [controller](ScanRecognitionScope scope) {
             QPointer<ProjectWindowController> window(controller);
-            controller->withQwenDownloadOffer([window, scope] {
+            controller->work().withQwenDownloadOffer([window, scope] {
                 if (window)
-                    window->recognizeScans({}, scope, false);
+                    window->work().recognizeScans({}, scope, false);
             });
         };
         callbacks.openRecognitionMenu = [controller](ActionMenuPosition at) {
-            controller->openActionMenu({AssignmentActionMenu::Kind::recognition, at, {}});
+            controller->menus().openActionMenu({AssignmentActionMenu::Kind::recognition, at, {}});
         };
         // The list sheets open as the window's own sheet, the way the import menu opens them.
         QPointer<QWidget> body(parent);

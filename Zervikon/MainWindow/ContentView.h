@@ -73,17 +73,17 @@ public:
 
     // What the focused window offers the menus.
     std::optional<WorkflowResetAction> workflowResetAction();
-    std::optional<GradingMethodActions> gradingMethodActions() { return controller_->gradingMethodActions(); }
+    std::optional<GradingMethodActions> gradingMethodActions();
 
     // The window's grading keys: true when the command was used.
-    bool handleMarkingKey(MarkingKey key) { return controller_->handleMarkingKey(key); }
+    bool handleMarkingKey(MarkingKey key);
 
     // The list editor rows of the assign sidebar: opens the editor sheet for the project's students
     // or questions unless an import, a recognition run, a modal window or another sheet is in the way.
     bool openAssessmentEditor(ManualAssessmentEntryKind kind);
 
-    void requestWorkflowReset() { controller_->requestWorkflowReset(); }
-    void resetWorkflow(WorkStep step) { controller_->resetWorkflow(step); }
+    void requestWorkflowReset();
+    void resetWorkflow(WorkStep step);
 
     // The window closes: the position is kept and written, jobs stop.
     void windowWillClose();

@@ -3,6 +3,8 @@
 #include "Zervikon/AssignStep/AssignStepActions.h"
 #include "Zervikon/MainWindow/StepMounts_p.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Session/WindowAlerts.h"
@@ -23,7 +25,7 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
     callbacks.write = [&controller](const Project& changed, const QString& name) { controller.write(changed, name); };
     callbacks.update = [&controller](const std::function<void(WindowState&)>& change) { controller.update(change); };
     callbacks.play = std::move(play);
-    callbacks.recognitionRunning = [&controller] { return controller.recognition().scope().has_value(); };
+    callbacks.recognitionRunning = [&controller] { return controller.work().recognition().scope().has_value(); };
     auto shown = std::make_shared<QPointer<QWidget>>();
     callbacks.confirmLinkRemoval = [&controller, shown](const QString& text) {
         QObject* window = *shown ? static_cast<QObject*>((*shown)->window()) : nullptr;
@@ -37,7 +39,7 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
     if (actions)
         callbacks.importFiles = [actions](InputKind kind) { actions->importFiles(kind); };
     callbacks.importUnavailable = [&controller](InputKind kind) {
-        return WindowMenus::importUnavailableReason(controller.importConditions(), kind);
+        return WindowMenus::importUnavailableReason(controller.menus().importConditions(), kind);
     };
     callbacks.selectWorkStep = [&controller](WorkStep step) { controller.selectWorkStep(step); };
     callbacks.pageSizeCache = &controller.scanPageSizeCache();
@@ -49,20 +51,21 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
             return;
         }
         QPointer<ProjectWindowController> window(&controller);
-        controller.withQwenDownloadOffer([window] {
+        controller.work().withQwenDownloadOffer([window] {
             if (window)
-                window->recognizeScans({}, ScanRecognitionScope::questions, false);
+                window->work().recognizeScans({}, ScanRecognitionScope::questions, false);
         });
     };
     callbacks.openRecognitionMenu = [&controller](QWidget* anchor) {
         ActionMenuAnchor::Location location;
         location.setView(anchor);
         if (const auto position = location.position())
-            controller.openActionMenu({AssignmentActionMenu::Kind::recognition, {position->top, position->trailing}, {}});
+            controller.menus().openActionMenu(
+                {AssignmentActionMenu::Kind::recognition, {position->top, position->trailing}, {}});
     };
     callbacks.cloudRecognitionReason = [&controller] { return controller.cloudLinkingUnavailableReason(); };
     callbacks.editorUnavailable = [&controller](ManualAssessmentEntryKind kind) {
-        return WindowMenus::assessmentEditorUnavailableReason(controller.importConditions(), kind);
+        return WindowMenus::assessmentEditorUnavailableReason(controller.menus().importConditions(), kind);
     };
     // The list sheets open as the window's own sheet, the way the import menu opens them.
     callbacks.openManualEntry = [shown](ManualAssessmentEntryKind kind) {

@@ -1,167 +1,33 @@
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 
-#include "Platform/Document/WindowSystem.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
-#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
-#include "Zervikon/ProjectWindow/LinkStepNavigation.h"
-#include "Zervikon/Linking/BookletRemoval.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
+#include "Zervikon/MainWindow/WindowKeys.h"
+#include "Zervikon/MainWindow/WindowResets.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
-#include "Zervikon/MainWindow/WorkflowStepActions.h"
-#include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
-#include "Zervikon/PDF/PDFSupportError.h"
+#include "Zervikon/MainWindow/WindowSheets.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
+#include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
-#include "Zervikon/ProjectWindow/FeedbackQueue.h"
-#include "Zervikon/ProjectWindow/RecognitionControls.h"
-#include "Zervikon/ProjectWindow/StepEntryPoints.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
-#include "Zervikon/Session/ProjectChange.h"
-#include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Model/ZervikonPreferences.h"
 
-#include <QLocale>
 #include <algorithm>
 
 namespace zv {
 
-// --- Reactions -----------------------------------------------------------------------------------
-
-QList<WindowReaction> changedReactions(const WindowWatch& a, const WindowWatch& b)
-{
-    using R = WindowReaction;
-    QList<R> out;
-    const auto add = [&](bool differs, R r) {
-        if (differs)
-            out.append(r);
-    };
-    add(a.position != b.position, R::position);
-    add(a.layout != b.layout, R::layout);
-    add(a.projectURL != b.projectURL, R::projectURL);
-    add(a.autoInvert != b.autoInvert, R::autoInvert);
-    add(a.allAssessed != b.allAssessed, R::allAssessed);
-    add(a.darkAppearance != b.darkAppearance, R::appearance);
-    add(a.recognitionActivity != b.recognitionActivity, R::recognitionActivity);
-    add(a.inspectingSpreadsheet != b.inspectingSpreadsheet, R::spreadsheetActivity);
-    add(a.studentNames != b.studentNames, R::studentNames);
-    add(a.questionNumbers != b.questionNumbers, R::questionNumbers);
-    add(a.automaticWork != b.automaticWork, R::automaticWork);
-    add(a.analysisSelection != b.analysisSelection, R::analysisSelection);
-    add(a.scanFiles != b.scanFiles, R::scanFiles);
-    add(a.infoSnapshot != b.infoSnapshot, R::infoSnapshot);
-    add(a.notBlocked != b.notBlocked, R::blocked);
-    add(a.completion != b.completion, R::completion);
-    add(a.completionEffect != b.completionEffect, R::completionEffect);
-    add(a.selection != b.selection, R::selection);
-    add(a.referenceTab != b.referenceTab, R::referenceTab);
-    add(a.assignmentReference != b.assignmentReference, R::assignmentReference);
-    add(a.workStep != b.workStep, R::workStep);
-    return out;
-}
-
 namespace {
-
-class NoStepActions final : public WindowStepActions {
-public:
-    void advanceAssignmentPage(int) override {}
-    void advanceAssignmentQuestion(int) override {}
-    void advance(int) override {}
-    bool acceptProposal() override { return false; }
-    bool markCurrentQuestionMissing() override { return false; }
-    bool removeActiveAssignmentLink() override { return false; }
-    bool resolveAutomaticProposal(bool) override { return false; }
-    bool resolveSecondCorrection(bool) override { return false; }
-    bool confirmAnswer() override { return false; }
-    void markNotAttempted() override {}
-    bool canResetCorrection() override { return false; }
-    void resetCorrection() override {}
-    void duplicateLastCorrectionComment() override {}
-    void switchGradingMethod(GradingMethod) override {}
-    bool handleAnalysisKey(MarkingKey) override { return false; }
-};
 
 bool usesLinkingWorkspace(WorkStep step) { return step == WorkStep::assignment || step == WorkStep::linking; }
 
-WindowLookups::RecognitionRun runOf(const RecognitionJob& job)
-{
-    WindowLookups::RecognitionRun run;
-    run.scope = job.scope();
-    run.progress = job.progress();
-    run.completedUnitCount = job.completedUnitCount();
-    run.totalUnitCount = job.totalUnitCount();
-    run.isStopping = job.isStopping();
-    return run;
-}
-
-// The local model's offer before a recognition the teacher starts: the download or the wait for it,
-// recognising without the model, or nothing.
-WindowAlert qwenChoiceAlert(bool waitingForDownload)
-{
-    constexpr qint64 modelBytes = 3105282933;
-    WindowAlert alert;
-    if (waitingForDownload) {
-        alert.title = QStringLiteral("Qwen wordt gedownload");
-        alert.message = QStringLiteral("Je kunt wachten tot het model klaar is of alvast herkennen zonder Qwen.");
-        alert.buttons << WindowAlertButton{QStringLiteral("Wacht op download")};
-    } else {
-        alert.title = QStringLiteral("Qwen downloaden?");
-        alert.message = QStringLiteral("Zervikon downloadt %1 aan modelbestanden. Qwen helpt daarna bij naam- en "
-                                       "opgaveherkenning op je Mac. Je leerlingwerk blijft lokaal. Volg de voortgang bij "
-                                       "Instellingen \u203a Algemeen.")
-                            .arg(QLocale(QLocale::Dutch, QLocale::Netherlands)
-                                     .formattedDataSize(modelBytes, 1, QLocale::DataSizeSIFormat));
-        alert.buttons << WindowAlertButton{QStringLiteral("Download Qwen")};
-    }
-    alert.buttons << WindowAlertButton{QStringLiteral("Herken zonder Qwen")}
-                  << WindowAlertButton{QStringLiteral("Annuleer"), WindowAlertButton::Role::cancel};
-    return alert;
-}
-
-RecognitionControls::ModelState modelStateOf(QwenModelStore::State::Kind kind)
-{
-    using K = QwenModelStore::State::Kind;
-    using M = RecognitionControls::ModelState;
-    switch (kind) {
-    case K::downloading: return M::downloading;
-    case K::failed: return M::failed;
-    case K::unavailable: return M::unavailable;
-    case K::notInstalled: return M::notInstalled;
-    case K::installed: return M::installed;
-    }
-    return M::unavailable;
-}
-
-// Calls `done` on the UI thread once the model store no longer downloads (true: the model is in),
-// looking every half second.
-void awaitQwenDownload(Scheduler& clock, std::function<void(bool)> done)
-{
-    clock.after(std::chrono::milliseconds(500), [&clock, done = std::move(done)]() mutable {
-        const QwenModelStore::State::Kind kind = QwenModelStore::shared().state().kind;
-        if (kind == QwenModelStore::State::Kind::downloading)
-            awaitQwenDownload(clock, std::move(done));
-        else
-            done(kind == QwenModelStore::State::Kind::installed);
-    });
-}
-
-// The recognition read these parts of the project; a result for a project that changed in them
-// since the run started no longer fits it.
-constexpr ProjectChange::Aspects recognitionInputs = ProjectChange::Aspect::scans | ProjectChange::Aspect::roster |
-                                                     ProjectChange::Aspect::questions |
-                                                     ProjectChange::Aspect::references;
-
 } // namespace
-
-WindowStepActions& WindowStepActions::none()
-{
-    static NoStepActions actions;
-    return actions;
-}
 
 // --- Construction --------------------------------------------------------------------------------
 
@@ -171,7 +37,10 @@ ProjectWindowController::ProjectWindowController(const ProjectWindowContext& con
       selection_(std::make_unique<WorkspaceSelection>(context.clock)),
       transition_(std::make_unique<WorkspaceTransition>(context.clock)),
       self_(std::make_shared<ProjectWindowController*>(this)),
-      sheetRecords_(std::make_unique<WindowSheetRecords>()), scanPageSizeCache_(std::make_unique<ScanPageSizeCache>())
+      scanPageSizeCache_(std::make_unique<ScanPageSizeCache>()),
+      sheets_(std::make_unique<WindowSheets>(*this)), keys_(std::make_unique<WindowKeys>(*this)),
+      menus_(std::make_unique<WindowActionMenus>(*this)), resets_(std::make_unique<WindowResets>(*this)),
+      work_(std::make_unique<WindowBackgroundWork>(*this))
 {
     ProjectDocument& document = context_.document;
     state_ = makeWindowState(WindowSeed{*document.value().windowPlacement(), document.filePath(), context_.session,
@@ -183,12 +52,6 @@ ProjectWindowController::ProjectWindowController(const ProjectWindowContext& con
     connect(selection_.get(), &WorkspaceSelection::toolbarStepChanged, this,
             [this](WorkStep step) { update([step](WindowState& s) { s.toolbarStep = step; }); });
     connect(&document, &ProjectDocument::valueChanged, this, &ProjectWindowController::documentChanged);
-    feedback_.setService(service_);
-    feedback_.setTasks(&context_.tasks);
-    feedback_.setChanged([weak = std::weak_ptr<ProjectWindowController*>(self_)] {
-        if (const auto held = weak.lock())
-            (*held)->runPass();
-    });
     connect(&context_.preferences, &Preferences::changed, this, [this](const QString& key) {
         if (WindowPreferences::isWindowKey(key))
             update([this](WindowState& s) { s.preferences = WindowPreferences::read(context_.preferences); });
@@ -268,8 +131,8 @@ std::optional<AutomaticLocalWork> ProjectWindowController::automaticLocalWork() 
     in.importDialogAvailable = AutomaticWork::importDialogAvailable(state_);
     in.cloudSheetOpen = state_.sheetRequests.contains(WindowSheet::cloudSelection) ||
                         state_.sheetRequests.contains(WindowSheet::cloudAssessmentRun);
-    in.recognitionRunning = recognition_.progress().has_value();
-    in.feedbackRunning = feedback_.isRunning();
+    in.recognitionRunning = work_->recognition_.progress().has_value();
+    in.feedbackRunning = work_->feedback_.isRunning();
     const QwenModelStore::State::Kind model = QwenModelStore::shared().state().kind;
     in.modelUnavailable = model == QwenModelStore::State::Kind::unavailable;
     in.modelReady = model == QwenModelStore::State::Kind::installed;
@@ -347,7 +210,7 @@ WindowWatch ProjectWindowController::watch() const
     w.autoInvert = state_.preferences.autoInvertPDFInDarkMode;
     w.allAssessed = r.assessedQuestionCount < r.assessmentCount ? false : state_.gradingOnlyUngraded;
     w.darkAppearance = state_.darkAppearance;
-    w.recognitionActivity = WindowLookups::recognitionActivity(runOf(recognition_));
+    w.recognitionActivity = WindowLookups::recognitionActivity(work_->recognitionRun());
     w.inspectingSpreadsheet = state_.inspectingSpreadsheet;
     if (state_.preferences.automaticallyStartsLocalRecognition) {
         for (const Student& s : p.students)
@@ -418,7 +281,7 @@ void ProjectWindowController::runPass()
         }
         if (!changed.isEmpty() || passAgain_)
             continue;
-        updatePresentation();
+        sheets_->updatePresentation();
         if (!passAgain_)
             break;
     }
@@ -443,7 +306,7 @@ void ProjectWindowController::react(WindowReaction reaction, const WindowWatch& 
         if (after.allAssessed)
             state_.gradingOnlyUngraded = false;
         break;
-    case R::recognitionActivity: publishRecognition(); break;
+    case R::recognitionActivity: work_->publishRecognition(); break;
     case R::spreadsheetActivity:
         context_.tasks.update(after.inspectingSpreadsheet
                                   ? std::optional(BackgroundTaskActivity{BackgroundTaskActivity::Kind::spreadsheet,
@@ -453,7 +316,7 @@ void ProjectWindowController::react(WindowReaction reaction, const WindowWatch& 
         break;
     case R::studentNames: state_.automaticScanAttempts.remove(ScanRecognitionScope::names); break;
     case R::questionNumbers: state_.automaticScanAttempts.remove(ScanRecognitionScope::questions); break;
-    case R::automaticWork: startAutomaticWork(after.automaticWork); break;
+    case R::automaticWork: work_->startAutomaticWork(after.automaticWork); break;
     case R::analysisSelection:
         if (!state_.restoredAnalysisSelection || after.analysisSelection != *state_.restoredAnalysisSelection) {
             state_.visibleAnalysisPage.reset();
@@ -487,21 +350,11 @@ void ProjectWindowController::remember(bool capturePosition)
     WorkspacePosition::remember(state_, capturePosition, keepers());
 }
 
-void ProjectWindowController::publishRecognition()
-{
-    std::weak_ptr<ProjectWindowController*> weak = self_;
-    context_.tasks.update(WindowLookups::recognitionActivity(runOf(recognition_)), state_.recognitionActivityID,
-                          WindowLookups::footerReferenceName(state_), [weak] {
-                              if (const auto held = weak.lock())
-                                  (*held)->recognition_.stop();
-                          });
-}
-
 // --- Step, selection and blocked state -----------------------------------------------------------
 
 void ProjectWindowController::stepChanged(WorkStep from, WorkStep to)
 {
-    actionMenu_.reset();
+    menus_->actionMenu_.reset();
     const Project& p = project();
     const PDFViewMap views = storedViews();
     if (infoPanel_)
@@ -616,12 +469,12 @@ void ProjectWindowController::blockedChanged(bool notBlocked)
     if (!notBlocked) {
         if (infoPanel_)
             infoPanel_->close();
-        actionMenu_.reset();
+        menus_->actionMenu_.reset();
         state_.sheetRequests.remove(WindowSheet::cloudSelection);
         state_.sheetRequests.remove(WindowSheet::cloudAssessmentRun);
         state_.sheetRequests.remove(WindowSheet::overprintOptions);
-        sheetRecords_->overprintSummary.reset();
-        sheetRecords_->pendingOverprint.reset();
+        sheets_->records_->overprintSummary.reset();
+        sheets_->records_->pendingOverprint.reset();
         return;
     }
     if (state_.workspaceResume.step == state_.workStep && state_.restoredWorkspaceSelection)
@@ -633,8 +486,7 @@ void ProjectWindowController::blockedChanged(bool notBlocked)
     case WorkStep::linking: WorkspacePosition::restoreSelection(state_, p, views); break;
     case WorkStep::marking:
         WorkspacePosition::restoreSelection(state_, p, views);
-        state_.gradingScanPage =
-            WindowLookups::preferredPage(linking(), state_, views, WindowLookups::gradingPages(linking(), state_));
+        state_.gradingScanPage = WindowLookups::preferredPage(linking(), state_, views, WindowLookups::gradingPages(linking(), state_));
         WorkspacePosition::resetScanNavigation(state_);
         break;
     case WorkStep::analysis:
@@ -687,9 +539,9 @@ void ProjectWindowController::windowShown()
     if (infoPanel_)
         infoPanel_->setWorkspaceStep(state_.workStep);
     // Reported once on appearing, and after every change.
-    publishRecognition();
+    work_->publishRecognition();
     react(WindowReaction::spreadsheetActivity, watched_, watched_);
-    startAutomaticWork(watched_.automaticWork);
+    work_->startAutomaticWork(watched_.automaticWork);
     scheduleCompletionClear();
     runPass();
 }
@@ -708,15 +560,15 @@ void ProjectWindowController::windowClosing()
     state_.queuedQwenRecognition.reset();
     closed_ = true;
     completionClear_.cancel();
-    recognition_.stop();
-    feedback_.stop();
+    work_->recognition_.stop();
+    work_->feedback_.stop();
     context_.tasks.remove(state_.recognitionActivityID);
     context_.tasks.remove(state_.spreadsheetActivityID);
     if (infoPanel_)
         infoPanel_->close();
-    if (presented_) {
-        const WindowPresentation shown = *presented_;
-        presented_.reset();
+    if (sheets_->presented_) {
+        const WindowPresentation shown = *sheets_->presented_;
+        sheets_->presented_.reset();
         presenter_.dismiss(shown);
     }
 }
@@ -813,559 +665,18 @@ void ProjectWindowController::selectWorkStepNow(WorkStep step)
     applyStep(step);
 }
 
-// --- Focused values ------------------------------------------------------------------------------
+// --- Cloud ---------------------------------------------------------------------------------------
 
-std::optional<GradingMethodActions> ProjectWindowController::gradingMethodActions()
+std::optional<QString> ProjectWindowController::cloudLinkingUnavailableReason() const
 {
-    if (state_.workStep != WorkStep::marking)
-        return std::nullopt;
-    GradingMethodActions actions;
-    actions.isEnabled = !isBlocked() && currentStudent() && WindowLookups::question(project(), state_);
-    std::weak_ptr<ProjectWindowController*> weak = self_;
-    actions.set = [weak](GradingMethod method) {
-        if (const auto held = weak.lock())
-            (*held)->actions_->switchGradingMethod(method);
-    };
-    return actions;
-}
-
-WorkflowResetAction ProjectWindowController::workflowResetAction()
-{
-    WorkflowResetAction action;
-    action.step = state_.toolbarStep;
-    if (state_.toolbarStep != state_.workStep) {
-        action.disabledReason = QStringLiteral("Wacht tot de werkstap is geladen.");
-    } else if (state_.inspectingSpreadsheet) {
-        action.disabledReason = QStringLiteral("Wacht tot het spreadsheet is gecontroleerd.");
-    } else {
-        action.isEnabled = WorkflowReset::hasWorkflowProgress(project(), state_.workStep);
-    }
-    std::weak_ptr<ProjectWindowController*> weak = self_;
-    action.confirm = [weak] {
-        if (const auto held = weak.lock())
-            (*held)->requestWorkflowReset();
-    };
-    return action;
-}
-
-// --- Reset and removal ---------------------------------------------------------------------------
-
-void ProjectWindowController::requestWorkflowReset()
-{
-    const WindowSystem& windows = context_.windows;
-    if (closed_ || !window_ || windows.keyWindow() != window_)
-        return;
-    if (windows.hasAttachedSheet(window_) || windows.hasModalWindow() || WindowPresentations::hasSheet(state_))
-        return;
-    if (state_.toolbarStep != state_.workStep || state_.inspectingSpreadsheet)
-        return;
-    if (!WorkflowReset::hasWorkflowProgress(project(), state_.workStep))
-        return;
-    actionMenu_.reset();
-    update([](WindowState& s) { s.workflowReset = s.workStep; });
-}
-
-bool ProjectWindowController::resetWorkflow(WorkStep step)
-{
-    Project copy = project();
-    if (!WorkflowReset::resetWorkflow(copy, step))
-        return false;
-    state_.completionEffect.reset();
-    if (step == WorkStep::assignment || step == WorkStep::linking) {
-        state_.queuedQwenRecognition.reset();
-        if (step == WorkStep::assignment || recognition_.scope() == ScanRecognitionScope::questions)
-            recognition_.stop();
-        state_.scanNameHint.reset();
-        state_.completedReferenceRequests.clear();
-        state_.exerciseSections.clear();
-        state_.solutionSections.clear();
-    }
-    feedback_.stop();
-    QString name = WorkflowReset::resetMenuTitle(step);
-    name.remove(QChar(0x2026));
-    write(copy, name);
-    runPass();
-    return true;
-}
-
-MenuItemState ProjectWindowController::removeBookletsItem() const
-{
-    MenuItemState item;
-    item.title = QStringLiteral("Verwijder set");
-    if (!usesLinkingWorkspace(state_.workStep)) {
-        item.enabled = false;
-    } else if (recognition_.progress()) {
-        item.enabled = false;
-        item.help = QStringLiteral("Wacht tot de herkenning klaar is of stop deze eerst.");
-    }
-    return item;
-}
-
-void ProjectWindowController::requestBookletRemoval(const BookletToRemove& booklet)
-{
-    if (closed_ || booklet.sets.isEmpty() || !removeBookletsItem().enabled)
-        return;
-    update([&](WindowState& s) { s.bookletToRemove = booklet; });
-}
-
-void ProjectWindowController::removeBooklets(const QList<QList<PageRef>>& sets)
-{
-    if (!usesLinkingWorkspace(state_.workStep))
-        return;
-    // A recognition that started while the confirmation was up still reads these pages.
-    if (const MenuItemState item = removeBookletsItem(); !item.enabled) {
-        reportFailure(item.help);
-        return;
-    }
-    const Project& before = project();
-    const QList<PageRef> pagesBefore = before.allPages();
-    const std::optional<PageRef> current =
-        WindowLookups::currentPage(linking(), state_, storedViews()) ? WindowLookups::currentPage(linking(), state_, storedViews())
-                                                                  : state_.scanPage;
-    Project copy = before;
-    try {
-        BookletRemoval::remove(sets, copy);
-    } catch (const BookletRemoval::InvalidSelection& e) {
-        reportFailure(e.description());
-        return;
-    } catch (const PDFSupportError& e) {
-        reportFailure(e.description());
-        return;
-    }
-    write(copy, QStringLiteral("Verwijder set"));
-    // The scan selection keeps only pages that still exist; a removed current page gives way to
-    // the nearest remaining page after it, else before it; with no page left a document shows.
-    update([&](WindowState& s) {
-        LinkStepNavigation::repairScanSelection(s, project(), pagesBefore, current);
-        if (s.scanRangeAnchor && !project().allPages().contains(*s.scanRangeAnchor))
-            s.scanRangeAnchor = s.scanPage;
-        LinkStepNavigation::ensureAvailableLinkingDocument(s, project(), storedViews());
-    });
-}
-
-// --- Failures and sheets -------------------------------------------------------------------------
-
-void ProjectWindowController::reportFailure(const QString& message)
-{
-    update([&](WindowState& s) { s.failure = message; });
-}
-
-void ProjectWindowController::presentSheet(WindowSheet sheet, const QString& identity)
-{
-    update([&](WindowState& s) {
-        if (sheet == WindowSheet::cloudLinkingReview)
-            s.showsCloudLinkingReview = true;
-        else
-            s.sheetRequests.insert(sheet, identity);
-    });
-}
-
-void ProjectWindowController::closeSheet(WindowSheet sheet, std::function<void()> afterClose)
-{
-    if (afterClose)
-        afterDismissal_.append(std::move(afterClose));
-    sheetClosed(sheet);
-    update([&](WindowState& s) {
-        if (sheet == WindowSheet::cloudLinkingReview)
-            s.showsCloudLinkingReview = false;
-        else if (sheet == WindowSheet::manualAssessmentEntry)
-            s.manualAssessmentEntry.reset();
-        else
-            s.sheetRequests.remove(sheet);
-    });
-}
-
-void ProjectWindowController::updatePresentation()
-{
-    if (closed_)
-        return;
-    // The work parked by a sheet starts once the sheet has gone.
-    if (!presented_ && !afterDismissal_.isEmpty()) {
-        const QList<std::function<void()>> calls = std::exchange(afterDismissal_, {});
-        for (const auto& call : calls)
-            call();
-        passAgain_ = true;
-        return;
-    }
-    const std::optional<WindowPresentation> wanted = WindowPresentations::current(state_);
-    if (wanted == presented_)
-        return;
-    if (presented_) {
-        const WindowPresentation gone = *presented_;
-        presented_.reset();
-        presenter_.dismiss(gone);
-        passAgain_ = true;
-        return;
-    }
-    presented_ = wanted;
-    std::weak_ptr<ProjectWindowController*> weak = self_;
-    const WindowPresentation shown = *wanted;
-    presenter_.present(shown, [weak, shown](std::optional<int> button) {
-        if (const auto held = weak.lock())
-            (*held)->presentationFinished(shown, button);
-    });
-}
-
-void ProjectWindowController::presentationFinished(const WindowPresentation& shown, std::optional<int> button)
-{
-    if (closed_ || presented_ != shown)
-        return;
-    presented_.reset();
-    const auto isDestructive = [&] {
-        return button && *button >= 0 && *button < shown.alert.buttons.size() &&
-               shown.alert.buttons[*button].role == WindowAlertButton::Role::destructive;
-    };
-    switch (shown.kind) {
-    case WindowPresentation::Kind::failure: update([](WindowState& s) { s.failure.reset(); }); break;
-    case WindowPresentation::Kind::workflowReset: {
-        const std::optional<WorkStep> step = state_.workflowReset;
-        state_.workflowReset.reset();
-        if (step && isDestructive())
-            resetWorkflow(*step);
-        runPass();
-        break;
-    }
-    case WindowPresentation::Kind::bookletRemoval: {
-        const std::optional<BookletToRemove> booklet = state_.bookletToRemove;
-        state_.bookletToRemove.reset();
-        if (booklet && isDestructive())
-            removeBooklets(booklet->sets);
-        runPass();
-        break;
-    }
-    case WindowPresentation::Kind::sheet:
-        if (shown.sheet)
-            closeSheet(*shown.sheet);
-        break;
-    }
-}
-
-// --- Keys ----------------------------------------------------------------------------------------
-
-void ProjectWindowController::openActionMenu(AssignmentActionMenu menu)
-{
-    if (closed_)
-        return;
-    actionMenu_ = std::move(menu);
-    update({});
-}
-
-void ProjectWindowController::closeActionMenu()
-{
-    if (!actionMenu_)
-        return;
-    actionMenu_.reset();
-    update({});
-}
-
-void ProjectWindowController::closeImportMenu()
-{
-    if (actionMenu_ && actionMenu_->kind == AssignmentActionMenu::Kind::imports)
-        closeActionMenu();
-}
-
-void ProjectWindowController::toggleImportMenu(std::optional<ActionMenuPosition> anchor)
-{
-    if (!canUseToolbar(WorkStep::assignment))
-        return;
-    if (actionMenu_ && actionMenu_->kind == AssignmentActionMenu::Kind::imports) {
-        closeActionMenu();
-        return;
-    }
-    openActionMenu({AssignmentActionMenu::Kind::imports, anchor.value_or(ActionMenuPosition{0, 8}), {}});
-}
-
-WindowMenus::ImportConditions ProjectWindowController::importConditions() const
-{
-    return {AutomaticWork::importDialogAvailable(state_), recognition_.scope()};
-}
-
-bool ProjectWindowController::handleMarkingKey(MarkingKey key)
-{
-    if (closed_ || state_.failure || presented_ || actionMenu_ || isBlocked())
-        return false;
-    const int direction = key == MarkingKey::left || key == MarkingKey::up ? -1 : 1;
-    WindowStepActions& a = *actions_;
-    switch (state_.workStep) {
-    case WorkStep::analysis: return a.handleAnalysisKey(key);
-    case WorkStep::discussion: {
-        if (!isArrow(key))
-            return false;
-        const auto next = DiscussionQuestionOrder::next(state_.questionNumber, project().questions,
-                                                        state_.discussionSearch, state_.discussionSort, direction > 0);
-        if (next)
-            update([&](WindowState& s) { s.questionNumber = next; });
-        return true;
-    }
-    case WorkStep::assignment:
-    case WorkStep::linking:
-        switch (key) {
-        case MarkingKey::left:
-        case MarkingKey::up:
-        case MarkingKey::right:
-        case MarkingKey::down:
-            if (state_.workStep == WorkStep::assignment)
-                a.advanceAssignmentPage(direction);
-            else
-                a.advanceAssignmentQuestion(direction);
-            return true;
-        case MarkingKey::enter: return a.acceptProposal();
-        case MarkingKey::notAttempted: return a.markCurrentQuestionMissing();
-        case MarkingKey::reset: return a.removeActiveAssignmentLink();
-        default: return false;
-        }
-    case WorkStep::marking:
-        switch (key) {
-        case MarkingKey::left:
-        case MarkingKey::up:
-        case MarkingKey::right:
-        case MarkingKey::down: a.advance(direction); return true;
-        case MarkingKey::enter:
-            return a.resolveAutomaticProposal(true) || a.resolveSecondCorrection(true) || a.confirmAnswer();
-        case MarkingKey::notAttempted:
-            if (!WindowLookups::canSetNotAttempted(project(), state_))
-                return false;
-            a.markNotAttempted();
-            return true;
-        case MarkingKey::reset:
-            if (a.resolveAutomaticProposal(false) || a.resolveSecondCorrection(false))
-                return true;
-            if (!a.canResetCorrection())
-                return false;
-            a.resetCorrection();
-            return true;
-        case MarkingKey::duplicateComment: a.duplicateLastCorrectionComment(); return true;
-        case MarkingKey::additive: a.switchGradingMethod(GradingMethod::additive); return true;
-        case MarkingKey::deductive: a.switchGradingMethod(GradingMethod::deductive); return true;
-        }
-        return false;
-    }
-    return false;
-}
-
-// --- Background work -----------------------------------------------------------------------------
-
-void ProjectWindowController::startAutomaticWork(const std::optional<AutomaticLocalWork>& key)
-{
-    if (!key || closed_)
-        return;
-    const std::optional<AutomaticLocalWork> now = automaticLocalWork();
-    if (!now || *now != *key)
-        return;
-    if (const auto* feedback = std::get_if<AutomaticFeedbackWork>(&*now))
-        enqueueStudentFeedback(feedback->students, false, true);
-    else if (const auto* scans = std::get_if<AutomaticScanWork>(&*now))
-        recognizeScans(scans->pages, scans->scope, true);
+    return CloudEntry::linkingUnavailableReason(project(), cloud_, work_->recognition().isRunning());
 }
 
 void ProjectWindowController::previewCloudRecognition()
 {
     if (closed_ || state_.workStep != WorkStep::linking || cloudLinkingUnavailableReason())
         return;
-    presentSheet(WindowSheet::cloudSelection, QStringLiteral("linking"));
-}
-
-void ProjectWindowController::withQwenDownloadOffer(std::function<void()> action)
-{
-    if (closed_ || !action)
-        return;
-    using RecognitionControls::ModelChoice;
-    std::weak_ptr<ProjectWindowController*> weak = self_;
-    Scheduler* clock = &context_.clock;
-    RecognitionControls::DownloadOffer::Services services;
-    services.installed = [] { return QwenModelStore::shared().state().kind == QwenModelStore::State::Kind::installed; };
-    services.state = [] { return modelStateOf(QwenModelStore::shared().state().kind); };
-    services.failureMessage = [] { return std::optional(QwenModelStore::shared().state().message); };
-    services.ask = [weak](bool waiting, std::function<void(ModelChoice)> answered) {
-        const auto held = weak.lock();
-        if (!held || (*held)->closed_)
-            return;
-        (*held)->context_.alerts.present((*held)->window_, qwenChoiceAlert(waiting), [answered](std::optional<int> button) {
-            answered(button == 0 ? ModelChoice::download
-                                 : button == 1 ? ModelChoice::continueWithoutModel : ModelChoice::cancel);
-        });
-    };
-    services.startDownload = [] { QwenModelStore::shared().startDownload(); };
-    services.waitForDownload = [clock](std::function<void(bool)> done) { awaitQwenDownload(*clock, std::move(done)); };
-    RecognitionControls::DownloadOffer::Window window;
-    window.queued = [weak]() -> std::optional<QUuid> {
-        const auto held = weak.lock();
-        return held ? (*held)->state_.queuedQwenRecognition : std::nullopt;
-    };
-    window.setQueued = [weak](std::optional<QUuid> token) {
-        if (const auto held = weak.lock(); held && !(*held)->closed_)
-            (*held)->update([&](WindowState& s) { s.queuedQwenRecognition = token; });
-    };
-    window.recognitionRuns = [weak] {
-        const auto held = weak.lock();
-        return !held || (*held)->recognition_.isRunning();
-    };
-    window.reportFailure = [weak](QString message) {
-        if (const auto held = weak.lock(); held && !(*held)->closed_)
-            (*held)->reportFailure(message);
-    };
-    RecognitionControls::DownloadOffer(std::move(services), std::move(window)).run(std::move(action));
-}
-
-bool ProjectWindowController::recognizeScans(const QList<PageRef>& pages, ScanRecognitionScope scope, bool automatic)
-{
-    if (closed_ || recognition_.isRunning())
-        return false;
-    const Project& p = project();
-    if (p.allPages().isEmpty())
-        return false;
-    if (const auto reason = service_ ? service_->unavailableReason() : std::optional(QString())) {
-        if (!automatic && !reason->isEmpty())
-            reportFailure(*reason);
-        return false;
-    }
-    if (!automatic) {
-        // A run the teacher starts goes on with missing input files only when confirmed.
-        if (const auto ask = StepEntryPoints::missingInputConfirmation(p))
-            if (!context_.alerts.confirm(window_, ask->message, ask->informativeText, ask->proceed))
-                return false;
-        if (closed_ || recognition_.isRunning())
-            return false;
-    }
-    RecognitionRequest request;
-    request.scope = scope;
-    request.pages = pages;
-    request.automatic = automatic;
-    request.project = p;
-    if (scope == ScanRecognitionScope::questions)
-        request.references = LocalWorkInputs::referenceRecognitionTargets(p, state_, automatic);
-    LocalWorkInputs::rememberRecognitionAttempt(state_, p, scope, pages, request.references);
-    const Project started = p;
-    std::weak_ptr<ProjectWindowController*> weak = self_;
-    WindowJob::Callbacks callbacks;
-    callbacks.changed = [weak] {
-        if (const auto held = weak.lock())
-            (*held)->runPass();
-    };
-    callbacks.finished = [weak, started](const ProjectEdit& edit) {
-        const auto held = weak.lock();
-        if (!held)
-            return;
-        ProjectWindowController& self = **held;
-        if (self.closed_)
-            return;
-        if (ProjectChange::between(started, self.project()).touchesAny(recognitionInputs)) {
-            WindowLookups::finishRecognition(self.context_.tasks, self.state_, BackgroundTaskOutcome::cancelled);
-            return;
-        }
-        Project copy = self.project();
-        if (edit(copy))
-            self.write(copy, QStringLiteral("Herkenning"));
-        WindowLookups::finishRecognition(self.context_.tasks, self.state_, BackgroundTaskOutcome::success);
-    };
-    callbacks.failed = [weak, automatic](const QString& message) {
-        const auto held = weak.lock();
-        if (!held || (*held)->closed_)
-            return;
-        WindowLookups::finishRecognition((*held)->context_.tasks, (*held)->state_, BackgroundTaskOutcome::failed);
-        if (!automatic)
-            (*held)->reportFailure(message);
-    };
-    if (!recognition_.start(service_, std::move(request), std::move(callbacks)))
-        return false;
-    WindowLookups::trackRecognitionStart(context_.tasks, state_, runOf(recognition_),
-                                         [weak] {
-                                             if (const auto held = weak.lock())
-                                                 (*held)->recognition_.stop();
-                                         },
-                                         automatic);
-    runPass();
-    return true;
-}
-
-bool ProjectWindowController::enqueueStudentFeedback(const QList<QUuid>& students, bool allowPartial, bool automatic)
-{
-    if (closed_ || students.isEmpty())
-        return false;
-    if (automatic && QwenModelStore::shared().state().kind != QwenModelStore::State::Kind::installed)
-        return false;
-    if (const auto reason = service_ ? service_->unavailableReason() : std::optional(QString())) {
-        if (!automatic && !reason->isEmpty())
-            reportFailure(*reason);
-        return false;
-    }
-    const Project& p = project();
-    QSet<QUuid> waiting;
-    for (const FeedbackQueue::Request& r : feedback_.pending())
-        waiting.insert(r.studentID);
-    const QMap<QUuid, QString> proposals = FeedbackQueue::proposalsAtQueue(p, students);
-    for (const QUuid& id : students) {
-        if (waiting.contains(id))
-            continue;
-        feedbackProposals_.remove(id);
-        if (const auto it = proposals.constFind(id); it != proposals.cend())
-            feedbackProposals_.insert(id, *it);
-    }
-    FeedbackQueue::rememberAttempts(state_, p, students);
-    const StudentFeedbackReferences references{p.questions, p.exercise, p.solution};
-    const bool wasRunning = feedback_.isRunning();
-    std::weak_ptr<ProjectWindowController*> weak = self_;
-    const auto currentEvidence = [weak](const FeedbackQueue::Request& request) -> std::optional<StudentFeedbackEvidence> {
-        const auto held = weak.lock();
-        if (!held || (*held)->closed_)
-            return std::nullopt;
-        return FeedbackQueue::currentEvidence((*held)->project(), request);
-    };
-    const auto save = [weak](const FeedbackQueue::Request& request, const StudentFeedbackEvidence& evidence,
-                             const QString& text, const QSet<LocalRecognitionModel>& models) {
-        const auto held = weak.lock();
-        if (!held || (*held)->closed_)
-            return;
-        ProjectWindowController& self = **held;
-        Project copy = self.project();
-        if (FeedbackQueue::save(copy, request, self.feedbackProposals_, evidence, text, models))
-            self.write(copy, QStringLiteral("Opmerking voorstellen"));
-    };
-    feedback_.enqueue(students, allowPartial, automatic, WindowLookups::footerReferenceName(state_), references,
-                      currentEvidence, save);
-    if (!automatic && !wasRunning && feedback_.isRunning() && launchAnimation_)
-        launchAnimation_();
-    runPass();
-    return true;
-}
-
-void ProjectWindowController::generatePendingFeedback()
-{
-    if (closed_ || feedback_.isRunning())
-        return;
-    const QList<QUuid> due = FeedbackQueue::studentsNeedingFeedback(project());
-    if (due.isEmpty())
-        return;
-    // No system language model writes Dutch comments on this platform.
-    constexpr bool appleFeedbackAvailable = false;
-    const bool modelReady = QwenModelStore::shared().state().kind == QwenModelStore::State::Kind::installed;
-    const LocalRecognitionModel model = FeedbackQueue::preferredModel(modelReady, appleFeedbackAvailable);
-    if (FeedbackQueue::repeatedWith(project(), due, model)) {
-        const FeedbackQueue::RepeatConfirmation ask = FeedbackQueue::repeatConfirmation(model);
-        if (!context_.alerts.confirm(window_, ask.title, ask.message, ask.proceed))
-            return;
-    }
-    if (closed_ || feedback_.isRunning())
-        return;
-    enqueueStudentFeedback(FeedbackQueue::stillDue(project(), due), true, false);
-}
-
-std::optional<QUuid> ProjectWindowController::activeFeedbackStudent() const
-{
-    const Project& p = project();
-    const QList<Student> workflow = p.workflowStudents();
-    if (const std::optional<QUuid> chosen = state_.feedbackStudentID)
-        if (std::any_of(workflow.cbegin(), workflow.cend(), [&](const Student& s) { return s.id == *chosen; }))
-            return chosen;
-    const QList<Student> listed = WorkflowStepActions::analysisStudents(p, state_);
-    return listed.isEmpty() ? std::nullopt : std::optional(listed.first().id);
-}
-
-bool ProjectWindowController::canFilterFeedbackIssues() const
-{
-    const QList<Student> workflow = project().workflowStudents();
-    return std::any_of(workflow.cbegin(), workflow.cend(),
-                       [](const Student& s) { return AnalysisFeedbackSidebar::needsReview(s); });
+    sheets_->presentSheet(WindowSheet::cloudSelection, QStringLiteral("linking"));
 }
 
 } // namespace zv

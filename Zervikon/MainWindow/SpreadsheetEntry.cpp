@@ -3,8 +3,11 @@
 #include "Zervikon/Lists/AssessmentListEditing.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/ProjectWindow/WindowMenus.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
+#include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/MainWindow/WorkbookMergeConfirmation.h"
 #include "Zervikon/MainWindow/WorkbookMergeSummary.h"
 #include "Zervikon/Model/WorkStep.h"
@@ -36,7 +39,7 @@ SpreadsheetEntry::~SpreadsheetEntry() { pool_.waitForDone(); }
 
 void SpreadsheetEntry::inspect(const QString& path)
 {
-    if (!WindowMenus::canImportProjectFile(controller_.importConditions(), InputKind::workbook))
+    if (!WindowMenus::canImportProjectFile(controller_.menus().importConditions(), InputKind::workbook))
         return;
     controller_.update([](WindowState& s) { s.inspectingSpreadsheet = true; });
     pool_.start([this, path] {
@@ -61,20 +64,20 @@ void SpreadsheetEntry::finishReading(Inspected outcome)
 {
     const auto done = [this] { controller_.update([](WindowState& s) { s.inspectingSpreadsheet = false; }); };
     if (const QString* failure = std::get_if<QString>(&outcome)) {
-        controller_.closeImportMenu();
-        controller_.reportFailure(*failure);
+        controller_.menus().closeImportMenu();
+        controller_.sheets().reportFailure(*failure);
         done();
         return;
     }
     SpreadsheetRangeReview review = std::get<SpreadsheetRangeReview>(std::move(outcome));
-    if (controller_.recognition().scope()) {
+    if (controller_.work().recognition().scope()) {
         // Both recognition scopes read the roster; the workbook is dropped.
-        controller_.reportFailure(ProjectImportError(ProjectImportError::Case::recognitionBusy).description());
-        controller_.closeImportMenu();
+        controller_.sheets().reportFailure(ProjectImportError(ProjectImportError::Case::recognitionBusy).description());
+        controller_.menus().closeImportMenu();
         done();
         return;
     }
-    controller_.closeImportMenu();
+    controller_.menus().closeImportMenu();
     const auto& suggestion = review.workbook.suggestion;
     if (suggestion && suggestion->confidence == ExcelSupport::ImportConfidence::high) {
         std::optional<ExcelSupport::ImportResult> parsed;
@@ -89,23 +92,23 @@ void SpreadsheetEntry::finishReading(Inspected outcome)
             return;
         }
     }
-    controller_.presentSpreadsheetReview(std::move(review));
+    controller_.sheets().presentSpreadsheetReview(std::move(review));
     done();
 }
 
 void SpreadsheetEntry::confirmMerge(SpreadsheetImportSelection selection)
 {
-    controller_.confirmSpreadsheetMerge(std::move(selection));
+    controller_.sheets().confirmSpreadsheetMerge(std::move(selection));
 }
 
 const std::optional<SpreadsheetRangeReview>& SpreadsheetEntry::rangeReview() const
 {
-    return controller_.sheetRecords().spreadsheetRangeReview;
+    return controller_.sheets().records().spreadsheetRangeReview;
 }
 
 const std::optional<WorkbookMerge>& SpreadsheetEntry::mergeReview() const
 {
-    return controller_.sheetRecords().spreadsheetMergeReview;
+    return controller_.sheets().records().spreadsheetMergeReview;
 }
 
 QDialog* SpreadsheetEntry::rangeSheet(QWidget* parent)
@@ -116,17 +119,17 @@ QDialog* SpreadsheetEntry::rangeSheet(QWidget* parent)
     QPointer<ProjectWindowController> controller(&controller_);
     const QUuid id = review->id;
     const auto current = [controller, id] {
-        return controller && controller->sheetRecords().spreadsheetRangeReview &&
-               controller->sheetRecords().spreadsheetRangeReview->id == id;
+        return controller && controller->sheets().records().spreadsheetRangeReview &&
+               controller->sheets().records().spreadsheetRangeReview->id == id;
     };
     // The merge starts once the dialog has gone.
     auto onImport = [controller, current](const ExcelSupport::ImportResult& result) {
         if (current())
-            controller->importFromSpreadsheetReview(result);
+            controller->sheets().importFromSpreadsheetReview(result);
     };
     auto onCancel = [controller, current] {
         if (current())
-            controller->cancelSpreadsheetReview();
+            controller->sheets().cancelSpreadsheetReview();
     };
     return SpreadsheetRangeDialog::present(parent, review->workbook, review->file.name, accent(WorkStep::assignment),
                                            std::move(onImport), std::move(onCancel));
@@ -140,16 +143,16 @@ QDialog* SpreadsheetEntry::mergeSheet(QWidget* parent)
     QPointer<ProjectWindowController> controller(&controller_);
     const QUuid id = merge->id();
     const auto current = [controller, id] {
-        return controller && controller->sheetRecords().spreadsheetMergeReview &&
-               controller->sheetRecords().spreadsheetMergeReview->id() == id;
+        return controller && controller->sheets().records().spreadsheetMergeReview &&
+               controller->sheets().records().spreadsheetMergeReview->id() == id;
     };
     auto onContinue = [controller, current] {
         if (current())
-            controller->continueSpreadsheetMerge();
+            controller->sheets().continueSpreadsheetMerge();
     };
     auto onCancel = [controller, current] {
         if (current())
-            controller->cancelSpreadsheetMerge();
+            controller->sheets().cancelSpreadsheetMerge();
     };
     return WorkbookMergeConfirmation::present(parent, WorkbookMergeSummary::of(*merge), std::move(onContinue),
                                               std::move(onCancel), accent(WorkStep::assignment));

@@ -6,6 +6,7 @@
 #include "Zervikon/MainWindow/GradingStepMount.h"
 #include "Zervikon/MainWindow/LinkStepMount.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/MainWindow/StepMounts_p.h"
 
 #include <QFrame>
@@ -37,8 +38,8 @@ std::function<WindowLookups::RecognitionRun()> recognitionRun(ProjectWindowContr
 {
     return [controller = &controller] {
         WindowLookups::RecognitionRun run;
-        run.scope = controller->recognition().scope();
-        run.progress = controller->recognition().progress();
+        run.scope = controller->work().recognition().scope();
+        run.progress = controller->work().recognition().progress();
         return run;
     };
 }

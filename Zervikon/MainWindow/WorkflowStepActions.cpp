@@ -2,6 +2,7 @@
 
 #include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Grading/SidebarSearch.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/StudentSort.h"
 #include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
@@ -239,12 +240,12 @@ bool WorkflowStepActions::handleAnalysisKey(MarkingKey key)
         in.students = analysisStudents(p, s);
         // The keys act on the rows the comment list shows: the search and, while some comment
         // still needs review, the review filter.
-        const bool issuesOnly = s.feedbackIssuesOnly && window_.canFilterFeedbackIssues();
+        const bool issuesOnly = s.feedbackIssuesOnly && window_.work().canFilterFeedbackIssues();
         const SidebarSearch search(s.feedbackSearch);
         for (const Student& student : in.students)
             if ((!issuesOnly || AnalysisFeedbackSidebar::needsReview(student)) && search.matches(student.name))
                 in.shownStudents << student.id;
-        in.active = window_.activeFeedbackStudent();
+        in.active = window_.work().activeFeedbackStudent();
         const FeedbackKeyResult r = handleFeedbackKey(in, key);
         switch (r.kind) {
         case FeedbackKeyResult::Kind::unused: return false;

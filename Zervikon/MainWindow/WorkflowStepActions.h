@@ -2,6 +2,7 @@
 // The step actions of a project window over its workflow actions: the arrow keys of each step move
 // the selection (WindowNavigation), the grading keys edit the answer through the workflow actions.
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WindowKeys.h"
 #include "Zervikon/MainWindow/WindowNavigation.h"
 
 #include <functional>

@@ -7,6 +7,9 @@
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
+#include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AssignStepFixtures.h"
 #include "tests/support/WindowPresenterFakes.h"
@@ -60,17 +63,17 @@ TEST(AssignStepWindow, TheRecognitionRowStartsTheWindowsRunAndOpensItsMenu)
     ASSERT_EQ(w.controller().state().workStep, WorkStep::assignment);
     ASSERT_TRUE(waitUntil([&] { return w.pane() && w.pane()->isVisible(); }));
     auto service = std::make_shared<GatedLocalWork>();
-    w.controller().setLocalWorkService(service);
+    w.controller().work().setLocalWorkService(service);
     SidebarRecognitionRow* row = w.pane()->recognitionRow();
     ASSERT_TRUE(row->isVisible());
 
     QTest::mouseClick(row->optionsButton(), Qt::LeftButton);
-    ASSERT_TRUE(w.controller().actionMenu());
-    EXPECT_EQ(w.controller().actionMenu()->kind, AssignmentActionMenu::Kind::recognition);
-    w.controller().closeActionMenu();
+    ASSERT_TRUE(w.controller().menus().actionMenu());
+    EXPECT_EQ(w.controller().menus().actionMenu()->kind, AssignmentActionMenu::Kind::recognition);
+    w.controller().menus().closeActionMenu();
 
     QTest::mouseClick(row->mainButton(), Qt::LeftButton);
-    EXPECT_EQ(w.controller().recognition().scope(), ScanRecognitionScope::names);
+    EXPECT_EQ(w.controller().work().recognition().scope(), ScanRecognitionScope::names);
     service->waitUntilStarted();
     // The pane sees the window's run: the row waits and no set can be dragged.
     ASSERT_TRUE(waitUntil([&] { return !row->isEnabled(); }));
@@ -79,7 +82,7 @@ TEST(AssignStepWindow, TheRecognitionRowStartsTheWindowsRunAndOpensItsMenu)
     const QList<AssignmentScanSet> sets = w.pane()->currentList().sets;
     EXPECT_FALSE(list->dragItem(list->listModel()->indexOfKey(AssignListKeys::set(sets.last().id))));
     service->release();
-    EXPECT_TRUE(waitUntil([&] { return !w.controller().recognition().isRunning(); }));
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
     EXPECT_TRUE(waitUntil([&] { return row->isEnabled(); }));
     w.window.prepareToClose();
 }
@@ -141,7 +144,7 @@ TEST(AssignStepWindow, TheEditorRowsOpenTheWindowsListSheet)
         list->listModel()->row(list->listModel()->indexOfKey(QStringLiteral("import:%1").arg(int(InputKind::workbook))));
     ASSERT_TRUE(workbook);
     EXPECT_FALSE(workbook->enabled);
-    w.controller().closeSheet(WindowSheet::manualAssessmentEntry);
+    w.controller().sheets().closeSheet(WindowSheet::manualAssessmentEntry);
     EXPECT_TRUE(waitUntil([&] { return !w.controller().state().manualAssessmentEntry; }));
     w.window.prepareToClose();
 }

@@ -2,6 +2,8 @@
 #include "Zervikon/MainWindow/LinkStepMount.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "tests/support/Fakes.h"
@@ -90,13 +92,13 @@ TEST(LinkStepMount, TheSidebarFootShowsTheQuestionRecognitionRowRoutedToTheWindo
     EXPECT_EQ(row->mainButton()->isEnabled(), !controller.cloudLinkingUnavailableReason());
     // Without a cloud client the button does nothing, and no sheet opens.
     row->mainButton()->click();
-    EXPECT_FALSE(controller.recognition().isRunning());
+    EXPECT_FALSE(controller.work().recognition().isRunning());
 
     // The chevron opens the window's recognition menu at its place.
     ASSERT_TRUE(row->optionsButton()->isEnabled());
     row->optionsButton()->click();
-    ASSERT_TRUE(controller.actionMenu());
-    EXPECT_EQ(controller.actionMenu()->kind, AssignmentActionMenu::Kind::recognition);
+    ASSERT_TRUE(controller.menus().actionMenu());
+    EXPECT_EQ(controller.menus().actionMenu()->kind, AssignmentActionMenu::Kind::recognition);
 
     // The sidebar hides with its foot.
     controller.update([](WindowState& s) { s.sidebarVisible = false; });

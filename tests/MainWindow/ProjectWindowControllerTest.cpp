@@ -8,6 +8,11 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
+#include "Zervikon/MainWindow/WindowKeys.h"
+#include "Zervikon/MainWindow/WindowResets.h"
+#include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
@@ -218,14 +223,14 @@ TEST_F(Window, StateChangesRunTheirHandlers)
 TEST_F(Window, TheResetCommandIsDisabledWithItsReasonAndAsksBeforeItResets)
 {
     controller->selectWorkStepNow(WorkStep::marking);
-    WorkflowResetAction action = controller->workflowResetAction();
+    WorkflowResetAction action = controller->resets().workflowResetAction();
     EXPECT_EQ(action.step, WorkStep::marking);
     EXPECT_TRUE(action.isEnabled);
     EXPECT_FALSE(action.disabledReason);
 
     // A step change still settling, then a spreadsheet being inspected.
     controller->selectWorkStep(WorkStep::analysis);
-    action = controller->workflowResetAction();
+    action = controller->resets().workflowResetAction();
     EXPECT_EQ(action.step, WorkStep::analysis);
     EXPECT_FALSE(action.isEnabled);
     EXPECT_EQ(action.disabledReason, "Wacht tot de werkstap is geladen.");
@@ -233,62 +238,62 @@ TEST_F(Window, TheResetCommandIsDisabledWithItsReasonAndAsksBeforeItResets)
     EXPECT_TRUE(presenter.presented.isEmpty());
     controller->selectWorkStepNow(WorkStep::marking);
     controller->update([](WindowState& s) { s.inspectingSpreadsheet = true; });
-    EXPECT_EQ(controller->workflowResetAction().disabledReason, "Wacht tot het spreadsheet is gecontroleerd.");
+    EXPECT_EQ(controller->resets().workflowResetAction().disabledReason, "Wacht tot het spreadsheet is gecontroleerd.");
     controller->update([](WindowState& s) { s.inspectingSpreadsheet = false; });
 
     // Not the key window, or a sheet of the window up: nothing is asked.
     windows.key = nullptr;
-    controller->requestWorkflowReset();
+    controller->resets().requestWorkflowReset();
     windows.key = &window;
     windows.sheets.insert(&window);
-    controller->requestWorkflowReset();
+    controller->resets().requestWorkflowReset();
     windows.sheets.clear();
     EXPECT_TRUE(presenter.presented.isEmpty());
 
     // Cancelling leaves the project; confirming resets it in one undo step.
-    controller->requestWorkflowReset();
+    controller->resets().requestWorkflowReset();
     ASSERT_EQ(presenter.presented.size(), 1);
     const WindowPresentation shown = presenter.presented[0];
     EXPECT_EQ(shown.kind, WindowPresentation::Kind::workflowReset);
     EXPECT_EQ(shown.alert, WindowPresentations::workflowResetAlert(WorkStep::marking));
     EXPECT_EQ(shown.alert.buttons[1].title, "Annuleer");
-    EXPECT_TRUE(controller->handleMarkingKey(MarkingKey::right) == false);
+    EXPECT_TRUE(controller->keys().handleMarkingKey(MarkingKey::right) == false);
     presenter.answer(1);
     EXPECT_FALSE(state().workflowReset);
     EXPECT_EQ(document.undoStack().count(), 0);
-    controller->requestWorkflowReset();
+    controller->resets().requestWorkflowReset();
     presenter.answer(0);
     EXPECT_TRUE(document.project().students[0].scores.isEmpty());
     EXPECT_EQ(document.undoStack().count(), 1);
-    EXPECT_FALSE(controller->workflowResetAction().isEnabled);
-    EXPECT_FALSE(controller->workflowResetAction().disabledReason);
+    EXPECT_FALSE(controller->resets().workflowResetAction().isEnabled);
+    EXPECT_FALSE(controller->resets().workflowResetAction().disabledReason);
     document.undoStack().undo();
     EXPECT_EQ(document.project().students[0].scores.value("1"), 2);
 }
 
 TEST_F(Window, TheFailureAlertShowsEachFailureAndOKClearsIt)
 {
-    controller->reportFailure("De geselecteerde sets kunnen niet worden verwijderd.");
+    controller->sheets().reportFailure("De geselecteerde sets kunnen niet worden verwijderd.");
     ASSERT_EQ(presenter.presented.size(), 1);
     EXPECT_EQ(presenter.presented[0].alert.title, "Actie niet uitgevoerd");
     EXPECT_EQ(presenter.presented[0].alert.message, "De geselecteerde sets kunnen niet worden verwijderd.");
     EXPECT_EQ(presenter.presented[0].alert.buttons, (QList<WindowAlertButton>{{"OK", WindowAlertButton::Role::normal}}));
-    EXPECT_FALSE(controller->handleMarkingKey(MarkingKey::left));
+    EXPECT_FALSE(controller->keys().handleMarkingKey(MarkingKey::left));
     presenter.answer(0);
     EXPECT_FALSE(state().failure);
-    controller->reportFailure("Tweede");
+    controller->sheets().reportFailure("Tweede");
     ASSERT_EQ(presenter.presented.size(), 2);
     EXPECT_EQ(presenter.presented[1].alert.message, "Tweede");
 }
 
 TEST_F(Window, ASheetClosesBeforeItsParkedWorkRunsAndTheNextPresentationComesUp)
 {
-    controller->presentSheet(WindowSheet::overprintOptions, "summary-1");
-    controller->reportFailure("Later");
+    controller->sheets().presentSheet(WindowSheet::overprintOptions, "summary-1");
+    controller->sheets().reportFailure("Later");
     ASSERT_EQ(presenter.presented.size(), 1);
     EXPECT_EQ(presenter.presented[0].sheet, WindowSheet::overprintOptions);
     bool exported = false;
-    controller->closeSheet(WindowSheet::overprintOptions, [&] {
+    controller->sheets().closeSheet(WindowSheet::overprintOptions, [&] {
         EXPECT_EQ(presenter.dismissed.size(), 1);
         exported = true;
     });
@@ -298,7 +303,7 @@ TEST_F(Window, ASheetClosesBeforeItsParkedWorkRunsAndTheNextPresentationComesUp)
 
     // A step that becomes blocked takes the cloud and overprint sheets down.
     presenter.answer(0);
-    controller->presentSheet(WindowSheet::cloudAssessmentRun, "run");
+    controller->sheets().presentSheet(WindowSheet::cloudAssessmentRun, "run");
     Project empty = document.project();
     empty.scans.clear();
     for (Student& s : empty.students)
@@ -321,7 +326,7 @@ TEST_F(Window, BookletRemovalIsGuardedAndKeepsTheSelectionOnExistingPages)
 
     // Only in the assign and link steps.
     controller->selectWorkStepNow(WorkStep::marking);
-    controller->removeBooklets({last});
+    controller->resets().removeBooklets({last});
     EXPECT_EQ(document.project().allPages().size(), 6);
     controller->selectWorkStepNow(WorkStep::assignment);
     controller->update([&](WindowState& s) {
@@ -330,7 +335,7 @@ TEST_F(Window, BookletRemovalIsGuardedAndKeepsTheSelectionOnExistingPages)
     });
 
     // Sets that are no longer current: the sentence of the model, and every page stays.
-    controller->requestBookletRemoval(BookletToRemove{3, {{fixture.page(3), fixture.page(4)}}});
+    controller->resets().requestBookletRemoval(BookletToRemove{3, {{fixture.page(3), fixture.page(4)}}});
     ASSERT_EQ(presenter.presented.size(), 1);
     EXPECT_EQ(presenter.presented[0].alert.title, "Set 3 verwijderen?");
     EXPECT_EQ(presenter.presented[0].alert.buttons[0].title, "Verwijder set");
@@ -340,7 +345,7 @@ TEST_F(Window, BookletRemovalIsGuardedAndKeepsTheSelectionOnExistingPages)
     presenter.answer(0);
     EXPECT_EQ(document.project().allPages().size(), 6);
 
-    controller->requestBookletRemoval(BookletToRemove{3, {last}});
+    controller->resets().requestBookletRemoval(BookletToRemove{3, {last}});
     presenter.answer(0);
     EXPECT_EQ(document.project().allPages().size(), 4);
     EXPECT_EQ(document.undoStack().count(), 1);
@@ -360,13 +365,13 @@ TEST_F(Window, BookletRemovalInTheLinkStepRepairsTheSelectionAndShowsADocumentWh
         s.scanPage = fixture.page(2);
         s.selectedScanPages = {fixture.page(2), fixture.page(5)};
     });
-    controller->removeBooklets({{fixture.page(2), fixture.page(3)}});
+    controller->resets().removeBooklets({{fixture.page(2), fixture.page(3)}});
     ASSERT_EQ(document.project().allPages().size(), 4);
     // The nearest page after the removed one within what stays selected.
     EXPECT_EQ(state().scanPage, fixture.page(5));
     EXPECT_EQ(state().selectedScanPages, QSet<PageRef>{fixture.page(5)});
 
-    controller->removeBooklets({{fixture.page(0), fixture.page(1)}, {fixture.page(4), fixture.page(5)}});
+    controller->resets().removeBooklets({{fixture.page(0), fixture.page(1)}, {fixture.page(4), fixture.page(5)}});
     ASSERT_TRUE(document.project().allPages().isEmpty());
     EXPECT_FALSE(state().scanPage);
     EXPECT_EQ(state().assignmentReference, InputKind::solution);
@@ -376,13 +381,13 @@ TEST_F(Window, BookletRemovalInTheLinkStepRepairsTheSelectionAndShowsADocumentWh
 TEST_F(Window, BookletRemovalIsDisabledWithItsReasonWhileRecognitionRuns)
 {
     auto service = std::make_shared<GatedLocalWork>();
-    controller->setLocalWorkService(service);
-    EXPECT_TRUE(controller->removeBookletsItem().enabled);
+    controller->work().setLocalWorkService(service);
+    EXPECT_TRUE(controller->resets().removeBookletsItem().enabled);
     const QList<PageRef> last{fixture.page(4), fixture.page(5)};
-    controller->requestBookletRemoval(BookletToRemove{3, {last}});
-    ASSERT_TRUE(controller->recognizeScans(last, ScanRecognitionScope::names, false));
-    EXPECT_TRUE(controller->recognition().progress());
-    const MenuItemState item = controller->removeBookletsItem();
+    controller->resets().requestBookletRemoval(BookletToRemove{3, {last}});
+    ASSERT_TRUE(controller->work().recognizeScans(last, ScanRecognitionScope::names, false));
+    EXPECT_TRUE(controller->work().recognition().progress());
+    const MenuItemState item = controller->resets().removeBookletsItem();
     EXPECT_FALSE(item.enabled);
     EXPECT_EQ(item.help, "Wacht tot de herkenning klaar is of stop deze eerst.");
     // Confirmed while the run started meanwhile: the reason shows and nothing is removed.
@@ -391,15 +396,15 @@ TEST_F(Window, BookletRemovalIsDisabledWithItsReasonWhileRecognitionRuns)
     ASSERT_EQ(presenter.presented.size(), 2);
     EXPECT_EQ(presenter.presented[1].alert.message, item.help);
     service->release();
-    controller->recognition().stop();
-    EXPECT_TRUE(controller->removeBookletsItem().enabled);
+    controller->work().recognition().stop();
+    EXPECT_TRUE(controller->resets().removeBookletsItem().enabled);
 }
 
 TEST_F(Window, ClosingTheWindowDuringARunStopsItAndDropsItsResult)
 {
     auto service = std::make_shared<GatedLocalWork>();
-    controller->setLocalWorkService(service);
-    ASSERT_TRUE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    controller->work().setLocalWorkService(service);
+    ASSERT_TRUE(controller->work().recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
     service->waitUntilStarted();
     // The run works on the app's pool: Qt's own, which painting waits on, stays free.
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
@@ -410,7 +415,7 @@ TEST_F(Window, ClosingTheWindowDuringARunStopsItAndDropsItsResult)
 
     controller->windowClosing();
     EXPECT_TRUE(tasks.entries().isEmpty());
-    EXPECT_FALSE(controller->recognition().isRunning());
+    EXPECT_FALSE(controller->work().recognition().isRunning());
     controller.reset(); // the window is gone while the run still works
     service->release();
     WorkPool::shared().waitForDone();
@@ -423,8 +428,8 @@ TEST_F(Window, ARunsResultIsAppliedOnceAndDroppedForAChangedProject)
 {
     for (const bool changeMeanwhile : {false, true}) {
         auto service = std::make_shared<GatedLocalWork>();
-        controller->setLocalWorkService(service);
-        ASSERT_TRUE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+        controller->work().setLocalWorkService(service);
+        ASSERT_TRUE(controller->work().recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
         service->waitUntilStarted();
         if (changeMeanwhile) {
             Project renamed = document.project();
@@ -434,7 +439,7 @@ TEST_F(Window, ARunsResultIsAppliedOnceAndDroppedForAChangedProject)
         service->release();
         WorkPool::shared().waitForDone();
         settle();
-        EXPECT_FALSE(controller->recognition().isRunning());
+        EXPECT_FALSE(controller->work().recognition().isRunning());
         EXPECT_EQ(document.project().examTitle == QString("herkend"), !changeMeanwhile) << changeMeanwhile;
         EXPECT_TRUE(tasks.entries().isEmpty());
         Project reset = document.project();
@@ -442,8 +447,8 @@ TEST_F(Window, ARunsResultIsAppliedOnceAndDroppedForAChangedProject)
         controller->write(reset, "terug");
     }
     // The stub service reports that it is not available.
-    controller->setLocalWorkService(LocalWorkService::standard());
-    EXPECT_FALSE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    controller->work().setLocalWorkService(LocalWorkService::standard());
+    EXPECT_FALSE(controller->work().recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
     ASSERT_FALSE(presenter.presented.isEmpty());
     EXPECT_EQ(presenter.presented.last().alert.title, "Actie niet uitgevoerd");
 }
@@ -583,17 +588,17 @@ public:
 TEST_F(Window, GradingKeysPerStep)
 {
     ProjectWindowControllerTest::RecordingActions actions;
-    controller->setStepActions(&actions);
+    controller->keys().setStepActions(&actions);
     using K = MarkingKey;
 
     // Assign and link steps: arrows move, D, = and - pass on.
-    EXPECT_TRUE(controller->handleMarkingKey(K::up));
-    EXPECT_TRUE(controller->handleMarkingKey(K::enter));
-    EXPECT_FALSE(controller->handleMarkingKey(K::reset));
+    EXPECT_TRUE(controller->keys().handleMarkingKey(K::up));
+    EXPECT_TRUE(controller->keys().handleMarkingKey(K::enter));
+    EXPECT_FALSE(controller->keys().handleMarkingKey(K::reset));
     for (K passes : {K::duplicateComment, K::additive, K::deductive})
-        EXPECT_FALSE(controller->handleMarkingKey(passes));
+        EXPECT_FALSE(controller->keys().handleMarkingKey(passes));
     controller->selectWorkStepNow(WorkStep::linking);
-    EXPECT_TRUE(controller->handleMarkingKey(K::right));
+    EXPECT_TRUE(controller->keys().handleMarkingKey(K::right));
     EXPECT_EQ(actions.calls, (QStringList{"page -1", "accept", "unlink", "question 1"}));
 
     // Discussion step: arrows are consumed, also at either end; other keys pass on.
@@ -601,53 +606,53 @@ TEST_F(Window, GradingKeysPerStep)
     controller->update([](WindowState& s) { s.workStep = WorkStep::discussion; });
     ASSERT_FALSE(controller->isBlocked());
     controller->update([](WindowState& s) { s.questionNumber = QString("1"); });
-    EXPECT_TRUE(controller->handleMarkingKey(K::left));
+    EXPECT_TRUE(controller->keys().handleMarkingKey(K::left));
     EXPECT_EQ(state().questionNumber, "1");
-    EXPECT_TRUE(controller->handleMarkingKey(K::down));
+    EXPECT_TRUE(controller->keys().handleMarkingKey(K::down));
     EXPECT_EQ(state().questionNumber, "2a");
     for (K passes : {K::enter, K::notAttempted, K::reset, K::duplicateComment, K::additive, K::deductive})
-        EXPECT_FALSE(controller->handleMarkingKey(passes));
+        EXPECT_FALSE(controller->keys().handleMarkingKey(passes));
 
     // A step whose empty-state screen shows consumes no key.
     Project withoutReferences = document.project();
     withoutReferences.exercise.reset();
     controller->write(withoutReferences, "zonder opgaven");
     ASSERT_TRUE(controller->isBlocked());
-    EXPECT_FALSE(controller->handleMarkingKey(K::left));
+    EXPECT_FALSE(controller->keys().handleMarkingKey(K::left));
     document.undoStack().undo();
 
     // An open alert lets every key pass.
     controller->selectWorkStepNow(WorkStep::assignment);
-    controller->reportFailure("x");
-    EXPECT_FALSE(controller->handleMarkingKey(K::left));
+    controller->sheets().reportFailure("x");
+    EXPECT_FALSE(controller->keys().handleMarkingKey(K::left));
     presenter.answer(0);
-    EXPECT_TRUE(controller->handleMarkingKey(K::left));
+    EXPECT_TRUE(controller->keys().handleMarkingKey(K::left));
 }
 
 TEST_F(Window, GradingStepReturnResolvesTheProposalThenTheSecondCorrectionThenConfirms)
 {
     ProjectWindowControllerTest::RecordingActions actions;
-    controller->setStepActions(&actions);
+    controller->keys().setStepActions(&actions);
     controller->selectWorkStepNow(WorkStep::marking);
     ASSERT_FALSE(controller->isBlocked());
     actions.proposals = 1;
     actions.secondCorrections = 1;
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(controller->handleMarkingKey(MarkingKey::enter));
+        EXPECT_TRUE(controller->keys().handleMarkingKey(MarkingKey::enter));
     EXPECT_EQ(actions.calls, (QStringList{"proposal accepted", "second accepted", "confirm"}));
     actions.calls.clear();
-    EXPECT_FALSE(controller->handleMarkingKey(MarkingKey::reset));
+    EXPECT_FALSE(controller->keys().handleMarkingKey(MarkingKey::reset));
     actions.resettable = true;
-    EXPECT_TRUE(controller->handleMarkingKey(MarkingKey::reset));
-    EXPECT_TRUE(controller->handleMarkingKey(MarkingKey::additive));
-    EXPECT_TRUE(controller->handleMarkingKey(MarkingKey::duplicateComment));
+    EXPECT_TRUE(controller->keys().handleMarkingKey(MarkingKey::reset));
+    EXPECT_TRUE(controller->keys().handleMarkingKey(MarkingKey::additive));
+    EXPECT_TRUE(controller->keys().handleMarkingKey(MarkingKey::duplicateComment));
     EXPECT_EQ(actions.calls, (QStringList{"reset", "additive", "duplicate"}));
-    const auto grading = controller->gradingMethodActions();
+    const auto grading = controller->keys().gradingMethodActions();
     ASSERT_TRUE(grading);
     controller->update([](WindowState& s) { s.questionNumber.reset(); });
-    EXPECT_FALSE(controller->gradingMethodActions()->isEnabled);
+    EXPECT_FALSE(controller->keys().gradingMethodActions()->isEnabled);
     controller->selectWorkStepNow(WorkStep::assignment);
-    EXPECT_FALSE(controller->gradingMethodActions());
+    EXPECT_FALSE(controller->keys().gradingMethodActions());
 }
 
 TEST_F(Window, APilotBuildGivesTheAccountsClientOnlyForASyntheticFixture)
@@ -673,7 +678,7 @@ TEST_F(Window, TheCommentCommandWritesAProposalOnlyWhileWhatItWasMadeFromStillHo
 {
     const Project start = document.project();
     int launches = 0;
-    controller->setLaunchAnimation([&] { ++launches; });
+    controller->work().setLaunchAnimation([&] { ++launches; });
     const struct {
         const char* name;
         std::function<void(Student&)> meanwhile;
@@ -690,10 +695,10 @@ TEST_F(Window, TheCommentCommandWritesAProposalOnlyWhileWhatItWasMadeFromStillHo
         SCOPED_TRACE(c.name);
         controller->write(start, "terug");
         auto service = std::make_shared<GatedLocalWork>();
-        controller->setLocalWorkService(service);
+        controller->work().setLocalWorkService(service);
         const int undo = document.undoStack().count();
-        controller->generatePendingFeedback();
-        ASSERT_TRUE(controller->feedback().isRunning());
+        controller->work().generatePendingFeedback();
+        ASSERT_TRUE(controller->work().feedback().isRunning());
         ASSERT_EQ(tasks.entries().size(), 1);
         EXPECT_EQ(tasks.entries()[0].activity.kind, BackgroundTaskActivity::Kind::feedback);
         EXPECT_EQ(tasks.entries()[0].activity.detail, QString("0 van 1"));
@@ -705,8 +710,8 @@ TEST_F(Window, TheCommentCommandWritesAProposalOnlyWhileWhatItWasMadeFromStillHo
             controller->write(changed, "leraar");
         }
         service->release();
-        settleUntil([&] { return !controller->feedback().isRunning(); });
-        EXPECT_FALSE(controller->feedback().isRunning());
+        settleUntil([&] { return !controller->work().feedback().isRunning(); });
+        EXPECT_FALSE(controller->work().feedback().isRunning());
         EXPECT_EQ(service->drafts(), c.drafts);
         const Student& anna = document.project().students[WindowClass::anna];
         EXPECT_EQ(anna.generalCommentProposal == QString("Netjes gewerkt, Anna"), c.written);
@@ -745,20 +750,20 @@ TEST_F(Window, TheCommentCommandAsksBeforeRepeatingTheModelsOwnComments)
         p.students[WindowClass::anna].generalCommentModels = QSet<LocalRecognitionModel>{c.earlier};
         controller->write(p, "eerder");
         auto service = std::make_shared<GatedLocalWork>();
-        controller->setLocalWorkService(service);
+        controller->work().setLocalWorkService(service);
         alerts.asked.clear();
         alerts.answer = c.confirm;
-        controller->generatePendingFeedback();
+        controller->work().generatePendingFeedback();
         EXPECT_EQ(alerts.asked, c.asks ? QStringList{repeat} : QStringList{});
-        EXPECT_EQ(controller->feedback().isRunning(), c.queued);
+        EXPECT_EQ(controller->work().feedback().isRunning(), c.queued);
         if (c.queued) {
             // While the queue runs the command does nothing.
             alerts.asked.clear();
-            controller->generatePendingFeedback();
+            controller->work().generatePendingFeedback();
             EXPECT_TRUE(alerts.asked.isEmpty());
         }
         service->release();
-        controller->feedback().stop();
+        controller->work().feedback().stop();
         WorkPool::shared().waitForDone();
         settle();
     }
@@ -766,25 +771,25 @@ TEST_F(Window, TheCommentCommandAsksBeforeRepeatingTheModelsOwnComments)
     Project none = start;
     none.students[WindowClass::anna].scores.clear();
     controller->write(none, "leeg");
-    controller->generatePendingFeedback();
-    EXPECT_FALSE(controller->feedback().isRunning());
+    controller->work().generatePendingFeedback();
+    EXPECT_FALSE(controller->work().feedback().isRunning());
 }
 
 TEST_F(Window, AutomaticCommentsWaitForTheLocalModelAndRecordNoAttemptWithoutIt)
 {
     ASSERT_NE(QwenModelStore::shared().state().kind, QwenModelStore::State::Kind::installed);
     auto service = std::make_shared<GatedLocalWork>();
-    controller->setLocalWorkService(service);
+    controller->work().setLocalWorkService(service);
     controller->update([](WindowState& s) { s.preferences.automaticallyStartsLocalRecognition = true; });
     const QUuid anna = fixture.pupil(WindowClass::anna).id;
-    EXPECT_FALSE(controller->enqueueStudentFeedback({anna}, false, true));
-    EXPECT_FALSE(controller->feedback().isRunning());
+    EXPECT_FALSE(controller->work().enqueueStudentFeedback({anna}, false, true));
+    EXPECT_FALSE(controller->work().feedback().isRunning());
     EXPECT_TRUE(state().automaticFeedbackAttempts.isEmpty());
     // The teacher's queueing records the scores, so the scheduler does not queue them again.
-    EXPECT_TRUE(controller->enqueueStudentFeedback({anna}, true, false));
+    EXPECT_TRUE(controller->work().enqueueStudentFeedback({anna}, true, false));
     EXPECT_TRUE(state().automaticFeedbackAttempts.contains(anna));
     service->release();
-    controller->feedback().stop();
+    controller->work().feedback().stop();
     WorkPool::shared().waitForDone();
     settle();
 }
@@ -795,13 +800,13 @@ TEST_F(Window, ALocalRunWaitsForTheModelDownloadTheTeacherChose)
     const QwenModelStore::State before = store.state();
     store.setState(QwenModelStore::State::notInstalled());
     int runs = 0;
-    controller->withQwenDownloadOffer([&] { ++runs; });
+    controller->work().withQwenDownloadOffer([&] { ++runs; });
     // The offer: the fake answers its first button, the download.
     ASSERT_EQ(alerts.presented.size(), 1);
     EXPECT_TRUE(alerts.presented[0].startsWith("Qwen downloaden?|Zervikon downloadt 3,1 GB aan modelbestanden."));
     ASSERT_TRUE(state().queuedQwenRecognition);
     // A second click waits silently.
-    controller->withQwenDownloadOffer([&] { ++runs; });
+    controller->work().withQwenDownloadOffer([&] { ++runs; });
     EXPECT_EQ(alerts.presented.size(), 1);
     store.setState(QwenModelStore::State::downloading(0.5));
     clock.advance(500ms);
@@ -813,7 +818,7 @@ TEST_F(Window, ALocalRunWaitsForTheModelDownloadTheTeacherChose)
 
     // A step change drops the waiting action; a failed download shows its message.
     store.setState(QwenModelStore::State::notInstalled());
-    controller->withQwenDownloadOffer([&] { ++runs; });
+    controller->work().withQwenDownloadOffer([&] { ++runs; });
     ASSERT_TRUE(state().queuedQwenRecognition);
     controller->selectWorkStep(WorkStep::linking);
     EXPECT_FALSE(state().queuedQwenRecognition);
@@ -821,7 +826,7 @@ TEST_F(Window, ALocalRunWaitsForTheModelDownloadTheTeacherChose)
     clock.advance(500ms);
     EXPECT_EQ(runs, 1);
     store.setState(QwenModelStore::State::failed("Download mislukt."));
-    controller->withQwenDownloadOffer([&] { ++runs; });
+    controller->work().withQwenDownloadOffer([&] { ++runs; });
     clock.advance(500ms);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(state().failure, QString("Download mislukt."));
@@ -831,18 +836,18 @@ TEST_F(Window, ALocalRunWaitsForTheModelDownloadTheTeacherChose)
 TEST_F(Window, ARunTheTeacherStartsAsksWhenInputFilesAreMissing)
 {
     auto service = std::make_shared<GatedLocalWork>();
-    controller->setLocalWorkService(service);
+    controller->work().setLocalWorkService(service);
     MarkingDocument withoutSolution = document.value();
     withoutSolution.project.solution.reset();
     document.write(withoutSolution);
     alerts.answer = false;
-    EXPECT_FALSE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    EXPECT_FALSE(controller->work().recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
     ASSERT_EQ(alerts.asked.size(), 1);
     EXPECT_EQ(alerts.asked[0], QString("Bestanden voor automatische herkenning ontbreken|") + QChar(0x2022) +
                                    " Correctiemodel\n\nDoorgaan met de beschikbare bestanden?|Ga door");
-    EXPECT_FALSE(controller->recognition().isRunning());
+    EXPECT_FALSE(controller->work().recognition().isRunning());
     alerts.answer = true;
-    EXPECT_TRUE(controller->recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    EXPECT_TRUE(controller->work().recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
     service->release();
     WorkPool::shared().waitForDone();
     settle();
@@ -870,11 +875,12 @@ TEST_F(Window, TheRangeReviewParksItsImportAndTheMergeFollowsOnceItHasClosed)
         SCOPED_TRACE(c.name);
         const qsizetype shownBefore = presenter.presented.size();
         const int undoBefore = document.undoStack().count();
-        controller->presentSpreadsheetReview(reviewOf());
+        controller->sheets().presentSpreadsheetReview(reviewOf());
         ASSERT_EQ(presenter.presented.size(), shownBefore + 1);
         const WindowPresentation review = presenter.presented.last();
         EXPECT_EQ(review.sheet, WindowSheet::spreadsheetRangeReview);
-        EXPECT_EQ(review.identity, controller->sheetRecords().spreadsheetRangeReview->id.toString(QUuid::WithoutBraces));
+        EXPECT_EQ(review.identity,
+                  controller->sheets().records().spreadsheetRangeReview->id.toString(QUuid::WithoutBraces));
 
         // The merge is computed only once the review is gone.
         QObject probe;
@@ -884,21 +890,21 @@ TEST_F(Window, TheRangeReviewParksItsImportAndTheMergeFollowsOnceItHasClosed)
                 ++writesWhileShown;
         });
         if (c.import)
-            controller->importFromSpreadsheetReview(*c.import);
+            controller->sheets().importFromSpreadsheetReview(*c.import);
         else if (c.platformCloses)
             presenter.answer(std::nullopt);
         else
-            controller->cancelSpreadsheetReview();
+            controller->sheets().cancelSpreadsheetReview();
         EXPECT_EQ(writesWhileShown, 0);
-        EXPECT_FALSE(controller->sheetRecords().spreadsheetRangeReview);
-        EXPECT_FALSE(controller->sheetRecords().pendingSpreadsheetImport);
+        EXPECT_FALSE(controller->sheets().records().spreadsheetRangeReview);
+        EXPECT_FALSE(controller->sheets().records().pendingSpreadsheetImport);
         EXPECT_FALSE(state().sheetRequests.contains(WindowSheet::spreadsheetRangeReview));
         if (c.confirms) {
-            ASSERT_TRUE(controller->sheetRecords().spreadsheetMergeReview);
+            ASSERT_TRUE(controller->sheets().records().spreadsheetMergeReview);
             EXPECT_EQ(presenter.presented.last().sheet, WindowSheet::spreadsheetMergeReview);
             EXPECT_EQ(document.undoStack().count(), undoBefore);
-            controller->continueSpreadsheetMerge();
-            EXPECT_FALSE(controller->sheetRecords().spreadsheetMergeReview);
+            controller->sheets().continueSpreadsheetMerge();
+            EXPECT_FALSE(controller->sheets().records().spreadsheetMergeReview);
             EXPECT_FALSE(state().sheetRequests.contains(WindowSheet::spreadsheetMergeReview));
         }
         EXPECT_FALSE(presenter.isShowing());
@@ -915,7 +921,7 @@ TEST_F(Window, TheRangeReviewParksItsImportAndTheMergeFollowsOnceItHasClosed)
 TEST_F(Window, TheOverprintExportRunsOnceTheOptionsHaveClosedWithTheLastOffsets)
 {
     QList<std::pair<OverprintScope, double>> exports;
-    controller->setOverprintExport([&](OverprintScope scope, const OverprintCalibration& calibration) {
+    controller->sheets().setOverprintExport([&](OverprintScope scope, const OverprintCalibration& calibration) {
         EXPECT_FALSE(presenter.isShowing());
         exports.append({scope, calibration.frontX});
     });
@@ -923,27 +929,27 @@ TEST_F(Window, TheOverprintExportRunsOnceTheOptionsHaveClosedWithTheLastOffsets)
     summary.sheetCount = 3;
 
     // Cancelled, or closed by the platform: no export.
-    controller->presentOverprintOptions(summary);
+    controller->sheets().presentOverprintOptions(summary);
     ASSERT_EQ(presenter.presented.size(), 1);
     EXPECT_EQ(presenter.presented[0].sheet, WindowSheet::overprintOptions);
     EXPECT_EQ(presenter.presented[0].identity, summary.id.toString(QUuid::WithoutBraces));
-    controller->cancelOverprintOptions();
-    controller->presentOverprintOptions(summary);
+    controller->sheets().cancelOverprintOptions();
+    controller->sheets().presentOverprintOptions(summary);
     presenter.answer(std::nullopt);
     EXPECT_TRUE(exports.isEmpty());
-    EXPECT_FALSE(controller->sheetRecords().overprintSummary);
+    EXPECT_FALSE(controller->sheets().records().overprintSummary);
 
     // The offsets the sheet edited last go with the export.
     for (const OverprintScope scope : {OverprintScope::testSheet, OverprintScope::batch}) {
-        controller->presentOverprintOptions(summary);
+        controller->sheets().presentOverprintOptions(summary);
         controller->stateRecord().overprintCalibration.frontX = scope == OverprintScope::batch ? 2.5 : 1.0;
-        controller->exportFromOverprintOptions(scope);
-        EXPECT_FALSE(controller->sheetRecords().pendingOverprint);
+        controller->sheets().exportFromOverprintOptions(scope);
+        EXPECT_FALSE(controller->sheets().records().pendingOverprint);
     }
     EXPECT_EQ(exports, (QList<std::pair<OverprintScope, double>>{{OverprintScope::testSheet, 1.0}, {OverprintScope::batch, 2.5}}));
 
     // A step that becomes blocked takes the options down with nothing parked.
-    controller->presentOverprintOptions(summary);
+    controller->sheets().presentOverprintOptions(summary);
     controller->selectWorkStepNow(WorkStep::analysis);
     Project empty = document.project();
     for (Student& s : empty.students)
@@ -953,14 +959,14 @@ TEST_F(Window, TheOverprintExportRunsOnceTheOptionsHaveClosedWithTheLastOffsets)
         s.setPages({});
     controller->write(empty, "leeg");
     ASSERT_TRUE(controller->isBlocked());
-    EXPECT_FALSE(controller->sheetRecords().overprintSummary);
+    EXPECT_FALSE(controller->sheets().records().overprintSummary);
     EXPECT_FALSE(presenter.isShowing());
     EXPECT_EQ(exports.size(), 2);
 }
 
 TEST_F(Window, SigningOutClosesTheCloudSheets)
 {
-    controller->presentSheet(WindowSheet::cloudAssessmentRun, "run");
+    controller->sheets().presentSheet(WindowSheet::cloudAssessmentRun, "run");
     controller->setSignedIn(false);
     controller->setSignedIn(true);
     EXPECT_TRUE(state().sheetRequests.contains(WindowSheet::cloudAssessmentRun));
@@ -968,7 +974,7 @@ TEST_F(Window, SigningOutClosesTheCloudSheets)
     EXPECT_FALSE(state().sheetRequests.contains(WindowSheet::cloudAssessmentRun));
     EXPECT_EQ(presenter.dismissed.last().sheet, WindowSheet::cloudAssessmentRun);
     controller->setSignedIn(true);
-    controller->presentSheet(WindowSheet::cloudSelection, "batch");
+    controller->sheets().presentSheet(WindowSheet::cloudSelection, "batch");
     controller->setSignedIn(false);
     EXPECT_TRUE(state().sheetRequests.isEmpty());
 }
@@ -976,22 +982,22 @@ TEST_F(Window, SigningOutClosesTheCloudSheets)
 TEST_F(Window, AnOpenActionMenuTakesNoKeysAndGoesWithAResetRequestOrABlockedStep)
 {
     const AssignmentActionMenu menu{AssignmentActionMenu::Kind::imports, ActionMenuPosition{0, 8}, {}};
-    controller->openActionMenu(menu);
-    EXPECT_FALSE(controller->handleMarkingKey(MarkingKey::right));
-    controller->requestWorkflowReset();
-    EXPECT_FALSE(controller->actionMenu());
+    controller->menus().openActionMenu(menu);
+    EXPECT_FALSE(controller->keys().handleMarkingKey(MarkingKey::right));
+    controller->resets().requestWorkflowReset();
+    EXPECT_FALSE(controller->menus().actionMenu());
     EXPECT_EQ(state().workflowReset, WorkStep::assignment);
     presenter.answer(1);
 
     controller->selectWorkStepNow(WorkStep::marking);
-    controller->openActionMenu(menu);
+    controller->menus().openActionMenu(menu);
     Project empty = document.project();
     empty.scans.clear();
     for (Student& s : empty.students)
         s.setPages({});
     controller->write(empty, "leeg");
     ASSERT_TRUE(controller->isBlocked());
-    EXPECT_FALSE(controller->actionMenu());
+    EXPECT_FALSE(controller->menus().actionMenu());
 }
 
 TEST_F(Window, RemovingAScanFileDropsItsCachedPageSizes)
@@ -1057,13 +1063,13 @@ TEST_F(Window, RejectingTheLastCloudProposalsLeavesNoProposalList)
     controller->write(p, "voorstellen");
     const int undo = document.undoStack().count();
 
-    controller->rejectCloudLinkingProposals({QUuid::createUuid()});
+    controller->sheets().rejectCloudLinkingProposals({QUuid::createUuid()});
     EXPECT_EQ(document.undoStack().count(), undo);
-    controller->rejectCloudLinkingProposals({first.id});
+    controller->sheets().rejectCloudLinkingProposals({first.id});
     ASSERT_TRUE(document.project().cloudLinkingProposals);
     ASSERT_EQ(document.project().cloudLinkingProposals->size(), 1);
     EXPECT_EQ(document.project().cloudLinkingProposals->first().id, second.id);
-    controller->rejectCloudLinkingProposals({second.id});
+    controller->sheets().rejectCloudLinkingProposals({second.id});
     EXPECT_FALSE(document.project().cloudLinkingProposals);
     EXPECT_EQ(document.undoStack().count(), undo + 2);
 }

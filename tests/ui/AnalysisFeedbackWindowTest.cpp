@@ -7,6 +7,7 @@
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/WindowPresenterFakes.h"
@@ -159,7 +160,7 @@ TEST(AnalysisFeedbackWindow, GenerateButtonQueuesThroughTheWindowAndFollowsItsJo
     ContentView* content = window.content();
     ProjectWindowController& controller = content->controller();
     auto work = std::make_shared<GatedLocalWork>();
-    controller.setLocalWorkService(work);
+    controller.work().setLocalWorkService(work);
     controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
     controller.selectWorkStepNow(WorkStep::analysis);
     auto* sidebar = content->workspace()->findChild<AnalysisFeedbackSidebarView*>();
@@ -169,11 +170,11 @@ TEST(AnalysisFeedbackWindow, GenerateButtonQueuesThroughTheWindowAndFollowsItsJo
 
     // The window's job runs; the button waits for it with its reason.
     sidebar->bottomButton()->click();
-    EXPECT_TRUE(controller.feedback().isRunning());
+    EXPECT_TRUE(controller.work().feedback().isRunning());
     EXPECT_TRUE(waitFor([&] { return !sidebar->bottomButton()->isEnabled(); }, 3000));
     EXPECT_EQ(sidebar->bottomButton()->toolTip(), QStringLiteral("Er worden al opmerkingen gegenereerd."));
     work->release();
-    EXPECT_TRUE(waitFor([&] { return !controller.feedback().isRunning(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !controller.work().feedback().isRunning(); }, 5000));
     const QList<Student> written = document.project().students;
     EXPECT_TRUE(std::any_of(written.cbegin(), written.cend(), [](const Student& s) {
         return s.generalCommentProposal && s.generalCommentProposal->startsWith(QStringLiteral("Netjes gewerkt"));
@@ -188,18 +189,18 @@ TEST(AnalysisFeedbackWindow, ActiveStudentAndReviewFilterFollowTheWorkflow)
     ProjectMainWindow window(services.contextFor(document));
     ProjectWindowController& controller = window.content()->controller();
     const QList<Student> students = document.project().students;
-    const std::optional<QUuid> first = controller.activeFeedbackStudent();
+    const std::optional<QUuid> first = controller.work().activeFeedbackStudent();
     ASSERT_TRUE(first);
     // A chosen pupil who left the workflow falls back to the first listed one.
     controller.update([&](WindowState& s) { s.feedbackStudentID = students[1].id; });
-    EXPECT_EQ(controller.activeFeedbackStudent(), students[1].id);
+    EXPECT_EQ(controller.work().activeFeedbackStudent(), students[1].id);
     controller.update([&](WindowState& s) { s.feedbackStudentID = QUuid::createUuid(); });
-    EXPECT_EQ(controller.activeFeedbackStudent(), first);
-    EXPECT_TRUE(controller.canFilterFeedbackIssues());
+    EXPECT_EQ(controller.work().activeFeedbackStudent(), first);
+    EXPECT_TRUE(controller.work().canFilterFeedbackIssues());
     MarkingDocument all = document.value();
     for (Student& s : all.project.students)
         s.generalComment = QStringLiteral("Prima");
     document.write(all);
-    EXPECT_FALSE(controller.canFilterFeedbackIssues());
+    EXPECT_FALSE(controller.work().canFilterFeedbackIssues());
     window.prepareToClose();
 }

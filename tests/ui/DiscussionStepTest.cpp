@@ -10,6 +10,7 @@
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/WindowKeys.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -217,9 +218,9 @@ TEST_F(ClassWindow, TheDiscussionStepShowsTheClassAndMarksItDiscussed)
     settle();
     static_cast<QAbstractButton*>(sidebar->row("2a"))->click();
     EXPECT_EQ(state().questionNumber, QString("2a"));
-    EXPECT_TRUE(controller().handleMarkingKey(MarkingKey::left));
+    EXPECT_TRUE(controller().keys().handleMarkingKey(MarkingKey::left));
     EXPECT_EQ(state().questionNumber, QString("1"));
-    EXPECT_TRUE(controller().handleMarkingKey(MarkingKey::up));
+    EXPECT_TRUE(controller().keys().handleMarkingKey(MarkingKey::up));
     EXPECT_EQ(state().questionNumber, QString("1"));
 
     // "Besproken" is one undoable edit; unlocking removes the mark entirely.

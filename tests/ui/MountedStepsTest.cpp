@@ -8,6 +8,7 @@
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/StepPlaceholderPane.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AnalysisFixtures.h"
@@ -223,9 +224,9 @@ TEST(MountedSteps, TheGradingSortButtonOpensTheWindowsSortMenuWithTheUngradedFil
     ASSERT_TRUE(MountedStepsTest::waitFor([&] { return grading->sidebar()->sortButton()->isVisible(); }, 3000));
 
     grading->sidebar()->sortButton()->click();
-    ASSERT_TRUE(controller.actionMenu());
-    EXPECT_EQ(controller.actionMenu()->kind, AssignmentActionMenu::Kind::sort);
-    const QList<ActionMenuItem> items = controller.actionMenu()->items;
+    ASSERT_TRUE(controller.menus().actionMenu());
+    EXPECT_EQ(controller.menus().actionMenu()->kind, AssignmentActionMenu::Kind::sort);
+    const QList<ActionMenuItem> items = controller.menus().actionMenu()->items;
     QStringList titles;
     for (const ActionMenuItem& i : items)
         titles << i.title;

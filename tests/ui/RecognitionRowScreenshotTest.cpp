@@ -4,6 +4,7 @@
 #include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -47,7 +48,7 @@ TEST(XvfbScreenshot, RecognitionRowOfTheAssignStep)
         settle();
         ContentView& content = *window.content();
         auto service = std::make_shared<GatedLocalWork>();
-        content.controller().setLocalWorkService(service);
+        content.controller().work().setLocalWorkService(service);
         SidebarRecognitionRow* row = window.findChild<AssignStepPane*>() ? window.findChild<AssignStepPane*>()->recognitionRow() : nullptr;
         ASSERT_TRUE(row && row->isVisible());
         QWidget* foot = row->parentWidget();
@@ -55,10 +56,10 @@ TEST(XvfbScreenshot, RecognitionRowOfTheAssignStep)
         EXPECT_TRUE(foot->grab().save(screenshotFolder() + "/recognition-row-ready" + suffix));
         row->mainButton()->click();
         settle();
-        ASSERT_TRUE(content.controller().recognition().isRunning());
+        ASSERT_TRUE(content.controller().work().recognition().isRunning());
         EXPECT_TRUE(foot->grab().save(screenshotFolder() + "/recognition-row-running" + suffix));
         service->release();
-        content.controller().recognition().stop();
+        content.controller().work().recognition().stop();
         WorkPool::shared().waitForDone();
         settle();
         window.prepareToClose();

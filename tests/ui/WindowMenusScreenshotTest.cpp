@@ -10,6 +10,7 @@
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
@@ -107,9 +108,9 @@ TEST(XvfbScreenshot, WindowToolbarMenusOpen)
         // The recognition menu opens upwards from the sidebar's action bar; the names run waits for
         // the local model, the selection item for a selected page.
         content->openRecognitionMenu(content->sidebar());
-        ASSERT_EQ(controller.actionMenu()->kind, AssignmentActionMenu::Kind::recognition);
+        ASSERT_EQ(controller.menus().actionMenu()->kind, AssignmentActionMenu::Kind::recognition);
         save(host, "recognition-assign", dark);
-        controller.closeActionMenu();
+        controller.menus().closeActionMenu();
 
         // In the link step the cloud items follow after a separator.
         controller.selectWorkStepNow(WorkStep::linking);
@@ -118,7 +119,7 @@ TEST(XvfbScreenshot, WindowToolbarMenusOpen)
         controller.update([](WindowState& s) { s.selectedScanPages.clear(); });
         content->openRecognitionMenu(content->sidebar());
         save(host, "recognition-link", dark);
-        controller.closeActionMenu();
+        controller.menus().closeActionMenu();
 
         // The export menu of the analysis step.
         controller.selectWorkStepNow(WorkStep::analysis);

@@ -4,6 +4,7 @@
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "tests/support/Fakes.h"
@@ -53,8 +54,8 @@ TEST(WindowMenus, ImportButtonOpensAndClosesTheOverlayMenu)
     ASSERT_TRUE(import);
     EXPECT_TRUE(import->isEnabled());
     import->click();
-    ASSERT_TRUE(controller.actionMenu());
-    EXPECT_EQ(controller.actionMenu()->kind, AssignmentActionMenu::Kind::imports);
+    ASSERT_TRUE(controller.menus().actionMenu());
+    EXPECT_EQ(controller.menus().actionMenu()->kind, AssignmentActionMenu::Kind::imports);
     ActionMenuOverlay* overlay = content->actionMenuOverlay();
     ASSERT_TRUE(overlay && overlay->isVisible());
     ASSERT_TRUE(overlay->popover());
@@ -65,23 +66,23 @@ TEST(WindowMenus, ImportButtonOpensAndClosesTheOverlayMenu)
     EXPECT_LE(overlay->card()->geometry().right(), overlay->width() - 8);
 
     import->click();
-    EXPECT_FALSE(controller.actionMenu());
+    EXPECT_FALSE(controller.menus().actionMenu());
     EXPECT_FALSE(overlay->isVisible());
 
     // A sort menu replaces the import menu; a click beside the menu closes it.
     import->click();
     content->showSortMenu(import, StudentSort::givenName, QStringLiteral("Werkboek"), [](StudentSort) {});
-    ASSERT_TRUE(controller.actionMenu());
-    EXPECT_EQ(controller.actionMenu()->kind, AssignmentActionMenu::Kind::sort);
+    ASSERT_TRUE(controller.menus().actionMenu());
+    EXPECT_EQ(controller.menus().actionMenu()->kind, AssignmentActionMenu::Kind::sort);
     ASSERT_TRUE(overlay->popover());
     EXPECT_EQ(overlay->popover()->items()[1].state, ActionMenuItemState::on);
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(10, overlay->height() - 10));
-    EXPECT_FALSE(controller.actionMenu());
+    EXPECT_FALSE(controller.menus().actionMenu());
 
     // A step change closes the open menu; an editor item opens the manual list sheet.
     import->click();
     controller.selectWorkStepNow(WorkStep::linking);
-    EXPECT_FALSE(controller.actionMenu());
+    EXPECT_FALSE(controller.menus().actionMenu());
     controller.selectWorkStepNow(WorkStep::assignment);
     import = qobject_cast<QAbstractButton*>(toolbarControl(content, "import"));
     ASSERT_TRUE(import);
@@ -89,7 +90,7 @@ TEST(WindowMenus, ImportButtonOpensAndClosesTheOverlayMenu)
     const QList<ActionMenuItem> items = content->importMenuItems();
     items[5].perform();
     EXPECT_EQ(controller.state().manualAssessmentEntry, ManualAssessmentEntryKind::questions);
-    EXPECT_FALSE(controller.actionMenu());
+    EXPECT_FALSE(controller.menus().actionMenu());
     window.prepareToClose();
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// The action menus of one project window: the one open menu (opening one replaces the previous
+// one), the import menu at its button, and what the import gate reads. A part of the window's
+// controller. No widgets.
+#include "Zervikon/ProjectWindow/WindowMenus.h"
+
+#include <optional>
+
+namespace zv {
+class ProjectWindowController;
+
+class WindowActionMenus {
+public:
+    explicit WindowActionMenus(ProjectWindowController& controller);
+
+    const std::optional<AssignmentActionMenu>& actionMenu() const { return actionMenu_; }
+    void openActionMenu(AssignmentActionMenu menu);
+    void closeActionMenu();
+    // Closes the open menu only when it is the import menu.
+    void closeImportMenu();
+    // The import button: opens the import menu at the button, or closes it when it is open.
+    void toggleImportMenu(std::optional<ActionMenuPosition> anchor);
+    // What the import gate reads now.
+    WindowMenus::ImportConditions importConditions() const;
+
+private:
+    // A step change, a blocked step and a reset request drop the menu within their pass.
+    friend class ProjectWindowController;
+    friend class WindowResets;
+
+    ProjectWindowController& controller_;
+    std::optional<AssignmentActionMenu> actionMenu_;
+};
+
+} // namespace zv

@@ -1,0 +1,344 @@
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
+
+#include "Platform/Timing/Scheduler.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WindowSheets.h"
+#include "Zervikon/MainWindow/WorkflowStepActions.h"
+#include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
+#include "Zervikon/ProjectWindow/AutomaticWork.h"
+#include "Zervikon/ProjectWindow/RecognitionControls.h"
+#include "Zervikon/ProjectWindow/StepEntryPoints.h"
+#include "Zervikon/Recognition/QwenModelStore.h"
+#include "Zervikon/Session/ProjectChange.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Session/WindowAlerts.h"
+
+#include <QLocale>
+#include <algorithm>
+
+namespace zv {
+
+namespace {
+
+// The local model's offer before a recognition the teacher starts: the download or the wait for it,
+// recognising without the model, or nothing.
+WindowAlert qwenChoiceAlert(bool waitingForDownload)
+{
+    constexpr qint64 modelBytes = 3105282933;
+    WindowAlert alert;
+    if (waitingForDownload) {
+        alert.title = QStringLiteral("Qwen wordt gedownload");
+        alert.message = QStringLiteral("Je kunt wachten tot het model klaar is of alvast herkennen zonder Qwen.");
+        alert.buttons << WindowAlertButton{QStringLiteral("Wacht op download")};
+    } else {
+        alert.title = QStringLiteral("Qwen downloaden?");
+        alert.message =
+            QStringLiteral("Zervikon downloadt %1 aan modelbestanden. Qwen helpt daarna bij naam- en "
+                           "opgaveherkenning op je Mac. Je leerlingwerk blijft lokaal. Volg de voortgang bij "
+                           "Instellingen \u203a Algemeen.")
+                .arg(QLocale(QLocale::Dutch, QLocale::Netherlands)
+                         .formattedDataSize(modelBytes, 1, QLocale::DataSizeSIFormat));
+        alert.buttons << WindowAlertButton{QStringLiteral("Download Qwen")};
+    }
+    alert.buttons << WindowAlertButton{QStringLiteral("Herken zonder Qwen")}
+                  << WindowAlertButton{QStringLiteral("Annuleer"), WindowAlertButton::Role::cancel};
+    return alert;
+}
+
+RecognitionControls::ModelState modelStateOf(QwenModelStore::State::Kind kind)
+{
+    using K = QwenModelStore::State::Kind;
+    using M = RecognitionControls::ModelState;
+    switch (kind) {
+    case K::downloading: return M::downloading;
+    case K::failed: return M::failed;
+    case K::unavailable: return M::unavailable;
+    case K::notInstalled: return M::notInstalled;
+    case K::installed: return M::installed;
+    }
+    return M::unavailable;
+}
+
+// Calls `done` on the UI thread once the model store no longer downloads (true: the model is in),
+// looking every half second.
+void awaitQwenDownload(Scheduler& clock, std::function<void(bool)> done)
+{
+    clock.after(std::chrono::milliseconds(500), [&clock, done = std::move(done)]() mutable {
+        const QwenModelStore::State::Kind kind = QwenModelStore::shared().state().kind;
+        if (kind == QwenModelStore::State::Kind::downloading)
+            awaitQwenDownload(clock, std::move(done));
+        else
+            done(kind == QwenModelStore::State::Kind::installed);
+    });
+}
+
+// The recognition read these parts of the project; a result for a project that changed in them
+// since the run started no longer fits it.
+constexpr ProjectChange::Aspects recognitionInputs = ProjectChange::Aspect::scans | ProjectChange::Aspect::roster |
+                                                     ProjectChange::Aspect::questions |
+                                                     ProjectChange::Aspect::references;
+
+} // namespace
+
+WindowBackgroundWork::WindowBackgroundWork(ProjectWindowController& controller) : controller_(controller)
+{
+    feedback_.setService(service_);
+    feedback_.setTasks(&controller_.context_.tasks);
+    feedback_.setChanged([weak = std::weak_ptr<ProjectWindowController*>(controller_.self_)] {
+        if (const auto held = weak.lock())
+            (*held)->runPass();
+    });
+}
+
+WindowBackgroundWork::~WindowBackgroundWork() = default;
+
+void WindowBackgroundWork::setLocalWorkService(std::shared_ptr<LocalWorkService> service)
+{
+    service_ = std::move(service);
+    feedback_.setService(service_);
+}
+
+WindowLookups::RecognitionRun WindowBackgroundWork::recognitionRun() const
+{
+    WindowLookups::RecognitionRun run;
+    run.scope = recognition_.scope();
+    run.progress = recognition_.progress();
+    run.completedUnitCount = recognition_.completedUnitCount();
+    run.totalUnitCount = recognition_.totalUnitCount();
+    run.isStopping = recognition_.isStopping();
+    return run;
+}
+
+void WindowBackgroundWork::publishRecognition()
+{
+    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+    controller_.context_.tasks.update(WindowLookups::recognitionActivity(recognitionRun()),
+                                      controller_.state_.recognitionActivityID,
+                                      WindowLookups::footerReferenceName(controller_.state_), [weak] {
+                                          if (const auto held = weak.lock())
+                                              (*held)->work_->recognition_.stop();
+                                      });
+}
+
+void WindowBackgroundWork::startAutomaticWork(const std::optional<AutomaticLocalWork>& key)
+{
+    if (!key || controller_.closed_)
+        return;
+    const std::optional<AutomaticLocalWork> now = controller_.automaticLocalWork();
+    if (!now || *now != *key)
+        return;
+    if (const auto* feedback = std::get_if<AutomaticFeedbackWork>(&*now))
+        enqueueStudentFeedback(feedback->students, false, true);
+    else if (const auto* scans = std::get_if<AutomaticScanWork>(&*now))
+        recognizeScans(scans->pages, scans->scope, true);
+}
+
+void WindowBackgroundWork::withQwenDownloadOffer(std::function<void()> action)
+{
+    if (controller_.closed_ || !action)
+        return;
+    using RecognitionControls::ModelChoice;
+    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+    Scheduler* clock = &controller_.context_.clock;
+    RecognitionControls::DownloadOffer::Services services;
+    services.installed = [] { return QwenModelStore::shared().state().kind == QwenModelStore::State::Kind::installed; };
+    services.state = [] { return modelStateOf(QwenModelStore::shared().state().kind); };
+    services.failureMessage = [] { return std::optional(QwenModelStore::shared().state().message); };
+    services.ask = [weak](bool waiting, std::function<void(ModelChoice)> answered) {
+        const auto held = weak.lock();
+        if (!held || (*held)->closed_)
+            return;
+        (*held)->context_.alerts.present((*held)->window_, qwenChoiceAlert(waiting),
+                                         [answered](std::optional<int> button) {
+                                             answered(button == 0   ? ModelChoice::download
+                                                      : button == 1 ? ModelChoice::continueWithoutModel
+                                                                    : ModelChoice::cancel);
+                                         });
+    };
+    services.startDownload = [] { QwenModelStore::shared().startDownload(); };
+    services.waitForDownload = [clock](std::function<void(bool)> done) { awaitQwenDownload(*clock, std::move(done)); };
+    RecognitionControls::DownloadOffer::Window window;
+    window.queued = [weak]() -> std::optional<QUuid> {
+        const auto held = weak.lock();
+        return held ? (*held)->state_.queuedQwenRecognition : std::nullopt;
+    };
+    window.setQueued = [weak](std::optional<QUuid> token) {
+        if (const auto held = weak.lock(); held && !(*held)->closed_)
+            (*held)->update([&](WindowState& s) { s.queuedQwenRecognition = token; });
+    };
+    window.recognitionRuns = [weak] {
+        const auto held = weak.lock();
+        return !held || (*held)->work_->recognition_.isRunning();
+    };
+    window.reportFailure = [weak](QString message) {
+        if (const auto held = weak.lock(); held && !(*held)->closed_)
+            (*held)->sheets_->reportFailure(message);
+    };
+    RecognitionControls::DownloadOffer(std::move(services), std::move(window)).run(std::move(action));
+}
+
+bool WindowBackgroundWork::recognizeScans(const QList<PageRef>& pages, ScanRecognitionScope scope, bool automatic)
+{
+    if (controller_.closed_ || recognition_.isRunning())
+        return false;
+    const Project& p = controller_.project();
+    if (p.allPages().isEmpty())
+        return false;
+    if (const auto reason = service_ ? service_->unavailableReason() : std::optional(QString())) {
+        if (!automatic && !reason->isEmpty())
+            controller_.sheets().reportFailure(*reason);
+        return false;
+    }
+    if (!automatic) {
+        // A run the teacher starts goes on with missing input files only when confirmed.
+        if (const auto ask = StepEntryPoints::missingInputConfirmation(p))
+            if (!controller_.context_.alerts.confirm(controller_.window_, ask->message, ask->informativeText,
+                                                     ask->proceed))
+                return false;
+        if (controller_.closed_ || recognition_.isRunning())
+            return false;
+    }
+    RecognitionRequest request;
+    request.scope = scope;
+    request.pages = pages;
+    request.automatic = automatic;
+    request.project = p;
+    if (scope == ScanRecognitionScope::questions)
+        request.references = LocalWorkInputs::referenceRecognitionTargets(p, controller_.state_, automatic);
+    LocalWorkInputs::rememberRecognitionAttempt(controller_.state_, p, scope, pages, request.references);
+    const Project started = p;
+    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+    WindowJob::Callbacks callbacks;
+    callbacks.changed = [weak] {
+        if (const auto held = weak.lock())
+            (*held)->runPass();
+    };
+    callbacks.finished = [weak, started](const ProjectEdit& edit) {
+        const auto held = weak.lock();
+        if (!held)
+            return;
+        ProjectWindowController& self = **held;
+        if (self.closed_)
+            return;
+        if (ProjectChange::between(started, self.project()).touchesAny(recognitionInputs)) {
+            WindowLookups::finishRecognition(self.context_.tasks, self.state_, BackgroundTaskOutcome::cancelled);
+            return;
+        }
+        Project copy = self.project();
+        if (edit(copy))
+            self.write(copy, QStringLiteral("Herkenning"));
+        WindowLookups::finishRecognition(self.context_.tasks, self.state_, BackgroundTaskOutcome::success);
+    };
+    callbacks.failed = [weak, automatic](const QString& message) {
+        const auto held = weak.lock();
+        if (!held || (*held)->closed_)
+            return;
+        WindowLookups::finishRecognition((*held)->context_.tasks, (*held)->state_, BackgroundTaskOutcome::failed);
+        if (!automatic)
+            (*held)->sheets_->reportFailure(message);
+    };
+    if (!recognition_.start(service_, std::move(request), std::move(callbacks)))
+        return false;
+    WindowLookups::trackRecognitionStart(
+        controller_.context_.tasks, controller_.state_, recognitionRun(),
+        [weak] {
+            if (const auto held = weak.lock())
+                (*held)->work_->recognition_.stop();
+        },
+        automatic);
+    controller_.runPass();
+    return true;
+}
+
+bool WindowBackgroundWork::enqueueStudentFeedback(const QList<QUuid>& students, bool allowPartial, bool automatic)
+{
+    if (controller_.closed_ || students.isEmpty())
+        return false;
+    if (automatic && QwenModelStore::shared().state().kind != QwenModelStore::State::Kind::installed)
+        return false;
+    if (const auto reason = service_ ? service_->unavailableReason() : std::optional(QString())) {
+        if (!automatic && !reason->isEmpty())
+            controller_.sheets().reportFailure(*reason);
+        return false;
+    }
+    const Project& p = controller_.project();
+    QSet<QUuid> waiting;
+    for (const FeedbackQueue::Request& r : feedback_.pending())
+        waiting.insert(r.studentID);
+    const QMap<QUuid, QString> proposals = FeedbackQueue::proposalsAtQueue(p, students);
+    for (const QUuid& id : students) {
+        if (waiting.contains(id))
+            continue;
+        feedbackProposals_.remove(id);
+        if (const auto it = proposals.constFind(id); it != proposals.cend())
+            feedbackProposals_.insert(id, *it);
+    }
+    FeedbackQueue::rememberAttempts(controller_.state_, p, students);
+    const StudentFeedbackReferences references{p.questions, p.exercise, p.solution};
+    const bool wasRunning = feedback_.isRunning();
+    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+    const auto currentEvidence =
+        [weak](const FeedbackQueue::Request& request) -> std::optional<StudentFeedbackEvidence> {
+        const auto held = weak.lock();
+        if (!held || (*held)->closed_)
+            return std::nullopt;
+        return FeedbackQueue::currentEvidence((*held)->project(), request);
+    };
+    const auto save = [weak](const FeedbackQueue::Request& request, const StudentFeedbackEvidence& evidence,
+                             const QString& text, const QSet<LocalRecognitionModel>& models) {
+        const auto held = weak.lock();
+        if (!held || (*held)->closed_)
+            return;
+        ProjectWindowController& self = **held;
+        Project copy = self.project();
+        if (FeedbackQueue::save(copy, request, self.work_->feedbackProposals_, evidence, text, models))
+            self.write(copy, QStringLiteral("Opmerking voorstellen"));
+    };
+    feedback_.enqueue(students, allowPartial, automatic, WindowLookups::footerReferenceName(controller_.state_),
+                      references, currentEvidence, save);
+    if (!automatic && !wasRunning && feedback_.isRunning() && launchAnimation_)
+        launchAnimation_();
+    controller_.runPass();
+    return true;
+}
+
+void WindowBackgroundWork::generatePendingFeedback()
+{
+    if (controller_.closed_ || feedback_.isRunning())
+        return;
+    const QList<QUuid> due = FeedbackQueue::studentsNeedingFeedback(controller_.project());
+    if (due.isEmpty())
+        return;
+    // No system language model writes Dutch comments on this platform.
+    constexpr bool appleFeedbackAvailable = false;
+    const bool modelReady = QwenModelStore::shared().state().kind == QwenModelStore::State::Kind::installed;
+    const LocalRecognitionModel model = FeedbackQueue::preferredModel(modelReady, appleFeedbackAvailable);
+    if (FeedbackQueue::repeatedWith(controller_.project(), due, model)) {
+        const FeedbackQueue::RepeatConfirmation ask = FeedbackQueue::repeatConfirmation(model);
+        if (!controller_.context_.alerts.confirm(controller_.window_, ask.title, ask.message, ask.proceed))
+            return;
+    }
+    if (controller_.closed_ || feedback_.isRunning())
+        return;
+    enqueueStudentFeedback(FeedbackQueue::stillDue(controller_.project(), due), true, false);
+}
+
+std::optional<QUuid> WindowBackgroundWork::activeFeedbackStudent() const
+{
+    const Project& p = controller_.project();
+    const QList<Student> workflow = p.workflowStudents();
+    if (const std::optional<QUuid> chosen = controller_.state_.feedbackStudentID)
+        if (std::any_of(workflow.cbegin(), workflow.cend(), [&](const Student& s) { return s.id == *chosen; }))
+            return chosen;
+    const QList<Student> listed = WorkflowStepActions::analysisStudents(p, controller_.state_);
+    return listed.isEmpty() ? std::nullopt : std::optional(listed.first().id);
+}
+
+bool WindowBackgroundWork::canFilterFeedbackIssues() const
+{
+    const QList<Student> workflow = controller_.project().workflowStudents();
+    return std::any_of(workflow.cbegin(), workflow.cend(),
+                       [](const Student& s) { return AnalysisFeedbackSidebar::needsReview(s); });
+}
+
+} // namespace zv

@@ -1,0 +1,122 @@
+#include "Zervikon/MainWindow/WindowKeys.h"
+
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/MainWindow/WindowSheets.h"
+#include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
+#include "Zervikon/Session/ProjectDocument.h"
+
+namespace zv {
+
+namespace {
+
+class NoStepActions final : public WindowStepActions {
+public:
+    void advanceAssignmentPage(int) override {}
+    void advanceAssignmentQuestion(int) override {}
+    void advance(int) override {}
+    bool acceptProposal() override { return false; }
+    bool markCurrentQuestionMissing() override { return false; }
+    bool removeActiveAssignmentLink() override { return false; }
+    bool resolveAutomaticProposal(bool) override { return false; }
+    bool resolveSecondCorrection(bool) override { return false; }
+    bool confirmAnswer() override { return false; }
+    void markNotAttempted() override {}
+    bool canResetCorrection() override { return false; }
+    void resetCorrection() override {}
+    void duplicateLastCorrectionComment() override {}
+    void switchGradingMethod(GradingMethod) override {}
+    bool handleAnalysisKey(MarkingKey) override { return false; }
+};
+
+} // namespace
+
+WindowStepActions& WindowStepActions::none()
+{
+    static NoStepActions actions;
+    return actions;
+}
+
+WindowKeys::WindowKeys(ProjectWindowController& controller) : controller_(controller) {}
+
+bool WindowKeys::handleMarkingKey(MarkingKey key)
+{
+    if (controller_.closed_ || controller_.state_.failure || controller_.sheets().presented() ||
+        controller_.menus().actionMenu() || controller_.isBlocked())
+        return false;
+    const int direction = key == MarkingKey::left || key == MarkingKey::up ? -1 : 1;
+    WindowStepActions& a = *actions_;
+    switch (controller_.state_.workStep) {
+    case WorkStep::analysis: return a.handleAnalysisKey(key);
+    case WorkStep::discussion: {
+        if (!isArrow(key))
+            return false;
+        const auto next = DiscussionQuestionOrder::next(
+            controller_.state_.questionNumber, controller_.project().questions, controller_.state_.discussionSearch,
+            controller_.state_.discussionSort, direction > 0);
+        if (next)
+            controller_.update([&](WindowState& s) { s.questionNumber = next; });
+        return true;
+    }
+    case WorkStep::assignment:
+    case WorkStep::linking:
+        switch (key) {
+        case MarkingKey::left:
+        case MarkingKey::up:
+        case MarkingKey::right:
+        case MarkingKey::down:
+            if (controller_.state_.workStep == WorkStep::assignment)
+                a.advanceAssignmentPage(direction);
+            else
+                a.advanceAssignmentQuestion(direction);
+            return true;
+        case MarkingKey::enter: return a.acceptProposal();
+        case MarkingKey::notAttempted: return a.markCurrentQuestionMissing();
+        case MarkingKey::reset: return a.removeActiveAssignmentLink();
+        default: return false;
+        }
+    case WorkStep::marking:
+        switch (key) {
+        case MarkingKey::left:
+        case MarkingKey::up:
+        case MarkingKey::right:
+        case MarkingKey::down: a.advance(direction); return true;
+        case MarkingKey::enter:
+            return a.resolveAutomaticProposal(true) || a.resolveSecondCorrection(true) || a.confirmAnswer();
+        case MarkingKey::notAttempted:
+            if (!WindowLookups::canSetNotAttempted(controller_.project(), controller_.state_))
+                return false;
+            a.markNotAttempted();
+            return true;
+        case MarkingKey::reset:
+            if (a.resolveAutomaticProposal(false) || a.resolveSecondCorrection(false))
+                return true;
+            if (!a.canResetCorrection())
+                return false;
+            a.resetCorrection();
+            return true;
+        case MarkingKey::duplicateComment: a.duplicateLastCorrectionComment(); return true;
+        case MarkingKey::additive: a.switchGradingMethod(GradingMethod::additive); return true;
+        case MarkingKey::deductive: a.switchGradingMethod(GradingMethod::deductive); return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+std::optional<GradingMethodActions> WindowKeys::gradingMethodActions()
+{
+    if (controller_.state_.workStep != WorkStep::marking)
+        return std::nullopt;
+    GradingMethodActions actions;
+    actions.isEnabled = !controller_.isBlocked() && controller_.currentStudent() &&
+                        WindowLookups::question(controller_.project(), controller_.state_);
+    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+    actions.set = [weak](GradingMethod method) {
+        if (const auto held = weak.lock())
+            (*held)->keys_->actions_->switchGradingMethod(method);
+    };
+    return actions;
+}
+
+} // namespace zv

@@ -1,0 +1,138 @@
+#include "Zervikon/MainWindow/WindowResets.h"
+
+#include "Platform/Document/WindowSystem.h"
+#include "Zervikon/Linking/BookletRemoval.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
+#include "Zervikon/MainWindow/WindowPresentations.h"
+#include "Zervikon/MainWindow/WindowSheets.h"
+#include "Zervikon/PDF/PDFSupportError.h"
+#include "Zervikon/ProjectWindow/LinkStepNavigation.h"
+#include "Zervikon/Session/ProjectDocument.h"
+
+namespace zv {
+
+namespace {
+
+bool resetsLinkingWorkspace(WorkStep step) { return step == WorkStep::assignment || step == WorkStep::linking; }
+
+} // namespace
+
+WindowResets::WindowResets(ProjectWindowController& controller) : controller_(controller) {}
+
+WorkflowResetAction WindowResets::workflowResetAction()
+{
+    WorkflowResetAction action;
+    action.step = controller_.state_.toolbarStep;
+    if (controller_.state_.toolbarStep != controller_.state_.workStep) {
+        action.disabledReason = QStringLiteral("Wacht tot de werkstap is geladen.");
+    } else if (controller_.state_.inspectingSpreadsheet) {
+        action.disabledReason = QStringLiteral("Wacht tot het spreadsheet is gecontroleerd.");
+    } else {
+        action.isEnabled = WorkflowReset::hasWorkflowProgress(controller_.project(), controller_.state_.workStep);
+    }
+    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+    action.confirm = [weak] {
+        if (const auto held = weak.lock())
+            (*held)->resets_->requestWorkflowReset();
+    };
+    return action;
+}
+
+void WindowResets::requestWorkflowReset()
+{
+    const WindowSystem& windows = controller_.context_.windows;
+    if (controller_.closed_ || !controller_.window_ || windows.keyWindow() != controller_.window_)
+        return;
+    if (windows.hasAttachedSheet(controller_.window_) || windows.hasModalWindow() ||
+        WindowPresentations::hasSheet(controller_.state_))
+        return;
+    if (controller_.state_.toolbarStep != controller_.state_.workStep || controller_.state_.inspectingSpreadsheet)
+        return;
+    if (!WorkflowReset::hasWorkflowProgress(controller_.project(), controller_.state_.workStep))
+        return;
+    controller_.menus_->actionMenu_.reset();
+    controller_.update([](WindowState& s) { s.workflowReset = s.workStep; });
+}
+
+bool WindowResets::resetWorkflow(WorkStep step)
+{
+    Project copy = controller_.project();
+    if (!WorkflowReset::resetWorkflow(copy, step))
+        return false;
+    controller_.state_.completionEffect.reset();
+    if (step == WorkStep::assignment || step == WorkStep::linking) {
+        controller_.state_.queuedQwenRecognition.reset();
+        if (step == WorkStep::assignment || controller_.work().recognition().scope() == ScanRecognitionScope::questions)
+            controller_.work().recognition().stop();
+        controller_.state_.scanNameHint.reset();
+        controller_.state_.completedReferenceRequests.clear();
+        controller_.state_.exerciseSections.clear();
+        controller_.state_.solutionSections.clear();
+    }
+    controller_.work().feedback().stop();
+    QString name = WorkflowReset::resetMenuTitle(step);
+    name.remove(QChar(0x2026));
+    controller_.write(copy, name);
+    controller_.runPass();
+    return true;
+}
+
+MenuItemState WindowResets::removeBookletsItem() const
+{
+    MenuItemState item;
+    item.title = QStringLiteral("Verwijder set");
+    if (!resetsLinkingWorkspace(controller_.state_.workStep)) {
+        item.enabled = false;
+    } else if (controller_.work().recognition().progress()) {
+        item.enabled = false;
+        item.help = QStringLiteral("Wacht tot de herkenning klaar is of stop deze eerst.");
+    }
+    return item;
+}
+
+void WindowResets::requestBookletRemoval(const BookletToRemove& booklet)
+{
+    if (controller_.closed_ || booklet.sets.isEmpty() || !removeBookletsItem().enabled)
+        return;
+    controller_.update([&](WindowState& s) { s.bookletToRemove = booklet; });
+}
+
+void WindowResets::removeBooklets(const QList<QList<PageRef>>& sets)
+{
+    if (!resetsLinkingWorkspace(controller_.state_.workStep))
+        return;
+    // A recognition that started while the confirmation was up still reads these pages.
+    if (const MenuItemState item = removeBookletsItem(); !item.enabled) {
+        controller_.sheets().reportFailure(item.help);
+        return;
+    }
+    const Project& before = controller_.project();
+    const QList<PageRef> pagesBefore = before.allPages();
+    const std::optional<PageRef> current =
+        WindowLookups::currentPage(controller_.linking(), controller_.state_, controller_.storedViews())
+            ? WindowLookups::currentPage(controller_.linking(), controller_.state_, controller_.storedViews())
+            : controller_.state_.scanPage;
+    Project copy = before;
+    try {
+        BookletRemoval::remove(sets, copy);
+    } catch (const BookletRemoval::InvalidSelection& e) {
+        controller_.sheets().reportFailure(e.description());
+        return;
+    } catch (const PDFSupportError& e) {
+        controller_.sheets().reportFailure(e.description());
+        return;
+    }
+    controller_.write(copy, QStringLiteral("Verwijder set"));
+    // The scan selection keeps only pages that still exist; a removed current page gives way to
+    // the nearest remaining page after it, else before it; with no page left a document shows.
+    controller_.update([&](WindowState& s) {
+        LinkStepNavigation::repairScanSelection(s, controller_.project(), pagesBefore, current);
+        if (s.scanRangeAnchor && !controller_.project().allPages().contains(*s.scanRangeAnchor))
+            s.scanRangeAnchor = s.scanPage;
+        LinkStepNavigation::ensureAvailableLinkingDocument(s, controller_.project(), controller_.storedViews());
+    });
+}
+
+} // namespace zv
