@@ -4,6 +4,7 @@
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
+#include "Zervikon/GradingStep/GradingScanCanvas.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/LinkStepMount.h"
@@ -226,26 +227,8 @@ public:
         pane_->sidebar()->setVisible(s.sidebarVisible);
         pane_->refresh();
         const Project& project = context_.document.project();
-        ScanCanvas c;
-        c.pages = WindowLookups::gradingPages(project, s);
-        c.sources = scanSources(project);
+        ScanCanvas c = GradingScanCanvas::make(project, s, host_.controller.storedViews());
         c.pageSizeCache = &host_.controller.scanPageSizeCache();
-        if (!c.pages.isEmpty())
-            c.index = c.pages.first();
-        if (!c.pages.isEmpty() && c.pages.first() != shownFirst_) {
-            navigation_ = QUuid::createUuid();
-            shownFirst_ = c.pages.first();
-        }
-        c.navigationID = navigation_;
-        c.activeQuestion = s.questionNumber;
-        c.invertsPDFColors = WindowLookups::invertsPDFColors(s);
-        if (const Student* student = WindowLookups::student(project, s)) {
-            c.marks = student->paperMarks();
-            QHash<QString, qint64> maximums;
-            for (const Question& q : project.questions)
-                maximums.insert(q.number, q.maxPoints);
-            c.curlNumbers = student->curlNumbers(maximums);
-        }
         QPointer<GradingStepPane> pane(pane_);
         c.callbacks.onMark = [pane](PageRef page, QPointF point) {
             if (pane)
@@ -270,8 +253,6 @@ private:
     GradingStepPane* pane_;
     ScanScrollView* canvas_;
     PDFViewMap views_;
-    PageRef shownFirst_;
-    QUuid navigation_;
     std::optional<PDFPageFitRequest> fitRequest_;
 };
 
