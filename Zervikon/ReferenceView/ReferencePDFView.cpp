@@ -1,6 +1,7 @@
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 
 #include "Platform/Accessibility/Motion.h"
+#include "Zervikon/Canvas/BandedScrollBars.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
 #include "Zervikon/Canvas/PageStackGeometry.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
@@ -64,6 +65,7 @@ ReferencePDFView::ReferencePDFView(ScanPreviewRenderer* renderer, Scheduler* sch
     guideConnections_ = new ScanQuestionConnectionsView(guideOverlay_);
     guideConnections_->setAttribute(Qt::WA_TransparentForMouseEvents);
     viewport()->grabGesture(Qt::PinchGesture);
+    BandedScrollBars::install(this);
 }
 
 ReferencePDFView::~ReferencePDFView()

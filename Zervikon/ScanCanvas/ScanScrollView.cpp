@@ -1,5 +1,6 @@
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 
+#include "Zervikon/Canvas/BandedScrollBars.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
@@ -59,6 +60,7 @@ ScanScrollView::ScanScrollView(std::optional<PDFPageFitRequest> lastPageFitReque
             placementStep_();
     });
     grabGesture(Qt::PinchGesture);
+    BandedScrollBars::install(this);
 }
 
 ScanScrollView::~ScanScrollView() { resetPreviewTasks(); }
