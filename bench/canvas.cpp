@@ -5,6 +5,7 @@
 // bare render of that page (open and render with Poppler) in the same run; (c) scrolling through 48
 // pages of the class scan at fit width.
 #include "bench/Timing.h"
+#include "Platform/Memory/MemoryPolicy.h"
 #include "Platform/Pdf/PdfDocument.h"
 #include "Zervikon/Canvas/PaperViewLayers.h"
 #include "Zervikon/Canvas/PaperViewPainting.h"
@@ -230,6 +231,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The application's allocator policy: page images get pages of their own, here as in the app.
+    memory::returnBigBlocksWhenFreed();
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/scans-a4.pdf");
     QFile file(path);

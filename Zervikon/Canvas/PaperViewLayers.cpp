@@ -1,7 +1,6 @@
 #include "Zervikon/Canvas/PaperViewLayers.h"
 
 #include "Zervikon/Canvas/PaperViewPainting.h"
-#include "Platform/Tasks/BackgroundPriority.h"
 
 #include "Platform/Tasks/WorkPool.h"
 #include <QCoreApplication>
@@ -106,8 +105,6 @@ QThreadPool& PaperViewLayers::drawingPool()
     return *pool;
 }
 
-void PaperViewLayers::beginDrawingTask() { BackgroundPriority::lowerCurrentThread(); }
-
 void PaperViewLayers::releaseOffThread(QList<QImage> images)
 {
     images.removeIf([](const QImage& image) { return image.isNull() || !image.isDetached(); });
@@ -161,7 +158,6 @@ void PaperViewLayers::startPending(Pending pending, qreal dpr, const PaperViewSt
     });
     // The drawing reads only values: the state, the image and the presence of the callbacks.
     watcher->setFuture(QtConcurrent::run(&drawingPool(), [key, dpr, state, callbacks, image, elements]() {
-        beginDrawingTask();
         DrawnLayers drawn;
         drawn.drewElements = elements.isNull();
         drawn.elements = elements.isNull() ? drawElements(key.pixels, dpr, state, callbacks, key.live) : elements;

@@ -49,11 +49,10 @@ public:
     // Lets the last copies of large images go on a worker thread (freeing tens of megabytes takes
     // milliseconds on the UI thread).
     static void releaseOffThread(QList<QImage> images);
-    // The threads that draw page frames and scale page images ahead: two, each yielding the
-    // processor to the UI thread.
+    // The threads that draw page frames and scale page images ahead: two, at the UI thread's
+    // priority (a page the teacher waits for is no background work; a lowered thread loses the
+    // processor to every busy thread of the machine and its page stays white meanwhile).
     static QThreadPool& drawingPool();
-    // Called first by every task of the drawing pool.
-    static void beginDrawingTask();
 
     // The element dragged live over the cached layers (left out of them), if any.
     static std::optional<PaperAnnotation> liveElement(const PaperViewState& state);

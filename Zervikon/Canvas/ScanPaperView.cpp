@@ -162,7 +162,6 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
     QPointer<ScanPaperView> self(this);
     // Scaled on the pool; applied only to the same image at the same size.
     auto future = QtConcurrent::run(&PaperViewLayers::drawingPool(), [source, pixels] {
-        PaperViewLayers::beginDrawingTask();
         return source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     });
     auto* watcher = new QFutureWatcher<QImage>(this);

@@ -10,6 +10,13 @@
 
 namespace zv {
 
+struct ScanPreviewRenderer::Delivery {
+    QPointer<QObject> requester; // read on the renderer's thread only
+    std::function<void(const QImage&)> done;
+    std::function<void(const QHash<qint64, QSizeF>&)> measuredDone;
+    std::shared_ptr<std::atomic_bool> cancelled;
+};
+
 struct ScanPreviewRenderer::Request {
     QByteArray data;
     int index = 0;
@@ -17,10 +24,15 @@ struct ScanPreviewRenderer::Request {
     QImage original;
     bool invertsColors = false;
     QList<qint64> measured; // a measuring request when not empty
-    QPointer<QObject> requester; // read on the renderer's thread only
-    std::function<void(const QImage&)> done;
-    std::function<void(const QHash<qint64, QSizeF>&)> measuredDone;
-    std::shared_ptr<std::atomic_bool> cancelled;
+    QList<Delivery> deliveries; // guarded by the renderer's mutex
+
+    // Whether `other` asks for the same render, so that one result serves both.
+    bool sameRender(const Request& other) const
+    {
+        return measured.isEmpty() && other.measured.isEmpty() && original.isNull() && other.original.isNull() &&
+               index == other.index && maxDimension == other.maxDimension && invertsColors == other.invertsColors &&
+               data.size() == other.data.size() && data.constData() == other.data.constData();
+    }
 };
 
 struct ScanPreviewRenderer::Documents {
@@ -39,23 +51,42 @@ ScanPreviewRenderer::~ScanPreviewRenderer()
         std::lock_guard lock(mutex_);
         stopping_ = true;
         for (const auto& request : queue_)
-            request->cancelled->store(true);
+            for (const Delivery& delivery : request->deliveries)
+                delivery.cancelled->store(true);
     }
     wake_.notify_all();
     worker_.join();
 }
 
-ScanPreviewRenderer::Job ScanPreviewRenderer::enqueue(std::shared_ptr<Request> request)
+ScanPreviewRenderer::Job ScanPreviewRenderer::enqueue(std::shared_ptr<Request> request, Delivery delivery)
 {
-    request->cancelled = std::make_shared<std::atomic_bool>(false);
+    delivery.cancelled = std::make_shared<std::atomic_bool>(false);
     Job job;
-    job.cancelled_ = request->cancelled;
+    job.cancelled_ = delivery.cancelled;
     {
         std::lock_guard lock(mutex_);
+        const auto joins = [&](const std::shared_ptr<Request>& other) { return other && other->sameRender(*request); };
+        if (joins(current_)) {
+            current_->deliveries.append(std::move(delivery));
+            return job;
+        }
+        for (const auto& queued : queue_)
+            if (joins(queued)) {
+                queued->deliveries.append(std::move(delivery));
+                return job;
+            }
+        request->deliveries.append(std::move(delivery));
         queue_.push_back(std::move(request));
     }
     wake_.notify_one();
     return job;
+}
+
+bool ScanPreviewRenderer::isCancelled(const Request& request)
+{
+    std::lock_guard lock(mutex_);
+    return std::all_of(request.deliveries.cbegin(), request.deliveries.cend(),
+                       [](const Delivery& d) { return d.cancelled->load(); });
 }
 
 ScanPreviewRenderer::Job ScanPreviewRenderer::render(const QByteArray& data, int index, QObject* requester,
@@ -68,9 +99,10 @@ ScanPreviewRenderer::Job ScanPreviewRenderer::render(const QByteArray& data, int
     request->maxDimension = maxDimension;
     request->original = original;
     request->invertsColors = invertsColors;
-    request->requester = requester;
-    request->done = std::move(done);
-    return enqueue(std::move(request));
+    Delivery delivery;
+    delivery.requester = requester;
+    delivery.done = std::move(done);
+    return enqueue(std::move(request), std::move(delivery));
 }
 
 ScanPreviewRenderer::Job ScanPreviewRenderer::measure(const QByteArray& data, const QList<qint64>& indexes,
@@ -80,9 +112,10 @@ ScanPreviewRenderer::Job ScanPreviewRenderer::measure(const QByteArray& data, co
     auto request = std::make_shared<Request>();
     request->data = data;
     request->measured = indexes;
-    request->requester = requester;
-    request->measuredDone = std::move(done);
-    return enqueue(std::move(request));
+    Delivery delivery;
+    delivery.requester = requester;
+    delivery.measuredDone = std::move(done);
+    return enqueue(std::move(request), std::move(delivery));
 }
 
 void ScanPreviewRenderer::run()
@@ -96,32 +129,37 @@ void ScanPreviewRenderer::run()
                 break;
             request = std::move(queue_.front());
             queue_.pop_front();
+            current_ = request;
         }
+        QHash<qint64, QSizeF> sizes;
+        QImage image;
+        if (!request->measured.isEmpty())
+            sizes = measureWork(*request);
+        else
+            image = work(*request);
+        // From here on a request for the same page starts a render of its own.
+        QList<Delivery> deliveries;
+        {
+            std::lock_guard lock(mutex_);
+            current_.reset();
+            deliveries = std::move(request->deliveries);
+        }
+        deliveries.removeIf([](const Delivery& d) { return d.cancelled->load(); });
+        if (deliveries.isEmpty())
+            continue;
         // `this` outlives every posted call: the destructor joins this thread first, and posted
         // calls to a destroyed object are discarded.
-        if (!request->measured.isEmpty()) {
-            QHash<qint64, QSizeF> sizes = measureWork(*request);
-            if (request->cancelled->load())
-                continue;
-            QMetaObject::invokeMethod(
-                this,
-                [request, sizes = std::move(sizes)] {
-                    if (request->cancelled->load() || !request->requester)
-                        return;
-                    request->measuredDone(sizes);
-                },
-                Qt::QueuedConnection);
-            continue;
-        }
-        QImage image = work(*request);
-        if (request->cancelled->load())
-            continue;
         QMetaObject::invokeMethod(
             this,
-            [request, image = std::move(image)] {
-                if (request->cancelled->load() || !request->requester)
-                    return;
-                request->done(image);
+            [deliveries = std::move(deliveries), sizes = std::move(sizes), image = std::move(image)] {
+                for (const Delivery& d : deliveries) {
+                    if (d.cancelled->load() || !d.requester)
+                        continue;
+                    if (d.measuredDone)
+                        d.measuredDone(sizes);
+                    else
+                        d.done(image);
+                }
             },
             Qt::QueuedConnection);
     }
@@ -154,7 +192,7 @@ QHash<qint64, QSizeF> ScanPreviewRenderer::measureWork(const Request& request)
     QHash<qint64, QSizeF> sizes;
     for (qint64 index : request.measured)
         sizes.insert(index, QSizeF(0, 0));
-    if (request.cancelled->load())
+    if (isCancelled(request))
         return sizes;
     const auto* document = static_cast<const pdf::Document*>(this->document(request.data));
     if (!document)
@@ -175,7 +213,7 @@ QHash<qint64, QSizeF> ScanPreviewRenderer::measureWork(const Request& request)
 
 QImage ScanPreviewRenderer::work(const Request& request)
 {
-    const auto cancelled = [&] { return request.cancelled->load(); };
+    const auto cancelled = [&] { return isCancelled(request); };
     const auto finished = [&](QImage image) {
         if (!request.invertsColors || image.isNull())
             return image;

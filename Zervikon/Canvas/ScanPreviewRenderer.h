@@ -2,6 +2,8 @@
 // The one serial renderer of scan page previews. Its worker thread owns the opened PDF documents
 // (the three most recently used stay open) and renders one request after another; results come
 // back on the renderer's thread, to a requester that still exists and a request not cancelled.
+// A request for a page already queued or being rendered at the same size joins that render (a
+// view laid out anew asks again for the page it asked for a moment before).
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -68,16 +70,19 @@ public:
 
 private:
     struct Request;
+    struct Delivery;
     struct Documents;
     void run();
     QImage work(const Request& request);
     QHash<qint64, QSizeF> measureWork(const Request& request);
     const void* document(const QByteArray& data); // the open document for `data`, opened when needed
-    Job enqueue(std::shared_ptr<Request> request);
+    Job enqueue(std::shared_ptr<Request> request, Delivery delivery);
+    bool isCancelled(const Request& request); // every delivery of it cancelled
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Request>> queue_;
+    std::shared_ptr<Request> current_; // the request the worker is on
     bool stopping_ = false;
     std::unique_ptr<Documents> documents_; // worker thread only
     std::atomic_int opens_{0};

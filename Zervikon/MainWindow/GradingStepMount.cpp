@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/GradingStepMount.h"
 
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
+#include "Zervikon/GradingStep/GradingScanCanvas.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -73,29 +74,11 @@ public:
         pane_->sidebar()->setVisible(s.sidebarVisible);
         pane_->refresh();
         const Project& project = context_.document.project();
-        ScanCanvas c;
-        const LinkingValues& linking = context_.document.derived().linking();
-        c.pages = WindowLookups::gradingPages(linking, s);
-        c.sources = StepMounts::scanSources(project);
+        ScanCanvas c = GradingScanCanvas::make(project, s, host_.controller.storedViews());
         c.pageSizeCache = &host_.controller.scanPageSizeCache();
-        if (!c.pages.isEmpty())
-            c.index = c.pages.first();
-        if (!c.pages.isEmpty() && c.pages.first() != shownFirst_) {
-            navigation_ = QUuid::createUuid();
-            shownFirst_ = c.pages.first();
-        }
-        c.navigationID = navigation_;
-        c.activeQuestion = s.questionNumber;
-        c.invertsPDFColors = WindowLookups::invertsPDFColors(s);
-        if (const Student* student = WindowLookups::student(project, s)) {
-            c.marks = student->paperMarks();
-            c.scores = ProjectCorrectionLayers::scanScoreLabels(linking, *student,
+        if (const Student* student = WindowLookups::student(project, s))
+            c.scores = ProjectCorrectionLayers::scanScoreLabels(context_.document.derived().linking(), *student,
                                                                 QSet<PageRef>(c.pages.cbegin(), c.pages.cend()), false);
-            QHash<QString, qint64> maximums;
-            for (const Question& q : project.questions)
-                maximums.insert(q.number, q.maxPoints);
-            c.curlNumbers = student->curlNumbers(maximums);
-        }
         bindCorrections(c);
         c.assignmentDrop = pane_->actions().canvasDrop();
         c.pageFitRequest = fitRequest_;
@@ -175,8 +158,6 @@ private:
     GradingStepPane* pane_;
     ScanScrollView* canvas_;
     PDFViewMap views_;
-    PageRef shownFirst_;
-    QUuid navigation_;
     std::optional<PDFPageFitRequest> fitRequest_;
 };
 

@@ -1,6 +1,7 @@
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 
 #include "Platform/Accessibility/Motion.h"
+#include "Zervikon/Canvas/BandedScrollBars.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Linking/AssignmentClickGeometry.h"
@@ -54,6 +55,7 @@ ReferencePDFView::ReferencePDFView(ScanPreviewRenderer* renderer, Scheduler* sch
     corrections_ = std::make_unique<ReferenceCorrectionPapers>(*this, guides_->overlay());
     drops_ = std::make_unique<ReferenceAssignmentDrops>(*this);
     viewport()->grabGesture(Qt::PinchGesture);
+    BandedScrollBars::install(this);
 }
 
 ReferencePDFView::~ReferencePDFView()

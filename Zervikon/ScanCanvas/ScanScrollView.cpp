@@ -1,5 +1,6 @@
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 
+#include "Zervikon/Canvas/BandedScrollBars.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
@@ -57,6 +58,7 @@ ScanScrollView::ScanScrollView(std::optional<PDFPageFitRequest> lastPageFitReque
         scheduleViewportUpdate();
     });
     grabGesture(Qt::PinchGesture);
+    BandedScrollBars::install(this);
 }
 
 ScanScrollView::~ScanScrollView() { resetPreviewTasks(); }

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -116,6 +117,52 @@ TEST(ScanPreviewRenderer, CancelledAndOrphanedRequestsDeliverNothing)
     EXPECT_FALSE(stale2.image.has_value());
     EXPECT_FALSE(orphaned.image.has_value());
     EXPECT_FALSE(current.image->isNull());
+}
+
+// A request for a page that is being rendered, or already queued, at the same size joins that
+// render: a page view laid out anew asks again for the page it asked for a moment before.
+TEST(ScanPreviewRenderer, ARequestForAPageBeingRenderedJoinsThatRender)
+{
+    const QByteArray pdf = test::buildPdf({test::a4Page("een"), test::a4Page("twee")});
+    std::mutex mutex;
+    std::condition_variable released;
+    bool hold = true, held = false;
+    QList<int> rendered;
+    ScanPreviewRenderer renderer;
+    renderer.setRenderedHook([&](int index) {
+        std::unique_lock lock(mutex);
+        rendered.append(index);
+        held = true;
+        released.notify_all();
+        released.wait(lock, [&] { return !hold; });
+    });
+    QObject requester;
+    Delivery first, again, inverted, queued1, queued2;
+    const auto job = renderer.render(pdf, 0, &requester, first.sink(), 200);
+    {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return held; }); // page 0 is rendered, not yet handed back
+    }
+    job.cancel();
+    renderer.render(pdf, 0, &requester, again.sink(), 200);
+    renderer.render(pdf, 0, &requester, inverted.sink(), 200, {}, true);
+    renderer.render(pdf, 1, &requester, queued1.sink(), 200);
+    renderer.render(pdf, 1, &requester, queued2.sink(), 200);
+    {
+        std::lock_guard lock(mutex);
+        hold = false;
+    }
+    released.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queued2.image.has_value(); }, timeoutMs));
+    drain(renderer, pdf);
+
+    EXPECT_FALSE(first.image.has_value()); // cancelled
+    ASSERT_TRUE(again.image && inverted.image && queued1.image);
+    EXPECT_EQ(again.image->height(), 200);
+    EXPECT_EQ(*inverted.image, PDFInkInversion::inverted(*again.image)); // a render of its own
+    EXPECT_EQ(*queued1.image, *queued2.image);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(rendered, (QList<int>{0, 0, 1, 0})); // page 0, inverted page 0, page 1 once, the drain
 }
 
 TEST(ScanPreviewRenderer, UnreadableInputsGiveNullImages)

@@ -1,8 +1,11 @@
 // The grading step's derived values: sidebar rows and their incremental model, status glyphs,
-// the badge's animation values, the score menu and the automatic grading figures.
+// the badge's animation values, the score menu, the automatic grading figures and what the scan
+// canvas is asked to bring into view.
 #include "Zervikon/GradingStep/GradingHeader.h"
+#include "Zervikon/GradingStep/GradingScanCanvas.h"
 #include "Zervikon/GradingStep/GradingSidebarModel.h"
 #include "Zervikon/GradingStep/GradingStepActions.h"
+#include "tests/support/GradingStepFixtures.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QSignalSpy>
@@ -310,4 +313,51 @@ TEST(GradingHeader, PositionsFollowTheSidebarsGroupingAndItsPupils)
     p.students[2].pages.clear();
     p.students[2].assignmentStatus = StudentAssignmentStatus::exempt;
     EXPECT_FALSE(GradingHeader::content(p, state).first.value.position);
+}
+
+TEST(GradingScanCanvas, TheSelectedQuestionsLinkedFrameIsTheTargetAndTheFocus)
+{
+    const Project p = framedPupil();
+    const Student& pupil = p.students.first();
+    const QMap<QString, FramedQuestion> framed = framedQuestions();
+    const struct {
+        const char* name;
+        QString question;
+        std::optional<qint64> restoredSheet; // the window restores this sheet
+        bool missingWork;
+        qint64 targetSheet;
+        bool focuses;
+    } cases[] = {
+        {"frame at the foot of sheet 1", "2", std::nullopt, false, 0, true},
+        {"frame on sheet 2", "3", std::nullopt, false, 1, true},
+        {"restoring the sheet where the frame starts", "3", 1, false, 1, true},
+        {"restoring another sheet keeps it in view", "2", 1, false, 1, false},
+        {"missing work has no frame", "2", std::nullopt, true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project = p;
+        if (c.missingWork) {
+            project.students[0].notAttempted = QSet<QString>{c.question};
+            project.students[0].missingWorkQuestions = QSet<QString>{c.question};
+        }
+        WindowState state;
+        state.workStep = WorkStep::marking;
+        state.studentID = pupil.id;
+        state.questionNumber = c.question;
+        if (c.restoredSheet) {
+            state.gradingScanPage = pupil.pages[*c.restoredSheet];
+            state.restoredScanPage = pupil.pages[*c.restoredSheet];
+        }
+        const ScanCanvas canvas = GradingScanCanvas::make(project, state, {});
+        EXPECT_EQ(canvas.pages, pupil.pages);
+        EXPECT_EQ(canvas.index, pupil.pages[c.targetSheet]);
+        EXPECT_EQ(canvas.navigationID, state.scanNavigationID);
+        EXPECT_EQ(canvas.questionRange.has_value(), !c.missingWork);
+        const FramedQuestion frame = framed.value(c.question);
+        if (c.focuses)
+            EXPECT_EQ(canvas.focusRegions, (QHash<PageRef, QList<QRectF>>{{pupil.pages[frame.sheet], {frame.frame}}}));
+        else
+            EXPECT_TRUE(canvas.focusRegions.isEmpty());
+    }
 }

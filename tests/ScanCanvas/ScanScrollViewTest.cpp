@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace zv {
 namespace {
 
@@ -96,6 +98,31 @@ TEST(ScanScrollView, UpdateDecidesRebuildNavigationAndReset)
     EXPECT_FALSE(made.update(f.canvas).fit);
     f.canvas.pageFitRequest = PDFPageFitRequest(PDFPageFitRequest::Mode::width);
     EXPECT_TRUE(made.update(f.canvas).fit);
+}
+
+// The pages are laid out anew when their measured sizes come in (they differ from the placeholder);
+// the renders asked for before go on and serve the new page views.
+TEST(ScanScrollView, PagesLaidOutAnewAreRenderedOnce)
+{
+    std::mutex mutex;
+    QList<int> rendered;
+    StackFixture f(2);
+    f.cache.renderer().setRenderedHook([&](int index) {
+        std::lock_guard lock(mutex);
+        rendered.append(index);
+    });
+    f.apply();
+    const auto shown = [&] {
+        for (const PageRef& page : f.canvas.pages)
+            if (!f.view.paper(page) || f.view.paper(page)->image().isNull())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(shown, 30000));
+    EXPECT_NE(f.view.stack().frames.value(f.canvas.pages[0]).size(), ScanPageSizeCache::placeholderSize);
+    std::lock_guard lock(mutex);
+    std::sort(rendered.begin(), rendered.end());
+    EXPECT_EQ(rendered, (QList<int>{0, 1}));
 }
 
 TEST(ScanScrollView, KeepsPageViewsForTheWindowAroundTheVisiblePages)

@@ -40,4 +40,27 @@ Project klas4bForGrading(const QString& folder)
     return p;
 }
 
+QMap<QString, FramedQuestion> framedQuestions()
+{
+    return {{QStringLiteral("1"), {0, QRectF(0.08, 0.05, 0.84, 0.18)}},
+            {QStringLiteral("2"), {0, QRectF(0.08, 0.76, 0.84, 0.17)}},
+            {QStringLiteral("3"), {1, QRectF(0.08, 0.52, 0.84, 0.2)}}};
+}
+
+Project framedPupil()
+{
+    ProjectBuilder b;
+    const int scan = b.scan(2);
+    const int pupil = b.student(QStringLiteral("Anouk de Vries"), b.pages(scan, {0, 1}));
+    QMap<QString, QuestionBoundaryOverride> frames;
+    const QMap<QString, FramedQuestion> framed = framedQuestions();
+    for (auto it = framed.cbegin(); it != framed.cend(); ++it) {
+        b.question(it.key(), 4);
+        frames.insert(it.key(), QuestionBoundaryOverride{.fragments = QMap<PageRef, QRectF>{
+                                                             {b.page(scan, it->sheet), it->frame}}});
+    }
+    b.project.students[pupil].questionBoundaryOverrides = frames;
+    return b.project;
+}
+
 } // namespace zv::test

@@ -1,9 +1,11 @@
 #pragma once
 // The class of the shared class data ready for grading: its questions, its pupils with their
 // pages of the A4 scan (the scan's bytes included) and nothing graded yet; and a generated class
-// for the grading benchmarks.
+// for the grading benchmarks; a pupil whose linked question frames lie at chosen places of two sheets.
 #include "Zervikon/Model/Project.h"
 
+#include <QMap>
+#include <QRectF>
 #include <QString>
 
 namespace zv::test {
@@ -11,5 +13,15 @@ namespace zv::test {
 // Reads truth.json and scans-a4.pdf from `folder`; an empty project when they cannot be read.
 // Question "3" is graded additively, every other one deductively.
 Project klas4bForGrading(const QString& folder);
+
+// One pupil on two blank A4 sheets of one scan, with the frames of questions "1" (the top of sheet
+// 1), "2" (the foot of sheet 1, below a first screen at fit width) and "3" (the middle of sheet 2)
+// linked; `framedQuestions` gives each frame's sheet and unit rectangle.
+Project framedPupil();
+struct FramedQuestion {
+    qint64 sheet = 0;
+    QRectF frame;
+};
+QMap<QString, FramedQuestion> framedQuestions();
 
 } // namespace zv::test

@@ -4,6 +4,7 @@
 // clicks on it going to the step's mark actions. Widget code: for the UI tests only.
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/GradingStep/GradingScanCanvas.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
@@ -56,31 +57,11 @@ public:
         render();
     }
 
-    // The canvas for the window state: the selected pupil's pages and marks.
+    // The canvas for the window state, as the window builds it.
     void render()
     {
-        const Project& project = document.project();
-        ScanCanvas c;
-        c.pages = WindowLookups::gradingPages(project, state);
-        for (const ScanFile& scan : project.scans)
-            c.sources.insert(scan.id, scan.data());
+        ScanCanvas c = GradingScanCanvas::make(document.project(), state, {});
         c.pageSizeCache = &sizes;
-        if (!c.pages.isEmpty())
-            c.index = c.pages.first();
-        c.navigationID = navigation;
-        c.activeQuestion = state.questionNumber;
-        if (const Student* s = WindowLookups::student(project, state)) {
-            c.marks = s->paperMarks();
-            QHash<QString, qint64> maximums;
-            for (const Question& q : project.questions)
-                maximums.insert(q.number, q.maxPoints);
-            c.curlNumbers = s->curlNumbers(maximums);
-            if (!c.pages.isEmpty() && c.pages.first() != shownFirst) {
-                navigation = QUuid::createUuid();
-                c.navigationID = navigation;
-                shownFirst = c.pages.first();
-            }
-        }
         c.callbacks.onMark = [this](PageRef page, QPointF point) { pane->actions().placeMark(page, point); };
         c.callbacks.onRemoveMark = [this](QUuid id) { pane->actions().removeMark(id); };
         c.callbacks.onSaveComment = [](QUuid, QString) {};
@@ -126,8 +107,6 @@ public:
     ScanPageSizeCache sizes;
     std::unique_ptr<GradingStepPane> pane;
     ScanScrollView* canvas = nullptr;
-    QUuid navigation = QUuid::createUuid();
-    PageRef shownFirst;
     int stateUpdates = 0;
 };
 

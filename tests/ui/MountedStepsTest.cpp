@@ -1,5 +1,6 @@
 // A project window of the 4B class shows the real panes of the assign, grading and analysis
-// steps, each reporting the step fade ready; a click on the grading scan places a mark.
+// steps, each reporting the step fade ready; a click on the grading scan places a mark; the
+// grading scan brings the selected question's frame into view.
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
@@ -12,6 +13,7 @@
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/GradingStepFixtures.h"
 #include "tests/support/WindowServices.h"
 
 #include <QGuiApplication>
@@ -242,6 +244,49 @@ TEST(MountedSteps, TheGradingSortButtonOpensTheWindowsSortMenuWithTheUngradedFil
     if (items[3].enabled) {
         items[3].perform();
         EXPECT_TRUE(controller.state().gradingOnlyUngraded);
+    }
+    window.prepareToClose();
+}
+
+TEST(MountedSteps, TheGradingScanShowsTheSelectedQuestionsFrame)
+{
+    WindowServices services;
+    MarkingDocument value;
+    value.project = framedPupil();
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::marking);
+    auto* canvas = window.content()->workspace()->findChild<ScanScrollView*>();
+    ASSERT_TRUE(canvas);
+    const Student pupil = document.project().students.first();
+    const QMap<QString, FramedQuestion> framed = framedQuestions();
+    // The part of the stack in view, and a frame's rectangle in the stack.
+    const auto shown = [&] {
+        const qreal m = canvas->magnification();
+        return QRectF(QPointF(-canvas->widget()->pos()) / m, QSizeF(canvas->viewport()->size()) / m);
+    };
+    const auto inStack = [&](const FramedQuestion& q) {
+        const QRectF page = canvas->stack().frames.value(pupil.pages[q.sheet]);
+        return QRectF(page.left() + q.frame.left() * page.width(), page.top() + q.frame.top() * page.height(),
+                      q.frame.width() * page.width(), q.frame.height() * page.height());
+    };
+    // The foot of sheet 1 first (below the first screen), then sheet 2, then back to the top.
+    for (const QString question : {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")}) {
+        SCOPED_TRACE(question.toStdString());
+        controller.update([&](WindowState& s) {
+            s.studentID = pupil.id;
+            s.questionNumber = question;
+        });
+        const FramedQuestion q = framed.value(question);
+        EXPECT_TRUE(MountedStepsTest::waitFor([&] { return shown().contains(inStack(q)); }, 3000))
+            << "shown " << shown().top() << "–" << shown().bottom() << ", frame " << inStack(q).top() << "–"
+            << inStack(q).bottom();
+        if (question == QStringLiteral("2"))
+            EXPECT_FALSE(shown().contains(canvas->stack().frames.value(pupil.pages[0]).topLeft()));
     }
     window.prepareToClose();
 }

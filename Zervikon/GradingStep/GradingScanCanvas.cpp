@@ -1,0 +1,59 @@
+#include "Zervikon/GradingStep/GradingScanCanvas.h"
+
+#include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
+
+#include <algorithm>
+
+namespace zv::GradingScanCanvas {
+
+std::optional<ScanQuestionRange> questionRange(const Project& project, const WindowState& state,
+                                               const QList<PageRef>& pages)
+{
+    const Student* student = WindowLookups::student(project, state);
+    if (!student || !state.questionNumber || pages.isEmpty())
+        return std::nullopt;
+    return studentQuestionRanges(project, *student, pages).linkedRange(*state.questionNumber);
+}
+
+QHash<PageRef, QList<QRectF>> focusRegions(const std::optional<ScanQuestionRange>& range, const WindowState& state,
+                                           const PageRef& target)
+{
+    QHash<PageRef, QList<QRectF>> regions;
+    if (!range || (state.restoredScanPage == target && range->start.page != target))
+        return regions;
+    for (auto it = range->regions.cbegin(); it != range->regions.cend(); ++it)
+        regions.insert(it.key(), {it.value()});
+    return regions;
+}
+
+ScanCanvas make(const Project& project, const WindowState& state, const PDFViewMap& views)
+{
+    ScanCanvas c;
+    c.pages = WindowLookups::gradingPages(project, state);
+    for (const ScanFile& scan : project.scans)
+        if (std::any_of(c.pages.cbegin(), c.pages.cend(), [&](const PageRef& p) { return p.scanID == scan.id; }))
+            c.sources.insert(scan.id, scan.data());
+    const std::optional<PageRef> target = WindowLookups::scanTargetPage(project, state, views);
+    if (target)
+        c.index = *target;
+    else if (!c.pages.isEmpty())
+        c.index = c.pages.first();
+    c.navigationID = state.scanNavigationID;
+    c.activeQuestion = state.questionNumber;
+    c.invertsPDFColors = WindowLookups::invertsPDFColors(state);
+    if (const Student* student = WindowLookups::student(project, state)) {
+        c.marks = student->paperMarks();
+        QHash<QString, qint64> maximums;
+        for (const Question& q : project.questions)
+            if (!maximums.contains(q.number))
+                maximums.insert(q.number, q.maxPoints);
+        c.curlNumbers = student->curlNumbers(maximums);
+    }
+    c.questionRange = questionRange(project, state, c.pages);
+    if (!c.pages.isEmpty())
+        c.focusRegions = focusRegions(c.questionRange, state, c.index);
+    return c;
+}
+
+} // namespace zv::GradingScanCanvas
