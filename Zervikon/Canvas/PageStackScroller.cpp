@@ -4,7 +4,7 @@
 #include "Zervikon/Canvas/PageStackGeometry.h"
 #include "Zervikon/Canvas/ScanAnnotationTransfer.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
-#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

@@ -17,7 +17,7 @@
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectWindow/RecognitionControls.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"

@@ -10,7 +10,7 @@
 #include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
-#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 
 #include <QFileInfo>
 #include <QStringList>

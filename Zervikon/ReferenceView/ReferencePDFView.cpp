@@ -6,7 +6,7 @@
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Linking/AssignmentClickGeometry.h"
 #include "Zervikon/PDF/PDFInkInversion.h"
-#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 
 #include <QApplication>
 #include <QMouseEvent>

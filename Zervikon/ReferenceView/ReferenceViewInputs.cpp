@@ -1,6 +1,6 @@
 #include "Zervikon/ReferenceView/ReferenceViewInputs.h"
 
-#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 
 namespace zv {
 

@@ -6,7 +6,7 @@
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/Session/ProjectSession.h"
-#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"

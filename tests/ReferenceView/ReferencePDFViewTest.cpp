@@ -5,7 +5,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
-#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/PdfBuilder.h"
 

@@ -2,7 +2,7 @@
 #include "Zervikon/ReferenceView/ReferenceTileCache.h"
 #include "Zervikon/ReferenceView/ReferenceViewGeometry.h"
 #include "Zervikon/ReferenceView/ReferenceViewInputs.h"
-#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/PdfBuilder.h"
 

@@ -1,7 +1,7 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
-#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "tests/support/PdfBuilder.h"
 
 #include <QDrag>

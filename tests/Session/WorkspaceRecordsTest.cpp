@@ -1,7 +1,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectFile/ProjectWorkspaceStore.h"
-#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

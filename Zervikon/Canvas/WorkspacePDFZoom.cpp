@@ -1,4 +1,4 @@
-#include "Zervikon/Session/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 
 #include <QCryptographicHash>
 #include <cmath>
