@@ -1,4 +1,5 @@
 #include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPane_p.h"
 
 #include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
@@ -47,17 +48,8 @@
 #include <QVBoxLayout>
 
 namespace zv {
+using LinkStepPaneInternal::studentByID;
 namespace {
-
-const Student* studentByID(const Project& project, const std::optional<QUuid>& id)
-{
-    if (!id)
-        return nullptr;
-    for (const Student& s : project.students)
-        if (s.id == *id)
-            return &s;
-    return nullptr;
-}
 
 // The scan pane with the proposal bar over its bottom edge, 12 points up.
 class LinkStepScanFrame final : public QWidget {

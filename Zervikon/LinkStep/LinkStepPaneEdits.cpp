@@ -1,4 +1,5 @@
 #include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPane_p.h"
 
 #include "Zervikon/Cloud/ProjectFramePlacement.h"
 #include "Zervikon/Linking/AssignmentDropGeometry.h"
@@ -19,19 +20,7 @@
 // The link pane's edits: what its drops, frame edits, proposals, removals and menus write through
 // the window's document binding.
 namespace zv {
-namespace {
-
-const Student* editedStudent(const Project& project, const std::optional<QUuid>& id)
-{
-    if (!id)
-        return nullptr;
-    for (const Student& s : project.students)
-        if (s.id == *id)
-            return &s;
-    return nullptr;
-}
-
-} // namespace
+using LinkStepPaneInternal::studentByID;
 
 void LinkStepPane::editFrame(const ScanSnapshot& snapshot, const QuestionFragmentEdit& edit)
 {
@@ -99,7 +88,7 @@ QMenu* LinkStepPane::sectionMenu(const QUuid& studentID)
     sectionMenu_->clear();
     QAction* item = sectionMenu_->addAction(tr("Koppelingen verbreken"));
     const bool running = callbacks_.recognitionRunning && callbacks_.recognitionRunning();
-    const Student* student = editedStudent(project(), studentID);
+    const Student* student = studentByID(project(), studentID);
     const bool links = student && LinkStepLists::hasStudentQuestionLinks(
                                       linking(), *student, QSet<PageRef>(student->pages.cbegin(), student->pages.cend()));
     item->setEnabled(!running && links);
@@ -117,7 +106,7 @@ bool LinkStepPane::breakStudentQuestionLinks(const QUuid& studentID)
     const auto allowed = [&]() -> std::optional<QSet<PageRef>> {
         if (state_().workStep != WorkStep::linking || (callbacks_.recognitionRunning && callbacks_.recognitionRunning()))
             return std::nullopt;
-        const Student* student = editedStudent(project(), studentID);
+        const Student* student = studentByID(project(), studentID);
         if (!student)
             return std::nullopt;
         const QSet<PageRef> pages(student->pages.cbegin(), student->pages.cend());
