@@ -1,19 +1,18 @@
 #include "Zervikon/GradingStep/GradingScanCanvas.h"
 
 #include "Zervikon/ProjectWindow/WindowLookups.h"
-#include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 
 #include <algorithm>
 
 namespace zv::GradingScanCanvas {
 
-std::optional<ScanQuestionRange> questionRange(const Project& project, const WindowState& state,
+std::optional<ScanQuestionRange> questionRange(const LinkingValues& linking, const WindowState& state,
                                                const QList<PageRef>& pages)
 {
-    const Student* student = WindowLookups::student(project, state);
+    const Student* student = WindowLookups::student(linking.project(), state);
     if (!student || !state.questionNumber || pages.isEmpty())
         return std::nullopt;
-    return studentQuestionRanges(project, *student, pages).linkedRange(*state.questionNumber);
+    return linking.ranges(*student, pages).linkedRange(*state.questionNumber);
 }
 
 QHash<PageRef, QList<QRectF>> focusRegions(const std::optional<ScanQuestionRange>& range, const WindowState& state,
@@ -27,14 +26,15 @@ QHash<PageRef, QList<QRectF>> focusRegions(const std::optional<ScanQuestionRange
     return regions;
 }
 
-ScanCanvas make(const Project& project, const WindowState& state, const PDFViewMap& views)
+ScanCanvas make(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views)
 {
+    const Project& project = linking.project();
     ScanCanvas c;
-    c.pages = WindowLookups::gradingPages(project, state);
+    c.pages = WindowLookups::gradingPages(linking, state);
     for (const ScanFile& scan : project.scans)
         if (std::any_of(c.pages.cbegin(), c.pages.cend(), [&](const PageRef& p) { return p.scanID == scan.id; }))
             c.sources.insert(scan.id, scan.data());
-    const std::optional<PageRef> target = WindowLookups::scanTargetPage(project, state, views);
+    const std::optional<PageRef> target = WindowLookups::scanTargetPage(linking, state, views);
     if (target)
         c.index = *target;
     else if (!c.pages.isEmpty())
@@ -50,10 +50,16 @@ ScanCanvas make(const Project& project, const WindowState& state, const PDFViewM
                 maximums.insert(q.number, q.maxPoints);
         c.curlNumbers = student->curlNumbers(maximums);
     }
-    c.questionRange = questionRange(project, state, c.pages);
+    c.questionRange = questionRange(linking, state, c.pages);
     if (!c.pages.isEmpty())
         c.focusRegions = focusRegions(c.questionRange, state, c.index);
     return c;
+}
+
+ScanCanvas make(const Project& project, const WindowState& state, const PDFViewMap& views)
+{
+    const LinkingValues linking(project);
+    return make(linking, state, views);
 }
 
 } // namespace zv::GradingScanCanvas

@@ -3,6 +3,7 @@
 // their scans, the page to show, the pupil's marks and curl numbers, and the selected question's
 // linked region, which the canvas brings into view. The window adds the page cache, the callbacks,
 // the drop target and the fit request.
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/WorkspaceState.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
@@ -14,12 +15,14 @@ namespace zv::GradingScanCanvas {
 
 // The region of the selected question on the pupil's pages: none without a pupil or question,
 // or when the question's work is missing.
-std::optional<ScanQuestionRange> questionRange(const Project& project, const WindowState& state,
+std::optional<ScanQuestionRange> questionRange(const LinkingValues& linking, const WindowState& state,
                                                const QList<PageRef>& pages);
 // The regions the canvas focuses on: the range's, except none while the window restores a page
 // that is not where the range starts (the view then keeps that page).
 QHash<PageRef, QList<QRectF>> focusRegions(const std::optional<ScanQuestionRange>& range, const WindowState& state,
                                            const PageRef& target);
+// From the document's per-revision linking values; the project form derives them for this call.
+ScanCanvas make(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views);
 ScanCanvas make(const Project& project, const WindowState& state, const PDFViewMap& views);
 
 } // namespace zv::GradingScanCanvas

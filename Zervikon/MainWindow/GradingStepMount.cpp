@@ -74,10 +74,11 @@ public:
         pane_->sidebar()->setVisible(s.sidebarVisible);
         pane_->refresh();
         const Project& project = context_.document.project();
-        ScanCanvas c = GradingScanCanvas::make(project, s, host_.controller.storedViews());
+        const LinkingValues& linking = context_.document.derived().linking();
+        ScanCanvas c = GradingScanCanvas::make(linking, s, host_.controller.storedViews());
         c.pageSizeCache = &host_.controller.scanPageSizeCache();
         if (const Student* student = WindowLookups::student(project, s))
-            c.scores = ProjectCorrectionLayers::scanScoreLabels(context_.document.derived().linking(), *student,
+            c.scores = ProjectCorrectionLayers::scanScoreLabels(linking, *student,
                                                                 QSet<PageRef>(c.pages.cbegin(), c.pages.cend()), false);
         bindCorrections(c);
         c.assignmentDrop = pane_->actions().canvasDrop();

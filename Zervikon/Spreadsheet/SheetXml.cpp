@@ -46,6 +46,26 @@ qsizetype afterSpecial(QByteArrayView xml, qsizetype at)
     return -1;
 }
 
+// After the markup that starts with the '<' at `at` (a tag, comment, processing instruction or
+// CDATA section); a CDATA section's content goes to `cdata`, which is empty for anything else.
+qsizetype afterMarkup(QByteArrayView xml, qsizetype at, QByteArrayView& cdata)
+{
+    cdata = {};
+    if (startsWithAt(xml, at, "<![CDATA[")) {
+        const qsizetype end = xml.indexOf("]]>", at + 9);
+        if (end < 0)
+            throw illFormed();
+        cdata = xml.sliced(at + 9, end - at - 9);
+        return end + 3;
+    }
+    if (const qsizetype after = afterSpecial(xml, at); after >= 0)
+        return after;
+    const qsizetype close = findByte(xml, '>', at + 1);
+    if (close < 0)
+        throw illFormed();
+    return close + 1;
+}
+
 // Character data with its line ends normalised as an XML reader delivers them.
 void appendRun(QByteArrayView run, QString& out)
 {
@@ -210,20 +230,9 @@ void appendText(QByteArrayView content, QString& out)
             i = run = semicolon + 1;
         } else if (c == '<') {
             appendRun(content.sliced(run, i - run), out);
-            if (startsWithAt(content, i, "<![CDATA[")) {
-                const qsizetype end = content.indexOf("]]>", i + 9);
-                if (end < 0)
-                    throw illFormed();
-                appendRun(content.sliced(i + 9, end - i - 9), out);
-                i = end + 3;
-            } else if (const qsizetype after = afterSpecial(content, i); after >= 0) {
-                i = after;
-            } else {
-                const qsizetype close = findByte(content, '>', i + 1);
-                if (close < 0)
-                    throw illFormed();
-                i = close + 1;
-            }
+            QByteArrayView cdata;
+            i = afterMarkup(content, i, cdata);
+            appendRun(cdata, out);
             run = i;
         } else {
             ++i;
@@ -262,21 +271,10 @@ bool hasCharacterData(QByteArrayView content)
     while (i < content.size()) {
         if (content[i] != '<')
             return true;
-        if (startsWithAt(content, i, "<![CDATA[")) {
-            const qsizetype end = content.indexOf("]]>", i + 9);
-            if (end < 0)
-                throw illFormed();
-            if (end > i + 9)
-                return true;
-            i = end + 3;
-        } else if (const qsizetype after = afterSpecial(content, i); after >= 0) {
-            i = after;
-        } else {
-            const qsizetype close = findByte(content, '>', i + 1);
-            if (close < 0)
-                throw illFormed();
-            i = close + 1;
-        }
+        QByteArrayView cdata;
+        i = afterMarkup(content, i, cdata);
+        if (!cdata.isEmpty())
+            return true;
     }
     return false;
 }
