@@ -1,5 +1,6 @@
 #include "Zervikon/ProjectWindow/FeedbackQueue.h"
 
+#include "Zervikon/Model/ModelReader.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
@@ -105,23 +106,13 @@ LocalRecognitionModel preferredModel(bool localModelReady, bool appleFeedbackAva
     return appleFeedbackAvailable ? LocalRecognitionModel::appleIntelligence : LocalRecognitionModel::rules;
 }
 
-QString modelName(LocalRecognitionModel model)
-{
-    switch (model) {
-    case LocalRecognitionModel::qwen: return QStringLiteral("Qwen");
-    case LocalRecognitionModel::appleIntelligence: return QStringLiteral("Apple Intelligence");
-    case LocalRecognitionModel::ocr: return QStringLiteral("Tekstherkenning");
-    case LocalRecognitionModel::rules: return QStringLiteral("Vaste regels");
-    }
-    return {};
-}
+QString modelName(LocalRecognitionModel model) { return localRecognitionModelName(model); }
 
 RepeatConfirmation repeatConfirmation(LocalRecognitionModel model)
 {
-    return {QStringLiteral("Opnieuw uitvoeren?"),
-            QStringLiteral("Dit project is al verwerkt met %1. %2")
-                .arg(modelName(model), QStringLiteral("Alleen ontbrekende en nog niet bevestigde opmerkingen worden opnieuw gemaakt.")),
-            QStringLiteral("Voer opnieuw uit")};
+    const Recognition::RepeatConfirmation ask =
+        Recognition::repeatConfirmation(model, Recognition::repeatDetailForComments());
+    return {ask.message, ask.informativeText, ask.proceed};
 }
 
 } // namespace zv::FeedbackQueue
