@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace zv {
 
@@ -26,6 +27,10 @@ public:
     static QwenModelStore& shared();
 
     const State& state() const { return state_; }
+    // The installed model's folder; none unless the model is installed and complete.
+    std::optional<QString> installedDirectory() const;
+    // Whether the local model is installed and can answer.
+    bool isReady() const { return installedDirectory().has_value(); }
     // Called on the UI thread each time the state changes to a different value; replaces any
     // earlier callback.
     void setOnStateChange(std::function<void(const State&)> callback) { onStateChange_ = std::move(callback); }

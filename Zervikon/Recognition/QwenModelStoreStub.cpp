@@ -12,6 +12,7 @@ QwenModelStore& QwenModelStore::shared()
     return *store;
 }
 
+std::optional<QString> QwenModelStore::installedDirectory() const { return std::nullopt; }
 bool QwenModelStore::canStartDownload() const { return false; }
 void QwenModelStore::startDownload() {}
 void QwenModelStore::cancelDownload() {}
