@@ -1,0 +1,476 @@
+#include "Zervikon/Names/NamePass.h"
+
+#include "Platform/Tasks/Cancellation.h"
+#include "Zervikon/ExamPaper/ExamPaperRecognition.h"
+#include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Model/RecognitionNormalized.h"
+#include "Zervikon/Recognition/StudentNameSuggestions.h"
+#include "Zervikon/Recognition/SystemLanguageModel.h"
+#include "Zervikon/Spreadsheet/WorkbookImport.h"
+
+#include <QMultiHash>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace zv::NamePass {
+
+using StudentRosterMatching::Candidate;
+using StudentRosterMatching::Entry;
+using StudentRosterMatching::Reading;
+
+namespace {
+
+// Trimmed, then case- and diacritic-insensitive; inner spacing and punctuation kept.
+QString rosterNameKey(const QString& name)
+{
+    QString decomposed = name.trimmed().normalized(QString::NormalizationForm_D);
+    decomposed.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return decomposed.toCaseFolded();
+}
+
+bool nameFieldSuppressed(const Project& project, const PageRef& page)
+{
+    return project.suppressedExamFields && project.suppressedExamFields->value(page).contains(ExamPaperField::name);
+}
+
+const ocr::TextRecognizer& recognizerOf(const Services& services)
+{
+    return services.recognizer ? *services.recognizer : ocr::systemTextRecognizer();
+}
+
+void report(const Services& services, const std::optional<QString>& text, std::optional<double> fraction)
+{
+    if (services.report)
+        services.report(text, fraction);
+}
+
+// The stored text of a unit's pages as recognition results.
+QList<std::pair<PageRef, PDFPageOCR>> pageTexts(const Project& project, const ScanUnit& unit)
+{
+    QList<std::pair<PageRef, PDFPageOCR>> out;
+    for (const PageRef& page : unit.pages) {
+        const auto it = project.ocr.constFind(page);
+        if (it == project.ocr.cend() || !it->boxes)
+            continue;
+        PDFPageOCR text;
+        text.pageIndex = page.pageIndex;
+        text.text = it->text;
+        text.boxes = *it->boxes;
+        text.examHeader = it->examHeader ? it->examHeader : ExamPaperRecognition::nameHeader(*it->boxes);
+        out << std::pair{page, text};
+    }
+    return out;
+}
+
+} // namespace
+
+QList<ScanUnit> scanUnits(const Project& project, const QList<QList<PageRef>>& linkingSheets,
+                          const QList<PageRef>& pages, bool selectedOnly)
+{
+    if (selectedOnly)
+        return {ScanUnit{pages, std::nullopt}};
+    const QSet<PageRef> requested(pages.cbegin(), pages.cend());
+    QSet<PageRef> covered;
+    QList<ScanUnit> units;
+    const QList<PageRef> all = project.allPages();
+    for (const PageRef& p : pages) {
+        if (covered.contains(p))
+            continue;
+        const QSet<PageRef> sheet = BookletSupport::linkingSheet(p, linkingSheets);
+        ScanUnit unit;
+        if (sheet.size() >= 2 && std::all_of(sheet.cbegin(), sheet.cend(), [&](const PageRef& s) { return requested.contains(s); })) {
+            for (const PageRef& a : all)
+                if (sheet.contains(a))
+                    unit.pages << a;
+        } else {
+            unit.pages << p;
+        }
+        if (unit.pages.size() >= 2)
+            unit.front = unit.pages.first();
+        covered.unite(QSet<PageRef>(unit.pages.cbegin(), unit.pages.cend()));
+        units << unit;
+    }
+    return units;
+}
+
+Roster loadRoster(const std::optional<QByteArray>& workbook, const QList<Student>& students)
+{
+    Roster roster;
+    for (const Student& s : students)
+        roster.entries << Entry{s.id, s.name};
+    if (!workbook)
+        return roster;
+    QList<Student> listed;
+    try {
+        listed = ExcelSupport::importWorkbook(*workbook).students;
+    } catch (...) {
+        return roster;
+    }
+    if (listed.isEmpty())
+        return roster;
+    QMultiHash<QString, qsizetype> byKey;
+    for (qsizetype i = 0; i < roster.entries.size(); ++i)
+        byKey.insert(rosterNameKey(roster.entries[i].name), i);
+    QList<Entry> matched;
+    QSet<qsizetype> taken;
+    for (const Student& s : listed) {
+        const QList<qsizetype> hits = byKey.values(rosterNameKey(s.name));
+        if (hits.size() == 1 && !taken.contains(hits.first())) {
+            taken.insert(hits.first());
+            matched << roster.entries[hits.first()];
+        }
+    }
+    QList<Entry> rest;
+    for (qsizetype i = 0; i < roster.entries.size(); ++i)
+        if (!taken.contains(i))
+            rest << roster.entries[i];
+    roster.fromWorkbook = rest.isEmpty() && matched.size() == listed.size();
+    roster.entries = matched + rest;
+    return roster;
+}
+
+QStringList customWords(const Roster& roster)
+{
+    QSet<QString> words;
+    for (const Entry& e : roster.entries)
+        for (const QString& w : e.name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            if (w.size() >= 2)
+                words.insert(w);
+    QStringList sorted(words.cbegin(), words.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+QSet<PageRef> confirmedFrontPages(const Project& project)
+{
+    QSet<PageRef> fronts;
+    for (const ScanFile& scan : project.scans)
+        for (const qint64 index : scan.confirmedExamFrontIndices())
+            fronts.insert(PageRef{scan.id, index});
+    return fronts;
+}
+
+QList<EvidenceImage> evidence(const ScanUnit& unit, const Project& project, const QSet<PageRef>& fronts,
+                              const QHash<QUuid, ScanFile>& scans)
+{
+    const QList<PageRef> base = unit.front ? QList<PageRef>{*unit.front} : unit.pages;
+    QList<PageRef> candidates;
+    if (project.manualNameRegions)
+        for (const PageRef& p : unit.pages)
+            if (project.manualNameRegions->contains(p))
+                candidates << p;
+    if (candidates.isEmpty()) {
+        for (const PageRef& p : base) {
+            const auto it = project.ocr.constFind(p);
+            const bool nameBox = it != project.ocr.cend() && it->examHeader && it->examHeader->name;
+            if (nameBox || fronts.contains(p))
+                candidates << p;
+        }
+        if (candidates.isEmpty())
+            candidates = base;
+    }
+    QList<EvidenceImage> out;
+    for (const PageRef& p : candidates.mid(0, 3)) {
+        const auto scan = scans.constFind(p.scanID);
+        if (scan == scans.cend())
+            continue;
+        EvidenceImage e{p, *scan, std::nullopt, std::nullopt, fronts.contains(p)};
+        if (const auto it = project.ocr.constFind(p); it != project.ocr.cend())
+            e.header = it->examHeader;
+        if (project.manualNameRegions)
+            if (const auto it = project.manualNameRegions->constFind(p); it != project.manualNameRegions->cend())
+                e.manualRegion = *it;
+        out << e;
+    }
+    return out;
+}
+
+ImageReading readNameImages(const QList<EvidenceImage>& evidenceImages, const QStringList& words,
+                            const QList<Reading>& readings, const QList<Entry>& roster, std::stop_token stop,
+                            const ocr::TextRecognizer& recognizer)
+{
+    ImageReading out;
+    out.readings = readings;
+    for (const EvidenceImage& e : evidenceImages) {
+        throwIfCancelled(stop);
+        const std::optional<StudentNameRecognition::Image> cut =
+            StudentNameRecognition::image(e.ref, e.scan, e.header, e.manualRegion, e.isSheetFront, stop);
+        if (!cut)
+            continue;
+        out.images << *cut;
+        try {
+            out.readings << StudentNameRecognition::recognize(*cut, {}, stop, recognizer);
+        } catch (...) {
+        }
+        if (!words.isEmpty() && cut->hasNameField &&
+            !StudentRosterMatching::reliableOwner(StudentRosterMatching::rank(out.readings, roster))) {
+            try {
+                out.readings << StudentNameRecognition::recognize(*cut, words, stop, recognizer);
+            } catch (...) {
+            }
+        }
+    }
+    throwIfCancelled(stop);
+    out.ranked = StudentRosterMatching::rank(out.readings, roster);
+    return out;
+}
+
+QSet<QUuid> nameOwners(const Project& project, const QList<PageRef>& pages)
+{
+    QSet<QUuid> owners;
+    for (const Student& s : project.students)
+        if (std::any_of(pages.cbegin(), pages.cend(), [&](const PageRef& p) { return s.pages.contains(p); }))
+            owners.insert(s.id);
+    return owners;
+}
+
+QStringList nameProposals(const QList<Candidate>& candidates, const QStringList& model)
+{
+    QStringList all;
+    for (const Candidate& c : candidates)
+        if (c.score >= 690)
+            all << c.entry.name;
+    all << model;
+    for (const Candidate& c : candidates)
+        all << c.entry.name;
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& name : all) {
+        const QString canonical = name.normalized(QString::NormalizationForm_C);
+        if (seen.contains(canonical))
+            continue;
+        seen.insert(canonical);
+        out << name;
+        if (out.size() == 3)
+            break;
+    }
+    return out;
+}
+
+bool saveStudentNameResult(Project& project, const QList<PageRef>& pages, const std::optional<QString>& owner,
+                           const QStringList& proposals)
+{
+    QSet<PageRef> owned;
+    for (const Student& s : project.students)
+        owned.unite(QSet<PageRef>(s.pages.cbegin(), s.pages.cend()));
+    bool changed = false;
+    for (const PageRef& page : pages) {
+        if (!owner && owned.contains(page))
+            continue;
+        const auto it = project.ocr.find(page);
+        if (it == project.ocr.end())
+            continue;
+        PageAnalysis analysis = *it;
+        analysis.name = owner;
+        analysis.suggestedName.reset();
+        analysis.suggestedNames = proposals.isEmpty() ? std::nullopt : std::optional(QList<QString>(proposals));
+        if (analysis != *it) {
+            *it = analysis;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+std::optional<Readings> read(const Project& project, const QList<PageRef>& pages, bool selectedOnly,
+                             const Services& services, std::stop_token stop)
+{
+    QHash<QUuid, ScanFile> scans;
+    for (const ScanFile& s : project.scans)
+        scans.insert(s.id, s);
+    Readings out;
+    out.selectedOnly = selectedOnly;
+    out.roster = loadRoster(project.workbook, project.students);
+    if (out.roster.entries.isEmpty())
+        return std::nullopt;
+    throwIfCancelled(stop);
+
+    QList<ScanUnit> units = scanUnits(project, BookletSupport::linkingSheets(project), pages, selectedOnly);
+    units.removeIf([&](const ScanUnit& u) {
+        return std::any_of(u.pages.cbegin(), u.pages.cend(), [&](const PageRef& p) { return nameFieldSuppressed(project, p); });
+    });
+    const QSet<PageRef> fronts = confirmedFrontPages(project);
+    QStringList rosterNames;
+    for (const Entry& e : out.roster.entries)
+        rosterNames << e.name;
+    const QStringList words = customWords(out.roster);
+    const ModelReader systemReader = Recognition::systemModelReadsImages() && services.modelReady
+                                         ? services.usage.track(StudentNameRecognition::appleNameReader(),
+                                                                LocalRecognitionModel::appleIntelligence)
+                                         : ModelReader();
+    const ocr::TextRecognizer& recognizer = recognizerOf(services);
+    const qsizetype n = units.size();
+
+    for (qsizetype i = 0; i < n; ++i) {
+        const ScanUnit& unit = units[i];
+        throwIfCancelled(stop);
+        report(services, QStringLiteral("Naamvakken lezen · %1/%2").arg(i + 1).arg(n), 0.45 + 0.53 * double(i) / double(n));
+        const QList<std::pair<PageRef, PDFPageOCR>> texts = pageTexts(project, unit);
+        const QSet<QUuid> owners = nameOwners(project, unit.pages);
+        QList<Reading> readings;
+        for (const auto& [page, text] : texts) {
+            if (project.manualNameRegions && project.manualNameRegions->contains(page)) {
+                const QRectF region = project.manualNameRegions->value(page);
+                QList<PDFTextBox> inside;
+                for (const PDFTextBox& b : text.boxes)
+                    if (b.bounds.intersects(region))
+                        inside << b;
+                readings << StudentRosterMatching::readings(inside, StudentRosterMatching::Source::field);
+            } else {
+                readings << StudentRosterMatching::fieldReadings(
+                    text, fronts.contains(page) ? std::optional(StudentNameRecognition::collegeNameField) : std::nullopt);
+            }
+        }
+        QList<Candidate> ranked = StudentRosterMatching::rank(readings, out.roster.entries);
+        UnitResult result{unit.pages, ranked, {}};
+        const std::optional<QUuid> settled = StudentRosterMatching::reliableOwner(ranked);
+        if ((settled && ranked.first().exact) || !owners.isEmpty()) {
+            out.units << result;
+            continue;
+        }
+
+        // The name field's cut-outs.
+        ImageReading images;
+        try {
+            images = readNameImages(evidence(unit, project, fronts, scans), words, readings, out.roster.entries, stop,
+                                    recognizer);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            out.units << result;
+            continue;
+        }
+        throwIfCancelled(stop);
+        readings = images.readings;
+        ranked = images.ranked;
+        result.candidates = ranked;
+        if (StudentRosterMatching::reliableOwner(ranked) || (!services.modelReady && !services.qwenReader)) {
+            out.units << result;
+            continue;
+        }
+
+        // The models.
+        report(services, QStringLiteral("Leerlingen herkennen met lokaal model %1/%2").arg(i + 1).arg(n), std::nullopt);
+        bool askSystem = !services.qwenReader;
+        if (services.qwenReader) {
+            if (images.images.isEmpty()) {
+                throwIfCancelled(stop);
+                out.units << result;
+                continue;
+            }
+            try {
+                if (const std::optional<Reading> r = StudentNameRecognition::transcribe(
+                        images.images.first(), services.qwenReader, StudentRosterMatching::Model::qwen, stop)) {
+                    readings << *r;
+                    ranked = StudentRosterMatching::rank(readings, out.roster.entries);
+                }
+                throwIfCancelled(stop);
+                result.candidates = ranked;
+                out.units << result;
+                continue;
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+                throwIfCancelled(stop);
+                askSystem = true;
+            }
+        }
+        if (askSystem && !images.images.isEmpty() && systemReader) {
+            try {
+                if (const std::optional<Reading> r = StudentNameRecognition::transcribe(
+                        images.images.first(), systemReader, StudentRosterMatching::Model::apple, stop)) {
+                    readings << *r;
+                    ranked = StudentRosterMatching::rank(readings, out.roster.entries);
+                }
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+            }
+        }
+        result.candidates = ranked;
+        if (services.modelReady && !stop.stop_requested() && !StudentRosterMatching::reliableOwner(ranked)) {
+            QList<PDFPageOCR> ocr;
+            for (const auto& [page, text] : texts)
+                ocr << text;
+            QList<QImage> headers;
+            for (const StudentNameRecognition::Image& image : images.images)
+                headers << image.pixels;
+            try {
+                result.modelNames = Recognition::suggestStudentNames(ocr, rosterNames, headers, stop);
+                services.usage.record(LocalRecognitionModel::appleIntelligence);
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+            }
+        }
+        out.units << result;
+    }
+    throwIfCancelled(stop);
+    return out;
+}
+
+bool finish(Project& project, const Readings& readings, const QList<PageRef>& pages, const Assign& assign,
+            const ShowModelHint& showModelHint)
+{
+    if (readings.selectedOnly && !readings.units.isEmpty()) {
+        const UnitResult& unit = readings.units.first();
+        const auto strong = std::count_if(unit.candidates.cbegin(), unit.candidates.cend(),
+                                          [](const Candidate& c) { return c.exact && c.score > 924; });
+        const QStringList proposals = strong > 1 || nameOwners(project, unit.pages).size() > 1
+                                          ? QStringList()
+                                          : nameProposals(unit.candidates, unit.modelNames);
+        saveStudentNameResult(project, unit.pages, std::nullopt, proposals);
+        return showModelHint ? showModelHint(proposals, pages) : false;
+    }
+    const qsizetype u = readings.units.size();
+    QList<StudentRosterMatching::Sheet> sheets;
+    for (const UnitResult& unit : readings.units)
+        sheets << StudentRosterMatching::Sheet{unit.pages, nameOwners(project, unit.pages), unit.candidates};
+    const QSet<PageRef> argument(pages.cbegin(), pages.cend());
+    for (const QList<PageRef>& set : project.assignedSets(BookletSupport::linkingSheets(project)))
+        if (std::none_of(set.cbegin(), set.cend(), [&](const PageRef& p) { return argument.contains(p); }))
+            sheets << StudentRosterMatching::Sheet{set, nameOwners(project, set), {}};
+    QSet<QUuid> unique;
+    if (readings.roster.fromWorkbook)
+        for (const Entry& e : readings.roster.entries)
+            unique.insert(e.id);
+    QList<StudentRosterMatching::Decision> decisions = StudentRosterMatching::decide(sheets, unique);
+    if (!unique.isEmpty() && unique.size() < sheets.size()) {
+        QMap<QUuid, QList<qsizetype>> byScan;
+        for (qsizetype i = 0; i < sheets.size(); ++i)
+            if (!sheets[i].pages.isEmpty())
+                byScan[sheets[i].pages.first().scanID] << i;
+        for (const QList<qsizetype>& group : byScan) {
+            if (group.size() > unique.size())
+                continue;
+            QList<StudentRosterMatching::Sheet> part;
+            for (const qsizetype i : group)
+                part << sheets[i];
+            const QList<StudentRosterMatching::Decision> again = StudentRosterMatching::decide(part, unique);
+            for (qsizetype k = 0; k < group.size(); ++k)
+                decisions[group[k]] = again[k];
+        }
+    }
+    bool anyOwner = false;
+    for (qsizetype i = 0; i < u; ++i) {
+        const UnitResult& unit = readings.units[i];
+        const StudentRosterMatching::Decision& decision = decisions[i];
+        anyOwner = anyOwner || decision.owner.has_value();
+        const QSet<QUuid> owners = nameOwners(project, unit.pages);
+        const auto student = decision.owner ? std::find_if(project.students.cbegin(), project.students.cend(),
+                                                           [&](const Student& s) { return s.id == *decision.owner; })
+                                            : project.students.cend();
+        if (decision.owner && (owners.isEmpty() || owners == QSet<QUuid>{*decision.owner}) &&
+            student != project.students.cend()) {
+            const QString name = student->name;
+            if (assign)
+                assign(project, unit.pages, *decision.owner);
+            saveStudentNameResult(project, unit.pages, name, {});
+        } else if (owners.isEmpty()) {
+            saveStudentNameResult(project, unit.pages, std::nullopt, nameProposals(unit.candidates, unit.modelNames));
+        }
+    }
+    return anyOwner;
+}
+
+} // namespace zv::NamePass
