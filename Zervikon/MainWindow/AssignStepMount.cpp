@@ -37,7 +37,7 @@ public:
             QPointer<ProjectWindowController> window(controller);
             controller->work().withQwenDownloadOffer([window, scope] {
                 if (window)
-                    window->work().recognizeScans({}, scope, false);
+                    window->work().recognizeScans(std::nullopt, scope, true, false);
             });
         };
         callbacks.openRecognitionMenu = [controller](ActionMenuPosition at) {

@@ -368,18 +368,19 @@ QList<ActionMenuItem> ContentView::recognitionMenuItems()
     a.recognize = [self](ScanRecognitionScope scope, bool selectedOnly) {
         if (!self)
             return;
-        QList<PageRef> pages;
+        std::optional<QList<PageRef>> pages;
         if (selectedOnly) {
+            pages.emplace();
             const QSet<PageRef> selected = self->controller_->state().selectedScanPages;
             for (const PageRef& page : self->controller_->project().allPages())
                 if (selected.contains(page))
-                    pages << page;
-            if (pages.isEmpty())
+                    *pages << page;
+            if (pages->isEmpty())
                 return;
         }
         self->controller_->work().withQwenDownloadOffer([self, pages, scope] {
             if (self)
-                self->controller_->work().recognizeScans(pages, scope, false);
+                self->controller_->work().recognizeScans(pages, scope, true, false);
         });
     };
     a.reviewCloudProposals = [self] {

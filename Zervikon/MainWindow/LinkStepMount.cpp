@@ -53,7 +53,7 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
         QPointer<ProjectWindowController> window(&controller);
         controller.work().withQwenDownloadOffer([window] {
             if (window)
-                window->work().recognizeScans({}, ScanRecognitionScope::questions, false);
+                window->work().recognizeScans(std::nullopt, ScanRecognitionScope::questions, true, false);
         });
     };
     callbacks.openRecognitionMenu = [&controller](QWidget* anchor) {

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -23,10 +24,20 @@ namespace zv {
 
 struct RecognitionRequest {
     ScanRecognitionScope scope = ScanRecognitionScope::names;
+    // The pages the teacher chose (none: the whole project) and the pages still to read among them.
+    std::optional<QList<PageRef>> selection;
     QList<PageRef> pages;
     QList<InputKind> references;
     bool automatic = false;
+    bool confirmRepeat = false;
     Project project;
+    // The installed local model's folder; none when it is not installed.
+    std::optional<QString> modelDirectory;
+    // The system's on-device model may be used (never by automatic runs).
+    bool systemModelReady = false;
+
+    // A run the teacher started on a selection reads it as one pupil's work.
+    bool selectedOnly() const { return !automatic && selection.has_value(); }
 };
 
 // What comments are written against: the questions and the two reference documents.
@@ -52,8 +63,29 @@ struct DraftedComment {
 
 // Puts a run's results into a project; false when it changed nothing.
 using ProjectEdit = std::function<bool(Project&)>;
-// Called on the worker thread with the units done and the units in all.
-using WorkProgress = std::function<void(qint64 completed, qint64 total)>;
+
+// What a run's result may touch of its window when it is applied, on the UI thread.
+struct RecognitionWindow {
+    // The window shows the assign or link step.
+    bool assigning = false;
+    // The project's pages that are selected in the window, in project order.
+    QList<PageRef> pagesForModelHint;
+    // Shows the names read for the selected pages; true when the first is a student of the project.
+    std::function<bool(const QStringList& names, const QList<PageRef>& pages)> showModelHint;
+    // The window's page assignment on the project being written; false when refused.
+    std::function<bool(Project&, const QList<PageRef>&, const QUuid&)> assign;
+};
+struct RecognitionEnd {
+    bool changed = false;
+    // The sentence the window shows for the run ("Eén onleesbare scanpagina is overgeslagen.").
+    std::optional<QString> failure;
+};
+// Puts a run's results into the window's current project. A stopped run's edit keeps only the
+// text read before the stop.
+using RecognitionEdit = std::function<RecognitionEnd(Project&, const RecognitionWindow&)>;
+// Called on the worker thread with a progress text and a fraction of the whole run (0 to 1);
+// either may be absent.
+using RecognitionReport = std::function<void(const std::optional<QString>& text, std::optional<double> fraction)>;
 
 // A run that could not do its work; the text is shown as the failure of the action.
 class LocalWorkError : public std::runtime_error {
@@ -71,13 +103,18 @@ public:
     virtual ~LocalWorkService() = default;
     // Why nothing can run here; none when the service works.
     virtual std::optional<QString> unavailableReason() const = 0;
-    // Worker thread. Throw LocalWorkError on failure; return early when `stop` is requested.
-    virtual ProjectEdit recognize(const RecognitionRequest& request, std::stop_token stop, const WorkProgress& progress) = 0;
+    // Worker thread. Throw LocalWorkError on failure; once `stop` is requested, return early with
+    // an edit of what was read before.
+    virtual RecognitionEdit recognize(const RecognitionRequest& request, std::stop_token stop,
+                                      const RecognitionReport& report) = 0;
     // One pupil's comment; returns early when `stop` is requested (the result is then dropped).
     virtual DraftedComment draftComment(const CommentDraftRequest& request, std::stop_token stop) = 0;
 
     // The app's service.
     static std::shared_ptr<LocalWorkService> standard();
 };
+
+// The app's comment drafting for one pupil (worker thread).
+DraftedComment draftStudentComment(const CommentDraftRequest& request, std::stop_token stop);
 
 } // namespace zv

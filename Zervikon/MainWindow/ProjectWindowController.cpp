@@ -560,7 +560,7 @@ void ProjectWindowController::windowClosing()
     state_.queuedQwenRecognition.reset();
     closed_ = true;
     completionClear_.cancel();
-    work_->recognition_.stop();
+    work_->recognition_.abandon();
     work_->feedback_.stop();
     context_.tasks.remove(state_.recognitionActivityID);
     context_.tasks.remove(state_.spreadsheetActivityID);

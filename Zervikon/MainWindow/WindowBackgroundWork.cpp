@@ -7,8 +7,12 @@
 #include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/RecognitionControls.h"
+#include "Zervikon/ProjectWindow/RecognitionScope.h"
 #include "Zervikon/ProjectWindow/StepEntryPoints.h"
+#include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
+#include "Zervikon/Recognition/SystemLanguageModel.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 #include "Zervikon/Session/ProjectChange.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/WindowAlerts.h"
@@ -130,7 +134,7 @@ void WindowBackgroundWork::startAutomaticWork(const std::optional<AutomaticLocal
     if (const auto* feedback = std::get_if<AutomaticFeedbackWork>(&*now))
         enqueueStudentFeedback(feedback->students, false, true);
     else if (const auto* scans = std::get_if<AutomaticScanWork>(&*now))
-        recognizeScans(scans->pages, scans->scope, true);
+        recognizeScans(scans->pages, scans->scope, false, true);
 }
 
 void WindowBackgroundWork::withQwenDownloadOffer(std::function<void()> action)
@@ -177,12 +181,19 @@ void WindowBackgroundWork::withQwenDownloadOffer(std::function<void()> action)
     RecognitionControls::DownloadOffer(std::move(services), std::move(window)).run(std::move(action));
 }
 
-bool WindowBackgroundWork::recognizeScans(const QList<PageRef>& pages, ScanRecognitionScope scope, bool automatic)
+bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& selection, ScanRecognitionScope scope,
+                                          bool confirmRepeat, bool automatic)
 {
+    const auto setUp = [scope](const Project& p) {
+        return scope == ScanRecognitionScope::names ? p.hasAssessmentSetup() : canRecognizeScanQuestions(p);
+    };
     if (controller_.closed_ || recognition_.isRunning())
         return false;
-    const Project& p = controller_.project();
-    if (p.allPages().isEmpty())
+    if (controller_.project().allPages().isEmpty())
+        return false;
+    if (automatic && !QwenModelStore::shared().isReady())
+        return false;
+    if (!setUp(controller_.project()))
         return false;
     if (const auto reason = service_ ? service_->unavailableReason() : std::optional(QString())) {
         if (!automatic && !reason->isEmpty())
@@ -191,43 +202,84 @@ bool WindowBackgroundWork::recognizeScans(const QList<PageRef>& pages, ScanRecog
     }
     if (!automatic) {
         // A run the teacher starts goes on with missing input files only when confirmed.
-        if (const auto ask = StepEntryPoints::missingInputConfirmation(p))
+        if (const auto ask = StepEntryPoints::missingInputConfirmation(controller_.project()))
             if (!controller_.context_.alerts.confirm(controller_.window_, ask->message, ask->informativeText,
                                                      ask->proceed))
                 return false;
-        if (controller_.closed_ || recognition_.isRunning())
+        if (controller_.closed_)
             return false;
     }
+    if (confirmRepeat) {
+        const LocalRecognitionModel model = RecognitionScope::preferredModel(scope);
+        const QList<PageRef> pending = LocalWorkInputs::pendingPages(controller_.project(), scope, selection);
+        if (RecognitionScope::hasRun(scope, model, controller_.project(), pending)) {
+            const Recognition::RepeatConfirmation ask = Recognition::repeatConfirmation(
+                model, scope == ScanRecognitionScope::names ? Recognition::repeatDetailForNames()
+                                                            : Recognition::repeatDetailForQuestions());
+            if (!controller_.context_.alerts.confirm(controller_.window_, ask.message, ask.informativeText, ask.proceed))
+                return false;
+        }
+    }
+    if (controller_.closed_ || recognition_.isRunning())
+        return false;
+    const Project& p = controller_.project();
     RecognitionRequest request;
     request.scope = scope;
-    request.pages = pages;
+    request.selection = selection;
+    request.pages = LocalWorkInputs::pendingPages(p, scope, selection);
     request.automatic = automatic;
-    request.project = p;
-    if (scope == ScanRecognitionScope::questions)
+    request.confirmRepeat = confirmRepeat;
+    if (scope == ScanRecognitionScope::questions && !(selection && !automatic && request.pages.isEmpty()))
         request.references = LocalWorkInputs::referenceRecognitionTargets(p, controller_.state_, automatic);
-    LocalWorkInputs::rememberRecognitionAttempt(controller_.state_, p, scope, pages, request.references);
+    if (request.pages.isEmpty() && request.references.isEmpty())
+        return false;
+    if (!setUp(p))
+        return false;
+    request.project = p;
+    request.modelDirectory = QwenModelStore::shared().installedDirectory();
+    request.systemModelReady = !automatic && Recognition::localModelReady();
+    LocalWorkInputs::rememberRecognitionAttempt(controller_.state_, p, scope, request.pages, request.references);
     const Project started = p;
     std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
-    WindowJob::Callbacks callbacks;
+    RecognitionJob::Callbacks callbacks;
     callbacks.changed = [weak] {
         if (const auto held = weak.lock())
             (*held)->runPass();
     };
-    callbacks.finished = [weak, started](const ProjectEdit& edit) {
+    callbacks.finished = [weak, started, automatic](const RecognitionEdit& edit, bool stopped) {
         const auto held = weak.lock();
         if (!held)
             return;
         ProjectWindowController& self = **held;
         if (self.closed_)
             return;
-        if (ProjectChange::between(started, self.project()).touchesAny(recognitionInputs)) {
+        // A result for scans, a roster, questions or references that changed since no longer fits.
+        if (!edit || ProjectChange::between(started, self.project()).touchesAny(recognitionInputs)) {
             WindowLookups::finishRecognition(self.context_.tasks, self.state_, BackgroundTaskOutcome::cancelled);
             return;
         }
+        RecognitionWindow window;
+        window.assigning = WindowLookups::assigning(self.state_);
+        const QSet<PageRef>& selected = self.state_.selectedScanPages;
+        for (const PageRef& page : self.project().allPages())
+            if (selected.contains(page))
+                window.pagesForModelHint << page;
+        window.showModelHint = [&self](const QStringList& names, const QList<PageRef>& pages) {
+            return self.work_->showModelHint(names, pages);
+        };
+        window.assign = [](Project& project, const QList<PageRef>& pages, const QUuid& student) {
+            return WorkflowActions::assignPages(project, pages, student);
+        };
         Project copy = self.project();
-        if (edit(copy))
+        const RecognitionEnd end = edit(copy, window);
+        if (end.changed)
             self.write(copy, QStringLiteral("Herkenning"));
-        WindowLookups::finishRecognition(self.context_.tasks, self.state_, BackgroundTaskOutcome::success);
+        const BackgroundTaskOutcome outcome = stopped       ? BackgroundTaskOutcome::cancelled
+                                              : end.failure ? BackgroundTaskOutcome::partial
+                                                            : BackgroundTaskOutcome::success;
+        WindowLookups::finishRecognition(self.context_.tasks, self.state_, outcome);
+        if (end.failure && !automatic && !stopped)
+            self.sheets_->reportFailure(*end.failure);
     };
     callbacks.failed = [weak, automatic](const QString& message) {
         const auto held = weak.lock();
@@ -248,6 +300,25 @@ bool WindowBackgroundWork::recognizeScans(const QList<PageRef>& pages, ScanRecog
         automatic);
     controller_.runPass();
     return true;
+}
+
+bool WindowBackgroundWork::showModelHint(const QStringList& names, const QList<PageRef>& pages)
+{
+    WindowState& state = controller_.state_;
+    if (!WindowLookups::assigning(state) || state.selectedScanPages != QSet<PageRef>(pages.cbegin(), pages.cend()))
+        return false;
+    const QList<Student>& students = controller_.project().students;
+    const auto student = names.isEmpty() ? students.cend()
+                                         : std::find_if(students.cbegin(), students.cend(),
+                                                        [&](const Student& s) { return s.name == names.first(); });
+    const bool found = student != students.cend();
+    const std::optional<QUuid> id = found ? std::optional(student->id) : std::nullopt;
+    controller_.update([&](WindowState& s) {
+        s.scanNameHint = ScanNameHint{QSet<PageRef>(pages.cbegin(), pages.cend()), names, found};
+        if (id && s.workStep == WorkStep::assignment)
+            s.studentID = id;
+    });
+    return found;
 }
 
 bool WindowBackgroundWork::enqueueStudentFeedback(const QList<QUuid>& students, bool allowPartial, bool automatic)

@@ -34,8 +34,13 @@ public:
     // Runs a local recognition the teacher started now, after the local model's download or never,
     // as the teacher answers the model offer. One action waits per window.
     void withQwenDownloadOffer(std::function<void()> action);
-    // Starts one recognition run of the window; false when it did not start.
-    bool recognizeScans(const QList<PageRef>& pages, ScanRecognitionScope scope, bool automatic);
+    // Starts one recognition run of the window on the selected pages (none: the whole project);
+    // false when it was refused. `confirmRepeat` asks before pages are read again with the model
+    // that would read them now.
+    bool recognizeScans(const std::optional<QList<PageRef>>& selection, ScanRecognitionScope scope, bool confirmRepeat,
+                        bool automatic);
+    // Shows the names read for the selected pages; true when the first is a student of the project.
+    bool showModelHint(const QStringList& names, const QList<PageRef>& pages);
     // Queues pupils for a proposed general comment. A finished comment is written only while the
     // pupil's proposal is the one seen here and the evidence it was written from still holds.
     bool enqueueStudentFeedback(const QList<QUuid>& students, bool allowPartial, bool automatic);

@@ -3,6 +3,8 @@
 #include "Platform/Tasks/WorkPool.h"
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
 #include <QMetaObject>
 #include <QSet>
@@ -10,11 +12,9 @@
 
 namespace zv {
 
-struct WindowJob::Run {
+struct RecognitionJob::Run {
     std::stop_source stop;
     Callbacks callbacks;
-    std::atomic<qint64> completed{0};
-    std::atomic<qint64> total{0};
 };
 
 namespace {
@@ -34,117 +34,125 @@ void onUIThread(std::weak_ptr<Job*> job, std::function<void(std::type_identity_t
 
 } // namespace
 
-WindowJob::WindowJob() : self_(std::make_shared<WindowJob*>(this)) {}
+RecognitionJob::RecognitionJob() : self_(std::make_shared<RecognitionJob*>(this)) {}
 
-WindowJob::~WindowJob()
+RecognitionJob::~RecognitionJob()
 {
     self_.reset();
     if (current_)
         current_->stop.request_stop();
 }
 
-void WindowJob::stop()
+void RecognitionJob::begin(ScanRecognitionScope scope)
 {
-    if (!running_ || stopping_ || !current_)
+    scope_ = scope;
+    total_ = 1000;
+    completed_ = 0;
+    progress_ = QStringLiteral("Herkenning voorbereiden…");
+}
+
+void RecognitionJob::report(const std::optional<QString>& text, std::optional<double> fraction)
+{
+    if (!scope_ || stopping_)
+        return;
+    if (text && progress_ != text)
+        progress_ = text;
+    if (fraction) {
+        const double f = std::isnan(*fraction) ? 0.0 : std::clamp(*fraction, 0.0, 1.0);
+        const qint64 units = qint64(std::lround(f * double(total_)));
+        if (units > completed_)
+            completed_ = units;
+    }
+}
+
+void RecognitionJob::stop()
+{
+    if (!current_ || stopping_)
         return;
     stopping_ = true;
     current_->stop.request_stop();
-    const std::shared_ptr<Run> run = current_;
-    finish(run);
+    if (current_->callbacks.changed)
+        current_->callbacks.changed();
 }
 
-bool WindowJob::run(Work work, Callbacks callbacks)
+void RecognitionJob::abandon()
 {
-    if (running_)
+    if (!current_)
+        return;
+    const std::shared_ptr<Run> run = current_;
+    run->stop.request_stop();
+    finish();
+    if (run->callbacks.changed)
+        run->callbacks.changed();
+}
+
+void RecognitionJob::finish()
+{
+    current_.reset();
+    scope_.reset();
+    progress_.reset();
+    total_ = completed_ = 0;
+    stopping_ = false;
+}
+
+bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, RecognitionRequest request, Callbacks callbacks)
+{
+    if (current_ || !service)
         return false;
     auto run = std::make_shared<Run>();
     run->callbacks = std::move(callbacks);
     current_ = run;
-    running_ = true;
-    stopping_ = false;
-    completed_ = total_ = 0;
-    std::weak_ptr<WindowJob*> weak = self_;
+    begin(request.scope);
+    std::weak_ptr<RecognitionJob*> weak = self_;
     // The task holds the run, never the job.
-    WorkPool::shared().start([weak, run, work = std::move(work)] {
+    WorkPool::shared().start([weak, run, service, request = std::move(request)] {
         const std::stop_token token = run->stop.get_token();
-        const WorkProgress progress = [weak, run](qint64 done, qint64 total) {
-            run->completed = done;
-            run->total = total;
-            onUIThread(weak, [run](WindowJob& job) {
+        const RecognitionReport report = [weak, run](const std::optional<QString>& text, std::optional<double> fraction) {
+            onUIThread(weak, [run, text, fraction](RecognitionJob& job) {
                 if (job.current_ != run)
                     return;
-                job.completed_ = run->completed;
-                job.total_ = run->total;
-                if (run->callbacks.changed)
+                const std::optional<QString> before = job.progress_;
+                const qint64 units = job.completed_;
+                job.report(text, fraction);
+                if ((job.progress_ != before || job.completed_ != units) && run->callbacks.changed)
                     run->callbacks.changed();
             });
         };
-        ProjectEdit edit;
+        RecognitionEdit edit;
         std::optional<QString> failure;
         try {
-            edit = work(token, progress);
+            edit = service->recognize(request, token, report);
         } catch (const LocalWorkError& e) {
             failure = e.description();
+        } catch (const CancellationError&) {
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         } catch (...) {
             failure = QStringLiteral("Onbekende fout.");
         }
-        onUIThread(weak, [run, edit = std::move(edit), failure](WindowJob& job) {
+        onUIThread(weak, [run, edit = std::move(edit), failure](RecognitionJob& job) {
             if (job.current_ != run)
-                return; // stopped, or replaced by a later run
+                return; // abandoned
+            const bool stopped = run->stop.stop_requested();
             const Callbacks callbacks = run->callbacks;
-            job.finish(run);
-            if (run->stop.stop_requested())
-                return;
-            if (failure) {
+            if (failure && !stopped) {
+                job.finish();
                 if (callbacks.failed)
                     callbacks.failed(*failure);
-            } else if (edit && callbacks.finished) {
-                callbacks.finished(edit);
+            } else {
+                // The job stays busy while the edit is applied, so nothing starts in between.
+                if (callbacks.finished)
+                    callbacks.finished(edit, stopped);
+                if (job.current_ == run)
+                    job.finish();
             }
+            if (callbacks.changed)
+                callbacks.changed();
         });
     });
     if (run->callbacks.changed)
         run->callbacks.changed();
     return true;
-}
-
-void WindowJob::finish(const std::shared_ptr<Run>& run)
-{
-    if (current_ != run)
-        return;
-    current_.reset();
-    running_ = false;
-    stopping_ = false;
-    completed_ = total_ = 0;
-    ended();
-    if (run->callbacks.changed)
-        run->callbacks.changed();
-}
-
-std::optional<QString> RecognitionJob::progress() const
-{
-    if (!isRunning())
-        return std::nullopt;
-    if (totalUnitCount() <= 0)
-        return QStringLiteral("Voorbereiden…");
-    return QStringLiteral("Pagina %1 van %2").arg(completedUnitCount()).arg(totalUnitCount());
-}
-
-bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, RecognitionRequest request, Callbacks callbacks)
-{
-    if (isRunning() || !service)
-        return false;
-    scope_ = request.scope;
-    const bool started = run(
-        [service, request = std::move(request)](std::stop_token stop, const WorkProgress& progress) {
-            return service->recognize(request, stop, progress);
-        },
-        std::move(callbacks));
-    if (!started)
-        scope_.reset();
-    return started;
 }
 
 // --- Comment queue ------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #pragma once
 // The background jobs of one project window: its recognition run and its comment drafting. Work
 // runs on a thread of the pool over copies and hands its result back by a queued call that holds
-// the job only weakly: once the job is gone (its window closed) or was stopped, the result is
-// dropped, never applied. Stopping cancels cooperatively and waits for nothing.
+// the job only weakly: once the job is gone (its window closed) the result is dropped, never
+// applied. Stopping cancels cooperatively and waits for nothing.
 #include "Zervikon/MainWindow/LocalWorkService.h"
 #include "Zervikon/ProjectWindow/FeedbackQueue.h"
 #include "Zervikon/Session/BackgroundTasks.h"
@@ -17,63 +17,59 @@
 
 namespace zv {
 
-class WindowJob {
+// The window's recognition run: its scope, progress text and progress in thousandths, and whether
+// a stop was asked. The run works on the pool over a copy of the project and reports through the
+// job; its edit comes back to the UI thread, also after a stop (it then holds only the text read
+// before it), and the job is idle once it has been handed over.
+class RecognitionJob {
 public:
     struct Callbacks {
         // Progress or the running state changed (UI thread).
         std::function<void()> changed;
-        // The run ended with results; not called for a stopped run or a gone job.
-        std::function<void(const ProjectEdit&)> finished;
+        // The run ended with its edit; `stopped` when a stop was asked.
+        std::function<void(const RecognitionEdit&, bool stopped)> finished;
         // The run failed with a sentence to show.
         std::function<void(const QString&)> failed;
     };
 
-    WindowJob();
-    virtual ~WindowJob();
-    WindowJob(const WindowJob&) = delete;
-    WindowJob& operator=(const WindowJob&) = delete;
+    RecognitionJob();
+    ~RecognitionJob();
+    RecognitionJob(const RecognitionJob&) = delete;
+    RecognitionJob& operator=(const RecognitionJob&) = delete;
 
-    bool isRunning() const { return running_; }
+    // A run is under way (a new one is refused).
+    bool isRunning() const { return current_ != nullptr; }
     bool isStopping() const { return stopping_; }
+    std::optional<ScanRecognitionScope> scope() const { return scope_; }
+    // "Herkenning voorbereiden…", "Herkenning 3/12", …; none when idle.
+    const std::optional<QString>& progress() const { return progress_; }
     qint64 completedUnitCount() const { return completed_; }
+    // 1000 while a run is active, 0 otherwise.
     qint64 totalUnitCount() const { return total_; }
-    // When a run is active and not yet stopping: marks it stopping and cancels it. Its row ends at
-    // once; a result it still delivers is dropped.
+
+    // Starts the run on the pool; false when one is under way.
+    bool start(std::shared_ptr<LocalWorkService> service, RecognitionRequest request, Callbacks callbacks);
+    // Shows a run starting with `scope`.
+    void begin(ScanRecognitionScope scope);
+    // Ignored while idle or stopping. A text replaces the shown one; a fraction (clamped to 0…1)
+    // moves the progress forward, never back.
+    void report(const std::optional<QString>& text, std::optional<double> fraction);
+    // Asks the run to stop; a second call does nothing.
     void stop();
-
-    using Work = std::function<ProjectEdit(std::stop_token, const WorkProgress&)>;
-
-protected:
-    // Starts `work` on the pool; false when a run is active.
-    bool run(Work work, Callbacks callbacks);
-    virtual void ended() {}
+    // Ends the run at once and drops what it still delivers (the window closes).
+    void abandon();
+    // Clears the job after a run.
+    void finish();
 
 private:
     struct Run;
-    void finish(const std::shared_ptr<Run>& run);
-
-    // The job's own token: queued calls hold it weakly.
-    std::shared_ptr<WindowJob*> self_;
+    std::shared_ptr<RecognitionJob*> self_;
     std::shared_ptr<Run> current_;
-    bool running_ = false;
-    bool stopping_ = false;
+    std::optional<ScanRecognitionScope> scope_;
+    std::optional<QString> progress_;
     qint64 completed_ = 0;
     qint64 total_ = 0;
-};
-
-// The window's recognition run.
-class RecognitionJob final : public WindowJob {
-public:
-    std::optional<ScanRecognitionScope> scope() const { return scope_; }
-    // "Pagina 3 van 12" while running; none when idle.
-    std::optional<QString> progress() const;
-    bool start(std::shared_ptr<LocalWorkService> service, RecognitionRequest request, Callbacks callbacks);
-
-protected:
-    void ended() override { scope_.reset(); }
-
-private:
-    std::optional<ScanRecognitionScope> scope_;
+    bool stopping_ = false;
 };
 
 // The window's comment queue. Pupils wait in order; for the one at the head the window's current

@@ -410,8 +410,18 @@ std::optional<Readings> read(const Project& project, const QList<PageRef>& pages
 }
 
 bool finish(Project& project, const Readings& readings, const QList<PageRef>& pages, const Assign& assign,
-            const ShowModelHint& showModelHint)
+            const ShowModelHint& showModelHint, bool* changed)
 {
+    bool wrote = false;
+    const struct Report {
+        bool& wrote;
+        bool* changed;
+        ~Report()
+        {
+            if (changed)
+                *changed = wrote;
+        }
+    } reportChange{wrote, changed};
     if (readings.selectedOnly && !readings.units.isEmpty()) {
         const UnitResult& unit = readings.units.first();
         const auto strong = std::count_if(unit.candidates.cbegin(), unit.candidates.cend(),
@@ -419,7 +429,7 @@ bool finish(Project& project, const Readings& readings, const QList<PageRef>& pa
         const QStringList proposals = strong > 1 || nameOwners(project, unit.pages).size() > 1
                                           ? QStringList()
                                           : nameProposals(unit.candidates, unit.modelNames);
-        saveStudentNameResult(project, unit.pages, std::nullopt, proposals);
+        wrote = saveStudentNameResult(project, unit.pages, std::nullopt, proposals);
         return showModelHint ? showModelHint(proposals, pages) : false;
     }
     const qsizetype u = readings.units.size();
@@ -463,11 +473,13 @@ bool finish(Project& project, const Readings& readings, const QList<PageRef>& pa
         if (decision.owner && (owners.isEmpty() || owners == QSet<QUuid>{*decision.owner}) &&
             student != project.students.cend()) {
             const QString name = student->name;
-            if (assign)
-                assign(project, unit.pages, *decision.owner);
-            saveStudentNameResult(project, unit.pages, name, {});
+            if (assign && assign(project, unit.pages, *decision.owner))
+                wrote = true;
+            wrote = saveStudentNameResult(project, unit.pages, name, {}) || wrote;
         } else if (owners.isEmpty()) {
-            saveStudentNameResult(project, unit.pages, std::nullopt, nameProposals(unit.candidates, unit.modelNames));
+            wrote = saveStudentNameResult(project, unit.pages, std::nullopt,
+                                          nameProposals(unit.candidates, unit.modelNames)) ||
+                    wrote;
         }
     }
     return anyOwner;

@@ -117,7 +117,8 @@ using ShowModelHint = std::function<bool(const QStringList& names, const QList<P
 
 // The ending on the UI thread: decides and writes into `project` (the current one). Returns the
 // pass's result: in the selected-only ending the hint's, else whether a unit got an owner.
+// `changed` tells whether the project was written.
 bool finish(Project& project, const Readings& readings, const QList<PageRef>& pages, const Assign& assign,
-            const ShowModelHint& showModelHint);
+            const ShowModelHint& showModelHint, bool* changed = nullptr);
 
 } // namespace zv::NamePass

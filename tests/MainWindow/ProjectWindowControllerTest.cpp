@@ -385,7 +385,7 @@ TEST_F(Window, BookletRemovalIsDisabledWithItsReasonWhileRecognitionRuns)
     EXPECT_TRUE(controller->resets().removeBookletsItem().enabled);
     const QList<PageRef> last{fixture.page(4), fixture.page(5)};
     controller->resets().requestBookletRemoval(BookletToRemove{3, {last}});
-    ASSERT_TRUE(controller->work().recognizeScans(last, ScanRecognitionScope::names, false));
+    ASSERT_TRUE(controller->work().recognizeScans(last, ScanRecognitionScope::questions, false, false));
     EXPECT_TRUE(controller->work().recognition().progress());
     const MenuItemState item = controller->resets().removeBookletsItem();
     EXPECT_FALSE(item.enabled);
@@ -395,8 +395,12 @@ TEST_F(Window, BookletRemovalIsDisabledWithItsReasonWhileRecognitionRuns)
     EXPECT_EQ(document.project().allPages().size(), 6);
     ASSERT_EQ(presenter.presented.size(), 2);
     EXPECT_EQ(presenter.presented[1].alert.message, item.help);
-    service->release();
     controller->work().recognition().stop();
+    EXPECT_TRUE(controller->work().recognition().isStopping());
+    service->release();
+    WorkPool::shared().waitForDone();
+    settle();
+    EXPECT_FALSE(controller->work().recognition().isRunning());
     EXPECT_TRUE(controller->resets().removeBookletsItem().enabled);
 }
 
@@ -404,13 +408,13 @@ TEST_F(Window, ClosingTheWindowDuringARunStopsItAndDropsItsResult)
 {
     auto service = std::make_shared<GatedLocalWork>();
     controller->work().setLocalWorkService(service);
-    ASSERT_TRUE(controller->work().recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    ASSERT_TRUE(controller->work().recognizeScans(QList<PageRef>{fixture.page(4)}, ScanRecognitionScope::questions, false, false));
     service->waitUntilStarted();
     // The run works on the app's pool: Qt's own, which painting waits on, stays free.
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
     EXPECT_EQ(WorkPool::shared().activeThreadCount(), 1);
     ASSERT_EQ(tasks.entries().size(), 1);
-    EXPECT_EQ(tasks.entries()[0].activity.kind, BackgroundTaskActivity::Kind::names);
+    EXPECT_EQ(tasks.entries()[0].activity.kind, BackgroundTaskActivity::Kind::questions);
     EXPECT_TRUE(tasks.entries()[0].canStop);
 
     controller->windowClosing();
@@ -429,7 +433,7 @@ TEST_F(Window, ARunsResultIsAppliedOnceAndDroppedForAChangedProject)
     for (const bool changeMeanwhile : {false, true}) {
         auto service = std::make_shared<GatedLocalWork>();
         controller->work().setLocalWorkService(service);
-        ASSERT_TRUE(controller->work().recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+        ASSERT_TRUE(controller->work().recognizeScans(QList<PageRef>{fixture.page(4)}, ScanRecognitionScope::questions, false, false));
         service->waitUntilStarted();
         if (changeMeanwhile) {
             Project renamed = document.project();
@@ -446,9 +450,11 @@ TEST_F(Window, ARunsResultIsAppliedOnceAndDroppedForAChangedProject)
         reset.examTitle.reset();
         controller->write(reset, "terug");
     }
-    // The stub service reports that it is not available.
-    controller->work().setLocalWorkService(LocalWorkService::standard());
-    EXPECT_FALSE(controller->work().recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    // A service that cannot work refuses the run before it starts.
+    auto refusing = std::make_shared<GatedLocalWork>();
+    refusing->unavailable = QString("Geen model");
+    controller->work().setLocalWorkService(refusing);
+    EXPECT_FALSE(controller->work().recognizeScans(QList<PageRef>{fixture.page(4)}, ScanRecognitionScope::questions, false, false));
     ASSERT_FALSE(presenter.presented.isEmpty());
     EXPECT_EQ(presenter.presented.last().alert.title, "Actie niet uitgevoerd");
 }
@@ -841,13 +847,13 @@ TEST_F(Window, ARunTheTeacherStartsAsksWhenInputFilesAreMissing)
     withoutSolution.project.solution.reset();
     document.write(withoutSolution);
     alerts.answer = false;
-    EXPECT_FALSE(controller->work().recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    EXPECT_FALSE(controller->work().recognizeScans(QList<PageRef>{fixture.page(4)}, ScanRecognitionScope::questions, false, false));
     ASSERT_EQ(alerts.asked.size(), 1);
     EXPECT_EQ(alerts.asked[0], QString("Bestanden voor automatische herkenning ontbreken|") + QChar(0x2022) +
                                    " Correctiemodel\n\nDoorgaan met de beschikbare bestanden?|Ga door");
     EXPECT_FALSE(controller->work().recognition().isRunning());
     alerts.answer = true;
-    EXPECT_TRUE(controller->work().recognizeScans({fixture.page(4)}, ScanRecognitionScope::names, false));
+    EXPECT_TRUE(controller->work().recognizeScans(QList<PageRef>{fixture.page(4)}, ScanRecognitionScope::questions, false, false));
     service->release();
     WorkPool::shared().waitForDone();
     settle();

@@ -40,9 +40,10 @@ class GatedLocalWork final : public LocalWorkService {
 public:
     std::optional<QString> unavailable;
     std::optional<QString> unavailableReason() const override { return unavailable; }
-    ProjectEdit recognize(const RecognitionRequest& request, std::stop_token stop, const WorkProgress& progress) override
+    RecognitionEdit recognize(const RecognitionRequest& request, std::stop_token stop,
+                              const RecognitionReport& report) override
     {
-        progress(0, request.pages.size());
+        report(QStringLiteral("Herkenning 1/%1").arg(request.pages.size()), 0.0);
         {
             std::unique_lock lock(mutex_);
             ++started_;
@@ -50,9 +51,9 @@ public:
             changed_.wait(lock, [&] { return released_; });
         }
         (void)stop;
-        return [](Project& p) {
+        return [](Project& p, const RecognitionWindow&) {
             p.examTitle = QStringLiteral("herkend");
-            return true;
+            return RecognitionEnd{true, std::nullopt};
         };
     }
     // Comments wait for release() too; each is "Netjes gewerkt, " and the first name, by Qwen.

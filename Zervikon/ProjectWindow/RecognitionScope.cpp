@@ -1,9 +1,11 @@
-// Stand-in until the recognition job is built: the pages of the project a run of the scope has
-// still to read, by the assigned sets (names) and the done question groups (questions).
+#include "Zervikon/ProjectWindow/RecognitionScope.h"
+
 #include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/Recognition/QuestionRecognitionGroup.h"
+#include "Zervikon/Recognition/QwenModelStore.h"
+#include "Zervikon/Recognition/SystemLanguageModel.h"
 
 namespace zv::LocalWorkInputs {
 
@@ -36,3 +38,33 @@ QList<PageRef> pendingPages(const LinkingValues& linking, ScanRecognitionScope s
 }
 
 } // namespace zv::LocalWorkInputs
+
+namespace zv::RecognitionScope {
+
+LocalRecognitionModel preferredModel(ScanRecognitionScope scope)
+{
+    // Question labels are read from page images, which the system model reads only where it takes
+    // image attachments.
+    const bool appleAvailable = scope == ScanRecognitionScope::questions
+                                    ? Recognition::systemModelReadsImages() && Recognition::localModelReady()
+                                    : Recognition::localModelReady();
+    if (QwenModelStore::shared().isReady())
+        return LocalRecognitionModel::qwen;
+    return appleAvailable ? LocalRecognitionModel::appleIntelligence : LocalRecognitionModel::ocr;
+}
+
+bool hasRun(ScanRecognitionScope scope, LocalRecognitionModel model, const Project& project, const QList<PageRef>& pages)
+{
+    for (const PageRef& page : pages) {
+        const auto it = project.ocr.constFind(page);
+        if (it == project.ocr.cend())
+            continue;
+        const std::optional<QSet<LocalRecognitionModel>>& models =
+            scope == ScanRecognitionScope::names ? it->nameRecognitionModels : it->questionRecognitionModels;
+        if (models && models->contains(model))
+            return true;
+    }
+    return false;
+}
+
+} // namespace zv::RecognitionScope

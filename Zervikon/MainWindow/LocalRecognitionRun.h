@@ -1,0 +1,31 @@
+#pragma once
+// One recognition run on a worker thread: the reference headings when the questions need them,
+// the text of every pending scan page (stored text reused, new pages rendered and recognised), then
+// the name pass or the question pass, and the edit that puts it all into the window's project.
+#include "Platform/Ocr/TextRecognition.h"
+#include "Zervikon/MainWindow/LocalWorkService.h"
+#include "Zervikon/Model/ModelReader.h"
+#include "Zervikon/PDF/PDFSupport.h"
+
+#include <QSet>
+#include <stop_token>
+
+namespace zv::LocalRecognitionRun {
+
+RecognitionEdit run(const RecognitionRequest& request, std::stop_token stop, const RecognitionReport& report,
+                    const ocr::TextRecognizer& recognizer = ocr::systemTextRecognizer());
+
+// The text of one page: the stored text when the page has boxes, else recognised; the score-margin
+// line and, for names, the exam-paper header added where missing. Throws PDFSupportError when the
+// page cannot be had, the recogniser's errors, and CancellationError.
+PDFPageOCR readPage(const PageRef& page, const ScanFile& scan, const std::optional<PageAnalysis>& stored,
+                    bool isSheetFront, ScanRecognitionScope scope, const ModelReader& reader, std::stop_token stop,
+                    const ocr::TextRecognizer& recognizer = ocr::systemTextRecognizer());
+// The page's analysis with a read result stored: text, boxes (none when the reading was
+// incomplete), and the header and margin line where the result has them.
+PageAnalysis storedResult(const std::optional<PageAnalysis>& analysis, const PDFPageOCR& result);
+
+// "Eén onleesbare scanpagina is overgeslagen." / "Er zijn 3 onleesbare scanpagina’s overgeslagen."
+QString skippedPagesMessage(qint64 skipped);
+
+} // namespace zv::LocalRecognitionRun
