@@ -1,0 +1,69 @@
+// zervikon-thumbnailer: a freedesktop thumbnailer for Zervikon project files.
+//
+//   zervikon-thumbnailer -s SIZE INPUT OUTPUT.png
+//
+// Draws the first-sheet image of the project's preview trailer, scaled to fit SIZE × SIZE pixels,
+// as a PNG. Exit status 0 when OUTPUT was written, 1 when the file has no thumbnail (OUTPUT is not
+// created), 2 for wrong arguments. Only the last megabyte of the file is read, and the process
+// limits its own memory and CPU time.
+#include "preview-extension/ProcessGuard.h"
+#include "thumbnail-extension/ThumbnailProvider.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageWriter>
+#include <QStringList>
+
+#include <cstdio>
+#include <exception>
+
+using namespace zv::quicklook;
+
+namespace {
+
+constexpr ProcessBudget thumbnailBudget{qint64(1) << 30, 10};
+
+int refuse(const QString& why)
+{
+    std::fprintf(stderr, "zervikon-thumbnailer: no thumbnail: %s\n", qPrintable(why));
+    return 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: zervikon-thumbnailer -s SIZE INPUT OUTPUT.png\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const auto error = limitProcess(thumbnailBudget))
+        return refuse(*error);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 4 || args[0] != QLatin1String("-s"))
+        return usage();
+    bool number = false;
+    const int size = args[1].toInt(&number);
+    if (!number || size < 1)
+        return usage();
+    if (!isRegularFile(args[2]))
+        return refuse(QStringLiteral("%1 is not a regular file").arg(args[2]));
+    try {
+        const QImage image = thumbnailImage(ThumbnailProvider().provideThumbnail(args[2], QSizeF(size, size)));
+        if (image.isNull())
+            return refuse(QStringLiteral("the preview image does not draw"));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!QImageWriter(&buffer, "png").write(image))
+            return refuse(QStringLiteral("the PNG cannot be written"));
+        if (const auto error = writeOutput(args[3], png))
+            return refuse(*error);
+    } catch (const std::exception& e) {
+        return refuse(QString::fromUtf8(e.what()));
+    }
+    return 0;
+}
