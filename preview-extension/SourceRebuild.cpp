@@ -91,10 +91,10 @@ std::optional<od::value> member(od::object& object, std::string_view key)
 
 bool isNull(od::value& value)
 {
-    od::json_type type;
-    if (value.type().get(type))
+    bool null = false;
+    if (value.is_null().get(null))
         undecodable("a value cannot be read");
-    return type == od::json_type::null;
+    return null;
 }
 
 // The array's elements, refused beyond `maximum` (counted before any element is read).
