@@ -5,7 +5,10 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 
 namespace zv::quicklook::LegacyProjectPreview {
 
@@ -49,16 +52,61 @@ const char* originName(Origin origin)
 
 namespace Internal {
 
-std::optional<QByteArray> strictBase64(QByteArray&& text)
+namespace {
+
+constexpr std::array<quint8, 256> base64Values()
 {
-    // Qt's strict mode refuses characters outside the alphabet and misplaced padding but takes
-    // text without its padding; the length rule closes that.
-    if (text.size() % 4 != 0)
+    std::array<quint8, 256> values{};
+    values.fill(0xFF);
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        values[quint8(alphabet[i])] = quint8(i);
+    return values;
+}
+constexpr std::array<quint8, 256> base64Value = base64Values();
+
+} // namespace
+
+std::optional<qsizetype> decodeBase64(const char* text, qsizetype length, char* out)
+{
+    if (length % 4 != 0)
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(std::move(text), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    if (length == 0)
+        return 0;
+    const auto* in = reinterpret_cast<const quint8*>(text);
+    const int padding = in[length - 1] != '=' ? 0 : in[length - 2] != '=' ? 1 : 2;
+    const qsizetype quads = length / 4;
+    char* const start = out;
+    // Every quad but the last: four values to three bytes; a value with its top bit set is no value.
+    for (qsizetype q = 0; q + 1 < quads; ++q, in += 4) {
+        const quint32 a = base64Value[in[0]], b = base64Value[in[1]], c = base64Value[in[2]], d = base64Value[in[3]];
+        if ((a | b | c | d) & 0x80)
+            return std::nullopt;
+        const quint32 bits = (a << 18) | (b << 12) | (c << 6) | d;
+        out[0] = char(bits >> 16);
+        out[1] = char(bits >> 8);
+        out[2] = char(bits);
+        out += 3;
+    }
+    const quint32 a = base64Value[in[0]], b = base64Value[in[1]];
+    const quint32 c = padding == 2 ? 0 : base64Value[in[2]], d = padding >= 1 ? 0 : base64Value[in[3]];
+    if ((a | b | c | d) & 0x80)
         return std::nullopt;
-    return std::move(decoded.decoded);
+    const quint32 bits = (a << 18) | (b << 12) | (c << 6) | d;
+    *out++ = char(bits >> 16);
+    if (padding < 2)
+        *out++ = char(bits >> 8);
+    if (padding < 1)
+        *out++ = char(bits);
+    return out - start;
+}
+
+qsizetype lastIndexOf(QByteArrayView haystack, QByteArrayView needle)
+{
+    // Searched backwards with skips (Boyer-Moore-Horspool): the tail is megabytes of Base64.
+    const auto found = std::search(haystack.rbegin(), haystack.rend(),
+                                   std::boyer_moore_horspool_searcher(needle.rbegin(), needle.rend()));
+    return found == haystack.rend() ? -1 : qsizetype(haystack.rend() - found) - needle.size();
 }
 
 void openForReading(QFile& file, const QString& path)
@@ -108,51 +156,84 @@ std::unique_ptr<PdfDocument> validatedPDF(const QByteArray& data, const Limits& 
     return document;
 }
 
+namespace Internal {
+
+qint64 trailerTailLength(qint64 fileSize, const Limits& limits)
+{
+    const qint64 textBound = 4 * ((limits.maximumOutputBytes + 2) / 3);
+    return std::min(fileSize, textBound + 2097152);
+}
+
+QByteArray pdfInTail(QByteArrayView tail, const Limits& limits)
+{
+    if (tail.isEmpty())
+        fail(Invalid::corruptProject);
+    const qsizetype marker = lastIndexOf(tail, embeddedField);
+    if (marker < 0)
+        fail(Invalid::corruptProject);
+    const qsizetype start = marker + embeddedField.size();
+    const qsizetype end = tail.indexOf('"', start);
+    if (end < 0 || end - start > 4 * ((limits.maximumOutputBytes + 2) / 3))
+        fail(Invalid::corruptProject);
+    QByteArray pdf(qsizetype((end - start) / 4 * 3), Qt::Uninitialized);
+    const std::optional<qsizetype> length = decodeBase64(tail.data() + start, end - start, pdf.data());
+    if (!length || *length > limits.maximumOutputBytes)
+        fail(Invalid::corruptProject);
+    pdf.truncate(*length);
+    if (!pdf.startsWith("%PDF-"))
+        fail(Invalid::corruptProject);
+    return pdf;
+}
+
+} // namespace Internal
+
 QByteArray embeddedPDF(const QString& path, const Limits& limits)
 {
     QFile file;
     Internal::openForReading(file, path);
     const qint64 fileSize = file.size();
-    // The Base64 text of the largest accepted PDF, and room for the JPEG member and the end after it.
-    const qint64 textBound = 4 * ((limits.maximumOutputBytes + 2) / 3);
-    const qint64 tailLength = std::min(fileSize, textBound + 2097152);
+    const qint64 tailLength = Internal::trailerTailLength(fileSize, limits);
     if (!file.seek(fileSize - tailLength))
         throw FileError(file.errorString().toStdString());
     QByteArray tail(qsizetype(tailLength), Qt::Uninitialized);
     const qint64 got = tailLength > 0 ? file.read(tail.data(), tailLength) : 0;
     if (got < 0)
         throw FileError(file.errorString().toStdString());
-    file.close();
-    tail.truncate(qsizetype(got));
-    if (tail.isEmpty())
-        fail(Invalid::corruptProject);
-
-    const qsizetype marker = tail.lastIndexOf(embeddedField);
-    if (marker < 0)
-        fail(Invalid::corruptProject);
-    const qsizetype start = marker + embeddedField.size();
-    const qsizetype end = tail.indexOf('"', start);
-    if (end < 0 || end - start > textBound)
-        fail(Invalid::corruptProject);
-    tail.truncate(end);
-    tail.remove(0, start);
-    std::optional<QByteArray> pdf = Internal::strictBase64(std::move(tail));
-    if (!pdf || pdf->size() > limits.maximumOutputBytes || !pdf->startsWith("%PDF-"))
-        fail(Invalid::corruptProject);
-    return std::move(*pdf);
+    return Internal::pdfInTail(QByteArrayView(tail.constData(), qsizetype(got)), limits);
 }
+
+namespace {
+
+Preview embeddedPreview(QByteArray data, const Limits& limits)
+{
+    const std::unique_ptr<PdfDocument> document = validatedPDF(data, limits);
+    const QSizeF size = displayedSize(*document, 0, limits);
+    return Preview{std::move(data), size, document->pageCount(), Origin::embeddedA4};
+}
+
+} // namespace
 
 Preview preferredPDF(const QString& path, const Limits& limits, std::stop_token stop)
 {
     if (!QFileInfo(path).isFile())
         fail(Invalid::corruptProject);
+    // A file that the tail read takes whole is read once for both attempts.
+    QFile file;
+    Internal::openForReading(file, path);
+    const qint64 fileSize = file.size();
+    if (fileSize <= Internal::trailerTailLength(fileSize, limits) && fileSize <= limits.maximumJSONBytes) {
+        const Internal::ProjectBytes json = Internal::readProject(file, limits);
+        try {
+            return embeddedPreview(Internal::pdfInTail(json.view(), limits), limits);
+        } catch (const std::exception&) {
+            // Whatever went wrong with the trailer, the scans may still show.
+        }
+        return Internal::rebuild(json, limits, stop);
+    }
+    file.close();
     try {
-        QByteArray data = embeddedPDF(path, limits);
-        const std::unique_ptr<PdfDocument> document = validatedPDF(data, limits);
-        const QSizeF size = displayedSize(*document, 0, limits);
-        return Preview{std::move(data), size, document->pageCount(), Origin::embeddedA4};
+        return embeddedPreview(embeddedPDF(path, limits), limits);
     } catch (const std::exception&) {
-        // Whatever went wrong with the trailer, the scans may still show.
     }
     return sourcePDF(path, limits, stop);
 }

@@ -57,7 +57,10 @@ bool finite(const QRectF& r)
 // The output buffer: refuses the write that would take it past its maximum.
 class BoundedSink : public Pipeline {
 public:
-    explicit BoundedSink(qint64 maximum) : Pipeline("bounded output", nullptr), maximum_(maximum) {}
+    BoundedSink(qint64 maximum, qint64 expected) : Pipeline("bounded output", nullptr), maximum_(maximum)
+    {
+        bytes_.reserve(qsizetype(std::clamp<qint64>(expected, 0, maximum)));
+    }
     void write(unsigned char const* data, size_t length) override
     {
         if (exceeded_ || qint64(length) > maximum_ - bytes_.size()) {
@@ -146,6 +149,8 @@ PdfDocument::PdfDocument(const QByteArray& bytes) : d(std::make_unique<Impl>())
 PdfDocument::~PdfDocument() = default;
 
 qint64 PdfDocument::pageCount() const { return qint64(d->pages.size()); }
+
+qint64 PdfDocument::byteSize() const { return d->bytes.size(); }
 
 bool PdfDocument::hasPage(qint64 index) const
 {
@@ -291,6 +296,7 @@ void PdfComposer::drawJpeg(const QByteArray& jpeg)
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "jpeg");
+        reader.setAutoDetectImageFormat(false);
         const QImage decoded = reader.read().convertToFormat(QImage::Format_RGB888);
         if (decoded.isNull())
             throw PdfError(PdfError::Kind::unreadable, "the JPEG does not decode");
@@ -324,9 +330,9 @@ void PdfComposer::endPage()
 
 qint64 PdfComposer::pageCount() const { return d->pages; }
 
-QByteArray PdfComposer::write(qint64 maximumBytes)
+QByteArray PdfComposer::write(qint64 maximumBytes, qint64 expectedBytes)
 {
-    BoundedSink sink(maximumBytes);
+    BoundedSink sink(maximumBytes, expectedBytes);
     try {
         QPDFWriter writer(d->out);
         writer.setOutputPipeline(&sink);

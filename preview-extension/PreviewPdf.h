@@ -40,6 +40,7 @@ public:
     PdfDocument& operator=(const PdfDocument&) = delete;
 
     qint64 pageCount() const;
+    qint64 byteSize() const;
     // The page at the index is a page dictionary (qpdf keeps what a damaged page tree lists).
     bool hasPage(qint64 index) const;
     // The crop box (the media box when there is none; inherited) cut to the media box, in the
@@ -76,8 +77,9 @@ public:
     qint64 pageCount() const;
 
     // The bytes of the document. Throws PdfError (refused) when they would pass `maximumBytes`:
-    // the sink refuses the write that passes it, so no more than that is ever held.
-    QByteArray write(qint64 maximumBytes);
+    // the sink refuses the write that passes it, so no more than that is ever held. Room for
+    // `expectedBytes` (at most the maximum) is taken up front.
+    QByteArray write(qint64 maximumBytes, qint64 expectedBytes = 0);
 
 private:
     struct Impl;

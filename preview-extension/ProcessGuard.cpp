@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -39,12 +41,30 @@ std::optional<QString> limitProcess(const ProcessBudget& budget)
     for (int signal : {SIGXCPU, SIGTERM, SIGINT, SIGHUP})
         if (::sigaction(signal, &action, nullptr) != 0)
             return systemError("cannot handle signals");
-    const rlimit addressSpace{rlim_t(budget.addressSpaceBytes), rlim_t(budget.addressSpaceBytes)};
-    if (::setrlimit(RLIMIT_AS, &addressSpace) != 0)
+    // Limits only ever come down: a caller that set tighter ones keeps them.
+    auto lower = [](int resource, rlim_t soft, rlim_t hard) {
+        rlimit current{};
+        if (::getrlimit(resource, &current) != 0)
+            return false;
+        const rlimit limit{std::min(soft, current.rlim_max), std::min(hard, current.rlim_max)};
+        return ::setrlimit(resource, &limit) == 0;
+    };
+    if (!lower(RLIMIT_AS, rlim_t(budget.addressSpaceBytes), rlim_t(budget.addressSpaceBytes)))
         return systemError("cannot limit the address space");
-    const rlimit cpu{rlim_t(budget.cpuSeconds), rlim_t(budget.cpuSeconds + 1)};
-    if (::setrlimit(RLIMIT_CPU, &cpu) != 0)
+    if (!lower(RLIMIT_CPU, rlim_t(budget.cpuSeconds), rlim_t(budget.cpuSeconds + 1)))
         return systemError("cannot limit the CPU time");
+    return std::nullopt;
+}
+
+std::optional<QString> startImageWorker()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    pool->setStackSize(512 * 1024);
+    pool->setExpiryTimeout(-1);
+    pool->start([] {});
+    if (!pool->waitForDone(10000))
+        return QStringLiteral("cannot start a worker thread");
     return std::nullopt;
 }
 
@@ -57,45 +77,37 @@ std::optional<QString> writeOutput(const QString& path, const QByteArray& bytes)
     if (size_t(pattern.size()) >= sizeof pendingOutput)
         return QStringLiteral("the output path is too long");
     std::memcpy(pendingOutput, pattern.constData(), size_t(pattern.size()) + 1);
-    const int fd = ::mkstemp(pendingOutput);
+    int fd = ::mkstemp(pendingOutput);
     if (fd < 0)
         return systemError("cannot create the output");
     hasPendingOutput = 1;
-    auto abandon = [&](const char* what) {
+    auto discard = [&](const char* what) {
         const QString error = systemError(what);
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         ::unlink(pendingOutput);
         hasPendingOutput = 0;
         return error;
     };
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return abandon("cannot write the output");
-        data += written;
-        left -= written;
+            return discard("cannot write the output");
+        done += written;
     }
     // mkstemp makes the file private; the output gets the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::fchmod(fd, 0666 & ~mask) != 0)
-        return abandon("cannot set the output's permissions");
-    if (::close(fd) != 0) {
-        const QString error = systemError("cannot write the output");
-        ::unlink(pendingOutput);
-        hasPendingOutput = 0;
-        return error;
-    }
-    if (::rename(pendingOutput, finalPath.constData()) != 0) {
-        const QString error = systemError("cannot move the output into place");
-        ::unlink(pendingOutput);
-        hasPendingOutput = 0;
-        return error;
-    }
+        return discard("cannot set the output's permissions");
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return discard("cannot write the output");
+    if (::rename(pendingOutput, finalPath.constData()) != 0)
+        return discard("cannot move the output into place");
     hasPendingOutput = 0;
     return std::nullopt;
 }

@@ -19,6 +19,12 @@ struct ProcessBudget {
 // Returns an error text when a limit cannot be set.
 std::optional<QString> limitProcess(const ProcessBudget& budget);
 
+// Qt's image operations split their work over the global thread pool and wait for it: a worker
+// that cannot start (its stack refused by the address-space limit) would leave them waiting for
+// ever. The pool gets one worker with a small stack, started here and kept. Returns an error text
+// when it does not start. Call it once the application object exists.
+std::optional<QString> startImageWorker();
+
 // Writes the bytes to `path` through a temporary file beside it, renamed into place when complete.
 // On failure nothing new is left behind. Returns an error text.
 std::optional<QString> writeOutput(const QString& path, const QByteArray& bytes);

@@ -37,44 +37,6 @@ struct SourceScan {
 
 // ---- Reading the file.
 
-// The whole file, at most maximumJSONBytes, followed by the parser's padding.
-struct JsonBytes {
-    QByteArray buffer;
-    qsizetype length = 0;
-};
-
-JsonBytes readProject(const QString& path, const Limits& limits)
-{
-    QFile file;
-    Internal::openForReading(file, path);
-    const qint64 fileSize = file.size();
-    if (limits.maximumJSONBytes < 0 || fileSize > limits.maximumJSONBytes)
-        refuse(Invalid::resourceLimit);
-    // One byte more than allowed tells a file that grew since it was measured.
-    const qint64 wanted = limits.maximumJSONBytes + 1;
-    JsonBytes json;
-    qint64 capacity = std::min(wanted, fileSize + 1);
-    json.buffer.resize(qsizetype(capacity + simdjson::SIMDJSON_PADDING));
-    qint64 length = 0;
-    for (;;) {
-        const qint64 got = file.read(json.buffer.data() + length, capacity - length);
-        if (got < 0)
-            throw FileError(file.errorString().toStdString());
-        length += got;
-        if (got == 0 || length == wanted)
-            break;
-        if (length == capacity) {
-            capacity = std::min(wanted, capacity * 2);
-            json.buffer.resize(qsizetype(capacity + simdjson::SIMDJSON_PADDING));
-        }
-    }
-    if (length == 0 || length > limits.maximumJSONBytes)
-        refuse(Invalid::resourceLimit);
-    std::memset(json.buffer.data() + length, ' ', size_t(simdjson::SIMDJSON_PADDING));
-    json.length = qsizetype(length);
-    return json;
-}
-
 // ---- Decoding under the limits.
 
 // The member's value; nothing when the member is absent.
@@ -120,11 +82,12 @@ QByteArray scanData(od::value& value, const Limits& limits)
         undecodable("the scan data is not a valid string");
     if (qint64(text.size()) > 4 * ((limits.maximumScanBytes + 2) / 3))
         refuse(Invalid::resourceLimit);
-    std::optional<QByteArray> data =
-        Internal::strictBase64(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
-    if (!data || data->size() > limits.maximumScanBytes)
+    QByteArray data(qsizetype(text.size() / 4 * 3), Qt::Uninitialized);
+    const std::optional<qsizetype> length = Internal::decodeBase64(text.data(), qsizetype(text.size()), data.data());
+    if (!length || *length > limits.maximumScanBytes)
         refuse(Invalid::resourceLimit);
-    return std::move(*data);
+    data.truncate(*length);
+    return data;
 }
 
 QSet<qint64> removedIndices(od::object& scan, const Limits& limits)
@@ -230,7 +193,7 @@ SourceScan sourceScan(od::value& value, const Limits& limits)
     return scan;
 }
 
-QList<SourceScan> sourceProject(const JsonBytes& json, const Limits& limits)
+QList<SourceScan> sourceProject(const Internal::ProjectBytes& json, const Limits& limits)
 {
     od::parser parser;
     od::document document;
@@ -345,6 +308,19 @@ std::optional<QList<Side>> validSides(const std::optional<QList<Sheet>>& sheets,
 
 QByteArray render(const QList<PagePlan>& plans, const Limits& limits, std::stop_token stop)
 {
+    // The output holds about what the scans hold.
+    QSet<const PdfDocument*> sources;
+    for (const PagePlan& plan : plans) {
+        if (const auto* page = std::get_if<SourcePage>(&plan))
+            sources.insert(page->document);
+        else if (const auto* side = std::get_if<SidePages>(&plan))
+            for (const auto& half : {side->left, side->right})
+                if (half)
+                    sources.insert(half->document);
+    }
+    qint64 expected = 1 << 16;
+    for (const PdfDocument* source : sources)
+        expected += source->byteSize();
     PdfComposer composer;
     try {
         for (const PagePlan& plan : plans) {
@@ -365,7 +341,7 @@ QByteArray render(const QList<PagePlan>& plans, const Limits& limits, std::stop_
             }
             composer.endPage();
         }
-        QByteArray bytes = composer.write(limits.maximumOutputBytes);
+        QByteArray bytes = composer.write(limits.maximumOutputBytes, expected);
         if (bytes.isEmpty())
             refuse(Invalid::resourceLimit);
         return bytes;
@@ -376,14 +352,55 @@ QByteArray render(const QList<PagePlan>& plans, const Limits& limits, std::stop_
 
 // ---- The rebuild.
 
+// ---- Reading the file.
+
+namespace Internal {
+
+static_assert(jsonPadding >= simdjson::SIMDJSON_PADDING);
+
+ProjectBytes readProject(QFile& file, const Limits& limits)
+{
+    const qint64 fileSize = file.size();
+    if (limits.maximumJSONBytes < 0 || fileSize > limits.maximumJSONBytes)
+        refuse(Invalid::resourceLimit);
+    // One byte more than allowed tells a file that grew since it was measured.
+    const qint64 wanted = limits.maximumJSONBytes + 1;
+    ProjectBytes json;
+    qint64 capacity = std::min(wanted, fileSize + 1);
+    json.buffer.resize(qsizetype(capacity + jsonPadding));
+    qint64 length = 0;
+    for (;;) {
+        const qint64 got = file.read(json.buffer.data() + length, capacity - length);
+        if (got < 0)
+            throw FileError(file.errorString().toStdString());
+        length += got;
+        if (got == 0 || length == wanted)
+            break;
+        if (length == capacity) {
+            capacity = std::min(wanted, capacity * 2);
+            json.buffer.resize(qsizetype(capacity + jsonPadding));
+        }
+    }
+    if (length == 0 || length > limits.maximumJSONBytes)
+        refuse(Invalid::resourceLimit);
+    std::memset(json.buffer.data() + length, ' ', size_t(jsonPadding));
+    json.length = qsizetype(length);
+    return json;
+}
+
+} // namespace Internal
+
 Preview sourcePDF(const QString& path, const Limits& limits, std::stop_token stop)
 {
-    QList<SourceScan> scans;
-    {
-        const JsonBytes json = readProject(path, limits);
-        checkNesting(QByteArrayView(json.buffer.constData(), json.length), limits.maximumNesting);
-        scans = sourceProject(json, limits);
-    }
+    QFile file;
+    Internal::openForReading(file, path);
+    return Internal::rebuild(Internal::readProject(file, limits), limits, stop);
+}
+
+Preview Internal::rebuild(const ProjectBytes& json, const Limits& limits, std::stop_token stop)
+{
+    checkNesting(json.view(), limits.maximumNesting);
+    const QList<SourceScan> scans = sourceProject(json, limits);
     if (scans.isEmpty())
         refuse(Invalid::noPages);
 

@@ -14,13 +14,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <malloc.h>
 
 using namespace zv::quicklook;
 
 namespace {
 
 // Room for the largest project read whole, its parse, the decoded scans and the output.
-constexpr ProcessBudget previewBudget{qint64(2) << 30, 30};
+constexpr ProcessBudget previewBudget{qint64(1) << 30, 30};
 
 int refuse(const QString& why)
 {
@@ -32,9 +33,15 @@ int refuse(const QString& why)
 
 int main(int argc, char** argv)
 {
+    // The big buffers (the project, its scans, qpdf's stream buffers) come from the heap and are
+    // reused there, not mapped afresh each time: fresh pages are much of the cost.
+    mallopt(M_MMAP_THRESHOLD, 128 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     if (const auto error = limitProcess(previewBudget))
         return refuse(*error);
     QCoreApplication app(argc, argv);
+    if (const auto error = startImageWorker())
+        return refuse(*error);
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 2 || args[0].startsWith(u'-') || args[1].startsWith(u'-')) {
         std::fprintf(stderr, "usage: zervikon-preview INPUT OUTPUT.pdf\n");

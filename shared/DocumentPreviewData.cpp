@@ -40,8 +40,11 @@ JPEGPreview read(const QString& path)
         unreadable("the preview image is not valid Base64");
     QBuffer buffer(&decoded.decoded);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (reader.format() != "jpeg")
+    // Only the JPEG decoder looks at the bytes: detecting the format would load every image
+    // plugin and let each of them parse untrusted data.
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    if (!reader.canRead() || reader.format() != "jpeg")
         unreadable("the preview image is not a JPEG");
     const QSize size = reader.size();
     if (size.width() < 1 || size.height() < 1 || size.width() > maximumDimension || size.height() > maximumDimension)

@@ -25,6 +25,7 @@ bool ThumbnailReply::draw(QImage& context) const
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "jpeg");
+    reader.setAutoDetectImageFormat(false);
     // The decoder scales as it decodes (libjpeg's DCT scaling, then Qt's smooth scaling).
     reader.setScaledSize(context.size());
     QImage image = reader.read();

@@ -7,11 +7,10 @@
 // created), 2 for wrong arguments. Only the last megabyte of the file is read, and the process
 // limits its own memory and CPU time.
 #include "preview-extension/ProcessGuard.h"
+#include "thumbnail-extension/PngWriter.h"
 #include "thumbnail-extension/ThumbnailProvider.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImageWriter>
 #include <QStringList>
 
 #include <cstdio>
@@ -21,7 +20,7 @@ using namespace zv::quicklook;
 
 namespace {
 
-constexpr ProcessBudget thumbnailBudget{qint64(1) << 30, 10};
+constexpr ProcessBudget thumbnailBudget{qint64(512) << 20, 10};
 
 int refuse(const QString& why)
 {
@@ -42,6 +41,8 @@ int main(int argc, char** argv)
     if (const auto error = limitProcess(thumbnailBudget))
         return refuse(*error);
     QCoreApplication app(argc, argv);
+    if (const auto error = startImageWorker())
+        return refuse(*error);
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 4 || args[0] != QLatin1String("-s"))
         return usage();
@@ -55,12 +56,10 @@ int main(int argc, char** argv)
         const QImage image = thumbnailImage(ThumbnailProvider().provideThumbnail(args[2], QSizeF(size, size)));
         if (image.isNull())
             return refuse(QStringLiteral("the preview image does not draw"));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!QImageWriter(&buffer, "png").write(image))
+        const std::optional<QByteArray> png = pngBytes(image);
+        if (!png)
             return refuse(QStringLiteral("the PNG cannot be written"));
-        if (const auto error = writeOutput(args[3], png))
+        if (const auto error = writeOutput(args[3], *png))
             return refuse(*error);
     } catch (const std::exception& e) {
         return refuse(QString::fromUtf8(e.what()));

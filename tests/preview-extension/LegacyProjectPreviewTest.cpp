@@ -1,6 +1,7 @@
 // The preview program's limits: which PDFs it accepts, how it sizes their pages, how it finds the
 // PDF in a file's preview trailer, the nesting scan, and the order of its attempts.
 #include "preview-extension/LegacyProjectPreview.h"
+#include "preview-extension/LegacyProjectPreview_p.h"
 #include "tests/preview-extension/PreviewExpectations.h"
 #include "tests/support/DamagedInputs.h"
 #include "tests/support/PdfBuilder.h"
@@ -155,6 +156,37 @@ TEST(PreviewLimits, EmbeddedPDFHonoursTheOutputLimitAndReadsOnlyTheTail)
     EXPECT_EQ(LP::embeddedPDF(files.write(pushedBack(tail - memberLength - around)), limits), pdfOfSize(1000));
     EXPECT_EQ(invalidCase([&] { LP::embeddedPDF(files.write(pushedBack(tail - memberLength - around + 1)), limits); }),
               Invalid::corruptProject);
+}
+
+TEST(PreviewLimits, Base64IsDecodedStrictly)
+{
+    namespace In = LP::Internal;
+    auto decoded = [](const QByteArray& text) -> std::optional<QByteArray> {
+        QByteArray out(text.size(), '\0');
+        const auto length = In::decodeBase64(text.constData(), text.size(), out.data());
+        if (!length)
+            return std::nullopt;
+        return out.left(*length);
+    };
+    // Every padding, against Qt's encoder; in place too.
+    const QByteArray bytes("\x00\xff\x10zervik\xfe\x7f", 11);
+    for (qsizetype n = 0; n <= bytes.size(); ++n) {
+        const QByteArray text = bytes.left(n).toBase64();
+        EXPECT_EQ(decoded(text), bytes.left(n)) << text.constData();
+        QByteArray inPlace = text;
+        EXPECT_EQ(In::decodeBase64(inPlace.constData(), inPlace.size(), inPlace.data()), n);
+        EXPECT_EQ(inPlace.left(n), bytes.left(n));
+    }
+    const QByteArray refused[] = {"QUJ",      "QUJDR",     "QU=D",       "Q===",     "====",
+                                  "QUJD\nQUJD", "QUJD QUJD", "QUJD\\/QU=", "QUJD-_==", QByteArray("QQ=\0", 4)};
+    for (const QByteArray& bad : refused)
+        EXPECT_EQ(decoded(bad), std::nullopt) << bad.constData();
+
+    EXPECT_EQ(In::lastIndexOf("abcabc", "abc"), 3);
+    EXPECT_EQ(In::lastIndexOf("abcab", "abc"), 0);
+    EXPECT_EQ(In::lastIndexOf("aaaa", "aa"), 2);
+    EXPECT_EQ(In::lastIndexOf("ab", "abc"), -1);
+    EXPECT_EQ(In::lastIndexOf("xyz", "abc"), -1);
 }
 
 TEST(PreviewLimits, NestingIsCountedOutsideStrings)

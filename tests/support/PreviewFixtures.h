@@ -12,10 +12,16 @@ namespace zv::test {
 
 // One scan of a hand-written project. A member given as JSON text is written as it is.
 struct PreviewScan {
-    QByteArray pdf;                          // written as the Base64 of "data"
-    std::optional<QByteArray> dataJson;      // instead: the "data" value as JSON text
-    std::optional<QByteArray> removedJson;   // "removedPageIndices", e.g. "[1,2]"
-    std::optional<QByteArray> sheetsJson;    // "overprintSheets"
+    PreviewScan(QByteArray pdf, std::optional<QByteArray> dataJson = {}, std::optional<QByteArray> removedJson = {},
+                std::optional<QByteArray> sheetsJson = {})
+        : pdf(std::move(pdf)), dataJson(std::move(dataJson)), removedJson(std::move(removedJson)),
+          sheetsJson(std::move(sheetsJson))
+    {
+    }
+    QByteArray pdf;                        // written as the Base64 of "data"
+    std::optional<QByteArray> dataJson;    // instead: the "data" value as JSON text
+    std::optional<QByteArray> removedJson; // "removedPageIndices", e.g. "[1,2]"
+    std::optional<QByteArray> sheetsJson;  // "overprintSheets"
 };
 
 // {"version":3,"title":…,"scans":[…],"students":[]} with the scans in order.
