@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libsimdjson-dev
-  libqpdf-dev qpdf
+  libqpdf-dev qpdf zlib1g-dev
   libzip-dev
   libpoppler-qt6-dev poppler-utils
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-nld tesseract-ocr-eng
@@ -16,6 +16,7 @@ packages=(
   fonts-lmodern fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   libgtest-dev libgmock-dev
   xvfb xauth
+  shared-mime-info xdg-utils libfile-mimeinfo-perl
   libreoffice-calc-nogui
 )
 
