@@ -1,12 +1,13 @@
 #include "preview-extension/ProcessGuard.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -32,6 +33,8 @@ void stopProcess(int signal)
 QString systemError(const char* what) { return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno))); }
 
 } // namespace
+
+namespace {
 
 std::optional<QString> limitProcess(const ProcessBudget& budget)
 {
@@ -66,6 +69,21 @@ std::optional<QString> startImageWorker()
     if (!pool->waitForDone(10000))
         return QStringLiteral("cannot start a worker thread");
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> guardProcess(const ProcessBudget& budget)
+{
+    if (auto error = limitProcess(budget))
+        return error;
+    return startImageWorker();
+}
+
+int refusal(const char* what, const QString& why)
+{
+    std::fprintf(stderr, "%s: no %s: %s\n", qPrintable(QCoreApplication::applicationName()), what, qPrintable(why));
+    return refused;
 }
 
 std::optional<QString> writeOutput(const QString& path, const QByteArray& bytes)

@@ -15,15 +15,17 @@ struct ProcessBudget {
 };
 
 // Sets the limits (the CPU limit as a soft limit with a hard one a second later) and the handlers
-// that remove a half-written output when SIGXCPU, SIGTERM, SIGINT or SIGHUP end the process.
-// Returns an error text when a limit cannot be set.
-std::optional<QString> limitProcess(const ProcessBudget& budget);
+// that remove a half-written output when SIGXCPU, SIGTERM, SIGINT or SIGHUP end the process. Then
+// gives Qt's image operations, which split their work over the global thread pool and wait for
+// it, one worker with a small stack, started here and kept: a worker that could not start later
+// (its stack refused by the address-space limit) would leave them waiting for ever. Returns an
+// error text when any of it fails. Call it first thing once the application object exists.
+std::optional<QString> guardProcess(const ProcessBudget& budget);
 
-// Qt's image operations split their work over the global thread pool and wait for it: a worker
-// that cannot start (its stack refused by the address-space limit) would leave them waiting for
-// ever. The pool gets one worker with a small stack, started here and kept. Returns an error text
-// when it does not start. Call it once the application object exists.
-std::optional<QString> startImageWorker();
+// The exit statuses of the programs.
+enum ExitStatus { outputWritten = 0, refused = 1, wrongArguments = 2 };
+// Says on standard error why there is no output ("PROGRAM: no WHAT: WHY"); returns `refused`.
+int refusal(const char* what, const QString& why);
 
 // Writes the bytes to `path` through a temporary file beside it, renamed into place when complete.
 // On failure nothing new is left behind. Returns an error text.

@@ -35,8 +35,6 @@ struct SourceScan {
     std::optional<QList<Sheet>> sheets;
 };
 
-// ---- Reading the file.
-
 // ---- Decoding under the limits.
 
 // The member's value; nothing when the member is absent.

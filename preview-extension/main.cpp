@@ -23,11 +23,7 @@ namespace {
 // Room for the largest project read whole, its parse, the decoded scans and the output.
 constexpr ProcessBudget previewBudget{qint64(1) << 30, 30};
 
-int refuse(const QString& why)
-{
-    std::fprintf(stderr, "zervikon-preview: no preview: %s\n", qPrintable(why));
-    return 1;
-}
+int refuse(const QString& why) { return refusal("preview", why); }
 
 } // namespace
 
@@ -37,15 +33,13 @@ int main(int argc, char** argv)
     // reused there, not mapped afresh each time: fresh pages are much of the cost.
     mallopt(M_MMAP_THRESHOLD, 128 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    if (const auto error = limitProcess(previewBudget))
-        return refuse(*error);
     QCoreApplication app(argc, argv);
-    if (const auto error = startImageWorker())
+    if (const auto error = guardProcess(previewBudget))
         return refuse(*error);
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 2 || args[0].startsWith(u'-') || args[1].startsWith(u'-')) {
         std::fprintf(stderr, "usage: zervikon-preview INPUT OUTPUT.pdf\n");
-        return 2;
+        return wrongArguments;
     }
     if (!isRegularFile(args[0]))
         return refuse(QStringLiteral("%1 is not a regular file").arg(args[0]));
@@ -56,5 +50,5 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         return refuse(QString::fromUtf8(e.what()));
     }
-    return 0;
+    return outputWritten;
 }

@@ -22,34 +22,22 @@ namespace {
 
 constexpr ProcessBudget thumbnailBudget{qint64(512) << 20, 10};
 
-int refuse(const QString& why)
-{
-    std::fprintf(stderr, "zervikon-thumbnailer: no thumbnail: %s\n", qPrintable(why));
-    return 1;
-}
-
-int usage()
-{
-    std::fprintf(stderr, "usage: zervikon-thumbnailer -s SIZE INPUT OUTPUT.png\n");
-    return 2;
-}
+int refuse(const QString& why) { return refusal("thumbnail", why); }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (const auto error = limitProcess(thumbnailBudget))
-        return refuse(*error);
     QCoreApplication app(argc, argv);
-    if (const auto error = startImageWorker())
+    if (const auto error = guardProcess(thumbnailBudget))
         return refuse(*error);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 4 || args[0] != QLatin1String("-s"))
-        return usage();
     bool number = false;
-    const int size = args[1].toInt(&number);
-    if (!number || size < 1)
-        return usage();
+    const int size = args.value(1).toInt(&number);
+    if (args.size() != 4 || args[0] != QLatin1String("-s") || !number || size < 1) {
+        std::fprintf(stderr, "usage: zervikon-thumbnailer -s SIZE INPUT OUTPUT.png\n");
+        return wrongArguments;
+    }
     if (!isRegularFile(args[2]))
         return refuse(QStringLiteral("%1 is not a regular file").arg(args[2]));
     try {
@@ -64,5 +52,5 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         return refuse(QString::fromUtf8(e.what()));
     }
-    return 0;
+    return outputWritten;
 }
