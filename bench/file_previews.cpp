@@ -176,19 +176,19 @@ int main(int argc, char** argv)
     LP::Preview rebuilt;
     const double rebuildInProcess = bench::median(5, [&](int) { rebuilt = LP::sourcePDF(klasPath, LP::Limits::standard); });
 
-    std::printf("%-56s %9s %9s %9s %9s %7s\n", "file previews (medians)", "wall ms", "CPU ms", "qpdf wall", "qpdf CPU",
+    std::printf("%-68s %9s %9s %9s %9s %7s\n", "file previews (medians)", "wall ms", "CPU ms", "qpdf wall", "qpdf CPU",
                 "CPU x");
-    std::printf("%-56s %9.1f %9.1f\n",
+    std::printf("%-68s %9.1f %9.1f\n",
                 qPrintable(QStringLiteral("thumbnail 256 of a %1 MB project (zervikon-thumbnailer)").arg(largeSize / 1000000)),
                 thumbnail.wallMs, thumbnail.cpuMs);
-    std::printf("%-56s %9.1f\n", "  the same in process (read, decode, scale)", thumbnailInProcess);
-    std::printf("%-56s %9.3f\n", "  MB read by the thumbnailer", double(thumbnailRun.bytesRead) / 1e6);
-    std::printf("%-56s %9.1f %9.1f %9.1f %9.1f %7.2f\n",
+    std::printf("%-68s %9.1f\n", "  the same in process (read, decode, scale)", thumbnailInProcess);
+    std::printf("%-68s %9.3f\n", "  MB read by the thumbnailer", double(thumbnailRun.bytesRead) / 1e6);
+    std::printf("%-68s %9.1f %9.1f %9.1f %9.1f %7.2f\n",
                 qPrintable(QStringLiteral("rebuilt preview of %1 pages, %2 (zervikon-preview)")
                                .arg(rebuilt.pageCount)
                                .arg(QLatin1String(LP::originName(rebuilt.origin)))),
                 rebuild.wallMs, rebuild.cpuMs, baseline.wallMs, baseline.cpuMs, rebuild.cpuMs / baseline.cpuMs);
-    std::printf("%-56s %9.1f\n", "  the same in process (read, decode, check, compose)", rebuildInProcess);
+    std::printf("%-68s %9.1f\n", "  the same in process (read, decode, check, compose)", rebuildInProcess);
     // The machine is shared with other builds: the targets take the programs' own CPU time, which
     // the load of the machine leaves alone; the wall times are printed beside them.
     line("thumbnail_300mb_cpu_ms", thumbnail.cpuMs, 50, "ms");

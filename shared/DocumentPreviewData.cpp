@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
+
 namespace zv::DocumentPreviewData {
 
 namespace {
@@ -49,6 +51,9 @@ JPEGPreview read(const QString& path)
     const QSize size = reader.size();
     if (size.width() < 1 || size.height() < 1 || size.width() > maximumDimension || size.height() > maximumDimension)
         unreadable("the preview image has an unexpected size");
+    // The check decodes at an eighth of the size: libjpeg still reads every block of the image,
+    // but spends no time on the full-size pixels that nobody looks at here.
+    reader.setScaledSize(QSize(std::max(1, size.width() / 8), std::max(1, size.height() / 8)));
     if (reader.read().isNull())
         unreadable("the preview image does not decode");
     return {decoded.decoded, size};
