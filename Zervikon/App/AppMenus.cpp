@@ -16,8 +16,9 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Session/WorkflowReset.h"
-#include "Zervikon/Settings/ReleaseNotesWindow.h"
 #include "Zervikon/Session/WorkspaceStepMenuRouter.h"
+#include "Zervikon/Settings/ReleaseNotesWindow.h"
+#include "Zervikon/Settings/WebsiteDocument.h"
 #include "Zervikon/Settings/ZervikonAboutWindow.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 
@@ -289,7 +290,7 @@ void AppMenus::perform(AppCommand id)
     case AppCommand::backgroundTasks: app.backgroundTasks().togglePanel(); return;
 
     case AppCommand::help: app.showHelpWindow(); return;
-    case AppCommand::feedback: return;
+    case AppCommand::feedback: QDesktopServices::openUrl(ProductSite::feedbackURL()); return;
     case AppCommand::licenses: ReleaseNotesWindow::show(WebsiteDocument::licenses); return;
     case AppCommand::privacy: ReleaseNotesWindow::show(WebsiteDocument::privacy); return;
     case AppCommand::releaseNotes: ReleaseNotesWindow::show(WebsiteDocument::releaseNotes); return;

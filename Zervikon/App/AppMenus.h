@@ -39,7 +39,6 @@ public:
 
     static QString examPaperUnavailable() { return AppCommands::examPaperUnavailable(); }
     static QString accountManagementUnavailable() { return AppCommands::accountManagementUnavailable(); }
-    static QString webDocumentUnavailable() { return AppCommands::webDocumentUnavailable(); }
 
 private:
     AppMenus(AppController& app, WindowTabHost& host);

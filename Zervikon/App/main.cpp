@@ -53,6 +53,8 @@ int main(int argc, char** argv)
         ZervikonApplication::installTranslator(&qtTexts);
     ZervikonApplication::setApplicationDisplayName(QStringLiteral("Zervikon"));
     ZervikonApplication::setApplicationVersion(QStringLiteral(ZERVIKON_VERSION));
+    // The build number beside the version (the About panel shows both).
+    application.setProperty("applicationBuild", QStringLiteral(ZERVIKON_BUILD));
     ZervikonApplication::setDesktopFileName(QStringLiteral("nl.velmora.zervikon"));
     NativeWorkspaceViewMenu::shared().start();
 

@@ -4,5 +4,6 @@
 namespace zv {
 
 void ExamPaperLibraryWindow::show(ProjectExportSettings&, bool) {}
+void ExamPaperLibraryWindow::choose(ProjectExportSettings&) {}
 
 } // namespace zv

@@ -97,7 +97,6 @@ QString examPaperUnavailable()
     return QStringLiteral("De bibliotheek van examenpapier is nog niet beschikbaar in deze versie.");
 }
 QString accountManagementUnavailable() { return QStringLiteral("Accountbeheer is niet beschikbaar in deze versie."); }
-QString webDocumentUnavailable() { return QStringLiteral("Dit document is nog niet beschikbaar in deze versie."); }
 QString accountBusyReason() { return QStringLiteral("Er loopt al een accountactie."); }
 
 QString menuTitle(AppMenu menu)
@@ -171,6 +170,10 @@ AppCommandState state(AppCommand id, const AppCommandInputs& in)
     case C::zoom:
     case C::backgroundTasks:
     case C::help:
+    case C::feedback:
+    case C::licenses:
+    case C::privacy:
+    case C::releaseNotes:
     case C::manageClasses:
     case C::manageTests:
         return s;
@@ -236,11 +239,6 @@ AppCommandState state(AppCommand id, const AppCommandInputs& in)
         s.visible = in.hasStoredSession;
         return available(s, !in.accountBusy, accountBusyReason());
     case C::manageAccount: return available(s, in.hasAccountManagementURL, accountManagementUnavailable());
-
-    case C::feedback:
-    case C::licenses:
-    case C::privacy:
-    case C::releaseNotes: return available(s, false, webDocumentUnavailable());
     }
     return s;
 }

@@ -153,7 +153,6 @@ std::optional<WorkStep> step(AppCommand id);
 // Reasons of commands whose part of the app is not built yet.
 QString examPaperUnavailable();
 QString accountManagementUnavailable();
-QString webDocumentUnavailable();
 QString accountBusyReason();
 
 } // namespace AppCommands

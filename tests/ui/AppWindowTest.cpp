@@ -126,8 +126,6 @@ TEST_F(AppWindows, TheMenuBarOffersEveryCommandInItsOrder)
         {"updates", "Updatecontrole is niet beschikbaar in deze versie."},
         {"examPaper", AppMenus::examPaperUnavailable()},
         {"accountManage", AppMenus::accountManagementUnavailable()},
-        {"feedback", AppMenus::webDocumentUnavailable()},
-        {"releaseNotes", AppMenus::webDocumentUnavailable()},
         {"reset", "Er is nog geen voortgang om te resetten."},
     };
     for (const auto& d : disabled) {
@@ -141,6 +139,9 @@ TEST_F(AppWindows, TheMenuBarOffersEveryCommandInItsOrder)
     EXPECT_TRUE(m->action("tests")->isEnabled());
     EXPECT_TRUE(m->action("newTab")->isEnabled());
     EXPECT_TRUE(m->action("accountSettings")->isEnabled());
+    // The Help menu's items are always enabled.
+    for (const char* name : {"help", "feedback", "licenses", "privacy", "releaseNotes"})
+        EXPECT_TRUE(m->action(name)->isEnabled()) << name;
 }
 
 TEST_F(AppWindows, TheMenuBarRendersTheCommandTable)

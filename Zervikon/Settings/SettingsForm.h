@@ -1,0 +1,86 @@
+#pragma once
+// The form of every settings pane: grouped sections, each an optional header, a rounded box of
+// rows (a label on the left, its control on the right, or a control alone) and an optional
+// footer. The form reports its natural height, so that the settings window takes the height of
+// the form; it scrolls only when it is taller than the room it gets.
+#include <QScrollArea>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zv {
+
+// One section of a form.
+class SettingsSection final : public QWidget {
+    Q_OBJECT
+public:
+    SettingsSection(const QString& header, const QString& footer, QWidget* parent = nullptr);
+
+    // A row with `label` on the left and `control` on the right.
+    QWidget* addRow(const QString& label, QWidget* control);
+    // A row of `control` alone, from the left edge.
+    QWidget* addRow(QWidget* control);
+    // A row of several controls side by side, from the left edge.
+    QWidget* addRow(const QList<QWidget*>& controls);
+    void setFooter(const QString& footer);
+    QString header() const;
+    QString footer() const;
+    int rowCount() const;
+    // Enables or disables every control of the section (header and footer stay).
+    void setControlsEnabled(bool enabled);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void followPalette();
+
+    QLabel* header_;
+    QLabel* footer_;
+    QWidget* box_;
+    QVBoxLayout* rows_;
+};
+
+class SettingsForm final : public QScrollArea {
+    Q_OBJECT
+public:
+    // Takes the natural height of the form's content, in points.
+    using HeightReport = std::function<void(double)>;
+
+    struct Metrics {
+        double height = 0;   // the content's natural height
+        double viewport = 0; // the room the form has
+        friend bool operator==(const Metrics&, const Metrics&) = default;
+    };
+
+    explicit SettingsForm(HeightReport reportHeight, QWidget* parent = nullptr);
+
+    // A new section at the end.
+    SettingsSection* addSection(const QString& header = {}, const QString& footer = {});
+    QList<SettingsSection*> sections() const;
+
+    bool hasOverflow() const { return hasOverflow_; }
+    const Metrics& metrics() const { return metrics_; }
+    // The content's natural height at the form's width.
+    int naturalHeight() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void scheduleMeasure();
+    void measure();
+
+    HeightReport reportHeight_;
+    QWidget* content_;
+    QVBoxLayout* layout_;
+    Metrics metrics_;
+    bool hasOverflow_ = false;
+    bool measureScheduled_ = false;
+};
+
+} // namespace zv
