@@ -26,6 +26,12 @@ QHash<WebsiteDocument, QPointer<ReleaseNotesWindow>>& documentWindows()
     return windows;
 }
 
+std::optional<WebsiteDocumentPage::Options>& pageOptions()
+{
+    static std::optional<WebsiteDocumentPage::Options> options;
+    return options;
+}
+
 ReleaseNotesWindow::ViewFactory& viewFactory()
 {
     static ReleaseNotesWindow::ViewFactory factory;
@@ -65,6 +71,11 @@ QRect ReleaseNotesWindow::frameOn(const QRect& visible)
 }
 
 void ReleaseNotesWindow::setViewFactoryForTesting(ViewFactory factory) { viewFactory() = std::move(factory); }
+
+void ReleaseNotesWindow::setPageOptionsForTesting(std::optional<WebsiteDocumentPage::Options> options)
+{
+    pageOptions() = std::move(options);
+}
 
 void ReleaseNotesWindow::closeAllForTesting()
 {
@@ -108,7 +119,7 @@ ReleaseNotesWindow::ReleaseNotesWindow(WebsiteDocument document) : QWidget(nullp
     resize(780, 640);
 
     view_ = viewFactory() ? viewFactory()(this) : makeWebEngineDocumentView(this);
-    page_ = std::make_unique<WebsiteDocumentPage>(document, *view_);
+    page_ = std::make_unique<WebsiteDocumentPage>(document, *view_, pageOptions().value_or(WebsiteDocumentPage::Options{}));
     view_->attach(*page_);
 
     stack_ = new QStackedLayout(this);

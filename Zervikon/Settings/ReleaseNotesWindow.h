@@ -30,6 +30,8 @@ public:
     static QRect frameOn(const QRect& visible);
     // Tests: the views new windows get (none: the WebEngine view), and removing every window.
     static void setViewFactoryForTesting(ViewFactory factory);
+    // Tests: the site and offline folder of pages made from now on (none: the app's).
+    static void setPageOptionsForTesting(std::optional<WebsiteDocumentPage::Options> options);
     static void closeAllForTesting();
 
     ~ReleaseNotesWindow() override;

@@ -13,6 +13,8 @@ public:
     using QWidget::QWidget;
     // The page the view reports to; set once, before the first load.
     virtual void attach(WebsiteDocumentPage& page) = 0;
+    // The title of the document shown.
+    virtual QString documentTitle() const = 0;
 };
 
 // A Qt WebEngine view on an off-the-record profile: no scripts, no downloads, no new windows, and

@@ -2,6 +2,8 @@
 // headers; it builds into its own library.
 #include "Zervikon/Settings/WebsiteDocumentView.h"
 
+#include "Zervikon/Chrome/WorkspaceTheme.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
@@ -31,7 +33,11 @@ public:
     }
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        if (!rules_.allows(info.requestUrl()))
+        // A fetched page is shown as a data address of the main frame; only the page's own
+        // showing makes one, as links and subframes never reach a data address.
+        const bool shownPage = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+                               info.requestUrl().scheme() == QLatin1String("data");
+        if (!shownPage && !rules_.allows(info.requestUrl()))
             info.block(true);
     }
 
@@ -81,10 +87,26 @@ private:
     std::optional<QUrl> expected_;
 };
 
+// WebEngine reads its switches once, when the first profile is made: pages that follow the
+// desktop's dark appearance see it when the app is dark at that moment.
+void prepareWebEngine(const QPalette& palette)
+{
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    if (!isDarkAppearance(palette))
+        return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--force-dark-mode"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --force-dark-mode").trimmed());
+}
+
 class WebEngineDocumentView final : public WebsiteDocumentView {
 public:
     explicit WebEngineDocumentView(QWidget* parent) : WebsiteDocumentView(parent)
     {
+        prepareWebEngine(palette());
         // Off the record: no cookies, cache or site data outlive the view or reach the disk.
         profile_ = new QWebEngineProfile(this);
         profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -94,6 +116,7 @@ public:
             download->cancel();
         });
         webPage_ = new DocumentWebPage(profile_, *this);
+        webPage_->setBackgroundColor(palette().color(QPalette::Window));
         QWebEngineSettings* settings = webPage_->settings();
         settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -171,6 +194,7 @@ public:
     }
 
     QUrl shownURL() const override { return webPage_->url(); }
+    QString documentTitle() const override { return webPage_->title(); }
 
     WebsiteDocumentPage* page() const { return page_; }
 
