@@ -103,7 +103,7 @@ SettingsForm* create(const SettingsPaneContext& context, QWidget* parent)
     ProjectExportSettings* projectExport = &context.projectExport;
 
     form->addSection(QStringLiteral("Weergave"),
-                     QStringLiteral("Keer pdf-kleuren automatisch om als macOS de donkere weergave gebruikt."))
+                     QStringLiteral("Keer pdf-kleuren automatisch om als het bureaublad de donkere weergave gebruikt."))
         ->addRow(QStringLiteral("Slim omkeren in donkere modus"),
                  preferenceSwitch(preferences, ZervikonPreferences::autoInvertPDFInDarkModeKey,
                                   ZervikonPreferences::defaultAutoInvertPDFInDarkMode));

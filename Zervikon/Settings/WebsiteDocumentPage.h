@@ -47,8 +47,9 @@ public:
         std::optional<bool> isEnglish;
         // The online request gives up after this long.
         int timeoutMilliseconds = 8000;
-        // Answers larger than this count as failures.
-        qint64 maximumBytes = 16 * 1024 * 1024;
+        // Answers larger than this count as failures. A fetched page is shown as a base64 data
+        // address, which WebEngine refuses above 2 MiB; 1500 KiB of content stays below that.
+        qint64 maximumBytes = 1500 * 1024;
     };
 
     WebsiteDocumentPage(WebsiteDocument document, WebsiteDocumentSurface& surface);

@@ -160,6 +160,16 @@ TEST(WebsiteDocumentPage, FailuresOfTheSiteShowTheOfflineCopy)
     }
 }
 
+TEST(WebsiteDocumentPage, TheLargestAcceptedPageStillFitsTheViewsDataAddress)
+{
+    // WebEngine shows fetched bytes as "data:<type>;charset=utf-8;base64,<bytes>" and refuses
+    // addresses above 2 MiB.
+    const qint64 limit = WebsiteDocumentPage::Options{}.maximumBytes;
+    const qint64 address = 64 + (limit + 2) / 3 * 4;
+    EXPECT_LE(address, 2 * 1024 * 1024);
+    EXPECT_GE(limit, 1024 * 1024);
+}
+
 TEST(WebsiteDocumentPage, WithoutTheSiteTheOfflineCopyAndWithoutThatUnavailableUntilRetried)
 {
     Site site;
