@@ -50,7 +50,7 @@ public:
         const ProjectExportOptions options = selection ? selection->options : ProjectExportOptions();
         activeProject_->setText(selection ? selection->title : QString());
         activeRow_->setVisible(selection.has_value());
-        noProject_->setVisible(!selection);
+        noProjectRow_->setVisible(!selection);
         for (SettingsSection* section : projectSections_)
             section->setControlsEnabled(selection.has_value());
 
@@ -116,8 +116,8 @@ private:
         text.setAlphaF(0.6);
         secondary.setColor(QPalette::WindowText, text);
         noProject_->setPalette(secondary);
-        scope->addRow(noProject_);
-        noProject_->parentWidget()->setObjectName(QStringLiteral("noProjectRow"));
+        noProjectRow_ = scope->addRow(noProject_);
+        noProjectRow_->setObjectName(QStringLiteral("noProjectRow"));
 
         SettingsSection* pdf = form_.addSection(
             QStringLiteral("Pdf-export"),
@@ -197,6 +197,7 @@ private:
     QLabel* activeProject_ = nullptr;
     QWidget* activeRow_ = nullptr;
     QLabel* noProject_ = nullptr;
+    QWidget* noProjectRow_ = nullptr;
     SettingsColorWell* colorWell_ = nullptr;
     QList<SettingsSwatch*> swatches_;
     QComboBox* language_ = nullptr;

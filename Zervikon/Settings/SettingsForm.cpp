@@ -204,7 +204,8 @@ QList<SettingsSection*> SettingsForm::sections() const
 
 int SettingsForm::naturalHeight() const
 {
-    const int width = viewport()->width();
+    // At the width without a scroll bar: showing or hiding the bar changes nothing measured.
+    const int width = maximumViewportSize().width();
     if (layout_->hasHeightForWidth())
         return layout_->totalHeightForWidth(width);
     return layout_->totalSizeHint().height();

@@ -3,6 +3,7 @@
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Session/ProjectSessionWindowAnchor.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/OpenProject.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <gtest/gtest.h>
@@ -11,45 +12,6 @@ using namespace zv;
 using namespace zv::test;
 
 namespace {
-
-class NoFrames final : public AnchorWindows {
-public:
-    QObject* window = nullptr;
-    QObject* currentWindow() const override { return window; }
-    QRectF frame(QObject*) const override { return QRectF(0, 0, 1000, 700); }
-    void setFrame(QObject*, const QRectF&) override {}
-    bool isFullScreen(QObject*) const override { return false; }
-    bool isMiniaturized(QObject*) const override { return false; }
-    int tabCount(QObject*) const override { return 1; }
-    bool isVisible(QObject*) const override { return true; }
-    bool isInLiveResize(QObject*) const override { return false; }
-    bool isKeyOrMain(QObject*) const override { return false; }
-    QList<QRectF> screenVisibleFrames() const override { return {QRectF(0, 0, 1440, 900)}; }
-    std::optional<QRectF> screenVisibleFrame(QObject*) const override { return std::nullopt; }
-    QSizeF minimumSize(QObject*) const override { return QSizeF(950, 620); }
-};
-
-// One open project: its document, window and companion.
-struct OpenProject {
-    OpenProject(ProjectSession& session, const QString& path, Project project)
-        : document([&] {
-              MarkingDocument d;
-              d.project = std::move(project);
-              return d;
-          }())
-    {
-        if (!path.isEmpty())
-            document.setFilePath(path);
-        frames.window = &window;
-        anchor = std::make_unique<ProjectSessionWindowAnchor>(session, document.filePath(), document.value().windowPlacement(),
-                                                              &document, document.project().resolvedExportOptions(), frames);
-        anchor->movedToWindow();
-    }
-    ProjectDocument document;
-    QObject window;
-    NoFrames frames;
-    std::unique_ptr<ProjectSessionWindowAnchor> anchor;
-};
 
 class ExportSettings : public ::testing::Test {
 protected:

@@ -1,0 +1,407 @@
+// The settings window over in-memory preferences and fake project windows: every control shows
+// its key's default, writes the key and follows other writers; a change reaches an open project
+// window; the window remembers its pane and takes the height of the shown form; the export pane
+// edits the active project as one undo step per change.
+#include "Platform/Preferences/Preferences.h"
+#include "Zervikon/Account/UsageStatisticsReporter.h"
+#include "Zervikon/Account/ZervikonAccount.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
+#include "Zervikon/Session/ProjectExportSettings.h"
+#include "Zervikon/Settings/SettingsControls.h"
+#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Settings/ZervikonSettingsWindow.h"
+#include "tests/support/Fakes.h"
+#include "tests/support/OpenProject.h"
+#include "tests/support/ProjectBuilder.h"
+#include "tests/support/WindowServices.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace SettingsWindowTest {
+
+// What the window is opened with: the app's stores, over a window system without project windows.
+struct App {
+    ScopedPreferences prefs;
+    DocumentsFixture docs;
+    FakeWindowSystem windows;
+    ManualScheduler clock;
+    ProjectSession session{prefs.preferences, &docs.controller, &windows, &clock};
+    ZervikonAccount account;
+
+    ProjectExportSettings& projectExport() { return session.exportSettings(); }
+    ZervikonSettingsWindow& open(std::optional<SettingsPane> pane)
+    {
+        return ZervikonSettingsWindow::show(account, projectExport(), pane);
+    }
+    ~App()
+    {
+        if (ZervikonSettingsWindow* window = ZervikonSettingsWindow::existing())
+            window->close();
+    }
+};
+
+template <class T> T* control(ZervikonSettingsWindow& window, const QString& name)
+{
+    return window.content() ? window.content()->findChild<T*>(name) : nullptr;
+}
+
+// Until the window took the shown form's height.
+bool settles(ZervikonSettingsWindow& window)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const SettingsForm& form = *window.content();
+            return window.naturalHeight() && std::abs(form.height() - *window.naturalHeight()) <= 1 &&
+                   form.metrics().viewport == form.height();
+        },
+        3000);
+}
+
+} // namespace SettingsWindowTest
+
+using namespace SettingsWindowTest;
+
+TEST(SettingsWindow, EverySwitchShowsItsDefaultWritesItsKeyAndFollowsOtherWriters)
+{
+    const struct Row {
+        SettingsPane pane;
+        QString key;
+        bool fallback;
+    } rows[] = {
+        {SettingsPane::general, ZervikonPreferences::autoInvertPDFInDarkModeKey, true},
+        {SettingsPane::general, ZervikonPreferences::saturatedToolbarColorsKey, true},
+        {SettingsPane::general, ZervikonPreferences::gradingSoundsKey, true},
+        {SettingsPane::general, UsageStatisticsReporter::enabledKey, false},
+        {SettingsPane::grading, ZervikonPreferences::numberGradingCurlsKey, false},
+        {SettingsPane::analysis, ZervikonPreferences::separateAnalysisProgressKey, false},
+    };
+    for (const Row& row : rows) {
+        App app;
+        Preferences& store = app.prefs.preferences;
+        ZervikonSettingsWindow& window = app.open(row.pane);
+        auto* toggle = control<SettingsSwitch>(window, row.key);
+        ASSERT_TRUE(toggle) << row.key.toStdString();
+        EXPECT_TRUE(toggle->isEnabled()) << row.key.toStdString();
+        EXPECT_EQ(toggle->isChecked(), row.fallback) << row.key.toStdString();
+        EXPECT_FALSE(store.contains(row.key)) << row.key.toStdString();
+
+        toggle->click();
+        EXPECT_EQ(store.boolValue(row.key), !row.fallback) << row.key.toStdString();
+        toggle->click();
+        EXPECT_EQ(store.boolValue(row.key), row.fallback) << row.key.toStdString();
+
+        // Another writer: the switch follows without writing back.
+        store.setValue(row.key, !row.fallback);
+        EXPECT_EQ(toggle->isChecked(), !row.fallback) << row.key.toStdString();
+        store.remove(row.key);
+        EXPECT_EQ(toggle->isChecked(), row.fallback) << row.key.toStdString();
+        EXPECT_FALSE(store.contains(row.key)) << row.key.toStdString();
+    }
+}
+
+TEST(SettingsWindow, TheGradingMethodPickerReadsDeductiveForAnythingElse)
+{
+    App app;
+    Preferences& store = app.prefs.preferences;
+    ZervikonSettingsWindow& window = app.open(SettingsPane::grading);
+    auto* method = control<QComboBox>(window, ZervikonPreferences::gradingMethodKey);
+    ASSERT_TRUE(method);
+    EXPECT_EQ(method->currentText(), "Deductief");
+    EXPECT_FALSE(control<SettingsSwitch>(window, ZervikonPreferences::numberGradingCurlsKey)->isChecked());
+
+    const int additive = method->findText("Additief");
+    method->setCurrentIndex(additive);
+    Q_EMIT method->activated(additive);
+    EXPECT_EQ(store.stringValue(ZervikonPreferences::gradingMethodKey), "additive");
+    store.setValue(ZervikonPreferences::gradingMethodKey, QString("sideways"));
+    EXPECT_EQ(method->currentText(), "Deductief");
+    store.setValue(ZervikonPreferences::gradingMethodKey, QString("additive"));
+    EXPECT_EQ(method->currentText(), "Additief");
+}
+
+TEST(SettingsWindow, AChangedSwitchReachesAnOpenProjectWindow)
+{
+    WindowServices services;
+    MarkingDocument value;
+    value.project = classProject();
+    ProjectDocument document(value);
+    ProjectMainWindow projectWindow(services.contextFor(document));
+    ProjectWindowController& controller = projectWindow.content()->controller();
+    ZervikonAccount account;
+    ZervikonSettingsWindow& window = ZervikonSettingsWindow::show(account, services.session.exportSettings(), SettingsPane::general);
+
+    ASSERT_TRUE(controller.state().preferences.autoInvertPDFInDarkMode);
+    control<SettingsSwitch>(window, ZervikonPreferences::autoInvertPDFInDarkModeKey)->click();
+    EXPECT_FALSE(controller.state().preferences.autoInvertPDFInDarkMode);
+
+    window.selectPane(SettingsPane::grading);
+    control<SettingsSwitch>(window, ZervikonPreferences::numberGradingCurlsKey)->click();
+    EXPECT_TRUE(controller.state().preferences.numberGradingCurls);
+    auto* method = control<QComboBox>(window, ZervikonPreferences::gradingMethodKey);
+    method->setCurrentIndex(method->findText("Additief"));
+    Q_EMIT method->activated(method->currentIndex());
+    EXPECT_EQ(controller.state().preferences.defaultGradingMethod, GradingMethod::additive);
+
+    window.selectPane(SettingsPane::analysis);
+    control<SettingsSwitch>(window, ZervikonPreferences::separateAnalysisProgressKey)->click();
+    EXPECT_TRUE(controller.state().preferences.separateAnalysisProgress);
+    window.close();
+    projectWindow.prepareToClose();
+}
+
+TEST(SettingsWindow, RemembersThePaneAndRebuildsNothingForTheShownOne)
+{
+    App app;
+    Preferences& store = app.prefs.preferences;
+    ZervikonSettingsWindow& window = app.open(std::nullopt);
+    EXPECT_EQ(window.pane(), SettingsPane::general);
+    EXPECT_EQ(store.stringValue(SettingsPanes::rememberedPaneKey), "general");
+    EXPECT_EQ(window.windowTitle(), "Algemeen");
+    EXPECT_TRUE(window.toolbarItem(SettingsPane::general)->isChecked());
+
+    SettingsForm* shown = window.content();
+    window.toolbarItem(SettingsPane::general)->click();
+    EXPECT_EQ(window.content(), shown);
+
+    window.toolbarItem(SettingsPane::account)->click();
+    EXPECT_EQ(window.pane(), SettingsPane::account);
+    EXPECT_NE(window.content(), shown);
+    EXPECT_EQ(store.stringValue(SettingsPanes::rememberedPaneKey), "account");
+    EXPECT_TRUE(window.toolbarItem(SettingsPane::account)->isChecked());
+    EXPECT_FALSE(window.toolbarItem(SettingsPane::general)->isChecked());
+
+    // Closed and opened again without a pane: the pane shown last.
+    window.close();
+    ZervikonSettingsWindow& again = app.open(std::nullopt);
+    EXPECT_EQ(&again, &window);
+    EXPECT_EQ(again.pane(), SettingsPane::account);
+    EXPECT_TRUE(again.isVisible());
+
+    // A stored text that names no pane opens "Algemeen" in a new window.
+    window.close();
+    {
+        App other;
+        other.prefs.preferences.setValue(SettingsPanes::rememberedPaneKey, QString("sideways"));
+        EXPECT_EQ(other.open(std::nullopt).pane(), SettingsPane::general);
+    }
+}
+
+TEST(SettingsWindow, TakesTheHeightOfTheShownFormWithItsTopEdgeInPlace)
+{
+    App app;
+    ZervikonSettingsWindow& window = app.open(SettingsPane::general);
+    ASSERT_TRUE(settles(window));
+    EXPECT_FALSE(window.content()->hasOverflow());
+    const int top = window.frameGeometry().top();
+    const int generalHeight = window.height();
+
+    window.selectPane(SettingsPane::analysis);
+    ASSERT_TRUE(settles(window));
+    EXPECT_LT(window.height(), generalHeight);
+    EXPECT_EQ(window.frameGeometry().top(), top);
+    EXPECT_EQ(window.width(), 620);
+
+    window.selectPane(SettingsPane::general);
+    ASSERT_TRUE(settles(window));
+    EXPECT_EQ(window.height(), generalHeight);
+    EXPECT_EQ(window.frameGeometry().top(), top);
+}
+
+TEST(GeneralSettings, WithoutAnUpdaterTheUpdateSwitchIsOffAndDisabledAndTheButtonsWorkWithoutAProject)
+{
+    App app;
+    ZervikonSettingsWindow& window = app.open(SettingsPane::general);
+    auto* updates = control<SettingsSwitch>(window, "automaticUpdateChecks");
+    ASSERT_TRUE(updates);
+    EXPECT_FALSE(updates->isChecked());
+    EXPECT_FALSE(updates->isEnabled());
+
+    QStringList buttons;
+    for (QPushButton* button : window.content()->findChildren<QPushButton*>()) {
+        buttons << button->text();
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    }
+    EXPECT_EQ(buttons, QStringList({"Examenpapier beheren…", "Importeer examenpapier…", "Voettekst bewerken…"}));
+
+    // Statistics stay voluntary: off, and off again is stored as false.
+    auto* statistics = control<SettingsSwitch>(window, UsageStatisticsReporter::enabledKey);
+    statistics->click();
+    statistics->click();
+    EXPECT_EQ(app.prefs.preferences.boolValue(UsageStatisticsReporter::enabledKey), false);
+}
+
+// --- The export pane --------------------------------------------------------------------------
+
+namespace SettingsWindowTest {
+
+struct ExportPane : App {
+    std::unique_ptr<OpenProject> project;
+
+    // Opens `value` as the active project.
+    void openProject(Project value)
+    {
+        project = std::make_unique<OpenProject>(session, "/tmp/Wiskunde 4B.zervik", std::move(value));
+        windows.key = &project->window;
+        projectExport().refresh();
+    }
+    QList<SettingsSwatch*> swatches(ZervikonSettingsWindow& window)
+    {
+        return window.content()->findChild<QWidget*>("swatches")->findChildren<SettingsSwatch*>();
+    }
+    SettingsSwatch* swatch(ZervikonSettingsWindow& window, const QString& title)
+    {
+        for (SettingsSwatch* s : swatches(window))
+            if (s->toolTip() == title)
+                return s;
+        return nullptr;
+    }
+    QStringList selectedSwatches(ZervikonSettingsWindow& window)
+    {
+        QStringList titles;
+        for (SettingsSwatch* s : swatches(window))
+            if (s->isSelected())
+                titles << s->toolTip();
+        return titles;
+    }
+    const Project& stored() const { return project->document.project(); }
+    int undoSteps() const { return project->document.undoStack().count(); }
+};
+
+} // namespace SettingsWindowTest
+
+TEST(ExportSettingsPane, WithoutAProjectTheNewRecordsValuesAreShownDisabled)
+{
+    ExportPane app;
+    ZervikonSettingsWindow& window = app.open(SettingsPane::exportOptions);
+    SettingsForm& form = *window.content();
+    EXPECT_TRUE(form.findChild<QWidget*>("noProjectRow")->isVisibleTo(&form));
+    EXPECT_FALSE(form.findChild<QLabel*>("activeProject")->isVisibleTo(&form));
+    EXPECT_FALSE(form.findChild<QLabel*>("examPaper")->isVisibleTo(&form));
+    const QList<SettingsSection*> sections = form.sections();
+    ASSERT_EQ(sections.size(), 5);
+    EXPECT_EQ(sections[0]->header(), "Deze instellingen gelden per project");
+    EXPECT_EQ(sections[1]->header(), "Pdf-export");
+    EXPECT_EQ(sections[3]->header(), "Zichtbare onderdelen");
+
+    for (const char* name : {"correctionColor", "footerLanguage", "gradeFrame", "totalFrame", "footer"})
+        EXPECT_FALSE(form.findChild<QWidget*>(name)->isEnabled()) << name;
+    for (SettingsSwatch* s : app.swatches(window))
+        EXPECT_FALSE(s->isEnabled());
+    EXPECT_EQ(app.selectedSwatches(window), QStringList{"Magenta"});
+    EXPECT_EQ(form.findChild<SettingsColorWell*>("correctionColor")->color(), QColor(228, 4, 119));
+    EXPECT_EQ(form.findChild<QComboBox*>("footerLanguage")->currentText(), "Nederlands");
+    for (const char* name : {"gradeFrame", "totalFrame", "footer"})
+        EXPECT_TRUE(form.findChild<SettingsSwitch*>(name)->isChecked()) << name;
+}
+
+TEST(ExportSettingsPane, ASwatchStoresItsColourInTheProjectAsOneUndoStep)
+{
+    ExportPane app;
+    Project value = classProject();
+    value.exportOptions = ProjectExportOptions(QString("#E40477"), ExamPaperFooterLanguage::dutch);
+    app.openProject(value);
+    ZervikonSettingsWindow& window = app.open(SettingsPane::exportOptions);
+    SettingsForm& form = *window.content();
+    EXPECT_EQ(form.findChild<QLabel*>("activeProject")->text(), "Wiskunde 4B");
+    EXPECT_FALSE(form.findChild<QWidget*>("noProjectRow")->isVisibleTo(&form));
+
+    // "#E40477" draws magenta but is not the swatch's text.
+    EXPECT_EQ(form.findChild<SettingsColorWell*>("correctionColor")->color(), QColor(228, 4, 119));
+    EXPECT_TRUE(app.selectedSwatches(window).isEmpty());
+    const QStringList titles{"Lichtblauw", "Donkerblauw", "Paars", "Magenta", "Groen"};
+    QStringList shown;
+    for (SettingsSwatch* s : app.swatches(window))
+        shown << s->toolTip();
+    EXPECT_EQ(shown, titles);
+
+    app.swatch(window, "Magenta")->click();
+    EXPECT_EQ(app.stored().exportOptions->correctionColor, "E40477");
+    EXPECT_EQ(app.undoSteps(), 1);
+    EXPECT_EQ(app.selectedSwatches(window), QStringList{"Magenta"});
+    // The selected swatch again: nothing stored, no undo step.
+    app.swatch(window, "Magenta")->click();
+    EXPECT_EQ(app.undoSteps(), 1);
+
+    app.swatch(window, "Donkerblauw")->click();
+    EXPECT_EQ(app.stored().exportOptions->correctionColor, "173A79");
+    EXPECT_EQ(app.undoSteps(), 2);
+    EXPECT_EQ(app.selectedSwatches(window), QStringList{"Donkerblauw"});
+    // The next export draws in the chosen colour.
+    EXPECT_EQ(app.stored().resolvedExportOptions().correctionInk(), QColor(23, 58, 121));
+
+    // The colour well stores what was picked, as text.
+    form.findChild<SettingsColorWell*>("correctionColor")->pick(QColor(10, 20, 30));
+    EXPECT_EQ(app.stored().exportOptions->correctionColor, "0A141E");
+    EXPECT_TRUE(app.selectedSwatches(window).isEmpty());
+
+    // Undo in the project window: the pane follows.
+    app.project->document.undoStack().undo();
+    app.projectExport().refresh();
+    EXPECT_EQ(app.selectedSwatches(window), QStringList{"Donkerblauw"});
+}
+
+TEST(ExportSettingsPane, ATurnedOffPartStoresOnlyItsFlagOrAlsoTheLegacyOnes)
+{
+    for (const bool legacy : {false, true}) {
+        ExportPane app;
+        Project value = classProject();
+        if (legacy)
+            value.overprintHeaderFields = OverprintHeaderFields{true, true};
+        app.openProject(value);
+        ZervikonSettingsWindow& window = app.open(SettingsPane::exportOptions);
+        auto* total = window.content()->findChild<SettingsSwitch*>("totalFrame");
+        ASSERT_TRUE(total->isEnabled());
+        ASSERT_TRUE(total->isChecked());
+        total->click();
+        ASSERT_TRUE(app.stored().exportOptions);
+        const ProjectExportOptions& options = *app.stored().exportOptions;
+        EXPECT_EQ(options.totalFrameVisible, false) << legacy;
+        EXPECT_EQ(options.gradeFrameVisible, legacy ? std::optional<bool>(true) : std::nullopt) << legacy;
+        EXPECT_EQ(options.footerVisible, std::nullopt) << legacy;
+        EXPECT_EQ(app.undoSteps(), 1) << legacy;
+        EXPECT_FALSE(total->isChecked());
+    }
+}
+
+TEST(ExportSettingsPane, TheFooterLanguageAndTheExamPaperOfTheProject)
+{
+    ExportPane app;
+    Project value = classProject();
+    ProjectExamPaper paper;
+    paper.manifest.displayName = QString("Examenpapier havo 2026");
+    value.examPaper = paper;
+    app.openProject(value);
+    ZervikonSettingsWindow& window = app.open(SettingsPane::exportOptions);
+    SettingsForm& form = *window.content();
+    EXPECT_TRUE(form.findChild<QLabel*>("examPaper")->isVisibleTo(&form));
+    EXPECT_EQ(form.findChild<QLabel*>("examPaper")->text(), "Examenpapier havo 2026");
+
+    auto* language = form.findChild<QComboBox*>("footerLanguage");
+    const int english = language->findText("Engels");
+    language->setCurrentIndex(english);
+    Q_EMIT language->activated(english);
+    EXPECT_EQ(app.stored().exportOptions->footerLanguage, ExamPaperFooterLanguage::english);
+    EXPECT_EQ(app.undoSteps(), 1);
+
+    // Another project comes forward: the pane shows it; a project without exam paper shows the
+    // button alone.
+    OpenProject other(app.session, "/tmp/Biologie 3A.zervik", classProject());
+    app.windows.key = &other.window;
+    app.projectExport().refresh();
+    EXPECT_EQ(form.findChild<QLabel*>("activeProject")->text(), "Biologie 3A");
+    EXPECT_EQ(language->currentText(), "Nederlands");
+    EXPECT_FALSE(form.findChild<QLabel*>("examPaper")->isVisibleTo(&form));
+    EXPECT_TRUE(form.findChild<QPushButton*>()->isEnabled());
+}
