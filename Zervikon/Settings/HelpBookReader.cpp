@@ -1,5 +1,7 @@
 #include "Zervikon/Settings/HelpBookReader.h"
 
+#include "Zervikon/Model/WorkStep.h"
+
 #include <QTextBrowser>
 
 namespace zv {
@@ -13,6 +15,9 @@ HelpBookReader::HelpBookReader(const QString& bookLocation, QObject* parent)
     view_->setOpenLinks(false);
     view_->setOpenExternalLinks(false);
     view_->document()->setDocumentMargin(24);
+    // Links are coloured when a page is read, from no palette of the window: the app's magenta
+    // reads on light and dark pages alike.
+    view_->document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(accent(WorkStep::marking).name()));
     connect(view_, &QTextBrowser::anchorClicked, this, &HelpBookReader::followLink);
     connect(view_, &QTextBrowser::sourceChanged, this, &HelpBookReader::pageShown);
     connect(view_, &QTextBrowser::historyChanged, this, [this] { pageShown(view_->source()); });

@@ -2,6 +2,8 @@
 
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Chrome/WorkspaceThemeScope.h"
+#include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Settings/HelpBookReader.h"
 
 #include <QAction>
@@ -25,7 +27,7 @@ QToolButton* navigationButton(const QString& title, const QString& symbol, QWidg
     auto* button = new QToolButton(parent);
     button->setToolTip(title);
     button->setAccessibleName(title);
-    button->setIcon(Symbols::icon(symbol, parent->palette().color(QPalette::WindowText)));
+    button->setProperty("symbol", symbol);
     button->setIconSize(QSize(18, 18));
     button->setAutoRaise(true);
     return button;
@@ -87,8 +89,7 @@ HelpWindowContent::HelpWindowContent(const QString& bookLocation, QWidget* paren
     search_->setPlaceholderText(QStringLiteral("Zoek in Zervikon Help"));
     search_->setAccessibleName(QStringLiteral("Zoek in Zervikon Help"));
     search_->setClearButtonEnabled(true);
-    search_->addAction(Symbols::icon(QStringLiteral("magnifyingglass"), palette().color(QPalette::PlaceholderText)),
-                       QLineEdit::LeadingPosition);
+    searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
     search_->setFixedWidth(240);
     barLayout->addWidget(search_);
     layout->addWidget(bar);
@@ -107,6 +108,10 @@ HelpWindowContent::HelpWindowContent(const QString& bookLocation, QWidget* paren
     chapters_->setMinimumWidth(150);
     chapters_->setMaximumWidth(260);
     chapters_->setSpacing(1);
+    chapters_->setStyleSheet(QStringLiteral("QListWidget { padding: 6px 4px; outline: 0; }"
+                                            "QListWidget::item { padding-left: 8px; border: none; border-radius: 5px; }"
+                                            "QListWidget::item:selected { background: %1; color: white; }")
+                                 .arg(accent(WorkStep::marking).name()));
     detail_ = new QStackedWidget(split);
     detail_->addWidget(reader_->view());
     detail_->addWidget(unavailableScreen(detail_));
@@ -131,6 +136,23 @@ HelpWindowContent::HelpWindowContent(const QString& bookLocation, QWidget* paren
     connect(reader_, &HelpBookReader::changed, this, &HelpWindowContent::followReader);
     rebuildRows();
     followReader();
+    // The grade step's tint, as in the settings window.
+    applyWorkspaceTheme(this, WorkStep::marking);
+    updateIcons();
+}
+
+void HelpWindowContent::updateIcons()
+{
+    for (QToolButton* button : {back_, forward_, home_})
+        button->setIcon(Symbols::icon(button->property("symbol").toString(), palette().color(QPalette::WindowText)));
+    searchIcon_->setIcon(Symbols::icon(QStringLiteral("magnifyingglass"), palette().color(QPalette::PlaceholderText)));
+}
+
+void HelpWindowContent::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateIcons();
 }
 
 HelpWindowContent::~HelpWindowContent() = default;

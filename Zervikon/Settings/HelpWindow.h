@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAction;
 class QLineEdit;
 class QListWidget;
 class QStackedWidget;
@@ -42,10 +43,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The symbols follow the appearance.
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuildRows();
     void followReader();
+    void updateIcons();
 
     HelpBookReader* reader_;
     QListWidget* chapters_;
@@ -53,6 +57,7 @@ private:
     QToolButton* back_;
     QToolButton* forward_;
     QToolButton* home_;
+    QAction* searchIcon_;
     QStackedWidget* detail_;
     bool updatingRows_ = false;
 };

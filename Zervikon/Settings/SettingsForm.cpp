@@ -133,11 +133,17 @@ QWidget* SettingsSection::addRow(const QList<QWidget*>& controls)
 {
     QWidget* row = rowWidget(box_);
     auto* layout = static_cast<QHBoxLayout*>(row->layout());
+    // A wrapping text or an expanding control takes the row's width; the others keep theirs.
+    bool filled = false;
     for (QWidget* control : controls) {
         control->setParent(row);
-        layout->addWidget(control, 0, Qt::AlignVCenter);
+        const auto* label = qobject_cast<QLabel*>(control);
+        const bool fills = (label && label->wordWrap()) || (control->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag);
+        filled = filled || fills;
+        layout->addWidget(control, fills ? 1 : 0, Qt::AlignVCenter);
     }
-    layout->addStretch(1);
+    if (!filled)
+        layout->addStretch(1);
     rows_->addWidget(row);
     box_->setVisible(true);
     return row;

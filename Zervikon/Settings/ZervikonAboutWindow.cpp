@@ -1,6 +1,7 @@
 #include "Zervikon/Settings/ZervikonAboutWindow.h"
 
 #include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Settings/ReleaseNotesWindow.h"
 
 #include <QApplication>
@@ -111,7 +112,9 @@ ZervikonAboutContent::ZervikonAboutContent(std::function<void(WebsiteDocument)> 
     auto* mail = new QLabel(this);
     mail->setObjectName(QStringLiteral("about-email"));
     mail->setTextFormat(Qt::RichText);
-    mail->setText(QStringLiteral("<a href=\"mailto:%1\">%2</a>").arg(email.toHtmlEscaped(), email.toHtmlEscaped()));
+    // The link's colour is fixed when the text is read: the app's magenta reads in either appearance.
+    mail->setText(QStringLiteral("<a href=\"mailto:%1\" style=\"color: %3\">%2</a>")
+                      .arg(email.toHtmlEscaped(), email.toHtmlEscaped(), accent(WorkStep::marking).name()));
     mail->setOpenExternalLinks(true);
     mail->setAlignment(Qt::AlignCenter);
     layout->addWidget(mail);

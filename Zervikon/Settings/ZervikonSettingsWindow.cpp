@@ -227,6 +227,11 @@ bool ZervikonSettingsWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::Show && windowHandle())
         connect(windowHandle(), &QWindow::screenChanged, this, &ZervikonSettingsWindow::scheduleResize, Qt::UniqueConnection);
+    // The toolbar's symbols follow the appearance.
+    if (event->type() == QEvent::PaletteChange && toolbar_)
+        for (const SettingsPane pane : SettingsPanes::allCases())
+            if (QAbstractButton* item = toolbarItem(pane))
+                item->setIcon(paneIcon(pane, palette()));
     return QWidget::event(event);
 }
 
