@@ -15,6 +15,7 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -87,14 +88,18 @@ private:
     std::optional<QUrl> expected_;
 };
 
-// WebEngine reads its switches once, when the first profile is made: pages that follow the
-// desktop's dark appearance see it when the app is dark at that moment.
+// WebEngine reads its switches once, when the first profile is made.
 void prepareWebEngine(const QPalette& palette)
 {
     static bool prepared = false;
     if (prepared)
         return;
     prepared = true;
+    // Chromium has no sandbox for root and ends the whole process when asked for one; run as
+    // root, the views go without it: they show only the app's own pages, without scripts.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Pages that follow the desktop's dark appearance see it when the app is dark at this moment.
     if (!isDarkAppearance(palette))
         return;
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
