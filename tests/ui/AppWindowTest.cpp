@@ -9,10 +9,14 @@
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/MainWindow/ProjectSessionWindow.h"
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
+#include "Zervikon/Settings/HelpBookReader.h"
+#include "Zervikon/Settings/HelpWindow.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "tests/support/AnalysisFixtures.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -556,4 +560,37 @@ TEST_F(AppWindows, TheQuestionsOfTheDocumentLayerAndTheirKeys)
         EXPECT_EQ(shown.defaultButton, "Herstel");
         EXPECT_EQ(shown.escapeButton, "Negeer");
     }
+}
+
+TEST_F(AppWindows, HelpOpensOneWindowThatKeepsItsPageSearchAndSelection)
+{
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+    m->action("help")->trigger();
+    QWidget* help = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == HelpWindow::windowID)
+            help = top;
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->isVisible());
+    auto* content = help->findChild<HelpWindowContent*>();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->reader().current(), HelpChapter::home);
+    content->chapterList()->setCurrentRow(3);
+    content->searchField()->setText("norm");
+    ASSERT_EQ(content->selectedChapter(), HelpChapter::analyze);
+
+    // Chosen again: the same window, as it was.
+    m->action("help")->trigger();
+    int windows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        windows += top->objectName() == HelpWindow::windowID;
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(help->findChild<HelpWindowContent*>(), content);
+    EXPECT_EQ(content->reader().current(), HelpChapter::analyze);
+    EXPECT_EQ(content->searchField()->text(), "norm");
+    EXPECT_EQ(content->selectedChapter(), HelpChapter::analyze);
+    help->close();
 }
