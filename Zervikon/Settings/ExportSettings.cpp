@@ -108,14 +108,8 @@ private:
         activeProject_->setTextFormat(Qt::PlainText);
         activeProject_->setObjectName(QStringLiteral("activeProject"));
         activeRow_ = scope->addRow(QStringLiteral("Actief project"), activeProject_);
-        noProject_ = new QLabel(QStringLiteral("Open een project om deze instellingen te wijzigen."));
-        noProject_->setTextFormat(Qt::PlainText);
+        noProject_ = new SettingsSecondaryLabel(QStringLiteral("Open een project om deze instellingen te wijzigen."));
         noProject_->setWordWrap(true);
-        QPalette secondary = noProject_->palette();
-        QColor text = secondary.color(QPalette::WindowText);
-        text.setAlphaF(0.6);
-        secondary.setColor(QPalette::WindowText, text);
-        noProject_->setPalette(secondary);
         noProjectRow_ = scope->addRow(noProject_);
         noProjectRow_->setObjectName(QStringLiteral("noProjectRow"));
 

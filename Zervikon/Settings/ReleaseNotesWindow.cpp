@@ -1,6 +1,7 @@
 #include "Zervikon/Settings/ReleaseNotesWindow.h"
 
 #include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Settings/SettingsForm.h"
 #include "Zervikon/Settings/WebsiteDocumentView.h"
 
 #include <QApplication>
@@ -141,24 +142,19 @@ ReleaseNotesWindow::ReleaseNotesWindow(WebsiteDocument document) : QWidget(nullp
     unavailable_ = coverScreen(this);
     unavailable_->setObjectName(QStringLiteral("website-document-unavailable"));
     auto* unavailableLayout = static_cast<QVBoxLayout*>(unavailable_->layout());
-    auto* icon = new QLabel(unavailable_);
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.5);
-    icon->setPixmap(Symbols::pixmap(QStringLiteral("wifi.exclamationmark"), 44, secondary, devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
-    unavailableLayout->addWidget(icon);
+    unavailableIcon_ = new QLabel(unavailable_);
+    unavailableIcon_->setAlignment(Qt::AlignCenter);
+    updateUnavailableIcon();
+    unavailableLayout->addWidget(unavailableIcon_);
     QLabel* title = plainLabel(QStringLiteral("Pagina niet beschikbaar"), unavailable_);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     title->setFont(titleFont);
     unavailableLayout->addWidget(title);
-    QLabel* description = plainLabel(QStringLiteral("Controleer je internetverbinding en probeer opnieuw."), unavailable_);
-    QPalette descriptionPalette = description->palette();
-    QColor descriptionColor = palette().color(QPalette::WindowText);
-    descriptionColor.setAlphaF(0.7);
-    descriptionPalette.setColor(QPalette::WindowText, descriptionColor);
-    description->setPalette(descriptionPalette);
+    auto* description = new SettingsSecondaryLabel(QStringLiteral("Controleer je internetverbinding en probeer opnieuw."), unavailable_);
+    description->setAlignment(Qt::AlignCenter);
+    description->setWordWrap(true);
     unavailableLayout->addWidget(description);
     auto* retry = new QPushButton(QStringLiteral("Opnieuw proberen"), unavailable_);
     retry->setObjectName(QStringLiteral("website-document-retry"));
@@ -194,6 +190,20 @@ void ReleaseNotesWindow::showState(WebsiteDocumentPage::State state)
     view_->setAccessibleName(ready ? WebsiteDocuments::title(page_->document()) : QString());
     if (state == WebsiteDocumentPage::State::unavailable)
         unavailable_->findChild<QPushButton*>(QStringLiteral("website-document-retry"))->setFocus();
+}
+
+void ReleaseNotesWindow::updateUnavailableIcon()
+{
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(0.5);
+    unavailableIcon_->setPixmap(Symbols::pixmap(QStringLiteral("wifi.exclamationmark"), 44, secondary, devicePixelRatioF()));
+}
+
+void ReleaseNotesWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && unavailableIcon_)
+        updateUnavailableIcon();
 }
 
 void ReleaseNotesWindow::closeEvent(QCloseEvent* event)

@@ -40,16 +40,20 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The symbol follows the appearance.
+    void changeEvent(QEvent* event) override;
 
 private:
     explicit ReleaseNotesWindow(WebsiteDocument document);
     void showState(WebsiteDocumentPage::State state);
+    void updateUnavailableIcon();
 
     std::unique_ptr<WebsiteDocumentView> view_;
     std::unique_ptr<WebsiteDocumentPage> page_;
     QStackedLayout* stack_ = nullptr;
     QWidget* loading_ = nullptr;
     QWidget* unavailable_ = nullptr;
+    QLabel* unavailableIcon_ = nullptr;
 };
 
 } // namespace zv

@@ -22,13 +22,6 @@ constexpr int sectionSpacing = 18;
 constexpr int boxRadius = 8;
 constexpr int rowMinimumHeight = 36;
 
-QColor secondaryText(const QPalette& palette)
-{
-    QColor c = palette.color(QPalette::WindowText);
-    c.setAlphaF(0.6);
-    return c;
-}
-
 // The rounded box behind a section's rows, with a hairline between the rows.
 class SettingsSectionBox final : public QWidget {
 public:
@@ -75,6 +68,33 @@ QWidget* rowWidget(QWidget* parent)
 
 } // namespace
 
+SettingsSecondaryLabel::SettingsSecondaryLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    followPalette();
+}
+
+void SettingsSecondaryLabel::followPalette()
+{
+    // The label's own colour is set from the palette it inherits: the text role alone is its own.
+    following_ = true;
+    QPalette own = parentWidget() ? parentWidget()->palette() : QPalette();
+    QColor text = own.color(QPalette::WindowText);
+    text.setAlphaF(0.6);
+    QPalette tinted;
+    tinted.setResolveMask(0);
+    tinted.setColor(QPalette::WindowText, text);
+    setPalette(tinted);
+    following_ = false;
+}
+
+void SettingsSecondaryLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) && !following_)
+        followPalette();
+}
+
 SettingsSection::SettingsSection(const QString& header, const QString& footer, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -97,14 +117,12 @@ SettingsSection::SettingsSection(const QString& header, const QString& footer, Q
     rows_->setSpacing(0);
     layout->addWidget(box_);
 
-    footer_ = new QLabel(this);
-    footer_->setTextFormat(Qt::PlainText);
+    footer_ = new SettingsSecondaryLabel({}, this);
     footer_->setWordWrap(true);
     footer_->setContentsMargins(2, 0, 2, 0);
     QFont footerFont = footer_->font();
     footerFont.setPointSizeF(footerFont.pointSizeF() * 0.92);
     footer_->setFont(footerFont);
-    followPalette();
     setFooter(footer);
     layout->addWidget(footer_);
 }
@@ -153,20 +171,6 @@ void SettingsSection::setFooter(const QString& footer)
 {
     footer_->setText(footer);
     footer_->setVisible(!footer.isEmpty());
-}
-
-void SettingsSection::followPalette()
-{
-    QPalette footerPalette = footer_->palette();
-    footerPalette.setColor(QPalette::WindowText, secondaryText(palette()));
-    footer_->setPalette(footerPalette);
-}
-
-void SettingsSection::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        followPalette();
 }
 
 QString SettingsSection::header() const { return header_->text(); }

@@ -3,14 +3,28 @@
 // rows (a label on the left, its control on the right, or a control alone) and an optional
 // footer. The form reports its natural height, so that the settings window takes the height of
 // the form; it scrolls only when it is taller than the room it gets.
+#include <QLabel>
 #include <QScrollArea>
 #include <QString>
 #include <functional>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace zv {
+
+// A plain text in the secondary style, the window text at 60 % opacity, in either appearance.
+class SettingsSecondaryLabel final : public QLabel {
+    Q_OBJECT
+public:
+    explicit SettingsSecondaryLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void followPalette();
+    bool following_ = false;
+};
 
 // One section of a form.
 class SettingsSection final : public QWidget {
@@ -31,12 +45,7 @@ public:
     // Enables or disables every control of the section (header and footer stay).
     void setControlsEnabled(bool enabled);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void followPalette();
-
     QLabel* header_;
     QLabel* footer_;
     QWidget* box_;

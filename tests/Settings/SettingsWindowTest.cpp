@@ -13,6 +13,7 @@
 #include "Zervikon/Settings/SettingsControls.h"
 #include "Zervikon/Settings/SettingsForm.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/OpenProject.h"
 #include "tests/support/ProjectBuilder.h"
@@ -404,4 +405,28 @@ TEST(ExportSettingsPane, TheFooterLanguageAndTheExamPaperOfTheProject)
     EXPECT_EQ(language->currentText(), "Nederlands");
     EXPECT_FALSE(form.findChild<QLabel*>("examPaper")->isVisibleTo(&form));
     EXPECT_TRUE(form.findChild<QPushButton*>()->isEnabled());
+}
+
+TEST(SettingsForm, SecondaryTextsFollowTheAppearance)
+{
+    QWidget window;
+    window.setPalette(lightPalette());
+    SettingsForm form({}, &window);
+    SettingsSection* section = form.addSection("Weergave", "Een toelichting.");
+    auto* note = new SettingsSecondaryLabel("Open een project om deze instellingen te wijzigen.");
+    section->addRow(note);
+    const auto expected = [](const QPalette& p) {
+        QColor c = p.color(QPalette::WindowText);
+        c.setAlphaF(0.6);
+        return c;
+    };
+    const QList<SettingsSecondaryLabel*> texts = section->findChildren<SettingsSecondaryLabel*>();
+    ASSERT_EQ(texts.size(), 2);
+    for (SettingsSecondaryLabel* text : texts)
+        EXPECT_EQ(text->palette().color(QPalette::WindowText), expected(lightPalette())) << text->text().toStdString();
+    window.setPalette(darkPalette());
+    for (SettingsSecondaryLabel* text : texts) {
+        EXPECT_EQ(text->palette().color(QPalette::WindowText), expected(darkPalette())) << text->text().toStdString();
+        EXPECT_EQ(text->palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
+    }
 }
