@@ -117,8 +117,9 @@ public:
     // invalidFile when the folder is not a complete install.
     std::unique_ptr<QwenModelUse> beginUse(const QString& folder);
 
-    // Changes the state (the install logic; tests).
+    // Change the state and the cancelling flag (the download logic; tests).
     void setState(const State& state);
+    void setCancelling(bool cancelling);
 
 Q_SIGNALS:
     // The state, isInUse or isCancelling changed.
@@ -128,7 +129,6 @@ private:
     void finishDownload(bool cancelled, const std::optional<QString>& error);
     void applyProgress(quint64 download, double fraction);
     void publishUsage();
-    void setCancelling(bool cancelling);
     Preferences& preferences() const;
 
     Configuration configuration_;
