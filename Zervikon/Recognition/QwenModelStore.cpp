@@ -118,7 +118,9 @@ bool QwenModelStore::isReady() const { return helperProgram() && installedDirect
 
 bool QwenModelStore::canStartDownload() const
 {
-    return (state_.kind == State::Kind::failed || state_.kind == State::Kind::notInstalled) && !installedDirectory();
+    // Without the helper the files would be of no use (the state is `unavailable` then anyway).
+    return (state_.kind == State::Kind::failed || state_.kind == State::Kind::notInstalled) && !installedDirectory() &&
+           helperProgram();
 }
 
 void QwenModelStore::setState(const State& state)

@@ -98,7 +98,7 @@ public:
     // Called on the UI thread each time the state changes to a different value; replaces any
     // earlier callback.
     void setOnStateChange(std::function<void(const State&)> callback) { onStateChange_ = std::move(callback); }
-    // The state is `failed` or `notInstalled` and the model is not installed.
+    // The state is `failed` or `notInstalled`, the model is not installed and the helper is there.
     bool canStartDownload() const;
     // Starts a download when one can start; returns at once. Failures end in `failed`.
     void startDownload();
