@@ -1,9 +1,11 @@
 #pragma once
-// One HTTP GET whose body streams into a file, as a blocking call for worker threads. Each call
-// has a session of its own (a fresh QNetworkAccessManager): no cookies are sent or kept, nothing
-// is cached, no credentials are asked for, HTTP/1.1 only. Redirects are followed only where the
-// caller's rule allows, each with the same request headers; the body is counted while it is
-// read, and a body over the cap stops the transfer at once.
+// One HTTPS GET whose body streams into a file, as a blocking call for worker threads. Each call
+// and each redirect has a TLS connection of its own, read straight from the socket on the calling
+// thread (HTTP/1.1, "Connection: close"): no cookies are sent or kept, nothing is cached, no
+// credentials are asked for, and nothing is sent twice. Redirects are followed only where the
+// caller's rule allows, each with the same request headers; the body is counted while it is read,
+// and a body over the cap stops the transfer at once. Bodies come by Content-Length, in chunks, or
+// up to the close of the connection.
 #include <QByteArray>
 #include <QList>
 #include <QSslConfiguration>

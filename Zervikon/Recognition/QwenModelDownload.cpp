@@ -1,12 +1,12 @@
 #include "Zervikon/Recognition/QwenModelDownload.h"
 
+#include "Platform/Crypto/Digest.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Files/FileLock.h"
 #include "Platform/Network/FileDownload.h"
 #include "Platform/Tasks/CancellableSleep.h"
 #include "Platform/Tasks/Cancellation.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStorageInfo>
@@ -297,16 +297,17 @@ void ModelFile::verify(const QString& path, std::stop_token stop) const
 {
     if (!sizeMatches(path))
         fail(Failure::Case::invalidFile);
-    QCryptographicHash::Algorithm algorithm = QCryptographicHash::Sha256;
+    crypto::Digest::Algorithm algorithm = crypto::Digest::Algorithm::sha256;
     switch (check.kind) {
     case ContentCheck::Kind::sizeOnly: return;
     case ContentCheck::Kind::none: fail(Failure::Case::invalidFile);
-    case ContentCheck::Kind::sha256: algorithm = QCryptographicHash::Sha256; break;
-    case ContentCheck::Kind::gitBlob: algorithm = QCryptographicHash::Sha1; break;
+    case ContentCheck::Kind::sha256: algorithm = crypto::Digest::Algorithm::sha256; break;
+    case ContentCheck::Kind::gitBlob: algorithm = crypto::Digest::Algorithm::sha1; break;
     }
-    QCryptographicHash hash(algorithm);
+    crypto::Digest hash(algorithm);
+    // A git blob id is the SHA-1 of "blob <size>\0" and the bytes.
     if (check.kind == ContentCheck::Kind::gitBlob)
-        hash.addData("blob " + QByteArray::number(size) + '\0');
+        hash.add("blob " + QByteArray::number(size) + '\0');
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fileFailure(QStringLiteral("open"), path, errno);
@@ -324,7 +325,7 @@ void ModelFile::verify(const QString& path, std::stop_token stop) const
             fileFailure(QStringLiteral("read"), path, errno);
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(buffer.constData(), n));
+        hash.add(QByteArrayView(buffer.constData(), n));
         throwIfCancelled(stop);
     }
     if (hex(hash.result()) != check.digest)

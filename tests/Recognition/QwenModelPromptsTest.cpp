@@ -37,16 +37,12 @@ private:
 struct PromptFixture {
     QTemporaryDir dir;
     Preferences defaults;
-    QwenModelStore::Configuration configuration;
     SmallQwenModel model = SmallQwenModel::make(1000);
+    QwenModelStore::Configuration configuration;
 
     explicit PromptFixture(bool helper = true)
+        : configuration(localStoreConfiguration(dir.path(), model, &defaults, helper))
     {
-        configuration.helperProgram = helper ? fakeQwenProgram() : dir.filePath("none");
-        configuration.storageDirectory = dir.filePath("Qwen");
-        configuration.download.files = model.files;
-        configuration.download.revision = QStringLiteral("rev");
-        configuration.preferences = &defaults;
     }
     void install() const { model.writeTo(*configuration.storageDirectory + "/rev"); }
     std::unique_ptr<QwenModelStore> store() const { return std::make_unique<QwenModelStore>(configuration); }

@@ -2,6 +2,7 @@
 // with, every kind of reply, the 128 KiB cap, a helper that ends or hangs, stopping, the app's one
 // helper at a time, and the model use a helper holds.
 #include "Platform/Json/JsonReader.h"
+#include "Platform/Preferences/Preferences.h"
 #include "Platform/Process/ChildProcess.h"
 #include "Platform/Tasks/Cancellation.h"
 #include "Zervikon/Recognition/LocalQwenRun.h"
@@ -233,12 +234,8 @@ TEST(QwenQuestionReader, AHelperOnTheManagedModelHoldsAUseUntilItHasEnded)
 {
     const SmallQwenModel model = SmallQwenModel::make(1000);
     QTemporaryDir dir;
-    QwenModelStore::Configuration configuration;
-    configuration.helperProgram = fakeQwenProgram();
-    configuration.storageDirectory = dir.filePath("Qwen");
-    configuration.download.files = model.files;
-    configuration.download.revision = QStringLiteral("rev");
-    QwenModelStore store(configuration);
+    Preferences defaults;
+    QwenModelStore store(localStoreConfiguration(dir.path(), model, &defaults));
     const QString folder = *store.storageDirectory() + "/rev";
     model.writeTo(folder);
     writeFakeModelFolder(dir.filePath("scratch"), "answer");

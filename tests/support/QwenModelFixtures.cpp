@@ -95,6 +95,18 @@ void serveModel(LoopbackHttpsServer& server, const SmallQwenModel& model)
     server.setHandler([model](const LoopbackHttpsServer::Request& r) { return serveModelFile(model, r); });
 }
 
+QwenModelStore::Configuration localStoreConfiguration(const QString& folder, const SmallQwenModel& model,
+                                                      Preferences* defaults, bool withHelper)
+{
+    QwenModelStore::Configuration c;
+    c.helperProgram = withHelper ? fakeQwenProgram() : folder + QStringLiteral("/missing/zervikon-qwen");
+    c.storageDirectory = folder + QStringLiteral("/Qwen");
+    c.download.files = model.files;
+    c.download.revision = QStringLiteral("rev");
+    c.preferences = defaults;
+    return c;
+}
+
 QString fakeQwenProgram() { return QStringLiteral(ZERVIKON_FAKE_QWEN); }
 
 void writeFakeModelFolder(const QString& folder, const QString& mode)

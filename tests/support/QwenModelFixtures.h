@@ -3,6 +3,7 @@
 // model's layout (each kind of check of the real table: a digest, a git blob id, the size only),
 // with a large file that comes in ranges, served by the loopback server.
 #include "Zervikon/Recognition/QwenModelDownload.h"
+#include "Zervikon/Recognition/QwenModelStore.h"
 #include "tests/support/LoopbackHttpsServer.h"
 
 #include <QMap>
@@ -33,6 +34,11 @@ QwenModelDownload::Settings loopbackSettings(const LoopbackHttpsServer& server, 
 LoopbackHttpsServer::Reply serveModelFile(const SmallQwenModel& model, const LoopbackHttpsServer::Request& request);
 // Serves the model's files.
 void serveModel(LoopbackHttpsServer& server, const SmallQwenModel& model);
+
+// A store's configuration over `folder`: the fake helper (or a missing one), the storage folder
+// "<folder>/Qwen" with the model's table and the install folder "rev", and `defaults`.
+QwenModelStore::Configuration localStoreConfiguration(const QString& folder, const SmallQwenModel& model,
+                                                      Preferences* defaults, bool withHelper = true);
 
 // The fake helper program (tests/support/fake-qwen) and a model folder for it: "config.json",
 // "model.safetensors" and "fake-mode" holding `mode`.
