@@ -190,6 +190,8 @@ private:
             if (!fill())
                 transportFailure(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed before the reply"));
         }
+        if (end > headLimit)
+            transportFailure(QNetworkReply::ProtocolFailure, QStringLiteral("The reply's head is too long"));
         const QList<QByteArray> lines = pending_.left(end).split('\n');
         pending_.remove(0, end + 4);
         const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');

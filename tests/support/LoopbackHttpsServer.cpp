@@ -239,7 +239,8 @@ private:
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply_.status) + ' ' + reasonPhrase(reply_.status) + "\r\n";
         bool hasLength = false;
         for (const auto& [name, value] : reply_.headers) {
-            hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
+            hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0 ||
+                        name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0;
             head += name + ": " + value + "\r\n";
         }
         if (!hasLength)

@@ -63,7 +63,8 @@ public:
         // giving each piece (at most 1 MiB at a time; called on the server's thread).
         qint64 streamedLength = -1;
         std::function<QByteArray(qint64 offset, qint64 length)> source;
-        // The Content-Length sent; none: the body's length.
+        // The Content-Length sent; none: the body's length (none is sent when the headers name a
+        // Transfer-Encoding: the body is then sent as it is, its chunks written by the handler).
         std::optional<qint64> contentLength;
         // Waits this long before the status line.
         std::chrono::milliseconds delay{0};
