@@ -208,7 +208,8 @@ QwenModelSettingsWidget::QwenModelSettingsWidget(QwenModelStore& store, Preferen
     rows->addWidget(actionRow_);
 
     QWidget* switchRow = qwenRow(box, l);
-    auto* switchLabel = plainLabel(QStringLiteral("Start lokale herkenning automatisch"), switchRow);
+    switchLabel_ = plainLabel(QStringLiteral("Start lokale herkenning automatisch"), switchRow);
+    QLabel* switchLabel = switchLabel_;
     switch_ = new QwenSettingsSwitch(switchRow);
     switch_->setAccessibleName(switchLabel->text());
     switchLabel->setBuddy(switch_);
@@ -268,6 +269,7 @@ void QwenModelSettingsWidget::refresh()
     actionRow_->setVisible(r.cancelDownload || r.retry || r.download || r.remove);
     switch_->setChecked(r.automaticOn);
     applyControl(switch_, r.automatic);
+    switchLabel_->setEnabled(r.automatic.enabled);
     switch_->setText(QString()); // the row's label names it
     for (qsizetype i = 0; i < footer_.size(); ++i)
         footer_[i]->setText(i < r.footer.size() ? r.footer[i] : QString());

@@ -57,6 +57,7 @@ private:
     QPushButton* download_ = nullptr;
     QPushButton* remove_ = nullptr;
     QAbstractButton* switch_ = nullptr;
+    QLabel* switchLabel_ = nullptr;
     QList<QLabel*> footer_;
 };
 

@@ -53,7 +53,11 @@ TEST(XvfbScreenshot, QwenModelSettingsSectionStates)
     const QPalette original = QApplication::palette();
     SilentAlerts alerts;
     for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        QPalette palette = dark ? darkPalette() : lightPalette();
+        if (!dark) // as the platform's light palette greys out controls that cannot act
+            for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+                palette.setColor(QPalette::Disabled, role, QColor(160, 160, 164));
+        QApplication::setPalette(palette);
         std::vector<std::unique_ptr<ShownState>> states;
         const auto add = [&](bool helper, bool installed) -> ShownState& {
             states.push_back(std::make_unique<ShownState>(helper, installed));
