@@ -1,6 +1,7 @@
 #include "Zervikon/Recognition/QwenModelAlertBox.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -26,6 +27,14 @@ std::optional<int> QwenModelAlertBox::runModal(const QwenModelAlert& alert)
         if (b.isEscape)
             box.setEscapeButton(button);
     }
+    // The title reads as a title, and the explanation gets a readable line length.
+    if (auto* title = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+    }
+    if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        text->setMinimumWidth(380);
     box.exec();
     const int index = int(buttons.indexOf(static_cast<QPushButton*>(box.clickedButton())));
     return index >= 0 ? std::optional(index) : std::nullopt;

@@ -63,7 +63,8 @@ QwenModelAlert removalConfirmation()
     QwenModelAlert alert;
     alert.title = QStringLiteral("Verwijder Qwen van deze Mac?");
     alert.message = QStringLiteral("Je kunt het model later opnieuw downloaden.");
-    alert.buttons.append(escapeButton(QStringLiteral("Annuleer")));
+    // Return keeps the model: only a click removes it.
+    alert.buttons.append({QStringLiteral("Annuleer"), Button::Role::cancel, true, true});
     alert.buttons.append({QStringLiteral("Verwijder Qwen"), Button::Role::destructive});
     return alert;
 }

@@ -1,8 +1,10 @@
 // Screenshots of the local model's settings section in each of its states (not installed,
 // downloading, stopping, failed with retry, installed with the switch on, in use, a failed
-// removal, unavailable), in light and dark appearance. Runs only on the xcb platform.
+// removal, unavailable), and its three alerts, in light and dark appearance. Runs only on the xcb
+// platform.
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
+#include "Zervikon/Recognition/QwenModelAlertBox.h"
 #include "Zervikon/Recognition/QwenModelPrompts.h"
 #include "Zervikon/Recognition/QwenModelSettingsWidget.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
@@ -13,6 +15,7 @@
 #include <QGridLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,42 @@ TEST(XvfbScreenshot, QwenModelSettingsSectionStates)
         QTest::qWait(200);
         const QImage shot = window.grab().toImage();
         EXPECT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/qwen-settings-%1.png").arg(dark ? "dark" : "light")));
+    }
+    QApplication::setPalette(original);
+}
+
+TEST(XvfbScreenshot, QwenModelAlerts)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QPalette original = QApplication::palette();
+    const QList<std::pair<QString, QwenModelAlert>> alerts{
+        {QStringLiteral("offer"), QwenModelPrompts::firstLaunchOffer()},
+        {QStringLiteral("choice-waiting"), QwenModelPrompts::recognitionChoiceAlert(true)},
+        {QStringLiteral("removal"), QwenModelPrompts::removalConfirmation()},
+    };
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        for (const auto& [name, alert] : alerts) {
+            QImage shot;
+            QTimer::singleShot(300, [&shot] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box)
+                    return;
+                shot = box->grab().toImage();
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+            const std::optional<int> answer = QwenModelAlertBox().runModal(alert);
+            ASSERT_FALSE(shot.isNull()) << name.toStdString();
+            // Escape picks the alert's Escape button.
+            qsizetype escape = -1;
+            for (qsizetype i = 0; i < alert.buttons.size(); ++i)
+                if (alert.buttons[i].isEscape)
+                    escape = i;
+            EXPECT_EQ(answer, std::optional<int>(int(escape))) << name.toStdString();
+            EXPECT_TRUE(shot.save(screenshotFolder() +
+                                  QStringLiteral("/qwen-alert-%1-%2.png").arg(name, dark ? "dark" : "light")));
+        }
     }
     QApplication::setPalette(original);
 }
