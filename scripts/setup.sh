@@ -14,6 +14,7 @@ packages=(
   libpoppler-qt6-dev poppler-utils
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-nld tesseract-ocr-eng
   libcanberra-dev
+  libssl-dev curl
   fonts-lmodern fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   libgtest-dev libgmock-dev
   xvfb xauth

@@ -15,6 +15,7 @@
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/MessageBoxAlerts.h"
+#include "Zervikon/Recognition/QwenModelAlertBox.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
@@ -145,6 +146,8 @@ AppController::~AppController()
     if (documents.presenter() == presenter_)
         documents.setPresenter(nullptr);
     documents.setWindowing(nullptr);
+    if (QwenModelPrompts::presenter() == &QwenModelAlertBox::shared())
+        QwenModelPrompts::setPresenter(nullptr);
     WindowSystem::setShared(nullptr);
 }
 
@@ -185,6 +188,8 @@ void AppController::launch(const QStringList& files)
     documents.setType(ProjectDocument::documentType());
     documents.setPresenter(presenter_);
     documents.setWindowing(this);
+    // The local model's offer and its choices come as application-modal alerts.
+    QwenModelPrompts::setPresenter(&QwenModelAlertBox::shared());
     backgroundTasks().setPanelFactory([](BackgroundTasks& tasks) { return makeBackgroundTasksPanel(tasks); });
     openProgress_ = std::make_unique<ProjectOpenProgress>(documents, backgroundTasks(), Scheduler::main());
     WorkspaceStepMenuRouter::shared().setWindowSystem(&windows_);

@@ -3,7 +3,7 @@
 #include "Platform/Document/WindowSystem.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Timing/Scheduler.h"
-#include "Zervikon/Recognition/QwenModelStore.h"
+#include "Zervikon/Recognition/QwenModelPrompts.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/Session/NativeWorkspaceViewMenu.h"
@@ -20,8 +20,8 @@ ZervikonLaunchDelegate::ZervikonLaunchDelegate(Preferences* defaults, DocumentCo
       scheduler_(scheduler ? *scheduler : Scheduler::main()),
       projects_(std::make_unique<ProjectSession>(defaults_, documents, &windows_, &scheduler_))
 {
-    needsFirstLaunchOffer = &QwenModelPrompts::needsFirstLaunchOffer;
-    offerOnFirstLaunch = &QwenModelPrompts::offerOnFirstLaunch;
+    needsFirstLaunchOffer = [] { return QwenModelPrompts::needsFirstLaunchOffer(); };
+    offerOnFirstLaunch = [] { QwenModelPrompts::offerOnFirstLaunch(); };
 }
 
 ZervikonLaunchDelegate::~ZervikonLaunchDelegate() = default;

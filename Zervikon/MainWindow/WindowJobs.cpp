@@ -1,5 +1,6 @@
 #include "Zervikon/MainWindow/WindowJobs.h"
 
+#include "Platform/Tasks/Cancellation.h"
 #include "Platform/Tasks/WorkPool.h"
 #include <QCoreApplication>
 

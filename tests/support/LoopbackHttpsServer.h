@@ -1,0 +1,124 @@
+#pragma once
+// A scriptable HTTPS server on the loopback interface for the tests of every network client
+// (model download, cloud, account, updates, web documents).
+//
+// It listens on 127.0.0.1 at a random port, on a thread of its own, so clients may block on any
+// thread while it answers. Each server makes its own certificate authority and a server
+// certificate for "127.0.0.1" and "localhost" (OpenSSL, EC P-256, valid for a day); a client
+// under test trusts that CA and nothing else through clientConfiguration(). Certificate checks
+// are never switched off.
+//
+// Every request is answered by the handler, which sees the parsed request and returns a Reply:
+// status, headers, a body (whole or streamed piece by piece), a delay before the reply, a
+// connection dropped after some body bytes or before any reply, a Content-Length other than the
+// body's, redirects, 200 or 206 with Content-Range. Each reply closes its connection. Requests are
+// recorded in arrival order for the test to inspect.
+//
+//     LoopbackHttpsServer server;
+//     server.setHandler([&](const LoopbackHttpsServer::Request& r) {
+//         if (r.sequence == 0)
+//             return LoopbackHttpsServer::Reply::dropAfterBytes(LoopbackHttpsServer::Reply::ranged(r, data), 10);
+//         return LoopbackHttpsServer::Reply::ranged(r, data);
+//     });
+//     request.setSslConfiguration(server.clientConfiguration());
+//     get(server.url("/files/a.bin"));
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace zv::test {
+
+class LoopbackHttpsServer {
+public:
+    struct Request {
+        int sequence = 0;  // 0 for the first request the server got, then counting up
+        QByteArray method; // "GET", "POST", …
+        QByteArray target; // the request target as sent: path and query
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body; // by Content-Length
+
+        // The value of a header by case-insensitive name; none when absent.
+        std::optional<QByteArray> header(const QByteArray& name) const;
+        // The target's path, percent-decoded.
+        QString path() const;
+        // "Range: bytes=FIRST-LAST" as (FIRST, LAST), LAST inclusive; none when absent or of
+        // another form.
+        std::optional<std::pair<qint64, qint64>> range() const;
+    };
+
+    struct Reply {
+        int status = 200;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        // A streamed body instead of `body`: `streamedLength` bytes, `source(offset, length)`
+        // giving each piece (at most 1 MiB at a time; called on the server's thread).
+        qint64 streamedLength = -1;
+        std::function<QByteArray(qint64 offset, qint64 length)> source;
+        // The Content-Length sent; none: the body's length (none is sent when the headers name a
+        // Transfer-Encoding: the body is then sent as it is, its chunks written by the handler).
+        std::optional<qint64> contentLength;
+        // Waits this long before the status line.
+        std::chrono::milliseconds delay{0};
+        // Closes the connection after this many body bytes.
+        std::optional<qint64> dropAfter;
+        // Closes the connection without any reply.
+        bool dropWithoutReply = false;
+
+        static Reply ok(QByteArray body, QByteArray contentType = "application/octet-stream");
+        static Reply withStatus(int status, QByteArray body = {});
+        static Reply redirect(const QByteArray& location, int status = 302);
+        // 206 with "Content-Range: bytes FIRST-LAST/SIZE" for the request's range of `whole`, or
+        // 200 with all of `whole` when the request has no range (416 for a range outside it).
+        static Reply ranged(const Request& request, const QByteArray& whole);
+        // The same over a streamed body of `size` bytes.
+        static Reply rangedStream(const Request& request, qint64 size,
+                                  std::function<QByteArray(qint64 offset, qint64 length)> source);
+        static Reply dropAfterBytes(Reply reply, qint64 bytes);
+        static Reply dropped();
+        Reply& withHeader(const QByteArray& name, const QByteArray& value);
+        // The length of the body this reply sends.
+        qint64 bodyLength() const { return source ? streamedLength : body.size(); }
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    // Makes the certificates and starts listening; throws std::runtime_error when it cannot.
+    LoopbackHttpsServer();
+    ~LoopbackHttpsServer();
+    LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
+    LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
+
+    // Replaces the handler; without one every request gets 404. Called on the server's thread.
+    void setHandler(Handler handler);
+    // A handler that serves these paths with ranges (Reply::ranged) and 404 for anything else.
+    void serveFiles(QMap<QString, QByteArray> files);
+
+    quint16 port() const;
+    // "https://127.0.0.1:PORT" + path.
+    QUrl url(const QString& path) const;
+    // TLS settings that trust this server's CA only.
+    QSslConfiguration clientConfiguration() const;
+    // The CA certificate in PEM, and a file holding it (for command-line clients).
+    QByteArray caCertificatePem() const;
+    QString caCertificateFile() const;
+
+    QList<Request> requests() const;
+    void clearRequests();
+
+    struct Impl;
+
+private:
+    void stop();
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace zv::test
