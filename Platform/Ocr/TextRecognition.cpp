@@ -176,6 +176,92 @@ QImage greyImage(const QImage& image)
     return paper.convertToFormat(QImage::Format_Grayscale8);
 }
 
+// The line without the bars Tesseract reads for vertical rules at its ends ("Piet Jansen |").
+QString withoutRuleMarks(const QString& line)
+{
+    QStringList tokens = line.simplified().split(u' ', Qt::SkipEmptyParts);
+    const auto isBar = [](const QString& t) {
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == u'|' || c == u'\u00A6'; });
+    };
+    while (!tokens.isEmpty() && isBar(tokens.first()))
+        tokens.removeFirst();
+    while (!tokens.isEmpty() && isBar(tokens.last()))
+        tokens.removeLast();
+    return tokens.join(u' ');
+}
+
+// Case- and accent-free letters for comparing a read word with the custom words.
+QString folded(const QString& word)
+{
+    QString out = word.normalized(QString::NormalizationForm_D);
+    out.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return out.toCaseFolded();
+}
+
+qsizetype editDistance(const QString& a, const QString& b)
+{
+    std::vector<qsizetype> row(size_t(b.size()) + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[size_t(j)] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[size_t(j)];
+            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[size_t(b.size())];
+}
+
+// The custom words stand in for a recogniser's vocabulary (Tesseract's LSTM engine all but ignores
+// user words): a read word of three or more letters becomes the one custom word it is closest to
+// when that is within one edit (two from six letters on) and no other custom word is as close.
+QString preferringWords(const QString& line, const QStringList& words)
+{
+    if (words.isEmpty())
+        return line;
+    QList<std::pair<QString, QString>> vocabulary; // folded, as given
+    for (const QString& w : words) {
+        const QString f = folded(w);
+        if (std::none_of(vocabulary.cbegin(), vocabulary.cend(), [&](const auto& v) { return v.first == f; }))
+            vocabulary.append({f, w});
+    }
+    QStringList tokens = line.split(u' ');
+    for (QString& token : tokens) {
+        qsizetype begin = 0, end = token.size();
+        while (begin < end && !token[begin].isLetter())
+            ++begin;
+        while (end > begin && !token[end - 1].isLetter())
+            --end;
+        const QString core = token.mid(begin, end - begin);
+        const QString f = folded(core);
+        if (f.size() < 3)
+            continue;
+        const qsizetype allowed = f.size() >= 6 ? 2 : 1;
+        qsizetype best = allowed + 1;
+        QList<const QString*> closest;
+        for (const auto& [vf, given] : vocabulary) {
+            const qsizetype d = editDistance(f, vf);
+            if (d < best) {
+                best = d;
+                closest.clear();
+            }
+            if (d == best)
+                closest.append(&given);
+        }
+        // Between equally close words, a capital (or its absence) decides: "Sen" is "Sem", not "ten".
+        if (closest.size() > 1 && core != core.toUpper()) {
+            const bool capital = core[0].isUpper();
+            closest.removeIf([&](const QString* w) { return w->isEmpty() || (*w)[0].isUpper() != capital; });
+        }
+        if (closest.size() == 1 && best > 0)
+            token = token.left(begin) + *closest.first() + token.mid(end);
+    }
+    return tokens.join(u' ');
+}
+
 bool isCancelled(void* request, int)
 {
     return static_cast<const TextRequest*>(request)->isCancelled();
@@ -252,12 +338,16 @@ private:
             if (it->Empty(level))
                 continue;
             std::unique_ptr<char[]> utf8(it->GetUTF8Text(level));
-            const QString text = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
+            const QString text = withoutRuleMarks(utf8 ? QString::fromUtf8(utf8.get()) : QString());
             int left = 0, top = 0, right = 0, bottom = 0;
             if (text.isEmpty() || !it->BoundingBox(level, &left, &top, &right, &bottom))
                 continue;
             TextObservation line;
-            line.candidates.append({text, float(std::clamp(it->Confidence(level) / 100.0, 0.0, 1.0))});
+            const float confidence = float(std::clamp(it->Confidence(level) / 100.0, 0.0, 1.0));
+            const QString preferred = preferringWords(text, request.customWords);
+            if (preferred != text)
+                line.candidates.append({preferred, confidence});
+            line.candidates.append({text, confidence});
             line.boundingBox = QRectF(left / width, (height - bottom) / height, (right - left) / width,
                                       (bottom - top) / height);
             lines.append(std::move(line));

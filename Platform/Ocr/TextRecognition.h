@@ -40,7 +40,8 @@ public:
     // important first; empty means Dutch and English. Languages without installed data are left
     // out; when none remains the default is used.
     QStringList recognitionLanguages;
-    // Words the recogniser should prefer, such as the names of a class.
+    // Words the recogniser should prefer, such as the names of a class. A line with a read word
+    // taken for one of them has that reading as its first candidate and the literal one second.
     QStringList customWords;
     // Whether the language's dictionary guides the reading.
     bool usesLanguageCorrection = true;

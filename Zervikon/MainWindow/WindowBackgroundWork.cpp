@@ -38,7 +38,7 @@ WindowAlert qwenChoiceAlert(bool waitingForDownload)
         alert.title = QStringLiteral("Qwen downloaden?");
         alert.message =
             QStringLiteral("Zervikon downloadt %1 aan modelbestanden. Qwen helpt daarna bij naam- en "
-                           "opgaveherkenning op je Mac. Je leerlingwerk blijft lokaal. Volg de voortgang bij "
+                           "opgaveherkenning op deze computer. Je leerlingwerk blijft lokaal. Volg de voortgang bij "
                            "Instellingen \u203a Algemeen.")
                 .arg(QLocale(QLocale::Dutch, QLocale::Netherlands)
                          .formattedDataSize(modelBytes, 1, QLocale::DataSizeSIFormat));

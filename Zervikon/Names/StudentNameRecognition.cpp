@@ -4,6 +4,7 @@
 #include "Platform/Tasks/Cancellation.h"
 #include "Zervikon/ExamPaper/ExamPaperRecognition.h"
 #include "Zervikon/Model/RecognitionNormalized.h"
+#include "Zervikon/Names/PrintedRules.h"
 #include "Zervikon/PDF/PDFSupport.h"
 #include "Zervikon/Recognition/SystemLanguageModel.h"
 
@@ -18,11 +19,43 @@ using StudentRosterMatching::Source;
 
 namespace {
 
+// The crop starts a little left of the field, so it may show the end of the printed label:
+// "am: Piet Jansen" reads as "Piet Jansen".
+QString withoutCutLabel(const QString& line)
+{
+    const QString text = line.trimmed();
+    const qsizetype space = text.indexOf(u' ');
+    if (space < 2 || text[space - 1] != u':')
+        return text;
+    const QString piece = Recognition::normalized(text.left(space - 1));
+    if (piece.isEmpty() || piece.size() > 5 || StudentRosterMatching::distance(piece, QStringLiteral("naam")) > 2)
+        return text;
+    return text.mid(space + 1).trimmed();
+}
+
+// Text recognition reads handwriting on a printed line poorly: the line goes, and on a name field
+// whatever lies left of its start (the end of the printed label, "am:").
+QImage withoutPrint(const QImage& pixels, bool hasNameField)
+{
+    const QImage grey = pixels.convertToFormat(QImage::Format_Grayscale8);
+    const QList<PrintedRules::Rule> rules = PrintedRules::horizontalRules(grey, grey.width() / 5);
+    QImage clean = PrintedRules::withoutRules(grey, rules);
+    if (!hasNameField)
+        return clean;
+    const auto line = std::max_element(rules.cbegin(), rules.cend(), [](const PrintedRules::Rule& a, const PrintedRules::Rule& b) {
+        return a.length() < b.length();
+    });
+    if (line != rules.cend() && line->length() >= clean.width() / 2 && line->left > 0 && line->left < clean.width() / 5)
+        clean = clean.copy(QRect(line->left, 0, clean.width() - line->left, clean.height()));
+    return clean;
+}
+
 QList<Reading> recognizePixels(const QImage& pixels, bool hasNameField, const QStringList& words, std::stop_token stop,
                                const ocr::TextRecognizer& recognizer)
 {
+    const QImage clean = withoutPrint(pixels, hasNameField);
     const QList<ocr::TextObservation> observations = PDFSupport::recognizeTextCancellable(
-        pixels,
+        clean,
         [&](ocr::TextRequest& request) {
             request.recognitionLanguages = {QStringLiteral("nl-NL"), QStringLiteral("en-US")};
             request.usesLanguageCorrection = !words.isEmpty();
@@ -37,10 +70,11 @@ QList<Reading> recognizePixels(const QImage& pixels, bool hasNameField, const QS
         if (o.candidates.isEmpty())
             continue;
         const QRectF& b = o.boundingBox;
-        lines << PDFTextBox{o.candidates.first().string, o.candidates.first().confidence,
+        lines << PDFTextBox{withoutCutLabel(o.candidates.first().string), o.candidates.first().confidence,
                             QRectF(b.left(), 1 - b.bottom(), b.width(), b.height())};
         for (qsizetype i = 1; i < std::min<qsizetype>(3, o.candidates.size()); ++i)
-            alternatives << Reading{o.candidates[i].string, o.candidates[i].confidence, second, std::nullopt};
+            alternatives << Reading{withoutCutLabel(o.candidates[i].string), o.candidates[i].confidence, second,
+                                    std::nullopt};
     }
     QList<Reading> out = StudentRosterMatching::readings(lines, main);
     out << alternatives;
@@ -98,6 +132,8 @@ std::optional<Image> image(const PageRef& page, const ScanFile& scan, const std:
         field = header->name;
     else if (isSheetFront)
         field = collegeNameField;
+    else
+        field = printedNameField(rendered);
     if (field && field->width() >= 0.12 && field->height() >= 0.012) {
         const QRectF context = field->adjusted(-0.025, -0.018, 0.025, 0.018).intersected(headerStrip);
         const double height = std::max(field->height() * 1.08, 0.069);
@@ -141,6 +177,31 @@ QList<Reading> recognize(const Image& image, const QStringList& words, std::stop
     }
     throwIfCancelled(stop);
     return out;
+}
+
+std::optional<QRectF> printedNameField(const QImage& page)
+{
+    const int width = page.width(), height = page.height();
+    const QRect strip(0, 0, width, int(height * headerStrip.height()));
+    if (page.isNull() || strip.height() < 8)
+        return std::nullopt;
+    const QList<PrintedRules::Rule> rules =
+        PrintedRules::horizontalRules(page.copy(strip).convertToFormat(QImage::Format_Grayscale8), width / 4);
+    const PrintedRules::Rule* line = nullptr;
+    for (const PrintedRules::Rule& rule : rules) {
+        const double y = rule.centreY() / height;
+        if (y < 0.03 || y > 0.2 || rule.length() > width * 0.8)
+            continue;
+        if (!line || rule.length() > line->length())
+            line = &rule;
+    }
+    if (!line)
+        return std::nullopt;
+    // The name is written on the line: the field reaches as far above it as the standard sheet's.
+    const double lineY = line->centreY() / height;
+    const double lineToTop = 0.085 - collegeNameField.top();
+    return QRectF(double(line->left) / width, lineY - lineToTop, double(line->length()) / width,
+                  collegeNameField.height());
 }
 
 std::optional<QImage> blueHandwriting(const QImage& source)

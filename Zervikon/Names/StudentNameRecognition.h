@@ -31,14 +31,17 @@ struct Image {
 };
 
 // The cut-outs of a page's name field, from one rendering at 3000 pixels: the teacher's region,
-// else the header's name box, else the standard name line on a sheet front, else the header
-// strip. None when the page cannot be opened, rendered or cropped. Throws only CancellationError.
+// else the header's name box, else the standard name line on a sheet front, else the printed name
+// line found in the header strip, else the header strip. None when the page cannot be opened, rendered or cropped. Throws only CancellationError.
 std::optional<Image> image(const PageRef& page, const ScanFile& scan, const std::optional<ExamPaperHeader>& header,
                            const std::optional<QRectF>& manualRegion, bool isSheetFront, std::stop_token stop = {});
 // Reading the cut-outs by text recognition: without words the crop, its ink and its context; with
 // the roster's words as custom vocabulary the crop alone. Throws only CancellationError.
 QList<StudentRosterMatching::Reading> recognize(const Image& image, const QStringList& words, std::stop_token stop = {},
                                                 const ocr::TextRecognizer& recognizer = ocr::systemTextRecognizer());
+// The field above the page's printed name line: the longest rule in the header strip that is no
+// full-width divider; none without one. `page` is the whole rendered page.
+std::optional<QRectF> printedNameField(const QImage& page);
 // The blue pen strokes of a crop as grey on white, cropped to them; none with too little blue.
 std::optional<QImage> blueHandwriting(const QImage& image);
 

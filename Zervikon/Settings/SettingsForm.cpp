@@ -207,6 +207,13 @@ SettingsSection* SettingsForm::addSection(const QString& header, const QString& 
     return section;
 }
 
+void SettingsForm::addWidget(QWidget* widget)
+{
+    widget->setParent(content_);
+    layout_->insertWidget(layout_->count() - 1, widget);
+    scheduleMeasure();
+}
+
 QList<SettingsSection*> SettingsForm::sections() const
 {
     return content_->findChildren<SettingsSection*>(QString(), Qt::FindDirectChildrenOnly);

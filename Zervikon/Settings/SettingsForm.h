@@ -69,6 +69,9 @@ public:
     // A new section at the end.
     SettingsSection* addSection(const QString& header = {}, const QString& footer = {});
     QList<SettingsSection*> sections() const;
+    // A widget at the end that draws its own header and box, such as a section another part of
+    // the app keeps up to date.
+    void addWidget(QWidget* widget);
 
     bool hasOverflow() const { return hasOverflow_; }
     const Metrics& metrics() const { return metrics_; }

@@ -1,12 +1,16 @@
 #include "tests/support/ClassProject.h"
 
+#include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Model/ScanFile.h"
+#include "Zervikon/Spreadsheet/WorkbookImport.h"
 #include "tests/support/ClassResults.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <stdexcept>
 
 namespace zv::test {
 
@@ -44,6 +48,48 @@ Project classProjectFromData(const QString& folder)
             }
     }
     return p;
+}
+
+Project unassignedClassProject(const QString& folder, const QStringList& scanFiles)
+{
+    const auto need = [&](const QString& name) {
+        const auto bytes = read(folder + u'/' + name);
+        if (!bytes)
+            throw std::runtime_error(QStringLiteral("cannot read %1/%2").arg(folder, name).toStdString());
+        return *bytes;
+    };
+    const QByteArray workbook = need(QStringLiteral("leerlingen.xlsx"));
+    // The questions, class name and title of the truth file, with their categories.
+    Project project = gradedClassFromTruth(folder + "/truth.json");
+    if (project.questions.isEmpty())
+        throw std::runtime_error(QStringLiteral("cannot read the questions of %1/truth.json").arg(folder).toStdString());
+    ExcelSupport::ImportResult imported;
+    try {
+        imported = ExcelSupport::importWorkbook(workbook);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(QStringLiteral("cannot read the class list %1/leerlingen.xlsx: %2")
+                                     .arg(folder, QString::fromUtf8(e.what()))
+                                     .toStdString());
+    }
+    if (imported.students.isEmpty())
+        throw std::runtime_error(QStringLiteral("the class list %1/leerlingen.xlsx names no pupils").arg(folder).toStdString());
+    // The pupils as the class list names them, before any grading.
+    project.students.clear();
+    for (Student s : imported.students) {
+        s.scores.clear();
+        s.notAttempted.reset();
+        project.students.append(s);
+    }
+    project.workbook = workbook;
+    project.workbookName = QStringLiteral("leerlingen.xlsx");
+    project.workbookImportMapping = imported.exportMapping;
+    project.hasExplicitQuestionCategories = true;
+    project.provisionalNorm = imported.norm;
+    for (const QString& name : scanFiles)
+        project.scans.append(BookletSupport::importScan(name, need(name)));
+    project.exercise = need(QStringLiteral("toets.pdf"));
+    project.solution = need(QStringLiteral("uitwerkingen.pdf"));
+    return project;
 }
 
 } // namespace zv::test

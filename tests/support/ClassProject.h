@@ -8,4 +8,10 @@ namespace zv::test {
 // An empty project when the class data cannot be read.
 Project classProjectFromData(const QString& folder);
 
+// The class before any work: the pupils of its workbook (embedded, with its mapping), the
+// questions of its truth file, the given scans imported as the app imports them, the test and
+// its worked solutions; nothing assigned, read or graded. Throws std::runtime_error naming the
+// file that cannot be read.
+Project unassignedClassProject(const QString& folder, const QStringList& scanFiles = {QStringLiteral("scans-a4.pdf")});
+
 } // namespace zv::test

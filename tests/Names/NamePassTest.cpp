@@ -1,0 +1,303 @@
+#include "Zervikon/Names/NamePass.h"
+
+#include "Platform/Tasks/Cancellation.h"
+#include "Zervikon/Recognition/SystemLanguageModel.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/XlsxBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace zv;
+using namespace zv::NamePass;
+
+namespace name_pass_test {
+
+// A class list in the workbook's fixed layout: first name, particle and surname from row 5.
+QByteArray classList(const QStringList& names)
+{
+    test::XlsxSheet sheet(QStringLiteral("Toets"));
+    sheet.row(QStringLiteral("A4"), {"Naam"}).row(QStringLiteral("D4"), {"1"}).row(QStringLiteral("D2"), {"2"});
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QStringList parts = names[i].split(u' ');
+        const QString first = parts.takeFirst(), last = parts.takeLast();
+        sheet.row(QStringLiteral("A%1").arg(i + 5), {first, parts.join(u' '), last});
+    }
+    return test::XlsxBuilder().add(sheet).build();
+}
+
+// Pupils, one A4 scan whose pages carry the given printed names, and the class list as workbook.
+struct Class {
+    Project project;
+    ScanFile scan;
+
+    explicit Class(const QStringList& written, const QStringList& pupils = {"Piet Jansen", "Ada Bos", "Jan de Vries"})
+    {
+        for (const QString& name : pupils)
+            project.students << Student::create(name);
+        project.workbook = classList(pupils);
+        QList<QImage> images;
+        for (const QString& name : written) {
+            test::ExamPage page;
+            page.name = name;
+            page.lines = {QStringLiteral("De oppervlakte is 12 cm2.")};
+            images << test::scanImage(page, 150);
+        }
+        scan = ScanFile(QUuid::createUuid(), QStringLiteral("scans.pdf"), test::scannedPages(images));
+        project.scans << scan;
+    }
+    PageRef page(qint64 i) const { return PageRef{scan.id, i}; }
+    QList<PageRef> pages() const { return project.allPages(); }
+    const Student& pupil(const QString& name) const
+    {
+        return *std::find_if(project.students.cbegin(), project.students.cend(),
+                             [&](const Student& s) { return s.name == name; });
+    }
+    // Stored text without a name on every page, so that the pass reads the name fields.
+    void storeTextWithoutNames()
+    {
+        for (const PageRef& p : pages()) {
+            PageAnalysis a;
+            a.text = QStringLiteral("De oppervlakte is 12 cm2.");
+            a.boxes = QList<PDFTextBox>{{a.text, 0.9f, QRectF(0.2, 0.17, 0.4, 0.02)}};
+            project.ocr.insert(p, a);
+        }
+    }
+    std::optional<QUuid> ownerOf(const PageRef& p) const
+    {
+        for (const Student& s : project.students)
+            if (s.pages.contains(p))
+                return s.id;
+        return std::nullopt;
+    }
+};
+
+Assign assignment()
+{
+    return [](Project& p, const QList<PageRef>& pages, const QUuid& id) {
+        for (Student& s : p.students)
+            if (s.id == id) {
+                QList<PageRef> owned = s.pages;
+                for (const PageRef& page : pages)
+                    if (!owned.contains(page))
+                        owned << page;
+                if (owned == s.pages)
+                    return false;
+                s.setPages(owned);
+                return true;
+            }
+        return false;
+    };
+}
+
+class CountingRecognizer final : public ocr::TextRecognizer {
+public:
+    mutable std::atomic<int> calls{0};
+    QList<ocr::TextObservation> perform(const QImage&, const ocr::TextRequest&) const override
+    {
+        ++calls;
+        return {};
+    }
+};
+
+TEST(NamePass, ScanUnitsFollowTheLinkingSheets)
+{
+    Class c({"", "", "", ""});
+    const QList<QList<PageRef>> sheets{{c.page(0), c.page(1)}, {c.page(2)}, {c.page(3)}};
+    struct Case {
+        const char* name;
+        QList<qint64> pages;
+        bool selectedOnly;
+        QList<ScanUnit> expected;
+    };
+    const Case cases[] = {
+        {"a whole sheet is one unit with its front",
+         {0, 1, 2},
+         false,
+         {ScanUnit{{c.page(0), c.page(1)}, c.page(0)}, ScanUnit{{c.page(2)}, std::nullopt}}},
+        {"half a sheet is read page by page", {1, 3}, false, {ScanUnit{{c.page(1)}, std::nullopt}, ScanUnit{{c.page(3)}, std::nullopt}}},
+        {"a selection is one pupil's work", {2, 3}, true, {ScanUnit{{c.page(2), c.page(3)}, std::nullopt}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QList<PageRef> pages;
+        for (const qint64 i : k.pages)
+            pages << c.page(i);
+        EXPECT_EQ(scanUnits(c.project, sheets, pages, k.selectedOnly), k.expected);
+    }
+}
+
+TEST(NamePass, TheRosterIsTheClassListWhenItNamesEveryPupil)
+{
+    Class c({});
+    // The workbook lists the pupils in its own order, one with its accents left off.
+    c.project.workbook = classList({"Jan de Vries", "ada bos", "Piet Jansen"});
+    Roster r = loadRoster(c.project.workbook, c.project.students);
+    EXPECT_TRUE(r.fromWorkbook);
+    ASSERT_EQ(r.entries.size(), 3);
+    EXPECT_EQ(r.entries[0].name, "Jan de Vries");
+    EXPECT_EQ(r.entries[1].id, c.pupil("Ada Bos").id);
+    EXPECT_EQ(customWords(r), (QStringList{"Ada", "Bos", "Jan", "Jansen", "Piet", "Vries", "de"}));
+
+    // A pupil the list lacks, an unreadable workbook, or none: the project's pupils as they are.
+    c.project.students << Student::create(QStringLiteral("Noa Smit"));
+    r = loadRoster(c.project.workbook, c.project.students);
+    EXPECT_FALSE(r.fromWorkbook);
+    EXPECT_EQ(r.entries.last().name, "Noa Smit");
+    for (const std::optional<QByteArray>& workbook : {std::optional<QByteArray>("geen werkmap"), std::optional<QByteArray>()}) {
+        r = loadRoster(workbook, c.project.students);
+        EXPECT_FALSE(r.fromWorkbook);
+        EXPECT_EQ(r.entries.first().name, "Piet Jansen");
+        EXPECT_EQ(r.entries.size(), 4);
+    }
+}
+
+TEST(NamePass, ProposalsAndWhatIsSaved)
+{
+    const auto candidate = [](const char* name, int score) {
+        return StudentRosterMatching::Candidate{{QUuid::createUuid(), QString::fromUtf8(name)}, score, false, false};
+    };
+    struct Case {
+        const char* name;
+        QList<StudentRosterMatching::Candidate> candidates;
+        QStringList model;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"strong candidates first, then the model's names", {candidate("Ada Bos", 700), candidate("Piet Jansen", 500)}, {"Noa Smit"}, {"Ada Bos", "Noa Smit", "Piet Jansen"}},
+        {"below 690 the model goes first", {candidate("Ada Bos", 689)}, {"Noa Smit"}, {"Noa Smit", "Ada Bos"}},
+        {"one name once, in any Unicode form", {candidate("Zoë Berg", 800)}, {QString::fromUtf8("Zoe\u0308 Berg")}, {"Zoë Berg"}},
+        {"at most three", {candidate("A B", 900), candidate("C D", 800), candidate("E F", 700), candidate("G H", 695)}, {}, {"A B", "C D", "E F"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(nameProposals(k.candidates, k.model), k.expected);
+    }
+
+    Class c({"", "", ""});
+    c.storeTextWithoutNames();
+    c.project.ocr.remove(c.page(2));
+    Student& ada = c.project.students[1];
+    ada.setPages({c.page(1)});
+    // Without an owner only unassigned pages take the proposals; a page without analysis is left alone.
+    EXPECT_TRUE(saveStudentNameResult(c.project, c.pages(), std::nullopt, {"Ada Bos"}));
+    EXPECT_EQ(c.project.ocr[c.page(0)].suggestedNames, QStringList{"Ada Bos"});
+    EXPECT_EQ(c.project.ocr[c.page(1)].suggestedNames, std::nullopt);
+    EXPECT_FALSE(c.project.ocr.contains(c.page(2)));
+    EXPECT_FALSE(saveStudentNameResult(c.project, c.pages(), std::nullopt, {"Ada Bos"}));
+    // An owner's name replaces the proposals.
+    EXPECT_TRUE(saveStudentNameResult(c.project, {c.page(0), c.page(1)}, QString("Ada Bos"), {}));
+    EXPECT_EQ(c.project.ocr[c.page(0)].name, "Ada Bos");
+    EXPECT_EQ(c.project.ocr[c.page(0)].suggestedNames, std::nullopt);
+    EXPECT_EQ(c.project.ocr[c.page(1)].name, "Ada Bos");
+}
+
+TEST(NamePass, StoredTextSettlesANameWithoutReadingTheScan)
+{
+    Class c({"", ""});
+    c.storeTextWithoutNames();
+    c.project.ocr[c.page(0)].boxes->append({QStringLiteral("Naam: Ada Bos"), 0.95f, QRectF(0.29, 0.067, 0.27, 0.025)});
+    CountingRecognizer recognizer;
+    Services services;
+    services.recognizer = &recognizer;
+    const auto readings = read(c.project, {c.page(0)}, false, services);
+    ASSERT_TRUE(readings);
+    EXPECT_EQ(recognizer.calls, 0);
+    bool changed = false;
+    EXPECT_TRUE(finish(c.project, *readings, {c.page(0)}, assignment(), {}, &changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(c.ownerOf(c.page(0)), c.pupil("Ada Bos").id);
+    EXPECT_EQ(c.project.ocr[c.page(0)].name, "Ada Bos");
+    EXPECT_EQ(c.ownerOf(c.page(1)), std::nullopt);
+}
+
+TEST(NamePass, NameFieldsAreReadFromTheScans)
+{
+    // Two sheets of Piet, one of Jan, a blank name line, and Ada's page whose name field the
+    // teacher switched off.
+    Class c({"Piet Jansen", "Jan de Vries", "", "Piet Jansen", "Ada Bos"});
+    c.storeTextWithoutNames();
+    c.project.suppressedExamFields = QMap<PageRef, QSet<ExamPaperField>>{{c.page(4), {ExamPaperField::name}}};
+    const auto readings = read(c.project, c.pages(), false, Services());
+    ASSERT_TRUE(readings);
+    bool changed = false;
+    EXPECT_TRUE(finish(c.project, *readings, c.pages(), assignment(), {}, &changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(c.ownerOf(c.page(0)), c.pupil("Piet Jansen").id);
+    EXPECT_EQ(c.ownerOf(c.page(1)), c.pupil("Jan de Vries").id);
+    EXPECT_EQ(c.ownerOf(c.page(2)), std::nullopt);
+    EXPECT_EQ(c.ownerOf(c.page(3)), c.pupil("Piet Jansen").id);
+    EXPECT_EQ(c.ownerOf(c.page(4)), std::nullopt);
+    EXPECT_EQ(c.project.ocr[c.page(1)].name, "Jan de Vries");
+    EXPECT_EQ(c.project.ocr[c.page(4)].suggestedNames, std::nullopt);
+
+    // Read again, nothing changes: assigned sets keep their owners.
+    const auto again = read(c.project, c.pages(), false, Services());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(finish(c.project, *again, c.pages(), assignment(), {}, &changed));
+    EXPECT_FALSE(changed);
+}
+
+TEST(NamePass, ASelectionReadAsOnePupilShowsItsNames)
+{
+    Class c({"Jan de Vries", ""});
+    c.storeTextWithoutNames();
+    const auto readings = read(c.project, c.pages(), true, Services());
+    ASSERT_TRUE(readings);
+    QStringList shown;
+    QList<PageRef> shownFor;
+    const ShowModelHint hint = [&](const QStringList& names, const QList<PageRef>& pages) {
+        shown = names;
+        shownFor = pages;
+        return !names.isEmpty() && names.first() == u"Jan de Vries";
+    };
+    EXPECT_TRUE(finish(c.project, *readings, c.pages(), assignment(), hint));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), "Jan de Vries");
+    EXPECT_EQ(shownFor, c.pages());
+    // The teacher assigns; the pass only stores what it read.
+    EXPECT_EQ(c.ownerOf(c.page(0)), std::nullopt);
+    EXPECT_EQ(c.project.ocr[c.page(0)].suggestedNames.value_or(QStringList()).first(), "Jan de Vries");
+}
+
+TEST(NamePass, WithoutPupilsOrWhenStoppedNothingIsRead)
+{
+    Class c({"Ada Bos"}, {});
+    EXPECT_EQ(read(c.project, c.pages(), false, Services()), std::nullopt);
+    Class d({"Ada Bos"});
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW((void)read(d.project, d.pages(), false, Services(), stop.get_token()), CancellationError);
+}
+
+// A local model that reads what text recognition cannot: its name becomes the first proposal.
+TEST(NamePass, TheLocalModelReadsWhatTextRecognitionCannot)
+{
+    Class c({"", ""});
+    c.storeTextWithoutNames();
+    CountingRecognizer recognizer;
+    Services services;
+    services.recognizer = &recognizer;
+    int asked = 0;
+    services.qwenReader = services.usage.track(
+        [&](const QString&, const QString&, const QList<QImage>& images, int, std::stop_token) -> QString {
+            ++asked;
+            EXPECT_EQ(images.size(), 1);
+            if (asked > 1)
+                throw std::runtime_error("helper gone");
+            return QStringLiteral("NAME|Ada Bos");
+        },
+        LocalRecognitionModel::qwen);
+    const auto readings = read(c.project, c.pages(), false, services);
+    ASSERT_TRUE(readings);
+    EXPECT_GT(recognizer.calls, 0);
+    ASSERT_EQ(readings->units.size(), 2);
+    ASSERT_FALSE(readings->units[0].candidates.isEmpty());
+    EXPECT_EQ(readings->units[0].candidates.first().entry.name, "Ada Bos");
+    EXPECT_EQ(services.usage.models(LocalRecognitionModel::ocr), QSet<LocalRecognitionModel>{LocalRecognitionModel::qwen});
+    finish(c.project, *readings, c.pages(), assignment(), {});
+    EXPECT_EQ(c.project.ocr[c.page(0)].suggestedNames.value_or(QStringList()).value(0), "Ada Bos");
+}
+
+} // namespace name_pass_test
