@@ -1,10 +1,13 @@
 // The exam paper on the shared class: the header fields of its answer sheets found from the printed
 // labels, and the total, grade and footer on the A4 export and the A3 overprint of graded pupils.
+// The exported files stay in the test output folder, to be rendered and looked at.
 #include "Platform/Pdf/PdfDocument.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/ExamPaper/ExamPaperLibrary.h"
 #include "Zervikon/ExamPaper/ExamPaperRecognition.h"
+#include "Zervikon/PDF/PDFExport.h"
 #include "Zervikon/PDF/PDFSupport.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/ExportFixtures.h"
@@ -71,6 +74,17 @@ void expectFieldsOverTheSheet(const ExamPaperHeader& header, const QJsonObject& 
     }
 }
 
+// The printed header of a sheet as lines of text, each label a line of its own.
+QList<PDFTextBox> printedLabels(const QJsonObject& page)
+{
+    return {
+        {QStringLiteral("Veenhorst College"), 0.95f, rectOf(page["printed"]["school"])},
+        {QStringLiteral("Naam:"), 0.95f, rectOf(page["printed"]["naam_label"])},
+        {QStringLiteral("cijfer"), 0.95f, rectOf(page["printed"]["cijfer_label"])},
+        {QStringLiteral("Klas:"), 0.95f, rectOf(page["printed"]["klas_label"])},
+    };
+}
+
 // The rules' fixed geometry fits the school's printed form: with each printed label read as a
 // line of its own, every sheet of the class gets its name line and grade box.
 TEST(ExamPaperKlas4b, LabelRulesFitThePrintedForm)
@@ -82,13 +96,7 @@ TEST(ExamPaperKlas4b, LabelRulesFitThePrintedForm)
     ASSERT_EQ(pages.size(), 48);
     for (qint64 index = 0; index < pages.size(); ++index) {
         const QJsonObject page = pages[index].toObject();
-        const QList<PDFTextBox> printed{
-            {QStringLiteral("Veenhorst College"), 0.95f, rectOf(page["printed"]["school"])},
-            {QStringLiteral("Naam:"), 0.95f, rectOf(page["printed"]["naam_label"])},
-            {QStringLiteral("cijfer"), 0.95f, rectOf(page["printed"]["cijfer_label"])},
-            {QStringLiteral("Klas:"), 0.95f, rectOf(page["printed"]["klas_label"])},
-        };
-        const std::optional<ExamPaperHeader> header = ExamPaperRecognition::header(printed);
+        const std::optional<ExamPaperHeader> header = ExamPaperRecognition::header(printedLabels(page));
         ASSERT_TRUE(header) << index;
         expectFieldsOverTheSheet(*header, page, true, index);
     }
@@ -194,10 +202,13 @@ TEST(ExamPaperKlas4b, ExportsCarryTotalGradeAndFooters)
                                         [&](const PageRef& p) { return p.scanID == project.scans[1].id; });
     ASSERT_NE(inBooklet, booklet->pages.end());
     const PageRef bookletFront = *inBooklet; // booklet page 1, the front of the pupil's sheet
-    for (const PageRef& page : {a4Front, bookletFront}) {
-        const ScanFile& scan = page.scanID == project.scans[0].id ? project.scans[0] : project.scans[1];
+    // Their first pages carry the header that the scan recognition stores when it reads the
+    // printed labels.
+    const QJsonObject a4Truth = t["scans"]["scans-a4.pdf"]["pages"][int(a4Front.pageIndex)].toObject();
+    const QJsonObject bookletTruth = t["scans"]["scans-a3-booklet.pdf"]["pages"][int(bookletFront.pageIndex)].toObject();
+    for (const auto& [page, truthPage] : {std::pair{a4Front, a4Truth}, std::pair{bookletFront, bookletTruth}}) {
         PageAnalysis analysis;
-        analysis.boxes = recognisedBoxes(scan.data(), page.pageIndex);
+        analysis.examHeader = ExamPaperRecognition::header(printedLabels(truthPage));
         project.ocr.insert(page, analysis);
     }
     const std::optional<ExamPaperHeader> a4Frames = ExamPaperAnnotations::header(a4Front, project);
@@ -235,6 +246,7 @@ TEST(ExamPaperKlas4b, ExportsCarryTotalGradeAndFooters)
     ASSERT_TRUE(total && grade) << a4Pupil.toStdString();
     EXPECT_TRUE(onPage(*a4Frames->total, a4Page).contains(total->box)) << a4Pupil.toStdString();
     EXPECT_TRUE(onPage(*a4Frames->grade, a4Page).contains(grade->box)) << a4Pupil.toStdString();
+    EXPECT_TRUE(onPage(rectOf(a4Truth["printed"]["grade_box"]), a4Page).contains(grade->box.center()));
     const test::ToolResult text = test::runTool("pdftotext", {test::temporaryFile(a4Export), "-"});
     ASSERT_EQ(text.exitCode, 0);
     const QString all = QString::fromUtf8(text.output);
@@ -256,8 +268,56 @@ TEST(ExamPaperKlas4b, ExportsCarryTotalGradeAndFooters)
     ASSERT_TRUE(bookletTotal && bookletGrade) << bookletPupil.toStdString();
     EXPECT_TRUE(onPage(*bookletFrames->total, rightHalf).contains(bookletTotal->box));
     EXPECT_TRUE(onPage(*bookletFrames->grade, rightHalf).contains(bookletGrade->box));
+    EXPECT_TRUE(onPage(rectOf(bookletTruth["printed"]["grade_box"]), rightHalf).contains(bookletGrade->box.center()));
     const test::ToolResult overprintText = test::runTool("pdftotext", {test::temporaryFile(overprint), "-"});
     EXPECT_EQ(QString::fromUtf8(overprintText.output).count(QStringLiteral("| 4B | pagina ")), 24);
+}
+
+// The generic paper filled in and exported: the total and grade in its printed boxes, the footer
+// below its writing lines.
+TEST(ExamPaperGenericPaper, ExportPrintsIntoItsBoxes)
+{
+    Project project;
+    project.examPaper = ExamPaperLibrary::builtInSnapshot();
+    project.className = QStringLiteral("4B");
+    const ScanFile scan(QUuid::createUuid(), QStringLiteral("generiek.pdf"), project.examPaper->logicalPDF);
+    project.scans = {scan};
+    project.questions = {Question{}, Question{}};
+    project.questions[0].number = QStringLiteral("1");
+    project.questions[0].maxPoints = 20;
+    project.questions[1].number = QStringLiteral("2");
+    project.questions[1].maxPoints = 20;
+    Student pupil;
+    pupil.id = QUuid::createUuid();
+    pupil.name = QStringLiteral("Émile Dupré");
+    pupil.setPages(scan.pages());
+    pupil.scores = {{"1", 18}, {"2", 9}};
+    project.students = {pupil};
+
+    const QList<PageRef> pages = scan.pages();
+    const QHash<PageRef, PageCorrections> overlays = ProjectCorrectionLayers::pageCorrections(
+        project, QSet<PageRef>(pages.cbegin(), pages.cend()), false, false, QStringLiteral("Toets 5"));
+    QList<PDFExportPage> export_;
+    for (const PageRef& page : pages)
+        export_.append(overlays.value(page).a4Page(scan.data(), page.pageIndex));
+    const QByteArray pdf = PDFSupport::exportA4(export_);
+    keepForLooking("exam-paper-generic-export.pdf", pdf);
+
+    const QRectF page(0, 0, 595.28, 841.89);
+    const ExamPaperHeader boxes = ExamPaperLibrary::genericFields();
+    QList<Word> first = words(pdf, 0); // the header only: the footer repeats the total and the grade
+    first.removeIf([&](const Word& w) { return w.box.top() > page.height() / 4; });
+    const std::optional<Word> total = word(first, QStringLiteral("27/40"));
+    const std::optional<Word> grade = word(first, ExamPaperAnnotations::labels(pupil, project, {pages[0]}, false)[1].text);
+    ASSERT_TRUE(total && grade);
+    EXPECT_TRUE(onPage(*boxes.total, page).contains(total->box.center()));
+    EXPECT_TRUE(onPage(*boxes.grade, page).contains(grade->box.center()));
+    for (int i = 0; i < 2; ++i) {
+        const QList<Word> all = words(pdf, i);
+        const std::optional<Word> footer = word(all, QStringLiteral("pagina"));
+        ASSERT_TRUE(footer) << i;
+        EXPECT_GT(footer->box.top(), (297 - 31) * 72 / 25.4) << i; // below the last writing line (268 mm)
+    }
 }
 
 } // namespace exam_paper_klas4b_test
