@@ -6,9 +6,6 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/ExamPaper/ExamPaperLibrary.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/PDF/PDFExport.h"
-#include "Zervikon/PDF/PageCorrections.h"
-#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/ClassProject.h"
 #include "tests/support/ExamPaperFixtures.h"
@@ -32,14 +29,7 @@ void line(const char* name, double value, double limit, const char* unit)
 // The whole A4 export of the class scan: the overlays of every page, then the PDF.
 qsizetype exportClass(const Project& project)
 {
-    const ScanFile& scan = project.scans[0];
-    const QList<PageRef> pages = scan.pages();
-    const QHash<PageRef, PageCorrections> overlays = ProjectCorrectionLayers::pageCorrections(
-        project, QSet<PageRef>(pages.cbegin(), pages.cend()), false, false, QStringLiteral("Toets 5"));
-    QList<PDFExportPage> export_;
-    for (const PageRef& page : pages)
-        export_.append(overlays.value(page).a4Page(scan.data(), page.pageIndex));
-    return PDFSupport::exportA4(export_).size();
+    return test::correctedA4(project, project.scans[0], QStringLiteral("Toets 5")).size();
 }
 
 } // namespace

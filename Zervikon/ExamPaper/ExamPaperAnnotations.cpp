@@ -86,41 +86,34 @@ std::optional<ExamPaperHeader> resolvedHeader(const PageRef& page, const FrameIn
             for (const ExamPaperField field : allExamPaperFields)
                 variant[field] = usableBox(logical->fields[field]);
 
-    std::optional<QRectF> manualName, manualGrade, manualTotal;
+    ExamPaperHeader manual;
     if (project.manualNameRegions) {
         const auto it = project.manualNameRegions->constFind(page);
         if (it != project.manualNameRegions->constEnd())
-            manualName = usableBox(*it);
+            manual.name = usableBox(*it);
     }
     if (project.manualExamScoreRegions) {
         const auto it = project.manualExamScoreRegions->constFind(page);
-        if (it != project.manualExamScoreRegions->constEnd()) {
-            if (it->contains(ExamPaperField::grade))
-                manualGrade = usableBox(it->value(ExamPaperField::grade));
-            if (it->contains(ExamPaperField::total))
-                manualTotal = usableBox(it->value(ExamPaperField::total));
-        }
+        if (it != project.manualExamScoreRegions->constEnd())
+            for (const ExamPaperField field : {ExamPaperField::grade, ExamPaperField::total})
+                if (it->contains(field))
+                    manual[field] = usableBox(it->value(field));
     }
 
+    // Per field the teacher's frame, else the recognised one, else (where frames are expected)
+    // the variant's or the standard one. The name is expected, too, beside a recognised grade and
+    // total.
+    const ExamPaperHeader standard{collegeNameField, defaultGradeFrame, defaultTotalFrame};
     ExamPaperHeader h;
-    if (manualName)
-        h.name = manualName;
-    else if (recognised.name)
-        h.name = recognised.name;
-    else if (defaults || (recognised.grade && recognised.total))
-        h.name = variant.name.value_or(collegeNameField);
-    if (manualGrade)
-        h.grade = manualGrade;
-    else if (recognised.grade)
-        h.grade = recognised.grade;
-    else if (defaults)
-        h.grade = variant.grade.value_or(defaultGradeFrame);
-    if (manualTotal)
-        h.total = manualTotal;
-    else if (recognised.total)
-        h.total = recognised.total;
-    else if (defaults)
-        h.total = variant.total.value_or(defaultTotalFrame);
+    for (const ExamPaperField field : allExamPaperFields) {
+        const bool expected = defaults || (field == ExamPaperField::name && recognised.grade && recognised.total);
+        if (manual[field])
+            h[field] = manual[field];
+        else if (recognised[field])
+            h[field] = recognised[field];
+        else if (expected)
+            h[field] = variant[field].value_or(*standard[field]);
+    }
 
     if (project.suppressedExamFields) {
         const auto it = project.suppressedExamFields->constFind(page);

@@ -5,11 +5,10 @@
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/ExamPaper/ExamPaperLibrary.h"
 #include "Zervikon/ExamPaper/ExamPaperRecognition.h"
-#include "Zervikon/PDF/PDFExport.h"
 #include "Zervikon/PDF/PDFSupport.h"
-#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/ExamPaperFixtures.h"
 #include "tests/support/ExportFixtures.h"
 #include "tests/support/WorkflowFixture.h"
 
@@ -295,12 +294,7 @@ TEST(ExamPaperGenericPaper, ExportPrintsIntoItsBoxes)
     project.students = {pupil};
 
     const QList<PageRef> pages = scan.pages();
-    const QHash<PageRef, PageCorrections> overlays = ProjectCorrectionLayers::pageCorrections(
-        project, QSet<PageRef>(pages.cbegin(), pages.cend()), false, false, QStringLiteral("Toets 5"));
-    QList<PDFExportPage> export_;
-    for (const PageRef& page : pages)
-        export_.append(overlays.value(page).a4Page(scan.data(), page.pageIndex));
-    const QByteArray pdf = PDFSupport::exportA4(export_);
+    const QByteArray pdf = test::correctedA4(project, scan, QStringLiteral("Toets 5"));
     keepForLooking("exam-paper-generic-export.pdf", pdf);
 
     const QRectF page(0, 0, 595.28, 841.89);

@@ -17,7 +17,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -31,15 +30,6 @@ namespace exam_paper_store_test {
 
 using Case = ExamPaperLibrary::LibraryError::Case;
 
-std::optional<Case> errorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const ExamPaperLibrary::LibraryError& e) {
-        return e.errorCase();
-    }
-    return std::nullopt;
-}
 
 ProjectExamPaper variant(const QString& name)
 {
@@ -101,11 +91,11 @@ TEST(ExamPaperLibraryStore, StoreKeepsNamesUniqueAndRaisesRevisions)
     EXPECT_EQ(QFileInfo(QFileInfo(at).absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     EXPECT_TRUE(QFileInfo::exists(at + ".lock"));
 
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::store(variant("TOETSPAPIER"), false, at); }), Case::duplicateName);
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::store(a, false, at); }), Case::duplicateName);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::store(variant("TOETSPAPIER"), false, at); }), Case::duplicateName);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::store(a, false, at); }), Case::duplicateName);
     // Names as given: a trailing space makes another name.
     const ProjectExamPaper spaced = variant(QStringLiteral("Toetspapier "));
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::store(spaced, false, at); }), std::nullopt);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::store(spaced, false, at); }), std::nullopt);
 
     ProjectExamPaper edited = a;
     edited.manifest.displayName = QStringLiteral("TOETSPAPIER");
@@ -122,11 +112,11 @@ TEST(ExamPaperLibraryStore, StoreKeepsNamesUniqueAndRaisesRevisions)
     ExamPaperLibrary::store(variant(QStringLiteral("Nieuw")), true, at);
     EXPECT_EQ(names(at).last(), QStringLiteral("Nieuw"));
 
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::store(ExamPaperLibrary::builtInSnapshot(), true, at); }),
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::store(ExamPaperLibrary::builtInSnapshot(), true, at); }),
               Case::protectedVariant);
     ProjectExamPaper broken = variant(QStringLiteral("Kapot"));
     broken.manifest.version = 2;
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::store(broken, false, at); }), Case::invalidTemplate);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::store(broken, false, at); }), Case::invalidTemplate);
 }
 
 TEST(ExamPaperLibraryStore, RenameRemoveAndChooseTheStandard)
@@ -139,12 +129,12 @@ TEST(ExamPaperLibraryStore, RenameRemoveAndChooseTheStandard)
     ExamPaperLibrary::rename(a.id(), QStringLiteral("  Herkansing \n"), at);
     EXPECT_EQ(names(at), (QStringList{"Generiek examenpapier", "Herkansing", "B"}));
     EXPECT_EQ(ExamPaperLibrary::variants(at)[1].manifest.revision, 2);
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::rename(b.id(), QStringLiteral("herkansing"), at); }), Case::duplicateName);
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::rename(a.id(), QStringLiteral("   "), at); }), Case::invalidTemplate);
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::rename(ExamPaperLibrary::builtInID(), "X", at); }), Case::protectedVariant);
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::rename(QUuid::createUuid(), "X", at); }), Case::invalidTemplate);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::rename(b.id(), QStringLiteral("herkansing"), at); }), Case::duplicateName);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::rename(a.id(), QStringLiteral("   "), at); }), Case::invalidTemplate);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::rename(ExamPaperLibrary::builtInID(), "X", at); }), Case::protectedVariant);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::rename(QUuid::createUuid(), "X", at); }), Case::invalidTemplate);
 
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::chooseDefault(QUuid::createUuid(), at); }), Case::invalidTemplate);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::chooseDefault(QUuid::createUuid(), at); }), Case::invalidTemplate);
     ExamPaperLibrary::chooseDefault(b.id(), at);
     EXPECT_EQ(ExamPaperLibrary::defaultID(at), b.id());
     EXPECT_EQ(ExamPaperLibrary::defaultSnapshot(at).id(), b.id());
@@ -155,7 +145,7 @@ TEST(ExamPaperLibraryStore, RenameRemoveAndChooseTheStandard)
     ExamPaperLibrary::remove(b.id(), at);
     EXPECT_EQ(names(at), (QStringList{"Generiek examenpapier", "Herkansing"}));
     EXPECT_EQ(ExamPaperLibrary::defaultID(at), ExamPaperLibrary::builtInID());
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::remove(ExamPaperLibrary::builtInID(), at); }), Case::protectedVariant);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::remove(ExamPaperLibrary::builtInID(), at); }), Case::protectedVariant);
     ExamPaperLibrary::chooseDefault(ExamPaperLibrary::builtInID(), at);
     EXPECT_EQ(ExamPaperLibrary::defaultSnapshot(at), ExamPaperLibrary::builtInSnapshot());
 }
@@ -182,10 +172,10 @@ TEST(ExamPaperLibraryStore, DamagedFileIsReportedAndNeverOverwritten)
     for (const auto& c : cases) {
         const QString at = test::temporaryLibraryLocation();
         writeFile(at, c.json);
-        EXPECT_EQ(errorOf([&] { ExamPaperLibrary::variants(at); }), Case::unreadableLibrary) << c.what;
-        EXPECT_EQ(errorOf([&] { ExamPaperLibrary::defaultID(at); }), Case::unreadableLibrary) << c.what;
-        EXPECT_EQ(errorOf([&] { ExamPaperLibrary::store(variant("Nieuw"), false, at); }), Case::unreadableLibrary) << c.what;
-        EXPECT_EQ(errorOf([&] { ExamPaperLibrary::chooseDefault(builtIn, at); }), Case::unreadableLibrary) << c.what;
+        EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::variants(at); }), Case::unreadableLibrary) << c.what;
+        EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::defaultID(at); }), Case::unreadableLibrary) << c.what;
+        EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::store(variant("Nieuw"), false, at); }), Case::unreadableLibrary) << c.what;
+        EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::chooseDefault(builtIn, at); }), Case::unreadableLibrary) << c.what;
         EXPECT_EQ(bytesOf(at), c.json) << c.what;
         EXPECT_EQ(ExamPaperLibrary::defaultSnapshot(at).id(), builtIn) << c.what;
     }
@@ -202,7 +192,7 @@ TEST(ExamPaperLibraryStore, FilesOverTheCapAreNeitherReadNorWritten)
     const QString big = test::temporaryLibraryLocation();
     writeFile(big, "{}");
     ASSERT_TRUE(QFile(big).resize(ExamPaperLibrary::maximumLibraryBytes + 1));
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::variants(big); }), Case::unreadableLibrary);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::variants(big); }), Case::unreadableLibrary);
 
     // A change whose file would pass the cap fails and leaves the old file. Four variants of a
     // 20 MB paper (each PDF twice in Base64) come to some 213 MB.
@@ -226,7 +216,7 @@ TEST(ExamPaperLibraryStore, FilesOverTheCapAreNeitherReadNorWritten)
     ProjectExamPaper fourth = heavy;
     fourth.manifest.variantID = QUuid::createUuid();
     fourth.manifest.displayName = QStringLiteral("Zwaar 4");
-    EXPECT_EQ(errorOf([&] { ExamPaperLibrary::store(fourth, false, at); }), Case::invalidTemplate);
+    EXPECT_EQ(test::libraryErrorOf([&] { ExamPaperLibrary::store(fourth, false, at); }), Case::invalidTemplate);
     EXPECT_EQ(ExamPaperLibrary::digest(bytesOf(at)), ExamPaperLibrary::digest(json));
 }
 
@@ -276,7 +266,7 @@ TEST(ExamPaperLibraryStore, ChangesOfTwoProcessesWaitForEachOther)
     std::atomic<bool> done = false;
     std::optional<Case> error;
     std::thread waiter([&] {
-        error = errorOf([&] { ExamPaperLibrary::store(parents, false, at); });
+        error = test::libraryErrorOf([&] { ExamPaperLibrary::store(parents, false, at); });
         done = true;
     });
     for (int i = 0; i < 20 && !done; ++i) {

@@ -26,15 +26,6 @@ namespace exam_paper_record_test {
 
 using Case = ExamPaperLibrary::LibraryError::Case;
 
-std::optional<Case> errorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const ExamPaperLibrary::LibraryError& e) {
-        return e.errorCase();
-    }
-    return std::nullopt;
-}
 
 // A booklet variant: one folded sheet, four logical pages cut from two spreads.
 const ProjectExamPaper& bookletVariant()
@@ -122,7 +113,7 @@ TEST(ExamPaperRecord, ValidatedNamesEachInconsistency)
     for (const auto& c : cases) {
         ProjectExamPaper p = bookletVariant();
         c.change(p);
-        EXPECT_EQ(errorOf([&] { p.validated(); }), c.error) << c.what;
+        EXPECT_EQ(test::libraryErrorOf([&] { p.validated(); }), c.error) << c.what;
     }
 
     // Bytes that are no PDF but match their digests fail the PDF check; so does a locked PDF.
@@ -130,14 +121,14 @@ TEST(ExamPaperRecord, ValidatedNamesEachInconsistency)
         ProjectExamPaper p = bookletVariant();
         p.originalPDF = bytes;
         p.manifest.originalPDFSHA256 = ExamPaperLibrary::digest(bytes);
-        EXPECT_EQ(errorOf([&] { p.validated(); }), Case::invalidPDF);
+        EXPECT_EQ(test::libraryErrorOf([&] { p.validated(); }), Case::invalidPDF);
     }
 }
 
 TEST(ExamPaperRecord, PdfCheckLimitsPagesAndBoxes)
 {
     auto check = [](const QByteArray& pdf, int maximumPages) {
-        return errorOf([&] { ExamPaperLibrary::validatePDF(pdf, maximumPages); });
+        return test::libraryErrorOf([&] { ExamPaperLibrary::validatePDF(pdf, maximumPages); });
     };
     const std::optional<Case> passes;
     EXPECT_EQ(check({}, 50), Case::invalidPDF);
@@ -266,11 +257,11 @@ TEST(ExamPaperImport, BookletSheetsAreCutIntoLogicalPagesWithDefaultFrames)
 
 TEST(ExamPaperImport, RefusesWhatCannotBeAVariant)
 {
-    EXPECT_EQ(errorOf([] { ExamPaperLibrary::imported("Groot", QByteArray(21 * 1000 * 1000, ' ')); }), Case::invalidPDF);
-    EXPECT_EQ(errorOf([] { ExamPaperLibrary::imported("Lang", test::blankPdf(51)); }), Case::invalidPDF);
-    EXPECT_EQ(errorOf([] { ExamPaperLibrary::imported("Kapot", test::truncatedPdf(test::blankA4Paper(), 0.3)); }),
+    EXPECT_EQ(test::libraryErrorOf([] { ExamPaperLibrary::imported("Groot", QByteArray(21 * 1000 * 1000, ' ')); }), Case::invalidPDF);
+    EXPECT_EQ(test::libraryErrorOf([] { ExamPaperLibrary::imported("Lang", test::blankPdf(51)); }), Case::invalidPDF);
+    EXPECT_EQ(test::libraryErrorOf([] { ExamPaperLibrary::imported("Kapot", test::truncatedPdf(test::blankA4Paper(), 0.3)); }),
               Case::invalidPDF);
-    EXPECT_EQ(errorOf([] { ExamPaperLibrary::imported("   ", test::blankA4Paper()); }), Case::invalidTemplate);
+    EXPECT_EQ(test::libraryErrorOf([] { ExamPaperLibrary::imported("   ", test::blankA4Paper()); }), Case::invalidTemplate);
 }
 
 TEST(ExamPaperBuiltIn, DrawnSheetGivesTheGenericVariant)

@@ -1,7 +1,13 @@
 #pragma once
-// Blank exam papers and library folders for the exam-paper tests and benchmark.
+// Blank exam papers, library folders and corrected exports for the exam-paper tests and benchmark.
+#include "Zervikon/ExamPaper/ExamPaperLibrary.h"
+#include "Zervikon/Model/Project.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace zv::test {
 
@@ -13,5 +19,12 @@ QByteArray blankBookletPaper(int sheets = 1);
 // A library file path ("…/Examenpapier/bibliotheek.json") in a new temporary folder that lives as
 // long as the process; neither the folders nor the file exist yet.
 QString temporaryLibraryLocation();
+
+// The case of the library error that `run` throws, or none when it throws nothing.
+std::optional<ExamPaperLibrary::LibraryError::Case> libraryErrorOf(const std::function<void()>& run);
+
+// The A4 export of every page of `scan` with the project's corrections, header values and footers
+// (not for the overprint, without the provisional grade, footers naming `referenceName`).
+QByteArray correctedA4(const Project& project, const ScanFile& scan, const QString& referenceName);
 
 } // namespace zv::test
