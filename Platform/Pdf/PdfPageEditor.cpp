@@ -99,6 +99,49 @@ qint64 contentCost(QPDFObjectHandle contents)
     return cost;
 }
 
+// The page's content as a form XObject over its visible box, without the page's own matrix.
+QPDFObjectHandle pageForm(QPDFPageObjectHelper& source, const PageFrame& shown)
+{
+    QPDFObjectHandle fo = source.getFormXObjectForPage(false);
+    const QRectF c = shown.cropBox;
+    fo.getDict().replaceKey("/BBox", rectangleArray(c.left(), c.top(), c.right(), c.bottom()));
+    fo.getDict().removeKey("/Matrix");
+    return fo;
+}
+
+// The "cm" operands that map page space through the page's rotation about its visible box onto
+// the rectangle (0, 0, width, height), moved left by `shift`.
+std::string placement(const PageFrame& shown, double width, double height, double shift)
+{
+    const QRectF c = shown.cropBox;
+    const double x0 = c.left(), y0 = c.top(), x1 = c.right(), y1 = c.bottom();
+    const double sx = width / shown.shownWidth();
+    const double sy = height / shown.shownHeight();
+    double a = 0, b = 0, cc = 0, dd = 0, e = 0, f = 0;
+    switch (shown.rotation) {
+    case 90: b = -sy; cc = sx; e = -sx * y0 - shift; f = sy * x1; break;
+    case 180: a = -sx; dd = -sy; e = sx * x1 - shift; f = sy * y1; break;
+    case 270: b = sy; cc = -sx; e = sx * y1 - shift; f = -sy * x0; break;
+    default: a = sx; dd = sy; e = -sx * x0 - shift; f = -sy * y0; break;
+    }
+    return number(a) + " " + number(b) + " " + number(cc) + " " + number(dd) + " " + number(e) + " " + number(f);
+}
+
+// A page of `out` that draws the form /Fx with `content` on a media box of the given size.
+QPDFObjectHandle formPage(QPDF& out, QPDFObjectHandle form, double width, double height, const std::string& content)
+{
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Fx", form);
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", rectangleArray(0, 0, width, height));
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, content));
+    return out.makeIndirectObject(page);
+}
+
 } // namespace
 
 struct PdfPageEditor::Impl {
@@ -201,43 +244,16 @@ QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
             if (!shown)
                 fail(PdfError::Kind::pageUnavailable, index);
             auto form = forms.find(index);
-            if (form == forms.end()) {
-                QPDFObjectHandle fo = source.getFormXObjectForPage(false);
-                const QRectF c = shown->cropBox;
-                fo.getDict().replaceKey("/BBox", rectangleArray(c.left(), c.top(), c.right(), c.bottom()));
-                fo.getDict().removeKey("/Matrix");
-                form = forms.emplace(index, out->copyForeignObject(fo)).first;
-            }
+            if (form == forms.end())
+                form = forms.emplace(index, out->copyForeignObject(pageForm(source, *shown))).first;
 
-            // Page space -> shown space (rotation about the crop box) -> the double-width rectangle,
-            // filled exactly so that unit coordinates of the spread map onto its halves; the page
+            // Filled exactly so that unit coordinates of the spread map onto its halves; the page
             // then shows the half at x = half × A4 width.
-            const QRectF c = shown->cropBox;
-            const double x0 = c.left(), y0 = c.top(), x1 = c.right(), y1 = c.bottom();
-            const double sx = 2 * a4Width / shown->shownWidth();
-            const double sy = a4Height / shown->shownHeight();
-            const double shift = *part.half * a4Width;
-            double a = 0, b = 0, cc = 0, dd = 0, e = 0, f = 0;
-            switch (shown->rotation) {
-            case 90: b = -sy; cc = sx; e = -sx * y0 - shift; f = sy * x1; break;
-            case 180: a = -sx; dd = -sy; e = sx * x1 - shift; f = sy * y1; break;
-            case 270: b = sy; cc = -sx; e = sx * y1 - shift; f = -sy * x0; break;
-            default: a = sx; dd = sy; e = -sx * x0 - shift; f = -sy * y0; break;
-            }
-            const std::string content = "q 0 0 " + number(a4Width) + " " + number(a4Height) + " re W n " + number(a) +
-                                        " " + number(b) + " " + number(cc) + " " + number(dd) + " " + number(e) + " " +
-                                        number(f) + " cm /Fx Do Q\n";
+            const std::string content = "q 0 0 " + number(a4Width) + " " + number(a4Height) + " re W n " +
+                                        placement(*shown, 2 * a4Width, a4Height, *part.half * a4Width) +
+                                        " cm /Fx Do Q\n";
 
-            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-            xobjects.replaceKey("/Fx", form->second);
-            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-            resources.replaceKey("/XObject", xobjects);
-            QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-            page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-            page.replaceKey("/MediaBox", rectangleArray(0, 0, a4Width, a4Height));
-            page.replaceKey("/Resources", resources);
-            page.replaceKey("/Contents", QPDFObjectHandle::newStream(out.get(), content));
-            destination.addPage(QPDFPageObjectHelper(out->makeIndirectObject(page)), false);
+            destination.addPage(QPDFPageObjectHelper(formPage(*out, form->second, a4Width, a4Height, content)), false);
         } catch (const PdfError&) {
             throw;
         } catch (const std::exception&) {
@@ -246,6 +262,37 @@ QByteArray PdfPageEditor::writeParts(const QList<PagePart>& parts) const
     }
     try {
         return writeDocument(*out, parts.size(), d->data.size());
+    } catch (const PdfError&) {
+        throw;
+    } catch (const std::exception&) {
+        fail(PdfError::Kind::writeFailed);
+    }
+}
+
+QByteArray PdfPageEditor::writeUpright() const
+{
+    d->checkWork(0);
+    const std::shared_ptr<QPDF> out = emptyOutput();
+    QPDFPageDocumentHelper destination(*out);
+    for (qint64 index = 0; index < pageCount(); ++index) {
+        try {
+            const auto shown = frame(index);
+            if (!shown)
+                fail(PdfError::Kind::pageUnavailable, index);
+            QPDFPageObjectHelper source = d->pages[size_t(index)];
+            const double width = shown->shownWidth(), height = shown->shownHeight();
+            const std::string content = "q 0 0 " + number(width) + " " + number(height) + " re W n " +
+                                        placement(*shown, width, height, 0) + " cm /Fx Do Q\n";
+            const QPDFObjectHandle form = out->copyForeignObject(pageForm(source, *shown));
+            destination.addPage(QPDFPageObjectHelper(formPage(*out, form, width, height, content)), false);
+        } catch (const PdfError&) {
+            throw;
+        } catch (const std::exception&) {
+            fail(PdfError::Kind::pageUnavailable, index);
+        }
+    }
+    try {
+        return writeDocument(*out, pageCount(), d->data.size());
     } catch (const PdfError&) {
         throw;
     } catch (const std::exception&) {

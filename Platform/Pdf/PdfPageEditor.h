@@ -1,5 +1,6 @@
 #pragma once
-// Page-level rewriting of scan PDFs: cutting A3 spreads into A4 halves and blanking removed pages.
+// Page-level rewriting of scan PDFs: cutting A3 spreads into A4 halves, blanking removed pages and
+// turning pages upright.
 // Everything stays vector: a half is the spread drawn through a form XObject under a clip.
 #include "Platform/Pdf/PdfError.h"
 
@@ -49,6 +50,13 @@ public:
     // source index, or writeFailed (also for a page tree that lists pages more often than the file
     // holds objects).
     QByteArray writeParts(const QList<PagePart>& parts) const;
+
+    // A clean copy with every page upright: each page becomes a page of its visible box's shown
+    // size (rotation applied) with its media box at the origin and no rotation, the page drawn
+    // into it through a form XObject. Nothing but the pages' drawings is carried over (no document
+    // information, outlines, annotations or forms). Throws PdfError: pageUnavailable with the page
+    // index, or writeFailed.
+    QByteArray writeUpright() const;
 
     // A copy with the pages at `blanked` replaced by empty A4 pages, keeping the document
     // information. Resources no kept page uses are not written, so nothing of a blanked page

@@ -6,6 +6,8 @@
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Pdf/QpdfSupport_p.h"
 
+#include <QCryptographicHash>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -130,6 +132,22 @@ void flattenPageTree(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages)
     pdf.updateAllPagesCache();
 }
 
+// "/ABCDEF+Font" with a tag made from the font's name; none for a name without a subset tag.
+std::optional<std::string> withStableSubsetTag(const std::string& name)
+{
+    if (name.size() < 9 || name[0] != '/' || name[7] != '+')
+        return std::nullopt;
+    for (size_t i = 1; i < 7; ++i)
+        if (name[i] < 'A' || name[i] > 'Z')
+            return std::nullopt;
+    const std::string font = name.substr(8);
+    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(font), QCryptographicHash::Sha256);
+    std::string tag = "/";
+    for (int i = 0; i < 6; ++i)
+        tag += char('A' + quint8(hash[i]) % 26);
+    return tag + "+" + font;
+}
+
 } // namespace
 
 std::optional<int> unlockedPageCount(const QByteArray& data)
@@ -207,6 +225,40 @@ std::optional<QByteArray> withSoundPageTree(const QByteArray& data)
             writer.setCompressStreams(true);
             writer.setDeterministicID(true);
         }, data.size() + data.size() / 8);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> reproducibleCopy(const QByteArray& data, const QSizeF& pageSize)
+{
+    if (!(pageSize.width() > 0) || !(pageSize.height() > 0))
+        return std::nullopt;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("drawing.pdf", data.constData(), size_t(data.size()));
+        checkStructure(pdf);
+        pdf.getTrailer().removeKey("/Info");
+        pdf.getRoot().removeKey("/Metadata");
+        // The writer picks the six-letter tags of embedded font subsets in an order that differs
+        // from run to run; each gets a tag made from its font's name instead.
+        for (QPDFObjectHandle object : pdf.getAllObjects())
+            if (object.isDictionary())
+                for (const char* key : {"/FontName", "/BaseFont"})
+                    if (QPDFObjectHandle name = object.getKey(key); name.isName())
+                        if (const std::optional<std::string> retagged = withStableSubsetTag(name.getName()))
+                            object.replaceKey(key, QPDFObjectHandle::newName(*retagged));
+        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        for (QPDFPageObjectHelper page : pages) {
+            page.getObjectHandle().replaceKey(
+                "/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, pageSize.width(), pageSize.height())));
+            page.getObjectHandle().removeKey("/CropBox");
+        }
+        return writeChecked(pdf, qint64(pages.size()), [](QPDFWriter& writer) {
+            writer.setCompressStreams(true);
+            writer.setDeterministicID(true);
+        }, data.size() + 4096);
     } catch (const std::exception&) {
         return std::nullopt;
     }

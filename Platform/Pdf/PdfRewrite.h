@@ -1,6 +1,7 @@
 #pragma once
 // Structural edits of PDF bytes.
 #include <QByteArray>
+#include <QSizeF>
 #include <optional>
 
 namespace zv::pdf {
@@ -22,5 +23,11 @@ std::optional<QByteArray> removingPage(const QByteArray& data, int index);
 // it inherited. None when either library cannot open the bytes, Poppler shows no page, or the
 // pages found are not as many as Poppler showed.
 std::optional<QByteArray> withSoundPageTree(const QByteArray& data);
+
+// A PDF drawn by the app made reproducible: written anew without document information or XMP
+// metadata and with an /ID derived from its content, so that equal drawings give equal bytes, and
+// with every page's media box set to (0, 0, pageSize) in points (the drawing writer rounds page
+// sizes to whole points). None when the bytes do not open or writing fails.
+std::optional<QByteArray> reproducibleCopy(const QByteArray& data, const QSizeF& pageSize);
 
 } // namespace zv::pdf

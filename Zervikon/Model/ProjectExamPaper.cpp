@@ -45,6 +45,14 @@ const auto examPaperFields = std::tuple{
 
 } // namespace
 
+std::optional<ExamPaperLogicalPage> ProjectExamPaper::pageDefaults(qint64 pageIndex) const
+{
+    const qint64 count = manifest.logicalPages.size();
+    if (count == 0 || pageIndex < 0)
+        return std::nullopt;
+    return manifest.logicalPages[pageIndex % count];
+}
+
 ZV_DEFINE_RECORD_CODEC(OverprintHeaderFields, headerFieldsFields)
 ZV_DEFINE_RECORD_CODEC(ExamPaperSourcePage, sourcePageFields)
 ZV_DEFINE_RECORD_CODEC(ExamPaperLogicalPage, logicalPageFields)

@@ -32,10 +32,10 @@ template <> struct EnumTraits<ExamPaperFooterLanguage> {
     };
 };
 
-// Legacy per-project switches for the overprinted grade and total.
+// Legacy per-project switches for the overprinted grade and total; both on unless stored off.
 struct OverprintHeaderFields {
-    bool showsGrade = false;
-    bool showsTotal = false;
+    bool showsGrade = true;
+    bool showsTotal = true;
     friend bool operator==(const OverprintHeaderFields&, const OverprintHeaderFields&) = default;
 };
 
@@ -79,6 +79,15 @@ struct ProjectExamPaper {
     ExamPaperManifest manifest;
 
     QUuid id() const { return manifest.variantID; }
+    // The value itself when its manifest agrees with both PDFs (format, digests, page boxes and
+    // rotations, the booklet cut, frames and score guides within the page); throws
+    // ExamPaperLibrary::LibraryError (or the booklet mapping's PDFSupportError) otherwise. Opens
+    // the PDFs without rendering them. Defined with the exam-paper library.
+    ProjectExamPaper validated() const;
+    // The logical page that applies to page `pageIndex` of a scan: the template repeats for every
+    // pupil's pages (index modulo the logical page count). None for a negative index or a variant
+    // without logical pages.
+    std::optional<ExamPaperLogicalPage> pageDefaults(qint64 pageIndex) const;
     friend bool operator==(const ProjectExamPaper&, const ProjectExamPaper&) = default;
 };
 

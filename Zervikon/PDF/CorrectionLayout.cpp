@@ -137,7 +137,11 @@ const QFont& gradeFont()
     return font;
 }
 
-QFont footerFont() { return lightFont(7); }
+QFont footerFont()
+{
+    static const QFont font = lightFont(7);
+    return font;
+}
 
 QRectF correctionGlyphFrame(QPointF point, const QRectF& page)
 {

@@ -33,14 +33,6 @@ bool isLineBreak(QChar c)
 
 bool isSpace(QChar c) { return c.isSpace() && !isLineBreak(c); }
 
-// One unit of the line breaker.
-struct Token {
-    enum Kind { word, space, math, paragraphEnd } kind = word;
-    QString text;
-    std::shared_ptr<const InlineMathCell> cell;
-    qreal width = 0;
-};
-
 } // namespace
 
 struct CorrectionText::Line {
@@ -71,16 +63,45 @@ void CorrectionText::appendText(const QString& text)
 {
     if (text.isEmpty())
         return;
-    if (!runs_.isEmpty() && !runs_.back().math)
+    if (!runs_.isEmpty() && !runs_.back().math) {
         runs_.back().text += text;
-    else
+        // Only the last piece of the run can join the new text ("\r" then "\n", a word going on).
+        const Piece last = pieces_.takeLast();
+        appendPieces(last.text + text);
+    } else {
         runs_.append({text, nullptr});
+        appendPieces(text);
+    }
 }
 
 void CorrectionText::appendMath(std::shared_ptr<const InlineMathCell> cell)
 {
-    if (cell)
-        runs_.append({QString(), std::move(cell)});
+    if (!cell)
+        return;
+    pieces_.append({Piece::math, {}, cell, cell->size.width()});
+    runs_.append({QString(), std::move(cell)});
+}
+
+void CorrectionText::appendPieces(const QString& s)
+{
+    const QFontMetricsF metrics = CorrectionText::metrics(font_);
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (isLineBreak(s[i])) {
+            // "\r\n" is one break.
+            const qsizetype length = s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n' ? 2 : 1;
+            pieces_.append({Piece::paragraphEnd, s.mid(i, length), nullptr, 0});
+            i += length;
+            continue;
+        }
+        const bool space = isSpace(s[i]);
+        qsizetype j = i;
+        while (j < s.size() && !isLineBreak(s[j]) && isSpace(s[j]) == space)
+            ++j;
+        const QString part = s.mid(i, j - i);
+        pieces_.append({space ? Piece::space : Piece::word, part, nullptr, metrics.horizontalAdvance(part)});
+        i = j;
+    }
 }
 
 QString CorrectionText::plainText() const
@@ -114,34 +135,6 @@ QList<CorrectionText::Line> CorrectionText::layout(qreal width) const
     const QFontMetricsF metrics = CorrectionText::metrics(font_);
     const bool wraps = style_ && style_->wrapsByWord && std::isfinite(width);
 
-    // Tokens: words, runs of spaces, formulas and paragraph ends.
-    QList<Token> tokens;
-    for (const Run& run : runs_) {
-        if (run.math) {
-            tokens.append({Token::math, {}, run.math, run.math->size.width()});
-            continue;
-        }
-        const QString& s = run.text;
-        qsizetype i = 0;
-        while (i < s.size()) {
-            if (isLineBreak(s[i])) {
-                // "\r\n" is one break.
-                if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
-                    ++i;
-                tokens.append({Token::paragraphEnd, {}, nullptr, 0});
-                ++i;
-                continue;
-            }
-            const bool space = isSpace(s[i]);
-            qsizetype j = i;
-            while (j < s.size() && !isLineBreak(s[j]) && isSpace(s[j]) == space)
-                ++j;
-            const QString part = s.mid(i, j - i);
-            tokens.append({space ? Token::space : Token::word, part, nullptr, metrics.horizontalAdvance(part)});
-            i = j;
-        }
-    }
-
     QList<Line> lines;
     Line line;
     bool lineHasContent = false;
@@ -164,7 +157,7 @@ QList<CorrectionText::Line> CorrectionText::layout(qreal width) const
             line.segments.append({line.width, text, nullptr});
         line.width += w;
     };
-    auto place = [&](const Token& t) {
+    auto place = [&](const Piece& t) {
         if (!pendingSpace.isEmpty())
             addText(pendingSpace, pendingWidth);
         pendingSpace.clear();
@@ -179,10 +172,10 @@ QList<CorrectionText::Line> CorrectionText::layout(qreal width) const
     };
     auto overflows = [&](qreal w) { return wraps && line.width + pendingWidth + w > width; };
     // A word wider than the line is broken between characters, at least one per line.
-    auto placeBroken = [&](const Token& t) {
+    auto placeBroken = [&](const Piece& t) {
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, t.text);
         qsizetype start = 0;
-        Token piece{Token::word, {}, nullptr, 0};
+        Piece piece{Piece::word, {}, nullptr, 0};
         for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
             const QString grapheme = t.text.mid(start, next - start);
             const qreal w = metrics.horizontalAdvance(grapheme);
@@ -190,7 +183,7 @@ QList<CorrectionText::Line> CorrectionText::layout(qreal width) const
                 if (!piece.text.isEmpty())
                     place(piece);
                 finishLine(true);
-                piece = {Token::word, {}, nullptr, 0};
+                piece = {Piece::word, {}, nullptr, 0};
             }
             piece.text += grapheme;
             piece.width += w;
@@ -200,14 +193,14 @@ QList<CorrectionText::Line> CorrectionText::layout(qreal width) const
             place(piece);
     };
 
-    for (qsizetype i = 0; i < tokens.size();) {
-        const Token& t = tokens[i];
-        if (t.kind == Token::paragraphEnd) {
+    for (qsizetype i = 0; i < pieces_.size();) {
+        const Piece& t = pieces_[i];
+        if (t.kind == Piece::paragraphEnd) {
             finishLine(false);
             ++i;
             continue;
         }
-        if (t.kind == Token::space) {
+        if (t.kind == Piece::space) {
             // Spaces that open a wrapped line are dropped; at the start of a paragraph they stay.
             if (lineHasContent || atParagraphStart) {
                 pendingSpace += t.text;
@@ -219,13 +212,13 @@ QList<CorrectionText::Line> CorrectionText::layout(qreal width) const
         // Words and formulas with no space between them move to the next line together.
         qsizetype j = i;
         qreal clusterWidth = 0;
-        while (j < tokens.size() && (tokens[j].kind == Token::word || tokens[j].kind == Token::math))
-            clusterWidth += tokens[j++].width;
+        while (j < pieces_.size() && (pieces_[j].kind == Piece::word || pieces_[j].kind == Piece::math))
+            clusterWidth += pieces_[j++].width;
         if (lineHasContent && overflows(clusterWidth))
             finishLine(true);
         for (qsizetype k = i; k < j; ++k) {
-            const Token& part = tokens[k];
-            if (overflows(part.width) && part.kind == Token::word) {
+            const Piece& part = pieces_[k];
+            if (overflows(part.width) && part.kind == Piece::word) {
                 placeBroken(part);
             } else {
                 if (lineHasContent && overflows(part.width))

@@ -64,10 +64,20 @@ public:
 
 private:
     struct Line;
+    // One unit of the line breaker, measured once when its text is appended: a word, a run of
+    // spaces, a formula or a paragraph end (its text the line break).
+    struct Piece {
+        enum Kind { word, space, math, paragraphEnd } kind = word;
+        QString text;
+        std::shared_ptr<const InlineMathCell> cell;
+        qreal width = 0;
+    };
+    void appendPieces(const QString& text);
     QList<Line> layout(qreal width) const;
     void drawLines(QPainter& painter, const QList<Line>& lines, QPointF topLeft, qreal width) const;
 
     QList<Run> runs_;
+    QList<Piece> pieces_;
     QFont font_;
     QColor ink_;
     std::optional<ParagraphStyle> style_;

@@ -212,3 +212,22 @@ TEST(CorrectionLayout, AligningAndSnappingScores)
     EXPECT_FALSE(kept.second);
     EXPECT_FALSE(snapScoreToMargin(s, QPointF(std::nan(""), 0), a4).second);
 }
+
+TEST(CorrectionLayout, TextAppendedInPartsLaysOutAsAWhole)
+{
+    // Splits inside a word, between spaces, and between the two characters of one line break.
+    const QString whole = QStringLiteral("Rekenfout  in de\r\nlaatste stap; kijk nog eens naar de eenheden");
+    for (const QList<qsizetype>& cuts : QList<QList<qsizetype>>{{3, 5}, {10, 11}, {16, 17}, {17}, {1, 2, 3, 30}}) {
+        CorrectionText parts(commentFont(), Qt::red, ParagraphStyle{true, false});
+        qsizetype from = 0;
+        for (const qsizetype cut : cuts) {
+            parts.appendText(whole.mid(from, cut - from));
+            from = cut;
+        }
+        parts.appendText(whole.mid(from));
+        const CorrectionText once(whole, commentFont(), Qt::red, ParagraphStyle{true, false});
+        EXPECT_EQ(parts.plainText(), whole);
+        EXPECT_EQ(parts.naturalSize(), once.naturalSize()) << cuts.first();
+        EXPECT_EQ(parts.boundingSize(80), once.boundingSize(80)) << cuts.first();
+    }
+}

@@ -122,9 +122,10 @@ TEST_F(PreviewOnSave, OnceAStudentHasPagesEveryPageIsCorrectedOnA4)
     const pdf::RasterDocument doc(*pdf);
     ASSERT_EQ(doc.pageCount(), 3);
     EXPECT_NEAR(doc.pageSize(2).width(), 595.28, 0.01);
-    // The mark in the project's ink on the second page, nothing on the third.
+    // The mark in the project's ink on the second page, nothing on the third above its footer.
     EXPECT_GT(countNear(rasterise(*pdf, 1), QRectF(285, 409, 24, 24), QColor(0, 0, 255), 2, 60), 40);
-    EXPECT_EQ(countNear(rasterise(*pdf, 2), QRectF(0, 0, 595, 841), QColor(0, 0, 255), 2, 60), 0);
+    EXPECT_EQ(countNear(rasterise(*pdf, 2), QRectF(0, 0, 595, 790), QColor(0, 0, 255), 2, 60), 0);
+    EXPECT_GT(countNear(rasterise(*pdf, 2), QRectF(0, 790, 595, 51), QColor(0, 0, 255), 2, 90), 10);
     // The score label on the first page.
     EXPECT_GT(countNear(rasterise(*pdf, 0), QRectF(0, 0, 100, 60), QColor(0, 0, 255), 2, 90), 10);
 }

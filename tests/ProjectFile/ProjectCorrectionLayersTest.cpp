@@ -56,6 +56,10 @@ TEST_F(CorrectionLayers, EmptyRequestsAndPagesWithoutContentHaveNoEntry)
     student().scores = {{QStringLiteral("1"), 2}};
     student().questionPages = {{QStringLiteral("1"), p0}};
     EXPECT_TRUE(L::pageCorrections(project, {}, false, false, std::nullopt).isEmpty());
+    EXPECT_EQ(L::pageCorrections(project, all(), false, false, std::nullopt).size(), 3); // a footer on every page
+    ProjectExportOptions withoutFooter;
+    withoutFooter.setIncludesFooter(false);
+    project.exportOptions = withoutFooter;
     const auto layers = L::pageCorrections(project, all(), false, false, std::nullopt);
     EXPECT_FALSE(layers.contains(p2));
     EXPECT_FALSE(layers.contains(p1));
