@@ -1,0 +1,234 @@
+#include "LocalQwenVLM/Kernels.h"
+
+#include "LocalQwenVLM/Numeric.h"
+
+#include <omp.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace LocalQwen {
+
+void Q8Rows::quantize(const float* x, int rows, int width, int ldx)
+{
+    tokens = rows;
+    cols = width;
+    const int g = width / 64;
+    q.resize(std::size_t(rows) * std::size_t(width));
+    d.resize(std::size_t(rows) * std::size_t(g));
+    s.resize(std::size_t(rows) * std::size_t(g));
+    for (int t = 0; t < rows; ++t) {
+        const float* xr = x + std::size_t(t) * std::size_t(ldx);
+        std::int8_t* qr = q.data() + std::size_t(t) * std::size_t(width);
+        for (int k = 0; k < g; ++k) {
+            const float* xg = xr + 64 * k;
+            float amax = 0;
+            for (int j = 0; j < 64; ++j)
+                amax = std::max(amax, std::fabs(xg[j]));
+            const float step = amax / 127.0f;
+            const float inv = amax > 0 ? 127.0f / amax : 0.0f;
+            int sum = 0;
+            std::int8_t* qg = qr + 64 * k;
+            for (int j = 0; j < 32; ++j) {
+                const int even = int(std::nearbyint(xg[2 * j] * inv));
+                const int odd = int(std::nearbyint(xg[2 * j + 1] * inv));
+                qg[j] = std::int8_t(even);
+                qg[32 + j] = std::int8_t(odd);
+                sum += even + odd;
+            }
+            d[std::size_t(t) * g + k] = step;
+            s[std::size_t(t) * g + k] = step * float(sum);
+        }
+    }
+}
+
+namespace {
+
+void scalarQ4Rows(const Q4Matrix& w, const Q8Rows& x, float* y, int ldy, int r0, int r1)
+{
+    const int groups = w.groups();
+    for (int r = r0; r < r1; ++r) {
+        const unsigned char* wr = w.q + std::size_t(r) * w.rowBytes();
+        const unsigned char* sr = w.scales + std::size_t(r) * groups * 2;
+        const unsigned char* br = w.biases + std::size_t(r) * groups * 2;
+        for (int t = 0; t < x.tokens; ++t) {
+            const std::int8_t* xq = x.q.data() + std::size_t(t) * x.cols;
+            const float* xd = x.d.data() + std::size_t(t) * groups;
+            const float* xs = x.s.data() + std::size_t(t) * groups;
+            float acc = 0;
+            for (int g = 0; g < groups; ++g) {
+                const unsigned char* wg = wr + 32 * g;
+                const std::int8_t* xg = xq + 64 * g;
+                int isum = 0;
+                for (int j = 0; j < 32; ++j)
+                    isum += int(wg[j] & 15) * xg[j] + int(wg[j] >> 4) * xg[32 + j];
+                acc += loadBf16(sr, g) * xd[g] * float(isum) + loadBf16(br, g) * xs[g];
+            }
+            y[std::size_t(t) * ldy + r] = acc;
+        }
+    }
+}
+
+void scalarBf16Rows(const unsigned char* w, const unsigned char* bias, int cols, const float* x, int ldx, int tokens,
+                    float* y, int ldy, int r0, int r1)
+{
+    std::vector<float> row(static_cast<std::size_t>(cols));
+    for (int r = r0; r < r1; ++r) {
+        const unsigned char* wr = w + std::size_t(r) * std::size_t(cols) * 2;
+        for (int k = 0; k < cols; ++k)
+            row[std::size_t(k)] = loadBf16(wr, std::size_t(k));
+        const float b = bias ? loadBf16(bias, std::size_t(r)) : 0.0f;
+        for (int t = 0; t < tokens; ++t) {
+            const float* xt = x + std::size_t(t) * ldx;
+            float acc = 0;
+            for (int k = 0; k < cols; ++k)
+                acc += row[std::size_t(k)] * xt[k];
+            y[std::size_t(t) * ldy + r] = acc + b;
+        }
+    }
+}
+
+float scalarDotF16(const float* a, const std::uint16_t* b, int n)
+{
+    float acc = 0;
+    for (int i = 0; i < n; ++i)
+        acc += a[i] * halfToFloat(b[i]);
+    return acc;
+}
+
+void scalarAxpyF16(float a, const std::uint16_t* x, float* y, int n)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] += a * halfToFloat(x[i]);
+}
+
+int g_threads = 0;
+
+} // namespace
+
+namespace Internal {
+const Kernels& scalarKernels()
+{
+    static const Kernels k {KernelTier::Scalar, "scalar", scalarQ4Rows, scalarBf16Rows, scalarDotF16, scalarAxpyF16};
+    return k;
+}
+} // namespace Internal
+
+const char* tierName(KernelTier tier)
+{
+    switch (tier) {
+    case KernelTier::Scalar: return "scalar";
+    case KernelTier::Avx2: return "avx2";
+    case KernelTier::Avx512Vnni: return "avx512";
+    }
+    return "?";
+}
+
+bool tierSupported(KernelTier tier)
+{
+    switch (tier) {
+    case KernelTier::Scalar:
+        return true;
+    case KernelTier::Avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case KernelTier::Avx512Vnni:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx512f")
+            && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+            && __builtin_cpu_supports("avx512vnni");
+    }
+    return false;
+}
+
+const Kernels& kernelsFor(KernelTier tier)
+{
+    switch (tier) {
+    case KernelTier::Avx2: return Internal::avx2Kernels();
+    case KernelTier::Avx512Vnni: return Internal::avx512Kernels();
+    case KernelTier::Scalar: break;
+    }
+    return Internal::scalarKernels();
+}
+
+const Kernels& selectKernels()
+{
+    if (const char* forced = std::getenv("ZERVIKON_QWEN_KERNELS")) {
+        for (KernelTier t : {KernelTier::Scalar, KernelTier::Avx2, KernelTier::Avx512Vnni})
+            if (std::string(forced) == tierName(t) && tierSupported(t))
+                return kernelsFor(t);
+    }
+    for (KernelTier t : {KernelTier::Avx512Vnni, KernelTier::Avx2})
+        if (tierSupported(t))
+            return kernelsFor(t);
+    return Internal::scalarKernels();
+}
+
+int defaultThreadCount()
+{
+    if (const char* forced = std::getenv("ZERVIKON_QWEN_THREADS")) {
+        const int n = std::atoi(forced);
+        if (n > 0 && n <= 1024)
+            return n;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return n;
+    }
+    return std::max(1, omp_get_num_procs());
+}
+
+void setThreadCount(int threads)
+{
+    g_threads = std::max(1, threads);
+    omp_set_num_threads(g_threads);
+}
+
+int threadCount()
+{
+    if (g_threads == 0)
+        setThreadCount(defaultThreadCount());
+    return g_threads;
+}
+
+namespace {
+
+// Row chunks: a few per thread, multiples of 4 rows.
+template<typename F>
+void forRowChunks(int rows, std::size_t workPerRow, F&& body)
+{
+    const int threads = threadCount();
+    if (threads == 1 || std::size_t(rows) * workPerRow < 32768) {
+        body(0, rows);
+        return;
+    }
+    int chunk = (rows + threads * 4 - 1) / (threads * 4);
+    chunk = std::max(4, (chunk + 3) / 4 * 4);
+    const int chunks = (rows + chunk - 1) / chunk;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int c = 0; c < chunks; ++c)
+        body(c * chunk, std::min(rows, (c + 1) * chunk));
+}
+
+} // namespace
+
+void q4Matmul(const Kernels& k, const Q4Matrix& w, const Q8Rows& x, float* y, int ldy)
+{
+    forRowChunks(w.rows, std::size_t(w.cols) * std::size_t(x.tokens),
+                 [&](int r0, int r1) { k.q4Rows(w, x, y, ldy, r0, r1); });
+}
+
+void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,
+                int ldx, int tokens, float* y, int ldy)
+{
+    forRowChunks(rows, std::size_t(cols) * std::size_t(tokens), [&](int r0, int r1) {
+        k.bf16Rows(w.data, bias.data, cols, x, ldx, tokens, y, ldy, r0, r1);
+    });
+}
+
+} // namespace LocalQwen

@@ -1,0 +1,60 @@
+#pragma once
+// The runtime's compute kernels in three tiers (AVX-512 VNNI, AVX2, portable scalar), chosen at
+// start by the CPU's features; the scalar tier is also the oracle of the others.
+#include "LocalQwenVLM/ModelConfig.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace LocalQwen {
+
+// Activation rows quantized per group of 64 to int8 (symmetric, d = max|x| / 127). Each group is
+// stored as its 32 even elements, then its 32 odd ones, matching the nibble order of the weights.
+struct Q8Rows {
+    int tokens = 0;
+    int cols = 0;
+    std::vector<std::int8_t> q; // tokens * cols
+    std::vector<float> d;       // tokens * groups: the group's step
+    std::vector<float> s;       // tokens * groups: d * sum(q), the group's sum
+    int groups() const { return cols / 64; }
+    void quantize(const float* x, int tokens, int cols, int ldx);
+};
+
+enum class KernelTier { Scalar, Avx2, Avx512Vnni };
+
+struct Kernels {
+    KernelTier tier;
+    const char* name;
+    // y[t * ldy + r] = sum_k W[r][k] x[t][k] for rows r0 <= r < r1 and every token t.
+    void (*q4Rows)(const Q4Matrix& w, const Q8Rows& x, float* y, int ldy, int r0, int r1);
+    // y[t * ldy + r] = bias[r] + sum_k W[r][k] x[t][k], W bf16 [rows, cols] row-major (unaligned).
+    void (*bf16Rows)(const unsigned char* w, const unsigned char* bias, int cols, const float* x, int ldx, int tokens,
+                     float* y, int ldy, int r0, int r1);
+    float (*dotF16)(const float* a, const std::uint16_t* b, int n);
+    void (*axpyF16)(float a, const std::uint16_t* x, float* y, int n);
+};
+
+const char* tierName(KernelTier tier);
+bool tierSupported(KernelTier tier);
+const Kernels& kernelsFor(KernelTier tier); // the tier must be supported
+// The best tier the CPU supports, or the one ZERVIKON_QWEN_KERNELS names (scalar, avx2, avx512)
+// when the CPU supports it.
+const Kernels& selectKernels();
+
+// Worker threads: the CPUs of this process's affinity mask, or ZERVIKON_QWEN_THREADS.
+int defaultThreadCount();
+void setThreadCount(int threads);
+int threadCount();
+
+// Whole matrix products, split over the worker threads by rows.
+void q4Matmul(const Kernels& k, const Q4Matrix& w, const Q8Rows& x, float* y, int ldy);
+void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,
+                int ldx, int tokens, float* y, int ldy);
+
+namespace Internal {
+const Kernels& scalarKernels();
+const Kernels& avx2Kernels();
+const Kernels& avx512Kernels();
+} // namespace Internal
+
+} // namespace LocalQwen

@@ -1,0 +1,14 @@
+// AVX2 tier: vpmaddubsw (unsigned nibbles x signed int8) and vpmaddwd to int32.
+#define QWEN_TIER_NAMESPACE Avx2Tier
+#define QWEN_DOT_GROUP(lo, hi, xe, xo) \
+    _mm256_madd_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(lo, xe), _mm256_maddubs_epi16(hi, xo)), ones)
+#include "LocalQwenVLM/KernelsX86.inc"
+
+namespace LocalQwen::Internal {
+const Kernels& avx2Kernels()
+{
+    static const Kernels k {KernelTier::Avx2, "avx2", Avx2Tier::q4Rows, Avx2Tier::bf16Rows, Avx2Tier::dotF16,
+                            Avx2Tier::axpyF16};
+    return k;
+}
+} // namespace LocalQwen::Internal

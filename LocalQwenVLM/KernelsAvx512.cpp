@@ -1,0 +1,14 @@
+// AVX-512 VNNI tier: vpdpbusd sums four nibble x int8 products per lane in one step.
+#define QWEN_TIER_NAMESPACE Avx512Tier
+#define QWEN_DOT_GROUP(lo, hi, xe, xo) \
+    _mm256_dpbusd_epi32(_mm256_dpbusd_epi32(_mm256_setzero_si256(), lo, xe), hi, xo)
+#include "LocalQwenVLM/KernelsX86.inc"
+
+namespace LocalQwen::Internal {
+const Kernels& avx512Kernels()
+{
+    static const Kernels k {KernelTier::Avx512Vnni, "avx512", Avx512Tier::q4Rows, Avx512Tier::bf16Rows,
+                            Avx512Tier::dotF16, Avx512Tier::axpyF16};
+    return k;
+}
+} // namespace LocalQwen::Internal

@@ -1,0 +1,65 @@
+#pragma once
+// The text model on the CPU: embeddings from the 4-bit table, RMSNorm, attention with per-head
+// q/k norms and interleaved multimodal rotary positions over a 16-bit KV cache, SwiGLU, the tied
+// 4-bit output head.
+#include "LocalQwenVLM/Kernels.h"
+#include "LocalQwenVLM/ModelConfig.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace LocalQwen {
+
+// Features added to the hidden states after the first text blocks, at the image positions.
+struct DeepstackInput {
+    std::vector<const float*> levels; // per level: [image tokens][hidden]
+    const int* rowOf = nullptr;       // per token of the block: its image row, or -1
+};
+
+class TextModel {
+public:
+    TextModel(const ModelConfig& config, const ModelWeights& weights, const Kernels& kernels);
+
+    class Session {
+    public:
+        int length() const { return m_length; }
+        int capacity() const { return m_capacity; }
+        std::size_t cacheBytes() const { return (m_keys.size() + m_values.size()) * sizeof(std::uint16_t); }
+
+    private:
+        friend class TextModel;
+        int m_capacity = 0;
+        int m_length = 0;
+        std::vector<std::uint16_t> m_keys, m_values; // [layer][position][kv head * head dim]
+        std::vector<float> m_x, m_norm, m_q, m_k, m_v, m_attn, m_gate, m_up, m_cos, m_sin, m_scores;
+        Q8Rows m_qa;
+    };
+
+    // A fresh conversation with room for `capacity` positions.
+    std::unique_ptr<Session> newSession(int capacity) const;
+    std::size_t cacheBytesPerPosition() const;
+
+    void embed(int token, float* out) const;
+    // Appends n tokens (their input embeddings, n x hidden) at the given positions (3 x n: time,
+    // row, column) and, when `logits` is given, writes the logits of the last one.
+    void forward(Session& s, const float* embeds, int n, const int* positions, const DeepstackInput* deepstack,
+                 float* logits) const;
+
+    const TextConfig& config() const { return m_config; }
+    const Kernels& kernels() const { return m_kernels; }
+
+private:
+    void attention(Session& s, int layer, int n) const;
+
+    TextConfig m_config;
+    const ModelWeights& m_weights;
+    const Kernels& m_kernels;
+    std::vector<double> m_invFreq;
+    std::vector<int> m_slotAxis; // per frequency slot: 0 time, 1 row, 2 column
+};
+
+void rmsNorm(const float* x, const Bf16Tensor& weight, int n, float eps, float* out);
+int argmax(const float* values, int n);
+
+} // namespace LocalQwen
