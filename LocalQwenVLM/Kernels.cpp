@@ -203,7 +203,7 @@ template<typename F>
 void forRowChunks(int rows, std::size_t workPerRow, F&& body)
 {
     const int threads = threadCount();
-    if (threads == 1 || std::size_t(rows) * workPerRow < 32768) {
+    if (threads == 1 || std::size_t(rows) * workPerRow < (std::size_t(1) << 20)) {
         body(0, rows);
         return;
     }

@@ -94,7 +94,9 @@ void TextModel::attention(Session& s, int layer, int n) const
     if (s.m_scores.size() < need)
         s.m_scores.resize(need);
     const int pairs = n * c.heads;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (pairs > 1 && start + n > 64)
+    // Threads only pay off for enough work: waking them costs more than a small attention.
+    const bool parallel = double(pairs) * double(start + n) * hd > double(1 << 18);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (parallel)
     for (int p = 0; p < pairs; ++p) {
         const int i = p / c.heads, h = p % c.heads, kh = h / group;
         float* scores = s.m_scores.data() + std::size_t(omp_get_thread_num()) * std::size_t(s.m_capacity);

@@ -1,1 +1,137 @@
+#include "LocalQwenVLM/Kernels.h"
+#include "LocalQwenVLM/Numeric.h"
+#include "tests/support/qwen/RandomWeights.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace LocalQwen;
+
+namespace {
+
+std::vector<float> randomVector(std::size_t n, unsigned seed, float scale = 1.0f)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> d(0.0f, scale);
+    std::vector<float> v(n);
+    for (float& x : v)
+        x = d(rng);
+    return v;
+}
+
+class QwenSimdTier : public ::testing::TestWithParam<KernelTier> {
+protected:
+    void SetUp() override
+    {
+        if (!tierSupported(GetParam()))
+            GTEST_SKIP() << "this CPU has no " << tierName(GetParam()) << " instructions; the tier is not checked here";
+    }
+    const Kernels& simd() const { return kernelsFor(GetParam()); }
+    const Kernels& scalar() const { return kernelsFor(KernelTier::Scalar); }
+};
+
+} // namespace
+
+// Integer sums are exact in every tier, so only the float summation order may differ.
+TEST_P(QwenSimdTier, Q4ProductsMatchTheScalarTier)
+{
+    struct Shape { int rows, cols, tokens; };
+    for (const Shape s : {Shape {13, 64, 1}, Shape {40, 320, 5}, Shape {67, 640, 9}, Shape {8, 2560, 4}}) {
+        QwenTest::Q4Storage w;
+        QwenTest::fillQ4(w, s.rows, s.cols, 7 + s.cols, 0.05f);
+        const std::vector<float> x = randomVector(std::size_t(s.tokens) * s.cols, 11);
+        Q8Rows q;
+        q.quantize(x.data(), s.tokens, s.cols, s.cols);
+        std::vector<float> a(std::size_t(s.tokens) * s.rows), b(a.size());
+        scalar().q4Rows(w.matrix, q, a.data(), s.rows, 0, s.rows);
+        simd().q4Rows(w.matrix, q, b.data(), s.rows, 0, s.rows);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(b[i], a[i], 1e-4f * (1.0f + std::fabs(a[i]))) << s.rows << "x" << s.cols << " at " << i;
+    }
+}
+
+TEST_P(QwenSimdTier, Bf16AndHalfKernelsMatchTheScalarTier)
+{
+    const int rows = 19, cols = 100, tokens = 6;
+    QwenTest::Bf16Storage w, bias;
+    QwenTest::fillBf16(w, {rows, cols}, 3, 0, 0.1f);
+    QwenTest::fillBf16(bias, {rows}, 4, 0, 0.1f);
+    const std::vector<float> x = randomVector(std::size_t(tokens) * cols, 5);
+    std::vector<float> a(std::size_t(tokens) * rows), b(a.size());
+    scalar().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, a.data(), rows, 0, rows);
+    simd().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, b.data(), rows, 0, rows);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(b[i], a[i], 1e-4f * (1.0f + std::fabs(a[i])));
+
+    const std::vector<float> f = randomVector(77, 9);
+    std::vector<std::uint16_t> h(77);
+    for (std::size_t i = 0; i < h.size(); ++i)
+        h[i] = floatToHalf(f[i] * 0.5f);
+    EXPECT_NEAR(simd().dotF16(f.data(), h.data(), 77), scalar().dotF16(f.data(), h.data(), 77), 1e-4f);
+    std::vector<float> ya(77, 1.0f), yb(77, 1.0f);
+    scalar().axpyF16(0.25f, h.data(), ya.data(), 77);
+    simd().axpyF16(0.25f, h.data(), yb.data(), 77);
+    for (int i = 0; i < 77; ++i)
+        ASSERT_NEAR(yb[std::size_t(i)], ya[std::size_t(i)], 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, QwenSimdTier, ::testing::Values(KernelTier::Avx2, KernelTier::Avx512Vnni),
+                         [](const auto& info) { return std::string(tierName(info.param)); });
+
+// The oracle itself against plain float products of the dequantized weights: the only error is
+// the int8 rounding of the activations.
+TEST(QwenKernels, ScalarQ4ProductsMatchFloatProducts)
+{
+    const int rows = 32, cols = 512, tokens = 3;
+    QwenTest::Q4Storage w;
+    QwenTest::fillQ4(w, rows, cols, 21, 0.05f);
+    const std::vector<float> dense = QwenTest::dequantize(w.matrix);
+    const std::vector<float> x = randomVector(std::size_t(tokens) * cols, 22);
+    Q8Rows q;
+    q.quantize(x.data(), tokens, cols, cols);
+    std::vector<float> y(std::size_t(tokens) * rows);
+    q4Matmul(kernelsFor(KernelTier::Scalar), w.matrix, q, y.data(), rows);
+    for (int t = 0; t < tokens; ++t) {
+        for (int r = 0; r < rows; ++r) {
+            double exact = 0, norm = 0;
+            for (int k = 0; k < cols; ++k) {
+                const double p = double(dense[std::size_t(r) * cols + k]) * x[std::size_t(t) * cols + k];
+                exact += p;
+                norm += std::fabs(p);
+            }
+            EXPECT_NEAR(y[std::size_t(t) * rows + r], exact, 0.01 * norm) << r;
+        }
+    }
+}
+
+TEST(QwenKernels, HalfPrecisionRoundsToNearestEven)
+{
+    struct Case { float in; std::uint16_t out; };
+    for (const Case c : {Case {1.0f, 0x3c00}, Case {-2.5f, 0xc100}, Case {65504.0f, 0x7bff}, Case {65520.0f, 0x7c00},
+                         Case {1.0f + 1.0f / 2048, 0x3c00}, Case {1.0f + 3.0f / 2048, 0x3c02}, Case {5.96e-8f, 0x0001},
+                         Case {0.0f, 0x0000}, Case {-0.0f, 0x8000}, Case {1e-9f, 0x0000}}) {
+        EXPECT_EQ(floatToHalf(c.in), c.out) << c.in;
+        if (c.out != 0x7c00) {
+            EXPECT_EQ(floatToHalf(halfToFloat(c.out)), c.out);
+        }
+    }
+    EXPECT_TRUE(std::isnan(halfToFloat(floatToHalf(NAN))));
+}
+
+TEST(QwenKernels, ThreadCountComesFromTheAffinityOrTheEnvironment)
+{
+    EXPECT_GE(defaultThreadCount(), 1);
+    qputenv("ZERVIKON_QWEN_THREADS", "3");
+    EXPECT_EQ(defaultThreadCount(), 3);
+    qputenv("ZERVIKON_QWEN_THREADS", "nonsense");
+    EXPECT_GE(defaultThreadCount(), 1);
+    qunsetenv("ZERVIKON_QWEN_THREADS");
+    qputenv("ZERVIKON_QWEN_KERNELS", "scalar");
+    EXPECT_EQ(selectKernels().tier, KernelTier::Scalar);
+    qunsetenv("ZERVIKON_QWEN_KERNELS");
+}

@@ -1,1 +1,101 @@
+#include "LocalQwenVLM/Kernels.h"
+#include "LocalQwenVLM/LocalQwenVLM.h"
+#include "LocalQwenVLM/ModelContainer.h"
+#include "tests/support/qwen/QwenFixtures.h"
+
+#include <QJsonArray>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace LocalQwen;
+
+namespace {
+
+std::vector<int> intList(const QJsonValue& v)
+{
+    std::vector<int> out;
+    for (const QJsonValue& x : v.toArray())
+        out.push_back(x.toInt());
+    return out;
+}
+
+class QwenTinyModel : public ::testing::TestWithParam<KernelTier> {
+protected:
+    void SetUp() override
+    {
+        if (!tierSupported(GetParam()))
+            GTEST_SKIP() << "this CPU has no " << tierName(GetParam()) << " instructions; the tier is not checked here";
+        model = std::make_unique<ModelContainer>(QwenTest::tinyModelDir().toStdString(), kernelsFor(GetParam()));
+    }
+    std::unique_ptr<ModelContainer> model;
+};
+
+} // namespace
+
+// The tiny folder against the generator's plain float forward pass: prompt ids, the logits after
+// the prompt, the greedy answer.
+TEST_P(QwenTinyModel, TextPromptsMatchTheReferenceForwardPass)
+{
+    const QJsonArray cases = QwenTest::tinyExpected().value(QStringLiteral("text")).toArray();
+    ASSERT_FALSE(cases.isEmpty());
+    for (const QJsonValue& v : cases) {
+        const QJsonObject c = v.toObject();
+        const std::string instructions = c.value(QStringLiteral("instructions")).toString().toStdString();
+        const std::string prompt = c.value(QStringLiteral("prompt")).toString().toStdString();
+        const std::vector<int> expectedTokens = intList(c.value(QStringLiteral("tokens")));
+        const ModelContainer::Generation g =
+            model->generate(chatPrompt(instructions, prompt, {}), {}, int(expectedTokens.size()));
+        EXPECT_EQ(g.promptIds, intList(c.value(QStringLiteral("ids")))) << prompt;
+        const QJsonArray logits = c.value(QStringLiteral("logits")).toArray();
+        ASSERT_EQ(std::size_t(logits.size()), std::size_t(model->config().text.vocab));
+        double top = 0, worst = 0;
+        for (qsizetype i = 0; i < logits.size(); ++i) {
+            top = std::max(top, std::fabs(logits[i].toDouble()));
+            worst = std::max(worst, std::fabs(logits[i].toDouble() - g.firstLogits[std::size_t(i)]));
+        }
+        EXPECT_LT(worst, 0.02 * top) << prompt;
+        EXPECT_EQ(g.tokens, expectedTokens) << prompt;
+        EXPECT_EQ(model->respond(instructions, prompt, {}, int(expectedTokens.size())),
+                  c.value(QStringLiteral("answer")).toString().toStdString());
+    }
+}
+
+// Every SIMD tier gives the scalar tier's logits and greedy tokens.
+TEST_P(QwenTinyModel, TiersAgreeWithTheScalarTier)
+{
+    if (GetParam() == KernelTier::Scalar)
+        GTEST_SKIP() << "the scalar tier is the oracle";
+    const ModelContainer scalar(QwenTest::tinyModelDir().toStdString(), kernelsFor(KernelTier::Scalar));
+    const std::string text = chatPrompt("Lees de naam.", "Welke naam staat er? Geef alleen de naam.", {});
+    const ModelContainer::Generation a = scalar.generate(text, {}, 16);
+    const ModelContainer::Generation b = model->generate(text, {}, 16);
+    EXPECT_EQ(a.tokens, b.tokens);
+    // Summation order may move an activation across an int8 rounding step in a later block.
+    float top = 0;
+    for (float v : a.firstLogits)
+        top = std::max(top, std::fabs(v));
+    for (std::size_t i = 0; i < a.firstLogits.size(); ++i)
+        ASSERT_NEAR(b.firstLogits[i], a.firstLogits[i], 0.01f * top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, QwenTinyModel,
+                         ::testing::Values(KernelTier::Scalar, KernelTier::Avx2, KernelTier::Avx512Vnni),
+                         [](const auto& info) { return std::string(tierName(info.param)); });
+
+// Prompts longer than one prefill block, and requests that follow each other.
+TEST(QwenTinyModelSessions, RequestsDoNotSeeEachOther)
+{
+    const ModelContainer model(QwenTest::tinyModelDir().toStdString(), selectKernels());
+    std::string longPrompt;
+    for (int i = 0; i < 40; ++i)
+        longPrompt += "Vraag " + std::to_string(i) + ": de naam is Jan. ";
+    const std::string first = model.respond("", longPrompt, {}, 8);
+    const std::string other = model.respond("Antwoord kort.", "Hallo", {}, 8);
+    EXPECT_EQ(model.respond("", longPrompt, {}, 8), first);
+    EXPECT_EQ(model.respond("Antwoord kort.", "Hallo", {}, 8), other);
+    const ModelContainer::Generation g = model.generate(chatPrompt("", longPrompt, {}), {}, 1);
+    EXPECT_GT(g.promptIds.size(), std::size_t(ModelContainer::kPrefillBlock * 2));
+    EXPECT_EQ(g.tokens.size(), 1u);
+}

@@ -1,3 +1,4 @@
+#include "LocalQwenVLM/SafeTensors.h"
 #include "LocalQwenVLM/Tokenizer.h"
 #include "tests/support/qwen/QwenFixtures.h"
 

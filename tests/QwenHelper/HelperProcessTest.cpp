@@ -1,1 +1,191 @@
+// The protocol table through the real zervikon-qwen process on the tiny model folder.
+#include "LocalQwenVLM/Tokenizer.h"
+#include "tests/support/qwen/QwenFixtures.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <signal.h>
+
+using QwenTest::requestLine;
+using QwenTest::runHelper;
+
+namespace {
+
+const std::string kReady = "Lokaal model gereed.\n";
+const std::string kInvalid = "{\"error\":\"Ongeldige aanvraag.\"}\n";
+const std::string kFailed = "{\"error\":\"Lokale verwerking mislukt.\"}\n";
+
+std::string tiny() { return QwenTest::tinyModelDir().toStdString(); }
+
+std::string textReply(const std::string& text)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("text"), QString::fromStdString(text));
+    std::string json = QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+    std::string out;
+    for (char c : json) { // the helper writes "/" as "\/"
+        if (c == '/')
+            out += '\\';
+        out += c;
+    }
+    return out + "\n";
+}
+
+std::vector<std::string> lines(const std::string& out)
+{
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\n') {
+            result.push_back(out.substr(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    if (start < out.size())
+        result.push_back(out.substr(start));
+    return result;
+}
+
+std::string pngBase64(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data().toBase64().toStdString();
+}
+
+QJsonObject textCase(int i) { return QwenTest::tinyExpected().value(QStringLiteral("text")).toArray().at(i).toObject(); }
+
+} // namespace
+
+TEST(QwenHelperProcess, WrongArgumentCountsPrintTheUsage)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string> {}, std::vector<std::string> {tiny(), tiny()}}) {
+        const QwenTest::HelperRun run = runHelper(args, "");
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.err, "Usage: zervikon-qwen /local/model/directory\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(QwenHelperProcess, AFolderThatDoesNotLoadEndsWithStatusOne)
+{
+    QTemporaryDir empty;
+    QwenTest::ModelCopy broken;
+    broken.remove(QStringLiteral("tokenizer.json"));
+    for (const std::string& folder : {empty.path().toStdString(), empty.path().toStdString() + "/missing", broken.path().toStdString()}) {
+        const QwenTest::HelperRun run = runHelper({folder}, requestLine("", "Hallo", {}, 4));
+        EXPECT_EQ(run.exitStatus, 1) << folder;
+        EXPECT_EQ(run.err, "Het lokale model kon niet worden geladen.\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(QwenHelperProcess, EmptyInputEndsWithoutAReply)
+{
+    const QwenTest::HelperRun run = runHelper({tiny()}, "");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, kReady);
+    EXPECT_EQ(run.out, "");
+}
+
+// One write with many requests: each line gets its reply, in order, and a failure never ends the
+// program.
+TEST(QwenHelperProcess, AnswersEveryLineInOrder)
+{
+    const QJsonObject hallo = textCase(0);
+    const std::string halloAnswer = hallo.value(QStringLiteral("answer")).toString().toStdString();
+    const int halloTokens = int(hallo.value(QStringLiteral("tokens")).toArray().size());
+    const std::string halloLine = requestLine("", "Hallo", {}, halloTokens);
+    std::string crlf = halloLine;
+    crlf.insert(crlf.size() - 1, "\r");
+    std::string extraKey = halloLine;
+    extraKey.insert(1, "\"unknown\":{\"a\":[1,2,null]},");
+    const std::string png = pngBase64(4, 3);
+    const std::string firstToken = LocalQwen::Tokenizer::loadFolder(tiny()).decode(
+        {hallo.value(QStringLiteral("tokens")).toArray().at(0).toInt()});
+
+    struct Step {
+        std::string line;
+        std::string reply;
+    };
+    const std::vector<Step> steps = {
+        {"\n", kInvalid},
+        {"   \n", kInvalid},
+        {"[1,2]\n", kInvalid},
+        {crlf, textReply(halloAnswer)},
+        {extraKey, textReply(halloAnswer)},
+        {requestLine("", "Hallo", std::vector<std::string>(9, png), 4), kFailed},
+        {requestLine("", "Hallo", {"aGFs\nbG8="}, 4), kFailed},
+        {requestLine("", "Hallo", {png.substr(0, png.find('='))}, 4), kFailed},
+        {requestLine("", "Hallo", {""}, 4), kFailed},
+        {requestLine("", "Hallo", {"aGFsbG8="}, 4), kFailed}, // Base64 of bytes that are no image
+        {requestLine("", "Hallo", {}, 0), kFailed},
+        {requestLine("", "Hallo", {}, 2049), kFailed},
+        {"{\"instructions\":\"\",\"prompt\":\"Hallo\",\"images\":[],\"maximumTokens\":12.5}\n", kInvalid},
+        {requestLine("", "Hallo", {}, 1), textReply(firstToken)},
+        {requestLine("", "Hallo", {}, 2048), ""}, // a long answer: only its shape is checked
+        {"{\"instructions\":\"\",\"prompt\":\"Hal\xfflo\",\"images\":[],\"maximumTokens\":2}\n", ""},
+        {halloLine.substr(0, halloLine.size() - 1), textReply(halloAnswer)}, // the last line lacks its LF
+    };
+    std::string input;
+    for (const Step& s : steps)
+        input += s.line;
+    const QwenTest::HelperRun run = runHelper({tiny()}, input);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, kReady);
+    const std::vector<std::string> replies = lines(run.out);
+    ASSERT_EQ(replies.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string& reply = replies[i];
+        ASSERT_EQ(reply.back(), '\n');
+        EXPECT_EQ(reply.find('\n'), reply.size() - 1);
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(reply));
+        ASSERT_TRUE(doc.isObject()) << i;
+        EXPECT_EQ(doc.object().size(), 1) << i;
+        if (steps[i].reply.empty())
+            EXPECT_TRUE(doc.object().contains(QStringLiteral("text"))) << i << ": " << reply;
+        else
+            EXPECT_EQ(reply, steps[i].reply) << i;
+    }
+}
+
+// Answers that hold quotes, "/" and line feeds come back as one line of valid JSON.
+TEST(QwenHelperProcess, AnswersWithCharactersToEscapeStayOneLine)
+{
+    const QJsonArray cases = QwenTest::tinyExpected().value(QStringLiteral("protocol")).toArray();
+    ASSERT_EQ(cases.size(), 3);
+    std::string input;
+    for (const QJsonValue& v : cases)
+        input += requestLine("", v.toObject().value(QStringLiteral("prompt")).toString().toStdString(), {},
+                             v.toObject().value(QStringLiteral("tokens")).toArray().size());
+    const QwenTest::HelperRun run = runHelper({tiny()}, input);
+    const std::vector<std::string> replies = lines(run.out);
+    ASSERT_EQ(replies.size(), 3u);
+    bool slash = false;
+    for (int i = 0; i < 3; ++i) {
+        const std::string answer = cases[i].toObject().value(QStringLiteral("answer")).toString().toStdString();
+        EXPECT_EQ(replies[std::size_t(i)], textReply(answer));
+        slash |= replies[std::size_t(i)].find("\\/") != std::string::npos;
+    }
+    EXPECT_TRUE(slash);
+}
+
+// SIGTERM ends the helper at once, also while it generates.
+TEST(QwenHelperProcess, SigtermEndsItMidGeneration)
+{
+    std::string input;
+    for (int i = 0; i < 40; ++i)
+        input += requestLine("", "Schrijf een lang antwoord.", {}, 2048);
+    const QwenTest::HelperRun run = runHelper({tiny()}, input, std::chrono::milliseconds(300));
+    EXPECT_EQ(run.exitStatus, -SIGTERM);
+    EXPECT_LT(lines(run.out).size(), 40u);
+}

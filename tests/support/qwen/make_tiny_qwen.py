@@ -164,6 +164,7 @@ class Writer:
     def __init__(self):
         self.tensors = []  # (name, dtype, shape, bytes)
         self.values = {}   # name -> float64 array as the reference sees it
+        self.raw = {}      # 4-bit tensors: name -> (q, scale bits, bias bits)
 
     def bf16(self, name, array):
         bits = bf16_bits(array)
@@ -171,23 +172,45 @@ class Writer:
         self.values[name] = bf16_value(bits)
         return self.values[name]
 
-    def q4(self, name, rows, cols, rng, std):
+    def q4(self, name, rows, cols, rng, std, row_scale=None):
         q = rng.integers(0, 16, size=(rows, cols)).astype(np.uint32)
         groups = cols // 64
         scale = rng.normal(0, 1, size=(rows, groups)) * 0.3 * std / 4.6 + std / 4.6
         scale *= rng.choice([-1.0, 1.0], size=(rows, groups))
         bias = -7.5 * scale + rng.normal(0, 0.1 * std, size=(rows, groups))
+        if row_scale is not None:
+            scale *= row_scale[:, None]
+            bias *= row_scale[:, None]
         sbits, bbits = bf16_bits(scale), bf16_bits(bias)
-        words = np.zeros((rows, cols // 8), dtype=np.uint32)
+        self.tensors.append((name + ".weight", "U32", [rows, cols // 8], None))
+        self.tensors.append((name + ".scales", "BF16", [rows, groups], None))
+        self.tensors.append((name + ".biases", "BF16", [rows, groups], None))
+        self.raw[name] = (q, sbits, bbits)
+        self._pack(name)
+        return self.values[name]
+
+    def _pack(self, name):
+        q, sbits, bbits = self.raw[name]
+        words = np.zeros((q.shape[0], q.shape[1] // 8), dtype=np.uint32)
         for k in range(8):
             words |= q[:, k::8] << (4 * k)
-        self.tensors.append((name + ".weight", "U32", [rows, cols // 8], words.astype("<u4").tobytes()))
-        self.tensors.append((name + ".scales", "BF16", [rows, groups], sbits.tobytes()))
-        self.tensors.append((name + ".biases", "BF16", [rows, groups], bbits.tobytes()))
-        s = np.repeat(bf16_value(sbits), 64, axis=1)
-        b = np.repeat(bf16_value(bbits), 64, axis=1)
-        self.values[name] = s * q.astype(np.float64) + b
-        return self.values[name]
+        packed = {".weight": words.astype("<u4").tobytes(), ".scales": sbits.tobytes(), ".biases": bbits.tobytes()}
+        self.tensors = [(n, d, sh, packed[n[len(name):]] if n.startswith(name + ".") and n[len(name):] in packed else b)
+                        for n, d, sh, b in self.tensors]
+        self.values[name] = (np.repeat(bf16_value(sbits), 64, axis=1) * q.astype(np.float64)
+                             + np.repeat(bf16_value(bbits), 64, axis=1))
+
+    def set_q4_row(self, name, row, vector):
+        """Quantizes one row to the given values (affine 4-bit per group of 64)."""
+        q, sbits, bbits = self.raw[name]
+        for g in range(q.shape[1] // 64):
+            part = vector[64 * g:64 * g + 64]
+            lo, hi = float(part.min()), float(part.max())
+            sb, bb = bf16_bits(np.array([(hi - lo) / 15])), bf16_bits(np.array([lo]))
+            scale, bias = bf16_value(sb)[0], bf16_value(bb)[0]
+            q[row, 64 * g:64 * g + 64] = np.clip(np.round((part - bias) / scale), 0, 15).astype(np.uint32)
+            sbits[row, g], bbits[row, g] = sb[0], bb[0]
+        self._pack(name)
 
     def save(self, path):
         header, offset = {"__metadata__": {"format": "mlx"}}, 0
@@ -209,7 +232,10 @@ def make_weights(rng):
     t, v = TEXT, VISION
     H, hd = t["hidden"], t["head_dim"]
     lm = "language_model.model."
-    w.q4(lm + "embed_tokens", VOCAB, H, rng, 0.3)
+    # Line feeds are made a likely answer token: reply lines must escape them.
+    row_scale = np.ones(VOCAB)
+    row_scale[ord("\n")] = 2.5
+    w.q4(lm + "embed_tokens", VOCAB, H, rng, 0.3, row_scale)
     for i in range(t["layers"]):
         p = lm + "layers.%d." % i
         w.bf16(p + "input_layernorm.weight", rng.normal(1.0, 0.1, H))
@@ -290,6 +316,11 @@ def rotate(x, cos, sin):
 
 def text_forward(values, embeds, positions, deepstack=None):
     """All positions at once (causal); returns the logits of every position."""
+    return final_hidden(values, embeds, positions, deepstack) @ values["language_model.model.embed_tokens"].T
+
+
+def final_hidden(values, embeds, positions, deepstack=None):
+    """The final normed hidden states of every position."""
     t = TEXT
     H, hd, nh, nkv = t["hidden"], t["head_dim"], t["heads"], t["kv_heads"]
     lm = "language_model.model."
@@ -321,8 +352,7 @@ def text_forward(values, embeds, positions, deepstack=None):
         if deepstack is not None and i < len(deepstack[0]):
             rows, features = deepstack
             x[rows] += features[i]
-    x = rms_norm(x, values[lm + "norm.weight"], t["eps"])
-    return x @ values[lm + "embed_tokens"].T
+    return rms_norm(x, values[lm + "norm.weight"], t["eps"])
 
 
 def chat_prompt(instructions, prompt, image_tokens=()):
@@ -369,6 +399,22 @@ def main():
     for seed in range(1, 200):
         rng = np.random.default_rng(seed)
         writer = make_weights(rng)
+        # Prompts whose answers hold the characters a reply line must escape: the output rows of '"'
+        # and "/" are set to the final hidden state of one prompt each (neither prompt holds them).
+        protocol = {}
+        for need, prompt in (('"', "Schrijf het citaat op."), ("/", "Schrijf de breuk op.")):
+            ids = tok.encode(chat_prompt("", prompt))
+            hidden = final_hidden(writer.values, writer.values["language_model.model.embed_tokens"][ids],
+                                  [list(range(len(ids)))] * 3)[-1]
+            writer.set_q4_row("language_model.model.embed_tokens", ord(need), 2.5 * hidden / np.linalg.norm(hidden))
+        for prompt in ("Schrijf het citaat op.", "Schrijf de breuk op.", "Hallo", "Vraag 1", "Opgave 2b", "Anna"):
+            _, out, margins = generate(writer.values, tok, tok.encode(chat_prompt("", prompt)), 8)
+            answer = tok.decode(out)
+            for need in ('"', "/", "\n"):
+                if need not in protocol and need in answer and min(margins) > 0.2:
+                    protocol[need] = {"prompt": prompt, "tokens": out, "answer": answer}
+        if len(protocol) < 3:
+            continue
         cases, ok = [], True
         for instructions, prompt in TEXT_CASES:
             ids = tok.encode(chat_prompt(instructions, prompt))
@@ -383,7 +429,7 @@ def main():
         if ok:
             break
     else:
-        raise SystemExit("no seed gives clear greedy margins")
+        raise SystemExit("no seed gives clear greedy margins and answers that need escaping")
     import os
     os.makedirs(folder, exist_ok=True)
     writer.save(os.path.join(folder, "model.safetensors"))
@@ -428,7 +474,7 @@ def main():
                 "<|vision_start|><|image_pad|><|vision_end|>{%- else %}{{ item.text }}{%- endif %}{%- endfor %}"
                 "<|im_end|>\n{%- endfor %}{%- if add_generation_prompt %}<|im_start|>assistant\n{%- endif %}\n")
     with open(expected_path, "w") as f:
-        json.dump({"seed": seed, "text": cases}, f, indent=1)
+        json.dump({"seed": seed, "text": cases, "protocol": list(protocol.values())}, f, indent=1)
         f.write("\n")
 
 
