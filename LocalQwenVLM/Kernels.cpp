@@ -1,8 +1,9 @@
 #include "LocalQwenVLM/Kernels.h"
 
 #include "LocalQwenVLM/Numeric.h"
+#include "LocalQwenVLM/WorkerPool.h"
 
-#include <omp.h>
+#include <unistd.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -21,7 +22,7 @@ void Q8Rows::quantize(const float* x, int rows, int width, int ldx)
     q.resize(std::size_t(rows) * std::size_t(width));
     d.resize(std::size_t(rows) * std::size_t(g));
     s.resize(std::size_t(rows) * std::size_t(g));
-    for (int t = 0; t < rows; ++t) {
+    auto row = [&](int t) {
         const float* xr = x + std::size_t(t) * std::size_t(ldx);
         std::int8_t* qr = q.data() + std::size_t(t) * std::size_t(width);
         for (int k = 0; k < g; ++k) {
@@ -43,7 +44,12 @@ void Q8Rows::quantize(const float* x, int rows, int width, int ldx)
             d[std::size_t(t) * g + k] = step;
             s[std::size_t(t) * g + k] = step * float(sum);
         }
-    }
+    };
+    if (rows > 1 && std::size_t(rows) * std::size_t(width) >= 65536)
+        WorkerPool::instance().run(rows, row);
+    else
+        for (int t = 0; t < rows; ++t)
+            row(t);
 }
 
 namespace {
@@ -180,13 +186,13 @@ int defaultThreadCount()
         if (n > 0)
             return n;
     }
-    return std::max(1, omp_get_num_procs());
+    return std::max(1, int(sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 void setThreadCount(int threads)
 {
     g_threads = std::max(1, threads);
-    omp_set_num_threads(g_threads);
+    WorkerPool::instance().setThreads(g_threads);
 }
 
 int threadCount()
@@ -210,9 +216,7 @@ void forRowChunks(int rows, std::size_t workPerRow, F&& body)
     int chunk = (rows + threads * 4 - 1) / (threads * 4);
     chunk = std::max(4, (chunk + 3) / 4 * 4);
     const int chunks = (rows + chunk - 1) / chunk;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int c = 0; c < chunks; ++c)
-        body(c * chunk, std::min(rows, (c + 1) * chunk));
+    WorkerPool::instance().run(chunks, [&](int c) { body(c * chunk, std::min(rows, (c + 1) * chunk)); });
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "LocalQwenVLM/TextModel.h"
 
 #include "LocalQwenVLM/Numeric.h"
-
-#include <omp.h>
+#include "LocalQwenVLM/WorkerPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,36 +88,37 @@ void TextModel::attention(Session& s, int layer, int n) const
     const std::uint16_t* values = s.m_values.data() + layerBase;
     const float scale = 1.0f / std::sqrt(float(hd));
     const int start = s.m_length;
-    const int threads = threadCount();
-    const std::size_t need = std::size_t(threads) * std::size_t(s.m_capacity);
-    if (s.m_scores.size() < need)
-        s.m_scores.resize(need);
     const int pairs = n * c.heads;
     // Threads only pay off for enough work: waking them costs more than a small attention.
     const bool parallel = double(pairs) * double(start + n) * hd > double(1 << 18);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (parallel)
-    for (int p = 0; p < pairs; ++p) {
-        const int i = p / c.heads, h = p % c.heads, kh = h / group;
-        float* scores = s.m_scores.data() + std::size_t(omp_get_thread_num()) * std::size_t(s.m_capacity);
-        const float* q = s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd;
-        const int keysSeen = start + i + 1;
-        float top = -INFINITY;
-        for (int j = 0; j < keysSeen; ++j) {
-            const float v = m_kernels.dotF16(q, keys + std::size_t(j) * kvw + std::size_t(kh) * hd, hd) * scale;
-            scores[j] = v;
-            top = std::max(top, v);
+    const int chunks = parallel ? std::min(pairs, threadCount() * 4) : 1;
+    const std::size_t need = std::size_t(chunks) * std::size_t(s.m_capacity);
+    if (s.m_scores.size() < need)
+        s.m_scores.resize(need);
+    WorkerPool::instance().run(chunks, [&](int chunk) {
+        float* scores = s.m_scores.data() + std::size_t(chunk) * std::size_t(s.m_capacity);
+        for (int p = chunk * pairs / chunks; p < (chunk + 1) * pairs / chunks; ++p) {
+            const int i = p / c.heads, h = p % c.heads, kh = h / group;
+            const float* q = s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd;
+            const int keysSeen = start + i + 1;
+            float top = -INFINITY;
+            for (int j = 0; j < keysSeen; ++j) {
+                const float v = m_kernels.dotF16(q, keys + std::size_t(j) * kvw + std::size_t(kh) * hd, hd) * scale;
+                scores[j] = v;
+                top = std::max(top, v);
+            }
+            float sum = 0;
+            for (int j = 0; j < keysSeen; ++j) {
+                scores[j] = std::exp(scores[j] - top);
+                sum += scores[j];
+            }
+            float* out = s.m_attn.data() + std::size_t(i) * qw + std::size_t(h) * hd;
+            std::fill(out, out + hd, 0.0f);
+            const float inv = 1.0f / sum;
+            for (int j = 0; j < keysSeen; ++j)
+                m_kernels.axpyF16(scores[j] * inv, values + std::size_t(j) * kvw + std::size_t(kh) * hd, out, hd);
         }
-        float sum = 0;
-        for (int j = 0; j < keysSeen; ++j) {
-            scores[j] = std::exp(scores[j] - top);
-            sum += scores[j];
-        }
-        float* out = s.m_attn.data() + std::size_t(i) * qw + std::size_t(h) * hd;
-        std::fill(out, out + hd, 0.0f);
-        const float inv = 1.0f / sum;
-        for (int j = 0; j < keysSeen; ++j)
-            m_kernels.axpyF16(scores[j] * inv, values + std::size_t(j) * kvw + std::size_t(kh) * hd, out, hd);
-    }
+    });
 }
 
 void TextModel::forward(Session& s, const float* embeds, int n, const int* positions, const DeepstackInput* deepstack,
@@ -157,17 +157,25 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             v[j + slots] = b * cs[j] + a * sn[j];
         }
     };
-    std::vector<float> headNorm(static_cast<std::size_t>(hd));
+    // Per-token work goes to the workers only for a block of tokens.
+    auto perToken = [&](int count, auto&& body) {
+        if (count > 1)
+            WorkerPool::instance().run(count, body);
+        else
+            body(0);
+    };
     for (int l = 0; l < c.layers; ++l) {
         const TextLayerWeights& w = m_weights.layers[std::size_t(l)];
-        for (int i = 0; i < n; ++i)
+        perToken(n, [&](int i) {
             rmsNorm(s.m_x.data() + std::size_t(i) * H, w.inputNorm, H, c.rmsEps, s.m_norm.data() + std::size_t(i) * H);
+        });
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
         q4Matmul(m_kernels, w.q, s.m_qa, s.m_q.data(), qw);
         q4Matmul(m_kernels, w.k, s.m_qa, s.m_k.data(), kvw);
         q4Matmul(m_kernels, w.v, s.m_qa, s.m_v.data(), kvw);
         const std::size_t layerBase = std::size_t(l) * std::size_t(s.m_capacity) * std::size_t(kvw);
-        for (int i = 0; i < n; ++i) {
+        perToken(n, [&](int i) {
+            std::vector<float> headNorm(static_cast<std::size_t>(hd));
             for (int h = 0; h < c.heads; ++h) {
                 float* q = s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd;
                 rmsNorm(q, w.qNorm, hd, c.rmsEps, headNorm.data());
@@ -186,22 +194,25 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
                 kc[e] = floatToHalf(s.m_k[std::size_t(i) * kvw + e]);
                 vc[e] = floatToHalf(s.m_v[std::size_t(i) * kvw + e]);
             }
-        }
+        });
         attention(s, l, n);
         s.m_qa.quantize(s.m_attn.data(), n, qw, qw);
         q4Matmul(m_kernels, w.o, s.m_qa, s.m_norm.data(), H);
         for (std::size_t e = 0; e < std::size_t(n) * H; ++e)
             s.m_x[e] += s.m_norm[e];
 
-        for (int i = 0; i < n; ++i)
+        perToken(n, [&](int i) {
             rmsNorm(s.m_x.data() + std::size_t(i) * H, w.postNorm, H, c.rmsEps, s.m_norm.data() + std::size_t(i) * H);
+        });
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
         q4Matmul(m_kernels, w.gate, s.m_qa, s.m_gate.data(), I);
         q4Matmul(m_kernels, w.up, s.m_qa, s.m_up.data(), I);
-        for (std::size_t e = 0; e < std::size_t(n) * I; ++e) {
-            const float g = s.m_gate[e];
-            s.m_gate[e] = g / (1.0f + std::exp(-g)) * s.m_up[e];
-        }
+        perToken(n, [&](int i) {
+            for (std::size_t e = std::size_t(i) * I; e < std::size_t(i + 1) * I; ++e) {
+                const float g = s.m_gate[e];
+                s.m_gate[e] = g / (1.0f + std::exp(-g)) * s.m_up[e];
+            }
+        });
         s.m_qa.quantize(s.m_gate.data(), n, I, I);
         q4Matmul(m_kernels, w.down, s.m_qa, s.m_norm.data(), H);
         for (std::size_t e = 0; e < std::size_t(n) * H; ++e)

@@ -46,7 +46,7 @@ void fillQ4(Q4Storage& s, int rows, int cols, std::uint64_t seed, float std)
     s.scales.resize(groups * 2);
     s.biases.resize(groups * 2);
     const std::size_t words = s.q.size() / 8;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (words > 1000000)
     for (std::size_t w = 0; w < words; ++w) {
         const std::uint64_t v = mix(seed ^ (w * 0xd1b54a32d192ed03ull));
         std::memcpy(s.q.data() + 8 * w, &v, 8);
@@ -84,7 +84,7 @@ void fillBf16(Bf16Storage& s, std::vector<std::int64_t> shape, std::uint64_t see
         count *= std::size_t(d);
     s.data.resize(count * 2);
     const float a = std * std::sqrt(3.0f);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (count > 1000000)
     for (std::size_t i = 0; i < count; ++i)
         putBf16(s.data, i, mean + a * uniform(seed, i));
     s.tensor.shape = std::move(shape);
@@ -109,7 +109,8 @@ LocalQwen::ModelConfig qwen3vl4bConfig()
     return c;
 }
 
-RandomModel::RandomModel(const LocalQwen::ModelConfig& config, std::uint64_t seed) : m_config(config), m_seed(seed)
+RandomModel::RandomModel(const LocalQwen::ModelConfig& config, std::uint64_t seed, bool withVision)
+    : m_config(config), m_seed(seed)
 {
     const auto& t = config.text;
     const auto& v = config.vision;
@@ -132,6 +133,8 @@ RandomModel::RandomModel(const LocalQwen::ModelConfig& config, std::uint64_t see
         m_weights.layers.push_back(l);
     }
     m_weights.finalNorm = bf16({t.hidden}, 1, 0.1f, true);
+    if (!withVision)
+        return;
     const int merged = v.hidden * v.merge * v.merge;
     m_weights.patchW = bf16({v.hidden, v.temporalPatch, v.patch, v.patch, 3}, 0, 0.02f, false);
     m_weights.patchB = bf16({v.hidden}, 0, 0.02f, false);
@@ -173,6 +176,7 @@ LocalQwen::Q4Matrix RandomModel::q4(int rows, int cols, float std)
     auto s = std::make_unique<Q4Storage>();
     fillQ4(*s, rows, cols, ++m_seed, std);
     m_textBytes += s->q.size() + s->scales.size() + s->biases.size();
+    m_allBytes += s->q.size() + s->scales.size() + s->biases.size();
     m_q4.push_back(std::move(s));
     return m_q4.back()->matrix;
 }
@@ -183,6 +187,7 @@ LocalQwen::Bf16Tensor RandomModel::bf16(std::vector<std::int64_t> shape, float m
     fillBf16(*s, std::move(shape), ++m_seed, mean, std);
     if (text)
         m_textBytes += s->data.size();
+    m_allBytes += s->data.size();
     m_bf16.push_back(std::move(s));
     return m_bf16.back()->tensor;
 }

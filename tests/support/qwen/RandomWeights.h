@@ -26,10 +26,11 @@ void fillBf16(Bf16Storage& s, std::vector<std::int64_t> shape, std::uint64_t see
 // A whole model of the given configuration with random weights (no file).
 class RandomModel {
 public:
-    RandomModel(const LocalQwen::ModelConfig& config, std::uint64_t seed);
+    RandomModel(const LocalQwen::ModelConfig& config, std::uint64_t seed, bool withVision = true);
     const LocalQwen::ModelWeights& weights() const { return m_weights; }
     const LocalQwen::ModelConfig& config() const { return m_config; }
     std::size_t textWeightBytes() const { return m_textBytes; }
+    std::size_t weightBytes() const { return m_allBytes; }
 
 private:
     LocalQwen::Q4Matrix q4(int rows, int cols, float std);
@@ -41,6 +42,7 @@ private:
     std::vector<std::unique_ptr<Bf16Storage>> m_bf16;
     std::uint64_t m_seed;
     std::size_t m_textBytes = 0;
+    std::size_t m_allBytes = 0;
 };
 
 // The real 4B model's configuration.
