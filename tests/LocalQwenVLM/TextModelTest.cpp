@@ -46,7 +46,7 @@ TEST_P(QwenTinyModel, TextPromptsMatchTheReferenceForwardPass)
         const std::string prompt = c.value(QStringLiteral("prompt")).toString().toStdString();
         const std::vector<int> expectedTokens = intList(c.value(QStringLiteral("tokens")));
         const ModelContainer::Generation g =
-            model->generate(chatPrompt(instructions, prompt, {}), {}, int(expectedTokens.size()));
+            model->generate(instructions, prompt, {}, int(expectedTokens.size()));
         EXPECT_EQ(g.promptIds, intList(c.value(QStringLiteral("ids")))) << prompt;
         const QJsonArray logits = c.value(QStringLiteral("logits")).toArray();
         ASSERT_EQ(std::size_t(logits.size()), std::size_t(model->config().text.vocab));
@@ -68,9 +68,9 @@ TEST_P(QwenTinyModel, TiersAgreeWithTheScalarTier)
     if (GetParam() == KernelTier::Scalar)
         GTEST_SKIP() << "the scalar tier is the oracle";
     const ModelContainer scalar(QwenTest::tinyModelDir().toStdString(), kernelsFor(KernelTier::Scalar));
-    const std::string text = chatPrompt("Lees de naam.", "Welke naam staat er? Geef alleen de naam.", {});
-    const ModelContainer::Generation a = scalar.generate(text, {}, 16);
-    const ModelContainer::Generation b = model->generate(text, {}, 16);
+    const std::string instructions = "Lees de naam.", text = "Welke naam staat er? Geef alleen de naam.";
+    const ModelContainer::Generation a = scalar.generate(instructions, text, {}, 16);
+    const ModelContainer::Generation b = model->generate(instructions, text, {}, 16);
     EXPECT_EQ(a.tokens, b.tokens);
     // Summation order may move an activation across an int8 rounding step in a later block.
     float top = 0;
@@ -95,7 +95,7 @@ TEST(QwenTinyModelSessions, RequestsDoNotSeeEachOther)
     const std::string other = model.respond("Antwoord kort.", "Hallo", {}, 8);
     EXPECT_EQ(model.respond("", longPrompt, {}, 8), first);
     EXPECT_EQ(model.respond("Antwoord kort.", "Hallo", {}, 8), other);
-    const ModelContainer::Generation g = model.generate(chatPrompt("", longPrompt, {}), {}, 1);
+    const ModelContainer::Generation g = model.generate("", longPrompt, {}, 1);
     EXPECT_GT(g.promptIds.size(), std::size_t(ModelContainer::kPrefillBlock * 2));
     EXPECT_EQ(g.tokens.size(), 1u);
 }
