@@ -78,6 +78,13 @@ TEST_P(QwenTinyModel, TiersAgreeWithTheScalarTier)
         top = std::max(top, std::fabs(v));
     for (std::size_t i = 0; i < a.firstLogits.size(); ++i)
         ASSERT_NEAR(b.firstLogits[i], a.firstLogits[i], 0.01f * top);
+    const std::vector<QImage> images {QImage(QwenTest::fixturesDir() + QStringLiteral("/images/gradient.png")),
+                                      QImage(QwenTest::fixturesDir() + QStringLiteral("/images/badge.png"))};
+    const ModelContainer::Generation ai = scalar.generate(instructions, text, images, 8);
+    const ModelContainer::Generation bi = model->generate(instructions, text, images, 8);
+    EXPECT_EQ(ai.tokens, bi.tokens);
+    for (std::size_t i = 0; i < ai.firstLogits.size(); ++i)
+        ASSERT_NEAR(bi.firstLogits[i], ai.firstLogits[i], 0.01f * top);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, QwenTinyModel,
@@ -98,4 +105,69 @@ TEST(QwenTinyModelSessions, RequestsDoNotSeeEachOther)
     const ModelContainer::Generation g = model.generate("", longPrompt, {}, 1);
     EXPECT_GT(g.promptIds.size(), std::size_t(ModelContainer::kPrefillBlock * 2));
     EXPECT_EQ(g.tokens.size(), 1u);
+}
+
+namespace {
+
+std::vector<QImage> caseImages(const QJsonObject& c)
+{
+    std::vector<QImage> images;
+    for (const QJsonValue& name : c.value(QStringLiteral("images")).toArray())
+        images.emplace_back(QwenTest::fixturesDir() + QStringLiteral("/images/") + name.toString());
+    return images;
+}
+
+double worstLogit(const QJsonArray& expected, const std::vector<float>& actual, double* top)
+{
+    double worst = 0;
+    *top = 0;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        *top = std::max(*top, std::fabs(expected[i].toDouble()));
+        worst = std::max(worst, std::fabs(expected[i].toDouble() - actual[std::size_t(i)]));
+    }
+    return worst;
+}
+
+} // namespace
+
+// One image, two images, an image between text: the vision tower, the deepstack features and the
+// multimodal positions against the reference.
+TEST_P(QwenTinyModel, ImagePromptsMatchTheReferenceForwardPass)
+{
+    const QJsonArray cases = QwenTest::tinyExpected().value(QStringLiteral("images")).toArray();
+    ASSERT_EQ(cases.size(), 3);
+    for (const QJsonValue& v : cases) {
+        const QJsonObject c = v.toObject();
+        const std::vector<QImage> images = caseImages(c);
+        for (const QImage& image : images)
+            ASSERT_FALSE(image.isNull());
+        const std::vector<int> expectedTokens = intList(c.value(QStringLiteral("tokens")));
+        const ModelContainer::Generation g =
+            model->generate(c.value(QStringLiteral("instructions")).toString().toStdString(),
+                            c.value(QStringLiteral("prompt")).toString().toStdString(), images, int(expectedTokens.size()));
+        EXPECT_EQ(g.promptIds, intList(c.value(QStringLiteral("ids"))));
+        double top = 0;
+        const double worst = worstLogit(c.value(QStringLiteral("logits")).toArray(), g.firstLogits, &top);
+        EXPECT_LT(worst, 0.02 * top) << "largest logit " << top;
+        EXPECT_EQ(g.tokens, expectedTokens);
+    }
+}
+
+TEST(QwenTinyModelImages, PositionsOfAnImageFollowItsMergedGrid)
+{
+    const ModelContainer model(QwenTest::tinyModelDir().toStdString(), selectKernels());
+    const QImage image(QwenTest::fixturesDir() + QStringLiteral("/images/gradient.png")); // 150 x 100: 5 x 3 merged
+    const ModelContainer::Generation g = model.generate("", "Hallo", {image}, 1);
+    const int n = int(g.promptIds.size());
+    const int pad = model.config().imageTokenId;
+    const auto first = std::find(g.promptIds.begin(), g.promptIds.end(), pad) - g.promptIds.begin();
+    const int s = g.positions[std::size_t(first)];
+    EXPECT_EQ(s, int(first));
+    for (int k = 0; k < 15; ++k) {
+        EXPECT_EQ(g.positions[std::size_t(first + k)], s);
+        EXPECT_EQ(g.positions[std::size_t(n + first + k)], s + k / 5);
+        EXPECT_EQ(g.positions[std::size_t(2 * n + first + k)], s + k % 5);
+    }
+    // <|vision_end|> resumes past the largest position of the image.
+    EXPECT_EQ(g.positions[std::size_t(first + 15)], s + 5);
 }

@@ -349,10 +349,181 @@ def final_hidden(values, embeds, positions, deepstack=None):
         g = h @ values[p + "mlp.gate_proj"].T
         u = h @ values[p + "mlp.up_proj"].T
         x = x + (g / (1 + np.exp(-g)) * u) @ values[p + "mlp.down_proj"].T
-        if deepstack is not None and i < len(deepstack[0]):
+        if deepstack is not None and i < len(deepstack[1]):
             rows, features = deepstack
             x[rows] += features[i]
     return rms_norm(x, values[lm + "norm.weight"], t["eps"])
+
+
+# ---- the reference vision tower and image processor (transformers' order of things) ----
+
+MIN_PIXELS, MAX_PIXELS = 4096, 16777216
+
+
+def smart_resize(height, width, factor, min_pixels, max_pixels):
+    if max(height, width) / min(height, width) > 200:
+        raise ValueError("aspect ratio over 200")
+    h_bar = round(height / factor) * factor
+    w_bar = round(width / factor) * factor
+    if h_bar * w_bar > max_pixels:
+        beta = math.sqrt((height * width) / max_pixels)
+        h_bar = max(factor, math.floor(height / beta / factor) * factor)
+        w_bar = max(factor, math.floor(width / beta / factor) * factor)
+    elif h_bar * w_bar < min_pixels:
+        beta = math.sqrt(min_pixels / (height * width))
+        h_bar = math.ceil(height * beta / factor) * factor
+        w_bar = math.ceil(width * beta / factor) * factor
+    return h_bar, w_bar
+
+
+def convert_to_rgb(image):
+    from PIL import Image
+    if image.mode == "RGB":
+        return image
+    rgba = image.convert("RGBA")
+    background = Image.new("RGBA", rgba.size, (255, 255, 255))
+    return Image.alpha_composite(background, rgba).convert("RGB")
+
+
+def image_patches(image, min_pixels=MIN_PIXELS, max_pixels=MAX_PIXELS):
+    """PIL image -> (flatten patches N x (C*T*P*P), grid_h, grid_w), as the image processor does it."""
+    from PIL import Image
+    v = VISION
+    P, M, T = v["patch"], v["merge"], v["temporal"]
+    image = convert_to_rgb(image)
+    h, w = smart_resize(image.height, image.width, P * M, min_pixels, max_pixels)
+    image = image.resize((w, h), resample=Image.BICUBIC)
+    pixels = np.asarray(image, dtype=np.float64).transpose(2, 0, 1) / 255.0
+    pixels = (pixels - 0.5) / 0.5
+    frames = np.stack([pixels] * T)  # a still image is two identical frames
+    gh, gw = h // P, w // P
+    patches = frames.reshape(1, T, 3, gh // M, M, P, gw // M, M, P).transpose(0, 3, 6, 4, 7, 2, 1, 5, 8)
+    return patches.reshape(gh * gw, 3 * T * P * P), gh, gw
+
+
+def layer_norm(x, w, b, eps=1e-6):
+    mean = x.mean(axis=-1, keepdims=True)
+    var = ((x - mean) ** 2).mean(axis=-1, keepdims=True)
+    return (x - mean) / np.sqrt(var + eps) * w + b
+
+
+def gelu_tanh(x):
+    return 0.5 * x * (1 + np.tanh(math.sqrt(2 / math.pi) * (x + 0.044715 * x ** 3)))
+
+
+_erf = np.vectorize(math.erf)
+
+
+def gelu_erf(x):
+    return 0.5 * x * (1 + _erf(x / math.sqrt(2)))
+
+
+def vision_forward(values, patches, gh, gw):
+    v = VISION
+    vt, H, P, T, M = "vision_tower.", v["hidden"], v["patch"], v["temporal"], v["merge"]
+    n = patches.shape[0]
+    heads, hd = v["heads"], v["hidden"] // v["heads"]
+    weight = values[vt + "patch_embed.proj.weight"]  # [H, T, P, P, C]
+    x = patches.reshape(n, 3, T, P, P).transpose(0, 2, 3, 4, 1).reshape(n, -1) @ weight.reshape(H, -1).T
+    x = x + values[vt + "patch_embed.proj.bias"]
+    side = int(round(math.sqrt(v["positions"])))
+    hs, ws = np.linspace(0, side - 1, gh), np.linspace(0, side - 1, gw)
+    table = values[vt + "pos_embed.weight"]
+    grid = np.zeros((gh, gw, H))
+    for r in range(gh):
+        for c in range(gw):
+            y0, x0 = int(hs[r]), int(ws[c])
+            y1, x1 = min(y0 + 1, side - 1), min(x0 + 1, side - 1)
+            dy, dx = hs[r] - y0, ws[c] - x0
+            grid[r, c] = ((1 - dy) * (1 - dx) * table[y0 * side + x0] + (1 - dy) * dx * table[y0 * side + x1]
+                          + dy * (1 - dx) * table[y1 * side + x0] + dy * dx * table[y1 * side + x1])
+    x = x + grid.reshape(gh // M, M, gw // M, M, H).transpose(0, 2, 1, 3, 4).reshape(n, H)
+    rows = (np.arange(gh // M)[:, None, None, None] * M + np.arange(M)[None, None, :, None])
+    cols = (np.arange(gw // M)[None, :, None, None] * M + np.arange(M)[None, None, None, :])
+    rows = np.broadcast_to(rows, (gh // M, gw // M, M, M)).reshape(-1)
+    cols = np.broadcast_to(cols, (gh // M, gw // M, M, M)).reshape(-1)
+    dim = hd // 2
+    inv = (1.0 / (10000.0 ** (np.arange(0, dim, 2) / dim))).astype(np.float32).astype(np.float64)
+    freqs = np.concatenate([rows[:, None] * inv[None, :], cols[:, None] * inv[None, :]], axis=1)
+    cos, sin = np.cos(freqs)[:, None, :], np.sin(freqs)[:, None, :]
+    deepstack = []
+    for i in range(v["depth"]):
+        p = vt + "blocks.%d." % i
+        h = layer_norm(x, values[p + "norm1.weight"], values[p + "norm1.bias"])
+        qkv = (h @ values[p + "attn.qkv.weight"].T + values[p + "attn.qkv.bias"]).reshape(n, 3, heads, hd)
+        q, k, vv = rotate(qkv[:, 0], cos, sin), rotate(qkv[:, 1], cos, sin), qkv[:, 2]
+        out = np.zeros((n, heads, hd))
+        for head in range(heads):
+            scores = q[:, head] @ k[:, head].T / math.sqrt(hd)
+            scores = np.exp(scores - scores.max(axis=1, keepdims=True))
+            out[:, head] = (scores / scores.sum(axis=1, keepdims=True)) @ vv[:, head]
+        x = x + out.reshape(n, H) @ values[p + "attn.proj.weight"].T + values[p + "attn.proj.bias"]
+        h = layer_norm(x, values[p + "norm2.weight"], values[p + "norm2.bias"])
+        h = gelu_tanh(h @ values[p + "mlp.linear_fc1.weight"].T + values[p + "mlp.linear_fc1.bias"])
+        x = x + h @ values[p + "mlp.linear_fc2.weight"].T + values[p + "mlp.linear_fc2.bias"]
+        if i in v["deepstack"]:
+            deepstack.append(merger(values, vt + "deepstack_merger_list.%d." % v["deepstack"].index(i), x, True))
+    return merger(values, vt + "merger.", x, False), deepstack
+
+
+def merger(values, p, x, post_shuffle):
+    group = VISION["merge"] ** 2
+    wide = x.shape[1] * group
+    if post_shuffle:
+        h = layer_norm(x.reshape(-1, wide), values[p + "norm.weight"], values[p + "norm.bias"])
+    else:
+        h = layer_norm(x, values[p + "norm.weight"], values[p + "norm.bias"]).reshape(-1, wide)
+    h = gelu_erf(h @ values[p + "linear_fc1.weight"].T + values[p + "linear_fc1.bias"])
+    return h @ values[p + "linear_fc2.weight"].T + values[p + "linear_fc2.bias"]
+
+
+def multimodal_generate(values, tok, instructions, prompt, images, steps):
+    """Greedy answer of a request with images (PIL images), by the reference passes."""
+    encoded = []
+    for image in images:
+        patches, gh, gw = image_patches(image)
+        merged, deepstack = vision_forward(values, patches, gh, gw)
+        encoded.append((merged, deepstack, gh // VISION["merge"], gw // VISION["merge"]))
+    ids = tok.encode(chat_prompt(instructions, prompt, [e[0].shape[0] for e in encoded]))
+    pad = tok.added["<|image_pad|>"]
+    positions, rows, st, k = [[], [], []], [], 0, 0
+    i = 0
+    while i < len(ids):
+        if ids[i] != pad:
+            for a in range(3):
+                positions[a].append(st)
+            st, i = st + 1, i + 1
+            continue
+        merged, _, mh, mw = encoded[k]
+        for r in range(mh):
+            for c in range(mw):
+                positions[0].append(st)
+                positions[1].append(st + r)
+                positions[2].append(st + c)
+                rows.append(i)
+                i += 1
+        st, k = st + max(mh, mw), k + 1
+    embed = values["language_model.model.embed_tokens"]
+    x = embed[ids].copy()
+    x[rows] = np.concatenate([e[0] for e in encoded])
+    features = [np.concatenate([e[1][level] for e in encoded]) for level in range(len(VISION["deepstack"]))]
+    stops = {tok.added["<|im_end|>"], tok.added["<|endoftext|>"]}
+    out, margins, first = [], [], None
+    for _ in range(steps):
+        logits = text_forward(values, x, positions, (rows, features))[-1]
+        if first is None:
+            first = logits
+        order = np.argsort(-logits)
+        margins.append(float(logits[order[0]] - logits[order[1]]))
+        nxt = int(order[0])
+        if nxt in stops:
+            break
+        out.append(nxt)
+        x = np.concatenate([x, embed[[nxt]]])
+        for a in range(3):
+            positions[a].append(st)
+        st += 1
+    return ids, first, out, margins
 
 
 def chat_prompt(instructions, prompt, image_tokens=()):
@@ -381,6 +552,32 @@ def generate(values, tok, ids, steps):
         out.append(nxt)
         ids.append(nxt)
     return first, out, margins
+
+
+IMAGE_CASES = [
+    ("", "Welke naam staat hier?", ["gradient.png"]),
+    ("", "Vergelijk de twee.", ["gradient.png", "badge.png"]),
+    ("Je leest vraagnummers.", "Waar staat vraag 2? Geef de coordinaten.", ["badge.png"]),
+]
+
+
+def make_images(folder):
+    """The two small images of the model cases: an RGB gradient and an RGBA badge."""
+    import os
+    from PIL import Image
+    os.makedirs(folder, exist_ok=True)
+    g = np.zeros((100, 150, 3), dtype=np.uint8)
+    g[..., 0] = np.arange(150)[None, :] * 255 // 149
+    g[..., 1] = np.arange(100)[:, None] * 255 // 99
+    g[..., 2] = 128
+    g[40:60, 30:120] = 20  # a dark bar, like a line of handwriting
+    Image.fromarray(g, "RGB").save(os.path.join(folder, "gradient.png"))
+    b = np.zeros((60, 90, 4), dtype=np.uint8)
+    b[..., 0], b[..., 1], b[..., 2] = 200, 40, 90
+    yy, xx = np.mgrid[0:60, 0:90]
+    b[..., 3] = np.clip(255 - np.hypot(yy - 30, xx - 45) * 6, 0, 255).astype(np.uint8)
+    Image.fromarray(b, "RGBA").save(os.path.join(folder, "badge.png"))
+    return {name: Image.open(os.path.join(folder, name)) for name in ("gradient.png", "badge.png")}
 
 
 TEXT_CASES = [
@@ -467,14 +664,23 @@ def main():
                    "do_normalize": True, "do_convert_rgb": True, "resample": 3,
                    "rescale_factor": 1 / 255, "image_mean": [0.5, 0.5, 0.5], "image_std": [0.5, 0.5, 0.5],
                    "patch_size": v["patch"], "temporal_patch_size": v["temporal"], "merge_size": v["merge"],
-                   "size": {"shortest_edge": 65536, "longest_edge": 16777216}}, f, indent=2)
+                   "size": {"shortest_edge": MIN_PIXELS, "longest_edge": MAX_PIXELS}}, f, indent=2)
     with open(os.path.join(folder, "chat_template.jinja"), "w") as f:
         f.write("{%- for message in messages %}<|im_start|>{{ message.role }}\n"
                 "{%- for item in message.content %}{%- if item.type == 'image' %}"
                 "<|vision_start|><|image_pad|><|vision_end|>{%- else %}{{ item.text }}{%- endif %}{%- endfor %}"
                 "<|im_end|>\n{%- endfor %}{%- if add_generation_prompt %}<|im_start|>assistant\n{%- endif %}\n")
+    images = make_images(os.path.join(os.path.dirname(expected_path), "images"))
+    image_cases = []
+    for instructions, prompt, names in IMAGE_CASES:
+        ids, first, out, margins = multimodal_generate(writer.values, tok, instructions, prompt,
+                                                       [images[n] for n in names], 8)
+        image_cases.append({"instructions": instructions, "prompt": prompt, "images": names, "ids": ids,
+                            "logits": [round(float(v), 6) for v in first], "tokens": out,
+                            "answer": tok.decode(out), "minMargin": min(margins)})
     with open(expected_path, "w") as f:
-        json.dump({"seed": seed, "text": cases, "protocol": list(protocol.values())}, f, indent=1)
+        json.dump({"seed": seed, "text": cases, "protocol": list(protocol.values()), "images": image_cases}, f,
+                  indent=1)
         f.write("\n")
 
 
