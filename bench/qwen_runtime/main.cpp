@@ -1,8 +1,13 @@
 // The helper's CPU runtime at the real 4B shapes with random 4-bit weights made in memory: decode
 // and prompt speed against the machine's streaming read bandwidth, measured in the same run, and
 // peak memory against weights + KV cache.
+#include "LocalQwenVLM/ImageProcessor.h"
 #include "LocalQwenVLM/Kernels.h"
 #include "LocalQwenVLM/TextModel.h"
+#include "LocalQwenVLM/VisionModel.h"
+
+#include <QImage>
+#include <QPainter>
 #include "tests/support/qwen/RandomWeights.h"
 
 #include <immintrin.h>
@@ -123,6 +128,87 @@ Figures measure(const TextModel& model, int threads, int promptTokens, int decod
     return f;
 }
 
+// Multiply-adds of one text position: every matrix once, plus attention over `context` keys.
+double textMultiplyAdds(const TextConfig& c, int context)
+{
+    const double h = c.hidden, q = double(c.heads) * c.headDim, kv = double(c.kvHeads) * c.headDim;
+    const double perLayer = h * q + 2 * h * kv + q * h + 3 * h * c.intermediate + 2.0 * q * context;
+    return c.layers * perLayer + h * c.vocab;
+}
+
+// A synthetic scanned page: ruled lines and dark strokes on near-white paper.
+QImage pageImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(248, 247, 244));
+    QPainter painter(&image);
+    for (int y = 120; y < height - 60; y += 70) {
+        painter.setPen(QPen(QColor(170, 190, 220), 2));
+        painter.drawLine(100, y, width - 100, y);
+        painter.setPen(QPen(QColor(30, 40, 120), 4));
+        for (int x = 140 + (y * 37) % 200; x < width - 300; x += 260)
+            painter.drawLine(x, y - 30, x + 120, y - 8);
+    }
+    return image;
+}
+
+struct RequestTiming {
+    double vision = 0, prefill = 0, decode = 0;
+    int imageTokens = 0, promptTokens = 0;
+};
+
+// One whole request: a page image, a text prompt of `textTokens` tokens and `answerTokens` answer
+// tokens, the way the helper runs it.
+RequestTiming wholeRequest(const TextModel& text, const VisionModel& vision, int threads, int textTokens, int answerTokens)
+{
+    setThreadCount(threads);
+    RequestTiming r;
+    const TextConfig& c = text.config();
+    const auto t0 = Clock::now();
+    PreprocessorConfig pre;
+    const ImagePatches patches = preprocessImage(pageImage(2000, 1400), pre, imageTokenBudget());
+    const VisionModel::Features f = vision.encode(patches);
+    const auto t1 = Clock::now();
+    r.imageTokens = f.tokens;
+    const int n = textTokens + f.tokens;
+    r.promptTokens = n;
+    auto session = text.newSession(n + answerTokens);
+    std::vector<float> embeds(std::size_t(64) * c.hidden), logits(std::size_t(c.vocab));
+    std::vector<int> positions(3 * 64), rowOf(std::size_t(n), -1);
+    const int imageStart = 15;
+    for (int i = 0; i < f.tokens; ++i)
+        rowOf[std::size_t(imageStart + i)] = i;
+    DeepstackInput deepstack;
+    for (const auto& level : f.deepstack)
+        deepstack.levels.push_back(level.data());
+    for (int start = 0; start < n; start += 64) {
+        const int count = std::min(64, n - start);
+        for (int i = 0; i < count; ++i) {
+            const int k = start + i, row = rowOf[std::size_t(k)];
+            if (row >= 0)
+                std::copy_n(f.merged.data() + std::size_t(row) * c.hidden, c.hidden, embeds.data() + std::size_t(i) * c.hidden);
+            else
+                text.embed(k * 7919 % 150000, embeds.data() + std::size_t(i) * c.hidden);
+            for (int a = 0; a < 3; ++a)
+                positions[std::size_t(a * count + i)] = k;
+        }
+        deepstack.rowOf = rowOf.data() + start;
+        text.forward(*session, embeds.data(), count, positions.data(), &deepstack, start + count == n ? logits.data() : nullptr);
+    }
+    const auto t2 = Clock::now();
+    int token = argmax(logits.data(), c.vocab);
+    for (int i = 0; i < answerTokens; ++i) {
+        text.embed(token, embeds.data());
+        const int pos[3] = {n + i, n + i, n + i};
+        text.forward(*session, embeds.data(), 1, pos, nullptr, logits.data());
+        token = argmax(logits.data(), c.vocab);
+    }
+    r.vision = seconds(t0, t1);
+    r.prefill = seconds(t1, t2);
+    r.decode = seconds(t2, Clock::now());
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,7 +220,7 @@ int main(int argc, char** argv)
     std::printf("CPU: %s, %d threads in the affinity mask, kernel tier %s\n", cpuName().c_str(), all, kernels.name);
     setThreadCount(all);
     const auto build0 = Clock::now();
-    const RandomModel weights(qwen3vl4bConfig(), 42, false);
+    const RandomModel weights(qwen3vl4bConfig(), 42, true);
     std::printf("weights: %.2f GB of 4-bit text weights, made in %.1f s\n", weights.textWeightBytes() / 1e9,
                 seconds(build0, Clock::now()));
     const TextModel model(weights.config(), weights.weights(), kernels);
@@ -174,5 +260,35 @@ int main(int argc, char** argv)
     std::printf("target decode_bandwidth_share: %.2f >= 0.7 ratio\n", best.decodeRate / best.decodeLimit);
     std::printf("target prefill_over_decode: %.1f >= 8 ratio\n", best.prefillRate / best.decodeRate);
     std::printf("target memory_over_model: %.2f <= 1.25 ratio\n", peak / modelBytes);
+    std::fflush(stdout);
+
+    // The vision tower at the real shapes: a page image of 1,280 merged tokens (64 x 80 patches).
+    setThreadCount(all);
+    const VisionModel vision(weights.config(), weights.weights(), kernels);
+    ImagePatches page;
+    page.gridH = 64;
+    page.gridW = 80;
+    page.patchValues = 16 * 16 * 3;
+    page.values.assign(std::size_t(page.gridH) * page.gridW * page.patchValues, 0.1f);
+    vision.encode(page); // warm
+    const auto v0 = Clock::now();
+    const VisionModel::Features features = vision.encode(page);
+    const double visionSeconds = seconds(v0, Clock::now());
+    const double visionRate = vision.multiplyAdds(page.gridH * page.gridW) / visionSeconds;
+    const double prefillRate = best.prefillRate * textMultiplyAdds(weights.config().text, best.promptTokens / 2);
+    std::printf("\nvision: %d merged tokens in %.2f s, %.1f G multiply-adds/s; text prompt %.1f G multiply-adds/s\n",
+                features.tokens, visionSeconds, visionRate / 1e9, prefillRate / 1e9);
+    std::printf("target vision_over_prefill_rate: %.2f >= 0.5 ratio\n", visionRate / prefillRate);
+    std::fflush(stdout);
+    for (int threads : {all, 2}) {
+        const RequestTiming r = wholeRequest(model, vision, threads, 300, 64);
+        std::printf("whole request on %d threads (2000 x 1400 page, %d image + %d text tokens, 64 answer tokens): "
+                    "%.1f s (image %.1f s, prompt %.1f s, answer %.1f s)\n",
+                    threads, r.imageTokens, r.promptTokens - r.imageTokens, r.vision + r.prefill + r.decode, r.vision,
+                    r.prefill, r.decode);
+        std::fflush(stdout);
+        if (threads == 2)
+            break;
+    }
     return 0;
 }
