@@ -50,3 +50,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The real Qwen3 tokenizer for the helper's tokenizer tests, into a cache outside the tree.
+"$(dirname "${BASH_SOURCE[0]}")/fetch-qwen-tokenizer.sh"
