@@ -112,6 +112,30 @@ void scalarAxpyF16(float a, const std::uint16_t* x, float* y, int n)
         y[i] += a * halfToFloat(x[i]);
 }
 
+float scalarDotF32(const float* a, const float* b, int n)
+{
+    float acc = 0;
+    for (int i = 0; i < n; ++i)
+        acc += a[i] * b[i];
+    return acc;
+}
+
+void scalarAxpyF32(float a, const float* x, float* y, int n)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] += a * x[i];
+}
+
+float scalarExpShifted(float* s, int n, float shift)
+{
+    float sum = 0;
+    for (int i = 0; i < n; ++i) {
+        s[i] = std::exp(s[i] - shift);
+        sum += s[i];
+    }
+    return sum;
+}
+
 int g_threads = 0;
 
 } // namespace
@@ -119,7 +143,8 @@ int g_threads = 0;
 namespace Internal {
 const Kernels& scalarKernels()
 {
-    static const Kernels k {KernelTier::Scalar, "scalar", scalarQ4Rows, scalarBf16Rows, scalarDotF16, scalarAxpyF16};
+    static const Kernels k {KernelTier::Scalar, "scalar", scalarQ4Rows, scalarBf16Rows, scalarDotF16, scalarAxpyF16,
+                            scalarDotF32, scalarAxpyF32, scalarExpShifted};
     return k;
 }
 } // namespace Internal

@@ -32,6 +32,10 @@ struct Kernels {
                      float* y, int ldy, int r0, int r1);
     float (*dotF16)(const float* a, const std::uint16_t* b, int n);
     void (*axpyF16)(float a, const std::uint16_t* x, float* y, int n);
+    float (*dotF32)(const float* a, const float* b, int n);
+    void (*axpyF32)(float a, const float* x, float* y, int n);
+    // s[i] = exp(s[i] - shift) for i < n (to a few units in the last place); returns their sum.
+    float (*expShifted)(float* s, int n, float shift);
 };
 
 const char* tierName(KernelTier tier);

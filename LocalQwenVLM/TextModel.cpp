@@ -107,11 +107,7 @@ void TextModel::attention(Session& s, int layer, int n) const
                 scores[j] = v;
                 top = std::max(top, v);
             }
-            float sum = 0;
-            for (int j = 0; j < keysSeen; ++j) {
-                scores[j] = std::exp(scores[j] - top);
-                sum += scores[j];
-            }
+            const float sum = m_kernels.expShifted(scores, keysSeen, top);
             float* out = s.m_attn.data() + std::size_t(i) * qw + std::size_t(h) * hd;
             std::fill(out, out + hd, 0.0f);
             const float inv = 1.0f / sum;

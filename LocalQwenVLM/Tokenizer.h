@@ -49,4 +49,7 @@ private:
 // standard recommends). Returns true when the text was valid already.
 bool repairUtf8(std::string& text);
 
+// Appends one code point (at most U+10FFFF) as UTF-8.
+void appendUtf8(std::string& out, char32_t c);
+
 } // namespace LocalQwen

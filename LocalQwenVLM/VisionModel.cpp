@@ -119,11 +119,7 @@ void VisionModel::attention(const float* qkv, int n, const std::vector<float>& c
                 float* s = scores[i - q0];
                 float tileTop = -INFINITY;
                 for (int j = k0; j < k1; ++j) {
-                    const float* kj = k.data() + (std::size_t(h) * n + j) * hd;
-                    float d = 0;
-                    for (int e = 0; e < hd; ++e)
-                        d += qi[e] * kj[e];
-                    s[j - k0] = d * scale;
+                    s[j - k0] = m_kernels.dotF32(qi, k.data() + (std::size_t(h) * n + j) * hd, hd) * scale;
                     tileTop = std::max(tileTop, s[j - k0]);
                 }
                 const float newTop = std::max(top[i - q0], tileTop);
@@ -132,13 +128,9 @@ void VisionModel::attention(const float* qkv, int n, const std::vector<float>& c
                 for (int e = 0; e < hd; ++e)
                     a[e] *= rescale;
                 sum[i - q0] *= rescale;
-                for (int j = k0; j < k1; ++j) {
-                    const float p = std::exp(s[j - k0] - newTop);
-                    sum[i - q0] += p;
-                    const float* vj = qkv + std::size_t(j) * 3 * H + 2 * H + h * hd;
-                    for (int e = 0; e < hd; ++e)
-                        a[e] += p * vj[e];
-                }
+                sum[i - q0] += m_kernels.expShifted(s, k1 - k0, newTop);
+                for (int j = k0; j < k1; ++j)
+                    m_kernels.axpyF32(s[j - k0], qkv + std::size_t(j) * 3 * H + 2 * H + h * hd, a, hd);
                 top[i - q0] = newTop;
             }
         }

@@ -1,5 +1,7 @@
 #include "QwenHelper/Protocol.h"
 
+#include "LocalQwenVLM/Tokenizer.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,7 +86,7 @@ public:
                     cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
                 }
                 if (out)
-                    appendUtf8(*out, cp);
+                    LocalQwen::appendUtf8(*out, char32_t(cp));
                 continue;
             }
             default:
@@ -223,25 +225,6 @@ private:
             else return false;
         }
         return true;
-    }
-
-    static void appendUtf8(std::string& out, std::uint32_t c)
-    {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xc0 | (c >> 6));
-            out += char(0x80 | (c & 0x3f));
-        } else if (c < 0x10000) {
-            out += char(0xe0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3f));
-            out += char(0x80 | (c & 0x3f));
-        } else {
-            out += char(0xf0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3f));
-            out += char(0x80 | ((c >> 6) & 0x3f));
-            out += char(0x80 | (c & 0x3f));
-        }
     }
 
     std::string_view m_s;

@@ -209,11 +209,42 @@ RequestTiming wholeRequest(const TextModel& text, const VisionModel& vision, int
     return r;
 }
 
+// The text table and its three targets; fills in each row's bandwidth and decode limit.
+void textTable(const RandomModel& weights, const TextModel& model, std::vector<Figures>& rows, std::size_t peak,
+               std::size_t cache)
+{
+    const std::vector<unsigned char> buffer(std::size_t(2) << 30, 1);
+    for (Figures& f : rows) {
+        f.bandwidth = readBandwidth(buffer, f.threads);
+        // One decode step reads every weight once and the KV cache of the context so far.
+        const double bytesPerToken = double(weights.textWeightBytes())
+            + double(model.cacheBytesPerPosition()) * (f.promptTokens + 16);
+        f.decodeLimit = f.bandwidth / bytesPerToken;
+    }
+    std::printf("\n%8s %12s %14s %14s %8s %20s %15s\n", "threads", "read GB/s", "decode tok/s", "limit tok/s",
+                "share", "prompt tok/s (len)", "prompt/decode");
+    for (const Figures& f : rows)
+        std::printf("%8d %12.1f %14.2f %14.2f %8.2f %14.1f (%3d) %15.1f\n", f.threads, f.bandwidth / 1e9,
+                    f.decodeRate, f.decodeLimit, f.decodeRate / f.decodeLimit, f.prefillRate, f.promptTokens,
+                    f.prefillRate / f.decodeRate);
+    const double modelBytes = double(weights.weightBytes()) + double(cache);
+    const Figures& best = rows.back();
+    std::printf("\npeak resident %.2f GB; weights + KV cache of %d positions %.2f GB\n", peak / 1e9, 512 + 32 + 1,
+                modelBytes / 1e9);
+    std::printf("target decode_bandwidth_share: %.2f >= 0.7 ratio\n", best.decodeRate / best.decodeLimit);
+    std::printf("target prefill_over_decode: %.1f >= 8 ratio\n", best.prefillRate / best.decodeRate);
+    std::printf("target memory_over_model: %.2f <= 1.25 ratio\n", peak / modelBytes);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // --decode: one decode and prompt figure on all threads; --vision: the vision tower and whole
+    // requests, with only the prompt rate they are compared to.
     const bool quick = argc > 1 && std::strcmp(argv[1], "--decode") == 0;
+    const bool visionOnly = argc > 1 && std::strcmp(argv[1], "--vision") == 0;
     const int all = defaultThreadCount();
     const Kernels& kernels = selectKernels();
     std::printf("zervikon-qwen runtime at the Qwen3-VL-4B text shapes (random 4-bit weights in memory)\n");
@@ -234,33 +265,14 @@ int main(int argc, char** argv)
         return 0;
     }
     std::vector<Figures> rows;
-    rows.push_back(measure(model, all, 512, 32, &peak, &cache));
-    if (all > 2)
+    rows.push_back(measure(model, all, 512, visionOnly ? 2 : 32, &peak, &cache));
+    if (all > 2 && !visionOnly)
         for (int threads : {2, 1})
             rows.insert(rows.begin(), measure(model, threads, 128, 8, nullptr, nullptr));
 
-    const std::vector<unsigned char> buffer(std::size_t(2) << 30, 1);
-    for (Figures& f : rows) {
-        f.bandwidth = readBandwidth(buffer, f.threads);
-        // One decode step reads every weight once and the KV cache of the context so far.
-        const double bytesPerToken = double(weights.textWeightBytes())
-            + double(model.cacheBytesPerPosition()) * (f.promptTokens + 16);
-        f.decodeLimit = f.bandwidth / bytesPerToken;
-    }
-    std::printf("\n%8s %12s %14s %14s %8s %20s %15s\n", "threads", "read GB/s", "decode tok/s", "limit tok/s",
-                "share", "prompt tok/s (len)", "prompt/decode");
-    for (const Figures& f : rows)
-        std::printf("%8d %12.1f %14.2f %14.2f %8.2f %14.1f (%3d) %15.1f\n", f.threads, f.bandwidth / 1e9,
-                    f.decodeRate, f.decodeLimit, f.decodeRate / f.decodeLimit, f.prefillRate, f.promptTokens,
-                    f.prefillRate / f.decodeRate);
     const Figures& best = rows.back();
-    const double modelBytes = double(weights.weightBytes()) + double(cache);
-    std::printf("\npeak resident %.2f GB; weights + KV cache of %d positions %.2f GB\n", peak / 1e9, 512 + 32 + 1,
-                modelBytes / 1e9);
-    std::printf("target decode_bandwidth_share: %.2f >= 0.7 ratio\n", best.decodeRate / best.decodeLimit);
-    std::printf("target prefill_over_decode: %.1f >= 8 ratio\n", best.prefillRate / best.decodeRate);
-    std::printf("target memory_over_model: %.2f <= 1.25 ratio\n", peak / modelBytes);
-    std::fflush(stdout);
+    if (!visionOnly)
+        textTable(weights, model, rows, peak, cache);
 
     // The vision tower at the real shapes: a page image of 1,280 merged tokens (64 x 80 patches).
     setThreadCount(all);

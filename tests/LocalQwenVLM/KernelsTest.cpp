@@ -80,6 +80,29 @@ TEST_P(QwenSimdTier, Bf16AndHalfKernelsMatchTheScalarTier)
         ASSERT_NEAR(yb[std::size_t(i)], ya[std::size_t(i)], 1e-6f);
 }
 
+// The attention helpers of the vision tower: float products and the shifted exponential, whose
+// polynomial is held to a few units in the last place across the whole range softmax feeds it.
+TEST_P(QwenSimdTier, FloatAndExponentialKernelsMatchTheScalarTier)
+{
+    const std::vector<float> a = randomVector(75, 11), b = randomVector(75, 12);
+    EXPECT_NEAR(simd().dotF32(a.data(), b.data(), 75), scalar().dotF32(a.data(), b.data(), 75), 1e-4f);
+    std::vector<float> ya(75, -1.0f), yb(75, -1.0f);
+    scalar().axpyF32(0.75f, a.data(), ya.data(), 75);
+    simd().axpyF32(0.75f, a.data(), yb.data(), 75);
+    for (std::size_t i = 0; i < ya.size(); ++i)
+        ASSERT_NEAR(yb[i], ya[i], 1e-6f);
+
+    std::vector<float> s(203);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = -100.0f + 0.5f * float(i); // exp(s - 1) from far below underflow up to exp(0.5)
+    std::vector<float> ea = s, eb = s;
+    const float sumA = scalar().expShifted(ea.data(), int(ea.size()), 1.0f);
+    const float sumB = simd().expShifted(eb.data(), int(eb.size()), 1.0f);
+    for (std::size_t i = 0; i < ea.size(); ++i)
+        ASSERT_NEAR(eb[i], ea[i], 4e-7f * ea[i] + 1e-37f) << "at " << s[i];
+    EXPECT_NEAR(sumB, sumA, 1e-6f * sumA);
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiers, QwenSimdTier, ::testing::Values(KernelTier::Avx2, KernelTier::Avx512Vnni),
                          [](const auto& info) { return std::string(tierName(info.param)); });
 

@@ -8,36 +8,16 @@ Usage: make_image_fixtures.py OUTPUT_FOLDER
 """
 import hashlib
 import json
-import math
 import os
 import sys
 
 import numpy as np
 from PIL import Image
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_tiny_qwen import convert_to_rgb, smart_resize  # noqa: E402  (one copy of the processor's rules)
+
 FACTOR, MIN_PIXELS, MAX_PIXELS = 32, 65536, min(16777216, 1280 * 32 * 32)
-
-
-def smart_resize(height, width):
-    if max(height, width) / min(height, width) > 200:
-        raise ValueError("aspect ratio over 200")
-    h_bar, w_bar = round(height / FACTOR) * FACTOR, round(width / FACTOR) * FACTOR
-    if h_bar * w_bar > MAX_PIXELS:
-        beta = math.sqrt((height * width) / MAX_PIXELS)
-        h_bar = max(FACTOR, math.floor(height / beta / FACTOR) * FACTOR)
-        w_bar = max(FACTOR, math.floor(width / beta / FACTOR) * FACTOR)
-    elif h_bar * w_bar < MIN_PIXELS:
-        beta = math.sqrt(MIN_PIXELS / (height * width))
-        h_bar = math.ceil(height * beta / FACTOR) * FACTOR
-        w_bar = math.ceil(width * beta / FACTOR) * FACTOR
-    return h_bar, w_bar
-
-
-def convert_to_rgb(image):
-    if image.mode == "RGB":
-        return image
-    rgba = image.convert("RGBA")
-    return Image.alpha_composite(Image.new("RGBA", rgba.size, (255, 255, 255)), rgba).convert("RGB")
 
 
 def pattern(h, w, seed):
@@ -84,7 +64,7 @@ def main():
         rgb = convert_to_rgb(image)
         case["decodedSha256"] = hashlib.sha256(np.asarray(rgb).tobytes()).hexdigest()
         try:
-            h, w = smart_resize(image.height, image.width)
+            h, w = smart_resize(image.height, image.width, FACTOR, MIN_PIXELS, MAX_PIXELS)
         except ValueError:
             case["refused"] = True
             cases.append(case)

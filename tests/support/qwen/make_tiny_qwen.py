@@ -507,22 +507,16 @@ def multimodal_generate(values, tok, instructions, prompt, images, steps):
     x = embed[ids].copy()
     x[rows] = np.concatenate([e[0] for e in encoded])
     features = [np.concatenate([e[1][level] for e in encoded]) for level in range(len(VISION["deepstack"]))]
-    stops = {tok.added["<|im_end|>"], tok.added["<|endoftext|>"]}
-    out, margins, first = [], [], None
-    for _ in range(steps):
-        logits = text_forward(values, x, positions, (rows, features))[-1]
-        if first is None:
-            first = logits
-        order = np.argsort(-logits)
-        margins.append(float(logits[order[0]] - logits[order[1]]))
-        nxt = int(order[0])
-        if nxt in stops:
-            break
-        out.append(nxt)
-        x = np.concatenate([x, embed[[nxt]]])
+    state = {"x": x, "st": st}
+
+    def advance(nxt):
+        state["x"] = np.concatenate([state["x"], embed[[nxt]]])
         for a in range(3):
-            positions[a].append(st)
-        st += 1
+            positions[a].append(state["st"])
+        state["st"] += 1
+
+    first, out, margins = greedy(tok, lambda: text_forward(values, state["x"], positions, (rows, features))[-1],
+                                 advance, steps)
     return ids, first, out, margins
 
 
@@ -533,15 +527,12 @@ def chat_prompt(instructions, prompt, image_tokens=()):
     return text + prompt + "<|im_end|>\n<|im_start|>assistant\n"
 
 
-def generate(values, tok, ids, steps):
+def greedy(tok, next_logits, advance, steps):
+    """Greedy decoding: (logits of the first step, the answer's ids, each step's top-two margin)."""
     stops = {tok.added["<|im_end|>"], tok.added["<|endoftext|>"]}
-    ids = list(ids)
-    embed = values["language_model.model.embed_tokens"]
-    first = None
-    out, margins = [], []
+    out, margins, first = [], [], None
     for _ in range(steps):
-        n = len(ids)
-        logits = text_forward(values, embed[ids], [list(range(n))] * 3)[-1]
+        logits = next_logits()
         if first is None:
             first = logits
         order = np.argsort(-logits)
@@ -550,8 +541,14 @@ def generate(values, tok, ids, steps):
         if nxt in stops:
             break
         out.append(nxt)
-        ids.append(nxt)
+        advance(nxt)
     return first, out, margins
+
+
+def generate(values, tok, ids, steps):
+    ids = list(ids)
+    embed = values["language_model.model.embed_tokens"]
+    return greedy(tok, lambda: text_forward(values, embed[ids], [list(range(len(ids)))] * 3)[-1], ids.append, steps)
 
 
 IMAGE_CASES = [
