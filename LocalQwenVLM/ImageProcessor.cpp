@@ -1,10 +1,8 @@
 #include "LocalQwenVLM/ImageProcessor.h"
 
-#include "LocalQwenVLM/SafeTensors.h"
+#include "LocalQwenVLM/ModelConfig.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -16,14 +14,7 @@ namespace LocalQwen {
 
 PreprocessorConfig parsePreprocessorConfig(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw LoadError("cannot read preprocessor_config.json");
-    QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw LoadError("preprocessor_config.json is not a JSON object");
-    const QJsonObject o = doc.object();
+    const QJsonObject o = readJsonObject(path, "preprocessor_config.json");
     PreprocessorConfig c;
     c.patch = o.value(QLatin1String("patch_size")).toInt(16);
     c.merge = o.value(QLatin1String("merge_size")).toInt(2);

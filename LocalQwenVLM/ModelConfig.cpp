@@ -73,18 +73,23 @@ void checkQuantization(const QJsonObject& q)
 
 } // namespace
 
-ModelConfig parseModelConfig(const std::string& path)
+QJsonObject readJsonObject(const std::string& path, const char* what)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw LoadError("cannot read " + path);
+        throw LoadError(std::string("cannot read ") + what);
     if (file.size() > 16 * 1024 * 1024)
-        throw LoadError("config.json is too large");
+        throw LoadError(std::string(what) + " is too large");
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw LoadError("config.json is not a JSON object");
-    const QJsonObject root = doc.object();
+        throw LoadError(std::string(what) + " is not a JSON object");
+    return doc.object();
+}
+
+ModelConfig parseModelConfig(const std::string& path)
+{
+    const QJsonObject root = readJsonObject(path, "config.json");
 
     bool knownArchitecture = false;
     for (const QJsonValue& a : root.value(QLatin1String("architectures")).toArray())

@@ -2,6 +2,8 @@
 // The model folder's configuration and its weights as views into the mapped safetensors file.
 #include "LocalQwenVLM/SafeTensors.h"
 
+#include <QJsonObject>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,6 +11,9 @@
 #include <vector>
 
 namespace LocalQwen {
+
+// One of the folder's small JSON files (at most 16 MiB) as an object; `what` names it in the error.
+QJsonObject readJsonObject(const std::string& path, const char* what);
 
 struct TextConfig {
     int hidden = 0;

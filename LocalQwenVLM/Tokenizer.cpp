@@ -1,6 +1,6 @@
 #include "LocalQwenVLM/Tokenizer.h"
 
-#include "LocalQwenVLM/SafeTensors.h"
+#include "LocalQwenVLM/ModelConfig.h"
 
 #include <QChar>
 #include <QFile>
@@ -153,18 +153,6 @@ std::u32string toCodePoints(std::string_view utf8)
         i += len;
     }
     return out;
-}
-
-QJsonObject readJsonObject(const std::string& path, const char* what)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw LoadError(std::string("cannot read ") + what);
-    QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw LoadError(std::string(what) + " is not a JSON object");
-    return doc.object();
 }
 
 bool isByteLevel(const QJsonObject& o)
