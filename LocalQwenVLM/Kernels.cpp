@@ -112,18 +112,24 @@ void scalarAxpyF16(float a, const std::uint16_t* x, float* y, int n)
         y[i] += a * halfToFloat(x[i]);
 }
 
-float scalarDotF32(const float* a, const float* b, int n)
+void scalarScoresF32(const float* q, const float* k, int ldk, int nk, int n, float scale, float* s)
 {
-    float acc = 0;
-    for (int i = 0; i < n; ++i)
-        acc += a[i] * b[i];
-    return acc;
+    for (int j = 0; j < nk; ++j) {
+        const float* kj = k + std::size_t(j) * std::size_t(ldk);
+        float acc = 0;
+        for (int e = 0; e < n; ++e)
+            acc += q[e] * kj[e];
+        s[j] = acc * scale;
+    }
 }
 
-void scalarAxpyF32(float a, const float* x, float* y, int n)
+void scalarWeightedSumF32(const float* p, const float* v, int ldv, int nk, int n, float* acc)
 {
-    for (int i = 0; i < n; ++i)
-        y[i] += a * x[i];
+    for (int j = 0; j < nk; ++j) {
+        const float* vj = v + std::size_t(j) * std::size_t(ldv);
+        for (int e = 0; e < n; ++e)
+            acc[e] += p[j] * vj[e];
+    }
 }
 
 float scalarExpShifted(float* s, int n, float shift)
@@ -144,7 +150,7 @@ namespace Internal {
 const Kernels& scalarKernels()
 {
     static const Kernels k {KernelTier::Scalar, "scalar", scalarQ4Rows, scalarBf16Rows, scalarDotF16, scalarAxpyF16,
-                            scalarDotF32, scalarAxpyF32, scalarExpShifted};
+                            scalarScoresF32, scalarWeightedSumF32, scalarExpShifted};
     return k;
 }
 } // namespace Internal

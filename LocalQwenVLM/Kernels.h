@@ -32,8 +32,10 @@ struct Kernels {
                      float* y, int ldy, int r0, int r1);
     float (*dotF16)(const float* a, const std::uint16_t* b, int n);
     void (*axpyF16)(float a, const std::uint16_t* x, float* y, int n);
-    float (*dotF32)(const float* a, const float* b, int n);
-    void (*axpyF32)(float a, const float* x, float* y, int n);
+    // s[j] = scale * sum_e q[e] k[j * ldk + e] for j < nk.
+    void (*scoresF32)(const float* q, const float* k, int ldk, int nk, int n, float scale, float* s);
+    // acc[e] += sum_j p[j] v[j * ldv + e] for e < n.
+    void (*weightedSumF32)(const float* p, const float* v, int ldv, int nk, int n, float* acc);
     // s[i] = exp(s[i] - shift) for i < n (to a few units in the last place); returns their sum.
     float (*expShifted)(float* s, int n, float shift);
 };

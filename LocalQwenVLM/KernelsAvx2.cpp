@@ -8,7 +8,7 @@ namespace LocalQwen::Internal {
 const Kernels& avx2Kernels()
 {
     static const Kernels k {KernelTier::Avx2, "avx2", Avx2Tier::q4Rows, Avx2Tier::bf16Rows, Avx2Tier::dotF16,
-                            Avx2Tier::axpyF16, Avx2Tier::dotF32, Avx2Tier::axpyF32,
+                            Avx2Tier::axpyF16, Avx2Tier::scoresF32, Avx2Tier::weightedSumF32,
                             Avx2Tier::expShifted};
     return k;
 }

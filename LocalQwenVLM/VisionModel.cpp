@@ -117,11 +117,8 @@ void VisionModel::attention(const float* qkv, int n, const std::vector<float>& c
             for (int i = q0; i < q1; ++i) {
                 const float* qi = q.data() + (std::size_t(h) * n + i) * hd;
                 float* s = scores[i - q0];
-                float tileTop = -INFINITY;
-                for (int j = k0; j < k1; ++j) {
-                    s[j - k0] = m_kernels.dotF32(qi, k.data() + (std::size_t(h) * n + j) * hd, hd) * scale;
-                    tileTop = std::max(tileTop, s[j - k0]);
-                }
+                m_kernels.scoresF32(qi, k.data() + (std::size_t(h) * n + k0) * hd, hd, k1 - k0, hd, scale, s);
+                const float tileTop = *std::max_element(s, s + (k1 - k0));
                 const float newTop = std::max(top[i - q0], tileTop);
                 const float rescale = std::exp(top[i - q0] - newTop);
                 float* a = acc.data() + std::size_t(i - q0) * hd;
@@ -129,8 +126,7 @@ void VisionModel::attention(const float* qkv, int n, const std::vector<float>& c
                     a[e] *= rescale;
                 sum[i - q0] *= rescale;
                 sum[i - q0] += m_kernels.expShifted(s, k1 - k0, newTop);
-                for (int j = k0; j < k1; ++j)
-                    m_kernels.axpyF32(s[j - k0], qkv + std::size_t(j) * 3 * H + 2 * H + h * hd, a, hd);
+                m_kernels.weightedSumF32(s, qkv + std::size_t(k0) * 3 * H + 2 * H + h * hd, 3 * H, k1 - k0, hd, a);
                 top[i - q0] = newTop;
             }
         }
@@ -175,17 +171,19 @@ VisionModel::Features VisionModel::encode(const ImagePatches& p) const
     // Patch embedding and interpolated position embedding.
     std::vector<float> x(std::size_t(n) * H);
     const int values = p.patchValues;
+    constexpr int kPatchTile = 64;
     WorkerPool::instance().run(std::min(H, threadCount() * 4), [&](int chunk) {
         const int chunks = std::min(H, threadCount() * 4);
-        for (int o = chunk * H / chunks; o < (chunk + 1) * H / chunks; ++o) {
-            const float* w = m_patchWeight.data() + std::size_t(o) * values;
-            const float b = m_weights.patchB.at(std::size_t(o));
-            for (int i = 0; i < n; ++i) {
-                const float* pv = p.values.data() + std::size_t(i) * values;
-                float s = 0;
-                for (int e = 0; e < values; ++e)
-                    s += w[e] * pv[e];
-                x[std::size_t(i) * H + o] = s + b;
+        // A tile of patches stays in cache while every output of the chunk reads it.
+        for (int i0 = 0; i0 < n; i0 += kPatchTile) {
+            const int count = std::min(kPatchTile, n - i0);
+            for (int o = chunk * H / chunks; o < (chunk + 1) * H / chunks; ++o) {
+                float s[kPatchTile];
+                m_kernels.scoresF32(m_patchWeight.data() + std::size_t(o) * values,
+                                    p.values.data() + std::size_t(i0) * values, values, count, values, 1.0f, s);
+                const float b = m_weights.patchB.at(std::size_t(o));
+                for (int i = 0; i < count; ++i)
+                    x[std::size_t(i0 + i) * H + o] = s[i] + b;
             }
         }
     });

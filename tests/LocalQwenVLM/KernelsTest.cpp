@@ -84,13 +84,19 @@ TEST_P(QwenSimdTier, Bf16AndHalfKernelsMatchTheScalarTier)
 // polynomial is held to a few units in the last place across the whole range softmax feeds it.
 TEST_P(QwenSimdTier, FloatAndExponentialKernelsMatchTheScalarTier)
 {
-    const std::vector<float> a = randomVector(75, 11), b = randomVector(75, 12);
-    EXPECT_NEAR(simd().dotF32(a.data(), b.data(), 75), scalar().dotF32(a.data(), b.data(), 75), 1e-4f);
-    std::vector<float> ya(75, -1.0f), yb(75, -1.0f);
-    scalar().axpyF32(0.75f, a.data(), ya.data(), 75);
-    simd().axpyF32(0.75f, a.data(), yb.data(), 75);
+    // 75 values: full chunks of 32 and 8 and a tail; 7 keys: a group of four and single keys.
+    const int n = 75, keys = 7, ld = 80;
+    const std::vector<float> q = randomVector(n, 11), kv = randomVector(std::size_t(keys) * ld, 12);
+    std::vector<float> sa(keys), sb(keys);
+    scalar().scoresF32(q.data(), kv.data(), ld, keys, n, 0.5f, sa.data());
+    simd().scoresF32(q.data(), kv.data(), ld, keys, n, 0.5f, sb.data());
+    for (int j = 0; j < keys; ++j)
+        ASSERT_NEAR(sb[std::size_t(j)], sa[std::size_t(j)], 1e-4f);
+    std::vector<float> ya(n, -1.0f), yb(n, -1.0f);
+    scalar().weightedSumF32(q.data(), kv.data(), ld, keys, n, ya.data());
+    simd().weightedSumF32(q.data(), kv.data(), ld, keys, n, yb.data());
     for (std::size_t i = 0; i < ya.size(); ++i)
-        ASSERT_NEAR(yb[i], ya[i], 1e-6f);
+        ASSERT_NEAR(yb[i], ya[i], 1e-5f);
 
     std::vector<float> s(203);
     for (std::size_t i = 0; i < s.size(); ++i)
