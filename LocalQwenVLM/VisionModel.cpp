@@ -82,8 +82,10 @@ void VisionModel::attention(const float* qkv, int n, const std::vector<float>& c
 {
     const int H = m_config.hidden, heads = m_config.heads, hd = H / heads, half = hd / 2;
     const float scale = 1.0f / std::sqrt(float(hd));
-    // Rotated queries and keys, head-major: [head][patch][hd].
-    std::vector<float> q(std::size_t(n) * H), k(std::size_t(n) * H);
+    // Rotated queries and keys, and the values, head-major: [head][patch][hd], so that a tile of keys
+    // is one contiguous block (rows of the fused projection are 3 * hidden apart, a stride that maps
+    // every row to the same cache set).
+    std::vector<float> q(std::size_t(n) * H), k(std::size_t(n) * H), vals(std::size_t(n) * H);
     perRow(n, [&](int i) {
         const float* row = qkv + std::size_t(i) * 3 * H;
         const float* cs = cosTable.data() + std::size_t(i) * half;
@@ -93,6 +95,7 @@ void VisionModel::attention(const float* qkv, int n, const std::vector<float>& c
             float* ko = k.data() + (std::size_t(h) * n + i) * hd;
             const float* qi = row + h * hd;
             const float* ki = row + H + h * hd;
+            std::copy(row + 2 * H + h * hd, row + 2 * H + (h + 1) * hd, vals.data() + (std::size_t(h) * n + i) * hd);
             for (int j = 0; j < half; ++j) {
                 qo[j] = qi[j] * cs[j] - qi[j + half] * sn[j];
                 qo[j + half] = qi[j + half] * cs[j] + qi[j] * sn[j];
@@ -101,7 +104,7 @@ void VisionModel::attention(const float* qkv, int n, const std::vector<float>& c
             }
         }
     });
-    constexpr int kQueries = 16, kKeys = 128;
+    constexpr int kQueries = 16, kKeys = 64;
     const int queryBlocks = (n + kQueries - 1) / kQueries;
     WorkerPool::instance().run(heads * queryBlocks, [&](int job) {
         const int h = job / queryBlocks, q0 = (job % queryBlocks) * kQueries, q1 = std::min(n, q0 + kQueries);
@@ -126,7 +129,7 @@ void VisionModel::attention(const float* qkv, int n, const std::vector<float>& c
                     a[e] *= rescale;
                 sum[i - q0] *= rescale;
                 sum[i - q0] += m_kernels.expShifted(s, k1 - k0, newTop);
-                m_kernels.weightedSumF32(s, qkv + std::size_t(k0) * 3 * H + 2 * H + h * hd, 3 * H, k1 - k0, hd, a);
+                m_kernels.weightedSumF32(s, vals.data() + (std::size_t(h) * n + k0) * hd, hd, k1 - k0, hd, a);
                 top[i - q0] = newTop;
             }
         }
