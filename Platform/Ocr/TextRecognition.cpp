@@ -176,20 +176,6 @@ QImage greyImage(const QImage& image)
     return paper.convertToFormat(QImage::Format_Grayscale8);
 }
 
-// The line without the bars Tesseract reads for vertical rules at its ends ("Piet Jansen |").
-QString withoutRuleMarks(const QString& line)
-{
-    QStringList tokens = line.simplified().split(u' ', Qt::SkipEmptyParts);
-    const auto isBar = [](const QString& t) {
-        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == u'|' || c == u'\u00A6'; });
-    };
-    while (!tokens.isEmpty() && isBar(tokens.first()))
-        tokens.removeFirst();
-    while (!tokens.isEmpty() && isBar(tokens.last()))
-        tokens.removeLast();
-    return tokens.join(u' ');
-}
-
 // Case- and accent-free letters for comparing a read word with the custom words.
 QString folded(const QString& word)
 {
@@ -333,17 +319,33 @@ private:
         std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
         if (!it)
             return lines;
-        constexpr auto level = tesseract::RIL_TEXTLINE;
-        do {
-            if (it->Empty(level))
-                continue;
-            std::unique_ptr<char[]> utf8(it->GetUTF8Text(level));
-            const QString text = withoutRuleMarks(utf8 ? QString::fromUtf8(utf8.get()) : QString());
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (text.isEmpty() || !it->BoundingBox(level, &left, &top, &right, &bottom))
-                continue;
+        // Words of one line far apart (a school name and a label at the page's other side) are
+        // separate observations, as a recogniser that reads text blocks reports them.
+        struct Word {
+            QString text;
+            double confidence;
+            int left, top, right, bottom;
+        };
+        std::vector<Word> words;
+        const auto addLine = [&](size_t from, size_t to) {
+            QStringList parts;
+            double weighted = 0, letters = 0;
+            int left = words[from].left, top = words[from].top, right = words[from].right, bottom = words[from].bottom;
+            for (size_t i = from; i < to; ++i) {
+                const Word& w = words[i];
+                parts << w.text;
+                weighted += w.confidence * double(w.text.size());
+                letters += double(w.text.size());
+                left = std::min(left, w.left);
+                top = std::min(top, w.top);
+                right = std::max(right, w.right);
+                bottom = std::max(bottom, w.bottom);
+            }
+            const QString text = parts.join(u' ');
+            if (text.isEmpty())
+                return;
             TextObservation line;
-            const float confidence = float(std::clamp(it->Confidence(level) / 100.0, 0.0, 1.0));
+            const float confidence = float(std::clamp(weighted / std::max(letters, 1.0) / 100.0, 0.0, 1.0));
             const QString preferred = preferringWords(text, request.customWords);
             if (preferred != text)
                 line.candidates.append({preferred, confidence});
@@ -351,7 +353,43 @@ private:
             line.boundingBox = QRectF(left / width, (height - bottom) / height, (right - left) / width,
                                       (bottom - top) / height);
             lines.append(std::move(line));
+        };
+        const auto flush = [&] {
+            size_t from = 0;
+            for (size_t i = 1; i <= words.size(); ++i) {
+                if (i < words.size()) {
+                    const Word& a = words[i - 1];
+                    const Word& b = words[i];
+                    // Far apart, or apart and on another height (a heading beside a label that
+                    // handwriting joined to it); a label and its answer on one ruled line stay one.
+                    const int gap = b.left - a.right;
+                    const int smaller = std::min(a.bottom - a.top, b.bottom - b.top);
+                    const double centres = std::abs((a.top + a.bottom) - (b.top + b.bottom)) / 2.0;
+                    const bool farApart = gap > width * 0.25;
+                    const bool offset = gap > 4 * smaller && gap > width * 0.04 && centres > 0.5 * smaller;
+                    if (!farApart && !offset)
+                        continue;
+                }
+                addLine(from, i);
+                from = i;
+            }
+            words.clear();
+        };
+        constexpr auto level = tesseract::RIL_WORD;
+        do {
+            if (it->Empty(level))
+                continue;
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) && !words.empty())
+                flush();
+            std::unique_ptr<char[]> utf8(it->GetUTF8Text(level));
+            const QString text = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (text.isEmpty() || !it->BoundingBox(level, &left, &top, &right, &bottom))
+                continue;
+            words.push_back({text, double(it->Confidence(level)), left, top, right, bottom});
         } while (it->Next(level));
+        if (!words.empty())
+            flush();
         return lines;
     }
 };

@@ -13,6 +13,11 @@
 #include "Zervikon/Recognition/SystemLanguageModel.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <typeinfo>
 
 namespace zv::LocalRecognitionRun {
@@ -52,7 +57,70 @@ std::optional<QImage> renderAt(const pdf::Page& page, int maxDimension)
     return std::nullopt;
 }
 
+// How many pages are read at once: each reader thread keeps its own recogniser engine.
+int readerCount(qsizetype pages)
+{
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return int(std::clamp<qsizetype>(std::min<qsizetype>(pages, cores - 1), 1, 4));
+}
+
 } // namespace
+
+QList<std::optional<PDFPageOCR>> readPageTexts(const QList<PageRef>& pages, const QHash<QUuid, ScanFile>& scans,
+                                           const Project& project, const QSet<PageRef>& fronts,
+                                           ScanRecognitionScope scope, const ModelReader& reader,
+                                           std::stop_token stop, const ocr::TextRecognizer& recognizer,
+                                           const std::function<void(qsizetype done, qsizetype total)>& progress)
+{
+    const qsizetype n = pages.size();
+    QList<std::optional<PDFPageOCR>> results(n);
+    std::atomic<qsizetype> next{0};
+    std::mutex reporting;
+    qsizetype done = 0;
+    std::atomic<bool> stopped{false};
+    if (n > 0 && progress)
+        progress(0, n);
+    const auto work = [&] {
+        for (qsizetype i = next++; i < n && !stopped; i = next++) {
+            if (stop.stop_requested()) {
+                stopped = true;
+                return;
+            }
+            const PageRef& page = pages[i];
+            const auto scan = scans.constFind(page.scanID);
+            const auto stored = project.ocr.constFind(page);
+            try {
+                if (scan == scans.cend())
+                    throw PDFSupportError::pageUnavailable(page.pageIndex);
+                results[i] = readPage(page, *scan, stored == project.ocr.cend() ? std::nullopt : std::optional(*stored),
+                                      fronts.contains(page), scope, reader, stop, recognizer);
+                runLog().write(log::Level::info, u"OCR-pagina %1/%2 verwerkt", {log::pub(i + 1), log::pub(n)});
+            } catch (const CancellationError&) {
+                stopped = true;
+                return;
+            } catch (...) {
+                if (stop.stop_requested()) {
+                    stopped = true;
+                    return;
+                }
+                const auto [domain, code] = errorOf(std::current_exception());
+                runLog().write(log::Level::error, u"Scanpagina %1/%2 overgeslagen: %3 %4",
+                               {log::pub(i + 1), log::pub(n), log::priv(domain), log::pub(code)});
+            }
+            const std::lock_guard lock(reporting);
+            ++done;
+            if (progress && !stop.stop_requested())
+                progress(done, n);
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < readerCount(n); ++t)
+            helpers.emplace_back(work);
+        work();
+    }
+    return results;
+}
 
 QString skippedPagesMessage(qint64 skipped)
 {
@@ -208,33 +276,22 @@ RecognitionEdit run(const RecognitionRequest& request, std::stop_token stop, con
                                                                                     preserving, preferred, stop);
         }
         const double base = request.references.isEmpty() ? 0.0 : 0.1;
-        const qsizetype n = request.pages.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            throwIfCancelled(stop);
+        const QList<std::optional<PDFPageOCR>> read =
+            readPageTexts(request.pages, scans, project, fronts, request.scope, preferred, stop, recognizer,
+                      [&](qsizetype done, qsizetype n) {
+                          report(QStringLiteral("Herkenning %1/%2").arg(std::min(done + 1, n)).arg(n),
+                                 base + (0.45 - base) * double(done) / double(n));
+                      });
+        for (qsizetype i = 0; i < request.pages.size(); ++i) {
+            if (!read[i])
+                continue;
             const PageRef& page = request.pages[i];
-            report(QStringLiteral("Herkenning %1/%2").arg(i + 1).arg(n), base + (0.45 - base) * double(i) / double(n));
-            const auto scan = scans.constFind(page.scanID);
             const auto stored = project.ocr.constFind(page);
-            try {
-                if (scan == scans.cend())
-                    throw PDFSupportError::pageUnavailable(page.pageIndex);
-                const PDFPageOCR result =
-                    readPage(page, *scan, stored == project.ocr.cend() ? std::nullopt : std::optional(*stored),
-                             fronts.contains(page), request.scope, preferred, stop, recognizer);
-                throwIfCancelled(stop);
-                project.ocr.insert(page, storedResult(stored == project.ocr.cend() ? std::nullopt : std::optional(*stored), result));
-                pageResults << std::pair{page, result};
-                readPages << page;
-                runLog().write(log::Level::info, u"OCR-pagina %1/%2 verwerkt", {log::pub(i + 1), log::pub(n)});
-            } catch (const CancellationError&) {
-                throw;
-            } catch (...) {
-                throwIfCancelled(stop);
-                const auto [domain, code] = errorOf(std::current_exception());
-                runLog().write(log::Level::error, u"Scanpagina %1/%2 overgeslagen: %3 %4",
-                               {log::pub(i + 1), log::pub(n), log::priv(domain), log::pub(code)});
-            }
+            project.ocr.insert(page, storedResult(stored == project.ocr.cend() ? std::nullopt : std::optional(*stored), *read[i]));
+            pageResults << std::pair{page, *read[i]};
+            readPages << page;
         }
+        throwIfCancelled(stop);
         report(std::nullopt, 0.45);
         if (names) {
             NamePass::Services services;

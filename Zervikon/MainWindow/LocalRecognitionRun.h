@@ -7,7 +7,10 @@
 #include "Zervikon/Model/ModelReader.h"
 #include "Zervikon/PDF/PDFSupport.h"
 
+#include <QHash>
 #include <QSet>
+#include <functional>
+#include <optional>
 #include <stop_token>
 
 namespace zv::LocalRecognitionRun {
@@ -24,6 +27,15 @@ PDFPageOCR readPage(const PageRef& page, const ScanFile& scan, const std::option
 // The page's analysis with a read result stored: text, boxes (none when the reading was
 // incomplete), and the header and margin line where the result has them.
 PageAnalysis storedResult(const std::optional<PageAnalysis>& analysis, const PDFPageOCR& result);
+
+// The text of the pages, several at a time, in their order; none for a page that could not be had
+// or read (logged), and for the pages not read once `stop` is requested. `progress` gets the
+// number of pages done so far, from any reader thread but one call at a time.
+QList<std::optional<PDFPageOCR>> readPageTexts(const QList<PageRef>& pages, const QHash<QUuid, ScanFile>& scans,
+                                           const Project& project, const QSet<PageRef>& fronts,
+                                           ScanRecognitionScope scope, const ModelReader& reader,
+                                           std::stop_token stop, const ocr::TextRecognizer& recognizer,
+                                           const std::function<void(qsizetype done, qsizetype total)>& progress);
 
 // "Eén onleesbare scanpagina is overgeslagen." / "Er zijn 3 onleesbare scanpagina’s overgeslagen."
 QString skippedPagesMessage(qint64 skipped);

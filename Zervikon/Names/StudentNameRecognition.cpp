@@ -20,10 +20,18 @@ using StudentRosterMatching::Source;
 namespace {
 
 // The crop starts a little left of the field, so it may show the end of the printed label:
-// "am: Piet Jansen" reads as "Piet Jansen".
+// "am: Piet Jansen" reads as "Piet Jansen". Bars at the ends are the field's edges.
 QString withoutCutLabel(const QString& line)
 {
-    const QString text = line.trimmed();
+    QStringList tokens = line.simplified().split(u' ', Qt::SkipEmptyParts);
+    const auto isBar = [](const QString& t) {
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == u'|' || c == u'\u00A6'; });
+    };
+    while (!tokens.isEmpty() && isBar(tokens.first()))
+        tokens.removeFirst();
+    while (!tokens.isEmpty() && isBar(tokens.last()))
+        tokens.removeLast();
+    const QString text = tokens.join(u' ');
     const qsizetype space = text.indexOf(u' ');
     if (space < 2 || text[space - 1] != u':')
         return text;

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUndoStack>
+#include "Zervikon/Recognition/QwenModelSettingsWidget.h"
+
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -229,8 +231,14 @@ TEST(GeneralSettings, WithoutAnUpdaterTheUpdateSwitchIsOffAndDisabledAndTheButto
     EXPECT_FALSE(updates->isChecked());
     EXPECT_FALSE(updates->isEnabled());
 
+    // The pane's own buttons (the local model's section keeps its own).
     QStringList buttons;
     for (QPushButton* button : window.content()->findChildren<QPushButton*>()) {
+        bool inModelSection = false;
+        for (QWidget* w = button->parentWidget(); w; w = w->parentWidget())
+            inModelSection = inModelSection || qobject_cast<QwenModelSettingsWidget*>(w);
+        if (inModelSection)
+            continue;
         buttons << button->text();
         EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
     }
