@@ -384,7 +384,8 @@ private:
             std::unique_ptr<char[]> utf8(it->GetUTF8Text(level));
             const QString text = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
             int left = 0, top = 0, right = 0, bottom = 0;
-            if (text.isEmpty() || !it->BoundingBox(level, &left, &top, &right, &bottom))
+            if (text.isEmpty() || !it->BoundingBox(level, &left, &top, &right, &bottom) || right <= left ||
+                bottom <= top)
                 continue;
             words.push_back({text, double(it->Confidence(level)), left, top, right, bottom});
         } while (it->Next(level));

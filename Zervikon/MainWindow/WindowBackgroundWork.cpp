@@ -10,6 +10,7 @@
 #include "Zervikon/ProjectWindow/RecognitionScope.h"
 #include "Zervikon/ProjectWindow/StepEntryPoints.h"
 #include "Zervikon/Linking/ProjectLinking.h"
+#include "Zervikon/Recognition/QwenModelPrompts.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Recognition/SystemLanguageModel.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
@@ -17,7 +18,6 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/WindowAlerts.h"
 
-#include <QLocale>
 #include <algorithm>
 
 namespace zv {
@@ -28,24 +28,13 @@ namespace {
 // recognising without the model, or nothing.
 WindowAlert qwenChoiceAlert(bool waitingForDownload)
 {
-    constexpr qint64 modelBytes = 3105282933;
-    WindowAlert alert;
-    if (waitingForDownload) {
-        alert.title = QStringLiteral("Qwen wordt gedownload");
-        alert.message = QStringLiteral("Je kunt wachten tot het model klaar is of alvast herkennen zonder Qwen.");
-        alert.buttons << WindowAlertButton{QStringLiteral("Wacht op download")};
-    } else {
-        alert.title = QStringLiteral("Qwen downloaden?");
-        alert.message =
-            QStringLiteral("Zervikon downloadt %1 aan modelbestanden. Qwen helpt daarna bij naam- en "
-                           "opgaveherkenning op deze computer. Je leerlingwerk blijft lokaal. Volg de voortgang bij "
-                           "Instellingen \u203a Algemeen.")
-                .arg(QLocale(QLocale::Dutch, QLocale::Netherlands)
-                         .formattedDataSize(modelBytes, 1, QLocale::DataSizeSIFormat));
-        alert.buttons << WindowAlertButton{QStringLiteral("Download Qwen")};
-    }
-    alert.buttons << WindowAlertButton{QStringLiteral("Herken zonder Qwen")}
-                  << WindowAlertButton{QStringLiteral("Annuleer"), WindowAlertButton::Role::cancel};
+    const QwenModelAlert choice = QwenModelPrompts::recognitionChoiceAlert(waitingForDownload);
+    WindowAlert alert{choice.title, choice.message, {}};
+    for (const QwenModelAlert::Button& b : choice.buttons)
+        alert.buttons << WindowAlertButton{b.title, b.role == QwenModelAlert::Button::Role::cancel ? WindowAlertButton::Role::cancel
+                                                    : b.role == QwenModelAlert::Button::Role::destructive
+                                                        ? WindowAlertButton::Role::destructive
+                                                        : WindowAlertButton::Role::normal};
     return alert;
 }
 

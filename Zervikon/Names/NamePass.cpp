@@ -462,9 +462,13 @@ bool finish(Project& project, const Readings& readings, const QList<PageRef>& pa
         }
     }
     bool anyOwner = false;
+    const QList<PageRef> present = project.allPages();
     for (qsizetype i = 0; i < u; ++i) {
         const UnitResult& unit = readings.units[i];
         const StudentRosterMatching::Decision& decision = decisions[i];
+        // Pages removed since they were read take nothing.
+        if (std::any_of(unit.pages.cbegin(), unit.pages.cend(), [&](const PageRef& p) { return !present.contains(p); }))
+            continue;
         anyOwner = anyOwner || decision.owner.has_value();
         const QSet<QUuid> owners = nameOwners(project, unit.pages);
         const auto student = decision.owner ? std::find_if(project.students.cbegin(), project.students.cend(),

@@ -29,7 +29,7 @@ QwenModelAlert downloadAlert()
     QwenModelAlert alert;
     alert.title = QStringLiteral("Qwen downloaden?");
     alert.message = QStringLiteral("Zervikon downloadt %1 aan modelbestanden. Qwen helpt daarna bij naam- en "
-                                   "opgaveherkenning op je Mac. Je leerlingwerk blijft lokaal. Volg de voortgang bij "
+                                   "opgaveherkenning op deze computer. Je leerlingwerk blijft lokaal. Volg de voortgang bij "
                                    "Instellingen \u203a Algemeen.")
                         .arg(downloadSize());
     alert.buttons.append({QStringLiteral("Download Qwen"), Button::Role::normal, true, false});
@@ -61,7 +61,7 @@ QwenModelAlert recognitionChoiceAlert(bool waitingForDownload)
 QwenModelAlert removalConfirmation()
 {
     QwenModelAlert alert;
-    alert.title = QStringLiteral("Verwijder Qwen van deze Mac?");
+    alert.title = QStringLiteral("Verwijder Qwen van deze computer?");
     alert.message = QStringLiteral("Je kunt het model later opnieuw downloaden.");
     // Return keeps the model: only a click removes it.
     alert.buttons.append({QStringLiteral("Annuleer"), Button::Role::cancel, true, true});

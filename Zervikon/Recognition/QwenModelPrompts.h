@@ -52,7 +52,7 @@ QwenModelAlert firstLaunchOffer();
 // The run-start choice: waiting for a running download or downloading first, then "Herken zonder
 // Qwen" and "Annuleer" (Escape).
 QwenModelAlert recognitionChoiceAlert(bool waitingForDownload);
-// "Verwijder Qwen van deze Mac?" with "Annuleer" and the destructive "Verwijder Qwen".
+// "Verwijder Qwen van deze computer?" with "Annuleer" and the destructive "Verwijder Qwen".
 QwenModelAlert removalConfirmation();
 
 // The presenter of the app (set at launch by the widget layer); null: no alert can be shown.

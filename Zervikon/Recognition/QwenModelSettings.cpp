@@ -22,7 +22,7 @@ QString statusText(const QwenModelStore& store)
     case Kind::downloading:
         return store.isCancelling() ? QStringLiteral("Download wordt gestopt\u2026") : QStringLiteral("Bezig met downloaden");
     case Kind::failed: return QStringLiteral("Actie mislukt");
-    case Kind::unavailable: return QStringLiteral("Niet beschikbaar op deze Mac");
+    case Kind::unavailable: return QStringLiteral("Niet beschikbaar op deze computer");
     case Kind::notInstalled: return QStringLiteral("Niet ge\u00efnstalleerd");
     case Kind::installed: return QStringLiteral("Ge\u00efnstalleerd");
     }
@@ -81,7 +81,7 @@ Rows rows(const QwenModelStore& store, const Preferences& defaults)
         Control download{QStringLiteral("Download Qwen")};
         if (!store.canStartDownload()) {
             download.enabled = false;
-            download.reason = QStringLiteral("Qwen staat al op deze Mac.");
+            download.reason = QStringLiteral("Qwen staat al op deze computer.");
         }
         r.download = download;
         break;
@@ -95,7 +95,7 @@ Rows rows(const QwenModelStore& store, const Preferences& defaults)
         r.automatic.reason = QStringLiteral("Installeer eerst Qwen.");
     }
     r.automaticOn = ready && defaults.boolValue(ZervikonPreferences::automaticLocalRecognitionKey).value_or(false);
-    r.footer = {QStringLiteral("Qwen neemt ongeveer %1 in en helpt bij naam- en opgaveherkenning op je Mac. Je "
+    r.footer = {QStringLiteral("Qwen neemt ongeveer %1 in en helpt bij naam- en opgaveherkenning op deze computer. Je "
                                "leerlingwerk blijft lokaal.")
                     .arg(QwenModelPrompts::downloadSize()),
                 QStringLiteral("Start namen herkennen, opgaven herkennen en opmerkingen genereren op de achtergrond "

@@ -48,7 +48,7 @@ Rows rows(const QwenModelStore& store, const Preferences& defaults);
 // The switch: stores the choice, except that switching on does nothing while the model is not
 // ready at that moment.
 void setStartsAutomatically(const QwenModelStore& store, Preferences& defaults, bool on);
-// Asks "Verwijder Qwen van deze Mac?" and removes the model when "Verwijder Qwen" is chosen.
+// Asks "Verwijder Qwen van deze computer?" and removes the model when "Verwijder Qwen" is chosen.
 void confirmRemoval(QwenModelStore& store, QwenModelAlertPresenter& presenter);
 
 } // namespace QwenModelSettingsSection

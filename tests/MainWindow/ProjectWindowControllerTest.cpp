@@ -809,7 +809,7 @@ TEST_F(Window, ALocalRunWaitsForTheModelDownloadTheTeacherChose)
     controller->work().withQwenDownloadOffer([&] { ++runs; });
     // The offer: the fake answers its first button, the download.
     ASSERT_EQ(alerts.presented.size(), 1);
-    EXPECT_TRUE(alerts.presented[0].startsWith("Qwen downloaden?|Zervikon downloadt 3,1 GB aan modelbestanden."));
+    EXPECT_TRUE(alerts.presented[0].startsWith("Qwen downloaden?|Zervikon downloadt 3,11 GB aan modelbestanden."));
     ASSERT_TRUE(state().queuedQwenRecognition);
     // A second click waits silently.
     controller->work().withQwenDownloadOffer([&] { ++runs; });

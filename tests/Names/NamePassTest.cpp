@@ -2,8 +2,7 @@
 
 #include "Platform/Tasks/Cancellation.h"
 #include "Zervikon/Recognition/SystemLanguageModel.h"
-#include "tests/support/PdfBuilder.h"
-#include "tests/support/XlsxBuilder.h"
+#include "tests/support/NameFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,82 +13,9 @@ using namespace zv::NamePass;
 
 namespace name_pass_test {
 
-// A class list in the workbook's fixed layout: first name, particle and surname from row 5.
-QByteArray classList(const QStringList& names)
-{
-    test::XlsxSheet sheet(QStringLiteral("Toets"));
-    sheet.row(QStringLiteral("A4"), {"Naam"}).row(QStringLiteral("D4"), {"1"}).row(QStringLiteral("D2"), {"2"});
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        QStringList parts = names[i].split(u' ');
-        const QString first = parts.takeFirst(), last = parts.takeLast();
-        sheet.row(QStringLiteral("A%1").arg(i + 5), {first, parts.join(u' '), last});
-    }
-    return test::XlsxBuilder().add(sheet).build();
-}
+using Class = test::NamedScans;
 
-// Pupils, one A4 scan whose pages carry the given printed names, and the class list as workbook.
-struct Class {
-    Project project;
-    ScanFile scan;
-
-    explicit Class(const QStringList& written, const QStringList& pupils = {"Piet Jansen", "Ada Bos", "Jan de Vries"})
-    {
-        for (const QString& name : pupils)
-            project.students << Student::create(name);
-        project.workbook = classList(pupils);
-        QList<QImage> images;
-        for (const QString& name : written) {
-            test::ExamPage page;
-            page.name = name;
-            page.lines = {QStringLiteral("De oppervlakte is 12 cm2.")};
-            images << test::scanImage(page, 150);
-        }
-        scan = ScanFile(QUuid::createUuid(), QStringLiteral("scans.pdf"), test::scannedPages(images));
-        project.scans << scan;
-    }
-    PageRef page(qint64 i) const { return PageRef{scan.id, i}; }
-    QList<PageRef> pages() const { return project.allPages(); }
-    const Student& pupil(const QString& name) const
-    {
-        return *std::find_if(project.students.cbegin(), project.students.cend(),
-                             [&](const Student& s) { return s.name == name; });
-    }
-    // Stored text without a name on every page, so that the pass reads the name fields.
-    void storeTextWithoutNames()
-    {
-        for (const PageRef& p : pages()) {
-            PageAnalysis a;
-            a.text = QStringLiteral("De oppervlakte is 12 cm2.");
-            a.boxes = QList<PDFTextBox>{{a.text, 0.9f, QRectF(0.2, 0.17, 0.4, 0.02)}};
-            project.ocr.insert(p, a);
-        }
-    }
-    std::optional<QUuid> ownerOf(const PageRef& p) const
-    {
-        for (const Student& s : project.students)
-            if (s.pages.contains(p))
-                return s.id;
-        return std::nullopt;
-    }
-};
-
-Assign assignment()
-{
-    return [](Project& p, const QList<PageRef>& pages, const QUuid& id) {
-        for (Student& s : p.students)
-            if (s.id == id) {
-                QList<PageRef> owned = s.pages;
-                for (const PageRef& page : pages)
-                    if (!owned.contains(page))
-                        owned << page;
-                if (owned == s.pages)
-                    return false;
-                s.setPages(owned);
-                return true;
-            }
-        return false;
-    };
-}
+Assign assignment() { return test::pageAssignment(); }
 
 class CountingRecognizer final : public ocr::TextRecognizer {
 public:
@@ -132,7 +58,7 @@ TEST(NamePass, TheRosterIsTheClassListWhenItNamesEveryPupil)
 {
     Class c({});
     // The workbook lists the pupils in its own order, one with its accents left off.
-    c.project.workbook = classList({"Jan de Vries", "ada bos", "Piet Jansen"});
+    c.project.workbook = test::classList({"Jan de Vries", "ada bos", "Piet Jansen"});
     Roster r = loadRoster(c.project.workbook, c.project.students);
     EXPECT_TRUE(r.fromWorkbook);
     ASSERT_EQ(r.entries.size(), 3);

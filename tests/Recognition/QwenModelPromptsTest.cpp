@@ -66,7 +66,7 @@ TEST(QwenModelPrompts, TheAlertsReadAsTheTeacherSeesThem)
     const QwenModelAlert offer = QwenModelPrompts::firstLaunchOffer();
     EXPECT_EQ(offer.title, "Qwen downloaden?");
     EXPECT_EQ(offer.message, QString::fromUtf8("Zervikon downloadt 3,11 GB aan modelbestanden. Qwen helpt daarna bij "
-                                               "naam- en opgaveherkenning op je Mac. Je leerlingwerk blijft lokaal. "
+                                               "naam- en opgaveherkenning op deze computer. Je leerlingwerk blijft lokaal. "
                                                "Volg de voortgang bij Instellingen › Algemeen."));
     EXPECT_EQ(titles(offer), (QStringList{"Download Qwen", "Later"}));
     EXPECT_TRUE(offer.buttons[0].isDefault);
@@ -82,7 +82,7 @@ TEST(QwenModelPrompts, TheAlertsReadAsTheTeacherSeesThem)
     EXPECT_EQ(titles(before), (QStringList{"Download Qwen", "Herken zonder Qwen", "Annuleer"}));
 
     const QwenModelAlert removal = QwenModelPrompts::removalConfirmation();
-    EXPECT_EQ(removal.title, "Verwijder Qwen van deze Mac?");
+    EXPECT_EQ(removal.title, "Verwijder Qwen van deze computer?");
     EXPECT_EQ(removal.message, "Je kunt het model later opnieuw downloaden.");
     EXPECT_EQ(titles(removal), (QStringList{"Annuleer", "Verwijder Qwen"}));
     EXPECT_EQ(removal.buttons[1].role, Role::destructive);
@@ -165,7 +165,7 @@ TEST(QwenModelSettingsSection, TheRowsFollowTheStateOfTheStore)
     EXPECT_FALSE(rows.download->reason);
     EXPECT_FALSE(rows.remove || rows.retry || rows.cancelDownload || rows.progress);
     EXPECT_EQ(rows.footer.value(0), QString::fromUtf8("Qwen neemt ongeveer 3,11 GB in en helpt bij naam- en "
-                                                      "opgaveherkenning op je Mac. Je leerlingwerk blijft lokaal."));
+                                                      "opgaveherkenning op deze computer. Je leerlingwerk blijft lokaal."));
     EXPECT_EQ(rows.footer.value(1), "Start namen herkennen, opgaven herkennen en opmerkingen genereren op de "
                                     "achtergrond zodra de benodigde gegevens klaarstaan.");
     // The switch: the preference on, the model not ready, shows off and cannot act.
@@ -223,12 +223,12 @@ TEST(QwenModelSettingsSection, TheRowsFollowTheStateOfTheStore)
     rows = QwenModelSettingsSection::rows(*store, f.defaults);
     ASSERT_TRUE(rows.download);
     EXPECT_FALSE(rows.download->enabled);
-    EXPECT_EQ(rows.download->reason, "Qwen staat al op deze Mac.");
+    EXPECT_EQ(rows.download->reason, "Qwen staat al op deze computer.");
 
     PromptFixture g(false);
     const auto unavailable = g.store();
     rows = QwenModelSettingsSection::rows(*unavailable, g.defaults);
-    EXPECT_EQ(rows.status, "Niet beschikbaar op deze Mac");
+    EXPECT_EQ(rows.status, "Niet beschikbaar op deze computer");
     EXPECT_FALSE(rows.download || rows.remove || rows.retry || rows.cancelDownload || rows.progress || rows.failureMessage);
 }
 

@@ -105,7 +105,7 @@ TEST(QwenModelSettingsWidget, ShowsTheRowsOfEachStateAndActs)
     // "Annuleer" keeps the model; "Verwijder Qwen" removes it and turns the switch off.
     f.alerts.answer = 0;
     f.section.removeButton()->click();
-    EXPECT_EQ(f.alerts.titles, QStringList{"Verwijder Qwen van deze Mac?"});
+    EXPECT_EQ(f.alerts.titles, QStringList{"Verwijder Qwen van deze computer?"});
     EXPECT_TRUE(f.store.installedDirectory());
     f.alerts.answer = 1;
     f.section.removeButton()->click();
