@@ -1,5 +1,6 @@
 #include "Platform/Network/HttpSession.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -214,22 +215,33 @@ HttpSession::HttpSession(Options options) : d(std::make_unique<Impl>())
 
 HttpSession::~HttpSession()
 {
-    Impl* impl = d.get();
-    QMetaObject::invokeMethod(
-        impl->home,
-        [impl] {
-            // Aborting ends each open exchange's future with a TransferError.
-            impl->closing = true;
-            if (impl->manager)
-                for (QNetworkReply* reply : impl->manager->findChildren<QNetworkReply*>())
-                    reply->abort();
-            delete impl->home;
-            impl->home = nullptr;
-            impl->manager = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
-    d->thread.quit();
-    d->thread.wait();
+    Impl* impl = d.release();
+    const auto close = [impl] {
+        // Aborting ends each open exchange's future with a TransferError.
+        impl->closing = true;
+        if (impl->manager)
+            for (QNetworkReply* reply : impl->manager->findChildren<QNetworkReply*>())
+                reply->abort();
+        delete impl->home;
+        impl->home = nullptr;
+        impl->manager = nullptr;
+    };
+    if (QThread::currentThread() == &impl->thread) {
+        // The last owner let go in one of the session's own continuations: the thread cannot wait
+        // for itself, so the application's thread ends it.
+        close();
+        impl->thread.quit();
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [impl] {
+                impl->thread.wait();
+                delete impl;
+            }, Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(impl->home, close, Qt::BlockingQueuedConnection);
+    impl->thread.quit();
+    impl->thread.wait();
+    delete impl;
 }
 
 QFuture<HttpAnswer> HttpSession::send(HttpRequest request)

@@ -112,8 +112,8 @@ TEST(AccountTokenVaultSecretService, RoundTripInAPrivateSession)
     }
     const QString bus = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (bus.isEmpty() || daemon.isEmpty())
-        GTEST_SKIP() << "no dbus-run-session or gnome-keyring-daemon: the Secret Service test needs both";
+    if (bus.isEmpty() || daemon.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
+        GTEST_SKIP() << "no dbus-run-session, dbus-send or gnome-keyring-daemon: the Secret Service test needs them";
 
     // A home of its own, so the user's keyrings are never touched; GNOME Keyring makes a login
     // keyring there, unlocked with a test password, and serves the Secret Service on the bus.
@@ -124,6 +124,13 @@ TEST(AccountTokenVaultSecretService, RoundTripInAPrivateSession)
         "mkdir -p \"$HOME/data\" \"$HOME/config\" \"$HOME/run\" && chmod 700 \"$HOME/run\"\n"
         "export XDG_DATA_HOME=\"$HOME/data\" XDG_CONFIG_HOME=\"$HOME/config\" XDG_RUNTIME_DIR=\"$HOME/run\"\n"
         "printf 'zervikon-test' | \"$1\" --unlock --components=secrets >/dev/null || exit 77\n"
+        // The daemon forks before it owns its name; a request before that would start another,
+        // locked one.
+        "for i in $(seq 100); do\n"
+        "  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\\n"
+        "    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true && break\n"
+        "  sleep 0.05\n"
+        "done\n"
         "shift\n"
         "exec \"$@\"\n");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
