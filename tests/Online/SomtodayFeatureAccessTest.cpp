@@ -97,8 +97,9 @@ TEST(SomtodayAccessGrant, ReadingTable)
             ADD_FAILURE() << "read";
         } catch (const json::DecodeError& e) {
             EXPECT_EQ(e.path(), *c.errorPath);
-            if (!c.reason.empty())
+            if (!c.reason.empty()) {
                 EXPECT_EQ(e.reason(), c.reason);
+            }
         }
     }
 }
