@@ -15,6 +15,7 @@ packages=(
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-nld tesseract-ocr-eng
   libcanberra-dev
   libssl-dev curl
+  qtkeychain-qt6-dev gnome-keyring
   fonts-lmodern fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   libgtest-dev libgmock-dev
   xvfb xauth

@@ -1,0 +1,156 @@
+#include "tests/support/OnlineFixtures.h"
+
+#include "Platform/Tasks/WorkPool.h"
+#include "Zervikon/Account/AccountBroker.h"
+#include "Zervikon/Online/OnlineMaintenanceState.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QPromise>
+#include <QThreadPool>
+
+namespace zv::test {
+
+namespace {
+
+QString itemKey(const keychain::Item& item) { return item.service + u'/' + item.account; }
+
+} // namespace
+
+keychain::Status MemoryKeychain::read(const keychain::Item& item, QByteArray& data)
+{
+    QMutexLocker l(&lock_);
+    if (failing_)
+        return keychain::Status::failed;
+    const auto it = items_.constFind(itemKey(item));
+    if (it == items_.constEnd())
+        return keychain::Status::itemNotFound;
+    data = *it;
+    return keychain::Status::success;
+}
+
+keychain::Status MemoryKeychain::write(const keychain::Item& item, const QByteArray& data)
+{
+    QMutexLocker l(&lock_);
+    if (failing_)
+        return keychain::Status::failed;
+    items_.insert(itemKey(item), data);
+    return keychain::Status::success;
+}
+
+keychain::Status MemoryKeychain::remove(const keychain::Item& item)
+{
+    QMutexLocker l(&lock_);
+    if (failing_)
+        return keychain::Status::failed;
+    return items_.remove(itemKey(item)) > 0 ? keychain::Status::success : keychain::Status::itemNotFound;
+}
+
+QMap<QString, QByteArray> MemoryKeychain::items() const
+{
+    QMutexLocker l(&lock_);
+    return items_;
+}
+
+void MemoryKeychain::setItem(const QString& service, const QString& account, const QByteArray& data)
+{
+    QMutexLocker l(&lock_);
+    items_.insert(service + u'/' + account, data);
+}
+
+void MemoryKeychain::setFailing(bool failing)
+{
+    QMutexLocker l(&lock_);
+    failing_ = failing;
+}
+
+QFuture<net::HttpAnswer> ScriptedTransport::send(net::HttpRequest request)
+{
+    ++requests_;
+    auto promise = std::make_shared<QPromise<net::HttpAnswer>>();
+    promise->start();
+    QFuture<net::HttpAnswer> future = promise->future();
+    WorkPool::shared().start([promise, request = std::move(request), answer = answer_] {
+        try {
+            promise->addResult(answer(request));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+net::HttpSession::Options LoopbackAccountServer::defaultOptions() { return AccountBroker::transportOptions(); }
+
+LoopbackAccountServer::LoopbackAccountServer(net::HttpSession::Options options)
+{
+    options.tls = server.clientConfiguration();
+    session_ = std::make_shared<net::HttpSession>(std::move(options));
+    AccountBroker::setTransportForTesting(session_);
+    OnlineDeployment deployment = OnlineDeployment::built();
+    deployment.productServer = issuer();
+    deployment.memberTokenPrefix = QString::fromLatin1(tokenPrefix);
+    OnlineDeployment::setCurrentForTesting(deployment);
+    OnlineMaintenanceState::shared().resetForTesting();
+}
+
+LoopbackAccountServer::~LoopbackAccountServer()
+{
+    AccountBroker::setTransportForTesting(nullptr);
+    OnlineDeployment::setCurrentForTesting(std::nullopt);
+    OnlineMaintenanceState::shared().resetForTesting();
+}
+
+QUrl LoopbackAccountServer::issuer() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.port())); }
+
+QUrl LoopbackAccountServer::ownerIssuer() const
+{
+    return QUrl(QStringLiteral("https://localhost:%1").arg(server.port()));
+}
+
+QJsonObject LoopbackAccountServer::memberSession(const QUrl& issuer, const QString& userID)
+{
+    return QJsonObject{
+        {QStringLiteral("active"), true},
+        {QStringLiteral("issuer"), issuer.toString(QUrl::FullyEncoded)},
+        {QStringLiteral("client_id"), QStringLiteral("zervikon-macos")},
+        {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), userID},
+                                             {QStringLiteral("role"), QStringLiteral("member")},
+                                             {QStringLiteral("email"), QStringLiteral("docent@school.example")}}},
+        {QStringLiteral("exp"), double(QDateTime::currentSecsSinceEpoch() + 3600)},
+    };
+}
+
+QJsonObject LoopbackAccountServer::ownerSession(const QUrl& issuer)
+{
+    QJsonObject session = memberSession(issuer);
+    session.insert(QStringLiteral("user"),
+                   QJsonObject{{QStringLiteral("id"), QStringLiteral("owner")}, {QStringLiteral("role"), QStringLiteral("owner")}});
+    return session;
+}
+
+QString LoopbackAccountServer::memberToken(char digit)
+{
+    return QString::fromLatin1(tokenPrefix) + QString(64, QLatin1Char(digit));
+}
+
+QByteArray LoopbackAccountServer::json(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+LoopbackHttpsServer::Reply LoopbackAccountServer::jsonReply(const QJsonObject& object, int status)
+{
+    LoopbackHttpsServer::Reply reply = LoopbackHttpsServer::Reply::ok(json(object), "application/json");
+    reply.status = status;
+    return reply;
+}
+
+SomtodayAccessGrant makeGrant(const QString& accountID, double issuedAt, double lifetime)
+{
+    return SomtodayAccessGrant{accountID, QString::fromLatin1(SomtodayAccessGrant::localEntryFeature), true, issuedAt,
+                               issuedAt + lifetime};
+}
+
+} // namespace zv::test
