@@ -1,6 +1,7 @@
 #include "Zervikon/Recognition/LocalQuestionRecognition.h"
 
 #include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/PDF/PDFSupport.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/PdfBuilder.h"
