@@ -1,6 +1,7 @@
 // Page preparation of the question recognition on the class's 48 A4 scan pages, run on the work
 // pool, against one `tesseract` command-line run over the same pages rendered at 300 dpi, in the
 // same run; and the reference headings (with their continuations) of the test and its solutions.
+#include "bench/Programs.h"
 #include "bench/Timing.h"
 
 #include "Platform/Pdf/PdfDocument.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -46,19 +48,10 @@ double cpuSeconds(int who)
     return s(usage.ru_utime) + s(usage.ru_stime);
 }
 
-bool runProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+bool runProgram(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForFinished(1800000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "question_pages: %s failed: %s\n", qPrintable(program),
-                     process.readAllStandardError().constData());
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return true;
+    return bench::runProgram("question_pages", program, arguments, output, -1, environment);
 }
 
 struct Preparation {
@@ -142,6 +135,8 @@ int main(int argc, char** argv)
     // Ours: render at 2000 px, the page's text at 980 px, body top, work test, margin line, column
     // split, two or four strips read for labels, margin tiles and their sheets.
     const Preparation ours = prepareAll(scans, pageCount);
+    std::printf("prepared in %.2f s; now the tesseract run over the same pages\n", ours.seconds);
+    std::fflush(stdout);
 
     // Theirs: the same pages as 300 dpi grey images (made beforehand, not timed), read by one
     // tesseract run over the list of them.
@@ -167,8 +162,12 @@ int main(int argc, char** argv)
     const double childCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
+    // Tesseract's own OpenMP threads make it slower on a busy machine, so it runs on one thread.
+    QProcessEnvironment singleThreaded = QProcessEnvironment::systemEnvironment();
+    singleThreaded.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     QByteArray text;
-    if (!runProgram(tesseract, {listPath, "stdout", "-l", "nld+eng", "--dpi", QString::number(cliDpi)}, &text))
+    if (!runProgram(tesseract, {listPath, "stdout", "-l", "nld+eng", "--dpi", QString::number(cliDpi)}, &text,
+                    singleThreaded))
         return 1;
     const double cli = double(timer.nsecsElapsed()) / 1e9;
     const double cliCpu = cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore;

@@ -23,6 +23,19 @@ bool within(double value, double low, double high)
     return value >= low && value <= high;
 }
 
+// How many pixels of each column of a `width`-wide grey grid are darker than `dark` in rows `top`
+// to `lastRow`.
+template <int width>
+std::array<int, width> darkPerColumn(const std::vector<uint8_t>& grid, int top, int lastRow, int dark)
+{
+    std::array<int, width> ink{};
+    for (int y = top; y <= lastRow; ++y)
+        for (int x = 0; x < width; ++x)
+            if (grid[size_t(y) * width + size_t(x)] < dark)
+                ++ink[size_t(x)];
+    return ink;
+}
+
 // a. The left edges of the labels written in the right column.
 std::optional<double> splitFromAnchors(const QList<PDFTextBox>& lines, double bodyTop)
 {
@@ -92,11 +105,7 @@ std::optional<double> splitFromInkGutter(const QImage& fullRender, double bodyTo
         return std::nullopt;
     const auto value = [&](int x, int y) { return (*grid)[size_t(y) * width + size_t(x)]; };
 
-    std::array<int, width> columnInk{};
-    for (int y = top; y <= lastRow; ++y)
-        for (int x = 0; x < width; ++x)
-            if (value(x, y) < dark)
-                ++columnInk[size_t(x)];
+    const auto columnInk = darkPerColumn<width>(*grid, top, lastRow, dark);
     const int ruleLimit = (lastRow + 1 - top) / 3;
 
     struct Row {
@@ -174,11 +183,7 @@ std::optional<QList<TilePoint>> blobPoints(const Crop& column, double bodyTop)
     const int top = std::max(0, int(bodyTop * height));
     const auto value = [&](int x, int y) { return (*grid)[size_t(y) * width + size_t(x)]; };
 
-    std::array<int, width> columnInk{};
-    for (int y = top; y <= lastRow; ++y)
-        for (int x = 0; x < width; ++x)
-            if (value(x, y) < dark)
-                ++columnInk[size_t(x)];
+    const auto columnInk = darkPerColumn<width>(*grid, top, lastRow, dark);
     const int ruleLimit = (lastRow + 1 - top) / 5;
 
     struct InkRow {

@@ -39,25 +39,6 @@ bool sameFrames(const QList<ReferenceFragment>& a, const QList<ReferenceFragment
     return a == b;
 }
 
-// The recognised sections as full-width frames, one per page, on existing, unsuppressed pages.
-QList<ReferenceFragment> recognisedFrames(const QList<ReferenceLocation>& sections, qint64 pageCount,
-                                          const QSet<qint64>& suppressed)
-{
-    QList<ReferenceFragment> kept;
-    for (const ReferenceLocation& location : sections) {
-        if (location.pageIndex < 0 || location.pageIndex >= pageCount || suppressed.contains(location.pageIndex))
-            continue;
-        const auto clipped = ReferenceFragment{location.pageIndex, location.bounds}.clippedToPage();
-        if (!clipped)
-            continue;
-        kept.append({location.pageIndex, QRectF(0, clipped->bounds.top(), 1, clipped->bounds.height())});
-    }
-    QList<ReferenceFragment> frames;
-    const QMap<qint64, QRectF> regions = questionRegions(kept);
-    for (auto it = regions.cbegin(); it != regions.cend(); ++it)
-        frames.append({it.key(), it.value()});
-    return frames;
-}
 
 // The shared frame may be split when every part found exactly one region inside it and the regions
 // follow one another from top to bottom.
@@ -88,6 +69,25 @@ bool splits(const ReferenceFragment& shared, const QList<QUuid>& ids, const QHas
 }
 
 } // namespace
+
+QList<ReferenceFragment> recognisedFrames(const QList<ReferenceLocation>& sections, qint64 pageCount,
+                                          const QSet<qint64>& suppressed)
+{
+    QList<ReferenceFragment> kept;
+    for (const ReferenceLocation& location : sections) {
+        if (location.pageIndex < 0 || location.pageIndex >= pageCount || suppressed.contains(location.pageIndex))
+            continue;
+        const auto clipped = ReferenceFragment{location.pageIndex, location.bounds}.clippedToPage();
+        if (!clipped)
+            continue;
+        kept.append({location.pageIndex, QRectF(0, clipped->bounds.top(), 1, clipped->bounds.height())});
+    }
+    QList<ReferenceFragment> frames;
+    const QMap<qint64, QRectF> regions = questionRegions(kept);
+    for (auto it = regions.cbegin(); it != regions.cend(); ++it)
+        frames.append({it.key(), it.value()});
+    return frames;
+}
 
 QList<Question> apply(const QList<Question>& current, const QList<Question>& startedWith, InputKind kind,
                       qint64 pageCount, const QMap<QString, ReferenceLocation>& primary,

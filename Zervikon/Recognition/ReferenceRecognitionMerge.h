@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 namespace zv::ReferenceRecognitionMerge {
@@ -21,5 +22,10 @@ namespace zv::ReferenceRecognitionMerge {
 QList<Question> apply(const QList<Question>& current, const QList<Question>& startedWith, InputKind kind,
                       qint64 pageCount, const QMap<QString, ReferenceLocation>& primary,
                       const QMap<QString, QList<ReferenceLocation>>& sections, bool preservesExistingFrames);
+
+// Recognised `sections` of a PDF of `pageCount` pages as full-width frames, one per page in page
+// order, leaving out pages that do not exist or are in `suppressed`.
+QList<ReferenceFragment> recognisedFrames(const QList<ReferenceLocation>& sections, qint64 pageCount,
+                                          const QSet<qint64>& suppressed);
 
 } // namespace zv::ReferenceRecognitionMerge

@@ -79,8 +79,9 @@ TEST(LocalQuestionColumns, ColumnSplitFromAnchorsLineEdgesOrTheInkGutter)
             darken(page, QRect(QPoint(90, 0), QPoint(90, 319)));
         const auto split = detectColumnSplit(page, c.boxes, 0.042);
         ASSERT_EQ(split.has_value(), c.split.has_value()) << c.name;
-        if (split)
+        if (split) {
             EXPECT_NEAR(*split, *c.split, 1e-12) << c.name;
+        }
     }
     // Rows above the body top do not count.
     EXPECT_FALSE(detectColumnSplit(writtenColumns({{20, 40}, {130, 150}}), {}, 0.95));

@@ -182,8 +182,9 @@ TEST(LocalQuestionPreparation, ClassAnswerSheets)
                                   printedHeader ? std::optional(true) : std::nullopt);
         EXPECT_TRUE(page.hasBodyWork);
         EXPECT_DOUBLE_EQ(page.bodyTop, printedHeader ? 0.145 : 0.042);
-        if (printedHeader)
+        if (printedHeader) {
             EXPECT_GT(page.bodyTop, 0.134) << "below the heavy rule";
+        }
         ASSERT_TRUE(page.margin);
         EXPECT_NEAR(*page.margin, 0.125, 0.012) << "printed at 0.125, shifted up to 2 mm";
         EXPECT_FALSE(page.columnSplit) << "one column of answer lines";

@@ -20,18 +20,6 @@ QImage filledImage(int width, int height, QColor colour)
     return image;
 }
 
-QList<Question> excerptQuestions(const QStringList& numbers)
-{
-    QList<Question> questions;
-    for (const QString& n : numbers) {
-        Question q;
-        q.id = QUuid::createUuid();
-        q.number = n;
-        questions.append(q);
-    }
-    return questions;
-}
-
 QByteArray classReference(const QString& name)
 {
     QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/") + name);
@@ -65,7 +53,7 @@ TEST(LocalQuestionReferences, CombinedImagesStandOneBelowTheOther)
 
 TEST(LocalQuestionReferences, ExcerptsOfTheClassTestAndSolutions)
 {
-    const QList<Question> questions = excerptQuestions({"1", "2a", "2b", "3", "4a", "4b", "5", "6", "7"});
+    const QList<Question> questions = test::numberedQuestions({"1", "2a", "2b", "3", "4a", "4b", "5", "6", "7"});
     const QList<Reference> references =
         prepareReferences(classReference("uitwerkingen.pdf"), classReference("toets.pdf"), questions);
     ASSERT_EQ(references.size(), 8) << "question 7 stands in neither document";
@@ -104,7 +92,7 @@ TEST(LocalQuestionReferences, AtMostTwoPlacesPerQuestionAndDocument)
         pages.append(lines);
     }
     const QByteArray pdf = test::referencePdf(pages);
-    const QMap<QString, LocalQuestionRecognition::ReferenceFragment> fragments = referenceFragments(pdf, excerptQuestions({"1"}));
+    const QMap<QString, LocalQuestionRecognition::ReferenceFragment> fragments = referenceFragments(pdf, test::numberedQuestions({"1"}));
     ASSERT_TRUE(fragments.contains("1"));
     const QString& text = fragments["1"].text;
     EXPECT_TRUE(text.contains(QStringLiteral("Blad 1"))) << text.toStdString();

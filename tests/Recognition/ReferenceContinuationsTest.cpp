@@ -16,18 +16,6 @@ using test::ReferenceLine;
 
 namespace {
 
-QList<Question> continuationQuestions(const QStringList& numbers)
-{
-    QList<Question> questions;
-    for (const QString& n : numbers) {
-        Question q;
-        q.id = QUuid::createUuid();
-        q.number = n;
-        questions.append(q);
-    }
-    return questions;
-}
-
 // Running text from `from` down to `to`, one line every 0.03.
 QList<ReferenceLine> runningLines(double from, double to, const QString& text = QStringLiteral("Bereken de lengte."))
 {
@@ -58,7 +46,7 @@ QByteArray twoPages(const QList<ReferenceLine>& top)
 
 TEST(ReferenceContinuations, RunningTextOnTheNextPageContinuesTheLastQuestion)
 {
-    const QList<Question> questions = continuationQuestions({"1", "2", "3"});
+    const QList<Question> questions = test::numberedQuestions({"1", "2", "3"});
     const QByteArray pdf = twoPages(runningLines(0.08, 0.2, "Gebruik de stelling."));
     const auto sections = ReferenceContinuations::locations(pdf, questions);
     ASSERT_EQ(sections.value("2").size(), 2);
@@ -80,7 +68,7 @@ TEST(ReferenceContinuations, RunningTextOnTheNextPageContinuesTheLastQuestion)
 
 TEST(ReferenceContinuations, WhereASequenceStops)
 {
-    const QList<Question> questions = continuationQuestions({"1", "2", "3"});
+    const QList<Question> questions = test::numberedQuestions({"1", "2", "3"});
     // The next page opens with another question's heading.
     EXPECT_EQ(ReferenceContinuations::locations(twoPages({}), questions).value("2").size(), 1);
 
@@ -88,7 +76,7 @@ TEST(ReferenceContinuations, WhereASequenceStops)
     QList<ReferenceLine> first{{"Opgave 1", 0.1, 0.1}};
     first += runningLines(0.13, 0.5);
     const QByteArray high = test::referencePdf({first, runningLines(0.05, 0.3)});
-    EXPECT_EQ(ReferenceContinuations::locations(high, continuationQuestions({"1"})).value("1").size(), 1);
+    EXPECT_EQ(ReferenceContinuations::locations(high, test::numberedQuestions({"1"})).value("1").size(), 1);
 }
 
 TEST(ReferenceContinuations, FooterZoneAndRepeatedHeadings)
@@ -101,7 +89,7 @@ TEST(ReferenceContinuations, FooterZoneAndRepeatedHeadings)
     QList<ReferenceLine> second = runningLines(0.06, 0.3, "Gebruik de stelling.");
     second.append({"Opgave 2", 0.1, 0.5});
     const QByteArray pdf = test::referencePdf({first, second});
-    const auto sections = ReferenceContinuations::locations(pdf, continuationQuestions({"1", "2"}));
+    const auto sections = ReferenceContinuations::locations(pdf, test::numberedQuestions({"1", "2"}));
     ASSERT_EQ(sections.value("1").size(), 2);
     EXPECT_EQ(sections["1"][1].pageIndex, 1);
     EXPECT_NEAR(sections["1"][1].bounds.top(), 0.035, 0.015);
@@ -112,7 +100,7 @@ TEST(ReferenceContinuations, FooterZoneAndRepeatedHeadings)
     QList<ReferenceLine> b{{"Opgave 5 (vervolg)", 0.1, 0.06}};
     b += runningLines(0.09, 0.3);
     const QByteArray repeated = test::referencePdf({a, b});
-    const QList<Question> five = continuationQuestions({"5"});
+    const QList<Question> five = test::numberedQuestions({"5"});
     EXPECT_FALSE(Recognition::referenceLocations(repeated, five).contains("5")) << "no first place";
     const auto following = ReferenceContinuations::locations(repeated, five);
     ASSERT_EQ(following.value("5").size(), 2) << "the repeated headings tie the pages together";
@@ -133,7 +121,7 @@ TEST(ReferenceContinuations, ClassDocumentsAsInTheTruth)
     QStringList labels;
     for (const QJsonValue& q : truth.value("test").toObject().value("questions").toArray())
         labels.append(q.toObject().value("label").toString());
-    const QList<Question> questions = continuationQuestions(labels);
+    const QList<Question> questions = test::numberedQuestions(labels);
     for (const QString name : {"toets.pdf", "uitwerkingen.pdf"}) {
         QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/") + name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

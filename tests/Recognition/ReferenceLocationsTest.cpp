@@ -16,18 +16,6 @@ using namespace zv::Recognition::Internal;
 
 namespace {
 
-QList<Question> referenceQuestions(const QStringList& numbers)
-{
-    QList<Question> questions;
-    for (const QString& n : numbers) {
-        Question q;
-        q.id = QUuid::createUuid();
-        q.number = n;
-        questions.append(q);
-    }
-    return questions;
-}
-
 PDFTextBox headingLine(const QString& text, double x, double y, double height = 0.015, double width = 0.2)
 {
     return PDFTextBox{text, 1, QRectF(x, y, width, height)};
@@ -44,7 +32,7 @@ QStringList labelsOf(const QList<ReferenceHeading>& headings)
 // A page of recognised lines through every step but the ink.
 QList<ReferenceHeading> linesHeadings(const QList<PDFTextBox>& lines, const QStringList& numbers)
 {
-    const ReferenceLabels labels = ReferenceLabels::of(referenceQuestions(numbers));
+    const ReferenceLabels labels = ReferenceLabels::of(test::numberedQuestions(numbers));
     return orderedHeadings(scanLines(lines, labels), labels);
 }
 
@@ -105,7 +93,7 @@ TEST(ReferenceHeadings, PatternsReadHeadingsNumbersPartsAndFooters)
         EXPECT_EQ(labelsOf(headings), c.labels) << c.text.toStdString();
     }
 
-    const ReferenceLabels labels = ReferenceLabels::of(referenceQuestions({"3a", "3b"}));
+    const ReferenceLabels labels = ReferenceLabels::of(test::numberedQuestions({"3a", "3b"}));
     struct MarkerCase {
         QString text;
         double x;
@@ -204,8 +192,9 @@ TEST(ReferenceHeadings, BarePartLettersUnderAHeadingBecomeHeadings)
         const auto found = linesHeadings(lines, numbers);
         EXPECT_EQ(labelsOf(found), c.labels) << c.name.toStdString();
         const auto a = std::find_if(found.cbegin(), found.cend(), [](const auto& h) { return h.label == "3a"; });
-        if (a != found.cend() && c.aLeft)
+        if (a != found.cend() && c.aLeft) {
             EXPECT_DOUBLE_EQ(a->bounds.left(), *c.aLeft) << c.name.toStdString();
+        }
     }
     // Without part questions nothing is made of letters.
     EXPECT_EQ(labelsOf(linesHeadings({heading, headingLine("a", 0.1, 0.25)}, {"3"})), QStringList{"3"});
@@ -248,7 +237,7 @@ TEST(ReferenceHeadings, OneLocationPerQuestion)
 {
     const ReferenceLocation q3page1{1, QRectF(0, 0.1, 1, 0.1)}, a{1, QRectF(0.1, 0.2, 0.8, 0.1)},
         b{1, QRectF(0.1, 0.3, 0.8, 0.2)}, q3page2{2, QRectF(0, 0.1, 1, 0.1)}, five{0, QRectF(0, 0.4, 1, 0.1)};
-    const QList<Question> questions = referenceQuestions({"3", "3A", "3b", "5a", "6"});
+    const QList<Question> questions = test::numberedQuestions({"3", "3A", "3b", "5a", "6"});
     const ReferenceLabels labels = ReferenceLabels::of(questions);
 
     FoundLocations once;
@@ -278,7 +267,7 @@ TEST(ReferenceHeadings, TextLayerPdf)
         {{{"Toets wiskunde", 0.1, 0.05}},
          {{"Opgave 1 (3p)", 0.1, 0.12}, {"Los op: 3x = 12.", 0.1, 0.16}, {"Opgave 2", 0.1, 0.5},
           {"a) Bereken de top.", 0.1, 0.55}, {"b) Teken de grafiek.", 0.1, 0.65}, {"1/2 vervolg", 0.45, 0.96}}});
-    const QList<Question> questions = referenceQuestions({"1", "2a", "2b"});
+    const QList<Question> questions = test::numberedQuestions({"1", "2a", "2b"});
     const QMap<QString, ReferenceLocation> found = Recognition::referenceLocations(pdf, questions);
     ASSERT_EQ(found.keys(), (QStringList{"1", "2a", "2b"}));
     for (const ReferenceLocation& l : found)
@@ -295,7 +284,7 @@ TEST(ReferenceHeadings, TextLayerPdf)
     EXPECT_TRUE(Recognition::referenceLocations(pdf, {}).isEmpty());
     EXPECT_TRUE(Recognition::referenceLocations("geen pdf", questions).isEmpty());
     const QByteArray twoPages = test::referencePdf({{{"Opgave 1", 0.1, 0.1}}, {{"Opgave 2", 0.1, 0.1}}});
-    const QList<Question> both = referenceQuestions({"1", "2"});
+    const QList<Question> both = test::numberedQuestions({"1", "2"});
     EXPECT_EQ(Recognition::referenceLocations(twoPages, both, [] { return false; }).size(), 2);
     int asked = 0;
     EXPECT_TRUE(Recognition::referenceLocations(twoPages, both, [&] { return ++asked > 1; }).isEmpty())
@@ -309,7 +298,7 @@ TEST(ReferenceHeadings, ClassTestAndSolutionsAsInTheTruth)
 {
     const QJsonObject truth = classTruth();
     ASSERT_FALSE(truth.isEmpty());
-    const QList<Question> questions = referenceQuestions(truthLabels(truth));
+    const QList<Question> questions = test::numberedQuestions(truthLabels(truth));
     for (const QString name : {"toets.pdf", "uitwerkingen.pdf"}) {
         const QJsonObject document = truth.value("documents").toObject().value(name).toObject();
         const QJsonObject headings = document.value("headings").toObject();
@@ -337,8 +326,9 @@ TEST(ReferenceHeadings, ClassTestAndSolutionsAsInTheTruth)
             for (auto other = headings.constBegin(); other != headings.constEnd(); ++other) {
                 const QJsonObject h = other.value().toObject();
                 const QRectF r = truthRect(h.value("rect"));
-                if (h.value("page").toInt() == location.pageIndex && r.top() > heading.top() + 0.005)
+                if (h.value("page").toInt() == location.pageIndex && r.top() > heading.top() + 0.005) {
                     EXPECT_FALSE(location.bounds.intersects(r)) << other.key().toStdString();
+                }
             }
         }
     }
@@ -350,7 +340,7 @@ TEST(ReferenceHeadings, ScannedTestWithoutTextLayerThroughTextRecognition)
     ASSERT_FALSE(truth.isEmpty());
     const QByteArray scanned = test::rasterisedPdf(classFile("toets.pdf"), 200);
     ASSERT_TRUE(pdf::PageText::of(*pdf::Document::open(scanned).page(0)).isBlank());
-    const auto found = Recognition::referenceLocations(scanned, referenceQuestions(truthLabels(truth)));
+    const auto found = Recognition::referenceLocations(scanned, test::numberedQuestions(truthLabels(truth)));
     const QJsonObject regions =
         truth.value("documents").toObject().value("toets.pdf").toObject().value("question_regions").toObject();
     for (auto it = regions.constBegin(); it != regions.constEnd(); ++it) {

@@ -3,7 +3,7 @@
 #include "Platform/Pdf/PdfDocument.h"
 #include "tests/support/PdfBuilder.h"
 
-#include <QBuffer>
+#include <QUuid>
 
 #include <stdexcept>
 
@@ -25,25 +25,32 @@ QByteArray referencePdf(const QList<QList<ReferenceLine>>& pages)
 QByteArray rasterisedPdf(const QByteArray& pdf, int dpi)
 {
     const pdf::Document document = pdf::Document::open(pdf);
-    QList<PdfPage> built;
+    QList<QImage> images;
+    QSizeF points = a4Points;
     for (int i = 0; i < document.pageCount(); ++i) {
         const auto page = document.page(i);
         if (!page)
             continue;
-        const QSizeF points = page->size();
+        points = page->size();
         const QImage image = page->render(QSize(qRound(points.width() * dpi / 72.0), qRound(points.height() * dpi / 72.0)))
                                  .convertToFormat(QImage::Format_Grayscale8);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        if (image.isNull() || !image.save(&buffer, "JPEG", 90))
+        if (image.isNull())
             throw std::runtime_error("page cannot be rasterised");
-        PdfPage scan;
-        scan.mediaBox = QRectF(QPointF(0, 0), points);
-        scan.images.append(PdfImage{jpeg, image.width(), image.height(), true, true, QRectF()});
-        built.append(scan);
+        images.append(image);
     }
-    return buildPdf(built);
+    return scannedPages(images, points, 90);
+}
+
+QList<Question> numberedQuestions(const QStringList& numbers)
+{
+    QList<Question> questions;
+    for (const QString& n : numbers) {
+        Question q;
+        q.id = QUuid::createUuid();
+        q.number = n;
+        questions.append(q);
+    }
+    return questions;
 }
 
 } // namespace zv::test
