@@ -10,6 +10,7 @@
 #include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
+#include "Zervikon/Recognition/ReferenceRecognitionMerge.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 
 #include <QFileInfo>
@@ -406,22 +407,11 @@ std::optional<ReferencePlacement> referencePlacement(const Project& project, con
         return std::nullopt;
     const QSet<qint64> suppressed = question.suppressedReferencePages(kind);
     const auto& sections = kind == InputKind::solution ? state.solutionSections : state.exerciseSections;
-    QList<ReferenceFragment> kept;
-    for (const ReferenceLocation& location : sections.value(question.number)) {
-        if (location.pageIndex < 0 || location.pageIndex >= pageCount || suppressed.contains(location.pageIndex))
-            continue;
-        const auto clipped = ReferenceFragment{location.pageIndex, location.bounds}.clippedToPage();
-        if (!clipped)
-            continue;
-        kept.append({location.pageIndex, QRectF(0, clipped->bounds.top(), 1, clipped->bounds.height())});
-    }
-    // One part per page, in page order (the map keeps its keys sorted).
-    const QMap<qint64, QRectF> regions = questionRegions(kept);
-    if (regions.isEmpty())
-        return std::nullopt;
+    // One part per page, in page order.
     ReferencePlacement placement;
-    for (auto it = regions.cbegin(); it != regions.cend(); ++it)
-        placement.parts.append({it.key(), it.value()});
+    placement.parts = ReferenceRecognitionMerge::recognisedFrames(sections.value(question.number), pageCount, suppressed);
+    if (placement.parts.isEmpty())
+        return std::nullopt;
     const auto recorded = question.referencePage(kind);
     placement.proposed = !recorded || *recorded != placement.parts.first().page;
     return placement;

@@ -1,32 +1,150 @@
 #pragma once
-// The on-device recognition of question starts on a student's pages: the prepared page it reads.
+// The on-device recognition of question starts on a student's pages: the values its steps share
+// (prepared pages with their margin strips and numbered tiles, question excerpts of the exercise
+// and solution PDFs, a run's result), page preparation, the reference excerpts and the small image
+// steps they are built from.
+//
+// Everything here is synchronous and stateless and may run on any worker thread, never on the UI
+// thread. Positions are unit page coordinates: 0 to 1 of the page's width and height, origin at the
+// top-left corner, y downwards.
+#include "Platform/Ocr/TextRecognition.h"
 #include "Platform/Pdf/PdfDocument.h"
 #include "Zervikon/Model/PDFTextBox.h"
 #include "Zervikon/Model/PageRef.h"
+#include "Zervikon/Model/Records.h"
+#include "Zervikon/QuestionLayout/QuestionCandidate.h"
+#include "Zervikon/Recognition/SystemLanguageModel.h"
 
 #include <QImage>
 #include <QList>
+#include <QMap>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <cstdint>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace zv::LocalQuestionRecognition {
+
+// Why a model reading failed: the system model cannot read images, or the reply is unusable.
+using ReadError = LocalQuestionReadError;
+
+// A margin strip offered to the strip prompt.
+struct Strip {
+    QString id;    // "A" … "D"
+    QImage image;  // the strip cut out of the full render
+    QRectF bounds; // where it lies on the page
+};
+
+// A numbered piece of the margin drawn on a tile sheet.
+struct Tile {
+    QString id;    // "R01", "R02" …
+    QRectF crop;   // the part of the page the tile shows
+    QRectF anchor; // the position given to a label read in the tile
+    friend bool operator==(const Tile& a, const Tile& b)
+    {
+        return a.id == b.id && exactlyEqual(a.crop, b.crop) && exactlyEqual(a.anchor, b.anchor);
+    }
+};
+
+inline constexpr double defaultBodyTop = 0.1;
 
 // One scan page prepared for recognition.
 struct Page {
     PageRef ref;
-    QImage image;
+    QImage image;                  // the page reduced to 980 pixels on its longer side
+    QList<Strip> strips;           // in making order
     QList<PDFTextBox> labels;      // text boxes that can carry a question label
     QList<PDFTextBox> answerLines; // the page's recognised text lines
+    QList<Tile> tiles;             // in numbering order
+    QList<QImage> tileSheets;      // the images the tiles are drawn on
     std::optional<double> margin;  // x of the score-margin line
     std::optional<double> columnSplit;
-    double bodyTop = 0.1;          // y where the answer body starts, below the printed header
-    bool hasBodyWork = false;
+    double bodyTop = defaultBodyTop; // y where the answer body starts, below the printed header
+    bool hasBodyWork = false;        // pages without work are skipped by a run
 };
 
-// Prepares `page` of its scan's opened document, with the page's stored text lines and whether it
-// is the front of an exam sheet. Throws CancellationError when stopped, PDFSupportError::
-// pageUnavailable when the document has no such page, and the errors of rendering it.
+// One question's excerpt of the exercise and solution PDFs.
+struct Reference {
+    QString number;
+    std::optional<QImage> image;
+    QList<QString> texts;
+};
+
+// The excerpt of one question from one reference PDF.
+struct ReferenceFragment {
+    QString text;
+    std::optional<QImage> image;
+};
+
+// What a run returns.
+struct Result {
+    QMap<QString, QuestionCandidate> positions; // where each found question's work starts
+    QSet<QString> referenceMatches;             // labels placed by a match with the references
+    qint64 failures = 0;                        // failed model calls, cancellation not counted
+    QMap<QString, double> knownEnds;            // answer ends of the confirmed labels
+};
+
+// ---- Page preparation
+
+// Prepares `page` of its scan's opened document, with the page's stored text lines (none: they are
+// recognised here) and whether it is the front of an exam sheet (none: unknown). Throws
+// CancellationError when stopped (checked on entry and before each strip),
+// PDFSupportError::pageUnavailable when the document has no such page, and the errors of rendering
+// it (PDFSupportError::imageUnavailable).
 Page prepare(const PageRef& page, const pdf::Document& document, const std::optional<QList<PDFTextBox>>& existingOCR,
              std::optional<bool> isSheetFront, std::stop_token stop = {});
+
+// ---- Reference excerpts
+
+// Every question's excerpt of the exercise and solution PDFs, in question order; questions found
+// in neither have none. Only CancellationError is thrown (checked before every question).
+QList<Reference> prepareReferences(const std::optional<QByteArray>& solution, const std::optional<QByteArray>& exercise,
+                                   const QList<Question>& questions, std::stop_token stop = {});
+// The excerpts of one reference PDF keyed by question number: the text and the cut-out picture of
+// the first two places of each question. Empty for absent or unreadable data.
+QMap<QString, ReferenceFragment> referenceFragments(const std::optional<QByteArray>& data,
+                                                    const QList<Question>& questions, std::stop_token stop = {});
+// The images one under the other on grey, 12 pixels apart, at most 970 pixels on the longer side;
+// one image unchanged; none for none.
+std::optional<QImage> combinedReference(const QList<QImage>& images);
+
+// ---- Image steps
+
+struct Crop {
+    QImage image;
+    QRectF bounds; // the unit rectangle actually cut (whole pixels, inside the image)
+};
+// The part of `image` under the unit rectangle, widened to whole pixels and cut to the image; none
+// when nothing of it lies on the image.
+std::optional<Crop> crop(const QImage& image, const QRectF& unit);
+// `image` with its longer side at most `maxDimension` pixels (itself when it is no larger), drawn
+// opaque with smooth filtering; null when the copy cannot be made.
+QImage scaled(const QImage& image, int maxDimension);
+// 8-bit grey values of `image` stretched over width × height on white, row by row from the top;
+// none when the grid cannot be made.
+std::optional<std::vector<std::uint8_t>> grayscale(const QImage& image, int width, int height);
+// Whether there is ink around the unit point: more than 13 of 36 × 36 grey values at most 162.
+bool hasInk(QPointF point, const QImage& image);
+// The text lines of `image` as boxes in its unit coordinates (top-left origin), with up to two
+// more readings per line that score at most 0.12 below the best when alternatives are asked for.
+// Throws the recogniser's errors and CancellationError.
+QList<PDFTextBox> readText(const QImage& image, bool languageCorrection, bool includeAlternatives,
+                           std::stop_token stop = {},
+                           const ocr::TextRecognizer& recognizer = ocr::systemTextRecognizer());
+
+// ---- Column split, margin tiles and tile sheets (steps of page preparation)
+
+// The x at which the page's answer body divides into two columns: from the label anchors, else
+// the line edges, else an ink gutter in the full render; none for a one-column page.
+std::optional<double> detectColumnSplit(const QImage& fullRender, const QList<PDFTextBox>& lines, double bodyTop);
+// The numbered places of one strip column's margin that may hold a label (at most 24, top to
+// bottom), numbered on from `offset`.
+QList<Tile> marginTiles(const QImage& fullRender, double left, double right, const QList<PDFTextBox>& labels,
+                        qsizetype offset, double bodyTop);
+// The tiles drawn on sheets of at most 15 (three per row), each with its identifier.
+QList<QImage> tileSheets(const QImage& fullRender, const QList<Tile>& tiles);
 
 } // namespace zv::LocalQuestionRecognition

@@ -1,6 +1,7 @@
 // Renders and recognises the pages of a generated 10-page scanned PDF with this code, and the same
 // pages with the command-line pair pdftoppm + tesseract at the same resolution, in one run.
 #include "Zervikon/PDF/PDFSupport.h"
+#include "bench/Programs.h"
 #include "tests/support/PdfBuilder.h"
 
 #include <QElapsedTimer>
@@ -52,18 +53,7 @@ int wordCount(const QString& text)
 bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "page_recognition: %s failed: %s\n", qPrintable(program),
-                     process.readAllStandardError().constData());
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return true;
+    return bench::runProgram("page_recognition", program, arguments, output, 300000, environment);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The link step of class 4B: the question list, one pupil's scan with half of the questions
-// linked, and the exercise beside it, in light and dark; the sidebar's headings and cloud review.
+// linked, and the exercise beside it, in light and dark; the exercise with the frames its headings
+// give; the sidebar's headings and cloud review.
+#include "Platform/Pdf/PdfDocument.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/LinkStep/ReferenceHeadingRecognition.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
@@ -14,7 +17,39 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zv;
+
+namespace {
+
+// The link step over `project` with the exercise beside the scans, light and dark: `link` runs on
+// each shown pane, then `row` is selected and the pane saved as `name`-light.png and -dark.png.
+void shootBesideTheExercise(const Project& project, const std::function<void(test::LinkStepHarness&)>& link,
+                            const StudentQuestionRow& row, const QString& name)
+{
+    for (const bool dark : {false, true}) {
+        test::LinkStepHarness h(project);
+        h.state.referenceTab = ReferenceTab::exercise;
+        h.state.linkingPDFSplit = true;
+        h.state.darkAppearance = dark;
+        h.pane->setPalette(dark ? test::darkPalette() : test::lightPalette());
+        h.pane->resize(1500, 900);
+        h.pane->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(h.pane.get()));
+        link(h);
+        h.pane->select(row);
+        const PageRef first = h.pane->shownPages().first();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return h.pane->scanView()->paper(first) && !h.pane->scanView()->paper(first)->image().isNull(); },
+            20000));
+        QTest::qWait(800); // tiles of the exercise and the settled scan
+        const QImage shot = h.pane->grab().toImage();
+        EXPECT_TRUE(shot.save(test::screenshotFolder() + "/" + name + (dark ? "-dark.png" : "-light.png")));
+    }
+}
+
+} // namespace
 
 TEST(XvfbScreenshot, LinkStepPupilHalfLinkedBesideTheExercise)
 {
@@ -24,29 +59,37 @@ TEST(XvfbScreenshot, LinkStepPupilHalfLinkedBesideTheExercise)
     ASSERT_FALSE(klas.project.students.isEmpty());
     const QString name = QStringLiteral("Sem Bakker");
     const QUuid id = klas.pupil(name)->id;
-    for (const bool dark : {false, true}) {
-        test::LinkStepHarness h(klas.project);
-        h.state.referenceTab = ReferenceTab::exercise;
-        h.state.linkingPDFSplit = true;
-        h.state.darkAppearance = dark;
-        h.pane->setPalette(dark ? test::darkPalette() : test::lightPalette());
-        h.pane->resize(1500, 900);
-        h.pane->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(h.pane.get()));
-        h.pane->select(StudentQuestionRow{id, "1"});
-        for (const QString& label : {QStringLiteral("1"), QStringLiteral("2a"), QStringLiteral("2b"), QStringLiteral("3")}) {
-            const auto answer = klas.answers.value(name).value(label);
-            ASSERT_TRUE(h.pane->drop(AssignmentDragItem::studentQuestion(id, label), answer.page, answer.firstLine.center()));
-        }
-        h.pane->select(StudentQuestionRow{id, "3"});
-        const PageRef first = h.pane->shownPages().first();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return h.pane->scanView()->paper(first) && !h.pane->scanView()->paper(first)->image().isNull(); },
-            20000));
-        QTest::qWait(800); // tiles of the exercise and the settled scan
-        const QImage shot = h.pane->grab().toImage();
-        EXPECT_TRUE(shot.save(test::screenshotFolder() + (dark ? "/link-step-dark.png" : "/link-step-light.png")));
-    }
+    shootBesideTheExercise(
+        klas.project,
+        [&](test::LinkStepHarness& h) {
+            h.pane->select(StudentQuestionRow{id, "1"});
+            for (const QString& label : {QStringLiteral("1"), QStringLiteral("2a"), QStringLiteral("2b"), QStringLiteral("3")}) {
+                const auto answer = klas.answers.value(name).value(label);
+                ASSERT_TRUE(h.pane->drop(AssignmentDragItem::studentQuestion(id, label), answer.page, answer.firstLine.center()));
+            }
+        },
+        StudentQuestionRow{id, "3"}, QStringLiteral("link-step"));
+}
+
+// The question frames on the exercise as the heading search of the exercise PDF places them, no
+// frame drawn by hand.
+TEST(XvfbScreenshot, LinkStepExerciseFramesFromTheHeadings)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const QByteArray exercise = klas.project.exercise.value_or(QByteArray());
+    ASSERT_FALSE(exercise.isEmpty());
+    const std::atomic_bool cancelled = false;
+    const ReferenceHeadings::Found found = ReferenceHeadings::recognize(exercise, klas.project.questions, cancelled);
+    klas.project.questions = ReferenceHeadings::merge(klas.project.questions, klas.project.questions, InputKind::exercise,
+                                                      pdf::Document::open(exercise).pageCount(), found, false);
+    for (const Question& q : klas.project.questions)
+        ASSERT_TRUE(q.exerciseParts && !q.exerciseParts->isEmpty()) << qPrintable(q.number);
+    const QUuid id = klas.pupil(QStringLiteral("Sem Bakker"))->id;
+    shootBesideTheExercise(klas.project, [](test::LinkStepHarness&) {}, StudentQuestionRow{id, "2b"},
+                           QStringLiteral("link-step-recognised-frames"));
 }
 
 TEST(XvfbScreenshot, LinkStepSidebarHeadingsAndCloudReview)
