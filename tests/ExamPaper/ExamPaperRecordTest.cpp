@@ -332,6 +332,9 @@ TEST(ExamPaperBuiltIn, DrawnSheetIsTheSameInEveryRun)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZERVIKON_GENERIC_PAPER_OUT", out);
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The child runs one named test: a shard setting inherited from ctest could leave it out.
+    for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+        env.remove(name);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=ExamPaperBuiltIn.WritesTheDrawnSheetForAnotherRun"});
