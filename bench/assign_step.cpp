@@ -11,7 +11,7 @@
 #include "tests/support/AssignStepFixtures.h"
 #include "tests/support/Fakes.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +20,9 @@ using namespace zv;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // new projects draw the built-in exam paper
     constexpr int students = 35, pages = 300;
     MarkingDocument value;
     value.project = test::largeClassForAssigning(students, pages);

@@ -9,7 +9,7 @@
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/ProjectFile/MarkingDocument.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -96,7 +96,9 @@ Run run(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // new projects draw the built-in exam paper
     const QString data = QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/");
     const auto a4 = readWhole(data + "scans-a4.pdf");
     const auto a3 = readWhole(data + "scans-a3-booklet.pdf");

@@ -13,7 +13,7 @@
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 
 using namespace zv;
@@ -37,7 +37,9 @@ GradingSidebarModel::Inputs sidebarInputs(const Project& project, const WindowSt
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // new projects draw the built-in exam paper
     const int students = 35, questions = 25;
     Project project = test::generatedClass(students, questions, students * 2);
     // The first questions are still to be graded.

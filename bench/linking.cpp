@@ -9,7 +9,7 @@
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Session/ProjectDerivedData.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -107,7 +107,9 @@ bool resetPeak()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // new projects draw the built-in exam paper
 
     // --- Booklet import first, while the process is small.
     const QByteArray booklet = pdfOf(100, 1190.56, 841.89, 250 * 1024, 7);

@@ -7,7 +7,7 @@
 #include "Zervikon/Lists/ManualAssessmentEntryModel.h"
 #include "tests/support/PageAnalyses.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 
 using namespace zv;
@@ -33,7 +33,9 @@ QString classText()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // new projects draw the built-in exam paper
 
     const QString text = classText();
     qsizetype issues = 0;

@@ -8,7 +8,7 @@
 #include "bench/Timing.h"
 #include "tests/support/LoopbackHttpsServer.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -91,7 +91,9 @@ QByteArray fileDigest(const QString& path)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // new projects draw the built-in exam paper
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/model-download-XXXXXX"));
     if (!dir.isValid())
         return 1;

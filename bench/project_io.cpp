@@ -12,6 +12,7 @@
 #include "Zervikon/ProjectFile/MarkingDocument.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -195,7 +196,9 @@ int main(int argc, char** argv)
         std::printf("%.3f %.3f %.3f\n", t.windowMs, t.progressMs, t.cpuMs);
         return 0;
     }
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // new projects draw the built-in exam paper
     if (argc == 2 && QByteArray(argv[1]) == "--escaped-slashes") {
         escapedSlashes();
         return 0;

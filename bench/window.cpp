@@ -12,7 +12,7 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <algorithm>
 #include <chrono>
@@ -65,7 +65,9 @@ qint64 residentKB()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // new projects draw the built-in exam paper
     Project project = test::generatedClass(35, 25, 300);
     project.exercise = test::blankPdf(6);
     project.solution = test::blankPdf(4);
