@@ -368,10 +368,10 @@ TEST(ExamPaperLibraryWindow, TheEditorDragsClampsUndoesInTheSheetAndSavesOrCance
     EXPECT_TRUE(editor.saveButton()->isEnabled());
     EXPECT_EQ(editor.paper().manifest.displayName, " B ");
 
-    // "Bewaar" replaces the variant in place (trimmed by the store) and selects it.
+    // "Bewaar" replaces the variant in place, with the name as typed, and selects it.
     editor.saveButton()->click();
     EXPECT_FALSE(view.editor());
-    ASSERT_EQ(names(view), (QStringList{"Generiek examenpapier", "B"}));
+    ASSERT_EQ(names(view), (QStringList{"Generiek examenpapier", " B "}));
     const ProjectExamPaper saved = view.state().papers[1];
     EXPECT_EQ(saved.id(), stored.id());
     EXPECT_EQ(view.state().selected, stored.id());
