@@ -87,6 +87,7 @@ QVariant ExamPaperListModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole:
     case Qt::AccessibleTextRole: return p->manifest.displayName;
     case idRole: return p->id();
     case standardRole: return p->id() == standard_;
@@ -260,7 +261,10 @@ ExamPaperLibraryView::ExamPaperLibraryView(ProjectExportSettings* projectExport,
 
 ExamPaperLibraryView::~ExamPaperLibraryView()
 {
+    // Editors draw through this view's renderer: none outlives it.
     delete editor_;
+    for (const QPointer<ExamPaperTemplateEditor>& closing : std::as_const(closing_))
+        delete closing.data();
     // The canvas and the list render through the renderer: they go first.
     delete split_;
 }
@@ -621,6 +625,7 @@ void ExamPaperLibraryView::syncEditor()
             editor_.clear();
             closing->hide();
             closing->deleteLater();
+            closing_.append(closing);
         }
         return;
     }
@@ -629,7 +634,9 @@ void ExamPaperLibraryView::syncEditor()
     if (editor_) {
         editor_->hide();
         editor_->deleteLater();
+        closing_.append(editor_);
     }
+    closing_.removeAll(nullptr);
     editorDraft_ = state_.draft->id;
     QPointer<ExamPaperLibraryView> self(this);
     editor_ = new ExamPaperTemplateEditor(

@@ -154,6 +154,7 @@ private:
     QPushButton* use_ = nullptr;
     QProgressBar* busyIndicator_ = nullptr;
     QPointer<ExamPaperTemplateEditor> editor_;
+    QList<QPointer<ExamPaperTemplateEditor>> closing_; // hidden, deleted on a later turn
     QUuid editorDraft_;
     std::optional<ProjectExamPaper> previewed_;
 };
