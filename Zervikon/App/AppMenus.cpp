@@ -9,7 +9,7 @@
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Chrome/Symbols.h"
-#include "Zervikon/ExamPaper/ExamPaperLibraryWindow.h"
+#include "Zervikon/ExamPaperLibraryWindow/ExamPaperLibraryWindow.h"
 #include "Zervikon/Lists/AssessmentListLibraryWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/BackgroundTasks.h"

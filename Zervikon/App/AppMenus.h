@@ -37,7 +37,6 @@ public:
     // Runs the command's handler.
     void perform(AppCommand id);
 
-    static QString examPaperUnavailable() { return AppCommands::examPaperUnavailable(); }
     static QString accountManagementUnavailable() { return AppCommands::accountManagementUnavailable(); }
 
 private:

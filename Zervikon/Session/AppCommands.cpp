@@ -92,10 +92,6 @@ QString prefixed(const QString& title, const QString& text) { return text.isEmpt
 
 } // namespace
 
-QString examPaperUnavailable()
-{
-    return QStringLiteral("De bibliotheek van examenpapier is nog niet beschikbaar in deze versie.");
-}
 QString accountManagementUnavailable() { return QStringLiteral("Accountbeheer is niet beschikbaar in deze versie."); }
 QString accountBusyReason() { return QStringLiteral("Er loopt al een accountactie."); }
 
@@ -176,6 +172,7 @@ AppCommandState state(AppCommand id, const AppCommandInputs& in)
     case C::releaseNotes:
     case C::manageClasses:
     case C::manageTests:
+    case C::importExamPaper:
         return s;
     case C::checkForUpdates: return available(s, in.canCheckForUpdates, in.updateHelp);
 
@@ -202,7 +199,6 @@ AppCommandState state(AppCommand id, const AppCommandInputs& in)
     case C::copy: return available(s, in.focusCanCopy, {});
     case C::paste: return available(s, in.focusCanPaste, {});
     case C::selectAll: return available(s, in.focusCanSelectAll, {});
-    case C::importExamPaper: return available(s, false, examPaperUnavailable());
     case C::resetWorkflow: {
         const MenuItemState item = WorkflowResetCommands::item(in.workflowReset);
         s.title = item.title;

@@ -151,7 +151,6 @@ AppCommandState state(AppCommand id, const AppCommandInputs& inputs);
 std::optional<WorkStep> step(AppCommand id);
 
 // Reasons of commands whose part of the app is not built yet.
-QString examPaperUnavailable();
 QString accountManagementUnavailable();
 QString accountBusyReason();
 

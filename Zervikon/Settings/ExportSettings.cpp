@@ -1,7 +1,7 @@
 // The pane "Projectinstellingen": the export options of the project in the active project window,
 // written into that project's document as one undoable edit per change.
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/ExamPaper/ExamPaperLibraryWindow.h"
+#include "Zervikon/ExamPaperLibraryWindow/ExamPaperLibraryWindow.h"
 #include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
 #include "Zervikon/Settings/SettingsControls.h"

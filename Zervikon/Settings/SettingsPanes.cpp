@@ -3,7 +3,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Account/UsageStatisticsReporter.h"
 #include "Zervikon/Account/ZervikonUpdater.h"
-#include "Zervikon/ExamPaper/ExamPaperLibraryWindow.h"
+#include "Zervikon/ExamPaperLibraryWindow/ExamPaperLibraryWindow.h"
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "Zervikon/ResultsView/TokenTemplateWindow.h"

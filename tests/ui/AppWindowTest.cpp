@@ -128,7 +128,6 @@ TEST_F(AppWindows, TheMenuBarOffersEveryCommandInItsOrder)
     };
     const Disabled disabled[] = {
         {"updates", "Updatecontrole is niet beschikbaar in deze versie."},
-        {"examPaper", AppMenus::examPaperUnavailable()},
         {"accountManage", AppMenus::accountManagementUnavailable()},
         {"reset", "Er is nog geen voortgang om te resetten."},
     };
