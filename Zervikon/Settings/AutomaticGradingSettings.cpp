@@ -149,9 +149,6 @@ private:
         bar_->setAccessibleName(QStringLiteral("Resterend quotum"));
         bar_->setMinimumWidth(160);
         bar_->setMaximumHeight(14);
-        QFont digits = bar_->font();
-        digits.setFeature("tnum", 1);
-        bar_->setFont(digits);
         barRow_ = quota_->addRow(QStringLiteral("Resterend quotum"), bar_);
         remaining_ = valueLabel();
         remaining_->setObjectName(QStringLiteral("quota-remaining"));
