@@ -100,7 +100,9 @@ private:
         retry_ = paneButton(QStringLiteral("Status opnieuw controleren"));
         // The destructive role: the title in the system's red.
         QPalette red = delete_->palette();
-        red.setColor(QPalette::ButtonText, QColor(0xD7, 0x28, 0x1E));
+        red.setColor(QPalette::Active, QPalette::ButtonText, QColor(0xD7, 0x28, 0x1E));
+        red.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0xD7, 0x28, 0x1E));
+        red.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xD7, 0x28, 0x1E, 0x70));
         delete_->setPalette(red);
         buttonsRow_ = section->addRow(QList<QWidget*>{signIn_, signOut_, delete_, retry_});
 
