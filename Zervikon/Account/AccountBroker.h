@@ -77,11 +77,19 @@ public:
     // Replaces the transport of all brokers (tests); nullptr restores the one of the process.
     static void setTransportForTesting(std::shared_ptr<net::HttpTransport> transport);
 
-private:
     struct Reply {
         QByteArray body;
         int status = 0;
     };
+    // One request on the account transport through the maintenance gate in the account scope,
+    // with a 60 s time-out and the 32 KiB body cap (the account's quota request uses it too).
+    static QFuture<Reply> sendInAccountScope(net::HttpRequest request, bool allowMaintenanceProbe,
+                                             bool clearsCloudAfterAccountRecovery)
+    {
+        return fetch(std::move(request), allowMaintenanceProbe, clearsCloudAfterAccountRecovery);
+    }
+
+private:
     enum class Script { start, token, session, revoke };
     QUrl endpoint(Script script) const;
     AccountSession verifiedSession(const QByteArray& body) const;

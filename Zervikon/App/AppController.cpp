@@ -6,6 +6,8 @@
 #include "Platform/Sound/SoundSink.h"
 #include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Account/ZervikonAccount.h"
+#include "Zervikon/Account/UpdateAlerts.h"
+#include "Zervikon/Account/WebSignInDialog.h"
 #include "Zervikon/Account/ZervikonUpdater.h"
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/App/LaunchRequests.h"
@@ -119,6 +121,13 @@ AppController::AppController(ZervikonApplication& application, DocumentPresenter
         alerts = ownAlerts_.get();
     }
     alerts_ = alerts;
+    // Sign-ins from the menu get a sign-in window of their own; the teacher's update checks
+    // end with a message.
+    ZervikonAccount::setMenuAuthenticatorFactory([] { return std::make_unique<WebSignInDialog>(); });
+    connect(updater_.get(), &ZervikonUpdater::checkFinished, this, [](const update::Outcome& outcome) {
+        if (outcome.check == update::CheckKind::userInitiated)
+            UpdateAlerts::show(outcome);
+    });
     WindowSystem::setShared(&windows_);
     launchDelegate_ = std::make_unique<ZervikonLaunchDelegate>(&Preferences::standard(), &DocumentController::shared(),
                                                                &windows_);

@@ -3,6 +3,7 @@
 #include "Platform/Document/Document.h"
 #include "Platform/Instance/SingleInstance.h"
 #include "Platform/Preferences/Preferences.h"
+#include "Zervikon/Account/WebSignInDialog.h"
 #include "Zervikon/App/AppController.h"
 #include "Zervikon/App/LaunchRequests.h"
 #include "Zervikon/App/ZervikonApplication.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     ZervikonApplication::setApplicationName(QStringLiteral("Zervikon"));
     // The full-screen menu default, for this run only (never stored).
     NativeWorkspaceViewMenu::prepareForLaunch(Preferences::standard());
+    // The sign-in window's callback scheme is known to the web engine before it starts.
+    WebSignIn::registerCallbackScheme();
     ZervikonApplication application(argc, argv);
 
     QStringList files = ZervikonApplication::arguments();

@@ -10,6 +10,7 @@
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/OnlineFixtures.h"
 #include "tests/support/OpenProject.h"
 #include "tests/support/ProjectBuilder.h"
 
@@ -52,6 +53,8 @@ TEST(XvfbScreenshot, SettingsPanesAboutAndHelp)
         FakeWindowSystem windows;
         ManualScheduler clock;
         ProjectSession session(prefs.preferences, &docs.controller, &windows, &clock);
+        // The account of a plain build, its keychain in memory: signed out.
+        MemoryKeychain keychain;
         ZervikonAccount account;
 
         // Every pane without a project, then the export pane of an open one.

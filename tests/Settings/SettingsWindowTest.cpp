@@ -15,6 +15,7 @@
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/OnlineFixtures.h"
 #include "tests/support/OpenProject.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"
@@ -41,6 +42,7 @@ struct App {
     FakeWindowSystem windows;
     ManualScheduler clock;
     ProjectSession session{prefs.preferences, &docs.controller, &windows, &clock};
+    MemoryKeychain keychain;
     ZervikonAccount account;
 
     ProjectExportSettings& projectExport() { return session.exportSettings(); }
@@ -142,6 +144,7 @@ TEST(SettingsWindow, AChangedSwitchReachesAnOpenProjectWindow)
     ProjectDocument document(value);
     ProjectMainWindow projectWindow(services.contextFor(document));
     ProjectWindowController& controller = projectWindow.content()->controller();
+    MemoryKeychain keychain;
     ZervikonAccount account;
     ZervikonSettingsWindow& window = ZervikonSettingsWindow::show(account, services.session.exportSettings(), SettingsPane::general);
 

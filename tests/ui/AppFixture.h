@@ -8,6 +8,7 @@
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/OnlineFixtures.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QApplication>
@@ -58,6 +59,8 @@ protected:
     static AppMenus* menus(QWidget* page) { return AppMenus::of(*WindowTabHost::hostOf(page)); }
 
     ScopedPreferences prefs;
+    // The account of a plain build with its keychain in memory: signed out.
+    test::MemoryKeychain keychain;
     ScopedMainScheduler clock;
     FakePresenter presenter;
     FakeAlerts alerts;

@@ -116,7 +116,8 @@ TEST_F(AppWindows, TheMenuBarOffersEveryCommandInItsOrder)
               (QStringList{"Toon tabbladbalk", "Toon alle tabbladen [Ctrl+Shift+\\]", "-", "Toewijzen [Ctrl+1]",
                            "Koppelen [Ctrl+2]", "Zervikon [Ctrl+3]", "Analyseren [Ctrl+4]", "Bespreken [Ctrl+5]", "-",
                            "Schakel schermvullende weergave in [" + QKeySequence(QKeySequence::FullScreen).toString(QKeySequence::PortableText) + "]"}));
-    EXPECT_EQ(itemsOf(menu("Account")), (QStringList{"Niet aangemeld", "-", "Account beheren…", "Accountinstellingen…"}));
+    EXPECT_EQ(itemsOf(menu("Account")),
+              (QStringList{"Niet aangemeld", "-", "Inloggen…", "Account beheren…", "Accountinstellingen…"}));
     EXPECT_EQ(itemsOf(menu("Venster")), (QStringList{"Minimaliseer [Ctrl+M]", "Zoom", "-", "Achtergrondtaken [Ctrl+9]"}));
     EXPECT_EQ(itemsOf(menu("Help")),
               (QStringList{"Zervikon Help", "Feedback", "-", "Licenties", "Privacybeleid", "Releasenotities"}));
@@ -128,7 +129,6 @@ TEST_F(AppWindows, TheMenuBarOffersEveryCommandInItsOrder)
     };
     const Disabled disabled[] = {
         {"updates", "Updatecontrole is niet beschikbaar in deze versie."},
-        {"accountManage", AppMenus::accountManagementUnavailable()},
         {"reset", "Er is nog geen voortgang om te resetten."},
     };
     for (const auto& d : disabled) {
@@ -142,6 +142,8 @@ TEST_F(AppWindows, TheMenuBarOffersEveryCommandInItsOrder)
     EXPECT_TRUE(m->action("tests")->isEnabled());
     EXPECT_TRUE(m->action("newTab")->isEnabled());
     EXPECT_TRUE(m->action("accountSettings")->isEnabled());
+    // The account of a plain build: signing in and the account page are offered.
+    EXPECT_TRUE(m->action("accountManage")->isEnabled());
     // The Help menu's items are always enabled.
     for (const char* name : {"help", "feedback", "licenses", "privacy", "releaseNotes"})
         EXPECT_TRUE(m->action(name)->isEnabled()) << name;

@@ -1,3 +1,4 @@
+#include "Zervikon/Account/WebSignInDialog.h"
 #include "Zervikon/App/ZervikonApplication.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     zv::ZervikonApplication::setOrganizationName(QStringLiteral("Velmora"));
     zv::ZervikonApplication::setApplicationName(QStringLiteral("Zervikon Tests"));
+    zv::WebSignIn::registerCallbackScheme();
     zv::ZervikonApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

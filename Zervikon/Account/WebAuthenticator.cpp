@@ -1,0 +1,1 @@
+#include "Zervikon/Account/WebAuthenticator.h"
