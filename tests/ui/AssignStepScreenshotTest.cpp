@@ -1,10 +1,13 @@
 // Screenshots of the assign step's sidebar over the shared class 4B (48 pages, 24 pupils) with
 // half of the sets assigned, the exercise and solution imported, a batch selection, a proposed
 // and an unresolved page, two pupils with a status and a drop preview; top and bottom of the
-// list, light and dark. Runs only on the xcb platform.
+// list, light and dark; and the class after the name pass. Runs only on the xcb platform.
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/ClassProject.h"
 #include "tests/support/AssignStepFixtures.h"
 #include "tests/support/AssignStepHarness.h"
 
@@ -90,6 +93,44 @@ void shoot(bool dark)
     QApplication::setPalette(previous);
 }
 
+// The class's workbook and the first 16 A4 pages imported, then the name pass without a model,
+// as "Namen herkennen" runs it: the sets it assigned, the names it proposed, the rest.
+Project classAfterTheNamePass()
+{
+    Project project = unassignedClassProject(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"));
+    RecognitionRequest request;
+    request.scope = ScanRecognitionScope::names;
+    request.pages = project.allPages().mid(0, 16);
+    request.project = project;
+    const RecognitionEdit edit = LocalRecognitionRun::run(request, {}, [](auto&&...) {});
+    RecognitionWindow window;
+    window.assigning = true;
+    window.assign = [](Project& p, const QList<PageRef>& pages, const QUuid& id) {
+        return WorkflowActions::assignPages(p, pages, id);
+    };
+    edit(project, window);
+    return project;
+}
+
+void shootAfterTheNamePass(const Project& project, bool dark)
+{
+    const QString suffix = dark ? "dark" : "light";
+    const QPalette previous = QApplication::palette();
+    QApplication::setPalette(dark ? darkPalette() : lightPalette());
+    {
+        AssignStepHarness h(project);
+        h.change([&](WindowState& s) { s.darkAppearance = dark; });
+        h.pane->setAutoFillBackground(true);
+        h.pane->resize(300, 860);
+        h.pane->show();
+        QTest::qWait(300);
+        h.pane->list()->verticalScrollBar()->setValue(0);
+        QTest::qWait(100);
+        EXPECT_TRUE(h.pane->grab().toImage().save(screenshotFolder() + "/assign-step-name-pass-" + suffix + ".png"));
+    }
+    QApplication::setPalette(previous);
+}
+
 } // namespace AssignStepScreenshotTest
 
 TEST(XvfbScreenshot, AssignStepSidebarOfHalfAssignedClass)
@@ -98,4 +139,14 @@ TEST(XvfbScreenshot, AssignStepSidebarOfHalfAssignedClass)
         GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
     AssignStepScreenshotTest::shoot(false);
     AssignStepScreenshotTest::shoot(true);
+}
+
+TEST(XvfbScreenshot, AssignStepAfterTheNamePass)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const Project project = AssignStepScreenshotTest::classAfterTheNamePass();
+    EXPECT_FALSE(project.students.isEmpty());
+    AssignStepScreenshotTest::shootAfterTheNamePass(project, false);
+    AssignStepScreenshotTest::shootAfterTheNamePass(project, true);
 }
