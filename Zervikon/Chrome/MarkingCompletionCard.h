@@ -39,6 +39,8 @@ public:
     // Confetti pieces in the air now.
     int piecesInAir() const;
     bool isAnimating() const;
+    // Whether the banner asks its clock for frames now.
+    bool asksForFrames() const { return clock_ && clock_->isAnimating(this); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

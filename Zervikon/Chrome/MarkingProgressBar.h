@@ -49,6 +49,8 @@ public:
     QColor barColor() const;
     QString label() const { return label_; }
     AnimationClock* clock() const { return clock_; }
+    // Whether the bar asks its clock for frames now.
+    bool asksForFrames() const { return clock_ && clock_->isAnimating(this); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -117,7 +117,7 @@ TEST(MarkingProgressBar, FillLabelAndTheSpring)
     EXPECT_EQ(h.bar->height(), 15);
     EXPECT_DOUBLE_EQ(h.bar->displayedPercentage(), 0);
     EXPECT_FALSE(h.bar->labelBounds()); // nothing to fill, no label
-    EXPECT_TRUE(h.clock.isAnimating(h.bar)); // the band sweeps
+    EXPECT_TRUE(h.bar->asksForFrames()); // the band sweeps
     EXPECT_EQ(h.bar->accessibleName(), "Totale zervikvoortgang");
 
     h.bar->set(29, 100, accent(WorkStep::marking), "Totale zervikvoortgang");
@@ -159,7 +159,7 @@ TEST(MarkingProgressBar, FillLabelAndTheSpring)
     EXPECT_DOUBLE_EQ(*h.bar->timing().boostStart, h.clock.now());
 
     h.window.hide();
-    EXPECT_FALSE(h.clock.isAnimating(h.bar));
+    EXPECT_FALSE(h.bar->asksForFrames());
 }
 
 TEST(MarkingProgressBar, SplashPlaysOncePerCompletion)
@@ -203,7 +203,7 @@ TEST(MarkingProgressBar, ReduceMotionShowsEndStates)
     EXPECT_DOUBLE_EQ(h.bar->fraction(), 1); // no animated counts
     EXPECT_DOUBLE_EQ(h.bar->bandCentre(), 0.405);
     EXPECT_FALSE(h.bar->isSplashing());
-    EXPECT_FALSE(h.clock.isAnimating(h.bar));
+    EXPECT_FALSE(h.bar->asksForFrames());
     EXPECT_FALSE(h.clock.isTicking());
     h.bar->boost();
     EXPECT_FALSE(h.bar->timing().boostStart);
@@ -211,7 +211,7 @@ TEST(MarkingProgressBar, ReduceMotionShowsEndStates)
     ASSERT_TRUE(a && a->actionInterface());
     EXPECT_TRUE(a->actionInterface()->actionNames().isEmpty());
     h.prefs.preferences.setValue(Motion::reduceMotionKey, false);
-    EXPECT_TRUE(h.clock.isAnimating(h.bar));
+    EXPECT_TRUE(h.bar->asksForFrames());
 }
 
 struct BannerHost {
@@ -237,7 +237,7 @@ TEST(MarkingCompletionCard, FadesThrowsConfettiAndStops)
     EXPECT_EQ(h.card->title(), "Alles nagekeken");
     EXPECT_EQ(h.card->subtitle(), MarkingCompletionEffect::subtitle(Kind::grading, MarkingCompletionEffect::seed(started.toMSecsSinceEpoch())));
     EXPECT_TRUE(h.card->showsConfetti());
-    EXPECT_TRUE(h.clock.isAnimating(h.card));
+    EXPECT_TRUE(h.card->asksForFrames());
     EXPECT_NEAR(h.card->currentOpacity(), 0, 0.05);
     h.time.advance(100ms);
     EXPECT_NEAR(h.card->currentOpacity(), 0.6, 1e-9);
@@ -251,11 +251,11 @@ TEST(MarkingCompletionCard, FadesThrowsConfettiAndStops)
     h.time.advance(2500ms);
     h.clock.frame();
     EXPECT_DOUBLE_EQ(h.card->currentOpacity(), 0);
-    EXPECT_TRUE(h.clock.isAnimating(h.card)); // the last confetti is still in the air
+    EXPECT_TRUE(h.card->asksForFrames()); // the last confetti is still in the air
     h.time.advance(400ms);
     h.clock.frame();
     EXPECT_EQ(h.card->piecesInAir(), 0);
-    EXPECT_FALSE(h.clock.isAnimating(h.card));
+    EXPECT_FALSE(h.card->asksForFrames());
     EXPECT_FALSE(h.clock.isTicking());
     h.card->dismiss();
     EXPECT_FALSE(h.card->isVisible());
@@ -275,7 +275,7 @@ TEST(MarkingCompletionCard, ReduceMotionStandsOpaqueWithoutConfetti)
     h.card->present(MarkingCompletionEffect::Kind::discussion, QDateTime::currentDateTime(), true, true);
     EXPECT_DOUBLE_EQ(h.card->currentOpacity(), 1);
     EXPECT_FALSE(h.card->showsConfetti());
-    EXPECT_FALSE(h.clock.isAnimating(h.card));
+    EXPECT_FALSE(h.card->asksForFrames());
     h.time.advance(5000ms);
     EXPECT_DOUBLE_EQ(h.card->currentOpacity(), 1);
 }
@@ -341,7 +341,7 @@ TEST(ScanScrollView, NavigationGlidesOnTheWindowsClockAndAGestureStopsIt)
     h.time.advance(300ms);
     h.clock.frame();
     EXPECT_FALSE(h.view->isFocusAnimating());
-    EXPECT_FALSE(h.clock.isAnimating(h.view));
+    EXPECT_FALSE(h.clock.isTicking());
     EXPECT_NEAR(h.view->viewCentre().y(), target->second.y(), 2);
 
     // Interrupted by the wheel: it stays where it was.
