@@ -96,9 +96,28 @@ void WorkspaceFadeOverlay::animateOpacity(double target, std::chrono::millisecon
     to_ = target;
     start_ = clock_.now();
     duration_ = (duration.count() > 0 && current != target) ? duration : std::chrono::milliseconds(0);
-    if (duration_.count() > 0)
+    beneath_ = QPixmap();
+    if (duration_.count() > 0) {
+        takeBeneath();
         frames()->start(this);
+    }
     frame();
+}
+
+// What the panes show now, drawn once; the fade blends over it instead of drawing them per frame.
+void WorkspaceFadeOverlay::takeBeneath()
+{
+    QWidget* content = parentWidget();
+    if (!content || !content->isVisible() || content->size().isEmpty())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    QPixmap image((QSizeF(content->size()) * dpr).toSize());
+    image.setDevicePixelRatio(dpr);
+    image.fill(content->palette().color(QPalette::Window));
+    grabbing_ = true;
+    content->render(&image, QPoint(), QRegion(content->rect()), QWidget::DrawChildren);
+    grabbing_ = false;
+    beneath_ = std::move(image);
 }
 
 void WorkspaceFadeOverlay::frame()
@@ -107,6 +126,8 @@ void WorkspaceFadeOverlay::frame()
         if (frames_)
             frames_->stop(this);
         duration_ = std::chrono::milliseconds(0);
+        // Standing still, the panes beneath draw themselves again.
+        beneath_ = QPixmap();
     }
     const double o = opacity();
     const bool shown = o > 0 || to_ > 0;
@@ -115,8 +136,8 @@ void WorkspaceFadeOverlay::frame()
         raise();
     }
     setVisible(shown);
-    // Fully covered, the panes beneath need not be drawn.
-    setAttribute(Qt::WA_OpaquePaintEvent, o >= 1);
+    // Fully covered, or fading over the image of the panes, the panes beneath need not be drawn.
+    setAttribute(Qt::WA_OpaquePaintEvent, o >= 1 || !beneath_.isNull());
     update();
 }
 
@@ -161,11 +182,13 @@ void WorkspaceFadeOverlay::updateBackground()
 void WorkspaceFadeOverlay::paintEvent(QPaintEvent*)
 {
     const double o = opacity();
-    if (o <= 0)
+    if (o <= 0 || grabbing_)
         return;
     if (loadingStale_)
         renderLoading();
     QPainter p(this);
+    if (!beneath_.isNull() && o < 1)
+        p.drawPixmap(0, 0, beneath_);
     p.setOpacity(o);
     p.fillRect(rect(), background_);
     if (!loadingImage_.isNull() && loading_->isVisibleTo(this))
@@ -174,6 +197,7 @@ void WorkspaceFadeOverlay::paintEvent(QPaintEvent*)
 
 void WorkspaceFadeOverlay::resizeEvent(QResizeEvent*)
 {
+    beneath_ = QPixmap();
     loading_->setGeometry(rect());
     loadingStale_ = true;
 }

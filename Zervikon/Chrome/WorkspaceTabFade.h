@@ -36,7 +36,8 @@ private:
 
 // The cover itself. It passes every click through and is hidden from accessibility; it stays
 // hidden while fully transparent. Backdrop and loading screen (an image of the loading view, made
-// once per transition) are painted in one pass at the cover's opacity.
+// once per transition) are painted in one pass at the cover's opacity, over an image of what lies
+// beneath taken when a fade starts: a frame of the fade draws nothing of the panes beneath.
 class WorkspaceFadeOverlay : public QWidget, public WorkspaceFadeSurface, private AnimationClock::Client {
     Q_OBJECT
 public:
@@ -67,6 +68,7 @@ private:
     void animationFrame(double) override { frame(); }
     void frame();
     void renderLoading();
+    void takeBeneath();
     AnimationClock* frames();
 
     Scheduler& clock_;
@@ -75,6 +77,8 @@ private:
     QPixmap loadingImage_;
     QPoint loadingAt_;
     bool loadingStale_ = true;
+    QPixmap beneath_;
+    bool grabbing_ = false;
     QColor background_;
     double from_ = 0;
     double to_ = 0;
