@@ -125,7 +125,7 @@ template <class Area> bool PageStackScroller<Area>::viewportEvent(QEvent* event)
             return true;
         case Qt::EndNativeGesture: pinchGesture(PinchZoom::Phase::ended, 0, windowLocation); return true;
         case Qt::SmartZoomNativeGesture:
-            if (smartZoomGesture())
+            if (smartZoomGesture(windowLocation))
                 return true;
             break;
         default: break;

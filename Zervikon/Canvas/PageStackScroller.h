@@ -97,9 +97,9 @@ protected:
     virtual bool takeWheel(QWheelEvent& event) = 0;
     virtual void wheelScrolled() {}
     // Native gestures: a pinch phase with the gesture's zoom delta (0 at begin and end) at a window
-    // location; a smart zoom (double tap) is consumed when the view takes it.
+    // location; a smart zoom (double tap) at a window location is consumed when the view takes it.
     virtual void pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF windowLocation) = 0;
-    virtual bool smartZoomGesture() { return false; }
+    virtual bool smartZoomGesture(QPointF) { return false; }
 
     // Drags over the pages. `dragEnters` tells whether the drag may drop on this view at all (else
     // it is ignored); `dragEntered` follows the accepted entry; `dragMoves` and `drops` give the

@@ -8,10 +8,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -49,19 +47,17 @@ QString WorkspaceLoadingView::subtitle() const { return WorkspaceLoadingScreen::
 
 // ---- WorkspaceFadeOverlay
 
-WorkspaceFadeOverlay::WorkspaceFadeOverlay(QWidget* content, Scheduler& clock) : QWidget(content), clock_(clock)
+WorkspaceFadeOverlay::WorkspaceFadeOverlay(QWidget* content, Scheduler& time, AnimationClock* frames)
+    : QWidget(content), clock_(time), frames_(frames)
 {
     setObjectName(QStringLiteral("workspace-fade"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     loading_ = new WorkspaceLoadingView(this);
     loading_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    effect_ = new QGraphicsOpacityEffect(this);
-    effect_->setOpacity(0);
-    setGraphicsEffect(effect_);
-    frames_ = new QTimer(this);
-    frames_->setInterval(16);
-    connect(frames_, &QTimer::timeout, this, &WorkspaceFadeOverlay::frame);
+    // Painted by the cover from an image, at the cover's opacity.
+    loading_->setAttribute(Qt::WA_DontShowOnScreen);
     if (content) {
         content->installEventFilter(this);
         setGeometry(content->rect());
@@ -70,7 +66,18 @@ WorkspaceFadeOverlay::WorkspaceFadeOverlay(QWidget* content, Scheduler& clock) :
     hide();
 }
 
-WorkspaceFadeOverlay::~WorkspaceFadeOverlay() = default;
+WorkspaceFadeOverlay::~WorkspaceFadeOverlay()
+{
+    if (frames_)
+        frames_->stop(this);
+}
+
+AnimationClock* WorkspaceFadeOverlay::frames()
+{
+    if (!frames_)
+        frames_ = &AnimationClock::of(parentWidget() ? parentWidget() : this);
+    return frames_;
+}
 
 double WorkspaceFadeOverlay::opacity() const
 {
@@ -80,6 +87,8 @@ double WorkspaceFadeOverlay::opacity() const
     return from_ + (to_ - from_) * easeOut(std::clamp(t, 0.0, 1.0));
 }
 
+bool WorkspaceFadeOverlay::isAnimating() const { return frames_ && frames_->isAnimating(this); }
+
 void WorkspaceFadeOverlay::animateOpacity(double target, std::chrono::milliseconds duration)
 {
     const double current = opacity();
@@ -87,25 +96,48 @@ void WorkspaceFadeOverlay::animateOpacity(double target, std::chrono::millisecon
     to_ = target;
     start_ = clock_.now();
     duration_ = (duration.count() > 0 && current != target) ? duration : std::chrono::milliseconds(0);
-    if (duration_.count() > 0)
-        frames_->start();
+    beneath_ = QPixmap();
+    if (duration_.count() > 0) {
+        takeBeneath();
+        frames()->start(this);
+    }
     frame();
+}
+
+// What the panes show now, drawn once; the fade blends over it instead of drawing them per frame.
+void WorkspaceFadeOverlay::takeBeneath()
+{
+    QWidget* content = parentWidget();
+    if (!content || !content->isVisible() || content->size().isEmpty())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    QPixmap image((QSizeF(content->size()) * dpr).toSize());
+    image.setDevicePixelRatio(dpr);
+    image.fill(content->palette().color(QPalette::Window));
+    grabbing_ = true;
+    content->render(&image, QPoint(), QRegion(content->rect()), QWidget::DrawChildren);
+    grabbing_ = false;
+    beneath_ = std::move(image);
 }
 
 void WorkspaceFadeOverlay::frame()
 {
-    const double o = opacity();
     if (duration_.count() <= 0 || clock_.now() - start_ >= duration_) {
-        frames_->stop();
+        if (frames_)
+            frames_->stop(this);
         duration_ = std::chrono::milliseconds(0);
+        // Standing still, the panes beneath draw themselves again.
+        beneath_ = QPixmap();
     }
-    effect_->setOpacity(o);
+    const double o = opacity();
     const bool shown = o > 0 || to_ > 0;
     if (shown && !isVisible() && parentWidget()) {
         setGeometry(parentWidget()->rect());
         raise();
     }
     setVisible(shown);
+    // Fully covered, or fading over the image of the panes, the panes beneath need not be drawn.
+    setAttribute(Qt::WA_OpaquePaintEvent, o >= 1 || !beneath_.isNull());
     update();
 }
 
@@ -115,22 +147,65 @@ void WorkspaceFadeOverlay::showLoading(std::optional<WorkStep> step, qint64 seed
         loading_->set(*step, seed);
     loading_->setVisible(step.has_value());
     loading_->setGeometry(rect());
+    loadingStale_ = true;
 }
 
-void WorkspaceFadeOverlay::updateBackground() { background_ = palette().color(QPalette::Window); }
+// The loading view's visible part as an image: the heading, cut out of the transparent rest.
+void WorkspaceFadeOverlay::renderLoading()
+{
+    loadingStale_ = false;
+    loadingImage_ = QPixmap();
+    if (!loading_->isVisibleTo(this) || rect().isEmpty())
+        return;
+    loading_->setGeometry(rect());
+    if (loading_->layout()) {
+        loading_->layout()->invalidate();
+        loading_->layout()->activate();
+    }
+    const QRect area = loading_->childrenRect().intersected(loading_->rect());
+    if (area.isEmpty())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    loadingImage_ = QPixmap((QSizeF(area.size()) * dpr).toSize());
+    loadingImage_.setDevicePixelRatio(dpr);
+    loadingImage_.fill(Qt::transparent);
+    loading_->render(&loadingImage_, QPoint(), QRegion(area), QWidget::DrawChildren);
+    loadingAt_ = area.topLeft();
+}
+
+void WorkspaceFadeOverlay::updateBackground()
+{
+    background_ = palette().color(QPalette::Window);
+    loadingStale_ = true;
+}
 
 void WorkspaceFadeOverlay::paintEvent(QPaintEvent*)
 {
+    const double o = opacity();
+    if (o <= 0 || grabbing_)
+        return;
+    if (loadingStale_)
+        renderLoading();
     QPainter p(this);
+    if (!beneath_.isNull() && o < 1)
+        p.drawPixmap(0, 0, beneath_);
+    p.setOpacity(o);
     p.fillRect(rect(), background_);
+    if (!loadingImage_.isNull() && loading_->isVisibleTo(this))
+        p.drawPixmap(loadingAt_, loadingImage_);
 }
 
-void WorkspaceFadeOverlay::resizeEvent(QResizeEvent*) { loading_->setGeometry(rect()); }
+void WorkspaceFadeOverlay::resizeEvent(QResizeEvent*)
+{
+    beneath_ = QPixmap();
+    loading_->setGeometry(rect());
+    loadingStale_ = true;
+}
 
 void WorkspaceFadeOverlay::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
         updateBackground();
         update();
     }
@@ -150,10 +225,10 @@ bool WorkspaceFadeOverlay::eventFilter(QObject* watched, QEvent* event)
 // ---- WorkspaceTabFade
 
 WorkspaceTabFade::WorkspaceTabFade(QWidget* content, WorkspaceTransition& transition, WorkspaceSelection& selection,
-                                   Preferences& preferences)
+                                   Preferences& preferences, AnimationClock* frames)
     : QObject(content), transition_(transition), selection_(&selection), preferences_(preferences)
 {
-    overlay_ = new WorkspaceFadeOverlay(content, selection.scheduler());
+    overlay_ = new WorkspaceFadeOverlay(content, selection.scheduler(), frames);
     overlay_->setAccessibleName(QString());
     transition_.setSurface(overlay_);
     WorkspaceFadeSurface* surface = overlay_.data();

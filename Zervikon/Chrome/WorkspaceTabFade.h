@@ -1,15 +1,17 @@
 #pragma once
 // The cover of a step transition over the sidebar split: an opaque layer in the window's
-// background colour with the loading screen of the picked step, faded on the scheduler's clock;
-// and the piece the window puts on its sidebar split that hands the mounted step its readiness.
+// background colour with the loading screen of the picked step, faded on the scheduler's time with
+// frames from the window's animation clock; and the piece the window puts on its sidebar split
+// that hands the mounted step its readiness.
+#include "Zervikon/Chrome/AnimationClock.h"
 #include "Zervikon/Chrome/WorkspaceTransition.h"
+
+#include <QPixmap>
 
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 
-class QGraphicsOpacityEffect;
-class QTimer;
 
 namespace zv {
 class Preferences;
@@ -33,12 +35,15 @@ private:
 };
 
 // The cover itself. It passes every click through and is hidden from accessibility; it stays
-// hidden while fully transparent.
-class WorkspaceFadeOverlay : public QWidget, public WorkspaceFadeSurface {
+// hidden while fully transparent. Backdrop and loading screen (an image of the loading view, made
+// once per transition) are painted in one pass at the cover's opacity, over an image of what lies
+// beneath taken when a fade starts: a frame of the fade draws nothing of the panes beneath.
+class WorkspaceFadeOverlay : public QWidget, public WorkspaceFadeSurface, private AnimationClock::Client {
     Q_OBJECT
 public:
-    // Covers `content` (its parent) and follows its size.
-    WorkspaceFadeOverlay(QWidget* content, Scheduler& clock = Scheduler::main());
+    // Covers `content` (its parent) and follows its size; fades on `time`, with frames from
+    // `frames` (the window's animation clock when none).
+    WorkspaceFadeOverlay(QWidget* content, Scheduler& time = Scheduler::main(), AnimationClock* frames = nullptr);
     ~WorkspaceFadeOverlay() override;
 
     void animateOpacity(double target, std::chrono::milliseconds duration) override;
@@ -50,6 +55,8 @@ public:
     double targetOpacity() const { return to_; }
     QColor background() const { return background_; }
     WorkspaceLoadingView* loading() const { return loading_; }
+    // Whether the cover asks for frames now.
+    bool isAnimating() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -58,12 +65,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void animationFrame(double) override { frame(); }
     void frame();
+    void renderLoading();
+    void takeBeneath();
+    AnimationClock* frames();
 
     Scheduler& clock_;
+    QPointer<AnimationClock> frames_;
     WorkspaceLoadingView* loading_;
-    QGraphicsOpacityEffect* effect_;
-    QTimer* frames_;
+    QPixmap loadingImage_;
+    QPoint loadingAt_;
+    bool loadingStale_ = true;
+    QPixmap beneath_;
+    bool grabbing_ = false;
     QColor background_;
     double from_ = 0;
     double to_ = 0;
@@ -78,7 +93,7 @@ class WorkspaceTabFade : public QObject {
     Q_OBJECT
 public:
     WorkspaceTabFade(QWidget* content, WorkspaceTransition& transition, WorkspaceSelection& selection,
-                     Preferences& preferences);
+                     Preferences& preferences, AnimationClock* frames = nullptr);
     ~WorkspaceTabFade() override;
 
     // The window mounted `step`, which shows `panes`; call on every update of the split. Returns

@@ -166,4 +166,25 @@ double easeOut(double progress)
     return 1 - inv * inv * inv;
 }
 
+double cubicBezier(double x1, double y1, double x2, double y2, double progress)
+{
+    const double x = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 1.0;
+    if (x <= 0 || x >= 1)
+        return x;
+    const auto at = [](double a, double b, double u) {
+        const double v = 1 - u;
+        return 3 * v * v * u * a + 3 * v * u * u * b + u * u * u;
+    };
+    // The curve's x grows with u for control points inside 0 ... 1: bisect for the u of x.
+    double lo = 0, hi = 1, u = x;
+    for (int i = 0; i < 48; ++i) {
+        u = (lo + hi) / 2;
+        if (at(x1, x2, u) < x)
+            lo = u;
+        else
+            hi = u;
+    }
+    return at(y1, y2, u);
+}
+
 } // namespace zv

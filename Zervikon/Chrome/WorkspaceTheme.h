@@ -69,5 +69,8 @@ bool isDarkAppearance(const QColor& windowColor);
 
 // The ease-out curve of the workspace's animations (cubic); progress is clamped to 0 ... 1.
 double easeOut(double progress);
+// A cubic timing curve through (0, 0), (x1, y1), (x2, y2), (1, 1): the curve's height where its
+// horizontal position is `progress` (clamped to 0 ... 1).
+double cubicBezier(double x1, double y1, double x2, double y2, double progress);
 
 } // namespace zv

@@ -2,12 +2,15 @@
 
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
+#include "Zervikon/Chrome/AnimationClock.h"
 #include "Zervikon/Chrome/MarkingCompletionCard.h"
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
+#include "Zervikon/Chrome/MarkingProgressBar.h"
 #include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
 #include "Zervikon/Chrome/WorkspaceReadiness.h"
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
+#include "Zervikon/Chrome/WorkspaceTabFade.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/Linking/ProjectLinking.h"
@@ -36,7 +39,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -94,6 +96,8 @@ QString soundName(GradingSoundCue cue)
 ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("workspace"));
+    // The one animation clock of the window's effects.
+    clock_ = new AnimationClock(this, context.clock);
     presenter_ = std::make_unique<WidgetWindowPresenter>(qobject_cast<QWidget*>(projectWindow()), context.alerts);
     controller_ = new ProjectWindowController(context, *presenter_, this);
     controller_->setWindowObject(projectWindow());
@@ -189,6 +193,8 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
             controller_->update([width](WindowState& s) { s.sidebarWidth = width; });
     });
     layout->addWidget(split_, 1);
+    // The cover of a step change over sidebar and workspace.
+    fade_ = new WorkspaceTabFade(split_, controller_->transition(), controller_->selection(), context.preferences, clock_);
     // A double-clicked divider between two panes goes back to the middle.
     new SplitDividerReset(this);
     layout->addWidget(contentDivider(this));
@@ -197,16 +203,11 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     track->setObjectName(QStringLiteral("progress-track"));
     auto* trackLayout = new QHBoxLayout(track);
     trackLayout->setContentsMargins(14, 6, 14, 6);
-    trackLayout->setSpacing(10);
-    progressLabel_ = new QLabel(track);
-    progressBar_ = new QProgressBar(track);
-    progressBar_->setTextVisible(false);
-    progressBar_->setFixedHeight(6);
-    trackLayout->addWidget(progressLabel_);
+    progressBar_ = new MarkingProgressBar(context.preferences, track, clock_);
     trackLayout->addWidget(progressBar_, 1);
     layout->addWidget(track);
 
-    banner_ = new MarkingCompletionCard(this);
+    banner_ = new MarkingCompletionCard(this, clock_);
 
     // PDFs dropped on the body import as student work.
     dropTarget_ = new PDFDropTarget(body_, true, [this](PDFDropOutcome outcome) {
@@ -236,6 +237,9 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
 
 ContentView::~ContentView()
 {
+    // The cover ends its transition, which the controller owns.
+    delete fade_;
+    fade_ = nullptr;
     delete overlay_;
     overlay_ = nullptr;
     delete spreadsheetEntry_;
@@ -398,13 +402,14 @@ void ContentView::refresh()
     mount();
     const WindowState& s = controller_->state();
     const Project& p = controller_->project();
+    // The mounted step's readiness; the cover states its panes and waits for their reports.
+    const WorkspacePDFPanes panes = controller_->fadePanes();
+    const std::optional<WorkspaceFadeReadiness> readiness = fade_->update(s.workStep, panes);
     if (auto* pane = qobject_cast<StepPlaceholderPane*>(mounted_.data())) {
         pane->setSummary(ContentViewPresentation::summary(p));
-        const WorkspacePDFPanes panes = controller_->fadePanes();
-        pane->setReadiness(controller_->transition().readiness(s.workStep, panes, controller_->selection()), panes);
+        pane->setReadiness(readiness, panes);
     } else if (!controller_->isBlocked()) {
-        const WorkspacePDFPanes panes = controller_->fadePanes();
-        stepPanes_->refresh(mounted_, controller_->transition().readiness(s.workStep, panes, controller_->selection()), panes);
+        stepPanes_->refresh(mounted_, readiness, panes);
     }
     refreshDiscussion();
     // A mounted step pane holds its own sidebar.
@@ -415,20 +420,11 @@ void ContentView::refresh()
     const ProgressTrackShown track = progressTrack(
         s.toolbarStep, s.workStep, controller_->counts(), s.preferences.separateAnalysisProgress, s.completionEffect,
         [this](WorkStep step) { return controller_->pendingCounts(step); });
-    progressLabel_->setText(QStringLiteral("%1  %2/%3").arg(track.label).arg(track.counts.completed).arg(track.counts.total));
-    const int maximum = int(std::max<qint64>(track.counts.total, 1));
-    const int value = int(std::min<qint64>(track.counts.completed, maximum));
-    if (progressBar_->maximum() != maximum || progressBar_->value() != value) {
-        // A progress bar repaints itself and the toolbar beneath at once on each visible step;
-        // with updates held it is drawn with the next frame.
-        progressBar_->setUpdatesEnabled(false);
-        progressBar_->setMaximum(maximum);
-        progressBar_->setValue(value);
-        progressBar_->setUpdatesEnabled(true);
-    }
+    progressBar_->set(track.counts.completed, track.counts.total, accent(track.step), track.label, track.completion);
 
     if (const auto shown = controller_->shownCompletion())
-        banner_->present(completionKind(shown->step), shown->started, s.reduceMotion);
+        banner_->present(completionKind(shown->step), shown->started,
+                         shown->step != WorkStep::marking || !s.preferences.separateAnalysisProgress, s.reduceMotion);
     else
         banner_->dismiss();
     refreshToolbar();

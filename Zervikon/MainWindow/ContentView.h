@@ -22,15 +22,17 @@
 
 class QDialog;
 class QLabel;
-class QProgressBar;
 class QStackedWidget;
 class QToolBar;
 
 namespace zv {
+class AnimationClock;
 class BackgroundTasksToolbarButton;
 class DiscussionSidebar;
 class DiscussionWorkspace;
 class MarkingCompletionCard;
+class MarkingProgressBar;
+class WorkspaceTabFade;
 class WorkspaceSidebarSplit;
 class CircularToolbarButton;
 class PDFDropTarget;
@@ -105,6 +107,12 @@ public:
     void showSortMenu(QWidget* button, StudentSort current, const QString& originalTitle,
                       std::function<void(StudentSort)> choose, const QList<ActionMenuItem>& extraItems = {});
     ActionMenuOverlay* actionMenuOverlay() const { return overlay_; }
+    // The window's effects: their animation clock, the progress bar, the completion banner and
+    // the cover of a step change.
+    AnimationClock& animationClock() const { return *clock_; }
+    MarkingProgressBar* progressBar() const { return progressBar_; }
+    MarkingCompletionCard* completionBanner() const { return banner_; }
+    WorkspaceTabFade* tabFade() const { return fade_; }
     // Starts the A3 overprint: the options sheet, or the failure when there is nothing to print.
     void prepareOverprint();
     QDialog* overprintSheet(QWidget* parent);
@@ -145,9 +153,10 @@ private:
     std::optional<WorkStep> mountedStep_;
     std::optional<WindowLookups::WorkspaceGoal> mountedGoal_;
     bool mountedRestored_ = false;
-    QLabel* progressLabel_;
-    QProgressBar* progressBar_;
+    AnimationClock* clock_;
+    MarkingProgressBar* progressBar_;
     MarkingCompletionCard* banner_;
+    WorkspaceTabFade* fade_ = nullptr;
     ToolbarLabelStyle labelStyle_ = ToolbarLabelStyle::iconOnly;
     std::unique_ptr<WidgetWorkflowPresenter> workflowPresenter_;
     std::unique_ptr<WorkflowActions> actions_;

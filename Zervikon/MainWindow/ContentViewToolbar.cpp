@@ -99,10 +99,7 @@ QToolBar* ContentView::workspaceToolbar()
     item->setDefaultWidget(toolbarView_);
     toolbar_->addAction(item);
     toolbarView_->setControlsFactory([this](WorkStep step, QWidget* parent) { return stepControls(step, parent); });
-    connect(toolbarView_, &WorkspaceToolbarView::stepPicked, this, [this](WorkStep step) {
-        controller_->transition().prepare(step, controller_->goal(step).has_value(), controller_->state().reduceMotion);
-        controller_->selectWorkStep(step);
-    });
+    // The controller starts the cover of the change (or ends it on a pick back) and commits the step.
     connect(toolbarView_, &WorkspaceToolbarView::stepPicked, this, [this](WorkStep step) { controller_->selectWorkStep(step); });
     const QList<QWidget*> common = toolbarView_->commonControls();
     for (QWidget* control : common) {

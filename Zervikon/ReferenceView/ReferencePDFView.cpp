@@ -763,7 +763,7 @@ void ReferencePDFView::pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF
     trackPinch(delta, phase == PinchZoom::Phase::began, phase == PinchZoom::Phase::ended);
 }
 
-bool ReferencePDFView::smartZoomGesture()
+bool ReferencePDFView::smartZoomGesture(QPointF)
 {
     cancelQuestionPlacement();
     temporarilyZoomed_ = true;

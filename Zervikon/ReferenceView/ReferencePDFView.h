@@ -160,7 +160,7 @@ protected:
     std::optional<double> userZoomFit() const override;
     bool takeWheel(QWheelEvent& event) override;
     void pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF windowLocation) override;
-    bool smartZoomGesture() override;
+    bool smartZoomGesture(QPointF windowLocation) override;
     bool dragEnters(const QDropEvent& event) override;
     void dragEntered(QDragEnterEvent* event) override { dragMoveEvent(event); }
     std::optional<Qt::DropAction> dragMoves(const QDropEvent& event) override;

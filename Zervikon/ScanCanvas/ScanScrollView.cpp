@@ -7,6 +7,8 @@
 #include "Zervikon/Canvas/ScanPreviewRenderer.h"
 #include "Zervikon/Linking/AssignmentClickGeometry.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
+#include "Zervikon/Chrome/WorkspaceTheme.h"
+#include "Platform/Accessibility/Motion.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -61,7 +63,12 @@ ScanScrollView::ScanScrollView(std::optional<PDFPageFitRequest> lastPageFitReque
     BandedScrollBars::install(this);
 }
 
-ScanScrollView::~ScanScrollView() { resetPreviewTasks(); }
+ScanScrollView::~ScanScrollView()
+{
+    if (animationClock_)
+        animationClock_->stop(this);
+    resetPreviewTasks();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The bridge
@@ -605,24 +612,100 @@ void ScanScrollView::focusPage(const PageRef& page)
             centerX = c->x();
             centerY = c->y();
         }
+    // Only a navigation in a view already shown glides, and not while the pane is being revealed.
+    const bool animated = didDisplay_ && needsFocus_ && !waitingForReadiness();
     needsFocus_ = false;
     didDisplay_ = true;
     prepare(page);
-    focusBand(frame, centerY, centerX, workspaceZoom_ ? std::optional(scale) : std::nullopt);
+    focusBand(frame, centerY, centerX, workspaceZoom_ ? std::optional(scale) : std::nullopt, animated);
 }
 
-void ScanScrollView::focusBand(const QRectF& frame, qreal centerY, std::optional<qreal> centerX, std::optional<qreal> scale)
+void ScanScrollView::focusBand(const QRectF& frame, qreal centerY, std::optional<qreal> centerX, std::optional<qreal> scale,
+                               bool animated)
 {
     const qreal bandWidth = scale ? viewport()->width() / *scale : frame.width() + G::pageMargin;
     const qreal m = std::clamp(viewport()->width() / bandWidth, limits_.minimum, limits_.maximum);
-    const qreal cx = centerX.value_or(frame.center().x());
+    animateView(m, QPointF(centerX.value_or(frame.center().x()), centerY), animated);
+}
+
+void ScanScrollView::setAnimationClock(AnimationClock* clock)
+{
+    if (animationClock_ && animationClock_ != clock)
+        animationClock_->stop(this);
+    animationClock_ = clock;
+    if (focusAnimation_ && clock)
+        clock->start(this);
+}
+
+std::optional<std::pair<qreal, QPointF>> ScanScrollView::focusAnimationTarget() const
+{
+    if (!focusAnimation_)
+        return std::nullopt;
+    return std::pair(focusAnimation_->toMagnification, focusAnimation_->to);
+}
+
+void ScanScrollView::animateView(qreal m, QPointF centre, bool animated)
+{
+    m = std::clamp(m, limits_.minimum, limits_.maximum);
+    QWidget* shown = window();
+    if (!animated || !shown || !shown->isVisible() || Motion::reducesMotion()) {
+        stopFocusAnimation();
+        applyView(m, centre, true);
+        return;
+    }
+    if (!animationClock_)
+        animationClock_ = &AnimationClock::of(this);
+    focusAnimation_ = FocusAnimation{animationClock_->now(), magnification_, m, viewCentre(), centre};
+    animationClock_->start(this);
+}
+
+void ScanScrollView::stopFocusAnimation()
+{
+    focusAnimation_.reset();
+    if (animationClock_)
+        animationClock_->stop(this);
+}
+
+void ScanScrollView::animationFrame(double now)
+{
+    if (!focusAnimation_) {
+        stopFocusAnimation();
+        return;
+    }
+    const FocusAnimation a = *focusAnimation_;
+    const double progress = (now - a.start) / focusAnimationDuration;
+    if (progress >= 1) {
+        stopFocusAnimation();
+        applyView(a.toMagnification, a.to, true);
+        return;
+    }
+    const double k = cubicBezier(0.2, 0.82, 0.25, 1.0, progress);
+    applyView(a.fromMagnification + (a.toMagnification - a.fromMagnification) * k, a.from + (a.to - a.from) * k, false);
+}
+
+void ScanScrollView::applyView(qreal m, QPointF centre, bool settled)
+{
     magnification_ = m;
+    if (!settled) {
+        // Between frames of a glide the pages stretch their last image; they draw anew once it ends.
+        zoomSettle_->start();
+        for (ScanPaperView* view : std::as_const(papers_))
+            view->setZoomSettling(true);
+    }
     layoutStack();
-    for (ScanPaperView* view : std::as_const(papers_))
-        configure(view, papers_.key(view));
+    if (settled) {
+        for (ScanPaperView* view : std::as_const(papers_))
+            configure(view, papers_.key(view));
+    } else {
+        for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
+            PaperViewState state = (*it)->state();
+            state.guideScale = std::max<qreal>(m, 0.1);
+            (*it)->setState(std::move(state));
+        }
+    }
     redrawQuestionGuide();
-    horizontalScrollBar()->setValue(qRound(cx * m - viewport()->width() / 2.0));
-    verticalScrollBar()->setValue(qRound(centerY * m - viewport()->height() / 2.0));
+    horizontalScrollBar()->setValue(qRound(centre.x() * m - viewport()->width() / 2.0));
+    verticalScrollBar()->setValue(qRound(centre.y() * m - viewport()->height() / 2.0));
     scheduleViewportUpdate();
 }
 
@@ -632,6 +715,7 @@ void ScanScrollView::fitPaper(const PageRef& page, PDFPageFitRequest::Mode mode)
     if (!frame)
         return;
     const QRectF visible = visibleStackRect();
+    const bool hadDisplayed = didDisplay_;
     pendingPageFit_.reset();
     needsFocus_ = followsQuestion_ = tracksUserZoom_ = false;
     didDisplay_ = true;
@@ -641,12 +725,12 @@ void ScanScrollView::fitPaper(const PageRef& page, PDFPageFitRequest::Mode mode)
                                      G::fitWidthScale(viewport()->width(), *frame));
         limits_.minimum = std::min(limits_.minimum, scale);
         rememberFit(mode, page.workspacePageKey(), frame->center(), *frame);
-        focusBand(*frame, frame->center().y(), std::nullopt, scale);
+        focusBand(*frame, frame->center().y(), std::nullopt, scale, hadDisplayed);
         return;
     }
     const qreal centerY = visible.intersects(*frame) ? visible.center().y() : frame->center().y();
     rememberFit(PDFPageFitRequest::Mode::width, page.workspacePageKey(), QPointF(frame->center().x(), centerY), *frame);
-    focusBand(*frame, centerY, std::nullopt, std::nullopt);
+    focusBand(*frame, centerY, std::nullopt, std::nullopt, hadDisplayed);
 }
 
 bool ScanScrollView::isZoomSettling() const { return zoomSettle_->isActive(); }
@@ -656,6 +740,7 @@ void ScanScrollView::setMagnification(qreal m, std::optional<QPointF> anchor)
     m = std::clamp(m, limits_.minimum, limits_.maximum);
     if (!(m > 0) || m == magnification_)
         return;
+    stopFocusAnimation();
     const QPointF at = anchor.value_or(QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
     const QPointF stackPoint = (at - QPointF(stackWidget_->pos())) / magnification_;
     magnification_ = m;
@@ -679,6 +764,7 @@ void ScanScrollView::setMagnification(qreal m, std::optional<QPointF> anchor)
 bool ScanScrollView::takeWheel(QWheelEvent& event)
 {
     followsQuestion_ = false;
+    stopFocusAnimation();
     if (!(event.modifiers() & Qt::ControlModifier))
         return false;
     const qreal steps = event.angleDelta().y() / 120.0;
@@ -693,6 +779,7 @@ bool ScanScrollView::takeWheel(QWheelEvent& event)
 void ScanScrollView::pinch(PinchZoom::Phase phase, qreal factor, QPointF windowLocation)
 {
     followsQuestion_ = false;
+    stopFocusAnimation();
     tracksUserZoom_ = workspaceZoom_ != nullptr;
     pinch_.step(phase, magnification_, windowLocation);
     if (phase != PinchZoom::Phase::cancelled && factor > 0 && phase != PinchZoom::Phase::ended) {
@@ -707,10 +794,12 @@ void ScanScrollView::pinch(PinchZoom::Phase phase, qreal factor, QPointF windowL
             tracksUserZoom_ = false;
             if (workspaceZoom_)
                 workspaceZoom_->record(PDFWorkspaceZoom::width());
-            std::optional<QPointF> at;
-            if (snap->anchor)
-                at = QPointF(viewport()->mapFrom(window(), snap->anchor->toPoint()));
-            setMagnification(fit, at);
+            const QPointF at = snap->anchor ? QPointF(viewport()->mapFrom(window(), snap->anchor->toPoint()))
+                                            : QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0);
+            // The point under the pinch stays where it is while the pages glide to the width.
+            const QPointF stackPoint = (at - QPointF(stackWidget_->pos())) / magnification_;
+            const QPointF middle(viewport()->width() / 2.0, viewport()->height() / 2.0);
+            animateView(fit, stackPoint + (middle - at) / fit, true);
         }
     }
     scheduleViewportUpdate();
@@ -719,6 +808,33 @@ void ScanScrollView::pinch(PinchZoom::Phase phase, qreal factor, QPointF windowL
 void ScanScrollView::pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF windowLocation)
 {
     pinch(phase, 1 + delta, windowLocation);
+}
+
+void ScanScrollView::smartMagnify(QPointF windowLocation)
+{
+    const auto page = zoomPage();
+    if (!page || !stack_.frames.contains(*page))
+        return;
+    if (workspaceZoom_) {
+        followsQuestion_ = false;
+        tracksUserZoom_ = true;
+    }
+    stopFocusAnimation();
+    // In to twice the page width around the pointer; from any other zoom back to the width.
+    const qreal fit = G::fitWidthScale(viewport()->width(), stack_.frames.value(*page));
+    const qreal target = std::abs(magnification_ - fit) <= 0.02 * fit ? std::min(2 * fit, limits_.maximum) : fit;
+    const QPointF at = viewport()->mapFrom(window(), windowLocation.toPoint());
+    const QPointF stackPoint = (at - QPointF(stackWidget_->pos())) / magnification_;
+    const QPointF middle(viewport()->width() / 2.0, viewport()->height() / 2.0);
+    animateView(target, stackPoint + (middle - at) / target, true);
+    rememberUserZoom();
+    scheduleViewportUpdate();
+}
+
+bool ScanScrollView::smartZoomGesture(QPointF windowLocation)
+{
+    smartMagnify(windowLocation);
+    return true;
 }
 
 bool ScanScrollView::event(QEvent* event) { return QScrollArea::event(event); }
@@ -730,6 +846,7 @@ void ScanScrollView::beginQuestionGuideEdit(const PageRef& page)
 {
     boundaryDragPage_ = page;
     needsFocus_ = followsQuestion_ = false;
+    stopFocusAnimation();
 }
 
 void ScanScrollView::finishQuestionGuidePress()
@@ -759,6 +876,7 @@ void ScanScrollView::dragEntered(QDragEnterEvent*)
 {
     draggingOver_ = true;
     needsFocus_ = followsQuestion_ = false;
+    stopFocusAnimation();
 }
 
 // The proposed action over a page, none elsewhere or for a drag that cannot drop here.

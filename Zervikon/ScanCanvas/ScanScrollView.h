@@ -7,6 +7,7 @@
 // pages (ScanPageTransfers) and drops from the sidebars (ScanCanvasDrops). The wheel, gestures,
 // edge autoscroll, zoom memory and drag events come from the page-stack scroller.
 #include "Zervikon/Canvas/PageStackGeometry.h"
+#include "Zervikon/Chrome/AnimationClock.h"
 #include "Zervikon/Canvas/PageStackScroller.h"
 #include "Zervikon/Canvas/PinchZoom.h"
 #include "Zervikon/Canvas/ScanAnnotationTransfer.h"
@@ -35,8 +36,11 @@ class ScanPaperView;
 class ScanPreviewRenderer;
 class ScanQuestionConnectionsView;
 
-class ScanScrollView : public PageStackScroller<QScrollArea> {
+class ScanScrollView : public PageStackScroller<QScrollArea>, private AnimationClock::Client {
 public:
+    // A focus or fit glides to its place over this time, on a cubic curve.
+    static constexpr double focusAnimationDuration = 0.26;
+
     ScanScrollView(std::optional<PDFPageFitRequest> lastPageFitRequest = std::nullopt,
                    std::optional<QUuid> lastGuidePulse = std::nullopt, QWidget* parent = nullptr);
     ~ScanScrollView() override;
@@ -69,6 +73,16 @@ public:
     void fitPaper(const PageRef& page, PDFPageFitRequest::Mode mode);
     // A pinch step (native gestures arrive as these phases).
     void pinch(PinchZoom::Phase phase, qreal factor, QPointF windowLocation);
+    // A double tap: in to twice the page width around the pointer, or back to the page width.
+    void smartMagnify(QPointF windowLocation);
+    // A focus or fit gliding to its place, and where it goes (magnification, centre in stack
+    // coordinates).
+    bool isFocusAnimating() const { return focusAnimation_.has_value(); }
+    std::optional<std::pair<qreal, QPointF>> focusAnimationTarget() const;
+    // Frames of the glide come from this clock (the window's when none).
+    void setAnimationClock(AnimationClock* clock);
+    // The middle of the viewport in stack coordinates.
+    QPointF viewCentre() const { return visibleStackRect().center(); }
 
     // The viewport refresh (normally scheduled; public for tests and the benchmark).
     void refreshViewport();
@@ -112,6 +126,7 @@ protected:
     bool takeWheel(QWheelEvent& event) override;
     void wheelScrolled() override { scheduleViewportUpdate(); }
     void pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF windowLocation) override;
+    bool smartZoomGesture(QPointF windowLocation) override;
     bool dragEnters(const QDropEvent& event) override { return drops_->item(event).has_value(); }
     void dragEntered(QDragEnterEvent* event) override;
     std::optional<Qt::DropAction> dragMoves(const QDropEvent& event) override;
@@ -129,7 +144,15 @@ private:
     void layoutStack();
     void layoutViewport();
     void focusPage(const PageRef& page);
-    void focusBand(const QRectF& frame, qreal centerY, std::optional<qreal> centerX, std::optional<qreal> scale);
+    void focusBand(const QRectF& frame, qreal centerY, std::optional<qreal> centerX, std::optional<qreal> scale,
+                   bool animated);
+    // Moves the view to a magnification and centre: gliding there when asked and the window
+    // shows and motion is not reduced, else at once.
+    void animateView(qreal magnification, QPointF centre, bool animated);
+    // Puts the view at a magnification and centre; `settled` draws the pages anew at that scale.
+    void applyView(qreal magnification, QPointF centre, bool settled);
+    void stopFocusAnimation();
+    void animationFrame(double now) override;
     QRectF visibleStackRect() const;
     void resetInteraction();
     void reportWorkspaceReady(const QList<qsizetype>& visible);
@@ -187,6 +210,13 @@ private:
     std::optional<PDFPageFitRequest::Mode> pendingPageFit_;
     QSize lastViewport_;
     PinchZoom pinch_;
+    struct FocusAnimation {
+        double start = 0;
+        qreal fromMagnification = 1, toMagnification = 1;
+        QPointF from, to;
+    };
+    std::optional<FocusAnimation> focusAnimation_;
+    QPointer<AnimationClock> animationClock_;
     QTimer* viewportSave_;
     QTimer* zoomSettle_;
 

@@ -166,7 +166,7 @@ TEST(XvfbScreenshot, ChromeCompletionCard)
         MarkingCompletionCard card(&split);
         // Fading in, and standing.
         for (const int age : {80, 1000}) {
-            card.present(MarkingCompletionEffect::Kind::assignment, QDateTime::currentDateTime().addMSecs(-age), false);
+            card.present(MarkingCompletionEffect::Kind::assignment, QDateTime::currentDateTime().addMSecs(-age), true, false);
             QTest::qWait(20);
             EXPECT_TRUE(split.grab().toImage().save(
                 QStringLiteral("%1/chrome-completion-%2-%3.png").arg(folder).arg(age).arg(dark ? "dark" : "light")));

@@ -1,5 +1,6 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/MarkingKeys.h"
+#include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/WorkspaceStepMenuRouter.h"
 #include "tests/ui/AppFixture.h"
 

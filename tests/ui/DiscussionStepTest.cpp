@@ -19,6 +19,7 @@
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
+#include <QPushButton>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
