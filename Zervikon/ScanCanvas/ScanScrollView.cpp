@@ -648,13 +648,14 @@ void ScanScrollView::animateView(qreal m, QPointF centre, bool animated)
 {
     m = std::clamp(m, limits_.minimum, limits_.maximum);
     QWidget* shown = window();
-    if (!animated || !shown || !shown->isVisible() || Motion::reducesMotion()) {
+    if (animated && shown && !animationClock_)
+        animationClock_ = &AnimationClock::of(this);
+    // A window that draws no frames (inactive, minimised) jumps: a glide would wait until it is back.
+    if (!animated || !shown || !shown->isVisible() || Motion::reducesMotion() || !animationClock_->windowAllowsFrames()) {
         stopFocusAnimation();
         applyView(m, centre, true);
         return;
     }
-    if (!animationClock_)
-        animationClock_ = &AnimationClock::of(this);
     focusAnimation_ = FocusAnimation{animationClock_->now(), magnification_, m, viewCentre(), centre};
     animationClock_->start(this);
 }

@@ -12,6 +12,7 @@
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Platform/Accessibility/Motion.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/WindowServices.h"
@@ -76,6 +77,8 @@ void pickAndWaitReady(ProjectWindowController& controller, WorkStep step)
 TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
 {
     WindowServices services;
+    // The window runs on a manual clock, on which the canvas's glides would never end.
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
     ProjectDocument document(MountedStepsTest::classDocument());
     ASSERT_FALSE(document.project().students.isEmpty());
     ProjectMainWindow window(services.contextFor(document));
@@ -251,6 +254,8 @@ TEST(MountedSteps, TheGradingSortButtonOpensTheWindowsSortMenuWithTheUngradedFil
 TEST(MountedSteps, TheGradingScanShowsTheSelectedQuestionsFrame)
 {
     WindowServices services;
+    // The window runs on a manual clock, on which the canvas's glides would never end.
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
     MarkingDocument value;
     value.project = framedPupil();
     ProjectDocument document(value);
