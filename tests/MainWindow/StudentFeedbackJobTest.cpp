@@ -1,0 +1,302 @@
+// The window's comment queue over a scripted model: comments from the model or the rules, the
+// outcome it reports, progress, stopping during a model call, pupils whose scores change while
+// the model writes, and the excerpts computed once per reference set.
+#include "Zervikon/MainWindow/WindowJobs.h"
+
+#include "Platform/Tasks/Cancellation.h"
+#include "Platform/Tasks/WorkPool.h"
+#include "Zervikon/Model/Project.h"
+#include "tests/support/ProjectBuilder.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace feedback_job_test {
+
+// A service whose comment readers follow a script; recognition is not used here.
+class ScriptedComments final : public LocalWorkService {
+public:
+    // The local model's answer to a prompt; empty: no local model.
+    std::function<QString(const QString& prompt)> local;
+    // While set, a model call waits until release() or a stop.
+    std::atomic<bool> gated{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> excerptRuns{0};
+    QList<bool> readerChoices; // the `automatic` of each run's choice
+
+    std::optional<QString> unavailableReason() const override { return std::nullopt; }
+    RecognitionEdit recognize(const RecognitionRequest&, std::stop_token, const RecognitionReport&) override { return {}; }
+    CommentReaders commentReaders(bool automatic) override
+    {
+        readerChoices << automatic;
+        CommentReaders readers;
+        if (local)
+            readers.local = [this](const QString&, const QString& prompt, const QList<QImage>&, int, std::stop_token stop) {
+                ++calls;
+                while (gated && !stop.stop_requested())
+                    QThread::msleep(1);
+                throwIfCancelled(stop);
+                return local(prompt);
+            };
+        return readers;
+    }
+    FeedbackExcerpts commentExcerpts(const StudentFeedbackReferences& references, std::stop_token) override
+    {
+        ++excerptRuns;
+        return {{references.questions.value(0).number, {QStringLiteral("Los de vergelijking op.")}}};
+    }
+    void release() { gated = false; }
+};
+
+// The answer of a model that writes about the pupil named in the prompt.
+QString praise(const QString& prompt)
+{
+    return QJsonDocument::fromJson(prompt.toUtf8()).object().value("firstName").toString() +
+           QStringLiteral(" werkte heel nauwkeurig.");
+}
+
+void settleUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 3000 && !done(); ++i) {
+        QCoreApplication::processEvents();
+        WorkPool::shared().waitForDone(1);
+    }
+}
+
+struct Saved {
+    QUuid student;
+    QString text;
+    QSet<LocalRecognitionModel> models;
+};
+
+// A class of graded pupils and a job over it that saves into a list.
+class Queue : public ::testing::Test {
+protected:
+    Queue()
+    {
+        project.questions = {question("1", 4), question("2", 4)};
+        for (const char* name : {"Anna Smit", "Bram de Wit", "Cas Bos", "Dewi Kok"}) {
+            Student s = student(QString::fromUtf8(name), {PageRef{QUuid::createUuid(), 0}});
+            s.scores = {{"1", 4}, {"2", 1}};
+            project.students.append(s);
+        }
+        job.setService(service);
+        job.setTasks(&tasks);
+        QObject::connect(&tasks, &BackgroundTasks::entriesChanged, [this] {
+            for (const BackgroundTasks::Entry& e : tasks.entries())
+                if (e.activity.detail && (details.isEmpty() || details.last() != *e.activity.detail))
+                    details << *e.activity.detail;
+        });
+    }
+    ~Queue() override
+    {
+        job.stop();
+        service->release();
+        WorkPool::shared().waitForDone();
+    }
+
+    QList<QUuid> ids(qsizetype count) const
+    {
+        QList<QUuid> out;
+        for (qsizetype i = 0; i < count; ++i)
+            out << project.students[i].id;
+        return out;
+    }
+    void enqueue(const QList<QUuid>& students, bool automatic = false, bool allowPartial = true)
+    {
+        job.enqueue(
+            students, allowPartial, automatic, QStringLiteral("Wiskunde 4B"),
+            StudentFeedbackReferences{project.questions, std::nullopt, std::nullopt},
+            [this](const StudentFeedbackJob::Request& r) -> std::optional<StudentFeedbackEvidence> {
+                for (const Student& s : project.students)
+                    if (s.id == r.studentID && StudentFeedbackEvidence::canPropose(s, project.questions, r.allowPartial))
+                        return StudentFeedbackEvidence::of(s, project.questions);
+                return std::nullopt;
+            },
+            [this](const StudentFeedbackJob::Request& r, const StudentFeedbackEvidence&, const QString& text,
+                   const QSet<LocalRecognitionModel>& models) { saved.append(Saved{r.studentID, text, models}); });
+    }
+    void finish() { settleUntil([&] { return !job.isRunning(); }); }
+    QString rules(qsizetype pupil) const
+    {
+        return StudentFeedbackEvidence::of(project.students[pupil], project.questions)
+            ->fallback({{"1", {QStringLiteral("Los de vergelijking op.")}}});
+    }
+
+    Project project;
+    std::shared_ptr<ScriptedComments> service = std::make_shared<ScriptedComments>();
+    BackgroundTasks tasks;
+    StudentFeedbackJob job;
+    QList<Saved> saved;
+    QStringList details;
+};
+
+TEST_F(Queue, WithoutAModelTheRulesWriteEveryComment)
+{
+    enqueue(ids(4));
+    EXPECT_TRUE(job.isRunning());
+    ASSERT_EQ(tasks.entries().size(), 1);
+    EXPECT_EQ(tasks.entries()[0].activity.kind, BackgroundTaskActivity::Kind::feedback);
+    EXPECT_EQ(tasks.entries()[0].projectName, QStringLiteral("Wiskunde 4B"));
+    EXPECT_TRUE(tasks.entries()[0].canStop);
+    finish();
+    ASSERT_EQ(saved.size(), 4);
+    for (qsizetype i = 0; i < 4; ++i) {
+        EXPECT_EQ(saved[i].student, project.students[i].id);
+        EXPECT_EQ(saved[i].text, rules(i));
+        EXPECT_EQ(saved[i].models, QSet<LocalRecognitionModel>{LocalRecognitionModel::rules});
+    }
+    EXPECT_TRUE(saved[0].text.startsWith(QStringLiteral("Anna behaalde 4 van de 4 punten bij het oplossen van vergelijkingen.")))
+        << "the excerpts reach the rules";
+    EXPECT_EQ(details, (QStringList{"0 van 4", "1 van 4", "2 van 4", "3 van 4", "4 van 4"}));
+    EXPECT_TRUE(tasks.entries().isEmpty());
+    EXPECT_EQ(tasks.lastOutcome(), BackgroundTaskOutcome::success) << "the rules are the way without a model";
+}
+
+TEST_F(Queue, TheOutcomeSaysWhenTheModelDidNotWriteTheComments)
+{
+    const struct {
+        const char* name;
+        std::function<QString(const QString&)> answer;
+        BackgroundTaskOutcome outcome;
+        LocalRecognitionModel models;
+        bool fromModel;
+    } cases[] = {
+        {"every answer passes", praise, BackgroundTaskOutcome::success, LocalRecognitionModel::qwen, true},
+        {"every call fails", [](const QString&) -> QString { throw std::runtime_error("helper ended"); },
+         BackgroundTaskOutcome::partial, LocalRecognitionModel::rules, false},
+        // The model answered, so it is recorded, but the rules wrote the text.
+        {"every answer is rejected", [](const QString&) { return QStringLiteral("Goed gedaan!"); },
+         BackgroundTaskOutcome::partial, LocalRecognitionModel::qwen, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        saved.clear();
+        service->local = c.answer;
+        enqueue(ids(2));
+        finish();
+        ASSERT_EQ(saved.size(), 2);
+        EXPECT_EQ(saved[1].text, c.fromModel ? QStringLiteral("Bram werkte heel nauwkeurig.") : rules(1));
+        EXPECT_EQ(saved[1].models, QSet<LocalRecognitionModel>{c.models});
+        EXPECT_EQ(tasks.lastOutcome(), c.outcome);
+    }
+    // One of two written by the model: partial too.
+    saved.clear();
+    service->local = [](const QString& prompt) {
+        return prompt.contains("Anna") ? praise(prompt) : QStringLiteral("Niets.");
+    };
+    enqueue(ids(2));
+    finish();
+    EXPECT_EQ(saved.value(0).text, QStringLiteral("Anna werkte heel nauwkeurig."));
+    EXPECT_EQ(tasks.lastOutcome(), BackgroundTaskOutcome::partial);
+}
+
+TEST_F(Queue, StoppingDuringAModelCallEndsAtOnceAndDropsTheAnswer)
+{
+    service->local = praise;
+    service->gated = true;
+    enqueue(ids(3));
+    settleUntil([&] { return service->calls > 0; });
+    ASSERT_EQ(service->calls, 1);
+    job.stop();
+    EXPECT_FALSE(job.isRunning());
+    EXPECT_TRUE(job.pending().isEmpty());
+    EXPECT_TRUE(tasks.entries().isEmpty());
+    EXPECT_EQ(tasks.lastOutcome(), BackgroundTaskOutcome::cancelled);
+    service->release();
+    WorkPool::shared().waitForDone();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(service->calls, 1);
+    // A new call starts a fresh run at once; stopping an idle job reports nothing.
+    enqueue(ids(1));
+    finish();
+    EXPECT_EQ(saved.size(), 1);
+    const auto outcome = tasks.lastOutcome();
+    job.stop();
+    EXPECT_TRUE(tasks.entries().isEmpty());
+    EXPECT_EQ(tasks.lastOutcome(), outcome);
+}
+
+TEST_F(Queue, TheStopButtonOfTheTaskRowStopsTheJob)
+{
+    service->local = praise;
+    service->gated = true;
+    enqueue(ids(2));
+    settleUntil([&] { return service->calls > 0; });
+    tasks.stop(job.activityID());
+    EXPECT_FALSE(job.isRunning());
+    EXPECT_EQ(tasks.lastOutcome(), BackgroundTaskOutcome::cancelled);
+}
+
+TEST_F(Queue, APupilWhoseScoresChangeWhileTheModelWritesIsDraftedAgain)
+{
+    service->local = praise;
+    service->gated = true;
+    enqueue(ids(2));
+    settleUntil([&] { return service->calls > 0; });
+    project.students[0].scores.insert("2", 3);
+    service->release();
+    finish();
+    EXPECT_EQ(service->calls, 3);
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].student, project.students[1].id);
+    EXPECT_EQ(saved[1].student, project.students[0].id);
+    EXPECT_EQ(details, (QStringList{"0 van 2", "1 van 3", "2 van 3", "3 van 3"})) << "the total grows by one";
+    EXPECT_EQ(tasks.lastOutcome(), BackgroundTaskOutcome::success);
+}
+
+TEST_F(Queue, PupilsWithoutEvidenceAreSkippedWithoutFailure)
+{
+    service->local = praise;
+    for (Student& s : project.students)
+        s.scores.clear();
+    enqueue(ids(3));
+    finish();
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(service->calls, 0);
+    EXPECT_EQ(tasks.lastOutcome(), BackgroundTaskOutcome::success);
+}
+
+TEST_F(Queue, LaterCallsOnlyAddPupilsAndKeepTheRunsChoices)
+{
+    service->local = praise;
+    service->gated = true;
+    enqueue(ids(2), true, false);
+    settleUntil([&] { return service->calls > 0; });
+    // Already queued pupils are not added again; a teacher's call joins the automatic run.
+    enqueue(ids(3), false, true);
+    ASSERT_EQ(job.pending().size(), 3);
+    EXPECT_FALSE(job.pending()[1].allowPartial) << "the first request stays in force";
+    EXPECT_TRUE(job.pending()[2].allowPartial);
+    service->release();
+    finish();
+    EXPECT_EQ(saved.size(), 3);
+    EXPECT_EQ(service->readerChoices, QList<bool>{true}) << "readers are chosen once, by the call that started the run";
+}
+
+TEST_F(Queue, ExcerptsAreComputedOncePerReferenceSet)
+{
+    enqueue(ids(1));
+    finish();
+    enqueue(ids(1));
+    finish();
+    EXPECT_EQ(service->excerptRuns, 1);
+    project.questions[1].maxPoints = 5;
+    enqueue(ids(1));
+    finish();
+    EXPECT_EQ(service->excerptRuns, 2);
+    EXPECT_EQ(saved.size(), 3);
+}
+
+} // namespace feedback_job_test
