@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     });
     const StudentFeedbackEvidence first = *StudentFeedbackEvidence::of(project.students[0], project.questions);
 
-    std::printf("class %s: %lld pupils, %lld questions\n", qPrintable(project.className),
+    std::printf("class %s: %lld pupils, %lld questions\n", qPrintable(project.className.value_or(QString())),
                 qlonglong(project.students.size()), qlonglong(project.questions.size()));
     std::printf("%-52s %10s  %s\n", "step", "ms", "result");
     std::printf("%-52s %10.2f  %lld comments, %lld characters\n", "evidence, gate and rule-based comment, 30 pupils",
