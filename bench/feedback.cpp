@@ -123,6 +123,8 @@ int main(int argc, char** argv)
                 headingsMs, qlonglong(headingExcerpts.size()));
     std::printf("%-52s %10.2f  %lld characters\n", "baseline: text layer of every page of both PDFs", baseline,
                 qlonglong(layerCharacters));
+    for (const QString& excerpt : headingExcerpts.value(project.questions.value(0).number))
+        std::printf("excerpt of question %s: %s\n", qPrintable(project.questions.value(0).number), qPrintable(excerpt));
     std::printf("example (%s): %s\n", qPrintable(project.students[0].name), qPrintable(first.fallback(framedExcerpts)));
     std::printf("target feedback_class_30: %.2f <= 50 ms\n", classMs);
     std::printf("target feedback_excerpts_frames: %.2f <= 200 ms\n", framesMs);
