@@ -6,6 +6,7 @@
 #include "Platform/Tasks/Cancellation.h"
 #include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/Model/Project.h"
+#include "Zervikon/Recognition/SystemLanguageModel.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,22 @@ public:
         return {{references.questions.value(0).number, {QStringLiteral("Los de vergelijking op.")}}};
     }
     void release() { gated = false; }
+};
+
+// The system's on-device model, writing Dutch.
+class DutchSystemModel final : public SystemLanguageModel {
+public:
+    std::atomic<int> calls{0};
+    bool isAvailable() const override { return true; }
+    bool supportsLocale(const QString&) const override { return true; }
+    bool acceptsImages() const override { return false; }
+    std::optional<QString> respond(const QString&, const QString& prompt, const QList<QImage>&, int, std::stop_token) override
+    {
+        ++calls;
+        return QJsonDocument::fromJson(prompt.toUtf8()).object().value("firstName").toString() +
+               QStringLiteral(" rekende zorgvuldig.");
+    }
+    QString transcribeName(const QString&, const QString&, const QList<QImage>&, int, std::stop_token) override { return {}; }
 };
 
 // The answer of a model that writes about the pupil named in the prompt.
@@ -297,6 +314,25 @@ TEST_F(Queue, ExcerptsAreComputedOncePerReferenceSet)
     finish();
     EXPECT_EQ(service->excerptRuns, 2);
     EXPECT_EQ(saved.size(), 3);
+}
+
+TEST_F(Queue, TheAppsReadersUseTheSystemModelOnlyForTheTeachersRuns)
+{
+    DutchSystemModel model;
+    const SystemLanguageModel::Override installed(model);
+    job.setService(LocalWorkService::standard());
+    // No local model is installed here: an automatic run has the rules alone.
+    enqueue(ids(1), true, false);
+    finish();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].models, QSet<LocalRecognitionModel>{LocalRecognitionModel::rules});
+    EXPECT_EQ(model.calls, 0);
+    EXPECT_EQ(tasks.lastOutcome(), BackgroundTaskOutcome::success);
+    enqueue(ids(2));
+    finish();
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(saved[2].text, QStringLiteral("Bram rekende zorgvuldig."));
+    EXPECT_EQ(saved[2].models, QSet<LocalRecognitionModel>{LocalRecognitionModel::appleIntelligence});
 }
 
 } // namespace feedback_job_test
