@@ -6,10 +6,16 @@
 #include "Platform/Tasks/Cancellation.h"
 #include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/Model/Project.h"
+#include "Zervikon/Recognition/LocalQwenRun.h"
+#include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Recognition/SystemLanguageModel.h"
+#include "tests/support/QwenModelFixtures.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -56,6 +62,31 @@ public:
         return {{references.questions.value(0).number, {QStringLiteral("Los de vergelijking op.")}}};
     }
     void release() { gated = false; }
+};
+
+// A service whose local model is the fake helper on a model folder of its own.
+class HelperComments final : public LocalWorkService {
+public:
+    explicit HelperComments(const QString& mode)
+    {
+        test::writeFakeModelFolder(model, mode);
+        QwenModelStore::Configuration configuration;
+        configuration.helperProgram = test::fakeQwenProgram();
+        configuration.storageDirectory = dir.filePath("storage");
+        store = std::make_unique<QwenModelStore>(configuration);
+    }
+    std::optional<QString> unavailableReason() const override { return std::nullopt; }
+    RecognitionEdit recognize(const RecognitionRequest&, std::stop_token, const RecognitionReport&) override { return {}; }
+    CommentReaders commentReaders(bool) override { return {LocalQwenRun::open(model, *store)->reader(), {}}; }
+    int helperStarts() const
+    {
+        QFile log(model + "/fake-log");
+        return log.open(QIODevice::ReadOnly) ? int(QString::fromUtf8(log.readAll()).count("start pid=")) : 0;
+    }
+
+    QTemporaryDir dir;
+    QString model = dir.filePath("model");
+    std::unique_ptr<QwenModelStore> store;
 };
 
 // The system's on-device model, writing Dutch.
@@ -143,10 +174,11 @@ protected:
                    const QSet<LocalRecognitionModel>& models) { saved.append(Saved{r.studentID, text, models}); });
     }
     void finish() { settleUntil([&] { return !job.isRunning(); }); }
-    QString rules(qsizetype pupil) const
+    // The rule-based comment of a pupil, with the scripted excerpts or none.
+    QString rules(qsizetype pupil, bool withExcerpts = true) const
     {
         return StudentFeedbackEvidence::of(project.students[pupil], project.questions)
-            ->fallback({{"1", {QStringLiteral("Los de vergelijking op.")}}});
+            ->fallback(withExcerpts ? FeedbackExcerpts{{"1", {QStringLiteral("Los de vergelijking op.")}}} : FeedbackExcerpts());
     }
 
     Project project;
@@ -333,6 +365,34 @@ TEST_F(Queue, TheAppsReadersUseTheSystemModelOnlyForTheTeachersRuns)
     ASSERT_EQ(saved.size(), 3);
     EXPECT_EQ(saved[2].text, QStringLiteral("Bram rekende zorgvuldig."));
     EXPECT_EQ(saved[2].models, QSet<LocalRecognitionModel>{LocalRecognitionModel::appleIntelligence});
+}
+
+TEST_F(Queue, OneHelperServesEveryPupilOfARunAndItsFailuresFallBackToTheRules)
+{
+    const struct {
+        const char* mode;
+        LocalRecognitionModel models;
+    } cases[] = {
+        {"answer", LocalRecognitionModel::qwen}, // "antwoord N": answered, but rejected
+        {"error", LocalRecognitionModel::rules},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        saved.clear();
+        const auto helper = std::make_shared<HelperComments>(QString::fromUtf8(c.mode));
+        job.setService(helper);
+        enqueue(ids(3));
+        settleUntil([&] { return !job.isRunning(); });
+        ASSERT_FALSE(job.isRunning());
+        ASSERT_EQ(saved.size(), 3);
+        for (qsizetype i = 0; i < 3; ++i) {
+            EXPECT_EQ(saved[i].text, rules(i, false)) << "no PDFs, no excerpts";
+            EXPECT_EQ(saved[i].models, QSet<LocalRecognitionModel>{c.models});
+        }
+        EXPECT_EQ(helper->helperStarts(), 1);
+        EXPECT_TRUE(QFile::exists(helper->model + "/fake-request-3.json"));
+        EXPECT_EQ(tasks.lastOutcome(), BackgroundTaskOutcome::partial);
+    }
 }
 
 } // namespace feedback_job_test
