@@ -104,7 +104,7 @@ std::optional<QUuid> activeStudent(const Project& project, const WindowState& st
     return listed.isEmpty() ? std::nullopt : std::optional(listed.first().id);
 }
 
-BottomControl bottomControl(const Project& project, const StudentFeedbackJob& job)
+BottomControl bottomControl(const Project& project, const StudentFeedbackJobStatus& job)
 {
     BottomControl control;
     control.completion = !project.workflowStudents().isEmpty() && !canFilterIssues(project);
@@ -145,7 +145,7 @@ bool saveGeneralComment(Project& project, const QUuid& id, const QString& text)
     student->generalCommentProposal.reset();
     student->generalCommentProposalWasPartial.reset();
     if (trimmed.isEmpty())
-        student->generalCommentResetScores = StudentFeedbackGenerator::feedbackScoreSnapshot(*student, project);
+        student->generalCommentResetScores = student->feedbackScoreSnapshot(project.questions);
     else
         student->generalCommentResetScores.reset();
     return true;
@@ -162,7 +162,7 @@ bool revokeConfirmation(Project& project, const QUuid& id)
     student->generalComment = QString();
     student->generalCommentProposal = *confirmed;
     student->generalCommentProposalWasPartial.reset();
-    student->generalCommentResetScores = StudentFeedbackGenerator::feedbackScoreSnapshot(*student, project);
+    student->generalCommentResetScores = student->feedbackScoreSnapshot(project.questions);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The general-comment list of the analysis step: each student's comment state, the filter, the
 // bottom control, and what saving or revoking a comment does to the project.
-#include "Zervikon/AnalysisStep/StudentFeedbackGenerator.h"
+#include "Zervikon/AnalysisStep/StudentFeedbackJobStatus.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 
@@ -44,7 +44,7 @@ struct BottomControl {
     bool enabled = false;           // the generate button
     std::optional<QString> reason;  // the generate button's reason while disabled
 };
-BottomControl bottomControl(const Project& project, const StudentFeedbackJob& job);
+BottomControl bottomControl(const Project& project, const StudentFeedbackJobStatus& job);
 
 // The comment saved for a student: trimmed; an unchanged comment without proposal changes nothing.
 // False when nothing changed.

@@ -234,7 +234,7 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
 }
 
 void AnalysisFeedbackSidebarView::display(const Project& project, const WindowState& state,
-                                          const StudentFeedbackJob& job)
+                                          const StudentFeedbackJobStatus& job)
 {
     className_->setText(AnalysisStudents::classHeadingTitle(project));
     examTitle_->setText(AnalysisStudents::classHeadingSubtitle(project));

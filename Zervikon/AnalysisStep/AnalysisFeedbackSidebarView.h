@@ -37,7 +37,7 @@ public:
     explicit AnalysisFeedbackSidebarView(AnalysisFeedbackCallbacks callbacks, QWidget* parent = nullptr);
 
     // Shows the listed students (already ordered) of the project under the state.
-    void display(const Project& project, const WindowState& state, const StudentFeedbackJob& job);
+    void display(const Project& project, const WindowState& state, const StudentFeedbackJobStatus& job);
 
     // Opens the editor on a student's row, as a double click does.
     void beginEditing(const QUuid& student, const std::optional<QString>& text);

@@ -85,7 +85,7 @@ public:
             line_->setVisible(s.sidebarVisible);
             const Project& project = context_.document.project();
             // The bottom control follows the window's comment job.
-            feedback_->display(project, s, StudentFeedbackJob{host_.controller.work().feedback().isRunning()});
+            feedback_->display(project, s, StudentFeedbackJobStatus{host_.controller.work().feedback().isRunning()});
             // Once no comment needs review the filter switches itself off.
             if (s.feedbackIssuesOnly && !host_.controller.work().canFilterFeedbackIssues())
                 QTimer::singleShot(0, feedback_, [this] {

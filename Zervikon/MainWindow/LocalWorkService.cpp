@@ -1,6 +1,9 @@
 #include "Zervikon/MainWindow/LocalWorkService.h"
 
 #include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/Recognition/LocalQwenRun.h"
+#include "Zervikon/Recognition/QwenModelStore.h"
+#include "Zervikon/Recognition/SystemLanguageModel.h"
 
 namespace zv {
 
@@ -14,13 +17,33 @@ public:
     {
         return LocalRecognitionRun::run(request, stop, report);
     }
-    DraftedComment draftComment(const CommentDraftRequest& request, std::stop_token stop) override
-    {
-        return draftStudentComment(request, stop);
-    }
 };
 
+// The system model's comment reader: no images, its own limit of 150 answer tokens.
+QString appleFeedbackReader(const QString& instructions, const QString& prompt, const QList<QImage>&, int,
+                            std::stop_token stop)
+{
+    if (const std::optional<QString> answer = Recognition::generateStudentFeedback(instructions, prompt, stop))
+        return *answer;
+    throw LocalQuestionReadError(LocalQuestionReadError::Case::invalidModelResponse);
+}
+
 } // namespace
+
+CommentReaders LocalWorkService::commentReaders(bool automatic)
+{
+    CommentReaders readers;
+    if (const std::shared_ptr<LocalQwenRun> run = LocalQwenRun::open(QwenModelStore::shared().installedDirectory()))
+        readers.local = run->reader();
+    if (!automatic && Recognition::appleFeedbackAvailable())
+        readers.system = appleFeedbackReader;
+    return readers;
+}
+
+FeedbackExcerpts LocalWorkService::commentExcerpts(const StudentFeedbackReferences& references, std::stop_token stop)
+{
+    return references.excerpts(stop);
+}
 
 std::shared_ptr<LocalWorkService> LocalWorkService::standard()
 {

@@ -1,12 +1,13 @@
 #pragma once
 // The local work a project window runs in the background: reading names or question labels on scan
-// pages and reference documents, and drafting general comments. A service runs on a worker thread:
-// a recognition over a copy of the project returns the edit that puts its results into a project,
-// which the window applies on the UI thread; a comment draft returns the text for one pupil.
+// pages and reference documents, and the models and question texts of general comments. A
+// recognition runs on a worker thread over a copy of the project and returns the edit that puts
+// its results into a project, which the window applies on the UI thread.
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/ProjectWindow/StudentFeedbackEvidence.h"
+#include "Zervikon/Model/ModelReader.h"
+#include "Zervikon/Names/StudentFeedbackReferences.h"
 #include "Zervikon/ProjectWindow/WindowTypes.h"
 
 #include <QList>
@@ -40,25 +41,13 @@ struct RecognitionRequest {
     bool selectedOnly() const { return !automatic && selection.has_value(); }
 };
 
-// What comments are written against: the questions and the two reference documents.
-struct StudentFeedbackReferences {
-    QList<Question> questions;
-    std::optional<QByteArray> exercise;
-    std::optional<QByteArray> solution;
-    friend bool operator==(const StudentFeedbackReferences&, const StudentFeedbackReferences&) = default;
-};
-
-struct CommentDraftRequest {
-    StudentFeedbackEvidence evidence;
-    StudentFeedbackReferences references;
-    QString projectName;
-    bool automatic = false;
-};
-
-// A drafted general comment and the models that answered while it was written.
-struct DraftedComment {
-    QString text;
-    QSet<LocalRecognitionModel> models;
+// The model readers of one comment run, chosen once when it starts; either may be empty (the
+// comments then come from the other, or from the fixed rules).
+struct CommentReaders {
+    // The installed local model; one helper process serves every comment of the run.
+    ModelReader local;
+    // The system's on-device model, when it writes Dutch (never for automatic runs).
+    ModelReader system;
 };
 
 // Puts a run's results into a project; false when it changed nothing.
@@ -107,14 +96,14 @@ public:
     // an edit of what was read before.
     virtual RecognitionEdit recognize(const RecognitionRequest& request, std::stop_token stop,
                                       const RecognitionReport& report) = 0;
-    // One pupil's comment; returns early when `stop` is requested (the result is then dropped).
-    virtual DraftedComment draftComment(const CommentDraftRequest& request, std::stop_token stop) = 0;
+    // UI thread, when a comment run starts: its readers.
+    virtual CommentReaders commentReaders(bool automatic);
+    // Worker thread: the excerpts a comment run's prompts quote. Throws CancellationError once
+    // `stop` is requested.
+    virtual FeedbackExcerpts commentExcerpts(const StudentFeedbackReferences& references, std::stop_token stop);
 
     // The app's service.
     static std::shared_ptr<LocalWorkService> standard();
 };
-
-// The app's comment drafting for one pupil (worker thread).
-DraftedComment draftStudentComment(const CommentDraftRequest& request, std::stop_token stop);
 
 } // namespace zv

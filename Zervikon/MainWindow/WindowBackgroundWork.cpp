@@ -369,10 +369,8 @@ void WindowBackgroundWork::generatePendingFeedback()
     const QList<QUuid> due = FeedbackQueue::studentsNeedingFeedback(controller_.project());
     if (due.isEmpty())
         return;
-    // No system language model writes Dutch comments on this platform.
-    constexpr bool appleFeedbackAvailable = false;
     const bool modelReady = QwenModelStore::shared().state().kind == QwenModelStore::State::Kind::installed;
-    const LocalRecognitionModel model = FeedbackQueue::preferredModel(modelReady, appleFeedbackAvailable);
+    const LocalRecognitionModel model = FeedbackQueue::preferredModel(modelReady, Recognition::appleFeedbackAvailable());
     if (FeedbackQueue::repeatedWith(controller_.project(), due, model)) {
         const FeedbackQueue::RepeatConfirmation ask = FeedbackQueue::repeatConfirmation(model);
         if (!controller_.context_.alerts.confirm(controller_.window_, ask.title, ask.message, ask.proceed))

@@ -24,7 +24,7 @@ public:
     ~WindowBackgroundWork();
 
     RecognitionJob& recognition() { return recognition_; }
-    FeedbackJob& feedback() { return feedback_; }
+    StudentFeedbackJob& feedback() { return feedback_; }
     // The recognition run as the window's lookups read it.
     WindowLookups::RecognitionRun recognitionRun() const;
     void setLocalWorkService(std::shared_ptr<LocalWorkService> service);
@@ -63,7 +63,7 @@ private:
     ProjectWindowController& controller_;
     std::shared_ptr<LocalWorkService> service_ = LocalWorkService::standard();
     RecognitionJob recognition_;
-    FeedbackJob feedback_;
+    StudentFeedbackJob feedback_;
     // Per queued pupil, the proposal it had when it was queued.
     QMap<QUuid, QString> feedbackProposals_;
     std::function<void()> launchAnimation_;

@@ -158,29 +158,33 @@ bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, Recognitio
 
 // --- Comment queue ------------------------------------------------------------------------------
 
-struct FeedbackJob::Run {
+struct StudentFeedbackJob::Run {
     bool automatic = false;
     QString projectName;
     StudentFeedbackReferences references;
     CurrentEvidence currentEvidence;
     Save save;
     std::stop_source stop;
+    // Set before the first pupil is drafted, read by the drafts on the pool.
+    FeedbackExcerpts excerpts;
+    CommentReaders readers;
     qint64 completed = 0;
     qint64 failures = 0;
+    // Comments the rules wrote although a model could have answered.
+    qint64 ruleBased = 0;
 };
 
+StudentFeedbackJob::StudentFeedbackJob() : self_(std::make_shared<StudentFeedbackJob*>(this)) {}
 
-FeedbackJob::FeedbackJob() : self_(std::make_shared<FeedbackJob*>(this)) {}
-
-FeedbackJob::~FeedbackJob()
+StudentFeedbackJob::~StudentFeedbackJob()
 {
     self_.reset();
     if (run_)
         run_->stop.request_stop();
 }
 
-void FeedbackJob::enqueue(const QList<QUuid>& ids, bool allowPartial, bool automatic, const QString& projectName,
-                          const StudentFeedbackReferences& references, CurrentEvidence currentEvidence, Save save)
+void StudentFeedbackJob::enqueue(const QList<QUuid>& ids, bool allowPartial, bool automatic, const QString& projectName,
+                                 const StudentFeedbackReferences& references, CurrentEvidence currentEvidence, Save save)
 {
     QSet<QUuid> waiting;
     for (const Request& r : pending_)
@@ -200,68 +204,110 @@ void FeedbackJob::enqueue(const QList<QUuid>& ids, bool allowPartial, bool autom
     report();
     if (changed_)
         changed_();
-    // The first pupil is taken up after the caller's own work on the UI thread.
-    onUIThread<FeedbackJob>(self_, [run](FeedbackJob& job) {
-        if (job.run_ == run)
-            job.next();
+    // The run starts after the caller's own work on the UI thread.
+    onUIThread<StudentFeedbackJob>(self_, [run](StudentFeedbackJob& job) { job.prepare(run); });
+}
+
+void StudentFeedbackJob::prepare(const std::shared_ptr<Run>& run)
+{
+    if (run_ != run)
+        return;
+    if (referenceCache_ && referenceCache_->first == run->references) {
+        begin(run, referenceCache_->second);
+        return;
+    }
+    if (!service_) {
+        begin(run, {});
+        return;
+    }
+    std::weak_ptr<StudentFeedbackJob*> weak = self_;
+    // The excerpts may need text recognition of reference pages: on the pool, never here.
+    WorkPool::shared().start([weak, run, service = service_] {
+        std::optional<FeedbackExcerpts> excerpts;
+        try {
+            excerpts = service->commentExcerpts(run->references, run->stop.get_token());
+        } catch (...) {
+            excerpts.reset(); // no excerpts, nothing cached: the next run tries again
+        }
+        onUIThread<StudentFeedbackJob>(weak, [run, excerpts = std::move(excerpts)](StudentFeedbackJob& job) {
+            if (job.run_ != run || run->stop.stop_requested())
+                return;
+            if (excerpts)
+                job.referenceCache_.emplace(run->references, *excerpts);
+            job.begin(run, excerpts.value_or(FeedbackExcerpts()));
+        });
     });
 }
 
-void FeedbackJob::next()
+void StudentFeedbackJob::begin(const std::shared_ptr<Run>& run, const FeedbackExcerpts& excerpts)
 {
-    const std::shared_ptr<Run> run = run_;
-    while (run_ == run && run && !pending_.isEmpty()) {
-        const Request head = pending_.first();
-        const std::optional<StudentFeedbackEvidence> evidence =
-            run->currentEvidence ? run->currentEvidence(head) : std::nullopt;
-        if (run_ != run)
-            return;
-        if (!evidence || !service_) {
-            if (evidence)
-                ++run->failures;
-            pending_.removeFirst();
-            ++run->completed;
-            report();
-            continue;
-        }
-        CommentDraftRequest request{*evidence, run->references, run->projectName, run->automatic};
-        std::weak_ptr<FeedbackJob*> weak = self_;
-        // The task holds the run and the service, never the job.
-        WorkPool::shared().start([weak, run, service = service_, request = std::move(request)] {
-            std::optional<DraftedComment> comment;
-            try {
-                comment = service->draftComment(request, run->stop.get_token());
-            } catch (...) {
-                comment.reset();
-            }
-            onUIThread<FeedbackJob>(weak, [run, evidence = request.evidence, comment](FeedbackJob& job) {
-                job.drafted(run, evidence, comment);
-            });
-        });
-        return;
-    }
-    if (run_ == run && run) {
-        const BackgroundTaskOutcome outcome = run->failures == 0               ? BackgroundTaskOutcome::success
-                                              : run->failures == run->completed ? BackgroundTaskOutcome::failed
-                                                                                : BackgroundTaskOutcome::partial;
-        finish(outcome);
-    }
+    run->excerpts = excerpts;
+    if (service_)
+        run->readers = service_->commentReaders(run->automatic);
+    next(run);
 }
 
-void FeedbackJob::drafted(const std::shared_ptr<Run>& run, const StudentFeedbackEvidence& evidence,
-                          const std::optional<DraftedComment>& comment)
+void StudentFeedbackJob::next(const std::shared_ptr<Run>& run)
+{
+    if (run_ != run)
+        return;
+    if (pending_.isEmpty()) {
+        const qint64 misses = run->failures + run->ruleBased;
+        finish(misses == 0                                           ? BackgroundTaskOutcome::success
+               : run->failures > 0 && run->failures == run->completed ? BackgroundTaskOutcome::failed
+                                                                      : BackgroundTaskOutcome::partial);
+        return;
+    }
+    const Request head = pending_.first();
+    const std::optional<StudentFeedbackEvidence> evidence =
+        run->currentEvidence ? run->currentEvidence(head) : std::nullopt;
+    if (run_ != run)
+        return;
+    if (!evidence) {
+        advance(run); // skipped, not a failure
+        return;
+    }
+    const LocalRecognitionUsage usage;
+    const ModelReader reader =
+        Recognition::preferredReader(usage.track(run->readers.local, LocalRecognitionModel::qwen),
+                                     usage.track(run->readers.system, LocalRecognitionModel::appleIntelligence));
+    std::weak_ptr<StudentFeedbackJob*> weak = self_;
+    // The task holds the run, never the job.
+    WorkPool::shared().start([weak, run, evidence = *evidence, reader, usage] {
+        std::optional<StudentFeedbackEvidence::Draft> draft;
+        try {
+            draft = evidence.draft(run->excerpts, reader, run->stop.get_token());
+        } catch (...) {
+            draft.reset();
+        }
+        const QSet<LocalRecognitionModel> models = usage.models(LocalRecognitionModel::rules);
+        const bool modelAsked = bool(reader);
+        onUIThread<StudentFeedbackJob>(weak, [run, evidence, draft, models, modelAsked](StudentFeedbackJob& job) {
+            job.drafted(run, evidence, draft, models, modelAsked);
+        });
+    });
+}
+
+void StudentFeedbackJob::drafted(const std::shared_ptr<Run>& run, const StudentFeedbackEvidence& evidence,
+                                 const std::optional<StudentFeedbackEvidence::Draft>& draft,
+                                 const QSet<LocalRecognitionModel>& models, bool modelAsked)
 {
     if (run_ != run || run->stop.stop_requested() || pending_.isEmpty())
         return;
     const Request head = pending_.first();
-    if (!comment) {
+    if (!draft) {
         ++run->failures;
-    } else if (const auto latest = run->currentEvidence ? run->currentEvidence(head) : std::nullopt) {
+        advance(run);
+        return;
+    }
+    if (draft->ruleBased && modelAsked)
+        ++run->ruleBased; // a model was there, but no answer of it passed
+    if (const auto latest = run->currentEvidence ? run->currentEvidence(head) : std::nullopt) {
         if (run_ != run)
             return;
         if (*latest == evidence) {
             if (run->save)
-                run->save(head, evidence, comment->text, comment->models);
+                run->save(head, evidence, draft->text, models);
         } else {
             // Scores or names changed while the comment was written: drafted again later.
             pending_.append(head);
@@ -269,13 +315,19 @@ void FeedbackJob::drafted(const std::shared_ptr<Run>& run, const StudentFeedback
     }
     if (run_ != run)
         return;
+    advance(run);
+}
+
+void StudentFeedbackJob::advance(const std::shared_ptr<Run>& run)
+{
     pending_.removeFirst();
     ++run->completed;
     report();
-    next();
+    // Other work on the UI thread comes first.
+    onUIThread<StudentFeedbackJob>(self_, [run](StudentFeedbackJob& job) { job.next(run); });
 }
 
-void FeedbackJob::report()
+void StudentFeedbackJob::report()
 {
     if (!tasks_ || !run_)
         return;
@@ -286,14 +338,14 @@ void FeedbackJob::report()
     activity.detail = QStringLiteral("%1 van %2").arg(completed).arg(total);
     if (total > 0)
         activity.fraction = double(completed) / double(total);
-    std::weak_ptr<FeedbackJob*> weak = self_;
+    std::weak_ptr<StudentFeedbackJob*> weak = self_;
     tasks_->update(activity, activityID_, run_->projectName, [weak] {
         if (const auto held = weak.lock())
             (*held)->stop();
     });
 }
 
-void FeedbackJob::stop()
+void StudentFeedbackJob::stop()
 {
     if (!run_)
         return;
@@ -302,7 +354,7 @@ void FeedbackJob::stop()
     finish(BackgroundTaskOutcome::cancelled);
 }
 
-void FeedbackJob::finish(BackgroundTaskOutcome outcome)
+void StudentFeedbackJob::finish(BackgroundTaskOutcome outcome)
 {
     if (!run_)
         return;

@@ -72,22 +72,26 @@ private:
     bool stopping_ = false;
 };
 
-// The window's comment queue. Pupils wait in order; for the one at the head the window's current
-// evidence is asked, a comment is drafted from it on the pool, and when the draft is back the
+// The window's comment queue. Pupils wait in order. A run first takes the excerpts of its
+// reference set (computed on the pool once per distinct set and kept for later runs) and chooses
+// its readers once (the local model first, the system model as its fallback). For the pupil at
+// the head the window's current evidence is asked, the comment is drafted from it on the pool
+// (the model's answer when it passes, else the fixed rules), and when the draft is back the
 // evidence is asked again: the same evidence goes to the window's save with the text, a changed
 // one sends the pupil to the end of the queue, none drops the text. A call while a run goes only
-// adds pupils. Stopping empties the queue; a draft still underway is dropped.
-class FeedbackJob {
+// adds pupils. Stopping empties the queue and reports at once; a draft still under way is dropped.
+// The outcome is partial when a model was there but some comments came from the rules.
+class StudentFeedbackJob {
 public:
     using Request = FeedbackQueue::Request;
     using CurrentEvidence = std::function<std::optional<StudentFeedbackEvidence>(const Request&)>;
     using Save = std::function<void(const Request&, const StudentFeedbackEvidence&, const QString& text,
                                     const QSet<LocalRecognitionModel>& models)>;
 
-    FeedbackJob();
-    ~FeedbackJob();
-    FeedbackJob(const FeedbackJob&) = delete;
-    FeedbackJob& operator=(const FeedbackJob&) = delete;
+    StudentFeedbackJob();
+    ~StudentFeedbackJob();
+    StudentFeedbackJob(const StudentFeedbackJob&) = delete;
+    StudentFeedbackJob& operator=(const StudentFeedbackJob&) = delete;
 
     void setService(std::shared_ptr<LocalWorkService> service) { service_ = std::move(service); }
     // The task centre the run shows its row in; none shows nothing.
@@ -101,7 +105,7 @@ public:
     const QUuid& activityID() const { return activityID_; }
 
     // Adds a request for every id not waiting yet and starts a run when idle; the run keeps the
-    // references and callbacks of the call that started it.
+    // reader choice, references and callbacks of the call that started it.
     void enqueue(const QList<QUuid>& ids, bool allowPartial, bool automatic, const QString& projectName,
                  const StudentFeedbackReferences& references, CurrentEvidence currentEvidence, Save save);
     // Ends the run as cancelled; nothing when idle.
@@ -109,20 +113,25 @@ public:
 
 private:
     struct Run;
-    void next();
+    void prepare(const std::shared_ptr<Run>& run);
+    void begin(const std::shared_ptr<Run>& run, const FeedbackExcerpts& excerpts);
+    void next(const std::shared_ptr<Run>& run);
     void drafted(const std::shared_ptr<Run>& run, const StudentFeedbackEvidence& evidence,
-                 const std::optional<DraftedComment>& comment);
-    void advance();
+                 const std::optional<StudentFeedbackEvidence::Draft>& draft, const QSet<LocalRecognitionModel>& models,
+                 bool modelAsked);
+    void advance(const std::shared_ptr<Run>& run);
     void report();
     void finish(BackgroundTaskOutcome outcome);
 
-    std::shared_ptr<FeedbackJob*> self_;
+    std::shared_ptr<StudentFeedbackJob*> self_;
     std::shared_ptr<LocalWorkService> service_;
     BackgroundTasks* tasks_ = nullptr;
     std::function<void()> changed_;
     std::shared_ptr<Run> run_;
     QList<Request> pending_;
     QUuid activityID_ = QUuid::createUuid();
+    // The excerpts of the last reference set.
+    std::optional<std::pair<StudentFeedbackReferences, FeedbackExcerpts>> referenceCache_;
 };
 
 } // namespace zv

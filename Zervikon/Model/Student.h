@@ -82,6 +82,10 @@ struct Student {
     QList<ErrorMark> paperMarks() const;
     // The general comment when it holds more than white space.
     std::optional<QString> confirmedGeneralComment() const;
+    // The scores a general comment is written against: question number to awarded points, -1 for
+    // a question marked not attempted; ungraded questions have no entry. Stored as
+    // `generalCommentResetScores` when the teacher clears or revokes a comment.
+    QMap<QString, qint64> feedbackScoreSnapshot(const QList<Question>& questions) const;
 
     void rememberGradingMethod(GradingMethod method, const QString& question);
     // Removes the whole correction of one answer; links, regions and the remembered method stay.

@@ -148,6 +148,20 @@ std::optional<QString> Student::confirmedGeneralComment() const
     return hasText ? generalComment : std::nullopt;
 }
 
+QMap<QString, qint64> Student::feedbackScoreSnapshot(const QList<Question>& questions) const
+{
+    QMap<QString, qint64> snapshot;
+    for (const Question& q : questions) {
+        if (isNotAttempted(q.number))
+            snapshot.insert(q.number, -1);
+        else if (const auto it = scores.constFind(q.number); it != scores.cend())
+            snapshot.insert(q.number, *it);
+        else
+            snapshot.remove(q.number);
+    }
+    return snapshot;
+}
+
 void Student::rememberGradingMethod(GradingMethod method, const QString& question)
 {
     if (!questionGradingMethods)

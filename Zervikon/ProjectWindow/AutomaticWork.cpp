@@ -1,6 +1,7 @@
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 
 #include "Zervikon/Model/Project.h"
+#include "Zervikon/Names/StudentFeedbackEvidence.h"
 
 namespace zv::AutomaticWork {
 
@@ -35,11 +36,11 @@ QList<QUuid> feedbackCandidates(const Project& project, const WindowState& s)
 {
     QList<QUuid> out;
     for (const Student& student : project.workflowStudents()) {
-        if (!LocalWorkInputs::canProposeFeedback(student, project.questions, false))
+        if (!StudentFeedbackEvidence::canPropose(student, project.questions, false))
             continue;
         const auto tried = s.automaticFeedbackAttempts.constFind(student.id);
         if (tried == s.automaticFeedbackAttempts.cend() ||
-            *tried != LocalWorkInputs::feedbackScoreSnapshot(student, project.questions))
+            *tried != student.feedbackScoreSnapshot(project.questions))
             out.append(student.id);
     }
     return out;

@@ -65,10 +65,6 @@ QList<PageRef> pendingPages(const Project& project, ScanRecognitionScope scope,
                             const std::optional<QList<PageRef>>& selection);
 QList<PageRef> pendingPages(const LinkingValues& linking, ScanRecognitionScope scope,
                             const std::optional<QList<PageRef>>& selection);
-// Whether a general comment can be proposed for the student.
-bool canProposeFeedback(const Student& student, const QList<Question>& questions, bool allowPartial);
-// The student's graded scores by question number (-1 for not attempted).
-QMap<QString, qint64> feedbackScoreSnapshot(const Student& student, const QList<Question>& questions);
 } // namespace LocalWorkInputs
 
 } // namespace zv

@@ -2,7 +2,6 @@
 
 #include "Zervikon/Model/ModelReader.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 
 namespace zv::FeedbackQueue {
@@ -41,7 +40,7 @@ void rememberAttempts(WindowState& state, const Project& project, const QList<QU
         return;
     for (const QUuid& id : ids)
         if (const Student* s = find(project, id))
-            state.automaticFeedbackAttempts.insert(id, LocalWorkInputs::feedbackScoreSnapshot(*s, project.questions));
+            state.automaticFeedbackAttempts.insert(id, s->feedbackScoreSnapshot(project.questions));
 }
 
 std::optional<StudentFeedbackEvidence> currentEvidence(const Project& project, const Request& request)
@@ -49,7 +48,7 @@ std::optional<StudentFeedbackEvidence> currentEvidence(const Project& project, c
     const Student* s = find(project, request.studentID);
     if (!s || !StudentFeedbackEvidence::canPropose(*s, project.questions, request.allowPartial))
         return std::nullopt;
-    return StudentFeedbackEvidence::of(*s, project.questions, project.students);
+    return StudentFeedbackEvidence::of(*s, project.questions);
 }
 
 bool save(Project& project, const Request& request, const QMap<QUuid, QString>& proposals,
@@ -68,7 +67,7 @@ bool save(Project& project, const Request& request, const QMap<QUuid, QString>& 
         return false;
     if (!StudentFeedbackEvidence::canPropose(current, project.questions, request.allowPartial))
         return false;
-    const auto now = StudentFeedbackEvidence::of(current, project.questions, project.students);
+    const auto now = StudentFeedbackEvidence::of(current, project.questions);
     if (!now || !(*now == evidence))
         return false;
     Student& s = project.students[index];

@@ -2,7 +2,7 @@
 // The window's side of the comment job: who needs a comment, what is remembered when pupils are
 // queued, and the checks a finished comment passes before it is written into the project.
 #include "Zervikon/Model/LocalRecognitionModel.h"
-#include "Zervikon/ProjectWindow/StudentFeedbackEvidence.h"
+#include "Zervikon/Names/StudentFeedbackEvidence.h"
 
 #include <QMap>
 #include <QSet>

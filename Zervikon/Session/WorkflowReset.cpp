@@ -8,19 +8,6 @@ namespace {
 
 template <class C> bool nonEmpty(const std::optional<C>& c) { return c && !c->isEmpty(); }
 
-// -1 for a question that was not attempted, the awarded points for a graded one.
-QMap<QString, qint64> feedbackScoreSnapshot(const Student& s, const QList<Question>& questions)
-{
-    QMap<QString, qint64> out;
-    for (const Question& q : questions) {
-        if (s.notAttempted && s.notAttempted->contains(q.number))
-            out.insert(q.number, -1);
-        else if (auto it = s.scores.constFind(q.number); it != s.scores.constEnd())
-            out.insert(q.number, *it);
-    }
-    return out;
-}
-
 bool assignmentProgress(const Project& p)
 {
     for (const Student& s : p.students)
@@ -206,7 +193,7 @@ bool resetWorkflow(Project& p, WorkStep s)
             st.examPaperAnnotationCenters.reset();
         }
         if (!st.pages.isEmpty() && st.isFullyGraded(p.questions))
-            st.generalCommentResetScores = feedbackScoreSnapshot(st, p.questions);
+            st.generalCommentResetScores = st.feedbackScoreSnapshot(p.questions);
         else
             st.generalCommentResetScores.reset();
         if ((st.generalComment && !st.generalComment->isEmpty()) || st.generalCommentProposal ||

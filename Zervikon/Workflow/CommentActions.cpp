@@ -4,7 +4,6 @@
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/Grading/CorrectionEdits.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
-#include "Zervikon/Workflow/FeedbackScoreSnapshot.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "Zervikon/Workflow/WorkflowActions_p.h"
 
@@ -100,7 +99,7 @@ void WorkflowActions::saveGeneralComment(const QString& rawText, const QUuid& st
     student.generalCommentProposal.reset();
     student.generalCommentProposalWasPartial.reset();
     if (text.isEmpty())
-        student.generalCommentResetScores = feedbackScoreSnapshot(student, current.questions);
+        student.generalCommentResetScores = student.feedbackScoreSnapshot(current.questions);
     else
         student.generalCommentResetScores.reset();
     write(changed);
@@ -120,7 +119,7 @@ void WorkflowActions::revokeGeneralCommentConfirmation(const QUuid& studentID)
     student.generalComment = QString();
     student.generalCommentProposal = *confirmed;
     student.generalCommentProposalWasPartial.reset();
-    student.generalCommentResetScores = feedbackScoreSnapshot(student, current.questions);
+    student.generalCommentResetScores = student.feedbackScoreSnapshot(current.questions);
     write(changed);
 }
 

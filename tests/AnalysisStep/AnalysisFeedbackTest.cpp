@@ -80,6 +80,21 @@ TEST(AnalysisFeedbackList, SaveRevokeAndDeleteChangeOnlyWhatTheyMust)
     EXPECT_FALSE(AnalysisFeedback::saveGeneralComment(project, QUuid::createUuid(), QStringLiteral("x")));
 }
 
+TEST(AnalysisFeedbackList, ClearingAndRevokingStoreMinusOneForANotAttemptedQuestion)
+{
+    Project project = participatingClass({"Lotte Visser"});
+    const QUuid id = project.students[0].id;
+    Student& lotte = project.students[0];
+    lotte.scores.insert(QStringLiteral("1"), 2);
+    lotte.notAttempted = QSet<QString>{project.questions.value(1).number};
+    const QMap<QString, qint64> expected{{QStringLiteral("1"), 2}, {project.questions.value(1).number, -1}};
+    ASSERT_TRUE(AnalysisFeedback::saveGeneralComment(project, id, QStringLiteral("Goed")));
+    ASSERT_TRUE(AnalysisFeedback::revokeConfirmation(project, id));
+    EXPECT_EQ(project.students[0].generalCommentResetScores, expected);
+    ASSERT_TRUE(AnalysisFeedback::saveGeneralComment(project, id, QString()));
+    EXPECT_EQ(project.students[0].generalCommentResetScores, expected);
+}
+
 TEST(AnalysisFeedbackList, BottomControlAndTheFilterSwitchingOff)
 {
     Project empty = classProject({});
@@ -89,7 +104,7 @@ TEST(AnalysisFeedbackList, BottomControlAndTheFilterSwitchingOff)
     EXPECT_EQ(none.reason, QStringLiteral("Er zijn geen nagekeken leerlingen meer zonder opmerking."));
 
     Project project = participatingClass({"Sanne Bakker", "Levi Janssen"});
-    EXPECT_EQ(AnalysisFeedback::bottomControl(project, StudentFeedbackJob{true}).reason,
+    EXPECT_EQ(AnalysisFeedback::bottomControl(project, StudentFeedbackJobStatus{true}).reason,
               QStringLiteral("Er worden al opmerkingen gegenereerd."));
     WindowState state;
     state.feedbackIssuesOnly = true;

@@ -720,7 +720,7 @@ TEST_F(Window, TheCommentCommandWritesAProposalOnlyWhileWhatItWasMadeFromStillHo
         EXPECT_FALSE(controller->work().feedback().isRunning());
         EXPECT_EQ(service->drafts(), c.drafts);
         const Student& anna = document.project().students[WindowClass::anna];
-        EXPECT_EQ(anna.generalCommentProposal == QString("Netjes gewerkt, Anna"), c.written);
+        EXPECT_EQ(anna.generalCommentProposal == QString("Anna heeft netjes gewerkt."), c.written);
         EXPECT_EQ(document.undoStack().count(), undo + (c.meanwhile ? 1 : 0) + (c.written ? 1 : 0));
         if (c.written) {
             // One of three questions graded: a partial proposal, by the model that answered.

@@ -130,5 +130,23 @@ TEST(CommentActions, GeneralCommentClearRevokeAndProposal)
     EXPECT_EQ(anouk(f).generalCommentResetScores, (QMap<QString, qint64>{{"1", 2}}));
 }
 
+TEST(CommentActions, ClearingAndRevokingStoreMinusOneForANotAttemptedQuestion)
+{
+    Project p = gradedAnswer();
+    p.questions.append(test::question(QStringLiteral("2"), 3));
+    const QString open = QStringLiteral("2");
+    p.students[0].notAttempted = QSet<QString>{open};
+    p.students[0].generalComment = QStringLiteral("Netjes");
+    WorkflowFixture f(p);
+    const QUuid id = anouk(f).id;
+    const QMap<QString, qint64> expected{{"1", 2}, {open, -1}};
+    f.actions->revokeGeneralCommentConfirmation(id);
+    EXPECT_EQ(anouk(f).generalCommentResetScores, expected);
+    f.actions->saveGeneralComment(QStringLiteral("Netjes"), id);
+    EXPECT_FALSE(anouk(f).generalCommentResetScores) << "a written comment removes it";
+    f.actions->saveGeneralComment(QString(), id);
+    EXPECT_EQ(anouk(f).generalCommentResetScores, expected);
+}
+
 } // namespace CommentActionsTest
 } // namespace zv

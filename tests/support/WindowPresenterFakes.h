@@ -4,6 +4,8 @@
 #include "Zervikon/MainWindow/LocalWorkService.h"
 #include "Zervikon/MainWindow/WindowPresentations.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <condition_variable>
 #include <mutex>
 
@@ -34,7 +36,7 @@ public:
     bool isShowing() const { return bool(pending); }
 };
 
-// Runs block in recognize() and draftComment() until release(); the edit a recognition returns adds
+// Runs block in recognize() and in the comment reader until release(); the edit a recognition returns adds
 // a page analysis marker (the exam title) to the project.
 class GatedLocalWork final : public LocalWorkService {
 public:
@@ -56,17 +58,23 @@ public:
             return RecognitionEnd{true, std::nullopt};
         };
     }
-    // Comments wait for release() too; each is "Netjes gewerkt, " and the first name, by Qwen.
-    DraftedComment draftComment(const CommentDraftRequest& request, std::stop_token stop) override
+    // Comments wait for release() too: the run's local reader answers "<first name> heeft netjes
+    // gewerkt." once released.
+    CommentReaders commentReaders(bool) override
     {
-        {
-            std::unique_lock lock(mutex_);
-            ++drafts_;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return released_; });
-        }
-        (void)stop;
-        return {QStringLiteral("Netjes gewerkt, ") + request.evidence.firstName, {LocalRecognitionModel::qwen}};
+        CommentReaders readers;
+        readers.local = [this](const QString&, const QString& prompt, const QList<QImage>&, int, std::stop_token) {
+            {
+                std::unique_lock lock(mutex_);
+                ++drafts_;
+                changed_.notify_all();
+                changed_.wait(lock, [&] { return released_; });
+            }
+            const QString firstName =
+                QJsonDocument::fromJson(prompt.toUtf8()).object().value(QStringLiteral("firstName")).toString();
+            return firstName + QStringLiteral(" heeft netjes gewerkt.");
+        };
+        return readers;
     }
     int drafts()
     {

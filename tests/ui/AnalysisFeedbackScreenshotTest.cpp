@@ -4,12 +4,14 @@
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -59,6 +61,63 @@ TEST(XvfbScreenshot, AnalysisFeedbackSidebar)
         QTest::qWait(300);
         EXPECT_TRUE(sidebar->grab().save(
             screenshotFolder() + QStringLiteral("/analysis-feedback-editor-%1.png").arg(dark ? "dark" : "light")));
+        window.prepareToClose();
+    }
+    QApplication::setPalette(previous);
+}
+
+// After "Opmerkingen genereren" without a model: the graded pupils' rule-based proposals in the
+// list, light and dark.
+TEST(XvfbScreenshot, AnalysisFeedbackAfterGenerating)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QPalette previous = QApplication::palette();
+    const QString folder = QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b/";
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        WindowServices services;
+        MarkingDocument value;
+        value.project = analysisClass(folder, false);
+        ASSERT_GE(value.project.students.size(), 8);
+        value.project.examTitle = QStringLiteral("Toets hoofdstuk 5 t/m 7");
+        for (const char* name : {"toets.pdf", "uitwerkingen.pdf"}) {
+            QFile file(folder + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            (QByteArray(name) == "toets.pdf" ? value.project.exercise : value.project.solution) = file.readAll();
+        }
+        // The last pupils are not graded yet; the first has a confirmed comment.
+        for (qsizetype i = value.project.students.size() - 4; i < value.project.students.size(); ++i) {
+            value.project.students[i].scores.clear();
+            value.project.students[i].notAttempted.reset();
+        }
+        value.project.students[0].generalComment = QStringLiteral("Netjes en volledig uitgewerkt.");
+        ProjectDocument document(value);
+        document.setFilePath(QStringLiteral("/tmp/Wiskunde 4B.zervik"));
+        ProjectMainWindow window(services.contextFor(document));
+        window.resize(1366, 820);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ProjectWindowController& controller = window.content()->controller();
+        controller.update([&](WindowState& s) {
+            s.analysisMode = AnalysisWorkspaceMode::statistics;
+            s.darkAppearance = dark;
+        });
+        controller.selectWorkStepNow(WorkStep::analysis);
+        QTest::qWait(500);
+        auto* sidebar = window.content()->workspace()->findChild<AnalysisFeedbackSidebarView*>();
+        ASSERT_TRUE(sidebar);
+        ASSERT_TRUE(sidebar->bottomButton()->isEnabled());
+        sidebar->bottomButton()->click();
+        for (int waited = 0; controller.work().feedback().isRunning() && waited < 30000; waited += 20)
+            QTest::qWait(20);
+        ASSERT_FALSE(controller.work().feedback().isRunning());
+        controller.update([&](WindowState& s) { s.feedbackStudentID = document.project().students[1].id; });
+        QTest::qWait(300);
+        services.clock.advance(std::chrono::milliseconds(600));
+        QTest::qWait(300);
+        EXPECT_TRUE(window.grab().toImage().save(
+            screenshotFolder() + QStringLiteral("/analysis-feedback-generated-%1.png").arg(dark ? "dark" : "light")));
         window.prepareToClose();
     }
     QApplication::setPalette(previous);

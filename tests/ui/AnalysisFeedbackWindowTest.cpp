@@ -13,7 +13,9 @@
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
+#include <QFile>
 #include <QListWidget>
+#include <QUndoStack>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -38,6 +40,24 @@ MarkingDocument commentedClass()
     if (value.project.students.size() >= 2) {
         value.project.students[0].generalCommentProposal = QStringLiteral("Goed geoefend, let op de eenheden.");
         value.project.students[1].generalComment = QStringLiteral("Sterk werk.");
+    }
+    return value;
+}
+
+// The class with its exercise and solution, only the first `graded` pupils graded and no comments.
+MarkingDocument partlyGradedClass(qsizetype graded)
+{
+    MarkingDocument value;
+    const QString folder = QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b/";
+    value.project = analysisClass(folder, false);
+    for (qsizetype i = graded; i < value.project.students.size(); ++i) {
+        value.project.students[i].scores.clear();
+        value.project.students[i].notAttempted.reset();
+    }
+    for (const char* name : {"toets.pdf", "uitwerkingen.pdf"}) {
+        QFile file(folder + name);
+        if (file.open(QIODevice::ReadOnly))
+            (QByteArray(name) == "toets.pdf" ? value.project.exercise : value.project.solution) = file.readAll();
     }
     return value;
 }
@@ -177,7 +197,7 @@ TEST(AnalysisFeedbackWindow, GenerateButtonQueuesThroughTheWindowAndFollowsItsJo
     EXPECT_TRUE(waitFor([&] { return !controller.work().feedback().isRunning(); }, 5000));
     const QList<Student> written = document.project().students;
     EXPECT_TRUE(std::any_of(written.cbegin(), written.cend(), [](const Student& s) {
-        return s.generalCommentProposal && s.generalCommentProposal->startsWith(QStringLiteral("Netjes gewerkt"));
+        return s.generalCommentProposal && s.generalCommentProposal->endsWith(QStringLiteral(" heeft netjes gewerkt."));
     })) << "the proposals of pupils without a comment are written";
     window.prepareToClose();
 }
@@ -202,5 +222,80 @@ TEST(AnalysisFeedbackWindow, ActiveStudentAndReviewFilterFollowTheWorkflow)
         s.generalComment = QStringLiteral("Prima");
     document.write(all);
     EXPECT_FALSE(controller.work().canFilterFeedbackIssues());
+    window.prepareToClose();
+}
+
+TEST(AnalysisFeedbackWindow, GenerateWithoutAModelWritesTheRuleBasedCommentsOfTheGradedPupils)
+{
+    WindowServices services;
+    ProjectDocument document(partlyGradedClass(3));
+    ASSERT_GE(document.project().students.size(), 4);
+    ASSERT_TRUE(document.project().exercise && document.project().solution);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
+    controller.selectWorkStepNow(WorkStep::analysis);
+    auto* sidebar = content->workspace()->findChild<AnalysisFeedbackSidebarView*>();
+    ASSERT_TRUE(sidebar);
+    ASSERT_TRUE(waitFor([&] { return sidebar->isVisible(); }, 3000));
+    ASSERT_TRUE(sidebar->bottomButton()->isEnabled());
+    const int undo = document.undoStack().count();
+
+    sidebar->bottomButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !controller.work().feedback().isRunning(); }, 30000));
+    EXPECT_EQ(services.tasks.lastOutcome(), BackgroundTaskOutcome::success);
+    const QList<Student> students = document.project().students;
+    for (qsizetype i = 0; i < students.size(); ++i) {
+        SCOPED_TRACE(students[i].name.toStdString());
+        if (i >= 3) {
+            EXPECT_FALSE(students[i].generalCommentProposal) << "not graded";
+            continue;
+        }
+        ASSERT_TRUE(students[i].generalCommentProposal);
+        EXPECT_TRUE(students[i].generalCommentProposal->startsWith(students[i].name.section(' ', 0, 0) + ' '));
+        EXPECT_EQ(students[i].generalCommentModels, QSet<LocalRecognitionModel>{LocalRecognitionModel::rules});
+        EXPECT_FALSE(students[i].generalCommentProposalWasPartial) << "fully graded";
+    }
+    EXPECT_EQ(document.undoStack().count(), undo + 3) << "one step per comment";
+    EXPECT_TRUE(waitFor([&] { return sidebar->rowOf(students[0].id) > 0; }, 3000));
+
+    // Undo takes back the last comment only.
+    document.undoStack().undo();
+    qsizetype proposals = 0;
+    for (const Student& s : document.project().students)
+        proposals += s.generalCommentProposal.has_value();
+    EXPECT_EQ(proposals, 2);
+    window.prepareToClose();
+}
+
+TEST(AnalysisFeedbackWindow, StoppingTheJobInTheTaskCentreWritesNothing)
+{
+    WindowServices services;
+    ProjectDocument document(partlyGradedClass(3));
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    auto work = std::make_shared<GatedLocalWork>();
+    controller.work().setLocalWorkService(work);
+    controller.selectWorkStepNow(WorkStep::analysis);
+    const quint64 revision = document.revision();
+    controller.work().generatePendingFeedback();
+    ASSERT_TRUE(controller.work().feedback().isRunning());
+    ASSERT_TRUE(waitFor([&] { return work->drafts() > 0; }, 30000)) << "the first pupil is with the model";
+    ASSERT_EQ(services.tasks.entries().size(), 1);
+    services.tasks.stop(services.tasks.entries()[0].id);
+    EXPECT_FALSE(controller.work().feedback().isRunning());
+    EXPECT_EQ(services.tasks.lastOutcome(), BackgroundTaskOutcome::cancelled);
+    work->release();
+    QTest::qWait(200);
+    EXPECT_EQ(document.revision(), revision);
+    for (const Student& s : document.project().students)
+        EXPECT_FALSE(s.generalCommentProposal);
     window.prepareToClose();
 }
