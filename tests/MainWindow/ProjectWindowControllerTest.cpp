@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QUndoStack>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -72,7 +73,10 @@ protected:
     // Lets the comment queue work until `done` holds (or long enough that it never will).
     void settleUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 2000 && !done(); ++i) {
+        // Up to 20 s: the jobs' work runs on the pool, which a loaded machine slows.
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 20000) {
             QCoreApplication::processEvents();
             WorkPool::shared().waitForDone(1);
         }
