@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -160,6 +161,8 @@ struct HttpSession::Impl {
             manager->setCache(nullptr);
             manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
             manager->setStrictTransportSecurityEnabled(false);
+            if (options.directConnection)
+                manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         }
         return *manager;
     }

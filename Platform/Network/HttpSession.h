@@ -63,6 +63,8 @@ public:
         std::chrono::milliseconds totalTimeout{std::chrono::seconds(15)};
         // The certificates to trust and other TLS settings; none: Qt's defaults.
         std::optional<QSslConfiguration> tls;
+        // Connect straight to the host, never through a proxy.
+        bool directConnection = false;
     };
 
     // Starts the session's own thread, on which all its transfers run and its futures end.

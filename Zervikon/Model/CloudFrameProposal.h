@@ -27,7 +27,28 @@ struct LocalImageLocation {
                 return false;
             return a.kind == Kind::student ? a.page == b.page : a.pageIndex == b.pageIndex;
         }
+        friend size_t qHash(const Source& s, size_t seed = 0) noexcept
+        {
+            return s.kind == Kind::student ? qHashMulti(seed, int(s.kind), s.page) : qHashMulti(seed, int(s.kind), s.pageIndex);
+        }
     };
+
+    // Where a sent image came from (kept locally, never sent): `crop` is the part of the page the
+    // image shows, `requestedCrop` the region preparation was asked to cut (unit page coordinates).
+    Source source;
+    QRectF crop;
+    QRectF requestedCrop;
+
+    // A rectangle in the image's unit coordinates mapped into the page; none unless it is a unit
+    // rectangle (finite, a width and a height above 0, inside (0, 0, 1, 1) edges included).
+    std::optional<QRectF> originalBounds(const QRectF& r) const
+    {
+        const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0)
+            || x < 0 || y < 0 || x + w > 1 || y + h > 1)
+            return std::nullopt;
+        return QRectF(crop.x() + x * crop.width(), crop.y() + y * crop.height(), w * crop.width(), h * crop.height());
+    }
 };
 } // namespace CloudAssessmentPayload
 

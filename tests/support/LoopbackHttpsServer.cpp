@@ -158,7 +158,8 @@ struct LoopbackHttpsServer::Impl {
     QString caFile;
     QThread thread;
     QObject* anchor = nullptr;    // lives on `thread`: the parent of the server and its connections
-    QSslServer* server = nullptr;
+    QTcpServer* server = nullptr;
+    bool plain = false;
     quint16 port = 0;
     mutable std::mutex mutex;
     Handler handler;
@@ -183,13 +184,17 @@ namespace {
 // One accepted connection: reads one request, sends its reply and closes.
 class ServerConnection : public QObject {
 public:
-    ServerConnection(QSslSocket* socket, LoopbackHttpsServer::Impl& server) : socket_(socket), server_(server)
+    ServerConnection(QTcpSocket* socket, LoopbackHttpsServer::Impl& server)
+        : socket_(socket), tls_(qobject_cast<QSslSocket*>(socket)), server_(server)
     {
         socket_->setParent(this);
-        connect(socket_, &QSslSocket::readyRead, this, [this] { readRequest(); });
-        connect(socket_, &QSslSocket::encryptedBytesWritten, this, [this] { pump(); });
-        connect(socket_, &QSslSocket::disconnected, this, [this] { deleteLater(); });
-        connect(socket_, &QSslSocket::errorOccurred, this, [this] {
+        connect(socket_, &QTcpSocket::readyRead, this, [this] { readRequest(); });
+        if (tls_)
+            connect(tls_, &QSslSocket::encryptedBytesWritten, this, [this] { pump(); });
+        else
+            connect(socket_, &QTcpSocket::bytesWritten, this, [this] { pump(); });
+        connect(socket_, &QTcpSocket::disconnected, this, [this] { deleteLater(); });
+        connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
             if (socket_->state() == QAbstractSocket::UnconnectedState)
                 deleteLater();
         });
@@ -258,7 +263,7 @@ private:
     {
         if (!sending_)
             return;
-        while (sent_ < limit_ && socket_->bytesToWrite() + socket_->encryptedBytesToWrite() < writeAhead) {
+        while (sent_ < limit_ && socket_->bytesToWrite() + (tls_ ? tls_->encryptedBytesToWrite() : 0) < writeAhead) {
             const qint64 n = std::min(pieceSize, limit_ - sent_);
             const QByteArray piece = reply_.source ? reply_.source(sent_, n) : reply_.body.mid(sent_, n);
             socket_->write(piece);
@@ -270,7 +275,8 @@ private:
         }
     }
 
-    QSslSocket* socket_;
+    QTcpSocket* socket_;
+    QSslSocket* tls_;
     LoopbackHttpsServer::Impl& server_;
     QByteArray buffer_;
     LoopbackHttpsServer::Request request_;
@@ -389,8 +395,11 @@ LoopbackHttpsServer::Reply& LoopbackHttpsServer::Reply::withHeader(const QByteAr
     return *this;
 }
 
-LoopbackHttpsServer::LoopbackHttpsServer() : d(std::make_unique<Impl>())
+LoopbackHttpsServer::LoopbackHttpsServer() : LoopbackHttpsServer(Options{}) {}
+
+LoopbackHttpsServer::LoopbackHttpsServer(Options options) : d(std::make_unique<Impl>())
 {
+    d->plain = options.plainHttp;
     d->certificates = makeCertificates();
     d->caFile = d->folder.filePath(QStringLiteral("test-ca.pem"));
     QFile ca(d->caFile);
@@ -405,20 +414,28 @@ LoopbackHttpsServer::LoopbackHttpsServer() : d(std::make_unique<Impl>())
     Impl* impl = d.get();
     auto* anchor = new QObject;
     anchor->moveToThread(&d->thread);
-    QMetaObject::invokeMethod(anchor, [impl, anchor, &ready, &error] {
+    const quint16 preferredPort = options.preferredPort;
+    QMetaObject::invokeMethod(anchor, [impl, anchor, preferredPort, &ready, &error] {
         impl->anchor = anchor;
-        impl->server = new QSslServer(anchor);
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificateChain({impl->certificates.server, impl->certificates.authority});
-        tls.setPrivateKey(impl->certificates.serverKey);
-        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-        tls.setProtocol(QSsl::TlsV1_2OrLater);
-        impl->server->setSslConfiguration(tls);
+        if (impl->plain) {
+            impl->server = new QTcpServer(anchor);
+        } else {
+            auto* server = new QSslServer(anchor);
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.setLocalCertificateChain({impl->certificates.server, impl->certificates.authority});
+            tls.setPrivateKey(impl->certificates.serverKey);
+            tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+            tls.setProtocol(QSsl::TlsV1_2OrLater);
+            server->setSslConfiguration(tls);
+            impl->server = server;
+        }
         QObject::connect(impl->server, &QTcpServer::pendingConnectionAvailable, impl->server, [impl] {
             while (QTcpSocket* socket = impl->server->nextPendingConnection())
-                (new ServerConnection(static_cast<QSslSocket*>(socket), *impl))->setParent(impl->anchor);
+                (new ServerConnection(socket, *impl))->setParent(impl->anchor);
         });
-        if (!impl->server->listen(QHostAddress::LocalHost, 0))
+        const bool listening = (preferredPort != 0 && impl->server->listen(QHostAddress::LocalHost, preferredPort))
+                               || impl->server->listen(QHostAddress::LocalHost, 0);
+        if (!listening)
             error = impl->server->errorString();
         impl->port = impl->server->serverPort();
         ready.release();
@@ -460,7 +477,7 @@ quint16 LoopbackHttpsServer::port() const { return d->port; }
 QUrl LoopbackHttpsServer::url(const QString& path) const
 {
     QUrl u;
-    u.setScheme(QStringLiteral("https"));
+    u.setScheme(d->plain ? QStringLiteral("http") : QStringLiteral("https"));
     u.setHost(QStringLiteral("127.0.0.1"));
     u.setPort(d->port);
     u.setPath(path);

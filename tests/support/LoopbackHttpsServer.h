@@ -91,8 +91,16 @@ public:
 
     using Handler = std::function<Reply(const Request&)>;
 
+    struct Options {
+        // Plain HTTP instead of TLS (the loopback cloud test server of a trial build).
+        bool plainHttp = false;
+        // The port to listen on when it is free; otherwise, and for 0, a free one.
+        quint16 preferredPort = 0;
+    };
+
     // Makes the certificates and starts listening; throws std::runtime_error when it cannot.
     LoopbackHttpsServer();
+    explicit LoopbackHttpsServer(Options options);
     ~LoopbackHttpsServer();
     LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
     LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
@@ -103,7 +111,7 @@ public:
     void serveFiles(QMap<QString, QByteArray> files);
 
     quint16 port() const;
-    // "https://127.0.0.1:PORT" + path.
+    // "https://127.0.0.1:PORT" + path ("http" for a plain server).
     QUrl url(const QString& path) const;
     // TLS settings that trust this server's CA only.
     QSslConfiguration clientConfiguration() const;

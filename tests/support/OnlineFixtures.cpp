@@ -2,6 +2,7 @@
 
 #include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/Account/AccountBroker.h"
+#include "Zervikon/Cloud/CloudAssessmentClient.h"
 #include "Zervikon/Online/OnlineMaintenanceState.h"
 
 #include <QDateTime>
@@ -92,11 +93,14 @@ LoopbackAccountServer::LoopbackAccountServer(net::HttpSession::Options options)
     deployment.productServer = issuer();
     deployment.memberTokenPrefix = QString::fromLatin1(tokenPrefix);
     OnlineDeployment::setCurrentForTesting(deployment);
+    // The cloud client's sessions (the member's quota) trust this server too.
+    CloudAssessmentClient::setProductionTlsForTesting(server.clientConfiguration());
     OnlineMaintenanceState::shared().resetForTesting();
 }
 
 LoopbackAccountServer::~LoopbackAccountServer()
 {
+    CloudAssessmentClient::setProductionTlsForTesting(std::nullopt);
     AccountBroker::setTransportForTesting(nullptr);
     OnlineDeployment::setCurrentForTesting(std::nullopt);
     OnlineMaintenanceState::shared().resetForTesting();

@@ -1,28 +1,19 @@
-// Stand-in until the cloud client offers production(bearer) and quota(allowMaintenanceProbe): a
-// client that only carries the member's token, and the quota request made on the account's
-// transport.
+// The account's side of the cloud client: the production client with the member's token, and
+// the cloud quota that client fetches (off the UI thread, which keeps running the gate).
 #include "Zervikon/Account/AccountCloudLink.h"
 
-#include "Zervikon/Account/AccountBroker.h"
+#include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
-#include "Zervikon/Online/OnlineDeployment.h"
 
 #include <QCborValue>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPromise>
+#include <QThreadPool>
 
 namespace zv {
 
 namespace {
-
-class ProductionCloudClient final : public CloudAssessmentClient {
-public:
-    explicit ProductionCloudClient(QString bearer) : bearer_(std::move(bearer)) {}
-    const QString& bearer() const { return bearer_; }
-
-private:
-    QString bearer_;
-};
 
 // An integer field: absent or null is none; `ok` turns false for any other type.
 std::optional<qint64> quotaNumber(const QJsonObject& object, const QString& key, bool& ok)
@@ -71,38 +62,34 @@ namespace AccountCloudLink {
 
 std::shared_ptr<CloudAssessmentClient> production(const QString& bearer)
 {
-    return std::make_shared<ProductionCloudClient>(bearer);
+    return std::make_shared<CloudAssessmentClient>(CloudAssessmentClient::production(bearer));
 }
 
 std::optional<QString> bearer(const CloudAssessmentClient& client)
 {
-    if (const auto* production = dynamic_cast<const ProductionCloudClient*>(&client))
-        return production->bearer();
-    return std::nullopt;
+    if (client.isLocalTest || client.bearer.isEmpty())
+        return std::nullopt;
+    return client.bearer;
 }
 
 QFuture<AccountQuota> quota(const std::shared_ptr<CloudAssessmentClient>& client, bool allowMaintenanceProbe)
 {
-    const std::optional<QString> token = client ? bearer(*client) : std::nullopt;
-    if (!token)
+    if (!client || !bearer(*client))
         return QtFuture::makeExceptionalFuture<AccountQuota>(
             std::make_exception_ptr(CloudAssessmentError(CloudAssessmentError::Case::unauthorized)));
-    net::HttpRequest request;
-    request.url = OnlineDeployment::current().productServer;
-    request.url.setPath(QStringLiteral("/account/"));
-    request.url.setQuery(QStringLiteral("action=app-quota"));
-    request.headers = {{"Authorization", "Bearer " + token->toUtf8()}};
-    return AccountBroker::sendInAccountScope(request, allowMaintenanceProbe, true)
-        .then(QtFuture::Launch::Sync, [](AccountBroker::Reply reply) {
-            if (reply.status == 401 || reply.status == 403)
-                throw CloudAssessmentError(CloudAssessmentError::Case::unauthorized);
-            if (reply.status != 200)
-                throw CloudAssessmentError(CloudAssessmentError::Case::unavailable);
-            const std::optional<AccountQuota> quota = AccountQuota::decode(reply.body);
-            if (!quota || !quota->isValid())
-                throw CloudAssessmentError::invalidResponse();
-            return *quota;
-        });
+    auto promise = std::make_shared<QPromise<AccountQuota>>();
+    promise->start();
+    QFuture<AccountQuota> future = promise->future();
+    WorkPool::shared().start([promise, sender = *client, allowMaintenanceProbe] {
+        try {
+            const CloudAssessmentResponse::Quota q = sender.quota(allowMaintenanceProbe);
+            promise->addResult(AccountQuota{q.limit, q.remaining, q.unlimited});
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
 }
 
 } // namespace AccountCloudLink
