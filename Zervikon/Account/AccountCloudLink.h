@@ -1,7 +1,7 @@
 #pragma once
 // What the account asks of the cloud assessment client: the production client that sends a
-// member's bearer token, and the account's cloud quota that client reports. The cloud client's
-// own production(bearer) and quota(allowMaintenanceProbe) take this place once it offers them.
+// member's bearer token, and the account's cloud quota that client reports (through the client's
+// own production(bearer) and quota(allowMaintenanceProbe)).
 #include "Zervikon/Cloud/CloudAssessmentClient.h"
 
 #include <QByteArray>
