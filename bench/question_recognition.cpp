@@ -76,6 +76,7 @@ double share(int part, int whole) { return whole > 0 ? double(part) / whole : 0.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "nl.velmora.zervikon.*=false");
     QGuiApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b");
 
@@ -133,8 +134,8 @@ int main(int argc, char** argv)
     std::printf("  start on the right page within the answer's band: %3d  (%.3f)\n", score.right, share(score.right, score.attempted));
     std::printf("  placed wrongly:                                   %3d  (%.3f)\n", score.wrong, share(score.wrong, score.attempted));
     std::printf("  left unplaced:                                    %3d  (%.3f)\n", score.unplaced, share(score.unplaced, score.attempted));
-    std::printf("not attempted but placed: %d; placed starts linked %d, proposed %d\n", score.unattemptedPlaced, score.linked,
-                score.proposed);
+    std::printf("not attempted but placed: %d; placed starts linked %d, proposed %d; wrong and linked %d\n",
+                score.unattemptedPlaced, score.linked, score.proposed, score.wrongLinked);
     for (const QString& miss : score.misses)
         std::printf("  %s\n", qPrintable(miss));
     std::printf("\n");

@@ -109,13 +109,15 @@ StartScore scoreStarts(const Project& project, const QList<TruthAnswer>& truth, 
             ++score.right;
         } else {
             ++score.wrong;
-            score.misses.append(QStringLiteral("%1: placed on page %2 at y %3, truth page %4 y %5 to %6")
+            score.wrongLinked += placed->linked;
+            score.misses.append(QStringLiteral("%1: %7 on page %2 at y %3, truth page %4 y %5 to %6")
                                     .arg(who)
                                     .arg(placed->page.pageIndex + 1)
                                     .arg(placed->anchor.center().y(), 0, 'f', 3)
                                     .arg(a.pageIndex + 1)
                                     .arg(a.band.top(), 0, 'f', 3)
-                                    .arg(a.band.bottom(), 0, 'f', 3));
+                                    .arg(a.band.bottom(), 0, 'f', 3)
+                                    .arg(placed->linked ? QStringLiteral("linked") : QStringLiteral("proposed")));
         }
     }
     return score;

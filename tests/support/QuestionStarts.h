@@ -37,6 +37,7 @@ struct StartScore {
     int attempted = 0, right = 0, wrong = 0, unplaced = 0;
     int unattemptedPlaced = 0; // a start placed for a question the pupil did not attempt
     int linked = 0, proposed = 0;
+    int wrongLinked = 0; // wrong starts that were linked, not only proposed
     QList<QString> misses; // "pupil label: why", for reports
 };
 // The placements of the pupils named in `pupils` (all when empty), with the page's scan `scanID`.
