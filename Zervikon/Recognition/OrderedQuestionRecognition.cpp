@@ -211,12 +211,6 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
             report(text, fraction);
     };
 
-    // The reference excerpts, prepared beside the first groups' pages.
-    const auto references = startOnPool<QList<LocalQuestionRecognition::Reference>>(
-        [solution = project.solution, exercise = project.exercise, questions = project.questions, stop] {
-            return LocalQuestionRecognition::prepareReferences(solution, exercise, questions, stop);
-        });
-
     // Per group the tables of the evaluation; groups with nothing to place are not prepared.
     struct Plan {
         const QuestionRecognitionGroup* group = nullptr;
@@ -256,6 +250,14 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
                                      [&](const QString& n) { return !plan.known.contains(n); });
         plans.append(std::move(plan));
     }
+
+    // The reference excerpts, prepared beside the first groups' pages when a group is evaluated.
+    std::shared_ptr<ClaimedTask<QList<LocalQuestionRecognition::Reference>>> references;
+    if (std::any_of(plans.cbegin(), plans.cend(), [](const Plan& p) { return p.evaluated; }))
+        references = startOnPool<QList<LocalQuestionRecognition::Reference>>(
+            [solution = project.solution, exercise = project.exercise, questions = project.questions, stop] {
+                return LocalQuestionRecognition::prepareReferences(solution, exercise, questions, stop);
+            });
 
     // The pages of the groups to evaluate, each a task of the work pool, started a little ahead of
     // the evaluation so that only a few prepared pages wait in memory.
@@ -310,7 +312,7 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
                  groupsStart + groupsSpan * double(i) / double(plans.size()));
         if (!plan.evaluated)
             continue;
-        if (!referencesTaken) {
+        if (!referencesTaken && references) {
             try {
                 referenceList = references->take();
             } catch (const CancellationError&) {

@@ -145,6 +145,30 @@ TEST(LocalQuestionRun, AModelLabelAtAConfidentOpticalLabelThatReadsOtherwiseIsDr
     EXPECT_FALSE(result.positions.contains("3"));
 }
 
+TEST(LocalQuestionRun, OpticalLabelsAndContentCandidatesAtOnePlace)
+{
+    // A weak label (no margin line: never strong) beside a line that tells question 4.
+    const QList<Reference> references{{"4", std::nullopt, {"Los op: 4x + 7 = 31"}}};
+    const auto page = [](const QString& label) {
+        Page p = runPage(0, {{label, 0.3}});
+        p.margin.reset();
+        p.labels[0].confidence = 0.8f;
+        p.answerLines[1].text = QStringLiteral("4x + 7 = 31");
+        return p;
+    };
+    // A label reading otherwise gives way to the content.
+    Result result = evaluate({page("3")}, {"3", "4"}, {}, {}, references, {}, {});
+    EXPECT_FALSE(result.positions.contains("3"));
+    ASSERT_TRUE(result.positions.contains("4"));
+    EXPECT_DOUBLE_EQ(result.positions["4"].confidence, 0.91);
+    EXPECT_TRUE(result.referenceMatches.contains("4"));
+    // A label reading the same keeps its place and the content candidate goes.
+    result = evaluate({page("4")}, {"3", "4"}, {}, {}, references, {}, {});
+    ASSERT_TRUE(result.positions.contains("4"));
+    EXPECT_DOUBLE_EQ(result.positions["4"].confidence, double(0.8f)); // the label's own OCR confidence
+    EXPECT_TRUE(result.referenceMatches.contains("4"));
+}
+
 TEST(LocalQuestionRun, AStopEndsTheRun)
 {
     const QList<Page> pages{runPage(0, {{"1", 0.2}}), runPage(1, {})};
