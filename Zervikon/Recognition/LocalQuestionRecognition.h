@@ -11,17 +11,22 @@
 #include "Platform/Pdf/PdfDocument.h"
 #include "Zervikon/Model/PDFTextBox.h"
 #include "Zervikon/Model/PageRef.h"
+#include "Zervikon/Model/ModelReader.h"
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/QuestionLayout/QuestionCandidate.h"
+#include "Zervikon/QuestionLayout/QuestionContentEvidence.h"
 #include "Zervikon/Recognition/SystemLanguageModel.h"
 
 #include <QImage>
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPointF>
 #include <QRectF>
 #include <QSet>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -146,5 +151,115 @@ QList<Tile> marginTiles(const QImage& fullRender, double left, double right, con
                         qsizetype offset, double bodyTop);
 // The tiles drawn on sheets of at most 15 (three per row), each with its identifier.
 QList<QImage> tileSheets(const QImage& fullRender, const QList<Tile>& tiles);
+
+// ---- Optical label candidates
+
+// The question labels the page's label boxes read as, one candidate per box, merged.
+QList<QuestionCandidate> opticalLabels(const Page& page, const QList<QString>& questions);
+// Whether a label read from a marker may stand for one of the questions: the number itself, its
+// leading digits ("2" for 2a), or its last letter alone ("a" for 2a).
+bool allowed(const QString& label, const QList<QString>& questions);
+// Candidates whose centres lie within 0.013 down and 0.045 across merged into the stronger one
+// (readings joined), highest confidence first.
+QList<QuestionCandidate> deduplicated(const QList<QuestionCandidate>& candidates);
+// The page's text lines that count as student work, top to bottom.
+QList<PDFTextBox> workRows(const Page& page);
+// Bare subpart letters read strongly ("b") completed to their question ("2b") once an earlier
+// subpart of the same number was read strongly or confirmed with page and anchor.
+QMap<QString, QuestionCandidate> contextualSubparts(QMap<QString, QuestionCandidate> positions,
+                                                    const QList<QString>& numbers,
+                                                    const QMap<QString, PageRef>& confirmed,
+                                                    const QMap<QString, QRectF>& anchors);
+// "Earlier-page labels: 2b, 2c, 3. Later-page labels: 5, 6." for the page of rank `rank`; empty
+// when no label lies on another page.
+QString neighboringLabels(qsizetype rank, const QList<QString>& numbers, const QMap<QString, PageRef>& known,
+                          const QHash<PageRef, qsizetype>& ranks);
+
+// ---- Content candidates
+
+// Question starts found from the wording of the page's work rows (confidence 0.91).
+QList<QuestionCandidate> contentCandidates(const Page& page, const QList<QuestionCandidate>& labels,
+                                           const QuestionContentEvidence& evidence);
+// Whether a model's stated evidence for a match is backed by the reference's texts.
+bool supportsCue(const QString& cue, const Reference& reference);
+
+// ---- Margin strip and tile prompts
+
+// One line of a strip reply: the strip's identifier (upper case), the point in fractions of the
+// strip and the label text (lower case).
+struct StripItem {
+    QString key;
+    double x = 0, y = 0;
+    QString text;
+    friend bool operator==(const StripItem&, const StripItem&) = default;
+};
+// The usable lines of a strip reply; throws ReadError(invalidModelResponse) when there are none
+// and the reply does not abstain.
+QList<StripItem> parse(const QString& reply);
+// The reply's first 48 non-empty lines (of its first 4096 characters), trimmed.
+QList<QString> responseLines(const QString& reply);
+// The fields of one reply line, split at "|" (or at `alternateSeparator` when the line has no
+// bar), trimmed of quotes, brackets and emphasis.
+QList<QString> modelFields(const QString& line, std::optional<QChar> alternateSeparator = std::nullopt);
+// "r7" -> "R07"; an identifier that is not R1 … R99 only upper-cased.
+QString tileIdentifier(const QString& identifier);
+// Some reply line says NONE.
+bool modelAbstains(const QString& reply);
+// The integer of a reply field: an optional sign and decimal digits; none for anything else or a
+// value beyond 64 bits.
+std::optional<qint64> replyInteger(QStringView field);
+
+// The labels a model reads in the page's margin: the tile prompt when the page has tile sheets,
+// else the strip prompt. One reader call at most; none for a page without work or strips. Throws
+// the reader's errors and ReadError(invalidModelResponse).
+QList<QuestionCandidate> modelLabels(const Page& page, const ModelReader& reader, const QList<QuestionCandidate>& labels,
+                                     const QList<QString>& questions, const QString& context, std::stop_token stop = {});
+QList<QuestionCandidate> tileCandidates(const Page& page, const ModelReader& reader,
+                                        const QList<QuestionCandidate>& labels, const QList<QString>& questions,
+                                        const QString& context, std::stop_token stop = {});
+
+// ---- Reference-matching prompt
+
+// A place on the page where a piece of work may start, offered to the model by its tag.
+struct ReferenceRow {
+    QString id; // "R01", "R02" …
+    QPointF point;
+    std::optional<QString> text;
+    friend bool operator==(const ReferenceRow& a, const ReferenceRow& b)
+    {
+        return a.id == b.id && a.point == b.point && a.text == b.text;
+    }
+};
+// The rows of the page (tiles with ink, then work rows), away from `excluding`, in reading order
+// and numbered; at most 24.
+QList<ReferenceRow> referenceRows(const Page& page, const QList<QRectF>& excluding);
+// The writing area with each row's tag drawn at its side; null when it cannot be made.
+QImage taggedWritingArea(const Page& page, const QList<ReferenceRow>& rows);
+// Unlabelled work on the page matched with at most four references by the model (confidence
+// 0.68); a row named for two questions gives nothing. Throws the reader's errors and
+// ReadError(invalidModelResponse).
+QList<QuestionCandidate> fallbackCandidates(const Page& page, const ModelReader& reader,
+                                            const QList<Reference>& references, const QList<QRectF>& occupied,
+                                            std::stop_token stop = {});
+
+// ---- Answer ends
+
+// The bottom y of each row of ink between x `start` and `end` below the body top, top to bottom.
+QList<double> answerInkRows(const Page& page, double start, double end);
+// Where each started answer ends on its page; none for an answer that runs on to the next page
+// or whose end cannot be told.
+QMap<QString, double> answerEnds(const QList<Page>& pages, const QMap<QString, QuestionCandidate>& starts);
+
+// ---- The run
+
+// Told the page's position in the run's pages before it is read for labels (false) or compared
+// with the references (true).
+using PageCallback = std::function<void(qsizetype position, bool comparing)>;
+// Finds where each of `numbers` starts on the pages of one group: the optical pass, then (with a
+// reader and open labels) the model pass and the reference pass, each aligned with the expected
+// order; then the answer ends. Only CancellationError is thrown.
+Result evaluate(const QList<Page>& pages, const QList<QString>& numbers, const QMap<QString, PageRef>& confirmed,
+                const QMap<QString, QRectF>& confirmedAnchors, const QList<Reference>& references,
+                const ModelReader& reader, const PageCallback& onPage, std::stop_token stop = {});
 
 } // namespace zv::LocalQuestionRecognition

@@ -6,8 +6,11 @@
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/ModelReader.h"
 #include "Zervikon/Model/PageRef.h"
+#include "Zervikon/Recognition/LocalQuestionRecognition.h"
 
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -35,5 +38,21 @@ struct Outcome {
 Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& pages, const ModelReader& reader,
                                   bool preservingConfirmed, const Report& report, std::stop_token stop);
 
+namespace Internal {
+
+// One evaluated group: its pages, the starts it already knew and the run's result.
+struct GroupResult {
+    QString id; // the student's upper-case UUID, or the id of a page set without one
+    QList<PageRef> pages;
+    QMap<QString, PageRef> known;
+    QSet<QString> gradedBefore; // questions the student had a point correction for when read
+    bool hadStudent = false;
+    LocalQuestionRecognition::Result result;
+};
+// Writes the group's starts and ends on the selected pages into `project`: sure readings as
+// linked starts of the student, the others as proposals; true when a start was stored.
+bool applyGroup(Project& project, const GroupResult& group, const QSet<PageRef>& selection, bool preservingConfirmed);
+
+} // namespace Internal
 } // namespace OrderedQuestionRecognition
 } // namespace zv

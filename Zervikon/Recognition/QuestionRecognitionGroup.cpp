@@ -144,17 +144,27 @@ QList<LocalQuestionRecognition::Page> QuestionRecognitionGroup::prepare(const QL
             continue;
 
         const auto analysis = ocr.constFind(page);
-        const PageAnalysis* a = analysis != ocr.cend() ? &*analysis : nullptr;
-        const std::optional<QList<PDFTextBox>> boxes = a ? a->boxes : std::nullopt;
-        try {
-            prepared.append(LocalQuestionRecognition::prepare(page, *document, boxes, sheetFront(*scan, page, a), stop));
-        } catch (const PDFSupportError& error) {
-            if (error.errorCase() != PDFSupportError::Case::pageUnavailable &&
-                error.errorCase() != PDFSupportError::Case::imageUnavailable)
-                throw;
-        }
+        if (auto p = preparePage(*scan, *document, page, analysis != ocr.cend() ? &*analysis : nullptr, stop))
+            prepared.append(std::move(*p));
     }
     return prepared;
+}
+
+std::optional<LocalQuestionRecognition::Page> QuestionRecognitionGroup::preparePage(const ScanFile& scan,
+                                                                                   const pdf::Document& document,
+                                                                                   const PageRef& page,
+                                                                                   const PageAnalysis* analysis,
+                                                                                   std::stop_token stop)
+{
+    const std::optional<QList<PDFTextBox>> boxes = analysis ? analysis->boxes : std::nullopt;
+    try {
+        return LocalQuestionRecognition::prepare(page, document, boxes, sheetFront(scan, page, analysis), stop);
+    } catch (const PDFSupportError& error) {
+        if (error.errorCase() != PDFSupportError::Case::pageUnavailable &&
+            error.errorCase() != PDFSupportError::Case::imageUnavailable)
+            throw;
+    }
+    return std::nullopt;
 }
 
 } // namespace zv

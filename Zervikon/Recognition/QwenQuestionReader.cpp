@@ -32,6 +32,8 @@ QByteArray pngFile(const QImage& image)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    // Fast deflate: the helper decodes at once, and a page image costs its size only on the pipe.
+    writer.setCompression(1);
     if (image.isNull() || !writer.write(image))
         failed();
     return bytes;

@@ -3,6 +3,7 @@
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/ClassProject.h"
 #include "tests/support/NameFixtures.h"
+#include "tests/support/QuestionStarts.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -158,6 +159,47 @@ TEST(RecognitionRun, TheClassScansGoToTheRightPupils)
             }
         EXPECT_GE(right, k.rightAtLeast);
     }
+}
+
+// The question run without a model over a few pupils of the class, sets assigned: what it places
+// lies on the right page in the answer's band, and nothing is placed for a question left undone.
+// Émile Dupré answered 6 before 5 and left 4a undone; Zoë van den Berg wrote only the label of 1;
+// Daniël Mulder left 3 undone.
+TEST(RecognitionRun, TheClassQuestionStartsLieOnTheRightPages)
+{
+    const QString folder = QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b");
+    Project project = test::assignedClassProject(folder);
+    const QList<QString> pupils{QStringLiteral("Émile Dupré"), QStringLiteral("Zoë van den Berg"), QStringLiteral("Daniël Mulder")};
+    QList<PageRef> pages;
+    for (const Student& s : project.students)
+        if (pupils.contains(s.name))
+            pages += s.pages;
+    ASSERT_EQ(pages.size(), 6);
+    RecognitionRequest request;
+    request.scope = ScanRecognitionScope::questions;
+    request.pages = pages;
+    request.references = {InputKind::exercise, InputKind::solution};
+    request.project = project;
+    Reports reports;
+    const RecognitionEdit edit = LocalRecognitionRun::run(request, {}, reports.callback());
+    ASSERT_TRUE(edit);
+    const Project before = project;
+    ASSERT_TRUE(edit(project, RecognitionWindow()).changed);
+    EXPECT_TRUE(reports.texts.contains(QStringLiteral("Kantlijnen lezen · 3/3")));
+
+    const QList<test::TruthAnswer> truth = test::truthAnswers(folder + QStringLiteral("/truth.json"));
+    const test::StartScore score = test::scoreStarts(project, truth, project.scans.front().id, pupils);
+    EXPECT_EQ(score.wrong, 0) << qPrintable(score.misses.join(u'\n'));
+    EXPECT_EQ(score.unattemptedPlaced, 0) << qPrintable(score.misses.join(u'\n'));
+    const test::StartScore answeredOutOfOrder = test::scoreStarts(project, truth, project.scans.front().id, {pupils[0]});
+    EXPECT_EQ(answeredOutOfOrder.right, 7) << qPrintable(answeredOutOfOrder.misses.join(u'\n'));
+    EXPECT_GE(answeredOutOfOrder.linked, 4);
+    // Every page read is marked; the other pupils keep their pages unlinked.
+    for (const PageRef& p : pages)
+        EXPECT_TRUE(project.ocr.value(p).questionSearchComplete.value_or(false));
+    for (qsizetype i = 0; i < project.students.size(); ++i)
+        if (!pupils.contains(project.students[i].name))
+            EXPECT_EQ(project.students[i], before.students[i]);
 }
 
 } // namespace recognition_run_test

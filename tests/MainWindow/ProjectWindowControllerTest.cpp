@@ -450,6 +450,12 @@ TEST_F(Window, ARunsResultIsAppliedOnceAndDroppedForAChangedProject)
         EXPECT_FALSE(controller->work().recognition().isRunning());
         EXPECT_EQ(document.project().examTitle == QString("herkend"), !changeMeanwhile) << changeMeanwhile;
         EXPECT_TRUE(tasks.entries().isEmpty());
+        if (!changeMeanwhile) {
+            // The whole run is one write: one undo takes it back.
+            document.undoStack().undo();
+            EXPECT_EQ(document.project().examTitle, std::nullopt);
+            document.undoStack().redo();
+        }
         Project reset = document.project();
         reset.examTitle.reset();
         controller->write(reset, "terug");

@@ -3,6 +3,7 @@
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/Spreadsheet/WorkbookImport.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/ClassResults.h"
 
 #include <QFile>
@@ -89,6 +90,28 @@ Project unassignedClassProject(const QString& folder, const QStringList& scanFil
         project.scans.append(BookletSupport::importScan(name, need(name)));
     project.exercise = need(QStringLiteral("toets.pdf"));
     project.solution = need(QStringLiteral("uitwerkingen.pdf"));
+    return project;
+}
+
+Project assignedClassProject(const QString& folder, const QString& scanFile)
+{
+    Project project = unassignedClassProject(folder, {scanFile});
+    const auto truth = read(folder + "/truth.json");
+    if (!truth)
+        throw std::runtime_error(QStringLiteral("cannot read %1/truth.json").arg(folder).toStdString());
+    const QUuid scan = project.scans.front().id;
+    for (const QJsonValue& set : QJsonDocument::fromJson(*truth).object()["sets"].toArray()) {
+        if (set["file"].toString() != scanFile)
+            continue;
+        QList<PageRef> pages;
+        for (const QJsonValue& index : set["pages"].toArray())
+            pages.append(PageRef{scan, index.toInteger()});
+        for (const Student& s : project.students)
+            if (s.name == set["pupil"].toString()) {
+                WorkflowActions::assignPages(project, pages, s.id);
+                break;
+            }
+    }
     return project;
 }
 

@@ -14,4 +14,8 @@ Project classProjectFromData(const QString& folder);
 // file that cannot be read.
 Project unassignedClassProject(const QString& folder, const QStringList& scanFiles = {QStringLiteral("scans-a4.pdf")});
 
+// The same class with every set of `scanFile` assigned to its pupil as truth.json says, through the
+// window's assignment; the scan is the project's first. Throws as unassignedClassProject.
+Project assignedClassProject(const QString& folder, const QString& scanFile = QStringLiteral("scans-a4.pdf"));
+
 } // namespace zv::test

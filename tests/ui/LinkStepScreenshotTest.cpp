@@ -8,7 +8,9 @@
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
+#include "Zervikon/MainWindow/LocalRecognitionRun.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/ClassProject.h"
 #include "tests/support/LinkStepClass.h"
 #include "tests/support/LinkStepHarness.h"
 
@@ -90,6 +92,30 @@ TEST(XvfbScreenshot, LinkStepExerciseFramesFromTheHeadings)
     const QUuid id = klas.pupil(QStringLiteral("Sem Bakker"))->id;
     shootBesideTheExercise(klas.project, [](test::LinkStepHarness&) {}, StudentQuestionRow{id, "2b"},
                            QStringLiteral("link-step-recognised-frames"));
+}
+
+// One pupil's sheets after "Opgaven herkennen" without a model: the sure starts linked, question 3
+// (its label read less surely) shown as a proposal to accept or cancel.
+TEST(XvfbScreenshot, LinkStepProposalsAfterQuestionRecognition)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    Project project = test::assignedClassProject(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"));
+    const auto pupil = std::find_if(project.students.cbegin(), project.students.cend(),
+                                    [](const Student& s) { return s.name == QStringLiteral("Émile Dupré"); });
+    ASSERT_NE(pupil, project.students.cend());
+    const QUuid id = pupil->id;
+    RecognitionRequest request;
+    request.scope = ScanRecognitionScope::questions;
+    request.pages = pupil->pages;
+    request.selection = pupil->pages;
+    request.references = {InputKind::exercise, InputKind::solution};
+    request.project = project;
+    const RecognitionEdit edit = LocalRecognitionRun::run(request, {}, [](auto&&...) {});
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(edit(project, RecognitionWindow()).changed);
+    shootBesideTheExercise(project, [](test::LinkStepHarness&) {}, StudentQuestionRow{id, "3"},
+                           QStringLiteral("link-step-recognised-questions"));
 }
 
 TEST(XvfbScreenshot, LinkStepSidebarHeadingsAndCloudReview)

@@ -1,0 +1,126 @@
+#include "tests/support/QuestionStarts.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace zv::test {
+
+namespace {
+
+QRectF rectOf(const QJsonValue& v)
+{
+    const QJsonArray a = v.toArray();
+    return a.size() == 4 ? QRectF(a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()) : QRectF();
+}
+
+// A start counts inside the band with a little room for the label's own box.
+constexpr double bandRoom = 0.01;
+
+} // namespace
+
+QList<TruthAnswer> truthAnswers(const QString& truthPath, const QString& scanFile)
+{
+    QFile file(truthPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject truth = QJsonDocument::fromJson(file.readAll()).object();
+    QMap<QString, QString> names;
+    QMap<QString, QJsonObject> attempted;
+    for (const QJsonValue& p : truth["pupils"].toArray()) {
+        names.insert(p["id"].toString(), p["name"].toString());
+        attempted.insert(p["id"].toString(), p["attempted"].toObject());
+    }
+    QList<TruthAnswer> answers;
+    QMap<std::pair<QString, QString>, qsizetype> at;
+    for (const QJsonValue& set : truth["sets"].toArray()) {
+        if (set["file"].toString() != scanFile)
+            continue;
+        const QString id = set["pupil_id"].toString();
+        for (const QJsonValue& q : truth["test"]["questions"].toArray()) {
+            TruthAnswer a;
+            a.pupil = names.value(id);
+            a.label = q["label"].toString();
+            a.attempted = set["attempted"].toObject()[a.label].toBool();
+            at.insert({a.pupil, a.label}, answers.size());
+            answers.append(a);
+        }
+    }
+    for (const QJsonValue& page : truth["scans"][scanFile]["pages"].toArray())
+        for (const QJsonValue& answer : page["answers"].toArray()) {
+            if (answer["continues_from_previous_page"].toBool())
+                continue;
+            const auto i = at.find({names.value(page["pupil_id"].toString()), answer["label"].toString()});
+            if (i == at.end())
+                continue;
+            answers[*i].pageIndex = page["page_index"].toInteger();
+            answers[*i].band = rectOf(answer["band"]);
+            answers[*i].runsOn = answer["continues_on_next_page"].toBool();
+        }
+    return answers;
+}
+
+std::optional<PlacedStart> placedStart(const Project& project, const Student& student, const QString& label)
+{
+    if (student.questionAnchors && student.questionAnchors->contains(label) && student.questionPages.contains(label))
+        return PlacedStart{student.questionPages.value(label), student.questionAnchors->value(label), true};
+    for (const PageRef& page : student.pages) {
+        const auto analysis = project.ocr.constFind(page);
+        if (analysis != project.ocr.cend() && analysis->proposedQuestionAnchors &&
+            analysis->proposedQuestionAnchors->contains(label))
+            return PlacedStart{page, analysis->proposedQuestionAnchors->value(label), false};
+    }
+    return std::nullopt;
+}
+
+StartScore scoreStarts(const Project& project, const QList<TruthAnswer>& truth, const QUuid& scanID,
+                       const QList<QString>& pupils)
+{
+    StartScore score;
+    for (const TruthAnswer& a : truth) {
+        if (!pupils.isEmpty() && !pupils.contains(a.pupil))
+            continue;
+        const auto student = std::find_if(project.students.cbegin(), project.students.cend(),
+                                          [&](const Student& s) { return s.name == a.pupil; });
+        if (student == project.students.cend())
+            continue;
+        const std::optional<PlacedStart> placed = placedStart(project, *student, a.label);
+        if (placed)
+            ++(placed->linked ? score.linked : score.proposed);
+        const QString who = a.pupil + u' ' + a.label;
+        if (!a.attempted) {
+            if (placed) {
+                ++score.unattemptedPlaced;
+                score.misses.append(who + QStringLiteral(": placed but not attempted"));
+            }
+            continue;
+        }
+        ++score.attempted;
+        if (!placed) {
+            ++score.unplaced;
+            score.misses.append(who + QStringLiteral(": not placed"));
+            continue;
+        }
+        const QRectF band = a.band.adjusted(-bandRoom, -bandRoom, bandRoom, bandRoom);
+        if (placed->page == PageRef{scanID, a.pageIndex} && band.contains(placed->anchor.center())) {
+            ++score.right;
+        } else {
+            ++score.wrong;
+            score.wrongLinked += placed->linked;
+            score.misses.append(QStringLiteral("%1: %7 on page %2 at y %3, truth page %4 y %5 to %6")
+                                    .arg(who)
+                                    .arg(placed->page.pageIndex + 1)
+                                    .arg(placed->anchor.center().y(), 0, 'f', 3)
+                                    .arg(a.pageIndex + 1)
+                                    .arg(a.band.top(), 0, 'f', 3)
+                                    .arg(a.band.bottom(), 0, 'f', 3)
+                                    .arg(placed->linked ? QStringLiteral("linked") : QStringLiteral("proposed")));
+        }
+    }
+    return score;
+}
+
+} // namespace zv::test
