@@ -46,7 +46,7 @@ QFrame* pilotDivider(QWidget* parent)
     QPalette palette = line->palette();
     QColor colour = palette.color(QPalette::WindowText);
     colour.setAlphaF(0.15);
-    palette.setColor(QPalette::WindowForeground, colour);
+    palette.setColor(QPalette::WindowText, colour);
     line->setPalette(palette);
     return line;
 }

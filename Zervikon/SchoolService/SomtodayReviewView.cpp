@@ -58,12 +58,6 @@ QLabel* reviewLabel(const QString& text, qreal scale, bool bold, QWidget* parent
     return label;
 }
 
-QFont tabularDigits(QFont font)
-{
-    font.setFeature(QFont::Tag("tnum"), 1);
-    return font;
-}
-
 } // namespace
 
 SomtodayReviewView::SomtodayReviewView(SomtodayPlan plan, SomtodayTransfer& transfer, std::function<void()> onClose,
@@ -138,7 +132,7 @@ SomtodayReviewView::SomtodayReviewView(SomtodayPlan plan, SomtodayTransfer& tran
         w.current = reviewLabel({}, 1.0, false, list);
         w.next = reviewLabel({}, 1.0, false, list);
         for (QLabel* digits : {w.current, w.next}) {
-            digits->setFont(tabularDigits(digits->font()));
+            // The app's fonts (DejaVu, Liberation) have digits of equal width.
             digits->setFixedWidth(55);
             digits->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }

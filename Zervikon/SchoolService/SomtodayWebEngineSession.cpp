@@ -9,6 +9,7 @@
 #include "Zervikon/SchoolService/SomtodayFutures_p.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonArray>
@@ -26,6 +27,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -368,12 +370,14 @@ QFuture<QByteArray> WebEngineSession::runScript(const QString& body, const QJson
     QFuture<QByteArray> result = promise->future();
     QWebEnginePage* page = view_->page();
     page->runJavaScript(source, QWebEngineScript::ApplicationWorld);
-    auto timer = new QTimer(this);
+    // The timer outlives the session, so that a session gone while a script runs ends the call.
+    auto timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(pollIntervalMs);
     auto deadline = std::make_shared<QDeadlineTimer>(scriptTimeoutMs);
     auto asked = std::make_shared<bool>(false);
     const QPointer<QWebEnginePage> watched(page);
-    connect(timer, &QTimer::timeout, this, [this, timer, promise, poll, watched, deadline, asked, maxReplyBytes] {
+    const QPointer<WebEngineSession> self(this);
+    connect(timer, &QTimer::timeout, timer, [self, timer, promise, poll, watched, deadline, asked, maxReplyBytes] {
         const auto finish = [timer, promise](std::optional<QByteArray> json) {
             timer->stop();
             timer->deleteLater();
@@ -382,7 +386,7 @@ QFuture<QByteArray> WebEngineSession::runScript(const QString& body, const QJson
             else
                 reject(*promise, std::make_exception_ptr(std::runtime_error("the script failed")));
         };
-        if (!watched || isClosed() || deadline->hasExpired()) {
+        if (!self || !watched || self->isClosed() || deadline->hasExpired()) {
             finish(std::nullopt);
             return;
         }

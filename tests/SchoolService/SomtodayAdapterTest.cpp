@@ -6,6 +6,7 @@
 #include "tests/support/OnlineFixtures.h"
 #include "tests/support/SomtodayFixtures.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // policy's stops, failed loads and closing the window at any moment.
 #include "Zervikon/SchoolService/SomtodayAuthenticationPilotModel.h"
 
+#include "Zervikon/Online/OnlineMaintenanceState.h"
 #include "Zervikon/Online/SomtodayFeatureAccess.h"
 #include "Zervikon/Online/SomtodayTransferError.h"
 #include "tests/support/OnlineFixtures.h"

@@ -6,6 +6,7 @@
 #include "Zervikon/Online/SomtodayTransferError.h"
 #include "tests/support/SomtodayFixtures.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -26,8 +27,9 @@ TEST(SomtodayGrade, ParsingTable)
         SCOPED_TRACE(text.toStdString());
         const auto parsed = SomtodayGrade::parse(text);
         ASSERT_EQ(parsed.has_value(), tenths.has_value());
-        if (parsed)
+        if (parsed) {
             EXPECT_EQ(parsed->tenths(), *tenths);
+        }
     }
     EXPECT_EQ(grade("1").text(), "1,0");
     EXPECT_EQ(grade("8").text(), "8,0");
