@@ -56,26 +56,32 @@ QFrame* pilotDivider(QWidget* parent)
 SomtodayEmptyStatePanel::SomtodayEmptyStatePanel(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(8);
     layout->addStretch();
-    icon_ = new QLabel(this);
+    // The texts wrap within a centred column of a fixed width.
+    auto* column = new QWidget(this);
+    column_ = column;
+    column->setFixedWidth(460);
+    auto* texts = new QVBoxLayout(column);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(8);
+    icon_ = new QLabel(column);
     icon_->setAlignment(Qt::AlignCenter);
-    title_ = pilotLabel({}, 1.45, true, false, this);
-    description_ = pilotLabel({}, 1.0, false, true, this);
-    caption_ = pilotLabel({}, 0.85, false, true, this);
-    for (QLabel* label : {title_, description_, caption_}) {
+    title_ = pilotLabel({}, 1.45, true, false, column);
+    description_ = pilotLabel({}, 1.0, false, true, column);
+    caption_ = pilotLabel({}, 0.85, false, true, column);
+    for (QLabel* label : {title_, description_, caption_})
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label->setMaximumWidth(460);
-    }
     caption_->setObjectName(QStringLiteral("somtoday-panel-caption"));
+    caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     title_->setObjectName(QStringLiteral("somtoday-panel-title"));
     description_->setObjectName(QStringLiteral("somtoday-panel-description"));
-    layout->addWidget(icon_, 0, Qt::AlignHCenter);
-    layout->addSpacing(4);
-    layout->addWidget(title_, 0, Qt::AlignHCenter);
-    layout->addWidget(description_, 0, Qt::AlignHCenter);
-    layout->addSpacing(4);
-    layout->addWidget(caption_, 0, Qt::AlignHCenter);
+    texts->addWidget(icon_);
+    texts->addSpacing(4);
+    texts->addWidget(title_);
+    texts->addWidget(description_);
+    texts->addSpacing(4);
+    texts->addWidget(caption_);
+    layout->addWidget(column, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
 
@@ -88,6 +94,8 @@ void SomtodayEmptyStatePanel::set(const QString& symbol, const QString& title, c
     caption_->setText(caption);
     caption_->setVisible(!caption.isEmpty());
     renderSymbol();
+    // Wrapped texts need the height they take at the column's width.
+    column_->setFixedHeight(column_->layout()->heightForWidth(column_->width()));
 }
 
 void SomtodayEmptyStatePanel::renderSymbol()
@@ -144,6 +152,7 @@ SomtodayAuthenticationPilotView::SomtodayAuthenticationPilotView(SomtodayAuthent
         bar->setFixedHeight(6);
         l->addWidget(bar, 0, Qt::AlignHCenter);
         auto* label = pilotLabel(QStringLiteral("Toegang controleren…"), 1.0, false, true, checking_);
+        label->setWordWrap(false);
         label->setAlignment(Qt::AlignHCenter);
         l->addSpacing(6);
         l->addWidget(label, 0, Qt::AlignHCenter);

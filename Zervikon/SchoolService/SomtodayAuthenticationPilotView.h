@@ -25,6 +25,7 @@ protected:
 private:
     void renderSymbol();
     QString symbol_;
+    QWidget* column_;
     QLabel* icon_;
     QLabel* title_;
     QLabel* description_;

@@ -90,7 +90,13 @@ SomtodayReviewView::SomtodayReviewView(SomtodayPlan plan, SomtodayTransfer& tran
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    QPalette dividerPalette = divider->palette();
+    QColor lineColour = pal.color(QPalette::WindowText);
+    lineColour.setAlphaF(0.15);
+    dividerPalette.setColor(QPalette::WindowText, lineColour);
+    divider->setPalette(dividerPalette);
     layout->addWidget(divider);
 
     auto* scroll = new QScrollArea(this);
