@@ -85,6 +85,22 @@ QString scriptLiteral(const QString& text)
     return scriptLiteral(QJsonDocument(QJsonArray{text})).mid(1).chopped(1);
 }
 
+// Deletes the session's profile once it has been released and the last page that uses it is gone
+// (WebEngine wants the pages deleted before their profile).
+struct ProfileKeeper {
+    QPointer<QWebEngineProfile> profile;
+    int pages = 0;
+    bool released = false;
+
+    void settle()
+    {
+        if (released && pages == 0 && profile) {
+            profile->deleteLater();
+            profile = nullptr;
+        }
+    }
+};
+
 class WebEngineSession;
 
 class SessionPage final : public QWebEnginePage {
@@ -124,6 +140,7 @@ public:
         profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         profile_->setSpellCheckEnabled(false);
         profile_->setUrlRequestInterceptor(new FrameRequestFilter(configuration, profile_));
+        keeper_->profile = profile_;
         connect(profile_, &QWebEngineProfile::downloadRequested, this, [](QWebEngineDownloadRequest* download) {
             download->cancel();
         });
@@ -152,6 +169,11 @@ public:
     SessionPage* makePage(bool popup)
     {
         auto* page = new SessionPage(profile_, *this, popup);
+        ++keeper_->pages;
+        connect(page, &QObject::destroyed, [keeper = keeper_] {
+            --keeper->pages;
+            keeper->settle();
+        });
         QWebEngineSettings* s = page->settings();
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
@@ -262,10 +284,10 @@ private:
     {
         if (!profile_)
             return;
-        QWebEngineProfile* profile = profile_;
+        profile_->setParent(nullptr);
         profile_ = nullptr;
-        profile->setParent(nullptr);
-        QTimer::singleShot(0, profile, [profile] { profile->deleteLater(); });
+        keeper_->released = true;
+        keeper_->settle();
     }
 
     void closePopupOf(QWebEnginePage* page)
@@ -301,6 +323,7 @@ private:
     }
 
     QWebEngineProfile* profile_ = nullptr;
+    std::shared_ptr<ProfileKeeper> keeper_ = std::make_shared<ProfileKeeper>();
     QPointer<QWebEngineView> view_;
     QHash<PopupWindow*, QWebEngineView*> popups_;
     QHash<QWebEnginePage*, QWebEngineView*> pendingPopups_;

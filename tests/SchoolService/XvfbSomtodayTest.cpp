@@ -77,6 +77,10 @@ struct OpenFixture {
     {
         if (session)
             awaitFuture(session->close());
+        session.reset();
+        // The torn-down views go before their profile.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
