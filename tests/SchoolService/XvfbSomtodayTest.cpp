@@ -294,5 +294,48 @@ TEST(XvfbWebEngine, SomtodaySessionKeepsToItsOrigin)
     EXPECT_EQ(failureOf(f.adapter->snapshot()), SomtodayTransferError::Case::unknownPage);
 }
 
+// Clicks the link with `id` as a person would (a script's click opens no window).
+void clickLink(OpenFixture& f, const char* id)
+{
+    const QByteArray box = awaitFuture(f.session->runScript(
+        QStringLiteral("const r = document.getElementById(id).getBoundingClientRect();"
+                       "return { x: r.left + r.width / 2, y: r.top + r.height / 2 };"),
+        {{"id", QString::fromLatin1(id)}}, 1000));
+    const QJsonObject at = QJsonDocument::fromJson(box).object();
+    QWidget* target = f.session->webView()->focusProxy() ? f.session->webView()->focusProxy() : f.session->webView();
+    QTest::qWaitForWindowExposed(target->window());
+    const QPoint point(qRound(at["x"].toDouble()), qRound(at["y"].toDouble()));
+    QTest::mouseMove(target, point);
+    QTest::mousePress(target, Qt::LeftButton, {}, point);
+    QTest::qWait(50);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, point);
+}
+
+QList<QWidget*> popupWindows()
+{
+    QList<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QLatin1String("Aanmelden bij Somtoday"))
+            found.append(w);
+    return found;
+}
+
+TEST(XvfbWebEngine, SomtodayPopupsShareTheSessionAndCloseWithIt)
+{
+    if (const auto reason = webEngineMissing())
+        GTEST_SKIP() << *reason;
+    OpenFixture f;
+    f.server.pupils = {{"s1", "Anna", ""}};
+    f.server.popupLinks = true;
+    ASSERT_TRUE(f.open());
+    clickLink(f, "away");
+    QTest::qWait(600);
+    EXPECT_TRUE(popupWindows().isEmpty()) << "a window to another site never shows";
+    clickLink(f, "own");
+    ASSERT_TRUE(QTest::qWaitFor([] { return popupWindows().size() == 1; }, 10000));
+    awaitFuture(f.session->close());
+    EXPECT_TRUE(popupWindows().isEmpty());
+}
+
 } // namespace
 } // namespace zv

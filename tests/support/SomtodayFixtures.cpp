@@ -251,7 +251,10 @@ document.addEventListener("change", async (event) => {
   setTimeout(() => { if (reply.state !== "pending") row.dataset.saveState = reply.state; }, 30);
 });
 )JS");
-    const QString body = root + QStringLiteral("<h1>Cijfers invoeren</h1><table><tbody>\n") + rows +
+    const QString links = popupLinks ? QStringLiteral("<p><a id=\"own\" href=\"/grades\" target=\"_blank\">Hier</a> "
+                                                      "<a id=\"away\" href=\"https://elders.example/\" target=\"_blank\">Elders</a></p>")
+                                     : QString();
+    const QString body = root + QStringLiteral("<h1>Cijfers invoeren</h1>") + links + QStringLiteral("<table><tbody>\n") + rows +
                          QStringLiteral("</tbody></table></main>\n");
     QString html = QStringLiteral("<!doctype html><html lang=\"nl\"><head><meta charset=\"utf-8\"><title>Cijfers</title>"
                                   "<style>body{font-family:sans-serif;margin:24px} td{padding:4px 12px}</style></head><body>") +

@@ -128,6 +128,8 @@ public:
     bool allRows = true;
     int extraRowsClaimed = 0;
     bool doubledField = false;
+    // Two links that open a new window: one to this page, one to another site.
+    bool popupLinks = false;
     // Extra pupil rows generated beyond `pupils` (for the 500-row limit).
     int generatedRows = 0;
     QHash<QString, QString> contextOverrides;
