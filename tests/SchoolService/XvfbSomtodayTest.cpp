@@ -219,7 +219,7 @@ TEST(XvfbWebEngine, SomtodayTransferEndToEndOnTheFixturePage)
     if (const auto reason = webEngineMissing())
         GTEST_SKIP() << *reason;
     OpenFixture f;
-    f.server.pupils = {{"s1", "Anna", ""}, {"s2", "Bram", "6,0"}, {"s3", "Cas", ""}, {"s4", "Daan", "", false, Save::fails},
+    f.server.pupils = {{"s1", "Anna", ""}, {"s2", "Bram", "6,0"}, {"s3", "Cas", ""}, {"s4", "Daan", "", false, Save::keepsOld},
                        {"s5", "Eva", ""}};
     ASSERT_TRUE(f.open());
     auto access = test::grantedAccess();
@@ -231,12 +231,22 @@ TEST(XvfbWebEngine, SomtodayTransferEndToEndOnTheFixturePage)
     ASSERT_EQ(plan.entries.size(), 5);
     const QSet<QUuid> selection = plan.defaultSelectedIDs() + QSet<QUuid>{plan.entries[1].id};
     const auto confirmation = plan.confirm(selection, QDateTime::currentDateTimeUtc());
+    // Bound to its plan and to one minute: a changed plan or a late run is refused untouched.
+    SomtodayPlan changed = plan;
+    changed.entries[0].expectedValue = QStringLiteral("5,0");
+    EXPECT_EQ(test::awaitFailure<SomtodayTransferError>(transfer.execute(changed, confirmation)).errorCase(),
+              SomtodayTransferError::Case::staleConfirmation);
+    EXPECT_EQ(test::awaitFailure<SomtodayTransferError>(
+                  transfer.execute(plan, confirmation, confirmation.confirmedAt.addSecs(61))).errorCase(),
+              SomtodayTransferError::Case::staleConfirmation);
+    EXPECT_EQ(f.server.saves, 0);
     awaitFuture(transfer.execute(plan, confirmation), 60);
     const auto state = [&](int i) { return transfer.rowStates().value(plan.entries[i].id); };
     EXPECT_EQ(state(0), RowState::readBackConfirmed);
     EXPECT_EQ(state(1), RowState::readBackConfirmed);
     EXPECT_EQ(state(2), RowState::readBackConfirmed);
-    EXPECT_EQ(state(3), RowState::confirmedNotSaved);
+    // The page said "saved" but its store kept the old value: the read-back differs, the run stops.
+    EXPECT_EQ(state(3), RowState::unknownOutcome);
     EXPECT_EQ(state(4), RowState::planned);
     ASSERT_TRUE(transfer.stopReason());
     EXPECT_EQ(transfer.stopReason()->errorCase(), SomtodayTransferError::Case::contextChanged);
