@@ -237,6 +237,8 @@ public:
 protected:
     void load(const QUrl& url) override
     {
+        // Loading from now on, before the engine reports the start.
+        loading_ = true;
         QWebEngineHttpRequest request(url);
         request.setHeader("Cache-Control", "no-cache");
         view_->page()->load(request);

@@ -304,6 +304,35 @@ TEST(XvfbWebEngine, SomtodaySessionKeepsToItsOrigin)
     EXPECT_EQ(failureOf(f.adapter->snapshot()), SomtodayTransferError::Case::unknownPage);
 }
 
+TEST(XvfbWebEngine, SomtodayPilotPolicyStopsOnASubFrame)
+{
+    if (const auto reason = webEngineMissing())
+        GTEST_SKIP() << *reason;
+    // A sign-in check that starts on a blank page: a frame from outside the route stops it.
+    test::SomtodayFixtureServer server;
+    SomtodayBrowserConfiguration pilot = SomtodayBrowserConfiguration::kzwAuthenticationPilot();
+    pilot.resultsURL = QUrl(QStringLiteral("about:blank"));
+    std::shared_ptr<SomtodayBrowserSession> session = SomtodayBrowserSession::create(pilot);
+    ASSERT_TRUE(session);
+    QList<SomtodayBrowserSession::Decision> stops;
+    session->onPilotStopped = [&](SomtodayBrowserSession::Decision d) { stops.append(d); };
+    QWidget host;
+    host.resize(400, 300);
+    session->webView()->setParent(&host);
+    host.show();
+    session->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isLoading() && session->currentUrl() == pilot.resultsURL; }, 20000));
+    awaitFuture(session->runScript(QStringLiteral("const frame = document.createElement('iframe');"
+                                                  "frame.src = source; document.body.appendChild(frame); return {};"),
+                                   {{"source", server.pageUrl().toString()}}, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stops.isEmpty(); }, 10000));
+    EXPECT_EQ(stops.first(), SomtodayBrowserSession::Decision::blocked(server.origin().toString()));
+    EXPECT_EQ(server.pageRequests, 0) << "the refused frame never asked the server";
+    awaitFuture(session->close());
+    session.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Clicks the link with `id` as a person would (a script's click opens no window).
 void clickLink(OpenFixture& f, const char* id)
 {

@@ -282,6 +282,7 @@ void SomtodayFixtureServer::answer(QTcpSocket* socket)
     QByteArray type = "application/json";
     QByteArray body;
     if (target.path() == QLatin1String("/grades")) {
+        ++pageRequests;
         type = "text/html; charset=utf-8";
         body = page();
     } else if (target.path() == QLatin1String("/synthetic/save") && pupil(id)) {

@@ -135,6 +135,7 @@ public:
     QHash<QString, QString> contextOverrides;
 
     QString storedValue(const QString& id) const;
+    int pageRequests = 0;
     int saves = 0;
     int reads = 0;
 
