@@ -1,12 +1,35 @@
 #pragma once
 // The school-service sign-in check window: one open instance for the app.
+#include "Zervikon/SchoolService/SomtodayBrowserSession.h"
+
+#include <QWidget>
+
+#include <memory>
+
 namespace zv {
+class SomtodayAuthenticationPilotModel;
+class SomtodayFeatureAccess;
 class ZervikonAccount;
 
-namespace SomtodayAuthenticationPilotWindow {
+class SomtodayAuthenticationPilotWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // Shows the open window again, or creates it for `account`; then brings it to the front.
+    static void show(ZervikonAccount& account);
+    // As show(account), with the gate and the sessions given (tests).
+    static void show(std::unique_ptr<SomtodayFeatureAccess> access, SomtodayBrowserSession::Factory makeSession);
+    // The open window; none when no window is open.
+    static SomtodayAuthenticationPilotWindow* current();
 
-// Shows the open window again, or creates it for `account`; then brings it to the front.
-void show(ZervikonAccount& account);
+    SomtodayAuthenticationPilotModel& model() const { return *model_; }
 
-} // namespace SomtodayAuthenticationPilotWindow
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    SomtodayAuthenticationPilotWindow(std::unique_ptr<SomtodayFeatureAccess> access, SomtodayBrowserSession::Factory makeSession);
+
+    SomtodayAuthenticationPilotModel* model_;
+};
+
 } // namespace zv
