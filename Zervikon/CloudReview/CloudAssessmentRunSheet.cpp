@@ -15,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace zv {
@@ -106,7 +105,11 @@ CloudAssessmentRunSheet::CloudAssessmentRunSheet(CloudAssessmentRun run, std::sh
     state_ = std::make_unique<CloudAssessmentRunState>(std::move(run), std::move(service), std::move(callbacks));
     connect(state_.get(), &CloudAssessmentRunState::changed, this, &CloudAssessmentRunSheet::refresh);
 
-    pages_ = new QStackedLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The sheet grows with the state it shows.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    pages_ = outer;
     preflight_ = new QWidget(this);
     preflight_->setFixedWidth(600);
     auto* column = new QVBoxLayout(preflight_);
@@ -143,6 +146,7 @@ CloudAssessmentRunSheet::CloudAssessmentRunSheet(CloudAssessmentRun run, std::sh
     connect(next_, &QPushButton::clicked, this, [this] { state_->advance(); });
     send_ = new QPushButton(preflight_);
     send_->setDefault(true);
+    makeProminent(send_, accent(CloudAssessmentRun::step(mode)));
     connect(send_, &QPushButton::clicked, this, [this] { state_->submit(); });
     buttons->addWidget(close_);
     buttons->addWidget(next_);
@@ -336,7 +340,8 @@ void CloudAssessmentRunSheet::refresh()
         }
         reviewUsage_->setText(usageText);
         reviewUsage_->setVisible(!usageText.isEmpty());
-        pages_->setCurrentWidget(reviewPage_);
+        reviewPage_->show();
+        preflight_->hide();
         return;
     }
     if (review_) {
@@ -346,7 +351,7 @@ void CloudAssessmentRunSheet::refresh()
         reviewUsage_ = nullptr;
         reviewImages_ = nullptr;
     }
-    pages_->setCurrentWidget(preflight_);
+    reviewPage_->hide();
     const CloudAssessmentRun::Target& target = s.target();
     targetName_->setText(target.kind == CloudAssessmentRun::Target::Kind::grading
                              ? target.name + QStringLiteral("   ") + target.question.displayLabel()

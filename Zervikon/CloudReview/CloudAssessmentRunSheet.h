@@ -9,7 +9,6 @@
 
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace zv {
@@ -39,7 +38,7 @@ private:
     void rebuildContent();
 
     std::unique_ptr<CloudAssessmentRunState> state_;
-    QStackedLayout* pages_ = nullptr;
+    QVBoxLayout* pages_ = nullptr;
     QWidget* preflight_ = nullptr;
     QWidget* reviewPage_ = nullptr;
     QVBoxLayout* reviewLayout_ = nullptr;

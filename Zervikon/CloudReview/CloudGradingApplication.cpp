@@ -57,6 +57,8 @@ QList<ErrorMark> paperMarks(const CloudGradingDraft::Approval& approval)
         note.noteOnly = true;
         note.sourceStrikeID = trigger;
         note.comment = approval.followThrough->steps.join(QLatin1Char('\n'));
+        // Under the trigger strike's comment, so the two texts do not cover each other.
+        note.commentOrigin = QPointF(std::min(note.x + 0.02, 0.9), std::min(note.y + 0.035, 0.95));
         marks.append(note);
     }
     return marks;

@@ -174,10 +174,8 @@ CloudGradingReview::CloudGradingReview(CloudGradingDraft draft, QString studentN
     previewDisclosure_->setText(QStringLiteral("Voorvertoning op het leerlingwerk"));
     previewDisclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     previewDisclosure_->setAutoRaise(true);
-    previewDisclosure_->setCheckable(true);
-    previewDisclosure_->setChecked(true);
-    connect(previewDisclosure_, &QToolButton::toggled, this, [this](bool open) {
-        state_.showsPreview = open;
+    connect(previewDisclosure_, &QToolButton::clicked, this, [this] {
+        state_.showsPreview = !state_.showsPreview;
         refresh();
     });
     contentLayout->addWidget(previewDisclosure_);
@@ -195,9 +193,11 @@ CloudGradingReview::CloudGradingReview(CloudGradingDraft draft, QString studentN
         const CloudGradingDraft& d = state_.draft;
         if (d.confidence && *d.confidence >= 0 && *d.confidence <= 1) {
             auto* row = new QHBoxLayout;
-            row->addWidget(text(QStringLiteral("Zekerheid volgens het model"), evidence));
+            QLabel* label = text(QStringLiteral("Zekerheid volgens het model"), evidence);
+            label->setWordWrap(false);
+            row->addWidget(label);
             row->addStretch(1);
-            row->addWidget(text(QLocale().toString(qRound(*d.confidence * 100)) + QStringLiteral(" %"), evidence));
+            row->addWidget(text(QLocale().toString(qRound(*d.confidence * 100)) + QLocale().percent(), evidence));
             e->addLayout(row);
         } else {
             e->addWidget(secondaryText(QStringLiteral("Controleer automatisch zervikon altijd zelf."), evidence));
@@ -232,7 +232,7 @@ CloudGradingReview::CloudGradingReview(CloudGradingDraft draft, QString studentN
     close->setShortcut(QKeySequence::Cancel);
     reject_ = new QPushButton(QStringLiteral("Verwerp voorstel"), this);
     confirm_ = new QPushButton(Symbols::icon(QStringLiteral("checkmark"), Qt::white), QStringLiteral("Bevestig deze correctie"), this);
-    confirm_->setObjectName(QStringLiteral("prominent"));
+    makeProminent(confirm_, magenta());
     confirm_->setDefault(true);
     connect(close, &QPushButton::clicked, this, [this] {
         if (callbacks_.onDismiss)
@@ -457,7 +457,6 @@ void CloudGradingReview::refresh()
     refreshing_ = true;
     const CloudGradingDraft& d = state_.draft;
     score_->setText(state_.scoreText());
-    previewDisclosure_->setChecked(state_.showsPreview);
     previewDisclosure_->setArrowType(state_.showsPreview ? Qt::DownArrow : Qt::RightArrow);
     const std::optional<CloudGradingDraft::Approval> approval = state_.approval();
     if (preview_) {

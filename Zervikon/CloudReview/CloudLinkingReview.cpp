@@ -246,6 +246,7 @@ CloudLinkingReview::CloudLinkingReview(Project project, CloudLinkingReviewCallba
     auto* close = new QPushButton(QStringLiteral("Sluit"), this);
     apply_ = new QPushButton(QStringLiteral("Neem geselecteerde voorstellen over"), this);
     apply_->setDefault(true);
+    makeProminent(apply_, CollegeColors::purple());
     apply_->setAutoDefault(true);
     close->setAutoDefault(false);
     remove_->setAutoDefault(false);

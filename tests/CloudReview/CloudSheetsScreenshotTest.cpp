@@ -16,6 +16,9 @@
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -164,6 +167,15 @@ void shoot(const Project& klas, bool dark)
         EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.review() != nullptr; }, 10000));
         QTest::qWait(500);
         save(sheet, "cloud-run-draft-review-" + suffix);
+        // The strikes and the follow-through, with the preview folded away.
+        if (auto* fold = sheet.review()->findChild<QToolButton*>())
+            fold->click();
+        QTest::qWait(300);
+        save(sheet, "cloud-run-draft-review-strikes-" + suffix);
+        if (auto* scroll = sheet.review()->findChild<QScrollArea*>())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(200);
+        save(sheet, "cloud-run-draft-review-followthrough-" + suffix);
     }
     {
         service->prepareFailure = QStringLiteral("Controleer eerst alle uitsneden op persoonsgegevens.");
