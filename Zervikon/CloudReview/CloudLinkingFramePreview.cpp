@@ -44,29 +44,44 @@ void CloudLinkingFramePreview::show(const CloudFrameProposal& proposal, const Pr
     if (shownID_ == proposal.id)
         return;
     shownID_ = proposal.id;
-    bounds_ = proposal.bounds;
-    frames_ = CloudFrameProposalChecks::existingFrames(proposal, project);
-    update();
     const quint64 key = ++loadKey_;
     const std::optional<QByteArray> data = CloudFrameProposalChecks::sourceData(proposal.source, project);
-    if (!data)
+    if (!data) {
+        // No page to show: the previous proposal's page would mislead under this one's title.
+        image_ = QImage();
+        frames_.clear();
+        progress_->show();
+        update();
         return;
-    const qint64 pageIndex = proposal.pageIndex();
-    auto* watcher = new QFutureWatcher<QImage>(this);
+    }
+    struct Loaded {
+        QImage image;
+        QList<QRectF> frames;
+    };
+    auto* watcher = new QFutureWatcher<Loaded>(this);
     QPointer<CloudLinkingFramePreview> self(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [self, watcher, key] {
+    connect(watcher, &QFutureWatcher<Loaded>::finished, this, [self, watcher, key, bounds = proposal.bounds] {
         watcher->deleteLater();
         if (!self || key != self->loadKey_)
             return;
-        const QImage image = watcher->result();
-        if (image.isNull())
+        Loaded loaded = watcher->result();
+        if (loaded.image.isNull())
             return;
-        self->image_ = image;
+        self->image_ = std::move(loaded.image);
+        self->frames_ = std::move(loaded.frames);
+        self->bounds_ = bounds;
         self->progress_->hide();
         self->update();
         Q_EMIT self->imageShown();
     });
-    watcher->setFuture(QtConcurrent::run([bytes = *data, pageIndex] { return renderProposalPage(bytes, pageIndex); }));
+    // The page and the confirmed frames on it (which open the PDF and place the owner's
+    // questions) are worked out off the UI thread, on the project copy.
+    watcher->setFuture(QtConcurrent::run([bytes = *data, proposal, project]() -> Loaded {
+        Loaded loaded{renderProposalPage(bytes, proposal.pageIndex()), {}};
+        if (!loaded.image.isNull())
+            loaded.frames = CloudFrameProposalChecks::existingFrames(proposal, project);
+        return loaded;
+    }));
 }
 
 QRectF CloudLinkingFramePreview::imageRect() const

@@ -30,6 +30,7 @@ public:
     static QImage renderProposalPage(const QByteArray& pdf, qint64 pageIndex);
 
     const QImage& image() const { return image_; }
+    const QList<QRectF>& frames() const { return frames_; }
     // The rectangle the page image is drawn in.
     QRectF imageRect() const;
 

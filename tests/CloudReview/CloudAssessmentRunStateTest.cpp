@@ -227,6 +227,24 @@ TEST(CloudAssessmentRun, ALateResultOfAnEarlierTargetOrAClosedSheetIsDropped)
     EXPECT_EQ(f.grades, 0);
 }
 
+TEST(CloudAssessmentRun, RejectingADraftWritesNothingAndMovesOn)
+{
+    RunFixture f;
+    f.service->reply = {CloudRun::Reply{{1, 1}, CloudRun::Quota{std::nullopt, 400000, false}, std::nullopt,
+                                        std::make_shared<int>(1), std::nullopt},
+                        {}};
+    f.service->draft = draftFor(f, 1);
+    auto s = f.started();
+    ASSERT_TRUE(f.settle([&] { return s->quota().has_value(); }));
+    s->submit();
+    ASSERT_TRUE(f.settle([&] { return s->showsReview(); }));
+    s->reject();
+    EXPECT_EQ(f.grades, 0);
+    EXPECT_EQ(f.document.students, f.run.project.students);
+    EXPECT_EQ(s->batch(), 1);
+    EXPECT_FALSE(s->draft());
+}
+
 TEST(CloudGradingApplication, WritesMarksScoreAndFollowThroughAllOrNothing)
 {
     RunFixture f;

@@ -163,8 +163,10 @@ TEST(CloudGradingReviewSheet, StrikesCommentsAndConfirm)
         s.page = PageRef{QUuid(), 0};
         s.point = QPointF(0.2 + 0.2 * i, 0.5);
         s.comment = QStringLiteral("teken");
+        s.evidence = QStringLiteral("<b>minteken</b> vergeten");
         d.strikes.append(s);
     }
+    d.evidence = QStringLiteral("<img src=x> <a href=y>uitleg</a>");
     std::optional<CloudGradingDraft::Approval> approved;
     bool answer = false;
     CloudGradingReviewCallbacks callbacks;
@@ -172,7 +174,15 @@ TEST(CloudGradingReviewSheet, StrikesCommentsAndConfirm)
         approved = a;
         return answer;
     };
-    CloudGradingReview review(d, QStringLiteral("Anna"), callbacks, nullptr);
+    CloudGradingReview review(d, QStringLiteral("<i>Anna</i>"), callbacks, nullptr);
+    // Texts from the reply (and names) are shown as plain text, never as markup.
+    int replyTexts = 0;
+    for (const QLabel* label : review.findChildren<QLabel*>())
+        if (label->text().contains(QLatin1Char('<'))) {
+            ++replyTexts;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    EXPECT_GE(replyTexts, 5);
     EXPECT_EQ(review.scoreLabel()->text(), QStringLiteral("0/2"));
     EXPECT_FALSE(review.strikeToggle(d.strikes[2].id)->isEnabled());
     review.strikeToggle(d.strikes[0].id)->click();
