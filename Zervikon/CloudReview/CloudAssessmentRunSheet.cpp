@@ -331,7 +331,7 @@ void CloudAssessmentRunSheet::refresh()
                         images->setReviewMarks(approval ? CloudGradingApplication::paperMarks(*approval) : QList<ErrorMark>(),
                                                state->gradingPageSizes());
                 };
-                review_ = new CloudGradingReview(*s.draft(), s.target().name, std::move(callbacks), reviewImages_, reviewPage_);
+                review_ = new CloudGradingReview(*s.draft(), s.target().name(), std::move(callbacks), reviewImages_, reviewPage_);
                 reviewLayout_->addWidget(review_);
                 reviewUsage_ = secondaryText(QString(), reviewPage_);
                 reviewUsage_->setContentsMargins(24, 0, 24, 0);
@@ -353,9 +353,8 @@ void CloudAssessmentRunSheet::refresh()
     }
     reviewPage_->hide();
     const CloudAssessmentRun::Target& target = s.target();
-    targetName_->setText(target.kind == CloudAssessmentRun::Target::Kind::grading
-                             ? target.name + QStringLiteral("   ") + target.question.displayLabel()
-                             : target.name);
+    const CloudAssessmentRun::GradingTarget* grading = CloudRun::grading(target);
+    targetName_->setText(grading ? target.name() + QStringLiteral("   ") + grading->question.displayLabel() : target.name());
     targetCount_->setVisible(s.run().targets.size() >= 2);
     targetCount_->setText(QStringLiteral("Taak %1 van %2").arg(s.batch() + 1).arg(s.run().targets.size()));
     rebuildContent();

@@ -32,10 +32,10 @@ CloudAssessmentRunState::~CloudAssessmentRunState() { *alive_ = false; }
 
 CloudRun::Kind CloudAssessmentRunState::requestKind() const
 {
-    const CloudAssessmentRun::Target& t = target();
-    if (t.kind == CloudAssessmentRun::Target::Kind::linking)
+    const CloudAssessmentRun::GradingTarget* g = CloudRun::grading(target());
+    if (!g)
         return CloudRun::Kind::linkQuestions;
-    return t.secondCorrector ? CloudRun::Kind::reviewQuestion : CloudRun::Kind::gradeQuestion;
+    return g->secondCorrector ? CloudRun::Kind::reviewQuestion : CloudRun::Kind::gradeQuestion;
 }
 
 void CloudAssessmentRunState::start() { runPreflight(); }
@@ -138,7 +138,7 @@ qint64 CloudAssessmentRunState::requiredReservation(const CloudRun::Prepared& pr
 
 bool CloudAssessmentRunState::showsReview() const
 {
-    return draft_ && prepared_ && target().kind == CloudAssessmentRun::Target::Kind::grading;
+    return draft_ && prepared_ && CloudRun::grading(target());
 }
 
 bool CloudAssessmentRunState::showsSendButton() const
@@ -225,21 +225,21 @@ void CloudAssessmentRunState::handleReply(const CloudRun::Reply& reply)
 {
     usage_ = reply.usage;
     quota_ = reply.quota;
-    const CloudAssessmentRun::Target& t = target();
-    if (t.kind == CloudAssessmentRun::Target::Kind::linking) {
+    const CloudAssessmentRun::GradingTarget* t = CloudRun::grading(target());
+    if (!t) {
         if (!reply.regions)
             throw CloudAssessmentError::invalidResponse();
         linkCount_ = callbacks_.onLink ? callbacks_.onLink(*reply.regions, *prepared_) : 0;
-    } else if (!t.secondCorrector) {
+    } else if (!t->secondCorrector) {
         if (!reply.assessment)
             throw CloudAssessmentError::invalidResponse();
         gradingPageSizes_ = service_->pageSizes(*prepared_, run_.project);
-        draft_ = service_->gradingDraft(reply, *prepared_, t.studentID, t.question);
+        draft_ = service_->gradingDraft(reply, *prepared_, t->studentID, t->question);
     } else {
         if (!reply.review)
             throw CloudAssessmentError::invalidResponse();
         if (callbacks_.onReview)
-            callbacks_.onReview(reply, *prepared_, t.studentID, t.question);
+            callbacks_.onReview(reply, *prepared_, t->studentID, t->question);
         reviewStatus_ = reply.review;
     }
 }

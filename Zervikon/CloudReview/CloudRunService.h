@@ -2,6 +2,7 @@
 // What the cloud run sheet needs of the cloud assessment client, as a small interface of its own:
 // the run and its targets, the locally prepared request, the quota, the reply, and the calls that
 // prepare, ask, send and map results. The window joins it to the real client; tests use a fake.
+#include "Zervikon/Cloud/CloudAssessmentRun.h"
 #include "Zervikon/CloudReview/CloudGradingDraft.h"
 #include "Zervikon/CloudReview/CloudLinkingProposalCommands.h"
 #include "Zervikon/Model/CloudFrameProposal.h"
@@ -23,33 +24,17 @@
 
 namespace zv {
 
-// One requested single cloud run.
-struct CloudAssessmentRun {
-    enum class Mode { linking, grading, secondCorrector };
-    struct Target {
-        enum class Kind { linking, grading };
-        Kind kind = Kind::linking;
-        QString name;
-        QSet<PageRef> pages;     // linking
-        QUuid studentID;         // grading
-        Question question;       // grading
-        bool secondCorrector = false;
-
-        static Target linking(QString name, QSet<PageRef> pages);
-        static Target grading(QUuid studentID, QString name, Question question, bool secondCorrector);
-    };
-
-    QUuid id = QUuid::createUuid();
-    Project project;
-    Mode mode = Mode::grading;
-    QList<Target> targets;
-    GradingMethod defaultGradingMethod = GradingMethod::deductive;
-
-    static QString title(Mode mode);
-    static WorkStep step(Mode mode);
-};
-
 namespace CloudRun {
+
+// The target's cases.
+inline bool isLinking(const CloudAssessmentRun::Target& t)
+{
+    return std::holds_alternative<CloudAssessmentRun::LinkingTarget>(t.value);
+}
+inline const CloudAssessmentRun::GradingTarget* grading(const CloudAssessmentRun::Target& t)
+{
+    return std::get_if<CloudAssessmentRun::GradingTarget>(&t.value);
+}
 
 enum class Role { work, exam, solution };
 enum class Kind { linkQuestions, gradeQuestion, reviewQuestion };

@@ -29,8 +29,8 @@ struct RunFixture {
         run.mode = mode;
         for (int i = 0; i < targets; ++i)
             run.targets.append(mode == CloudAssessmentRun::Mode::linking
-                                   ? Target::linking(QStringLiteral("Set %1").arg(i + 1), {b.page(scan, 0)})
-                                   : Target::grading(b.project.students[0].id, QStringLiteral("Anna"), b.project.questions[0],
+                                   ? test::linkingTarget(QStringLiteral("Set %1").arg(i + 1), {b.page(scan, 0)})
+                                   : test::gradingTarget(b.project.students[0].id, QStringLiteral("Anna"), b.project.questions[0],
                                                      mode == CloudAssessmentRun::Mode::secondCorrector));
         service = std::make_shared<FakeCloudRunService>();
         const PageRef page = b.page(scan, 0);
@@ -56,7 +56,7 @@ struct RunFixture {
     test::ProjectBuilder b;
     int scan = 0;
     Project document;
-    CloudAssessmentRun run;
+    CloudAssessmentRun run = test::cloudRun();
     std::shared_ptr<FakeCloudRunService> service;
     CloudAssessmentRunCallbacks callbacks;
     int grades = 0;

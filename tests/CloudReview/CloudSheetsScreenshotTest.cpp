@@ -122,11 +122,11 @@ void shoot(const Project& klas, bool dark)
 
     // The run sheet, ready to send, and the draft review after the reply.
     const Question& question = klas.questions.front();
-    CloudAssessmentRun run;
+    CloudAssessmentRun run = test::cloudRun();
     run.project = klas;
     run.mode = CloudAssessmentRun::Mode::grading;
-    run.targets = {CloudAssessmentRun::Target::grading(first.id, first.name, question, false),
-                   CloudAssessmentRun::Target::grading(klas.students.value(1).id, klas.students.value(1).name, question, false)};
+    run.targets = {test::gradingTarget(first.id, first.name, question, false),
+                   test::gradingTarget(klas.students.value(1).id, klas.students.value(1).name, question, false)};
     auto service = std::make_shared<FakeCloudRunService>();
     const CloudRun::Prepared prepared = preparedFrom(klas, first);
     service->prepareWith = [prepared](const CloudAssessmentRun::Target&) { return prepared; };

@@ -211,11 +211,11 @@ TEST(CloudAssessmentRunSheet, ButtonsFollowTheRun)
     const int scan = b.scan(1);
     b.question(QStringLiteral("1"), 3);
     b.student(QStringLiteral("Anna"), b.pages(scan, {0}));
-    CloudAssessmentRun run;
+    CloudAssessmentRun run = test::cloudRun();
     run.project = b.project;
     run.mode = CloudAssessmentRun::Mode::grading;
-    run.targets = {CloudAssessmentRun::Target::grading(b.project.students[0].id, QStringLiteral("Anna"), b.project.questions[0], false),
-                   CloudAssessmentRun::Target::grading(b.project.students[0].id, QStringLiteral("Anna"), b.project.questions[0], false)};
+    run.targets = {test::gradingTarget(b.project.students[0].id, QStringLiteral("Anna"), b.project.questions[0], false),
+                   test::gradingTarget(b.project.students[0].id, QStringLiteral("Anna"), b.project.questions[0], false)};
     auto service = std::make_shared<test::FakeCloudRunService>();
     const PageRef page = b.page(scan, 0);
     service->prepareWith = [page](const CloudAssessmentRun::Target&) { return test::preparedRequest(page, 1, 1); };

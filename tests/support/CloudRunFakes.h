@@ -46,6 +46,20 @@ public:
     void storeReview(const CloudRun::Reply&, const CloudRun::Prepared&, const QUuid&, const Question&, Project&) override {}
 };
 
+// An empty grading run to fill in, and its targets.
+inline CloudAssessmentRun cloudRun()
+{
+    return CloudAssessmentRun(Project{}, CloudAssessmentRun::Mode::grading, {}, GradingMethod::deductive);
+}
+inline CloudAssessmentRun::Target linkingTarget(QString name, QSet<PageRef> pages)
+{
+    return {CloudAssessmentRun::LinkingTarget{std::move(name), std::move(pages)}};
+}
+inline CloudAssessmentRun::Target gradingTarget(QUuid student, QString name, Question question, bool secondCorrector)
+{
+    return {CloudAssessmentRun::GradingTarget{student, std::move(name), std::move(question), secondCorrector}};
+}
+
 // A PNG of a blank page crop.
 QByteArray pngImage(int width, int height, QColor color = Qt::white);
 // A prepared request of `work` student-work crops of the page and `references` solution pages.
