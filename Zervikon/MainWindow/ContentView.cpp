@@ -15,6 +15,7 @@
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
+#include "Zervikon/MainWindow/CloudSheetMounts.h"
 #include "Zervikon/MainWindow/ContentViewModel.h"
 #include "Zervikon/MainWindow/DiscussionStepMount.h"
 #include "Zervikon/MainWindow/ProjectInfoPanel.h"
@@ -123,6 +124,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
             sounds.play(soundName(cue));
     };
     stepPanes_->setPlaySound(hooks.playSound);
+    CloudSheetMounts::install(*presenter_, *controller_, context.alerts, hooks.playSound);
     hooks.inspectSpreadsheet = [this](const QString& path) {
         if (spreadsheetEntry_)
             spreadsheetEntry_->inspect(path);

@@ -1,6 +1,7 @@
 #pragma once
 // The values the window's workbook and overprint sheets show, and what each parks for the work
 // that starts once it has closed. Held by the window's controller; not saved.
+#include "Zervikon/CloudReview/CloudRunService.h"
 #include "Zervikon/Workflow/WorkbookMerge.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
@@ -19,6 +20,8 @@ struct WindowSheetRecords {
     // The overprint options show this summary; a chosen export waits until they have closed.
     std::optional<OverprintSummary> overprintSummary;
     std::optional<OverprintScope> pendingOverprint;
+    // The run the cloud run sheet sends.
+    std::optional<CloudAssessmentRun> cloudRun;
 };
 
 } // namespace zv

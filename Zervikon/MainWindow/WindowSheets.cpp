@@ -1,5 +1,7 @@
 #include "Zervikon/MainWindow/WindowSheets.h"
 
+#include "Zervikon/Cloud/CloudAssessmentError.h"
+#include "Zervikon/CloudReview/CloudLinkingProposalCommands.h"
 #include "Zervikon/Lists/AssessmentListEditing.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WindowResets.h"
@@ -138,6 +140,7 @@ void WindowSheets::sheetClosed(WindowSheet sheet)
         });
         break;
     case WindowSheet::spreadsheetMergeReview: r.spreadsheetMergeReview.reset(); break;
+    case WindowSheet::cloudAssessmentRun: r.cloudRun.reset(); break;
     case WindowSheet::overprintOptions:
         r.overprintSummary.reset();
         afterDismissal_.append([weak] {
@@ -152,6 +155,15 @@ void WindowSheets::sheetClosed(WindowSheet sheet)
         break;
     default: break;
     }
+}
+
+void WindowSheets::presentCloudRun(CloudAssessmentRun run)
+{
+    if (controller_.closed_ || run.targets.isEmpty())
+        return;
+    const QString identity = run.id.toString(QUuid::WithoutBraces);
+    records_->cloudRun.emplace(std::move(run));
+    presentSheet(WindowSheet::cloudAssessmentRun, identity);
 }
 
 void WindowSheets::presentSpreadsheetReview(SpreadsheetRangeReview review)
@@ -269,6 +281,21 @@ void WindowSheets::rejectCloudLinkingProposals(const QSet<QUuid>& ids)
     if (proposals.isEmpty())
         copy.cloudLinkingProposals.reset();
     controller_.write(copy, QStringLiteral("Voorstellen afwijzen"));
+}
+
+std::optional<QString> WindowSheets::applyCloudLinkingProposals(const QSet<QUuid>& ids,
+                                                                const QHash<QUuid, QString>& mapping)
+{
+    if (controller_.closed_)
+        return CloudAssessmentError::projectChanged().description();
+    Project copy = controller_.project();
+    try {
+        CloudLinkingProposalCommands::apply(ids, mapping, copy);
+    } catch (const CloudAssessmentError& e) {
+        return e.description();
+    }
+    controller_.write(copy, QStringLiteral("Voorstellen overnemen"));
+    return std::nullopt;
 }
 
 } // namespace zv

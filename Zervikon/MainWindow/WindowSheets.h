@@ -6,6 +6,7 @@
 #include "Zervikon/MainWindow/WindowPresentations.h"
 #include "Zervikon/ProjectWindow/WindowTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -17,6 +18,7 @@
 namespace zv {
 class ProjectWindowController;
 class WorkbookMerge;
+struct CloudAssessmentRun;
 struct OverprintCalibration;
 struct OverprintSummary;
 struct SpreadsheetImportSelection;
@@ -60,9 +62,14 @@ public:
     // with the calibration of that moment.
     void exportFromOverprintOptions(OverprintScope scope);
     void cancelOverprintOptions();
+    // Shows the cloud run sheet for a run of at least one target.
+    void presentCloudRun(CloudAssessmentRun run);
     // The cloud linking review's rejection: the proposals with these ids leave the project, the
     // rest keep their order; with none left the list goes.
     void rejectCloudLinkingProposals(const QSet<QUuid>& ids);
+    // The cloud linking review's take-over: places the proposals on a copy of the project and
+    // writes it back; the error's description when it was refused (nothing written).
+    std::optional<QString> applyCloudLinkingProposals(const QSet<QUuid>& ids, const QHash<QUuid, QString>& mapping);
     // The window's overprint export.
     void setOverprintExport(std::function<void(OverprintScope, const OverprintCalibration&)> run)
     {

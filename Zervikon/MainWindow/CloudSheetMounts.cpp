@@ -1,0 +1,110 @@
+#include "Zervikon/MainWindow/CloudSheetMounts.h"
+
+#include "Zervikon/CloudReview/CloudAssessmentRunSheet.h"
+#include "Zervikon/CloudReview/CloudGradingApplication.h"
+#include "Zervikon/CloudReview/CloudLinkingReview.h"
+#include "Zervikon/MainWindow/WindowSheetRecords.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/MainWindow/WidgetWindowPresenter.h"
+#include "Zervikon/MainWindow/WindowPresentations.h"
+#include "Zervikon/MainWindow/WindowSheets.h"
+#include "Zervikon/Cloud/CloudAssessmentError.h"
+#include "Zervikon/Session/WindowAlerts.h"
+
+#include <QPointer>
+
+namespace zv::CloudSheetMounts {
+
+void installRunSheet(WidgetWindowPresenter& presenter, ProjectWindowController& controller);
+
+void install(WidgetWindowPresenter& presenter, ProjectWindowController& controller, WindowAlerts& alerts,
+             std::function<void(GradingSoundCue)> playSound)
+{
+    QPointer<ProjectWindowController> window(&controller);
+    WindowAlerts* alertsOf = &alerts;
+    presenter.setSheetFactory(WindowSheet::cloudLinkingReview, [window, alertsOf, playSound](const WindowPresentation&,
+                                                                                            QWidget* parent) -> QDialog* {
+        if (!window)
+            return nullptr;
+        auto* sheet = new CloudLinkingReview(window->project(), {}, parent);
+        QPointer<CloudLinkingReview> dialog(sheet);
+        CloudLinkingReviewCallbacks callbacks;
+        callbacks.onApply = [window, alertsOf, dialog, playSound](const QSet<QUuid>& ids, const QHash<QUuid, QString>& mapping) {
+            if (!window)
+                return false;
+            if (const std::optional<QString> failure = window->sheets().applyCloudLinkingProposals(ids, mapping)) {
+                alertsOf->present(dialog.data(), WindowPresentations::failureAlert(*failure), {});
+                return false;
+            }
+            if (playSound)
+                playSound(GradingSoundCue::markPlaced);
+            return true;
+        };
+        callbacks.onReject = [window](const QSet<QUuid>& ids) {
+            if (window)
+                window->sheets().rejectCloudLinkingProposals(ids);
+        };
+        callbacks.confirm = [alertsOf, dialog](const QString& title, const QString& message, const QString& button) {
+            return alertsOf->confirm(dialog.data(), title, message, button);
+        };
+        sheet->setCallbacks(std::move(callbacks));
+        return sheet;
+    });
+    installRunSheet(presenter, controller);
+}
+
+namespace {
+
+// The window's callbacks of a run: each copies the document's project, changes the copy and
+// writes it back as one step.
+CloudAssessmentRunCallbacks runCallbacks(QPointer<ProjectWindowController> window, const CloudAssessmentRun& run,
+                                         std::shared_ptr<CloudRun::Service> service)
+{
+    CloudAssessmentRunCallbacks callbacks;
+    const Project snapshot = run.project;
+    const GradingMethod method = run.defaultGradingMethod;
+    callbacks.currentProject = [window, snapshot] { return window ? window->project() : snapshot; };
+    callbacks.onLink = [window, snapshot](const QList<LinkingRecognitionManifest::LocalProposal>& regions,
+                                          const CloudRun::Prepared&) {
+        if (!window)
+            throw CloudAssessmentError::projectChanged();
+        Project copy = window->project();
+        const int count = CloudLinkingProposalCommands::stage(regions, snapshot, copy);
+        if (count > 0)
+            window->write(copy, QStringLiteral("Cloudvoorstellen"));
+        return count;
+    };
+    callbacks.onGrade = [window, snapshot, method](const CloudGradingDraft::Approval& approval,
+                                                   const CloudGradingDraft& draft, const CloudRun::Prepared&) {
+        if (!window)
+            throw CloudAssessmentError::projectChanged();
+        Project copy = window->project();
+        CloudGradingApplication::apply(approval, draft, snapshot, method, copy);
+        window->write(copy, QStringLiteral("Correctievoorstel bevestigen"));
+    };
+    callbacks.onReview = [window, service](const CloudRun::Reply& reply, const CloudRun::Prepared& prepared,
+                                           const QUuid& student, const Question& question) {
+        if (!window)
+            throw CloudAssessmentError::projectChanged();
+        Project copy = window->project();
+        service->storeReview(reply, prepared, student, question, copy);
+        window->write(copy, QStringLiteral("Tweede corrector"));
+    };
+    return callbacks;
+}
+
+} // namespace
+
+void installRunSheet(WidgetWindowPresenter& presenter, ProjectWindowController& controller)
+{
+    QPointer<ProjectWindowController> window(&controller);
+    presenter.setSheetFactory(WindowSheet::cloudAssessmentRun, [window](const WindowPresentation&, QWidget* parent) -> QDialog* {
+        const std::shared_ptr<CloudRun::Service> service = CloudRun::windowService();
+        if (!window || !service || !window->sheets().records().cloudRun)
+            return nullptr;
+        const CloudAssessmentRun run = *window->sheets().records().cloudRun;
+        return new CloudAssessmentRunSheet(run, service, runCallbacks(window, run, service), parent);
+    });
+}
+
+} // namespace zv::CloudSheetMounts
