@@ -108,6 +108,8 @@ QwenModelStore::Configuration localStoreConfiguration(const QString& folder, con
 }
 
 QString fakeQwenProgram() { return QStringLiteral(ZERVIKON_FAKE_QWEN); }
+QString realQwenProgram() { return QStringLiteral(ZERVIKON_REAL_QWEN); }
+QString tinyQwenModelFolder() { return QStringLiteral(ZERVIKON_TINY_QWEN); }
 
 void writeFakeModelFolder(const QString& folder, const QString& mode)
 {

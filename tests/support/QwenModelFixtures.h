@@ -45,4 +45,8 @@ QwenModelStore::Configuration localStoreConfiguration(const QString& folder, con
 QString fakeQwenProgram();
 void writeFakeModelFolder(const QString& folder, const QString& mode);
 
+// The real helper program zervikon-qwen and the committed tiny model folder it can load.
+QString realQwenProgram();
+QString tinyQwenModelFolder();
+
 } // namespace zv::test
