@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zv::net {
 
@@ -144,6 +145,33 @@ private:
     bool done_ = false;
 };
 
+// A request body that can be read only once. Qt sends a request again on its own when the
+// connection closes before the answer; for a body that would repeat what the server may already
+// have done (an assessment, a sign-in), so with this body such a resend fails instead.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) { QIODevice::open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return bytes_.size() - offset_ + QIODevice::bytesAvailable(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 maximum) override
+    {
+        const qint64 n = std::min<qint64>(maximum, bytes_.size() - offset_);
+        if (n <= 0)
+            return -1;
+        std::memcpy(data, bytes_.constData() + offset_, size_t(n));
+        offset_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 offset_ = 0;
+};
+
 } // namespace
 
 struct HttpSession::Impl {
@@ -153,17 +181,22 @@ struct HttpSession::Impl {
     QNetworkAccessManager* manager = nullptr; // made and used on `thread`
     bool closing = false;                     // set on `thread` as the session ends
 
+    QNetworkAccessManager* makeManager()
+    {
+        auto* m = new QNetworkAccessManager(home);
+        m->setCookieJar(new NoCookieJar(m));
+        m->setCache(nullptr);
+        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        m->setStrictTransportSecurityEnabled(false);
+        if (options.directConnection)
+            m->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        return m;
+    }
+
     QNetworkAccessManager& network()
     {
-        if (!manager) {
-            manager = new QNetworkAccessManager(home);
-            manager->setCookieJar(new NoCookieJar(manager));
-            manager->setCache(nullptr);
-            manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-            manager->setStrictTransportSecurityEnabled(false);
-            if (options.directConnection)
-                manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        }
+        if (!manager)
+            manager = makeManager();
         return *manager;
     }
 
@@ -182,10 +215,21 @@ struct HttpSession::Impl {
         for (const auto& [name, value] : request.headers)
             r.setRawHeader(name, value);
 
-        // Without a body no device is handed over, so Qt adds no body headers of its own.
-        QNetworkReply* reply = request.body.isEmpty()
-                                   ? network().sendCustomRequest(r, request.method, static_cast<QIODevice*>(nullptr))
-                                   : network().sendCustomRequest(r, request.method, request.body);
+        // Without a body no device is handed over, so Qt adds no body headers of its own. A body
+        // goes out once, on a connection of its own: a kept-alive connection the server has
+        // already closed would otherwise fail the request instead of Qt's resend on it.
+        QNetworkReply* reply = nullptr;
+        if (request.body.isEmpty()) {
+            reply = network().sendCustomRequest(r, request.method, static_cast<QIODevice*>(nullptr));
+        } else {
+            r.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+            r.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            QNetworkAccessManager* own = makeManager();
+            auto* body = new OneShotBody(request.body);
+            reply = own->sendCustomRequest(r, request.method, body);
+            body->setParent(reply);
+            QObject::connect(reply, &QObject::destroyed, own, &QObject::deleteLater);
+        }
         if (request.maximumBodyBytes >= 0)
             reply->setReadBufferSize(std::max<qint64>(request.maximumBodyBytes + 1, 16 * 1024));
 
@@ -222,9 +266,8 @@ HttpSession::~HttpSession()
     const auto close = [impl] {
         // Aborting ends each open exchange's future with a TransferError.
         impl->closing = true;
-        if (impl->manager)
-            for (QNetworkReply* reply : impl->manager->findChildren<QNetworkReply*>())
-                reply->abort();
+        for (QNetworkReply* reply : impl->home->findChildren<QNetworkReply*>())
+            reply->abort();
         delete impl->home;
         impl->home = nullptr;
         impl->manager = nullptr;

@@ -90,6 +90,34 @@ TEST(HttpSession, CapsBodiesAndReportsBrokenTransfers)
     EXPECT_TRUE(stranger.requests().isEmpty());
 }
 
+// A request that changes something (a POST) reaches the server once, also when the server drops
+// the connection before it answers: the transport never sends it again on its own. A GET may be.
+TEST(HttpSession, APostIsNeverSentTwice)
+{
+    LoopbackHttpsServer server;
+    std::atomic<bool> answer{true};
+    server.setHandler([&](const LoopbackHttpsServer::Request&) {
+        return answer ? Reply::ok("{}", "application/json") : Reply::dropped();
+    });
+    net::HttpSession session(trusting(server));
+    net::HttpRequest post = get(server.url("/v1/assess"));
+    post.method = "POST";
+    post.headers = {{"Content-Type", "application/json"}};
+    post.body = QByteArray(50000, 'p');
+    // A first exchange leaves a kept-alive connection for the next request to reuse.
+    const net::HttpAnswer first = test::awaitFuture(session.send(post));
+    EXPECT_EQ(first.status, 200);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].body, post.body);
+    EXPECT_EQ(server.requests()[0].header("Content-Length"), QByteArray("50000"));
+
+    answer = false;
+    test::awaitFailure<net::TransferError>(session.send(post));
+    EXPECT_EQ(server.requests().size(), 2);
+    test::awaitFailure<net::TransferError>(session.send(post));
+    EXPECT_EQ(server.requests().size(), 3);
+}
+
 TEST(HttpSession, EndingTheSessionEndsItsTransfers)
 {
     LoopbackHttpsServer server;
