@@ -7,6 +7,8 @@
 #include "Zervikon/Online/OnlineDeployment.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QThread>
 
@@ -390,6 +392,72 @@ CloudAssessmentResponse CloudAssessmentClient::submit(const CloudAssessmentPaylo
     if (!shapeFits)
         refuseCloud(CloudErrorCase::invalidResponse);
     return reply;
+}
+
+CloudLinkingBatchReply CloudAssessmentClient::submitLinkingBatch(const QByteArray& approvedBody, const QString& jobRef,
+                                                                bool isSyntheticFixture,
+                                                                const RevalidationCheck& revalidateBeforePost,
+                                                                std::stop_token stop) const
+{
+    if (!permitsBatchSubmission(isSyntheticFixture))
+        refuseCloud(CloudErrorCase::privacyUnavailable);
+    if (approvedBody.size() > maximumLinkingBatchBytes)
+        refuseCloud(CloudErrorCase::privacyUnavailable);
+    const QJsonValue body = CloudJson::parseValue(approvedBody);
+    const QJsonValue images = body.isObject() ? body.toObject().value(QLatin1String("images")) : QJsonValue();
+    if (!images.isArray())
+        refuseCloud(CloudErrorCase::privacyUnavailable);
+    const QJsonArray imageList = images.toArray();
+    if (!std::all_of(imageList.cbegin(), imageList.cend(), [](const QJsonValue& v) { return v.isObject(); }))
+        refuseCloud(CloudErrorCase::privacyUnavailable);
+    const qint64 imageCount = imageList.size();
+    if (imageCount < 1 || imageCount > maximumLinkingBatchImages)
+        refuseCloud(CloudErrorCase::privacyUnavailable);
+    requireRemoteAdmission(CloudAssessmentPayload::Kind::linkQuestions, isSyntheticFixture, true, imageCount,
+                           approvedBody.size(), stop);
+
+    net::HttpRequest post;
+    post.method = "POST";
+    post.url = appendingComponent(assessmentServiceBaseURL(), QStringLiteral("linking-batch"));
+    post.timeout = std::chrono::seconds(60);
+    post.body = approvedBody;
+    post.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    const QByteArray reply = perform(post, OnlineMaintenanceScope::cloud, false, revalidateBeforePost, stop);
+    if (reply.size() > maximumReplyBytes)
+        refuseCloud(CloudErrorCase::invalidResponse);
+
+    CloudLinkingBatchReply result;
+    QJsonObject proposal;
+    try {
+        const CloudJson::Fields envelope(CloudJson::parseObject(reply));
+        const qint64 schemaVersion = envelope.integer("schemaVersion");
+        const QUuid requestID = envelope.uuid("requestID");
+        const std::optional<CloudAssessmentPayload::Kind> kind =
+            CloudAssessmentPayload::kindFromRaw(envelope.string("kind"));
+        const QString provider = envelope.string("provider");
+        result.quota = CloudAssessmentResponse::Quota::fromJson(envelope.object("quota").json());
+        const CloudJson::Fields usage = envelope.object("usage");
+        result.usage.inputTokens = usage.integer("inputTokens");
+        result.usage.outputTokens = usage.integer("outputTokens");
+        const std::optional<QUuid> expected = CloudJson::uuidText(jobRef);
+        const auto inRange = [](qint64 tokens) { return tokens >= 0 && tokens <= 10'000'000; };
+        if (schemaVersion != 1 || !expected || requestID != *expected || kind != CloudAssessmentPayload::Kind::linkQuestions
+            || provider != (isLocalTest ? QLatin1String("synthetic") : QLatin1String("openai"))
+            || !CloudAssessmentResponse::Quota::valid(result.quota) || !inRange(result.usage.inputTokens)
+            || !inRange(result.usage.outputTokens))
+            refuseCloud(CloudErrorCase::invalidResponse);
+        static const QStringList envelopeKeys{QStringLiteral("kind"), QStringLiteral("proposal"),
+                                              QStringLiteral("provider"), QStringLiteral("quota"),
+                                              QStringLiteral("requestID"), QStringLiteral("schemaVersion"),
+                                              QStringLiteral("usage")};
+        if (envelope.json().keys() != envelopeKeys || !envelope.json().value(QLatin1String("proposal")).isObject())
+            refuseCloud(CloudErrorCase::invalidResponse);
+        proposal = envelope.json().value(QLatin1String("proposal")).toObject();
+    } catch (const json::DecodeError&) {
+        refuseCloud(CloudErrorCase::invalidResponse);
+    }
+    result.proposalData = QJsonDocument(proposal).toJson(QJsonDocument::Compact);
+    return result;
 }
 
 CloudLinkingBatchCapabilities CloudAssessmentClient::linkingCapabilities(std::stop_token stop) const

@@ -29,6 +29,14 @@
 
 namespace zv {
 
+// The result of one linking batch: the reply's "proposal" object written again as compact JSON,
+// with the quota and usage the service reported.
+struct CloudLinkingBatchReply {
+    QByteArray proposalData;
+    CloudAssessmentResponse::Quota quota;
+    CloudAssessmentResponse::Usage usage;
+};
+
 class CloudAssessmentClient {
 public:
     CloudAssessmentClient() = default;
@@ -79,6 +87,14 @@ public:
     // Sends one prepared assessment request and returns its validated reply.
     CloudAssessmentResponse submit(const CloudAssessmentPayload::Prepared& prepared, bool privacyReviewConfirmed,
                                    const RevalidationCheck& revalidateBeforePost, std::stop_token stop = {}) const;
+    // Posts one approved linking batch (the approved body's bytes, sent unchanged) to
+    // "linking-batch" after the batch gate, the body checks (at most 16 MiB, 1 to 20 objects in
+    // "images") and, for a production client, the admission; returns the strictly checked reply's
+    // "proposal" object. Errors: CloudAssessmentError, json::DecodeError for a body that is not
+    // JSON, and the errors of `perform` and of the check.
+    CloudLinkingBatchReply submitLinkingBatch(const QByteArray& approvedBody, const QString& jobRef,
+                                              bool isSyntheticFixture, const RevalidationCheck& revalidateBeforePost,
+                                              std::stop_token stop = {}) const;
     // The service's capabilities document, fetched anew on every call.
     CloudLinkingBatchCapabilities linkingCapabilities(std::stop_token stop = {}) const;
     // Returns when the service's capabilities and the account's quota admit the request.
@@ -88,6 +104,9 @@ public:
     // The largest 200 body `perform` returns, and the largest capabilities document.
     static constexpr qint64 maximumReplyBytes = 524'288;
     static constexpr qint64 maximumCapabilitiesBytes = 16'384;
+    // The largest approved linking-batch body, and its image count.
+    static constexpr qint64 maximumLinkingBatchBytes = 16'777'216;
+    static constexpr qint64 maximumLinkingBatchImages = 20;
 
     // Tests: the port of the loopback test server (0 restores 8765; the allow-list follows it),
     // and the TLS settings of production sessions (none restores Qt's defaults).

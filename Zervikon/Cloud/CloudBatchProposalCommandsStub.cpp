@@ -1,5 +1,5 @@
-// Until the cloud results are built: a proposal applies while the answer's correction is still
-// the one it was made on; a review applies its revision.
+// Until the proposal store is built: a proposal applies while the answer's correction is still
+// the one it was made on.
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Cloud/CloudBatchProposalCommands.h"
 
@@ -60,23 +60,5 @@ void apply(const QUuid& studentID, const QString& number, Project& current)
 }
 
 } // namespace CloudBatchProposalCommands
-
-namespace CloudAssessmentResults {
-
-bool resolveReview(bool accept, const QUuid& studentID, const QString& question, Project& current)
-{
-    Student* student = findStudent(current, studentID);
-    if (!student || !student->secondCorrections || !student->secondCorrections->contains(question))
-        return false;
-    const SecondCorrection review = student->secondCorrections->value(question);
-    if (accept && review.revision)
-        applyRevision(*student, question, *review.revision);
-    student->secondCorrections->remove(question);
-    if (student->secondCorrections->isEmpty())
-        student->secondCorrections.reset();
-    return true;
-}
-
-} // namespace CloudAssessmentResults
 
 } // namespace zv

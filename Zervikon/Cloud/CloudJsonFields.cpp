@@ -1,5 +1,6 @@
 #include "Zervikon/Cloud/CloudJsonFields_p.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -13,6 +14,17 @@ QJsonObject parseObject(const QByteArray& bytes)
         throw json::DecodeError("", error.errorString().toStdString());
     if (!document.isObject())
         throw json::DecodeError("", "expected an object");
+    return document.object();
+}
+
+QJsonValue parseValue(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw json::DecodeError("", error.errorString().toStdString());
+    if (document.isArray())
+        return document.array();
     return document.object();
 }
 

@@ -19,6 +19,8 @@ namespace zv::CloudJson {
 
 // The bytes must hold one JSON object.
 QJsonObject parseObject(const QByteArray& bytes);
+// The bytes must hold one JSON object or array.
+QJsonValue parseValue(const QByteArray& bytes);
 
 class Fields {
 public:

@@ -3,6 +3,7 @@
 #include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Cloud/CloudBatchProposalCommands.h"
+#include "Zervikon/CloudReview/CloudAssessmentResults.h"
 #include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/Grading/CorrectionEdits.h"
 #include "Zervikon/Workflow/ScanAssignmentDrop.h"
@@ -536,7 +537,7 @@ bool GradingStepActions::resolveSecondCorrection(bool accept)
         return false;
     Project changed = current;
     try {
-        if (!CloudAssessmentResults::resolveReview(accept, student->id, question->number, changed))
+        if (!CloudAssessmentResults::resolveReview(accept, student->id, *question, changed))
             return true;
     } catch (const CloudAssessmentError& error) {
         fail(error.description());
