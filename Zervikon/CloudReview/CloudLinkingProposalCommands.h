@@ -2,6 +2,7 @@
 // Moving cloud question-frame proposals into and out of the project: staging the local proposals
 // of a linking batch as pending proposals, and applying the teacher's chosen ones through the
 // frame placement, all or nothing. Both change `current` only when they do not throw.
+#include "Zervikon/CloudReview/LinkingRecognitionManifest.h"
 #include "Zervikon/Model/CloudFrameProposal.h"
 
 #include <QHash>
@@ -14,17 +15,6 @@
 
 namespace zv {
 struct Project;
-
-namespace LinkingRecognitionManifest {
-// One question region a linking batch returned, in unit page coordinates of its source page.
-struct LocalProposal {
-    CloudFrameProposal::Source source;
-    QRectF bounds;
-    std::optional<QString> questionNumber;
-    std::optional<QString> suggestedLabel;
-    bool needsReview = false;
-};
-} // namespace LinkingRecognitionManifest
 
 namespace CloudLinkingProposalCommands {
 

@@ -2,8 +2,9 @@
 
 #include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
-#include "Zervikon/Cloud/CloudBatchProposalCommands.h"
 #include "Zervikon/CloudReview/CloudAssessmentResults.h"
+#include "Zervikon/CloudReview/CloudBatchProposalCommands.h"
+#include "Zervikon/CloudReview/CloudFrameProposalChecks.h"
 #include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/Grading/CorrectionEdits.h"
 #include "Zervikon/Workflow/ScanAssignmentDrop.h"
@@ -85,6 +86,7 @@ bool canResetCorrection(const Project& project, const WindowState& state)
 ProposalApplication applyingAllProposals(const Project& project)
 {
     ProposalApplication result{project, 0};
+    CloudProposalSourceFacts facts;
     for (const Student& student : project.students) {
         if (!student.automaticGradingProposals)
             continue;
@@ -93,8 +95,8 @@ ProposalApplication applyingAllProposals(const Project& project)
         for (const QString& number : numbers) {
             Project attempt = result.project;
             try {
-                CloudBatchProposalCommands::apply(student.id, number, attempt);
-                result.project = std::move(attempt);
+                if (CloudBatchProposalCommands::apply(student.id, number, attempt, &facts))
+                    result.project = std::move(attempt);
             } catch (const CloudAssessmentError&) {
                 ++result.stale;
             }

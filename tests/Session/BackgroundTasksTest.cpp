@@ -210,11 +210,12 @@ TEST(BackgroundTasksPanelModel, EmptyStatesRowsAndRecentBatches)
 
     QList<CloudBatchRunner::Job> jobs;
     for (int i = 0; i < 7; ++i)
-        jobs.append({QUuid::createUuid(), CloudBatchRunner::Status::completed, QString::number(i)});
-    jobs.append({QUuid::createUuid(), CloudBatchRunner::Status::running, "loopt"});
+        jobs.append({.id = QUuid::createUuid(), .approvalDigest = QString::number(i),
+                     .status = CloudBatchRunner::Status::completed});
+    jobs.append({.id = QUuid::createUuid(), .approvalDigest = "loopt", .status = CloudBatchRunner::Status::running});
     QStringList titles;
     for (const auto& j : recentBatches(jobs))
-        titles << j.title;
+        titles << j.approvalDigest;
     EXPECT_EQ(titles, (QStringList{"6", "5", "4", "3", "2"}));
 
     const QLocale nl(QLocale::Dutch, QLocale::Netherlands);

@@ -1,5 +1,5 @@
-// Stub until cloud batches are built: the job's title only.
-#include "Zervikon/Cloud/CloudBatchHistoryRow.h"
+// Stub until the history row is built: the job's mode and status.
+#include "Zervikon/CloudReview/CloudBatchHistoryRow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +10,7 @@ CloudBatchHistoryRow::CloudBatchHistoryRow(const CloudBatchRunner::Job& job, QWi
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
-    auto* title = new QLabel(job.title, this);
+    auto* title = new QLabel(CloudAssessmentRun::title(job.mode) + QStringLiteral(" · ") + CloudBatchRunner::title(job.status), this);
     title->setTextFormat(Qt::PlainText);
     layout->addWidget(title);
 }

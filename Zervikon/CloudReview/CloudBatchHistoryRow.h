@@ -1,5 +1,5 @@
 #pragma once
-#include "Zervikon/Cloud/CloudBatchRunner.h"
+#include "Zervikon/CloudReview/CloudBatchRunner.h"
 
 #include <QWidget>
 
