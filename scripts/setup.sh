@@ -11,6 +11,7 @@ packages=(
   libsimdjson-dev
   libqpdf-dev qpdf zlib1g-dev
   libzip-dev
+  libzxing-dev
   libsodium-dev
   libpoppler-qt6-dev poppler-utils
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-nld tesseract-ocr-eng

@@ -2,6 +2,7 @@
 
 #include "Platform/Crypto/Digest.h"
 #include "Zervikon/Cloud/CanonicalJsonWriter.h"
+#include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Cloud/CloudJsonFields_p.h"
 
 namespace zv::CloudAssessmentPayload {
@@ -156,14 +157,55 @@ Request Request::decode(const QByteArray& json)
     return r;
 }
 
+CanonicalPayload CanonicalPayload::of(const Request& payload)
+{
+    auto form = std::make_shared<Form>();
+    form->payload = payload;
+    form->bytes = payload.canonicalJSON();
+    form->digest = QString::fromLatin1(crypto::Digest::of(crypto::Digest::Algorithm::sha256, form->bytes).toHex());
+    CanonicalPayload canonical;
+    canonical.form_ = std::move(form);
+    return canonical;
+}
+
+const CanonicalPayload::Form* CanonicalPayload::formFor(const Request& payload) const
+{
+    if (!form_)
+        return nullptr;
+    const Request& a = form_->payload;
+    const Request& b = payload;
+    if (a.schemaVersion != b.schemaVersion || a.requestID != b.requestID || a.kind != b.kind
+        || a.questions != b.questions || a.privacyReview != b.privacyReview || a.priorCorrection != b.priorCorrection
+        || a.additive != b.additive || a.pages.size() != b.pages.size())
+        return nullptr;
+    for (qsizetype i = 0; i < a.pages.size(); ++i) {
+        const Image& x = a.pages[i];
+        const Image& y = b.pages[i];
+        // Image bytes by identity first: copies of the prepared value share them.
+        if (x.id != y.id || x.role != y.role || x.mimeType != y.mimeType || x.width != y.width || x.height != y.height
+            || x.groupID != y.groupID || (!x.data.isSharedWith(y.data) && x.data != y.data))
+            return nullptr;
+    }
+    return form_.get();
+}
+
 QString Prepared::approvalDigest() const
 {
+    if (const CanonicalPayload::Form* form = canonical.formFor(payload))
+        return form->digest;
     try {
         const QByteArray written = payload.canonicalJSON();
         return QString::fromLatin1(crypto::Digest::of(crypto::Digest::Algorithm::sha256, written).toHex());
     } catch (const json::EncodeError&) {
         return {};
     }
+}
+
+QByteArray Prepared::canonicalPayload() const
+{
+    if (const CanonicalPayload::Form* form = canonical.formFor(payload))
+        return form->bytes;
+    return payload.canonicalJSON();
 }
 
 Request Prepared::request(bool privacyReviewConfirmed) const
@@ -196,9 +238,13 @@ Prepared combineRecognition(const QList<Prepared>& requests)
     if (requests.isEmpty())
         throw PreparationError(Case::emptyScope);
     const Prepared& first = requests.first();
-    for (const Prepared& p : requests)
-        if (p.payload.kind != Kind::linkQuestions || p.questionLabels != first.questionLabels)
+    for (const Prepared& p : requests) {
+        if (p.payload.kind != Kind::linkQuestions)
             throw PreparationError(Case::emptyScope);
+        // Requests over other questions cannot share one reply: no selection of the teacher's.
+        if (p.questionLabels != first.questionLabels)
+            throw CloudAssessmentError::invalidResponse();
+    }
 
     QList<Image> images;
     for (const Prepared& p : requests)
@@ -234,6 +280,7 @@ Prepared combineRecognition(const QList<Prepared>& requests)
     merged.questionLabels = first.questionLabels;
     merged.isSyntheticFixture = std::all_of(requests.cbegin(), requests.cend(),
                                             [](const Prepared& p) { return p.isSyntheticFixture; });
+    merged.seal();
     return merged;
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -114,6 +115,24 @@ struct Reviewing {
 } // namespace ScopeCase
 using Scope = std::variant<ScopeCase::Linking, ScopeCase::RecognitionSources, ScopeCase::Grading, ScopeCase::Reviewing>;
 
+// The canonical bytes of a request and their approval digest, written once for a payload that
+// does not change afterwards.
+class CanonicalPayload {
+public:
+    struct Form {
+        Request payload;
+        QByteArray bytes;
+        QString digest;
+    };
+    // Writes the payload's canonical form; fails with json::EncodeError.
+    static CanonicalPayload of(const Request& payload);
+    // The written form while `payload` is still the request it was written for, else none.
+    const Form* formFor(const Request& payload) const;
+
+private:
+    std::shared_ptr<const Form> form_;
+};
+
 // A privacy-screened request with its local bookkeeping (never sent, never stored).
 struct Prepared {
     // The request exactly as the teacher approves it; never with `privacyReview`.
@@ -124,12 +143,18 @@ struct Prepared {
     // The text lines recognised on each student-work image.
     QHash<QUuid, QList<PDFTextBox>> textBoxes;
     bool isSyntheticFixture = false;
+    // The payload's canonical bytes and digest, written by seal(); a payload changed afterwards is
+    // written anew on each read.
+    CanonicalPayload canonical;
 
     const QList<Image>& previewPages() const { return payload.pages; }
     bool isAdditive() const { return payload.additive.value_or(false); }
-    // The lower-case hex SHA-256 of the canonical payload, computed on every call; empty when the
-    // payload cannot be written.
+    // Writes the canonical bytes and the digest of the payload once; fails with json::EncodeError.
+    void seal() { canonical = CanonicalPayload::of(payload); }
+    // The lower-case hex SHA-256 of the canonical payload; empty when the payload cannot be written.
     QString approvalDigest() const;
+    // The canonical bytes of the payload, as the digest covers them; fails with json::EncodeError.
+    QByteArray canonicalPayload() const;
     // The request to send; fails with PreparationError::reviewRequired unless confirmed. A review
     // request gets the privacy-review marker.
     Request request(bool privacyReviewConfirmed) const;
@@ -145,7 +170,8 @@ inline constexpr qint64 maximumImageBytes = 2'097'152;
 inline constexpr qint64 maximumTotalImageBytes = 11'534'336;
 
 // Merges prepared text-recognition requests into one under a new request id; fails with
-// PreparationError emptyScope (nothing, or unlike requests) or limitExceeded.
+// PreparationError emptyScope (nothing, or a request of another kind) or limitExceeded, and with
+// CloudAssessmentError invalidResponse for requests whose question labels differ.
 Prepared combineRecognition(const QList<Prepared>& requests);
 
 } // namespace zv::CloudAssessmentPayload

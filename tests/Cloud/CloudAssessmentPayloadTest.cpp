@@ -2,6 +2,7 @@
 // request to send, the stored form of an image source, mapping reply rectangles back, merging
 // recognition requests, the preparation errors and the run request.
 #include "Zervikon/Cloud/CanonicalJsonWriter.h"
+#include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Cloud/CloudAssessmentPayload.h"
 #include "Zervikon/Cloud/CloudAssessmentRun.h"
 #include "Zervikon/Cloud/CloudPreparationError.h"
@@ -103,6 +104,12 @@ TEST(CloudAssessmentPayload, WritesTheRequestInItsCanonicalFormAndDigest)
     prepared.payload = request;
     EXPECT_EQ(prepared.approvalDigest(), fixedGradingDigest);
     EXPECT_TRUE(prepared.isAdditive());
+    prepared.seal();
+    EXPECT_EQ(prepared.approvalDigest(), fixedGradingDigest) << "written once, the same digest";
+    EXPECT_EQ(prepared.canonicalPayload(), fixedGradingBytes);
+    Prepared edited = prepared;
+    edited.payload.questions[0].maxPoints = 5;
+    EXPECT_NE(edited.approvalDigest(), fixedGradingDigest) << "a payload changed after sealing is written anew";
 
     // A deductive grading request has no "additive" key; a review of a not-attempted answer writes
     // its score as null, and the marker when confirmed.
@@ -205,7 +212,12 @@ TEST(CloudAssessmentPayload, MergesRecognitionRequests)
     EXPECT_EQ(fails({}), PrepCase::emptyScope);
     Prepared otherLabels = test::preparedRequest(Kind::linkQuestions, 1);
     otherLabels.questionLabels = {{QStringLiteral("3"), QStringLiteral("3")}};
-    EXPECT_EQ(fails({one, otherLabels}), PrepCase::emptyScope);
+    try {
+        combineRecognition({one, otherLabels});
+        ADD_FAILURE() << "requests over other questions merged";
+    } catch (const CloudAssessmentError& e) {
+        EXPECT_EQ(e.errorCase(), CloudAssessmentError::Case::invalidResponse) << "not a selection the teacher made";
+    }
     EXPECT_EQ(fails({one, test::preparedRequest(Kind::gradeQuestion, 1)}), PrepCase::emptyScope);
     EXPECT_EQ(fails({one, one}), PrepCase::limitExceeded) << "the same image twice";
 

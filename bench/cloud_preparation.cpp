@@ -1,0 +1,136 @@
+// Cloud request preparation on the shared class: 24 scan pages prepared as a text-recognition
+// request (renders, page text, crop text, barcode test, PNG, screening) against the same renders
+// and text recognitions alone, on the same work pool, in the same run; and the canonical encoding
+// with the approval digest of a 15 MB request.
+#include "bench/Timing.h"
+#include "Platform/Pdf/PdfDocument.h"
+#include "Platform/Tasks/WorkPool.h"
+#include "Zervikon/Cloud/CloudCropImaging_p.h"
+#include "Zervikon/Cloud/CloudRequestPreparation.h"
+#include "tests/support/ClassProject.h"
+
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <cstdio>
+
+using namespace zv;
+using namespace zv::CloudAssessmentPayload;
+
+namespace {
+
+// The renders and text recognitions preparation makes of each page, and nothing else: the page
+// rendered, its text read, its lower half cut and read again.
+void rendersAndTextAlone(const Project& project, const QList<PageRef>& pages)
+{
+    const QByteArray bytes = project.scans.first().data();
+    QList<QFuture<int>> work;
+    for (const PageRef& page : pages)
+        work.append(QtConcurrent::run(&WorkPool::shared(), [bytes, page] {
+            const pdf::Document document = pdf::Document::open(bytes);
+            const RenderedPage rendered = render(*document.page(int(page.pageIndex)));
+            const qsizetype lines = recognizeText(rendered.bitmap).size();
+            const CutBitmap half = cut(rendered.bitmap, QRectF(0, 0.5, 1, 0.5));
+            return int(lines + recognizeText(half.bitmap).size());
+        }));
+    for (QFuture<int>& f : work)
+        f.waitForFinished();
+}
+
+Request requestOf(qint64 totalBytes, int images)
+{
+    Request r;
+    r.requestID = QUuid::createUuid();
+    r.kind = Kind::linkQuestions;
+    for (int q = 1; q <= 8; ++q)
+        r.questions.append(ExpectedQuestion{QString::number(q), 4});
+    QRandomGenerator random(7);
+    for (int i = 0; i < images; ++i) {
+        Image image;
+        image.id = QUuid::createUuid();
+        image.data.resize(totalBytes / images);
+        random.fillRange(reinterpret_cast<quint32*>(image.data.data()), image.data.size() / 4);
+        image.width = 1131;
+        image.height = 800;
+        image.groupID = QUuid::createUuid();
+        r.pages.append(image);
+    }
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const Project project = test::classProjectFromData(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"));
+    if (project.scans.isEmpty()) {
+        std::fprintf(stderr, "cloud_preparation: the class data cannot be read\n");
+        return 1;
+    }
+    QList<PageRef> pages;
+    for (const Student& s : project.students)
+        for (const PageRef& page : s.pages)
+            if (pages.size() < 24)
+                pages.append(page);
+    QSet<Source> sources;
+    for (const PageRef& page : pages)
+        sources.insert(Source::student(page));
+    const Scope scope = ScopeCase::RecognitionSources{sources};
+
+    // Every pool thread starts its text recognition engine before anything is timed.
+    rendersAndTextAlone(project, pages);
+
+    const int runs = 3;
+    QList<double> baseline, prepared;
+    qint64 pngBytes = 0;
+    QString failure;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        rendersAndTextAlone(project, pages);
+        baseline.append(bench::msSince(t));
+        t.restart();
+        try {
+            const Prepared p = prepare(project, scope);
+            prepared.append(bench::msSince(t));
+            pngBytes = 0;
+            for (const Image& image : p.payload.pages)
+                pngBytes += image.data.size();
+        } catch (const PreparationError& e) {
+            prepared.append(bench::msSince(t));
+            failure = e.errorDescription();
+        }
+    }
+    std::sort(baseline.begin(), baseline.end());
+    std::sort(prepared.begin(), prepared.end());
+    const double base = baseline[runs / 2], prep = prepared[runs / 2];
+
+    const Request big = requestOf(15'000'000, 8);
+    const double canonical = bench::median(5, [&](int) {
+        Prepared p;
+        p.payload = big;
+        p.seal();
+    });
+    Prepared sealed;
+    sealed.payload = big;
+    sealed.seal();
+    const double digestRead = bench::median(5, [&](int) { (void)sealed.approvalDigest(); });
+
+    std::printf("cloud preparation of klas-4b, %lld pages, %d threads (median of %d runs)\n", qlonglong(pages.size()),
+                WorkPool::shared().maxThreadCount(), runs);
+    std::printf("  %-52s %9.0f ms\n", "renders and text recognition alone (baseline)", base);
+    std::printf("  %-52s %9.0f ms\n", "preparation (+ barcodes, PNG, screens)", prep);
+    if (failure.isEmpty())
+        std::printf("  %-52s %9.2f MB\n", "PNG bytes of the request", pngBytes / 1e6);
+    else
+        std::printf("  preparation failed: %s\n", qPrintable(failure));
+    std::printf("  %-52s %9.1f ms\n", "canonical bytes and digest of a 15 MB request", canonical);
+    std::printf("  %-52s %9.3f ms\n", "digest read again from the sealed request", digestRead);
+    std::printf("target preparation_overhead: %.2f <= 1.3 ratio\n", prep / base);
+    std::printf("target canonical_digest_15mb: %.1f <= 100 ms\n", canonical);
+    return failure.isEmpty() ? 0 : 2;
+}
