@@ -2,7 +2,6 @@
 
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/WorkspaceThemeScope.h"
-#include "Zervikon/CloudReview/CloudGradingApplication.h"
 #include "Zervikon/CloudReview/CloudGradingReview.h"
 #include "Zervikon/CloudReview/CloudRunImageList.h"
 #include "Zervikon/CloudReview/CloudSheetParts.h"
@@ -327,8 +326,10 @@ void CloudAssessmentRunSheet::refresh()
                 };
                 QPointer<CloudRunImageList> images(reviewImages_);
                 callbacks.preview = [images, state](const std::optional<CloudGradingDraft::Approval>& approval) {
-                    if (images)
-                        images->setReviewMarks(approval ? CloudGradingApplication::paperMarks(*approval) : QList<ErrorMark>(),
+                    if (images && state->prepared())
+                        images->setReviewMarks(approval ? state->service().paperMarks(*approval, *state->prepared(),
+                                                                                      state->gradingPageSizes())
+                                                        : QList<ErrorMark>(),
                                                state->gradingPageSizes());
                 };
                 review_ = new CloudGradingReview(*s.draft(), s.target().name(), std::move(callbacks), reviewImages_, reviewPage_);

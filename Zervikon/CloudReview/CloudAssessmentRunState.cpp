@@ -229,7 +229,7 @@ void CloudAssessmentRunState::handleReply(const CloudRun::Reply& reply)
     if (!t) {
         if (!reply.regions)
             throw CloudAssessmentError::invalidResponse();
-        linkCount_ = callbacks_.onLink ? callbacks_.onLink(*reply.regions, *prepared_) : 0;
+        linkCount_ = callbacks_.onLink ? callbacks_.onLink(reply, *prepared_) : 0;
     } else if (!t->secondCorrector) {
         if (!reply.assessment)
             throw CloudAssessmentError::invalidResponse();

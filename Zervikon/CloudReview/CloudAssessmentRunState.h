@@ -18,8 +18,8 @@ namespace zv {
 struct CloudAssessmentRunCallbacks {
     // The project as the document holds it now.
     std::function<Project()> currentProject;
-    // Stages a linking reply's regions; the number staged. May throw.
-    std::function<int(const QList<LinkingRecognitionManifest::LocalProposal>&, const CloudRun::Prepared&)> onLink;
+    // Writes a linking reply's regions as proposals; the number written. May throw.
+    std::function<int(const CloudRun::Reply&, const CloudRun::Prepared&)> onLink;
     // Writes an approved draft. May throw.
     std::function<void(const CloudGradingDraft::Approval&, const CloudGradingDraft&, const CloudRun::Prepared&)> onGrade;
     // Stores a second-corrector review. May throw.

@@ -53,6 +53,8 @@ struct Prepared {
     QUuid requestID;
     QList<Image> previewPages;
     bool isSyntheticFixture = false;
+    // The service's own form of the request (opaque here).
+    std::shared_ptr<const void> request;
     const Image* image(const QUuid& id) const;
 };
 
@@ -80,6 +82,8 @@ struct Reply {
     std::shared_ptr<const void> assessment;
     // Second corrector: the review's verdict.
     std::optional<ReviewStatus> review;
+    // The service's own form of the whole reply (opaque here).
+    std::shared_ptr<const void> response;
 };
 
 // An error with the Dutch description the sheet shows verbatim.
@@ -122,12 +126,25 @@ public:
     // The draft of a grading reply; throws Failure.
     virtual CloudGradingDraft gradingDraft(const Reply& reply, const Prepared& prepared, const QUuid& studentID,
                                            const Question& question) = 0;
-    // Stores a second corrector's review of the answer in `current`; throws Failure.
+    // Stores a second corrector's review of the answer in `current` against the run's snapshot;
+    // throws Failure or CloudAssessmentError, `current` then unchanged.
     virtual void storeReview(const Reply& reply, const Prepared& prepared, const QUuid& studentID,
-                             const Question& question, Project& current) = 0;
+                             const Question& question, const Project& snapshot, Project& current) = 0;
+    // Writes a linking reply's regions into `current` as proposals; the number of answers that
+    // received one. Throws as storeReview.
+    virtual int proposeLinks(const Reply& reply, const Prepared& prepared, const Project& snapshot,
+                             Project& current) = 0;
+    // Writes an approved draft into `current`. Throws as storeReview.
+    virtual void apply(const CloudGradingDraft::Approval& approval, const CloudGradingDraft& draft,
+                       const Prepared& prepared, const Project& snapshot, GradingMethod defaultMethod,
+                       Project& current) = 0;
+    // The marks an approval would place, for the review's preview.
+    virtual QList<ErrorMark> paperMarks(const CloudGradingDraft::Approval& approval, const Prepared& prepared,
+                                        const QMap<PageRef, QSizeF>& pageSizes) const = 0;
 };
 
-// The window's cloud run service; none while no cloud client is configured.
+// A service that stands in for the window's own (tests); none: the window joins the run sheet to
+// its cloud client.
 std::shared_ptr<Service> windowService();
 void setWindowService(std::shared_ptr<Service> service);
 

@@ -563,9 +563,11 @@ void GradingStepActions::openCloudBatch(CloudAssessmentMode mode)
 
 void GradingStepActions::startIndividualCloudAssessment(CloudAssessmentMode mode)
 {
-    Q_UNUSED(mode);
-    if (!hasCloudClient())
+    if (!hasCloudClient() || !cloudEntry_.startIndividual) {
         fail(GradingStepTexts::cloudUnavailable);
+        return;
+    }
+    cloudEntry_.startIndividual(mode);
 }
 
 } // namespace zv

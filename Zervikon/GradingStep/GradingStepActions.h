@@ -161,7 +161,12 @@ public:
 
     // The cloud entry points. Without a cloud client no dialog is presented: the request is
     // dropped and the reason shown.
-    bool hasCloudClient() const { return false; }
+    struct CloudEntry {
+        std::function<bool()> hasClient;
+        std::function<void(CloudAssessmentMode)> startIndividual;
+    };
+    void setCloudEntry(CloudEntry entry) { cloudEntry_ = std::move(entry); }
+    bool hasCloudClient() const { return cloudEntry_.hasClient && cloudEntry_.hasClient(); }
     void openCloudBatch(CloudAssessmentMode mode);
     void startIndividualCloudAssessment(CloudAssessmentMode mode);
     // The mode whose batch dialog is shown; none while none is.
@@ -178,6 +183,7 @@ private:
     GradingSounds sounds_;
     std::optional<GradingBadgeSnapshot> lastSnapshot_;
     std::optional<CloudAssessmentMode> cloudSelection_;
+    CloudEntry cloudEntry_;
     std::unique_ptr<AssignmentDragSession> dragSession_;
     bool writingAnimated_ = false;
 };

@@ -48,6 +48,10 @@ struct GradingStepCallbacks {
     std::function<void(bool wholePage)> fitScan;
     // The remembered PDF views, for the page shown; none reads as no views.
     std::function<const PDFViewMap&()> views;
+    // Whether the window has a cloud client now, and the single cloud run of the current answer
+    // (its run sheet). Without them the step has no cloud client.
+    std::function<bool()> hasCloudClient;
+    std::function<void(CloudAssessmentMode)> startIndividualCloudAssessment;
 };
 
 // Colours of the status glyphs.

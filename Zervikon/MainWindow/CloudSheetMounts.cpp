@@ -1,7 +1,7 @@
 #include "Zervikon/MainWindow/CloudSheetMounts.h"
 
 #include "Zervikon/CloudReview/CloudAssessmentRunSheet.h"
-#include "Zervikon/CloudReview/CloudGradingApplication.h"
+#include "Zervikon/CloudReview/CloudRunClientService.h"
 #include "Zervikon/CloudReview/CloudLinkingReview.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
@@ -55,8 +55,9 @@ void install(WidgetWindowPresenter& presenter, ProjectWindowController& controll
 
 namespace {
 
-// The window's callbacks of a run: each copies the document's project, changes the copy and
-// writes it back as one step.
+// The window's callbacks of a run: each copies the document's project, has the service's writer
+// change the copy against the run's snapshot and writes it back as one step; a writer that throws
+// leaves the document as it was.
 CloudAssessmentRunCallbacks runCallbacks(QPointer<ProjectWindowController> window, const CloudAssessmentRun& run,
                                          std::shared_ptr<CloudRun::Service> service)
 {
@@ -64,31 +65,40 @@ CloudAssessmentRunCallbacks runCallbacks(QPointer<ProjectWindowController> windo
     const Project snapshot = run.project;
     const GradingMethod method = run.defaultGradingMethod;
     callbacks.currentProject = [window, snapshot] { return window ? window->project() : snapshot; };
-    callbacks.onLink = [window, snapshot](const QList<LinkingRecognitionManifest::LocalProposal>& regions,
-                                          const CloudRun::Prepared&) {
+    callbacks.onLink = [window, snapshot, service](const CloudRun::Reply& reply, const CloudRun::Prepared& prepared) {
         if (!window)
             throw CloudAssessmentError::projectChanged();
         Project copy = window->project();
-        const int count = CloudLinkingProposalCommands::stage(regions, snapshot, copy);
+        const int count = service->proposeLinks(reply, prepared, snapshot, copy);
         if (count > 0)
             window->write(copy, QStringLiteral("Cloudvoorstellen"));
         return count;
     };
-    callbacks.onGrade = [window, snapshot, method](const CloudGradingDraft::Approval& approval,
-                                                   const CloudGradingDraft& draft, const CloudRun::Prepared&) {
+    callbacks.onGrade = [window, snapshot, method, service](const CloudGradingDraft::Approval& approval,
+                                                            const CloudGradingDraft& draft,
+                                                            const CloudRun::Prepared& prepared) {
         if (!window)
             throw CloudAssessmentError::projectChanged();
         Project copy = window->project();
-        CloudGradingApplication::apply(approval, draft, snapshot, method, copy);
+        service->apply(approval, draft, prepared, snapshot, method, copy);
         window->write(copy, QStringLiteral("Correctievoorstel bevestigen"));
     };
-    callbacks.onReview = [window, service](const CloudRun::Reply& reply, const CloudRun::Prepared& prepared,
-                                           const QUuid& student, const Question& question) {
+    callbacks.onReview = [window, snapshot, service](const CloudRun::Reply& reply, const CloudRun::Prepared& prepared,
+                                                     const QUuid& student, const Question& question) {
         if (!window)
             throw CloudAssessmentError::projectChanged();
-        Project copy = window->project();
-        service->storeReview(reply, prepared, student, question, copy);
-        window->write(copy, QStringLiteral("Tweede corrector"));
+        const Project before = window->project();
+        Project copy = before;
+        service->storeReview(reply, prepared, student, question, snapshot, copy);
+        // A confirmation is written only when it removed an open second correction.
+        const auto openReview = [&](const Project& p) {
+            for (const Student& s : p.students)
+                if (s.id == student)
+                    return s.secondCorrections && s.secondCorrections->contains(question.number);
+            return false;
+        };
+        if (reply.review == CloudRun::ReviewStatus::needsReview || openReview(before))
+            window->write(copy, QStringLiteral("Tweede corrector"));
     };
     return callbacks;
 }
@@ -99,8 +109,13 @@ void installRunSheet(WidgetWindowPresenter& presenter, ProjectWindowController& 
 {
     QPointer<ProjectWindowController> window(&controller);
     presenter.setSheetFactory(WindowSheet::cloudAssessmentRun, [window](const WindowPresentation&, QWidget* parent) -> QDialog* {
-        const std::shared_ptr<CloudRun::Service> service = CloudRun::windowService();
-        if (!window || !service || !window->sheets().records().cloudRun)
+        if (!window || !window->sheets().records().cloudRun)
+            return nullptr;
+        // The run sheet exists only while the window has a client.
+        std::shared_ptr<CloudRun::Service> service = CloudRun::windowService();
+        if (!service)
+            service = CloudRun::clientService(window->cloudClient());
+        if (!service)
             return nullptr;
         const CloudAssessmentRun run = *window->sheets().records().cloudRun;
         return new CloudAssessmentRunSheet(run, service, runCallbacks(window, run, service), parent);

@@ -384,6 +384,14 @@ QList<ActionMenuItem> ContentView::recognitionMenuItems()
         if (self)
             self->controller_->update([](WindowState& w) { w.showsCloudLinkingReview = true; });
     };
+    a.previewCloud = [self] {
+        if (self)
+            self->controller_->previewCloudRecognition();
+    };
+    a.startCloudForCurrentSet = [self] {
+        if (self)
+            self->controller_->startIndividualCloudAssessment(CloudAssessmentRun::Mode::linking);
+    };
     return WindowMenus::recognitionMenuItems(c, a);
 }
 

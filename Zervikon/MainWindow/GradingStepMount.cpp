@@ -55,6 +55,14 @@ public:
             fitRequest_ = PDFPageFitRequest(wholePage ? PDFPageFitRequest::Mode::page : PDFPageFitRequest::Mode::width);
             refresh();
         };
+        callbacks.hasCloudClient = [this] { return host_.controller.cloudClient() != nullptr; };
+        callbacks.startIndividualCloudAssessment = [this](CloudAssessmentMode mode) {
+            host_.controller.startIndividualCloudAssessment(mode == CloudAssessmentMode::secondCorrector
+                                                                ? CloudAssessmentRun::Mode::secondCorrector
+                                                            : mode == CloudAssessmentMode::linking
+                                                                ? CloudAssessmentRun::Mode::linking
+                                                                : CloudAssessmentRun::Mode::grading);
+        };
         callbacks.views = [this]() -> const PDFViewMap& {
             views_ = host_.controller.storedViews();
             return views_;

@@ -15,9 +15,12 @@
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 #include "Zervikon/ProjectWindow/DiscussionQuestionOrder.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -57,6 +60,10 @@ ProjectWindowController::ProjectWindowController(const ProjectWindowContext& con
             update([this](WindowState& s) { s.preferences = WindowPreferences::read(context_.preferences); });
     });
     if (context_.account) {
+        // The signed-in account gives the window its cloud client.
+        cloud_.accountClient = [account = QPointer<ZervikonAccount>(context_.account)] {
+            return account ? account->cloudClient() : nullptr;
+        };
         signedIn_ = context_.account->isSignedIn();
         connect(context_.account, &ZervikonAccount::changed, this,
                 [this] { setSignedIn(context_.account->isSignedIn()); });
@@ -677,6 +684,28 @@ void ProjectWindowController::previewCloudRecognition()
     if (closed_ || state_.workStep != WorkStep::linking || cloudLinkingUnavailableReason())
         return;
     sheets_->presentSheet(WindowSheet::cloudSelection, QStringLiteral("linking"));
+}
+
+void ProjectWindowController::startIndividualCloudAssessment(CloudAssessmentRun::Mode mode)
+{
+    if (closed_ || !cloudClient())
+        return;
+    const Project& p = project();
+    const Student* student = WindowLookups::student(p, state_);
+    if (!student)
+        return;
+    CloudAssessmentRun::Target target;
+    if (mode == CloudAssessmentRun::Mode::linking) {
+        target.value = CloudAssessmentRun::LinkingTarget{student->name,
+                                                         QSet<PageRef>(student->pages.cbegin(), student->pages.cend())};
+    } else {
+        const Question* question = WindowLookups::question(p, state_);
+        if (!question)
+            return;
+        target.value = CloudAssessmentRun::GradingTarget{student->id, student->name, *question,
+                                                         mode == CloudAssessmentRun::Mode::secondCorrector};
+    }
+    sheets_->presentCloudRun(CloudAssessmentRun(p, mode, {target}, WindowLookups::activeGradingMethod(p, state_)));
 }
 
 } // namespace zv

@@ -8,6 +8,7 @@
 // context's clock. No widgets.
 #include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Chrome/WorkspaceTransition.h"
+#include "Zervikon/Cloud/CloudAssessmentRun.h"
 #include "Zervikon/ProjectWindow/CloudEntry.h"
 #include "Zervikon/ProjectWindow/InfoPanelSnapshot.h"
 #include "Zervikon/ProjectWindow/ProjectWindowContext.h"
@@ -98,6 +99,10 @@ public:
     // Opens the cloud batch dialog for question recognition: only in the link step and only while
     // the cloud question recognition has no reason against it.
     void previewCloudRecognition();
+    // Opens the run sheet for one cloud run on the current selection: the selected student's set
+    // (linking), or the selected answer (grading, second corrector). Nothing without a client or
+    // without the selection the mode needs.
+    void startIndividualCloudAssessment(CloudAssessmentRun::Mode mode);
     void setCloudEnvironment(CloudEntry::Environment environment) { cloud_ = std::move(environment); }
     // The PDF panes the step fade waits for.
     WorkspacePDFPanes fadePanes() const;

@@ -1,14 +1,9 @@
 #pragma once
-// What the window's menus read of the cloud assessment client.
+// What the window's menus read of the build's cloud stage. The window's client and the reasons
+// without one are the controller's (`ProjectWindowController::cloudClient`).
 #include "Zervikon/ProjectWindow/WindowMenus.h"
 
-#include <QString>
-#include <optional>
-
 namespace zv::WindowCloud {
-// Whether the window has a cloud client to run assessments with.
-bool hasClient();
-// Why no cloud run can start now; none when one can.
-std::optional<QString> unavailableReason();
+// The release stage that names the cloud menu items.
 WindowMenus::CloudBuild build();
 } // namespace zv::WindowCloud

@@ -40,8 +40,8 @@ struct RunFixture {
             ++grades;
             CloudGradingApplication::apply(a, d, run.project, run.defaultGradingMethod, document);
         };
-        callbacks.onLink = [this](const QList<LinkingRecognitionManifest::LocalProposal>& regions, const CloudRun::Prepared&) {
-            return CloudLinkingProposalCommands::stage(regions, run.project, document);
+        callbacks.onLink = [this](const CloudRun::Reply& reply, const CloudRun::Prepared&) {
+            return CloudLinkingProposalCommands::stage(*reply.regions, run.project, document);
         };
         callbacks.dismiss = [this] { ++dismissed; };
     }

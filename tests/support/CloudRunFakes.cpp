@@ -1,5 +1,8 @@
 #include "tests/support/CloudRunFakes.h"
 
+#include "Zervikon/CloudReview/CloudGradingApplication.h"
+#include "Zervikon/CloudReview/CloudLinkingProposalCommands.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QPainter>
@@ -53,6 +56,25 @@ bool FakeCloudRunService::stillCurrent(const CloudRun::Prepared&, const CloudAss
                                        const Project& current)
 {
     return snapshot.students == current.students && snapshot.scans == current.scans;
+}
+
+int FakeCloudRunService::proposeLinks(const CloudRun::Reply& reply, const CloudRun::Prepared&, const Project& snapshot,
+                                      Project& current)
+{
+    return reply.regions ? CloudLinkingProposalCommands::stage(*reply.regions, snapshot, current) : 0;
+}
+
+void FakeCloudRunService::apply(const CloudGradingDraft::Approval& approval, const CloudGradingDraft& draft,
+                                const CloudRun::Prepared&, const Project& snapshot, GradingMethod defaultMethod,
+                                Project& current)
+{
+    CloudGradingApplication::apply(approval, draft, snapshot, defaultMethod, current);
+}
+
+QList<ErrorMark> FakeCloudRunService::paperMarks(const CloudGradingDraft::Approval& approval, const CloudRun::Prepared&,
+                                                 const QMap<PageRef, QSizeF>&) const
+{
+    return CloudGradingApplication::paperMarks(approval);
 }
 
 QByteArray pngImage(int width, int height, QColor color)

@@ -43,7 +43,18 @@ public:
     {
         return draft;
     }
-    void storeReview(const CloudRun::Reply&, const CloudRun::Prepared&, const QUuid&, const Question&, Project&) override {}
+    void storeReview(const CloudRun::Reply&, const CloudRun::Prepared&, const QUuid&, const Question&, const Project&,
+                     Project&) override
+    {
+    }
+    // Stages the reply's regions as frame proposals.
+    int proposeLinks(const CloudRun::Reply& reply, const CloudRun::Prepared&, const Project& snapshot,
+                     Project& current) override;
+    // Through the grading rules, without the request.
+    void apply(const CloudGradingDraft::Approval& approval, const CloudGradingDraft& draft, const CloudRun::Prepared&,
+               const Project& snapshot, GradingMethod defaultMethod, Project& current) override;
+    QList<ErrorMark> paperMarks(const CloudGradingDraft::Approval& approval, const CloudRun::Prepared&,
+                                const QMap<PageRef, QSizeF>&) const override;
 };
 
 // An empty grading run to fill in, and its targets.

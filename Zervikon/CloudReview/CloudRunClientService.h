@@ -1,0 +1,15 @@
+#pragma once
+// The run sheet's service over the cloud assessment client: the request prepared from the run's
+// snapshot, the service's admission and the quota asked off the UI thread, the send with its
+// check right before the post, and the writers of the reply's results. Answers arrive on the UI
+// thread; a service that is destroyed stops its running exchanges.
+#include "Zervikon/Cloud/CloudAssessmentClient.h"
+#include "Zervikon/CloudReview/CloudRunService.h"
+
+#include <memory>
+
+namespace zv::CloudRun {
+
+std::shared_ptr<Service> clientService(std::shared_ptr<const CloudAssessmentClient> client);
+
+} // namespace zv::CloudRun
