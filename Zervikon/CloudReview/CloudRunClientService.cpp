@@ -82,26 +82,6 @@ CloudAssessmentPayload::Kind payloadKind(Kind kind)
 
 Quota sheetQuota(const CloudAssessmentResponse::Quota& q) { return Quota{q.limit, q.remaining, q.unlimited}; }
 
-Prepared sheetRequest(Payload payload)
-{
-    Prepared p;
-    p.requestID = payload.payload.requestID;
-    p.isSyntheticFixture = payload.isSyntheticFixture;
-    for (const CloudAssessmentPayload::Image& image : payload.previewPages()) {
-        Image shown;
-        shown.id = image.id;
-        shown.role = imageRole(image.role);
-        shown.data = image.data;
-        if (const std::optional<CloudAssessmentPayload::LocalImageLocation> location = payload.localLocation(image.id)) {
-            shown.source = location->source;
-            shown.crop = location->crop;
-        }
-        p.previewPages.append(shown);
-    }
-    p.request = std::make_shared<const Payload>(std::move(payload));
-    return p;
-}
-
 // The regions of a linking reply on their pages, for the sheet's count and preview.
 QList<LinkingRecognitionManifest::LocalProposal> localRegions(const CloudAssessmentResponse& response,
                                                               const Payload& payload)
@@ -303,6 +283,26 @@ private:
 };
 
 } // namespace
+
+Prepared sheetRequest(CloudAssessmentPayload::Prepared payload)
+{
+    Prepared p;
+    p.requestID = payload.payload.requestID;
+    p.isSyntheticFixture = payload.isSyntheticFixture;
+    for (const CloudAssessmentPayload::Image& image : payload.previewPages()) {
+        Image shown;
+        shown.id = image.id;
+        shown.role = imageRole(image.role);
+        shown.data = image.data;
+        if (const std::optional<CloudAssessmentPayload::LocalImageLocation> location = payload.localLocation(image.id)) {
+            shown.source = location->source;
+            shown.crop = location->crop;
+        }
+        p.previewPages.append(shown);
+    }
+    p.request = std::make_shared<const Payload>(std::move(payload));
+    return p;
+}
 
 std::shared_ptr<Service> clientService(std::shared_ptr<const CloudAssessmentClient> client)
 {

@@ -10,6 +10,9 @@
 
 namespace zv::CloudRun {
 
+// None without a client.
 std::shared_ptr<Service> clientService(std::shared_ptr<const CloudAssessmentClient> client);
+// A prepared request as the sheet shows it, carrying the request itself for the service.
+Prepared sheetRequest(CloudAssessmentPayload::Prepared prepared);
 
 } // namespace zv::CloudRun

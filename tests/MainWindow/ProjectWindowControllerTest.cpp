@@ -7,6 +7,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
+#include "Zervikon/CloudReview/CloudRunService.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
@@ -688,6 +689,43 @@ TEST_F(Window, APilotBuildGivesTheAccountsClientOnlyForASyntheticFixture)
     document.write(fixture);
     EXPECT_EQ(controller->cloudClient(), account);
     EXPECT_EQ(controller->cloudLinkingUnavailableReason(), std::nullopt);
+}
+
+TEST_F(Window, ASingleCloudRunOpensTheRunSheetForTheSelectionOnlyWithAClient)
+{
+    CloudEntry::Environment pilot;
+    pilot.trialBuild = false;
+    pilot.reviewedCloudBuild = false;
+    pilot.syntheticPilotBuild = true;
+    pilot.accountClient = [] { return std::make_shared<CloudAssessmentClient>(); };
+    controller->setCloudEnvironment(pilot);
+    const Student& eva = document.project().students[WindowClass::eva];
+    controller->update([&](WindowState& s) {
+        s.studentID = eva.id;
+        s.questionNumber = document.project().questions[0].number;
+    });
+    const auto runs = [&] { return presenter.presented.size(); };
+    const qsizetype before = runs();
+    controller->startIndividualCloudAssessment(CloudAssessmentRun::Mode::grading);
+    EXPECT_EQ(runs(), before) << "no client for a real class in a pilot build";
+    EXPECT_FALSE(controller->sheets().records().cloudRun);
+
+    MarkingDocument fixture = document.value();
+    fixture.project.cloudTrialFixture = true;
+    document.write(fixture);
+    controller->startIndividualCloudAssessment(CloudAssessmentRun::Mode::secondCorrector);
+    ASSERT_TRUE(controller->sheets().records().cloudRun);
+    const CloudAssessmentRun& run = *controller->sheets().records().cloudRun;
+    EXPECT_EQ(run.mode, CloudAssessmentRun::Mode::secondCorrector);
+
+    ASSERT_EQ(run.targets.size(), 1);
+    const auto* answer = CloudRun::grading(run.targets[0]);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->studentID, eva.id);
+    EXPECT_EQ(answer->question, document.project().questions[0]);
+    EXPECT_TRUE(answer->secondCorrector);
+    ASSERT_GT(runs(), before);
+    EXPECT_EQ(presenter.presented.last().sheet, WindowSheet::cloudAssessmentRun);
 }
 
 TEST_F(Window, TheCommentCommandWritesAProposalOnlyWhileWhatItWasMadeFromStillHolds)
