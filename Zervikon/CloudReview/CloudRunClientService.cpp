@@ -5,6 +5,7 @@
 #include "Zervikon/Cloud/CloudPreparationError.h"
 #include "Zervikon/Cloud/CloudRequestPreparation.h"
 #include "Zervikon/CloudReview/CloudAssessmentResults.h"
+#include "Zervikon/CloudReview/CloudBatchPreparation.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Online/OnlineMaintenanceState.h"
 
@@ -134,10 +135,6 @@ const CloudAssessmentResponse& responseOf(const Reply& reply)
     return *std::static_pointer_cast<const CloudAssessmentResponse>(reply.response);
 }
 
-bool sameBytes(const std::optional<QByteArray>& a, const std::optional<QByteArray>& b)
-{
-    return a.has_value() == b.has_value() && (!a || a->constData() == b->constData() || *a == *b);
-}
 
 class ClientService final : public Service {
 public:
@@ -190,45 +187,18 @@ public:
             std::move(done));
     }
 
-    // Every part of the project the request shows is still as in the snapshot: the questions, the
-    // reference documents, and each sent student page with its one owner, that owner's pages and
-    // the scan's bytes; for an answer also its correction and its region as the request cut it.
+    // Every part of the project the request was prepared from is unchanged: the check of a
+    // batch item of the same target and request.
     bool stillCurrent(const Prepared& prepared, const CloudAssessmentRun::Target& target, const Project& snapshot,
                       const Project& current) override
     {
-        if (!prepared.request || snapshot.questions != current.questions ||
-            !sameBytes(snapshot.exercise, current.exercise) || !sameBytes(snapshot.solution, current.solution))
+        if (!prepared.request)
             return false;
-        const Payload& payload = payloadOf(prepared);
-        QList<ScanFragment> sent;
-        try {
-            for (const CloudAssessmentPayload::Image& image : payload.previewPages()) {
-                const auto location = payload.localLocation(image.id);
-                if (!location || location->source.kind != CloudAssessmentPayload::Source::Kind::student)
-                    continue;
-                CloudAssessmentResults::unchangedOwner(location->source.page, snapshot, current);
-                sent.append(ScanFragment{location->source.page, location->requestedCrop});
-            }
-        } catch (const CloudAssessmentError&) {
-            return false;
-        }
-        const CloudAssessmentRun::GradingTarget* answer = grading(target);
-        if (!answer)
-            return true;
-        const auto studentIn = [&](const Project& p) -> const Student* {
-            for (const Student& s : p.students)
-                if (s.id == answer->studentID)
-                    return &s;
-            return nullptr;
-        };
-        const Student* now = studentIn(current);
-        const Student* then = studentIn(snapshot);
-        const QString& number = answer->question.number;
-        if (!now || !then || now->secondCorrectionBasis(number) != then->secondCorrectionBasis(number) ||
-            now->hasPointCorrection(number) != then->hasPointCorrection(number) ||
-            current.establishedGradingMethod(*now, number) != snapshot.establishedGradingMethod(*then, number))
-            return false;
-        return CloudAssessmentResults::secondCorrectionParts(current, *now, number) == std::optional(sent);
+        CloudBatchPreparedItem::Target item = CloudBatchPreparedItem::Linking{};
+        if (const CloudAssessmentRun::GradingTarget* answer = grading(target))
+            item = CloudBatchPreparedItem::Grading{answer->studentID, answer->question, answer->secondCorrector};
+        return CloudBatchPreparation::stillCurrent(CloudBatchPreparedItem(item, target.name(), payloadOf(prepared)),
+                                                   snapshot, current);
     }
 
     QMap<PageRef, QSizeF> pageSizes(const Prepared& prepared, const Project& project) override
