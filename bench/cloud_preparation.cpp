@@ -7,7 +7,7 @@
 #include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/Cloud/CloudCropImaging_p.h"
 #include "Zervikon/Cloud/CloudRequestPreparation.h"
-#include "tests/support/ClassProject.h"
+#include "tests/support/PreparationFixtures.h"
 
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -29,7 +29,10 @@ void rendersAndTextAlone(const Project& project, const QList<PageRef>& pages)
     QList<QFuture<int>> work;
     for (const PageRef& page : pages)
         work.append(QtConcurrent::run(&WorkPool::shared(), [bytes, page] {
-            const pdf::Document document = pdf::Document::open(bytes);
+            // One document per pool thread, as preparation keeps one per concurrent reader.
+            thread_local pdf::Document document;
+            if (!document.isValid())
+                document = pdf::Document::open(bytes);
             const RenderedPage rendered = render(*document.page(int(page.pageIndex)));
             const qsizetype lines = recognizeText(rendered.bitmap).size();
             const CutBitmap half = cut(rendered.bitmap, QRectF(0, 0.5, 1, 0.5));
@@ -37,6 +40,40 @@ void rendersAndTextAlone(const Project& project, const QList<PageRef>& pages)
         }));
     for (QFuture<int>& f : work)
         f.waitForFinished();
+}
+
+// One page's steps timed one after the other on this thread, in milliseconds.
+struct StageTimes {
+    double render = 0, pageText = 0, cropText = 0, barcode = 0, png = 0, fullPng = 0;
+};
+StageTimes stagesOf(const Project& project, const QList<PageRef>& pages)
+{
+    StageTimes sum;
+    const pdf::Document document = pdf::Document::open(project.scans.first().data());
+    for (const PageRef& page : pages) {
+        QElapsedTimer t;
+        t.start();
+        const RenderedPage rendered = render(*document.page(int(page.pageIndex)));
+        sum.render += bench::msSince(t);
+        t.restart();
+        (void)recognizeText(rendered.bitmap);
+        sum.pageText += bench::msSince(t);
+        const CutBitmap half = cut(rendered.bitmap, QRectF(0, 0.5, 1, 0.5));
+        t.restart();
+        (void)recognizeText(half.bitmap);
+        sum.cropText += bench::msSince(t);
+        t.restart();
+        (void)containsBarcode(half.bitmap);
+        sum.barcode += bench::msSince(t);
+        t.restart();
+        (void)encodePNG(half.bitmap, fastPNGCompression);
+        sum.png += bench::msSince(t);
+        t.restart();
+        (void)encodePNG(half.bitmap, maximumPNGCompression);
+        sum.fullPng += bench::msSince(t);
+    }
+    const double n = pages.size();
+    return {sum.render / n, sum.pageText / n, sum.cropText / n, sum.barcode / n, sum.png / n, sum.fullPng / n};
 }
 
 Request requestOf(qint64 totalBytes, int images)
@@ -66,16 +103,19 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const Project project = test::classProjectFromData(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"));
+    const Project project = test::framedClassProject(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"));
     if (project.scans.isEmpty()) {
         std::fprintf(stderr, "cloud_preparation: the class data cannot be read\n");
         return 1;
     }
+    // The first twelve pupils' sheets, but for one pupil whose handwriting reads (as recognised
+    // text) like a classmate's surname, which the screen rightly refuses.
     QList<PageRef> pages;
     for (const Student& s : project.students)
-        for (const PageRef& page : s.pages)
-            if (pages.size() < 24)
-                pages.append(page);
+        if (s.name != QString::fromUtf8("Zo\u00eb van den Berg"))
+            for (const PageRef& page : s.pages)
+                if (pages.size() < 24)
+                    pages.append(page);
     QSet<Source> sources;
     for (const PageRef& page : pages)
         sources.insert(Source::student(page));
@@ -120,6 +160,14 @@ int main(int argc, char** argv)
     sealed.seal();
     const double digestRead = bench::median(5, [&](int) { (void)sealed.approvalDigest(); });
 
+    const StageTimes stages = stagesOf(project, pages.mid(0, 4));
+    std::printf("one piece, step by step on one thread (mean of 4 pages)\n");
+    std::printf("  %-52s %9.0f ms\n", "render at 1600 pixels", stages.render);
+    std::printf("  %-52s %9.0f ms\n", "page text", stages.pageText);
+    std::printf("  %-52s %9.0f ms\n", "crop text (lower half)", stages.cropText);
+    std::printf("  %-52s %9.0f ms\n", "barcode test", stages.barcode);
+    std::printf("  %-52s %9.0f ms\n", "PNG, zlib level 6 (as sent)", stages.png);
+    std::printf("  %-52s %9.0f ms\n", "PNG, zlib level 9 (only near a byte limit)", stages.fullPng);
     std::printf("cloud preparation of klas-4b, %lld pages, %d threads (median of %d runs)\n", qlonglong(pages.size()),
                 WorkPool::shared().maxThreadCount(), runs);
     std::printf("  %-52s %9.0f ms\n", "renders and text recognition alone (baseline)", base);
@@ -129,7 +177,7 @@ int main(int argc, char** argv)
     else
         std::printf("  preparation failed: %s\n", qPrintable(failure));
     std::printf("  %-52s %9.1f ms\n", "canonical bytes and digest of a 15 MB request", canonical);
-    std::printf("  %-52s %9.3f ms\n", "digest read again from the sealed request", digestRead);
+    std::printf("  %-52s %9.1f us\n", "digest read again from the sealed request", digestRead * 1000);
     std::printf("target preparation_overhead: %.2f <= 1.3 ratio\n", prep / base);
     std::printf("target canonical_digest_15mb: %.1f <= 100 ms\n", canonical);
     return failure.isEmpty() ? 0 : 2;

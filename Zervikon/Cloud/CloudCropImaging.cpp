@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stop_token>
@@ -119,7 +120,7 @@ bool containsBarcode(const QImage& bitmap)
     return barcode::containsAnyBarcode(bitmap);
 }
 
-QByteArray encodePNG(const QImage& bitmap)
+QByteArray encodePNG(const QImage& bitmap, int compression)
 {
     if (bitmap.isNull())
         imageUnavailable();
@@ -128,12 +129,21 @@ QByteArray encodePNG(const QImage& bitmap)
     if (!buffer.open(QIODevice::WriteOnly))
         imageUnavailable();
     QImageWriter writer(&buffer, "png");
-    // Quality 0 is zlib's level 9.
-    writer.setQuality(0);
+    // Qt's PNG writer takes the zlib level as a quality: level = (100 - quality) * 9 / 91.
+    const int level = std::clamp(compression, 0, 9);
+    writer.setQuality(100 - int(std::ceil(91.0 * level / 9)));
     if (!writer.write(bitmap))
         imageUnavailable();
     buffer.close();
     return stripPNGMetadata(written);
+}
+
+QByteArray recompressPNG(const QByteArray& png)
+{
+    QImage image;
+    if (!image.loadFromData(png, "PNG"))
+        imageUnavailable();
+    return encodePNG(image, maximumPNGCompression);
 }
 
 QByteArray stripPNGMetadata(const QByteArray& png)

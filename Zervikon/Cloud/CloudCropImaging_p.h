@@ -45,8 +45,16 @@ CutBitmap cut(const QImage& bitmap, const QRectF& crop);
 // Whether the bitmap shows any barcode; a detector failure counts as one.
 bool containsBarcode(const QImage& bitmap);
 
-// The bitmap as a PNG (maximum compression) without ancillary chunks.
-QByteArray encodePNG(const QImage& bitmap);
+// zlib levels of the PNG encoder. Level 9 costs a scanned crop about 1.3 s, more than reading its
+// text twice, for some 9 % fewer bytes than level 6; preparation uses it only where a limit is
+// at stake.
+inline constexpr int fastPNGCompression = 6;
+inline constexpr int maximumPNGCompression = 9;
+
+// The bitmap as a PNG without ancillary chunks.
+QByteArray encodePNG(const QImage& bitmap, int compression = maximumPNGCompression);
+// A PNG written again at maximum compression, without ancillary chunks.
+QByteArray recompressPNG(const QByteArray& png);
 // The PNG with only its IHDR, PLTE, IDAT and IEND chunks, copied byte for byte; fails on a missing
 // signature, a chunk running past the end or data that does not end with an IEND chunk.
 QByteArray stripPNGMetadata(const QByteArray& png);

@@ -248,12 +248,15 @@ struct Shared {
     LocalDocuments& documents;
     const PersonalDataScreen& screen;
     Kind kind;
+    // Set once the request comes near its byte limit: images are then compressed fully.
+    std::shared_ptr<std::atomic<bool>> compressFully = std::make_shared<std::atomic<bool>>(false);
 };
 
 struct PieceResult {
     Image image;
     LocalImageLocation location;
     std::optional<QList<PDFTextBox>> textBoxes;
+    bool fullyCompressed = false;
 };
 
 std::optional<QRectF> nameRegion(const Project& project, const PageRef& page)
@@ -349,7 +352,13 @@ PieceResult preparePiece(const Shared& s, const Piece& piece, const TextReader& 
     }
     PieceResult result;
     result.image.role = roleOf(piece.source);
-    result.image.data = encodePNG(toSend);
+    result.fullyCompressed = s.compressFully->load();
+    result.image.data = encodePNG(toSend, result.fullyCompressed ? maximumPNGCompression : fastPNGCompression);
+    // An image over its limit at the fast level gets every chance before it is refused.
+    if (result.image.data.size() > maximumImageBytes && !result.fullyCompressed) {
+        result.image.data = encodePNG(toSend, maximumPNGCompression);
+        result.fullyCompressed = true;
+    }
     result.image.width = cropped.bitmap.width();
     result.image.height = cropped.bitmap.height();
     result.image.groupID = piece.groupID;
@@ -359,11 +368,11 @@ PieceResult preparePiece(const Shared& s, const Piece& piece, const TextReader& 
     return result;
 }
 
-// One piece's work, run by a pool thread or, when none has taken it yet, by the thread that needs
-// its result (so a preparation that itself runs on the pool never waits on queued work).
-class PieceTask {
+// Work run by a pool thread or, when none has taken it yet, by the thread that needs its result
+// (so a preparation that itself runs on the pool never waits on queued work).
+template <class T> class ClaimedWork {
 public:
-    explicit PieceTask(std::function<PieceResult()> work) : work_(std::move(work)), result_(promise_.get_future()) {}
+    explicit ClaimedWork(std::function<T()> work) : work_(std::move(work)), result_(promise_.get_future()) {}
 
     void run()
     {
@@ -375,7 +384,7 @@ public:
             promise_.set_exception(std::current_exception());
         }
     }
-    PieceResult take()
+    T take()
     {
         run();
         return result_.get();
@@ -390,11 +399,30 @@ public:
     }
 
 private:
-    std::function<PieceResult()> work_;
+    std::function<T()> work_;
     std::atomic<bool> claimed_{false};
-    std::promise<PieceResult> promise_;
-    std::future<PieceResult> result_;
+    std::promise<T> promise_;
+    std::future<T> result_;
 };
+
+template <class T> std::shared_ptr<ClaimedWork<T>> startOnPool(std::function<T()> work)
+{
+    auto task = std::make_shared<ClaimedWork<T>>(std::move(work));
+    WorkPool::shared().start([task] { task->run(); });
+    return task;
+}
+
+// The PNGs of the images at maximum compression, side by side on the pool.
+void compressFully(QList<PieceResult*> results)
+{
+    QList<std::shared_ptr<ClaimedWork<QByteArray>>> work;
+    for (PieceResult* r : results)
+        work.append(startOnPool<QByteArray>([png = r->image.data] { return recompressPNG(png); }));
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        results[i]->image.data = work[i]->take();
+        results[i]->fullyCompressed = true;
+    }
+}
 
 QList<PieceResult> preparePieces(const Shared& s, const QList<Piece>& pieces, const ReaderFactory& reader,
                                  std::stop_token stop)
@@ -404,15 +432,12 @@ QList<PieceResult> preparePieces(const Shared& s, const QList<Piece>& pieces, co
     const TextReader read = reader(ownStop.get_token());
     const std::stop_token pieceStop = ownStop.get_token();
 
-    QList<std::shared_ptr<PieceTask>> tasks;
-    for (const Piece& piece : pieces) {
-        auto task = std::make_shared<PieceTask>([&s, &piece, &read, pieceStop] {
+    QList<std::shared_ptr<ClaimedWork<PieceResult>>> tasks;
+    for (const Piece& piece : pieces)
+        tasks.append(startOnPool<PieceResult>([&s, &piece, &read, pieceStop] {
             throwIfCancelled(pieceStop);
             return preparePiece(s, piece, read);
-        });
-        tasks.append(task);
-        WorkPool::shared().start([task] { task->run(); });
-    }
+        }));
 
     QList<PieceResult> results;
     qint64 total = 0;
@@ -420,12 +445,25 @@ QList<PieceResult> preparePieces(const Shared& s, const QList<Piece>& pieces, co
     for (qsizetype i = 0; i < tasks.size() && !failure; ++i) {
         try {
             throwIfCancelled(stop);
-            PieceResult r = tasks[i]->take();
-            const qint64 bytes = r.image.data.size();
-            total += bytes;
-            if (bytes > maximumImageBytes || total > maximumTotalImageBytes)
+            results.append(tasks[i]->take());
+            PieceResult& r = results.last();
+            if (s.compressFully->load() && !r.fullyCompressed)
+                compressFully({&r});
+            total += r.image.data.size();
+            if (total > maximumTotalImageBytes && !s.compressFully->exchange(true)) {
+                // Near the limit every image is compressed as far as PNG goes before anything is
+                // refused; later pieces compress fully from here on.
+                QList<PieceResult*> taken;
+                for (PieceResult& earlier : results)
+                    if (!earlier.fullyCompressed)
+                        taken.append(&earlier);
+                compressFully(taken);
+                total = 0;
+                for (const PieceResult& earlier : results)
+                    total += earlier.image.data.size();
+            }
+            if (r.image.data.size() > maximumImageBytes || total > maximumTotalImageBytes)
                 failPreparation(Case::limitExceeded);
-            results.append(std::move(r));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -374,6 +374,37 @@ TEST(CloudRequestPreparation, KeepsEachImageAndTheRequestWithinTheirByteLimits)
     EXPECT_EQ(preparationFailure(n.project, gradingOf(s, "3")), PrepCase::limitExceeded);
 }
 
+TEST(CloudRequestPreparation, CompressesFullyBeforeRefusingARequestOverItsByteLimit)
+{
+    // Fifteen lower halves of a scanned sheet: some 12.4 MB of PNG at the fast level, 10.9 MB at
+    // maximum compression.
+    test::ExamPage sheet;
+    sheet.questionLabels = {"1", "2"};
+    sheet.lines = {"x = 17", "3x - 12 = 2x + 5"};
+    const QImage scan = test::scanImage(sheet, 150);
+    QMap<int, QImage> scans;
+    for (int i = 0; i < 16; ++i)
+        scans.insert(i, scan);
+    test::BookletClass c = test::bookletClass(4, scans);
+    QList<PageRef> all;
+    for (const Student& pupil : c.project.students)
+        all += pupil.pages;
+    c.project.students.resize(1);
+    c.project.students[0].setPages(all);
+    QMap<PageRef, QRectF> halves;
+    for (int i = 0; i < 15; ++i)
+        halves.insert(all[i], QRectF(0, 0.5, 1, 0.5));
+    c.project.students[0].questionBoundaryOverrides->insert("3", QuestionBoundaryOverride{.fragments = halves});
+
+    const Prepared p = prepare(c.project, gradingOf(c.project.students[0], "3"), noText);
+    qint64 total = 0;
+    for (const Image& image : p.payload.pages)
+        total += image.data.size();
+    EXPECT_LE(total, maximumTotalImageBytes);
+    EXPECT_GT(total, 10'000'000);
+    EXPECT_EQ(p.payload.pages.size(), 15 + 2 + 1);
+}
+
 TEST(CloudRequestPreparation, StopsWhenTheJobIsCancelled)
 {
     const test::BookletClass c = test::bookletClass(1);
