@@ -324,6 +324,7 @@ TEST(CloudBatchRunner, CancellingWhileARequestIsOnTheWireDropsItsReply)
     ASSERT_TRUE(runEventsUntil([&] { return cloud.posts == 2; }));
     EXPECT_EQ(h.job(id).activeRequest, 2);
     EXPECT_EQ(h.tasks.entries()[0].activity.detail, QString("1 van 3 verwerkt"));
+    EXPECT_DOUBLE_EQ(*h.tasks.entries()[0].activity.fraction, 1.0 / 3);
     h.tasks.stop(id); // the task centre's stop button
     ASSERT_TRUE(runEventsUntil([&] { return h.finished(id); }));
     EXPECT_EQ(h.titles(id), QStringList{"Anna de Vries · 1 reviewRequired"});
