@@ -19,6 +19,7 @@
 #include "Zervikon/MainWindow/MessageBoxAlerts.h"
 #include "Zervikon/Recognition/QwenModelAlertBox.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
+#include "Zervikon/Session/CloudBatchTaskCentre.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -129,6 +130,7 @@ AppController::AppController(ZervikonApplication& application, DocumentPresenter
             UpdateAlerts::show(outcome);
     });
     WindowSystem::setShared(&windows_);
+    CloudBatchTaskCentre::joinShared();
     launchDelegate_ = std::make_unique<ZervikonLaunchDelegate>(&Preferences::standard(), &DocumentController::shared(),
                                                                &windows_);
     launchDelegate_->handSessionToApplication = [this](ProjectSession* session) { application_.projects = session; };

@@ -2,7 +2,7 @@
 
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/CloudReview/AutomaticGradingProposalChecks.h"
-#include "Zervikon/CloudReview/CloudGradingApplication.h"
+#include "Zervikon/CloudReview/CloudAssessmentResults.h"
 #include "Zervikon/Grading/GradingMarks.h"
 #include "Zervikon/Model/Project.h"
 
@@ -92,7 +92,8 @@ void store(const CloudGradingDraft& draft, const CloudAssessmentPayload::Prepare
     proposal.solutionHash = AutomaticGradingProposal::digest(snapshot.solution);
     proposal.revision.score = approval->awardedPoints();
     proposal.revision.notAttempted = approval->notAttempted;
-    proposal.revision.marks = CloudGradingApplication::paperMarks(*approval);
+    proposal.revision.marks =
+        CloudAssessmentResults::paperMarks(*approval, prepared, CloudAssessmentResults::pageSizes(prepared, snapshot));
 
     if (parts.isEmpty() || !AutomaticGradingProposalChecks::isApplicable(proposal, current, draft.studentID))
         throw changed();

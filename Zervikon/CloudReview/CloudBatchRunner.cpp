@@ -7,6 +7,8 @@
 #include "Zervikon/Cloud/CloudPreparationError.h"
 #include "Zervikon/CloudReview/CloudAssessmentResults.h"
 #include "Zervikon/CloudReview/CloudBatchPreparation.h"
+#include "Zervikon/CloudReview/CloudBatchProposalCommands.h"
+#include "Zervikon/CloudReview/CloudLinkingProposalCommands.h"
 #include "Zervikon/CloudReview/LinkingRecognitionManifest.h"
 #include "Zervikon/Online/OnlineMaintenanceState.h"
 
@@ -166,6 +168,40 @@ const CloudBatchRunner::Job* CloudBatchRunner::job(const QUuid& id) const
         if (j.id == id)
             return &j;
     return nullptr;
+}
+
+CloudBatchRunner::Callbacks CloudBatchRunner::documentCallbacks(Project snapshot, std::function<Project()> read,
+                                                                 std::function<void(const Project&)> write)
+{
+    using Prepared = CloudAssessmentPayload::Prepared;
+    const auto shared = std::make_shared<const Project>(std::move(snapshot));
+    Callbacks cb;
+    cb.currentProject = read;
+    cb.link = [shared, read, write](const QList<CloudAssessmentResponse::Region>& regions, const Prepared& prepared) {
+        Project copy = read();
+        const int count = CloudAssessmentResults::proposeLinks(regions, prepared, *shared, copy);
+        if (count > 0)
+            write(copy);
+        return count;
+    };
+    cb.proposal = [shared, read, write](const CloudGradingDraft& draft, const Prepared& prepared) {
+        Project copy = read();
+        CloudBatchProposalCommands::store(draft, prepared, *shared, copy);
+        write(copy);
+    };
+    cb.review = [shared, read, write](const CloudAssessmentResponse::Review& review,
+                                      const std::optional<CloudAssessmentResponse::Assessment>& assessment,
+                                      const Prepared& prepared, const QUuid& studentID, const Question& question) {
+        Project copy = read();
+        CloudAssessmentResults::storeReview(review, assessment, prepared, studentID, question, *shared, copy);
+        write(copy);
+    };
+    cb.linkingProposal = [shared, read, write](const QList<LinkingRecognitionManifest::LocalProposal>& proposals) {
+        Project copy = read();
+        if (CloudLinkingProposalCommands::stage(proposals, *shared, copy) > 0)
+            write(copy);
+    };
+    return cb;
 }
 
 CloudBatchRunner::Job* CloudBatchRunner::findJob(const QUuid& id)

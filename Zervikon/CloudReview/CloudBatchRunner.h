@@ -80,6 +80,13 @@ public:
         std::function<void(const QList<LinkingRecognitionManifest::LocalProposal>&)> linkingProposal;
     };
 
+    // The callbacks of an open document: `read` gives its project now, `write` writes a changed
+    // copy back as one undo step. Each result closure works on a copy of the document's project,
+    // checked against `snapshot` (the project the batch was prepared from), and writes only when
+    // its command succeeded (links and frame proposals: when any were made); errors pass on.
+    static Callbacks documentCallbacks(Project snapshot, std::function<Project()> read,
+                                       std::function<void(const Project&)> write);
+
     // Where running jobs show: the app's background task centre (joined in Session/).
     class TaskCentre {
     public:

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace zv {
 
 QString BackgroundTaskActivity::title(Kind kind)
@@ -144,7 +146,8 @@ std::optional<double> BackgroundTasks::fraction() const
     for (const Entry& e : entries_) {
         if (!e.activity.fraction)
             return std::nullopt;
-        sum += *e.activity.fraction;
+        // A producer may count past its total; each row counts at most as done.
+        sum += std::clamp(*e.activity.fraction, 0.0, 1.0);
     }
     return sum / double(entries_.size());
 }

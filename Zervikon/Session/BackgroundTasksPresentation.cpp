@@ -1,5 +1,6 @@
 #include "Zervikon/Session/BackgroundTasksPresentation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zv {
@@ -159,7 +160,8 @@ Row row(const BackgroundTasks::Entry& entry, const QLocale& locale)
         r.line = QStringLiteral("Herkenning stoppen…");
     else
         r.line = entry.activity.detail;
-    r.fraction = entry.activity.fraction;
+    if (entry.activity.fraction)
+        r.fraction = std::clamp(*entry.activity.fraction, 0.0, 1.0);
     if (r.fraction)
         r.percent = wholePercent(*r.fraction, locale);
     r.showsStop = entry.canStop;

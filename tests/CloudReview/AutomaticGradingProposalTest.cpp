@@ -126,7 +126,7 @@ TEST(AutomaticGradingProposal, AnyChangeToWhatItWasMadeFromMakesItInapplicable)
              c.bram().pages.append(c.page(0));
          },
          false},
-        {"scan re-imported", [](test::BatchClass& c) { c.project.scans[0].setData(test::blankPdf(3, QSizeF(600, 842))); }, false},
+        {"scan re-imported", [](test::BatchClass& c) { c.project.scans[0].setData(test::blankPdf(4, QSizeF(600, 842))); }, false},
         {"scan gone", [](test::BatchClass& c) { c.project.scans.clear(); }, false},
         {"another scan added", [](test::BatchClass& c) { c.project.scans.append(test::blankScan("extra.pdf", 1)); }, true},
         {"Bram graded", [](test::BatchClass& c) { c.bram().scores.insert("1", 1); }, true},
@@ -279,7 +279,7 @@ TEST(AutomaticGradingProposal, ApplyingAnUnknownOrStaleProposalChangesNothing)
     EXPECT_FALSE(Commands::apply(s.c.bram().id, "1", s.c.project));
     EXPECT_EQ(test::encoded(s.c.project), test::encoded(before));
 
-    s.c.project.scans[0].setData(test::blankPdf(3, QSizeF(600, 842)));
+    s.c.project.scans[0].setData(test::blankPdf(4, QSizeF(600, 842)));
     const Project reimported = s.c.project;
     EXPECT_EQ(proposalErrorCase([&] { Commands::apply(s.c.anna().id, "1", s.c.project); }), ErrorCase::projectChanged);
     EXPECT_EQ(test::encoded(s.c.project), test::encoded(reimported));

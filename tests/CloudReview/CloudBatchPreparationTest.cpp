@@ -102,7 +102,7 @@ TEST(CloudBatchPreparation, AnItemStaysCurrentOnlyWhileWhatItWasCutFromIsUnchang
         {"linking page order",
          [](test::BatchClass& c) { c.project.linkingPageOrder = QList<PageRef>{c.page(1), c.page(0)}; }, false, false},
         {"name region", [](test::BatchClass& c) { c.project.manualNameRegions = QMap<PageRef, QRectF>{{c.page(0), {0, 0, 0.5, 0.1}}}; }, false, false},
-        {"scan bytes", [](test::BatchClass& c) { c.project.scans[0].setData(test::blankPdf(3, QSizeF(600, 842))); }, false, false},
+        {"scan bytes", [](test::BatchClass& c) { c.project.scans[0].setData(test::blankPdf(4, QSizeF(600, 842))); }, false, false},
         {"page 0 shared with Bram", [](test::BatchClass& c) { c.bram().pages.prepend(c.page(0)); }, false, false},
         {"name box recognised",
          [](test::BatchClass& c) { c.project.ocr[c.page(0)].examHeader = ExamPaperHeader{QRectF(0, 0, 0.4, 0.1), {}, {}}; },

@@ -1,6 +1,8 @@
 // The grading step's actions over a document: marks and the score limit, the badge's events,
 // the grading sounds, bulk proposals and the cloud entry points without a client.
 #include "Zervikon/GradingStep/GradingStepActions.h"
+#include "Zervikon/CloudReview/CloudBatchProposalCommands.h"
+#include "tests/support/CloudBatchFixtures.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "tests/support/ProjectBuilder.h"
@@ -278,24 +280,36 @@ TEST(GradingSounds, PreferenceAnnouncementsAndTheirLimit)
 
 TEST(GradingStepActions, ApplyingAllProposalsKeepsOutdatedOnesInOneStep)
 {
-    Project p = classProject({QStringLiteral("Anouk"), QStringLiteral("Bram")}, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("10")});
-    p.students[0].automaticGradingProposals = QMap<QString, AutomaticGradingProposal>{
-        {QStringLiteral("2"), proposal(QStringLiteral("2"), 3)}, {QStringLiteral("10"), proposal(QStringLiteral("10"), 1)}};
-    // Made on a correction that has changed since.
-    p.students[1].automaticGradingProposals =
-        QMap<QString, AutomaticGradingProposal>{{QStringLiteral("1"), proposal(QStringLiteral("1"), 2, 1)}};
-    Step step(p);
+    // Proposals of a cloud batch for the three answers to question 1, one strike each.
+    test::BatchClass c;
+    const Project snapshot = c.project;
+    for (Student* s : {&c.anna(), &c.bram(), &c.cas()}) {
+        CloudGradingDraft draft;
+        draft.studentID = s->id;
+        draft.questionNumber = QStringLiteral("1");
+        draft.maximum = 3;
+        draft.strikes = {{QUuid::createUuid(), s->questionPages.value(QStringLiteral("1")), QPointF(0.5, 0.4),
+                          std::nullopt, std::nullopt}};
+        CloudBatchProposalCommands::store(draft, test::gradingRequest(snapshot, *s, QStringLiteral("1")), snapshot,
+                                          c.project);
+    }
+    // Bram's answer was marked by hand since: his proposal is outdated.
+    c.bram().notAttempted = QSet<QString>{QStringLiteral("1")};
+    const Project before = c.project;
+    Step step(before);
     step.actions->applyAllAutomaticProposals();
     const Project& after = step.document.project();
-    EXPECT_EQ(after.students[0].scores.value(QStringLiteral("2")), 3);
-    EXPECT_EQ(after.students[0].scores.value(QStringLiteral("10")), 1);
-    EXPECT_FALSE(after.students[0].automaticGradingProposals);
+    EXPECT_EQ(after.students[0].scores.value(QStringLiteral("1")), 2);
+    EXPECT_EQ(after.students[2].scores.value(QStringLiteral("1")), 2);
+    EXPECT_EQ(after.students[0].marks.size(), 1);
+    EXPECT_TRUE(after.students[0].automaticGradingProposals->isEmpty());
     EXPECT_TRUE(after.students[1].automaticGradingProposals->contains(QStringLiteral("1")));
+    EXPECT_TRUE(after.students[1].isNotAttempted(QStringLiteral("1")));
     EXPECT_EQ(step.state.failure, QStringLiteral("1 verouderde voorstellen zijn bewaard voor controle. De overige "
                                                  "voorstellen zijn overgenomen."));
     EXPECT_EQ(step.document.undoStack().count(), 1);
     step.document.undoStack().undo();
-    EXPECT_EQ(step.document.project().students, p.students);
+    EXPECT_EQ(step.document.project().students, before.students);
 }
 
 TEST(GradingStepActions, ResolvingWithNothingToResolveChangesNothing)

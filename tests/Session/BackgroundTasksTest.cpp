@@ -94,6 +94,13 @@ TEST_F(Tasks, OverallFraction)
     tasks.update(activity(Kind::names, 0.2), a, "x");
     tasks.update(activity(Kind::questions, 0.6), b, "x");
     EXPECT_DOUBLE_EQ(*tasks.fraction(), 0.4);
+    // A producer counting past its total (a cloud batch with more outcomes than images) counts
+    // as done, in the mean and in its row.
+    tasks.update(activity(Kind::questions, 2.0), b, "x");
+    EXPECT_DOUBLE_EQ(*tasks.fraction(), 0.6);
+    const auto row = BackgroundTasksPanelModel::row(tasks.entries()[1], QLocale(QLocale::Dutch, QLocale::Netherlands));
+    EXPECT_EQ(row.fraction, 1.0);
+    EXPECT_EQ(row.percent, "100%");
     tasks.update(activity(Kind::spreadsheet), QUuid::createUuid(), "x");
     EXPECT_FALSE(tasks.fraction());
 }

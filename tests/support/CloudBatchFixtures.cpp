@@ -15,17 +15,19 @@ using namespace CloudAssessmentPayload;
 BatchClass::BatchClass()
 {
     ProjectBuilder b;
-    const int scan = b.scan(3);
+    const int scan = b.scan(4);
     b.question(QStringLiteral("1"), 3);
     b.question(QStringLiteral("2"), 4);
     b.student(QStringLiteral("Anna de Vries"), b.pages(scan, {0, 1}));
     b.student(QStringLiteral("Bram Jansen"), b.pages(scan, {2}));
+    b.student(QStringLiteral("Cas Peeters"), b.pages(scan, {3}));
     project = b.project;
     project.exercise = blankPdf(2);
     project.solution = blankPdf(1);
     project.className = QStringLiteral("4b");
     link(anna(), QStringLiteral("1"), {{page(0), annaRegion()}});
     link(bram(), QStringLiteral("1"), {{page(2), bramRegion()}});
+    link(cas(), QStringLiteral("1"), {{page(3), casRegion()}});
 }
 
 const Question& BatchClass::question(const QString& number) const

@@ -1,6 +1,6 @@
 #pragma once
-// Fixtures of cloud batches: a small graded-nothing class with linked answers (Anna holds scan
-// pages 0 and 1, Bram page 2; question 1 linked on each, an exercise and a solution PDF), and
+// Fixtures of cloud batches: a small ungraded class with linked answers (Anna holds scan pages 0
+// and 1, Bram page 2, Cas page 3; question 1 linked on each, an exercise and a solution PDF), and
 // prepared requests cut from it exactly as preparation would (one work image per linked part, a
 // reference image per PDF page asked for).
 #include "Zervikon/Cloud/CloudAssessmentPayload.h"
@@ -21,13 +21,15 @@ struct BatchClass {
     PageRef page(qint64 index) const { return PageRef{project.scans[0].id, index}; }
     Student& anna() { return project.students[0]; }
     Student& bram() { return project.students[1]; }
+    Student& cas() { return project.students[2]; }
     const Question& question(const QString& number) const;
     // Links the student's answer to these parts (a saved boundary override).
     void link(Student& student, const QString& number, const QList<ScanFragment>& parts);
 
-    // The region of question 1 on Anna's page 0 and on Bram's page 2.
+    // The region of question 1 on Anna's page 0, Bram's page 2 and Cas's page 3.
     static QRectF annaRegion() { return QRectF(0.05, 0.2, 0.9, 0.3); }
     static QRectF bramRegion() { return QRectF(0.05, 0.1, 0.9, 0.4); }
+    static QRectF casRegion() { return QRectF(0.05, 0.5, 0.9, 0.4); }
 };
 
 // A distinct small PNG for every shade.
