@@ -26,7 +26,6 @@
 
 namespace zv {
 struct Project;
-struct Student;
 }
 
 namespace zv::CloudAssessmentPayload {

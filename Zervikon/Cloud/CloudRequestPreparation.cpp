@@ -165,8 +165,7 @@ std::optional<ScorePlacement> answerScorePlacement(const Student& student, const
     const QPointF origin = *it->origin;
     if (!(origin.x() >= 0 && origin.x() <= 1 && origin.y() >= 0 && origin.y() <= 1))
         return std::nullopt;
-    if (!range.fragmentPages.contains(it->page)
-        && std::none_of(range.parts.cbegin(), range.parts.cend(), [&](const ScanFragment& p) { return p.page == it->page; }))
+    if (std::none_of(range.parts.cbegin(), range.parts.cend(), [&](const ScanFragment& p) { return p.page == it->page; }))
         return std::nullopt;
     return *it;
 }
