@@ -51,6 +51,8 @@ public:
     double shortageOpacity() const;
     bool drawsHighlight() const;
     bool reduceMotion() const;
+    // Whether the bar asks its clock for frames now.
+    bool asksForFrames() const { return clock_ && clock_->isAnimating(this); }
 
     QSize sizeHint() const override { return {200, barHeight}; }
     QSize minimumSizeHint() const override { return {24, barHeight}; }

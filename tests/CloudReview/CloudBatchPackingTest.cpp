@@ -193,9 +193,9 @@ TEST(CloudBatchPacking, TheBatchStaysUnderNinetySixMebibytes)
     // 24 pages that come to exactly 96 MiB are all taken; a 4 MiB page before the last would go
     // beyond and is excluded, while the smaller last one is still taken.
     QList<QList<qint64>> sizes = uniform(23, 4 * MiB);
-    sizes.append({4 * MiB - 100});
-    sizes.append({4 * MiB});
-    sizes.append({100});
+    sizes.append(QList<qint64>{4 * MiB - 100});
+    sizes.append(QList<qint64>{4 * MiB});
+    sizes.append(QList<qint64>{100});
     const Packed packed = Pages(sizes).pack();
     qsizetype images = 0;
     for (qsizetype n : imageCounts(packed))

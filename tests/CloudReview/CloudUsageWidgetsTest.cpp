@@ -10,6 +10,7 @@
 #include "Zervikon/CloudReview/CloudQuotaBar.h"
 #include "Zervikon/CloudReview/CloudUsagePreview.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,11 +86,11 @@ TEST(CloudQuotaBar, ChangesEaseUnlessMotionIsReduced)
     time.scheduler.advance(std::chrono::milliseconds(200));
     EXPECT_DOUBLE_EQ(bar.currentLayers().covered, 100);
     EXPECT_TRUE(bar.drawsHighlight());
-    EXPECT_TRUE(clock.isAnimating(&bar));
+    EXPECT_TRUE(bar.asksForFrames());
 
     prefs.preferences.setValue(Motion::reduceMotionKey, true);
     EXPECT_FALSE(bar.drawsHighlight());
-    EXPECT_FALSE(clock.isAnimating(&bar));
+    EXPECT_FALSE(bar.asksForFrames());
     bar.setMeter({1000, 2000});
     EXPECT_DOUBLE_EQ(bar.currentLayers().shortage, 100); // jumps
 }
@@ -113,6 +114,7 @@ TEST(CloudUsagePreview, RecognitionOffersTheSelectionAndUpdatesEveryFigure)
     CloudUsagePreview::Dataset dataset{CloudRecognitionDataset(project, {first}, 2)};
     std::optional<bool> prepared;
     CloudUsagePreview sheet(dataset, 20000, [&](bool selection) { prepared = selection; });
+    QSignalSpy finished(&sheet, &QDialog::finished);
     ASSERT_TRUE(sheet.picker());
     const QString all = sheet.shownText();
     EXPECT_TRUE(all.contains(QStringLiteral("Opgaven herkennen in de cloud")));
@@ -130,7 +132,7 @@ TEST(CloudUsagePreview, RecognitionOffersTheSelectionAndUpdatesEveryFigure)
     ASSERT_TRUE(sheet.startButton()->isEnabled());
     QTest::mouseClick(sheet.startButton(), Qt::LeftButton);
     EXPECT_EQ(prepared, true);
-    EXPECT_FALSE(sheet.isHidden() && sheet.result() == QDialog::Rejected);
+    EXPECT_EQ(finished.count(), 0); // the presenter decides what follows
 }
 
 TEST(CloudUsagePreview, NoQuotaShowsTheShortageAndNoShare)
@@ -166,6 +168,8 @@ TEST(CloudUsagePreview, GradingWithoutAnswersExplainsAndCannotStart)
 
     QSignalSpy rejected(&sheet, &QDialog::rejected);
     sheet.show();
-    QTest::keyClick(&sheet, Qt::Key_Escape);
-    EXPECT_EQ(rejected.count(), 1);
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &sheet, Qt::Key_Escape);
+    EXPECT_TRUE(rejected.count() == 1 || rejected.wait(1000));
 }
