@@ -107,10 +107,15 @@ CloudUsagePreview::CloudUsagePreview(Dataset dataset, qint64 availableQuota, std
     const bool grading = dataset_.isGrading();
     setWindowTitle(grading ? QStringLiteral("Automatisch zervikon in de cloud")
                            : QStringLiteral("Opgaven herkennen in de cloud"));
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto* sheet = new QWidget(this);
+    sheet->setFixedWidth(520);
+    outer->addWidget(sheet);
+    auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     // Header.
     auto* header = new QHBoxLayout;
@@ -218,7 +223,6 @@ CloudUsagePreview::CloudUsagePreview(Dataset dataset, qint64 availableQuota, std
     footer->addWidget(start_);
     column->addLayout(footer);
 
-    setFixedWidth(520);
     refresh();
 }
 
@@ -295,6 +299,7 @@ void CloudUsagePreview::refresh()
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         QLabel* name = previewText(label, budget_, Style::callout, QFont::Normal, !emphasised);
+        name->setWordWrap(false);
         QLabel* figure = previewText(value, budget_, Style::callout, emphasised ? QFont::DemiBold : QFont::Normal);
         figure->setWordWrap(false);
         if (emphasised)
