@@ -4,8 +4,10 @@
 // the start button's reasons and texts that come from the project.
 #include "tests/support/ClassProject.h"
 #include "tests/support/CloudFixtures.h"
+#include "tests/support/GradingStepFixtures.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/WindowServices.h"
 #include "Platform/Tasks/Cancellation.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
@@ -13,6 +15,12 @@
 #include "Zervikon/CloudReview/CloudBatchDialog.h"
 #include "Zervikon/CloudReview/CloudBatchHistoryRow.h"
 #include "Zervikon/CloudReview/CloudQuotaBar.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/ProjectWindow/CloudEntry.h"
+#include "Zervikon/Session/ProjectDocument.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -321,6 +329,70 @@ TEST(CloudBatchDialog, LinkingTheClassAgainstTheTestServerStartsABatch)
     EXPECT_FALSE(dialog.isVisible());
     runner.cancel(started);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !runner.isRunning(started); }, 10000));
+}
+
+// In the window: the grading step's button opens the dialog of the mode it names as the window's sheet,
+// over the window's client; Escape closes it and ends the request. Without a client there is none.
+TEST(CloudBatchDialog, TheGradingStepsButtonOpensItAsTheWindowsSheet)
+{
+    test::CloudReleaseStage stage(test::CloudReleaseStage::Stage::trial);
+    test::TestTokenVariable token(QByteArray(test::LoopbackCloudServer::testToken));
+    test::LoopbackCloudServer server;
+    server.server.setHandler([](const test::LoopbackHttpsServer::Request& r) {
+        if (r.path().endsWith(QStringLiteral("/capabilities")))
+            return test::cloudJsonReply(test::contractCapabilities());
+        return test::LoopbackHttpsServer::Reply::withStatus(503);
+    });
+    test::WindowServices services;
+    MarkingDocument value;
+    // A pupil with every question linked and none graded: the button offers the grading.
+    value.project = test::framedPupil();
+    ASSERT_FALSE(value.project.students.isEmpty());
+    value.project.cloudTrialFixture = true;
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+
+    // Without a client the request is dropped.
+    CloudEntry::Environment none;
+    none.trialBuild = false;
+    none.syntheticPilotBuild = false;
+    none.reviewedCloudBuild = true;
+    controller.setCloudEnvironment(none);
+    controller.openCloudBatch(Mode::grading);
+    EXPECT_FALSE(controller.state().sheetRequests.contains(WindowSheet::cloudSelection));
+    EXPECT_FALSE(window.findChild<CloudBatchDialog*>());
+
+    CloudEntry::Environment reviewed = none;
+    const auto client = std::make_shared<CloudAssessmentClient>(test::LoopbackCloudServer::client());
+    reviewed.accountClient = [client] { return client; };
+    controller.setCloudEnvironment(reviewed);
+    ASSERT_EQ(controller.cloudClient(), client);
+    controller.selectWorkStepNow(WorkStep::marking);
+    auto* grading = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+    ASSERT_TRUE(grading);
+    QToolButton* button = grading->sidebar()->automaticGrading();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible() && button->isEnabled(); }, 3000));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<CloudBatchDialog*>() != nullptr; }, 3000));
+    CloudBatchDialog* dialog = window.findChild<CloudBatchDialog*>();
+    EXPECT_EQ(controller.state().sheetRequests.value(WindowSheet::cloudSelection), QStringLiteral("grading"));
+    EXPECT_EQ(dialog->state().mode(), Mode::grading);
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("window-sheet"));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 3000));
+    EXPECT_TRUE(dialog->state().initialized());
+    EXPECT_FALSE(dialog->state().coveredAnswers().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->state().preparation().has_value(); }, 20000));
+
+    QPointer<CloudBatchDialog> open(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 3000));
+    EXPECT_FALSE(controller.state().sheetRequests.contains(WindowSheet::cloudSelection));
+    window.prepareToClose();
 }
 
 TEST(CloudBatchHistoryRow, ShowsTheJobAndOpensOntoItsOutcomes)
