@@ -3,6 +3,7 @@
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/WorkspaceThemeScope.h"
 #include "Zervikon/CloudReview/CloudGradingReview.h"
+#include "Zervikon/CloudReview/CloudQuotaBar.h"
 #include "Zervikon/CloudReview/CloudRunImageList.h"
 #include "Zervikon/CloudReview/CloudSheetParts.h"
 #include "Zervikon/Model/CollegeColors.h"
@@ -21,45 +22,6 @@ namespace zv {
 namespace {
 
 using namespace CloudSheetParts;
-
-// The quota meter: the available quota, the part the estimate covers and the shortage.
-class QuotaMeterBar : public QWidget {
-public:
-    QuotaMeterBar(CloudRecognitionEstimate::QuotaMeter meter, QWidget* parent) : QWidget(parent), meter_(meter)
-    {
-        setFixedHeight(8);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAccessibleName(QStringLiteral("Quotum"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const QRectF r(rect());
-        QColor track = palette().color(QPalette::WindowText);
-        track.setAlphaF(0.10);
-        p.setBrush(track);
-        p.drawRoundedRect(r, 4, 4);
-        QColor available = workspaceAccent();
-        available.setAlphaF(0.35);
-        p.setBrush(available);
-        p.drawRoundedRect(QRectF(0, 0, r.width() * meter_.availableWidth(), r.height()), 4, 4);
-        p.setBrush(workspaceAccent());
-        p.drawRoundedRect(QRectF(0, 0, r.width() * meter_.coveredWidth(), r.height()), 4, 4);
-        if (meter_.shortage() > 0) {
-            p.setBrush(QColor(255, 149, 0));
-            p.drawRoundedRect(QRectF(r.width() * meter_.coveredWidth(), 0, r.width() * meter_.shortageWidth(), r.height()),
-                              4, 4);
-        }
-    }
-
-private:
-    QColor workspaceAccent() const { return accent(workspaceStep(this)); }
-    CloudRecognitionEstimate::QuotaMeter meter_;
-};
 
 QWidget* labelledRow(const QString& label, const QString& value, QWidget* parent)
 {
@@ -265,7 +227,7 @@ void CloudAssessmentRunSheet::rebuildContent()
         } else {
             contentHost_->addWidget(
                 labelledRow(QStringLiteral("Beschikbaar quotum"), locale.toString(estimate.availableQuota), host));
-            contentHost_->addWidget(new QuotaMeterBar(estimate.quotaMeter(), host));
+            contentHost_->addWidget(new CloudQuotaBar(estimate.quotaMeter(), host));
         }
         if (s.quotaShort())
             contentHost_->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"),

@@ -559,6 +559,8 @@ void GradingStepActions::openCloudBatch(CloudAssessmentMode mode)
         return;
     }
     cloudSelection_ = mode;
+    if (cloudEntry_.openBatch)
+        cloudEntry_.openBatch(mode);
 }
 
 void GradingStepActions::startIndividualCloudAssessment(CloudAssessmentMode mode)

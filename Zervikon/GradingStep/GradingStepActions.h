@@ -164,6 +164,7 @@ public:
     struct CloudEntry {
         std::function<bool()> hasClient;
         std::function<void(CloudAssessmentMode)> startIndividual;
+        std::function<void(CloudAssessmentMode)> openBatch;
     };
     void setCloudEntry(CloudEntry entry) { cloudEntry_ = std::move(entry); }
     bool hasCloudClient() const { return cloudEntry_.hasClient && cloudEntry_.hasClient(); }

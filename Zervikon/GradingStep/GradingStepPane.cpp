@@ -613,7 +613,8 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
         if (callbacks_.updateState)
             callbacks_.updateState(f);
     });
-    actions_->setCloudEntry({callbacks_.hasCloudClient, callbacks_.startIndividualCloudAssessment});
+    actions_->setCloudEntry(
+        {callbacks_.hasCloudClient, callbacks_.startIndividualCloudAssessment, callbacks_.openCloudBatch});
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

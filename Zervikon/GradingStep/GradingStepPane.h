@@ -52,6 +52,8 @@ struct GradingStepCallbacks {
     // (its run sheet). Without them the step has no cloud client.
     std::function<bool()> hasCloudClient;
     std::function<void(CloudAssessmentMode)> startIndividualCloudAssessment;
+    // The batch dialog of the mode.
+    std::function<void(CloudAssessmentMode)> openCloudBatch;
 };
 
 // Colours of the status glyphs.

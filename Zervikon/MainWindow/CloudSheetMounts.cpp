@@ -1,6 +1,10 @@
 #include "Zervikon/MainWindow/CloudSheetMounts.h"
 
+#include "Zervikon/CloudReview/CloudAssessmentResults.h"
 #include "Zervikon/CloudReview/CloudAssessmentRunSheet.h"
+#include "Zervikon/CloudReview/CloudBatchDialog.h"
+#include "Zervikon/CloudReview/CloudBatchProposalCommands.h"
+#include "Zervikon/CloudReview/CloudLinkingProposalCommands.h"
 #include "Zervikon/CloudReview/CloudRunClientService.h"
 #include "Zervikon/CloudReview/CloudLinkingReview.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
@@ -16,6 +20,7 @@
 namespace zv::CloudSheetMounts {
 
 void installRunSheet(WidgetWindowPresenter& presenter, ProjectWindowController& controller);
+void installBatchDialog(WidgetWindowPresenter& presenter, ProjectWindowController& controller);
 
 void install(WidgetWindowPresenter& presenter, ProjectWindowController& controller, WindowAlerts& alerts,
              std::function<void(GradingSoundCue)> playSound)
@@ -51,6 +56,7 @@ void install(WidgetWindowPresenter& presenter, ProjectWindowController& controll
         return sheet;
     });
     installRunSheet(presenter, controller);
+    installBatchDialog(presenter, controller);
 }
 
 namespace {
@@ -119,6 +125,76 @@ void installRunSheet(WidgetWindowPresenter& presenter, ProjectWindowController& 
             return nullptr;
         const CloudAssessmentRun run = *window->sheets().records().cloudRun;
         return new CloudAssessmentRunSheet(run, service, runCallbacks(window, run, service), parent);
+    });
+}
+
+namespace {
+
+// Whether the student has an open second correction of the question.
+bool hasOpenReview(const Project& project, const QUuid& studentID, const QString& number)
+{
+    for (const Student& s : project.students)
+        if (s.id == studentID)
+            return s.secondCorrections && s.secondCorrections->contains(number);
+    return false;
+}
+
+// The window's callbacks of a batch: each result copies the document's project, changes the copy
+// against the batch's snapshot and writes it back as one step; a result that throws leaves the
+// document as it was.
+CloudBatchRunner::Callbacks batchCallbacks(QPointer<ProjectWindowController> window, const Project& snapshot)
+{
+    CloudBatchRunner::Callbacks callbacks;
+    callbacks.currentProject = [window, snapshot] { return window ? window->project() : snapshot; };
+    callbacks.linkingProposal = [window, snapshot](const QList<LinkingRecognitionManifest::LocalProposal>& regions) {
+        if (!window)
+            throw CloudAssessmentError::projectChanged();
+        Project copy = window->project();
+        if (CloudLinkingProposalCommands::stage(regions, snapshot, copy) > 0)
+            window->write(copy, QStringLiteral("Cloudvoorstellen"));
+    };
+    callbacks.proposal = [window, snapshot](const CloudGradingDraft& draft, const CloudAssessmentPayload::Prepared& prepared) {
+        if (!window)
+            throw CloudAssessmentError::projectChanged();
+        Project copy = window->project();
+        CloudBatchProposalCommands::store(draft, prepared, snapshot, copy);
+        window->write(copy, QStringLiteral("Correctievoorstel"));
+    };
+    callbacks.review = [window, snapshot](const CloudAssessmentResponse::Review& review,
+                                          const std::optional<CloudAssessmentResponse::Assessment>& assessment,
+                                          const CloudAssessmentPayload::Prepared& prepared, const QUuid& studentID,
+                                          const Question& question) {
+        if (!window)
+            throw CloudAssessmentError::projectChanged();
+        const Project before = window->project();
+        Project copy = before;
+        CloudAssessmentResults::storeReview(review, assessment, prepared, studentID, question, snapshot, copy);
+        // A confirmation is written only when it removed an open second correction.
+        if (review.status == CloudAssessmentResponse::Review::Status::needsReview ||
+            hasOpenReview(before, studentID, question.number))
+            window->write(copy, QStringLiteral("Tweede corrector"));
+    };
+    return callbacks;
+}
+
+} // namespace
+
+// The batch dialog of the mode the request names, over the window's client and a copy of its
+// project; none without a client.
+void installBatchDialog(WidgetWindowPresenter& presenter, ProjectWindowController& controller)
+{
+    QPointer<ProjectWindowController> window(&controller);
+    presenter.setSheetFactory(WindowSheet::cloudSelection, [window](const WindowPresentation& presentation,
+                                                                    QWidget* parent) -> QDialog* {
+        if (!window)
+            return nullptr;
+        const std::shared_ptr<CloudAssessmentClient> client = window->cloudClient();
+        const std::optional<CloudAssessmentRun::Mode> mode = CloudAssessmentRun::modeFromRaw(presentation.identity);
+        if (!client || !mode)
+            return nullptr;
+        const Project snapshot = window->project();
+        return new CloudBatchDialog(*mode, snapshot, *client, batchCallbacks(window, snapshot),
+                                    snapshot.resolvedGradingMethod(), {}, std::nullopt, parent);
     });
 }
 

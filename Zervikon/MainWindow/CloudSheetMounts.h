@@ -1,6 +1,6 @@
 #pragma once
-// The window's cloud sheets as dialogs: the frame proposal review, and the run sheet when the
-// window has a cloud client. Each gets a copy of the project and callbacks into the window.
+// The window's cloud sheets as dialogs: the frame proposal review, and the run sheet and the batch
+// dialog when the window has a cloud client. Each gets a copy of the project and callbacks into the window.
 #include "Zervikon/Workflow/WorkflowPresenter.h"
 
 #include <functional>

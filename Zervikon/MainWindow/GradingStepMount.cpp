@@ -17,6 +17,16 @@ namespace zv {
 
 namespace {
 
+CloudAssessmentRun::Mode runMode(CloudAssessmentMode mode)
+{
+    switch (mode) {
+    case CloudAssessmentMode::linking: return CloudAssessmentRun::Mode::linking;
+    case CloudAssessmentMode::grading: return CloudAssessmentRun::Mode::grading;
+    case CloudAssessmentMode::secondCorrector: return CloudAssessmentRun::Mode::secondCorrector;
+    }
+    return CloudAssessmentRun::Mode::grading;
+}
+
 // The grading step: the pane around a scan canvas of the selected pupil's pages, whose clicks
 // place and remove marks and whose comments and drags edit the answer's corrections.
 class GradingStepWorkspace final : public QObject {
@@ -57,12 +67,9 @@ public:
         };
         callbacks.hasCloudClient = [this] { return host_.controller.cloudClient() != nullptr; };
         callbacks.startIndividualCloudAssessment = [this](CloudAssessmentMode mode) {
-            host_.controller.startIndividualCloudAssessment(mode == CloudAssessmentMode::secondCorrector
-                                                                ? CloudAssessmentRun::Mode::secondCorrector
-                                                            : mode == CloudAssessmentMode::linking
-                                                                ? CloudAssessmentRun::Mode::linking
-                                                                : CloudAssessmentRun::Mode::grading);
+            host_.controller.startIndividualCloudAssessment(runMode(mode));
         };
+        callbacks.openCloudBatch = [this](CloudAssessmentMode mode) { host_.controller.openCloudBatch(runMode(mode)); };
         callbacks.views = [this]() -> const PDFViewMap& {
             views_ = host_.controller.storedViews();
             return views_;

@@ -686,6 +686,13 @@ void ProjectWindowController::previewCloudRecognition()
     sheets_->presentSheet(WindowSheet::cloudSelection, QStringLiteral("linking"));
 }
 
+void ProjectWindowController::openCloudBatch(CloudAssessmentRun::Mode mode)
+{
+    if (closed_ || !cloudClient())
+        return;
+    sheets_->presentSheet(WindowSheet::cloudSelection, CloudAssessmentRun::rawValue(mode));
+}
+
 void ProjectWindowController::startIndividualCloudAssessment(CloudAssessmentRun::Mode mode)
 {
     if (closed_ || !cloudClient())

@@ -99,6 +99,8 @@ public:
     // Opens the cloud batch dialog for question recognition: only in the link step and only while
     // the cloud question recognition has no reason against it.
     void previewCloudRecognition();
+    // The batch dialog of the mode; nothing without a cloud client.
+    void openCloudBatch(CloudAssessmentRun::Mode mode);
     // Opens the run sheet for one cloud run on the current selection: the selected student's set
     // (linking), or the selected answer (grading, second corrector). Nothing without a client or
     // without the selection the mode needs.
