@@ -421,4 +421,11 @@ int startedEngineCount()
     return enginesStarted.load(std::memory_order_relaxed);
 }
 
+void releaseThreadEngines()
+{
+    for (Engine& e : threadEngines.engines)
+        e.api->End();
+    threadEngines.engines.clear();
+}
+
 } // namespace zv::ocr

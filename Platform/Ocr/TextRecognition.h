@@ -92,4 +92,8 @@ QString tesseractLanguages(const QStringList& recognitionLanguages);
 // How many engines this process has started so far (each thread starts its own).
 int startedEngineCount();
 
+// Ends the engines the calling thread keeps (its language data and buffers); the next recognition
+// on this thread starts new ones. For long-lived worker threads once their batch is done.
+void releaseThreadEngines();
+
 } // namespace zv::ocr

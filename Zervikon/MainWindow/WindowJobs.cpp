@@ -1,5 +1,7 @@
 #include "Zervikon/MainWindow/WindowJobs.h"
 
+#include "Platform/Memory/MemoryPolicy.h"
+#include "Platform/Ocr/TextRecognition.h"
 #include "Platform/Tasks/Cancellation.h"
 #include "Platform/Tasks/WorkPool.h"
 #include <QCoreApplication>
@@ -151,6 +153,10 @@ bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, Recognitio
         } catch (...) {
             failure = QStringLiteral("Onbekende fout.");
         }
+        // The pool thread lives on: its recogniser engines and the heaps the readers filled go
+        // back to the system rather than staying resident until the next run.
+        ocr::releaseThreadEngines();
+        memory::returnFreeMemory();
         onUIThread(weak, [run, edit = std::move(edit), failure](RecognitionJob& job) {
             if (job.current_ != run)
                 return; // abandoned

@@ -135,6 +135,12 @@ TEST(TextRecognition, ReusesOneEnginePerThread)
     (void)recognizer.perform(image, request);
     (void)recognizer.perform(image, other);
     EXPECT_EQ(ocr::startedEngineCount(), before + 3);
+
+    // Released engines are started afresh, and still read.
+    ocr::releaseThreadEngines();
+    EXPECT_FALSE(recognizer.perform(image, request).isEmpty());
+    EXPECT_EQ(ocr::startedEngineCount(), before + 4);
+    ocr::releaseThreadEngines();
 }
 
 TEST(TextRecognition, CancelsBeforeAndDuringRecognition)
