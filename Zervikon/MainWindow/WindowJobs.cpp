@@ -153,9 +153,9 @@ bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, Recognitio
         } catch (...) {
             failure = QStringLiteral("Onbekende fout.");
         }
-        // The pool thread lives on: its recogniser engines and the heaps the readers filled go
-        // back to the system rather than staying resident until the next run.
-        ocr::releaseThreadEngines();
+        // The pool's threads live on: the recogniser engines they keep and the heaps the readers
+        // filled go back to the system rather than staying resident until the next run.
+        ocr::releaseIdleEngines();
         memory::returnFreeMemory();
         onUIThread(weak, [run, edit = std::move(edit), failure](RecognitionJob& job) {
             if (job.current_ != run)
