@@ -15,4 +15,11 @@ void returnBigBlocksWhenFreed()
 #endif
 }
 
+void returnFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace zv::memory

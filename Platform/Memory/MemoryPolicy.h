@@ -8,4 +8,8 @@ namespace zv::memory {
 // later page images in its heaps, where freed ones stay resident. Call once, early in main.
 void returnBigBlocksWhenFreed();
 
+// Hands the free memory of all of the allocator's heaps back to the system, the per-thread heaps
+// that worker threads filled with many small blocks included. After a big batch of work.
+void returnFreeMemory();
+
 } // namespace zv::memory

@@ -79,11 +79,27 @@ struct Engine {
 constexpr size_t maxEnginesPerThread = 3;
 std::atomic<int> enginesStarted{0};
 
+struct ThreadEngines;
+
+// Every thread's engines, so that another thread can end the idle ones.
+std::mutex registryMutex;
+std::vector<ThreadEngines*> registry;
+
 struct ThreadEngines {
+    std::mutex using_; // held by the owning thread while it uses an engine
     std::vector<Engine> engines; // most recently used first
     bool prepared = false;
+    ThreadEngines()
+    {
+        const std::lock_guard lock(registryMutex);
+        registry.push_back(this);
+    }
     ~ThreadEngines()
     {
+        {
+            const std::lock_guard lock(registryMutex);
+            std::erase(registry, this);
+        }
         for (Engine& e : engines)
             e.api->End();
     }
@@ -150,6 +166,7 @@ tesseract::TessBaseAPI& engineFor(const EngineKey& key)
 
 void dropEngine(const EngineKey& key)
 {
+    const std::lock_guard inUse(threadEngines.using_);
     auto& engines = threadEngines.engines;
     for (auto it = engines.begin(); it != engines.end(); ++it) {
         if (it->key == key) {
@@ -273,6 +290,7 @@ public:
         key.correction = request.usesLanguageCorrection;
 
         try {
+            const std::lock_guard inUse(threadEngines.using_);
             return recognize(engineFor(key), image, request);
         } catch (const CancellationError&) {
             throw;
@@ -419,6 +437,19 @@ const TextRecognizer& systemTextRecognizer()
 int startedEngineCount()
 {
     return enginesStarted.load(std::memory_order_relaxed);
+}
+
+void releaseIdleEngines()
+{
+    const std::lock_guard lock(registryMutex);
+    for (ThreadEngines* engines : registry) {
+        std::unique_lock inUse(engines->using_, std::try_to_lock);
+        if (!inUse.owns_lock())
+            continue;
+        for (Engine& e : engines->engines)
+            e.api->End();
+        engines->engines.clear();
+    }
 }
 
 } // namespace zv::ocr

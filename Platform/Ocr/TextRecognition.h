@@ -92,4 +92,9 @@ QString tesseractLanguages(const QStringList& recognitionLanguages);
 // How many engines this process has started so far (each thread starts its own).
 int startedEngineCount();
 
+// Ends the engines that threads keep between recognitions (their language data and buffers),
+// except those in use at the moment; a thread's next recognition starts new ones. For a batch of
+// work on long-lived pool threads, once it is done.
+void releaseIdleEngines();
+
 } // namespace zv::ocr

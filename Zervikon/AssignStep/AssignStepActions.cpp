@@ -306,6 +306,102 @@ void AssignStepActions::splitScanSet(const QSet<PageRef>& pages)
 
 // --- Menus ---------------------------------------------------------------------------------------
 
+QList<PageRef> AssignStepActions::pagesForModelHint(const Project& project, const WindowState& state)
+{
+    QList<PageRef> pages;
+    if (state.selectedScanPages.isEmpty())
+        return pages;
+    for (const PageRef& p : project.allPages())
+        if (state.selectedScanPages.contains(p))
+            pages.append(p);
+    return pages;
+}
+
+std::optional<Student> AssignStepActions::activeStudentProposal(const Project& project,
+                                                                const QList<QList<PageRef>>& sheets,
+                                                                const WindowState& state)
+{
+    if (state.workStep != WorkStep::assignment || state.assignmentReference || state.selectedScanPages.isEmpty())
+        return std::nullopt;
+    for (const Student& s : project.students)
+        for (const PageRef& p : s.pages)
+            if (state.selectedScanPages.contains(p))
+                return std::nullopt;
+    QSet<QString> roster;
+    for (const Student& s : project.students)
+        roster.insert(s.name);
+    // One set of first names per selected page, read over the page's linking sheet.
+    std::optional<QString> name;
+    QSet<PageRef> sheetUnion;
+    for (const PageRef& page : pagesForModelHint(project, state)) {
+        const QSet<PageRef> sheet = BookletSupport::linkingSheet(page, sheets);
+        QSet<QString> names;
+        for (const PageRef& p : sheet)
+            if (const QStringList read = AssignScanSets::modelSuggestedNames(project, p, roster); !read.isEmpty())
+                names.insert(read.first());
+        if (names.size() != 1 || (name && *names.cbegin() != *name))
+            return std::nullopt;
+        name = *names.cbegin();
+        sheetUnion |= sheet;
+    }
+    if (!name)
+        return std::nullopt;
+    for (const Student& s : project.students)
+        if (s.name == *name)
+            return canAssignSheet(project, sheetUnion, s.id) ? std::optional(s) : std::nullopt;
+    return std::nullopt;
+}
+
+std::optional<Student> AssignStepActions::activeStudentProposal() const
+{
+    return activeStudentProposal(project(), document_.derived().linking().sheets(), state());
+}
+
+bool AssignStepActions::recognitionScopeSet() const
+{
+    return callbacks_.recognition && callbacks_.recognition().scope.has_value();
+}
+
+QList<PageRef> AssignStepActions::sheetPages(const QList<PageRef>& pages) const
+{
+    const QList<QList<PageRef>> sheets = document_.derived().linking().sheets();
+    QSet<PageRef> sheetPages;
+    for (const PageRef& p : pages)
+        sheetPages |= BookletSupport::linkingSheet(p, sheets);
+    QList<PageRef> ordered;
+    for (const PageRef& p : project().allPages())
+        if (sheetPages.contains(p))
+            ordered.append(p);
+    return ordered;
+}
+
+bool AssignStepActions::acceptNameProposal()
+{
+    if (recognitionScopeSet())
+        return false;
+    const std::optional<Student> student = activeStudentProposal();
+    if (!student)
+        return false;
+    const QList<PageRef> pages = sheetPages(pagesForModelHint(project(), state()));
+    if (!canAssignSheet(setOf(pages), student->id))
+        return false;
+    change([&](WindowState& s) { s.studentID = student->id; });
+    Project copy = project();
+    if (!assignPages(copy, pages, student->id))
+        return false;
+    write(copy, QStringLiteral("Wijs toe"));
+    return true;
+}
+
+void AssignStepActions::rejectNameProposal()
+{
+    if (recognitionScopeSet() || !activeStudentProposal())
+        return;
+    Project copy = project();
+    clearNameSuggestions(copy, setOf(sheetPages(pagesForModelHint(project(), state()))));
+    write(copy, QStringLiteral("Verwerp voorstel"));
+}
+
 QList<ActionMenuItem> AssignStepActions::setContextItems(const AssignmentScanSet& set,
                                                          const QList<Student>& remaining) const
 {

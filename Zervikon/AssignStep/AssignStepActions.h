@@ -80,6 +80,22 @@ public:
     QList<ActionMenuItem> assessmentHeadingItems() const;
     ActionMenuItem removeFileMenu(const ImportedFileRemoval& file, const QString& title) const;
 
+    // --- The name proposal ---
+    // The selected scan pages in project order: what a recognition of the selection reads and
+    // what a name proposal is accepted or rejected for.
+    static QList<PageRef> pagesForModelHint(const Project& project, const WindowState& state);
+    // The student whose name recognition read on every linking sheet of the selection (`sheets`:
+    // the project's linking sheets); none when a sheet read no name or another one, a selected page
+    // is assigned already, or the sheets cannot go to that student.
+    static std::optional<Student> activeStudentProposal(const Project& project, const QList<QList<PageRef>>& sheets,
+                                                        const WindowState& state);
+    std::optional<Student> activeStudentProposal() const;
+    // Gives the selection's sheets to the proposed student and selects them (one write); false when
+    // there is nothing to accept or a recognition run is going on.
+    bool acceptNameProposal();
+    // Drops the names read on the selection's sheets (one write).
+    void rejectNameProposal();
+
     // --- Students' status ---
     void setAssignmentStatus(std::optional<StudentAssignmentStatus> status, const QUuid& student);
 
@@ -115,6 +131,9 @@ private:
     // True at once when nothing recorded on the pages would be lost, else the teacher's answer.
     bool confirmDetachment(const QSet<PageRef>& pages, const std::optional<QString>& name);
     void fail(const QString& description);
+    // The pages of the linking sheets that hold the given pages, in project order.
+    QList<PageRef> sheetPages(const QList<PageRef>& pages) const;
+    bool recognitionScopeSet() const;
     // Gives the pages to the student (the first link of a set); false when refused.
     bool assignPages(Project& project, const QList<PageRef>& pages, const QUuid& student);
     std::optional<AssignmentSetDropPreview::Placement> placement(const AssignmentDragItem& item,

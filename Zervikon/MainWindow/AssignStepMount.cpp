@@ -11,13 +11,71 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
+#include "Zervikon/Model/CollegeColors.h"
+#include "Zervikon/Model/WorkStep.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace zv {
 
 namespace {
+
+// The proposed pupil's name on a capsule that stands out against the scan.
+class ProposalNameCapsule final : public QLabel {
+public:
+    explicit ProposalNameCapsule(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignCenter);
+        setContentsMargins(12, 5, 12, 5);
+        QFont name = font();
+        name.setWeight(QFont::DemiBold);
+        setFont(name);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QColor material = palette().color(QPalette::Window);
+            material.setAlphaF(0.96);
+            QColor edge = palette().color(QPalette::WindowText);
+            edge.setAlphaF(0.25);
+            p.setPen(QPen(edge, 1));
+            p.setBrush(material);
+            const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+// The scan pane of the assign step, with the name proposal's bar 12 points above its foot.
+class AssignScanFrame final : public QWidget {
+public:
+    explicit AssignScanFrame(QWidget* parent) : QWidget(parent) {}
+    QWidget* bar = nullptr;
+    void placeBar()
+    {
+        if (!bar)
+            return;
+        bar->adjustSize();
+        const QSize size = bar->sizeHint();
+        bar->setGeometry((width() - size.width()) / 2, height() - size.height() - 12, size.width(), size.height());
+        bar->raise();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { placeBar(); }
+};
 
 // The assign step: its sidebar beside the scan pages, the selected set's page in view.
 class AssignStepWorkspace final : public QWidget {
@@ -62,9 +120,14 @@ public:
         row->addWidget(pane_);
         line_ = StepMounts::verticalLine(this);
         row->addWidget(line_);
+        frame_ = new AssignScanFrame(this);
+        auto* frameLayout = new QVBoxLayout(frame_);
+        frameLayout->setContentsMargins(0, 0, 0, 0);
         canvas_ = new ScanScrollView;
-        canvas_->setParent(this);
-        row->addWidget(canvas_, 1);
+        canvas_->setParent(frame_);
+        frameLayout->addWidget(canvas_);
+        row->addWidget(frame_, 1);
+        buildProposalBar();
     }
 
     AssignStepPane* pane() const { return pane_; }
@@ -90,15 +153,70 @@ public:
         c.invertsPDFColors = WindowLookups::invertsPDFColors(s);
         c.assignmentDrop = pane_->actions().canvasDrop();
         canvas_->update(c);
+        showProposal();
     }
 
 private:
+    // The name proposal of the selected set: the pupil's name over "Annuleren" and "Accepteren".
+    void buildProposalBar()
+    {
+        bar_ = new QWidget(frame_);
+        bar_->setObjectName(QStringLiteral("assign-proposal-bar"));
+        auto* stack = new QVBoxLayout(bar_);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(5);
+        name_ = new ProposalNameCapsule(bar_);
+        name_->setObjectName(QStringLiteral("assign-proposal-name"));
+        stack->addWidget(name_, 0, Qt::AlignHCenter);
+        buttons_ = new QWidget(bar_);
+        auto* pair = new QHBoxLayout(buttons_);
+        pair->setContentsMargins(0, 0, 0, 0);
+        pair->setSpacing(8);
+        auto* reject = new QPushButton(QStringLiteral("Annuleren"), buttons_);
+        reject->setObjectName(QStringLiteral("assign-proposal-reject"));
+        auto* accept = new QPushButton(QStringLiteral("Accepteren"), buttons_);
+        accept->setObjectName(QStringLiteral("assign-proposal-accept"));
+        QPalette prominent = accept->palette();
+        prominent.setColor(QPalette::Button, accent(WorkStep::assignment));
+        prominent.setColor(QPalette::ButtonText, CollegeColors::activeControlInk());
+        accept->setPalette(prominent);
+        pair->addWidget(reject);
+        pair->addWidget(accept);
+        stack->addWidget(buttons_, 0, Qt::AlignHCenter);
+        bar_->setVisible(false);
+        frame_->bar = bar_;
+        connect(reject, &QPushButton::clicked, this, [this] { pane_->actions().rejectNameProposal(); });
+        connect(accept, &QPushButton::clicked, this, [this] { pane_->actions().acceptNameProposal(); });
+    }
+
+    void showProposal()
+    {
+        const std::optional<Student> proposal = pane_->actions().activeStudentProposal();
+        bar_->setVisible(proposal.has_value());
+        if (!proposal)
+            return;
+        name_->setText(proposal->name);
+        // Outside the link step the pair waits for a recognition run to end.
+        const bool running = host_.controller.work().recognitionRun().scope.has_value();
+        buttons_->setEnabled(!running);
+        const QString reason = running ? AssignStepActions::waitText : QString();
+        for (QPushButton* b : buttons_->findChildren<QPushButton*>())
+            b->setToolTip(b->objectName() == QLatin1String("assign-proposal-accept") && !running
+                              ? QStringLiteral("Druk op Enter om het voorstel over te nemen")
+                              : reason);
+        frame_->placeBar();
+    }
+
     ProjectWindowContext& context_;
     StepPaneHost host_;
     std::unique_ptr<StepMounts::WindowWorkflow> workflow_;
     AssignStepPane* pane_;
     QFrame* line_;
+    AssignScanFrame* frame_;
     ScanScrollView* canvas_;
+    QWidget* bar_ = nullptr;
+    QLabel* name_ = nullptr;
+    QWidget* buttons_ = nullptr;
     PageRef shown_;
     QUuid navigation_;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
+#include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Chrome/AnimationClock.h"
 #include "Zervikon/Chrome/MarkingCompletionCard.h"
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
@@ -169,6 +170,11 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     stepActions_->setLinkPaneKeys({onLinkPane(&LinkStepPane::acceptProposal),
                                    onLinkPane(&LinkStepPane::removeCurrentQuestionLink),
                                    onLinkPane(&LinkStepPane::markCurrentQuestionMissing)});
+    stepActions_->setAssignPaneAccept([this] {
+        QWidget* shown = workspace();
+        auto* pane = shown ? shown->findChild<AssignStepPane*>() : nullptr;
+        return pane && pane->actions().acceptNameProposal();
+    });
     stepPanes_->setActions(actions_.get());
     controller_->keys().setStepActions(stepActions_.get());
 

@@ -1,12 +1,16 @@
 #include "Zervikon/MainWindow/WindowJobs.h"
 
+#include "Platform/Memory/MemoryPolicy.h"
+#include "Platform/Ocr/TextRecognition.h"
 #include "Platform/Tasks/Cancellation.h"
 #include "Platform/Tasks/WorkPool.h"
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <type_traits>
+#include <utility>
 #include <QMetaObject>
 #include <QSet>
 #include <QThreadPool>
@@ -16,6 +20,11 @@ namespace zv {
 struct RecognitionJob::Run {
     std::stop_source stop;
     Callbacks callbacks;
+    // Reports not yet taken by the UI thread: one queued call takes all of them, so a busy UI
+    // thread redraws once for a burst of reports instead of once per report.
+    std::mutex reportsMutex;
+    QList<std::pair<std::optional<QString>, std::optional<double>>> reports;
+    bool reportsPosted = false;
 };
 
 namespace {
@@ -109,12 +118,25 @@ bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, Recognitio
     WorkPool::shared().start([weak, run, service, request = std::move(request)] {
         const std::stop_token token = run->stop.get_token();
         const RecognitionReport report = [weak, run](const std::optional<QString>& text, std::optional<double> fraction) {
-            onUIThread(weak, [run, text, fraction](RecognitionJob& job) {
+            {
+                const std::lock_guard lock(run->reportsMutex);
+                run->reports.append({text, fraction});
+                if (std::exchange(run->reportsPosted, true))
+                    return;
+            }
+            onUIThread(weak, [run](RecognitionJob& job) {
+                QList<std::pair<std::optional<QString>, std::optional<double>>> reports;
+                {
+                    const std::lock_guard lock(run->reportsMutex);
+                    reports.swap(run->reports);
+                    run->reportsPosted = false;
+                }
                 if (job.current_ != run)
                     return;
                 const std::optional<QString> before = job.progress_;
                 const qint64 units = job.completed_;
-                job.report(text, fraction);
+                for (const auto& [text, fraction] : reports)
+                    job.report(text, fraction);
                 if ((job.progress_ != before || job.completed_ != units) && run->callbacks.changed)
                     run->callbacks.changed();
             });
@@ -131,6 +153,10 @@ bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, Recognitio
         } catch (...) {
             failure = QStringLiteral("Onbekende fout.");
         }
+        // The pool's threads live on: the recogniser engines they keep and the heaps the readers
+        // filled go back to the system rather than staying resident until the next run.
+        ocr::releaseIdleEngines();
+        memory::returnFreeMemory();
         onUIThread(weak, [run, edit = std::move(edit), failure](RecognitionJob& job) {
             if (job.current_ != run)
                 return; // abandoned

@@ -27,6 +27,8 @@ bool WorkflowStepActions::inLinkStep() const { return window_.state().workStep =
 
 bool WorkflowStepActions::acceptProposal()
 {
+    if (window_.state().workStep == WorkStep::assignment)
+        return assignAccept_ && assignAccept_();
     return inLinkStep() && linkKeys_.acceptProposal && linkKeys_.acceptProposal();
 }
 

@@ -51,6 +51,9 @@ public:
         std::function<bool()> markCurrentQuestionMissing;
     };
     void setLinkPaneKeys(LinkPaneKeys keys) { linkKeys_ = std::move(keys); }
+    // The assign step's acceptance of its name proposal on its mounted pane; false while none is
+    // mounted.
+    void setAssignPaneAccept(std::function<bool()> accept) { assignAccept_ = std::move(accept); }
 
     // The students of the analysis lists: in the analysis order, taking part in grading.
     static QList<Student> analysisStudents(const Project& project, const WindowState& state);
@@ -64,6 +67,7 @@ private:
     WorkflowPresenter& presenter_;
     Lists lists_;
     LinkPaneKeys linkKeys_;
+    std::function<bool()> assignAccept_;
 };
 
 } // namespace zv

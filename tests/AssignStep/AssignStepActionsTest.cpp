@@ -3,6 +3,7 @@
 // an action that asked for confirmation checks the project again as it is after the alert.
 #include "Zervikon/AssignStep/AssignStepActions.h"
 #include "Zervikon/ProjectFile/MarkingDocument.h"
+#include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -423,4 +424,82 @@ TEST_F(AssignActions, RemovalsInTheLinkStepKeepADocumentInView)
     EXPECT_FALSE(state.scanPage);
     EXPECT_EQ(state.assignmentReference, InputKind::solution);
     EXPECT_EQ(state.solutionPage, 0);
+}
+
+// The name proposal of the selected pages: every selected page's linking sheet reads the same
+// first roster name, spelled exactly; accepting gives the sheets to that pupil and selects them,
+// rejecting drops the names read; neither while a recognition run goes on.
+TEST_F(AssignActions, ANameProposalIsTheOneNameReadOnEverySelectedSheet)
+{
+    const auto read = [](Project& p, const PageRef& page, QStringList names) {
+        PageAnalysis a;
+        a.suggestedNames = std::move(names);
+        p.ocr.insert(page, a);
+    };
+    const auto proposal = [&](const Project& p, QSet<PageRef> selected) {
+        WindowState s = state;
+        s.selectedScanPages = std::move(selected);
+        const auto student = AssignStepActions::activeStudentProposal(p, BookletSupport::linkingSheets(p), s);
+        return student ? student->name : QString();
+    };
+    Project p = project();
+    read(p, at(0), {"Cas", "Anna"});
+    read(p, at(4), {"Cas"});
+    read(p, at(2), {"Anna"}); // Bram's set
+    const struct {
+        const char* what;
+        std::function<void(Project&)> edit;
+        QSet<PageRef> selected;
+        QString proposed;
+    } cases[] = {
+        {"one sheet", {}, {at(1)}, "Cas"},
+        {"two sheets reading the same name", {}, {at(0), at(5)}, "Cas"},
+        {"another name on the second sheet", [&](Project& q) { read(q, at(4), {"Dirk"}); }, {at(0), at(4)}, ""},
+        {"a sheet reading two names", [&](Project& q) { read(q, at(1), {"Dirk"}); }, {at(0)}, ""},
+        {"a sheet without a name", [&](Project& q) { q.ocr.remove(at(0)); }, {at(1)}, ""},
+        {"a name in other letters", [&](Project& q) { read(q, at(0), {"cas"}); }, {at(0)}, ""},
+        {"a page assigned already", {}, {at(2)}, ""},
+        {"a page assigned already among others", {}, {at(0), at(2)}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project q = p;
+        if (c.edit)
+            c.edit(q);
+        EXPECT_EQ(proposal(q, c.selected), c.proposed);
+    }
+    WindowState shown = state;
+    shown.selectedScanPages = {at(0)};
+    shown.assignmentReference = InputKind::exercise;
+    EXPECT_FALSE(AssignStepActions::activeStudentProposal(p, BookletSupport::linkingSheets(p), shown));
+    shown.assignmentReference.reset();
+    shown.workStep = WorkStep::linking;
+    EXPECT_FALSE(AssignStepActions::activeStudentProposal(p, BookletSupport::linkingSheets(p), shown));
+
+    // Accepting gives both pages of the sheet to Cas in one step and selects him; not while a run goes on.
+    MarkingDocument value = document.value();
+    value.project = p;
+    document.write(value, "lezen");
+    const int before = undoSteps();
+    state.selectedScanPages = {at(1)};
+    recognition.scope = ScanRecognitionScope::names;
+    EXPECT_FALSE(actions->acceptNameProposal());
+    actions->rejectNameProposal();
+    EXPECT_EQ(undoSteps(), before);
+    recognition.scope.reset();
+    EXPECT_TRUE(actions->acceptNameProposal());
+    EXPECT_EQ(pupil(2).pages, (QList<PageRef>{at(0), at(1)}));
+    EXPECT_EQ(state.studentID, pupil(2).id);
+    EXPECT_EQ(undoSteps(), before + 1);
+    EXPECT_FALSE(actions->activeStudentProposal()) << "assigned pages propose nothing";
+    EXPECT_FALSE(actions->acceptNameProposal());
+
+    // Rejecting drops the names read on the selection's sheets, and nothing else.
+    state.selectedScanPages = {at(5)};
+    ASSERT_EQ(actions->activeStudentProposal()->name, "Cas") << "Cas has pages now, yet the sheet still reads him";
+    actions->rejectNameProposal();
+    EXPECT_EQ(undoSteps(), before + 2);
+    EXPECT_FALSE(project().ocr.value(at(4)).suggestedNames);
+    EXPECT_EQ(project().ocr.value(at(2)).suggestedNames, (QList<QString>{"Anna"}));
+    EXPECT_FALSE(actions->activeStudentProposal());
 }

@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using namespace zv;
@@ -135,6 +137,47 @@ TEST(TextRecognition, ReusesOneEnginePerThread)
     (void)recognizer.perform(image, request);
     (void)recognizer.perform(image, other);
     EXPECT_EQ(ocr::startedEngineCount(), before + 3);
+
+}
+
+TEST(TextRecognition, EndsIdleEnginesOfEveryThread)
+{
+    const QImage image = printedLines({QStringLiteral("Opgave 2a")});
+    const auto& recognizer = ocr::systemTextRecognizer();
+    ocr::TextRequest request;
+    request.customWords = {QStringLiteral("Vrijgeven")};
+    // A thread that lives on, as a pool thread does, reads before and after the release.
+    std::mutex m;
+    std::condition_variable changed;
+    int phase = 0;
+    bool readAfter = false;
+    std::thread worker([&] {
+        (void)recognizer.perform(image, request);
+        std::unique_lock lock(m);
+        phase = 1;
+        changed.notify_all();
+        changed.wait(lock, [&] { return phase == 2; });
+        lock.unlock();
+        readAfter = !recognizer.perform(image, request).isEmpty();
+    });
+    {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return phase == 1; });
+    }
+    (void)recognizer.perform(image, request);
+    const int before = ocr::startedEngineCount();
+    ocr::releaseIdleEngines();
+    {
+        const std::lock_guard lock(m);
+        phase = 2;
+    }
+    changed.notify_all();
+    worker.join();
+    (void)recognizer.perform(image, request);
+    // Both threads started a new engine, and the worker's still read the page.
+    EXPECT_TRUE(readAfter);
+    EXPECT_EQ(ocr::startedEngineCount(), before + 2);
+    ocr::releaseIdleEngines();
 }
 
 TEST(TextRecognition, CancelsBeforeAndDuringRecognition)

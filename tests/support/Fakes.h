@@ -194,9 +194,17 @@ public:
     }
     // Every alert shown, as "title|message", before it is answered as WindowAlerts does.
     QStringList presented;
+    // Answers a presented alert with the button it gives; none leaves it to WindowAlerts.
+    std::function<std::optional<int>(const WindowAlert&)> choose;
     void present(QObject* window, const WindowAlert& alert, std::function<void(std::optional<int>)> answered) override
     {
         presented << alert.title + "|" + alert.message;
+        if (choose)
+            if (const std::optional<int> button = choose(alert)) {
+                if (answered)
+                    answered(button);
+                return;
+            }
         WindowAlerts::present(window, alert, std::move(answered));
     }
 };

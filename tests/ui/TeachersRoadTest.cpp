@@ -2,7 +2,7 @@
 // a new project, the class and questions, the scans and the reference documents, every set
 // assigned, questions linked and graded for two pupils, the results, the corrected A4 export and
 // the export into the workbook; then the saved project reopened from disk.
-#include "tests/ui/AppFixture.h"
+#include "tests/ui/RoadFixture.h"
 
 #include "Platform/Pdf/PdfDocument.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
@@ -64,399 +64,9 @@ using namespace zv;
 using namespace zv::test;
 using namespace std::chrono_literals;
 
-namespace TeachersRoadTest {
+using namespace zv::test::road;
 
-const QString classFolder = QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b");
-
-QJsonObject truth()
-{
-    QFile file(classFolder + "/truth.json");
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-}
-
-QRectF unitRect(const QJsonValue& value)
-{
-    const QJsonArray a = value.toArray();
-    return a.size() == 4 ? QRectF(a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()) : QRectF();
-}
-
-// Where a pupil wrote an answer: the page index in scans-a4.pdf and the answer's rectangle.
-struct WrittenAnswer {
-    qint64 page = -1;
-    QRectF rect;
-    QRectF firstLine;
-};
-
-QMap<QString, WrittenAnswer> answersOf(const QJsonObject& truth, const QString& pupil)
-{
-    QMap<QString, WrittenAnswer> out;
-    for (const QJsonValue& page : truth["scans"]["scans-a4.pdf"]["pages"].toArray()) {
-        if (page["pupil"].toString() != pupil)
-            continue;
-        for (const QJsonValue& a : page["answers"].toArray()) {
-            const QString label = a["label"].toString();
-            if (out.contains(label) || a["empty"].toBool())
-                continue;
-            const QJsonArray lines = a["lines"].toArray();
-            out.insert(label, {page["page_index"].toInteger(), unitRect(a["rect"]),
-                               lines.isEmpty() ? QRectF() : unitRect(lines.first()["rect"])});
-        }
-    }
-    return out;
-}
-
-// The file panels of the windows: each answer is taken in turn and recorded.
-struct RoadPanels final : WorkflowFilePanels {
-    QStringList importPaths;
-    std::optional<QString> savePath;
-    std::optional<QString> folder;
-    QStringList asked;
-    std::optional<QStringList> chooseImportFiles(const ImportPanelRequest& request) override
-    {
-        asked << "open: " + request.title;
-        if (importPaths.isEmpty())
-            return std::nullopt;
-        return QStringList{importPaths.takeFirst()};
-    }
-    std::optional<QString> chooseSaveLocation(const QString& filename, const QString&) override
-    {
-        asked << "save: " + filename;
-        return std::exchange(savePath, std::nullopt);
-    }
-    std::optional<QString> chooseExportFolder(const FolderPanelRequest& request) override
-    {
-        asked << "folder: " + request.title;
-        return std::exchange(folder, std::nullopt);
-    }
-};
-
-// The process's peak resident size in bytes (VmHWM), 0 when unknown.
-qint64 peakResidentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
-// Measures how long the UI thread stays away from its event loop: a 5 ms timer notes the gap
-// between its turns. Paused while the test itself blocks (its waits on other processes).
-class StallWatch {
-public:
-    StallWatch()
-    {
-        timer_.setInterval(5);
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        clock_.start();
-        last_ = clock_.elapsed();
-        timer_.start();
-    }
-    void pause() { paused_ = true; }
-    void resume()
-    {
-        paused_ = false;
-        last_ = clock_.elapsed();
-    }
-    // Also notes the peak resident size of the stage that ends, then starts the next stage's peak
-    // from the present size.
-    void setStage(const QString& stage)
-    {
-        notePeak();
-        stage_ = stage;
-    }
-    void notePeak()
-    {
-        const qint64 peak = peakResidentBytes();
-        if (!stage_.isEmpty())
-            peakByStage_[stage_] = std::max(peakByStage_.value(stage_), peak);
-        if (cachedImageBytes)
-            mostCachedImageBytes_ = std::max(mostCachedImageBytes_, cachedImageBytes());
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-    }
-    qint64 peakOf(const QString& stage) const { return peakByStage_.value(stage); }
-    qint64 peak() const
-    {
-        qint64 most = 0;
-        for (qint64 p : peakByStage_)
-            most = std::max(most, p);
-        return most;
-    }
-    // The bytes of the window's cached page images, noted with each stage's peak.
-    std::function<qint64()> cachedImageBytes;
-    qint64 mostCachedImageBytes() const { return mostCachedImageBytes_; }
-    // The peak of each stage, as "stage: n MB".
-    QStringList peaksByStage() const
-    {
-        QStringList out;
-        for (auto it = peakByStage_.cbegin(); it != peakByStage_.cend(); ++it)
-            out << it.key() + ": " + QString::number(double(it.value()) / 1e6, 'f', 1) + " MB";
-        return out;
-    }
-    qint64 worst() const { return worst_; }
-    const QString& worstStage() const { return worstStage_; }
-    // The stalls above 100 ms per stage, as "stage: a, b ms".
-    QStringList stallsByStage() const
-    {
-        QStringList out;
-        for (auto it = overByStage_.cbegin(); it != overByStage_.cend(); ++it) {
-            QStringList gaps;
-            for (qint64 g : it.value())
-                gaps << QString::number(g);
-            out << it.key() + ": " + gaps.join(", ") + " ms";
-        }
-        return out;
-    }
-    int over(qint64 limit) const { return int(std::count_if(gaps_.cbegin(), gaps_.cend(), [&](qint64 g) { return g > limit; })); }
-
-private:
-    void tick()
-    {
-        const qint64 now = clock_.elapsed();
-        if (!paused_) {
-            const qint64 gap = now - last_ - timer_.interval();
-            gaps_.append(gap);
-            if (gap > worst_) {
-                worst_ = gap;
-                worstStage_ = stage_;
-            }
-            if (gap > 100)
-                overByStage_[stage_].append(gap);
-        }
-        last_ = now;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 worst_ = 0;
-    bool paused_ = false;
-    QString stage_, worstStage_;
-    QList<qint64> gaps_;
-    QMap<QString, QList<qint64>> overByStage_;
-    QMap<QString, qint64> peakByStage_;
-    qint64 mostCachedImageBytes_ = 0;
-};
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// How many pixels of the two images differ clearly inside a unit rectangle.
-int changedPixels(const QImage& a, const QImage& b, const QRectF& unit)
-{
-    const QRect area = QRect(int(unit.x() * a.width()), int(unit.y() * a.height()), int(unit.width() * a.width()),
-                             int(unit.height() * a.height()))
-                           .intersected(a.rect())
-                           .intersected(b.rect());
-    int changed = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 90)
-                ++changed;
-        }
-    return changed;
-}
-
-const Student* named(const Project& p, const QString& name)
-{
-    for (const Student& s : p.students)
-        if (s.name == name)
-            return &s;
-    return nullptr;
-}
-
-} // namespace TeachersRoadTest
-
-using namespace TeachersRoadTest;
-
-class TeachersRoad : public AppFixture {
-protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        WidgetWorkflowPresenter::setFilePanelsForTesting(&panels);
-        folder = screenshotFolder();
-    }
-    void TearDown() override
-    {
-        WidgetWorkflowPresenter::setFilePanelsForTesting(nullptr);
-        AppFixture::TearDown();
-    }
-
-    // Turns the event loop, with the app's clock following, until `done` or the time is up.
-    bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < milliseconds) {
-            QTest::qWait(10);
-            clock.scheduler.advance(10ms);
-        }
-        return done();
-    }
-    void turn(int milliseconds = 50)
-    {
-        waitUntil([] { return false; }, milliseconds);
-    }
-    // Answers the next application-modal message box with the button titled `title` (until
-    // stopAnswering()).
-    void answerNextAlert(const QString& title)
-    {
-        alertPoll = std::make_unique<QTimer>();
-        alertPoll->setInterval(20);
-        QObject::connect(alertPoll.get(), &QTimer::timeout, [title, this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            alertsSeen << box->text();
-            for (QAbstractButton* b : box->buttons())
-                if (b->text() == title) {
-                    alertPoll->stop();
-                    QTest::mouseClick(b, Qt::LeftButton);
-                    return;
-                }
-        });
-        alertPoll->start();
-    }
-    void stopAnswering() { alertPoll.reset(); }
-
-    ProjectMainWindow* newProject()
-    {
-        presenter.openChoice = DocumentPresenter::OpenChoice{{}, true};
-        app->launch();
-        clock.scheduler.advance(200ms);
-        clock.scheduler.runDue();
-        settle();
-        if (DocumentController::shared().documents().isEmpty())
-            return nullptr;
-        Document* d = DocumentController::shared().documents().first();
-        return d->windows().isEmpty() ? nullptr : qobject_cast<ProjectMainWindow*>(d->windows().first());
-    }
-
-    void shot(ProjectMainWindow* w, const QString& name) { shotOf(hostOf(w), name); }
-    // A sheet is a window of its own: it is grabbed by itself.
-    void shotOf(QWidget* window, const QString& name)
-    {
-        turn(80);
-        // The scan pages in sight are drawn first, as the teacher sees them a moment later.
-        waitUntil([window] {
-            for (ScanPaperView* paper : window->findChildren<ScanPaperView*>())
-                if (paper->isVisible() && !paper->visibleRegion().isEmpty() && !paper->showsImage())
-                    return false;
-            return true;
-        }, 10000);
-        // The grab and the file are the test's own work, not the app's.
-        stalls.pause();
-        const QImage image = window->grab().toImage();
-        EXPECT_FALSE(image.isNull()) << name.toStdString();
-        image.save(folder + QStringLiteral("/TeachersRoad-%1-%2.png").arg(++shots, 2, 10, QChar(u'0')).arg(name));
-        stalls.resume();
-    }
-
-    // Triggers a menu command of the window as its menu item does; false when it is missing or off.
-    bool trigger(ProjectMainWindow* w, const QString& name)
-    {
-        AppMenus* m = menus(w);
-        m->refresh();
-        QAction* a = m->action(name);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        return true;
-    }
-
-    // Opens the toolbar's import menu with a click and clicks the item whose title starts with `title`.
-    bool chooseImport(ProjectMainWindow* w, const QString& title)
-    {
-        ContentView* content = w->content();
-        QWidget* button = nullptr;
-        for (QWidget* c : content->workspaceToolbar()->findChildren<QWidget*>(QStringLiteral("import")))
-            if (c->isVisible())
-                button = c;
-        if (!button || !button->isEnabled())
-            return false;
-        const auto open = [&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); };
-        if (!open())
-            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        if (!waitUntil(open, 3000))
-            return false;
-        ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
-        if (!menu)
-            return false;
-        for (int i = 0; i < menu->items().size(); ++i)
-            if (menu->items()[i].title.startsWith(title) && menu->items()[i].enabled && menu->row(i)) {
-                QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
-                return true;
-            }
-        QStringList titles;
-        for (const ActionMenuItem& i : menu->items())
-            titles << i.title + (i.enabled ? "" : " (off: " + i.help.value_or("") + ")");
-        std::printf("[road] the import menu offers: %s\n", qPrintable(titles.join(" | ")));
-        return false;
-    }
-
-    // Opens the toolbar's export menu with a click and triggers the item titled `title`.
-    bool chooseExport(ProjectMainWindow* w, const QString& title)
-    {
-        CircularToolbarMenu* button = nullptr;
-        for (auto* c : w->content()->workspaceToolbar()->findChildren<CircularToolbarMenu*>(QStringLiteral("export")))
-            if (c->isVisible())
-                button = c;
-        if (!button || !button->isEnabled())
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        if (!waitUntil([&] { return button->menu() && button->menu()->isVisible(); }, 3000))
-            return false;
-        QMenu* menu = button->menu();
-        for (QAction* a : menu->actions())
-            if (a->text() == title && a->isEnabled()) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-                return true;
-            }
-        menu->close();
-        return false;
-    }
-
-    // Types text key by key, letters outside ASCII (ë, Ö) as the keyboard delivers them.
-    static void typeText(QWidget* field, const QString& text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(field, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(field, &release);
-        }
-    }
-
-    RoadPanels panels;
-    StallWatch stalls;
-    QString folder;
-    QStringList alertsSeen;
-    std::unique_ptr<QTimer> alertPoll;
-    int shots = 0;
-};
+class TeachersRoad : public RoadFixture {};
 
 TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
 {
@@ -466,7 +76,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     stalls.start();
 
     // ---- A new project from the open panel.
-    stalls.setStage("nieuw project");
+    setStage("nieuw project");
     ProjectMainWindow* w = newProject();
     ASSERT_TRUE(w);
     WindowTabHost* host = hostOf(w);
@@ -480,7 +90,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     shot(w, "nieuw-project");
 
     // ---- The class and the questions from the teacher's workbook.
-    stalls.setStage("klas en opgaven");
+    setStage("klas en opgaven");
     panels.importPaths = {classFolder + "/leerlingen.xlsx"};
     ASSERT_TRUE(chooseImport(w, "Excel importeren"));
     ASSERT_TRUE(waitUntil([&] { return doc.project().students.size() == 24; }, 20000)) << doc.project().students.size();
@@ -493,9 +103,10 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
                                                    {"Toetsopgaven importeren", "toets.pdf"},
                                                    {"Correctiemodel importeren", "uitwerkingen.pdf"}};
     for (const auto& [item, file] : imports) {
-        stalls.setStage("import " + file);
+        setStage("import " + file);
         panels.importPaths = {classFolder + "/" + file};
-        ASSERT_TRUE(waitUntil([&] { return chooseImport(w, item); }, 5000)) << item.toStdString();
+        bool chosen = false;
+        ASSERT_TRUE(waitUntil([&] { return chosen || (chosen = chooseImport(w, item)); }, 5000)) << item.toStdString();
         ASSERT_TRUE(waitUntil([&] { return panels.importPaths.isEmpty(); }, 5000)) << file.toStdString();
         const auto installed = [&] {
             const Project& p = doc.project();
@@ -510,7 +121,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     const ScanFile scan = imported.scans.first();
 
     // ---- Every set to its pupil: the pupil's row dragged onto the set's heading.
-    stalls.setStage("toewijzen");
+    setStage("toewijzen");
     auto* assign = content->workspace()->findChild<AssignStepPane*>();
     ASSERT_TRUE(assign);
     AssignListView* list = assign->list();
@@ -532,6 +143,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     // Drags the row of `from` onto the middle of row `to` with the list's own drag events.
     const auto dragRow = [&](int from, int to) {
         const bool taken = test::dragAssignRow(list, from, to);
+        count();
         turn(20);
         return taken;
     };
@@ -572,17 +184,9 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     shot(w, "toewijzen-klaar");
 
     // ---- Questions 1 to 3 linked for two pupils: each dropped where the pupil wrote its answer.
-    stalls.setStage("koppelen");
+    setStage("koppelen");
     ASSERT_TRUE(trigger(w, "step.linking")) << "step.linking";
-    // The mounted pane, looked up anew after each change (the window may mount it again).
-    const auto linkPane = [&]() -> LinkStepPane* {
-        QWidget* shown = content->workspace();
-        if (!shown)
-            return nullptr;
-        if (auto* pane = dynamic_cast<LinkStepPane*>(shown))
-            return pane;
-        return shown->findChild<LinkStepPane*>();
-    };
+    const auto linkPane = [&] { return linkPaneOf(content); };
     ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::linking && linkPane() && linkPane()->isVisible(); }));
     const QStringList linked{"1", "2a", "2b", "3"};
     // The first two pupils of the stack who answered all of them.
@@ -594,76 +198,17 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     }
     ASSERT_EQ(twoPupils.size(), 2);
     for (const QString& name : twoPupils) {
-        const Student* pupil = named(doc.project(), name);
-        ASSERT_TRUE(pupil);
-        const QUuid id = pupil->id;
-        const QSet<PageRef> pupilPages(pupil->pages.cbegin(), pupil->pages.cend());
         const QMap<QString, WrittenAnswer> answers = answersOf(t, name);
         for (const QString& label : linked) {
             ASSERT_TRUE(answers.contains(label)) << name.toStdString() << " " << label.toStdString();
-            const WrittenAnswer& a = answers[label];
-            const PageRef page{scan.id, a.page};
-            const int steps = doc.undoStack().count();
-            LinkStepPane* link = linkPane();
-            ASSERT_TRUE(link);
-            // The question's row clicked in the sidebar: the scan pane follows with the pupil's pages.
-            LinkStepListView* questions = link->questionList();
-            const QString key = LinkStepListRows::key(StudentQuestionRow{id, label});
-            const QRect rect = questions->revealedRect(key);
-            ASSERT_FALSE(rect.isEmpty()) << name.toStdString() << " " << label.toStdString();
-            QTest::mouseClick(questions->viewport(), Qt::LeftButton, {}, rect.center());
-            ASSERT_TRUE(waitUntil([&] {
-                LinkStepPane* l = linkPane();
-                return l && l->headingTitle() == name &&
-                       QSet<PageRef>(l->shownPages().cbegin(), l->shownPages().cend()) == pupilPages &&
-                       l->scanView()->paper(page);
-            }, 5000)) << name.toStdString() << " " << label.toStdString() << ": header " << linkPane()->headingTitle().toStdString();
-            turn(50);
-            // The row dragged onto the answer, the page scrolled so that the answer is in sight.
-            link = linkPane();
-            questions = link->questionList();
-            const int row = questions->indexOfKey(key);
-            const auto item = questions->dragItem(row);
-            ASSERT_TRUE(item) << label.toStdString();
-            std::unique_ptr<QMimeData> data(questions->mimeDataFor(*item));
-            ScanScrollView* view = link->scanView();
-            view->dragSource = [questions](const QDropEvent*) { return questions; };
-            const auto pointOnPage = [&] {
-                QWidget* paper = view->paper(page);
-                const QPointF unit = a.rect.center();
-                return paper ? paper->mapTo(view->viewport(), QPoint(int(unit.x() * paper->width()),
-                                                                      int(unit.y() * paper->height())))
-                             : QPoint(-1, -1);
-            };
-            if (!view->viewport()->rect().adjusted(20, 20, -20, -20).contains(pointOnPage())) {
-                QWidget* paper = view->paper(page);
-                const QPoint inStack = paper->mapTo(view->widget(), QPoint(int(a.rect.center().x() * paper->width()),
-                                                                           int(a.rect.center().y() * paper->height())));
-                view->ensureVisible(inStack.x(), inStack.y(), 60, 120);
-                turn(50);
-            }
-            const QPoint target = pointOnPage();
-            ASSERT_TRUE(view->viewport()->rect().contains(target)) << label.toStdString();
-            QDragEnterEvent enter(target, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-            QApplication::sendEvent(view->viewport(), &enter);
-            QDragMoveEvent move(target, Qt::CopyAction, data.get(), Qt::LeftButton, {});
-            QApplication::sendEvent(view->viewport(), &move);
-            EXPECT_TRUE(move.isAccepted()) << name.toStdString() << " " << label.toStdString();
-            QDropEvent drop(QPointF(target), Qt::CopyAction, data.get(), Qt::LeftButton, {});
-            QApplication::sendEvent(view->viewport(), &drop);
-            EXPECT_TRUE(drop.isAccepted()) << name.toStdString() << " " << label.toStdString();
-            EXPECT_EQ(doc.undoStack().count(), steps + 1);
-            turn(20);
-            const Student* stored = named(doc.project(), name);
-            EXPECT_EQ(stored->questionPages.value(label), page) << name.toStdString() << " " << label.toStdString();
-            EXPECT_EQ(linkPane()->headingTitle(), name) << label.toStdString();
+            EXPECT_TRUE(linkByHand(content, doc, name, label, answers[label], scan.id)) << name.toStdString() << " " << label.toStdString();
         }
         shot(w, "koppelen-" + QString::number(twoPupils.indexOf(name) + 1));
     }
 
     // ---- The linked answers graded with clicks on the scan: question 1 deductively (one cross),
     // question 2a additively (two ticks).
-    stalls.setStage("nakijken");
+    setStage("nakijken");
     ASSERT_TRUE(trigger(w, "step.marking")) << "step.marking";
     ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::marking && dynamic_cast<GradingStepPane*>(content->workspace()); }));
     auto* grading = dynamic_cast<GradingStepPane*>(content->workspace());
@@ -671,6 +216,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     // The workbook brought the teacher's earlier points along: grading on the scans starts over
     // with "Zervikon resetten…" of the edit menu, confirmed.
     ASSERT_TRUE(trigger(w, "reset"));
+    count(); // the confirmation
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(doc.project().students.cbegin(), doc.project().students.cend(), [](const Student& s) { return s.scores.isEmpty(); });
     }, 3000)) << alerts.asked.join(", ").toStdString();
@@ -682,29 +228,8 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
         QPointF at;
     };
     QList<Placed> placed;
-    const auto clickOn = [&](const PageRef& page, QPointF unit) {
-        auto* canvas = grading->findChild<ScanScrollView*>();
-        if (!canvas || !waitUntil([&] { return canvas->paper(page) && !canvas->paper(page)->image().isNull(); }, 15000))
-            return false;
-        ScanPaperView* view = canvas->paper(page);
-        const QPointF local = view->toWidget(view->state().viewPoint(unit));
-        canvas->ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 60, 60);
-        turn(30);
-        const QPoint at = view->toWidget(view->state().viewPoint(unit)).toPoint();
-        QTest::mousePress(view, Qt::LeftButton, {}, at);
-        QTest::mouseRelease(view, Qt::LeftButton, {}, at);
-        turn(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 30);
-        return true;
-    };
-    const auto choose = [&](const QUuid& id, const QString& question) {
-        const int row = grading->sidebarModel().indexOf(id, question);
-        if (row < 0)
-            return false;
-        QListView* rows = grading->sidebar()->list();
-        rows->scrollTo(grading->sidebarModel().index(row));
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(grading->sidebarModel().index(row)).center());
-        return waitUntil([&] { return content->controller().state().studentID == id && content->controller().state().questionNumber == question; }, 3000);
-    };
+    const auto clickOn = [&](const PageRef& page, QPointF unit) { return clickOnScan(grading, page, unit); };
+    const auto choose = [&](const QUuid& id, const QString& question) { return chooseAnswer(content, grading, id, question); };
     for (const QString& name : twoPupils) {
         const QUuid id = named(doc.project(), name)->id;
         const QMap<QString, WrittenAnswer> answers = answersOf(t, name);
@@ -731,13 +256,14 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     }
 
     // ---- The results.
-    stalls.setStage("resultaten");
+    setStage("resultaten");
     ASSERT_TRUE(trigger(w, "step.analysis")) << "step.analysis";
     ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::analysis; }));
     for (auto* picker : content->workspaceToolbar()->findChildren<ToolbarModePicker*>(QStringLiteral("analysis-mode")))
         if (picker->isVisible()) {
             const QPoint at = picker->buttonRect(int(AnalysisWorkspaceMode::statistics)).center().toPoint();
             QTest::mouseClick(picker, Qt::LeftButton, {}, at);
+            count();
         }
     EXPECT_TRUE(waitUntil([&] {
         QWidget* statistics = content->workspace()->findChild<QWidget*>(QStringLiteral("analysis-statistics"));
@@ -764,7 +290,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     }
 
     // ---- The corrected A4 PDFs: one scan file, so one file through the save panel.
-    stalls.setStage("pdf-export");
+    setStage("pdf-export");
     const QString pdfPath = dir.filePath("Nagekeken leerlingwerk.pdf");
     panels.savePath = pdfPath;
     answerNextAlert(QStringLiteral("Exporteer toch"));
@@ -778,7 +304,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     shot(w, "pdf-export");
 
     // ---- The grades into the teacher's workbook.
-    stalls.setStage("excel-export");
+    setStage("excel-export");
     const QString xlsxPath = dir.filePath("Toetspunten.xlsx");
     panels.savePath = xlsxPath;
     answerNextAlert(QStringLiteral("Exporteer toch"));
@@ -799,17 +325,18 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     stalls.resume();
 
     // ---- Saved through the save panel of the document layer.
-    stalls.setStage("bewaren");
+    setStage("bewaren");
     const QString projectPath = dir.filePath("Wiskunde 4B.zervik");
     presenter.savePath = projectPath;
     ASSERT_TRUE(trigger(w, "save")) << "save";
+    count(); // the file in the save panel
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(projectPath) && !doc.isEdited(); }, 60000)) << presenter.saveErrors.join(", ").toStdString();
     const Project worked = doc.project();
     stalls.pause();
 
     const qint64 projectBytes = QFileInfo(projectPath).size();
     // And the app opens it again in a window of its own.
-    stalls.setStage("heropenen");
+    setStage("heropenen");
     stalls.cachedImageBytes = nullptr; // the first window goes
     stalls.resume();
     menus(w)->action("close")->trigger();
@@ -950,6 +477,14 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
                 double(stalls.mostCachedImageBytes()) / 1e6, double(ScanPageSizeCache::recentImagesCostLimit) / 1e6);
     for (const QString& line : stalls.peaksByStage())
         std::printf("[road]   peak in %s\n", qPrintable(line));
+    // The teacher's actions: clicks, drags, files chosen and alerts answered. The road with the
+    // machine's help reads the count from the test output.
+    std::printf("[road] teacher actions: %d (%s)\n", actions, qPrintable(actionsLine()));
+    {
+        QFile out(folder + "/TeachersRoad-actions.txt");
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(QByteArray::number(actions) + ' ' + actionsLine().toUtf8() + '\n');
+    }
     std::printf("[road] screenshots in %s\n", qPrintable(folder));
 }
 

@@ -1,0 +1,655 @@
+#pragma once
+// What the teacher's roads through the app on the shared class 4B share: the class's truth file,
+// the file panels answered in turn, the UI-thread stall watch and the peak memory, and a fixture
+// that drives the window's own menus, toolbar and alerts and takes the screenshots of each step.
+#include "tests/ui/AppFixture.h"
+
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/MainWindow/ActionMenuOverlay.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/Model/Project.h"
+#include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
+#include "tests/support/Appearance.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStyleHints>
+#include <QUndoStack>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zv::test::road {
+
+using namespace std::chrono_literals;
+
+
+const QString classFolder = QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b");
+
+QJsonObject truth()
+{
+    QFile file(classFolder + "/truth.json");
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+QRectF unitRect(const QJsonValue& value)
+{
+    const QJsonArray a = value.toArray();
+    return a.size() == 4 ? QRectF(a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()) : QRectF();
+}
+
+// Where a pupil wrote an answer: the page index in scans-a4.pdf and the answer's rectangle.
+struct WrittenAnswer {
+    qint64 page = -1;
+    QRectF rect;
+    QRectF firstLine;
+};
+
+QMap<QString, WrittenAnswer> answersOf(const QJsonObject& truth, const QString& pupil)
+{
+    QMap<QString, WrittenAnswer> out;
+    for (const QJsonValue& page : truth["scans"]["scans-a4.pdf"]["pages"].toArray()) {
+        if (page["pupil"].toString() != pupil)
+            continue;
+        for (const QJsonValue& a : page["answers"].toArray()) {
+            const QString label = a["label"].toString();
+            if (out.contains(label) || a["empty"].toBool())
+                continue;
+            const QJsonArray lines = a["lines"].toArray();
+            out.insert(label, {page["page_index"].toInteger(), unitRect(a["rect"]),
+                               lines.isEmpty() ? QRectF() : unitRect(lines.first()["rect"])});
+        }
+    }
+    return out;
+}
+
+// The file panels of the windows: each answer is taken in turn and recorded.
+struct RoadPanels final : WorkflowFilePanels {
+    QStringList importPaths;
+    std::optional<QString> savePath;
+    std::optional<QString> folder;
+    QStringList asked;
+    std::optional<QStringList> chooseImportFiles(const ImportPanelRequest& request) override
+    {
+        asked << "open: " + request.title;
+        if (importPaths.isEmpty())
+            return std::nullopt;
+        return QStringList{importPaths.takeFirst()};
+    }
+    std::optional<QString> chooseSaveLocation(const QString& filename, const QString&) override
+    {
+        asked << "save: " + filename;
+        return std::exchange(savePath, std::nullopt);
+    }
+    std::optional<QString> chooseExportFolder(const FolderPanelRequest& request) override
+    {
+        asked << "folder: " + request.title;
+        return std::exchange(folder, std::nullopt);
+    }
+};
+
+// The process's peak resident size in bytes (VmHWM), 0 when unknown.
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+// Measures how long the UI thread stays away from its event loop: a 5 ms timer notes the gap
+// between its turns. Paused while the test itself blocks (its waits on other processes).
+class StallWatch {
+public:
+    StallWatch()
+    {
+        timer_.setInterval(5);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        clock_.start();
+        last_ = clock_.elapsed();
+        timer_.start();
+    }
+    void pause() { paused_ = true; }
+    void resume()
+    {
+        paused_ = false;
+        last_ = clock_.elapsed();
+    }
+    // Also notes the peak resident size of the stage that ends, then starts the next stage's peak
+    // from the present size.
+    void setStage(const QString& stage)
+    {
+        notePeak();
+        stage_ = stage;
+    }
+    void notePeak()
+    {
+        const qint64 peak = peakResidentBytes();
+        if (!stage_.isEmpty())
+            peakByStage_[stage_] = std::max(peakByStage_.value(stage_), peak);
+        if (cachedImageBytes)
+            mostCachedImageBytes_ = std::max(mostCachedImageBytes_, cachedImageBytes());
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
+    qint64 peakOf(const QString& stage) const { return peakByStage_.value(stage); }
+    qint64 peak() const
+    {
+        qint64 most = 0;
+        for (qint64 p : peakByStage_)
+            most = std::max(most, p);
+        return most;
+    }
+    // The bytes of the window's cached page images, noted with each stage's peak.
+    std::function<qint64()> cachedImageBytes;
+    qint64 mostCachedImageBytes() const { return mostCachedImageBytes_; }
+    // The peak of each stage, as "stage: n MB".
+    QStringList peaksByStage() const
+    {
+        QStringList out;
+        for (auto it = peakByStage_.cbegin(); it != peakByStage_.cend(); ++it)
+            out << it.key() + ": " + QString::number(double(it.value()) / 1e6, 'f', 1) + " MB";
+        return out;
+    }
+    qint64 worst() const { return worst_; }
+    const QString& worstStage() const { return worstStage_; }
+    // Whether a recognition runs in the background; a gap counts as one while recognising when it
+    // runs at either end of the gap.
+    std::function<bool()> recognitionRuns;
+    qint64 worstWhileRecognising() const { return worstWhileRecognising_; }
+    int overWhileRecognising(qint64 limit) const
+    {
+        return int(std::count_if(recognisingGaps_.cbegin(), recognisingGaps_.cend(), [&](qint64 g) { return g > limit; }));
+    }
+    // The stalls above 100 ms per stage, as "stage: a, b ms".
+    QStringList stallsByStage() const
+    {
+        QStringList out;
+        for (auto it = overByStage_.cbegin(); it != overByStage_.cend(); ++it) {
+            QStringList gaps;
+            for (qint64 g : it.value())
+                gaps << QString::number(g);
+            out << it.key() + ": " + gaps.join(", ") + " ms";
+        }
+        return out;
+    }
+    int over(qint64 limit) const { return int(std::count_if(gaps_.cbegin(), gaps_.cend(), [&](qint64 g) { return g > limit; })); }
+
+private:
+    void tick()
+    {
+        const qint64 now = clock_.elapsed();
+        const bool recognising = recognitionRuns && recognitionRuns();
+        if (!paused_) {
+            const qint64 gap = now - last_ - timer_.interval();
+            gaps_.append(gap);
+            if (recognising || wasRecognising_) {
+                recognisingGaps_.append(gap);
+                worstWhileRecognising_ = std::max(worstWhileRecognising_, gap);
+            }
+            if (gap > worst_) {
+                worst_ = gap;
+                worstStage_ = stage_;
+            }
+            if (gap > 100) {
+                overByStage_[stage_].append(gap);
+            }
+        }
+        last_ = now;
+        wasRecognising_ = recognising;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 worst_ = 0, worstWhileRecognising_ = 0;
+    bool paused_ = false, wasRecognising_ = false;
+    QString stage_, worstStage_;
+    QList<qint64> gaps_, recognisingGaps_;
+    QMap<QString, QList<qint64>> overByStage_;
+    QMap<QString, qint64> peakByStage_;
+    qint64 mostCachedImageBytes_ = 0;
+};
+
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// How many pixels of the two images differ clearly inside a unit rectangle.
+int changedPixels(const QImage& a, const QImage& b, const QRectF& unit)
+{
+    const QRect area = QRect(int(unit.x() * a.width()), int(unit.y() * a.height()), int(unit.width() * a.width()),
+                             int(unit.height() * a.height()))
+                           .intersected(a.rect())
+                           .intersected(b.rect());
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 90)
+                ++changed;
+        }
+    return changed;
+}
+
+const Student* named(const Project& p, const QString& name)
+{
+    for (const Student& s : p.students)
+        if (s.name == name)
+            return &s;
+    return nullptr;
+}
+
+
+} // namespace zv::test::road
+
+namespace zv::test {
+
+using namespace std::chrono_literals;
+
+class RoadFixture : public AppFixture {
+protected:
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        WidgetWorkflowPresenter::setFilePanelsForTesting(&panels);
+        folder = screenshotFolder();
+    }
+    void TearDown() override
+    {
+        WidgetWorkflowPresenter::setFilePanelsForTesting(nullptr);
+        AppFixture::TearDown();
+    }
+
+    // Turns the event loop, with the app's clock following, until `done` or the time is up.
+    bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < milliseconds) {
+            QTest::qWait(10);
+            clock.scheduler.advance(10ms);
+        }
+        return done();
+    }
+    void turn(int milliseconds = 50)
+    {
+        waitUntil([] { return false; }, milliseconds);
+    }
+    // Answers the next application-modal message box with the button titled `title` (until
+    // stopAnswering()).
+    void answerNextAlert(const QString& title)
+    {
+        alertPoll = std::make_unique<QTimer>();
+        alertPoll->setInterval(20);
+        QObject::connect(alertPoll.get(), &QTimer::timeout, [title, this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            alertsSeen << box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == title) {
+                    alertPoll->stop();
+                    count();
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+        });
+        alertPoll->start();
+    }
+    void stopAnswering() { alertPoll.reset(); }
+
+    ProjectMainWindow* newProject()
+    {
+        presenter.openChoice = DocumentPresenter::OpenChoice{{}, true};
+        app->launch();
+        clock.scheduler.advance(200ms);
+        clock.scheduler.runDue();
+        settle();
+        if (DocumentController::shared().documents().isEmpty())
+            return nullptr;
+        Document* d = DocumentController::shared().documents().first();
+        return d->windows().isEmpty() ? nullptr : qobject_cast<ProjectMainWindow*>(d->windows().first());
+    }
+
+    void shot(ProjectMainWindow* w, const QString& name) { shotOf(hostOf(w), name); }
+    // A sheet is a window of its own: it is grabbed by itself.
+    void shotOf(QWidget* window, const QString& name)
+    {
+        turn(80);
+        // The scan pages in sight are drawn first, as the teacher sees them a moment later.
+        QElapsedTimer drawing;
+        drawing.start();
+        const bool drawn = waitUntil([window] {
+            for (ScanPaperView* paper : window->findChildren<ScanPaperView*>())
+                if (paper->isVisible() && !paper->visibleRegion().isEmpty() && !paper->showsImage())
+                    return false;
+            return true;
+        }, 10000);
+        // And the pages show their ink, not the paper alone while a frame is still being drawn.
+        const auto inked = [window] {
+            for (ScanPaperView* paper : window->findChildren<ScanPaperView*>()) {
+                if (!paper->isVisible() || paper->visibleRegion().isEmpty())
+                    continue;
+                const QImage seen = paper->grab(paper->visibleRegion().boundingRect()).toImage().scaled(200, 200);
+                const QRgb corner = seen.pixel(0, 0);
+                int differing = 0;
+                for (int y = 0; y < seen.height(); ++y)
+                    for (int x = 0; x < seen.width(); ++x)
+                        differing += qAbs(qGray(seen.pixel(x, y)) - qGray(corner)) > 60;
+                if (differing < 40)
+                    return false;
+            }
+            return true;
+        };
+        // The grabs are the test's own work: not counted as stalls, and a tenth of a second apart.
+        bool showsInk = false;
+        if (drawn) {
+            QElapsedTimer inking;
+            inking.start();
+            while (true) {
+                stalls.pause();
+                showsInk = inked();
+                stalls.resume();
+                if (showsInk || inking.elapsed() > 5000)
+                    break;
+                turn(100);
+            }
+        }
+        if (drawn && !showsInk)
+            std::printf("[road] %s: a scan page in sight shows no ink after 5 s\n", qPrintable(name));
+        if (!drawn || drawing.elapsed() > 2000)
+            std::printf("[road] %s: the scan pages in sight took %s\n", qPrintable(name),
+                        drawn ? qPrintable(QStringLiteral("%1 ms to draw").arg(drawing.elapsed()))
+                              : "more than 10 s to draw");
+        // The grab and the file are the test's own work, not the app's.
+        stalls.pause();
+        const QImage image = window->grab().toImage();
+        EXPECT_FALSE(image.isNull()) << name.toStdString();
+        image.save(folder + "/" + shotPrefix + QStringLiteral("-%1-%2.png").arg(++shots, 2, 10, QChar(u'0')).arg(name));
+        stalls.resume();
+    }
+
+    // Triggers a menu command of the window as its menu item does; false when it is missing or off.
+    bool trigger(ProjectMainWindow* w, const QString& name)
+    {
+        AppMenus* m = menus(w);
+        m->refresh();
+        QAction* a = m->action(name);
+        if (!a || !a->isEnabled())
+            return false;
+        count();
+        a->trigger();
+        return true;
+    }
+
+    // Opens the toolbar's import menu with a click and clicks the item whose title starts with `title`.
+    bool chooseImport(ProjectMainWindow* w, const QString& title)
+    {
+        ContentView* content = w->content();
+        QWidget* button = nullptr;
+        for (QWidget* c : content->workspaceToolbar()->findChildren<QWidget*>(QStringLiteral("import")))
+            if (c->isVisible())
+                button = c;
+        if (!button || !button->isEnabled())
+            return false;
+        const auto open = [&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); };
+        if (!open())
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        if (!waitUntil(open, 3000))
+            return false;
+        ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
+        if (!menu)
+            return false;
+        for (int i = 0; i < menu->items().size(); ++i)
+            if (menu->items()[i].title.startsWith(title) && menu->items()[i].enabled && menu->row(i)) {
+                count(panels.importPaths.isEmpty() ? 2 : 3); // the button, the item, the file
+                QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
+                return true;
+            }
+        QStringList titles;
+        for (const ActionMenuItem& i : menu->items())
+            titles << i.title + (i.enabled ? "" : " (off: " + i.help.value_or("") + ")");
+        std::printf("[road] the import menu offers: %s\n", qPrintable(titles.join(" | ")));
+        return false;
+    }
+
+    // Opens the toolbar's export menu with a click and triggers the item titled `title`.
+    bool chooseExport(ProjectMainWindow* w, const QString& title)
+    {
+        CircularToolbarMenu* button = nullptr;
+        for (auto* c : w->content()->workspaceToolbar()->findChildren<CircularToolbarMenu*>(QStringLiteral("export")))
+            if (c->isVisible())
+                button = c;
+        if (!button || !button->isEnabled())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        if (!waitUntil([&] { return button->menu() && button->menu()->isVisible(); }, 3000))
+            return false;
+        QMenu* menu = button->menu();
+        for (QAction* a : menu->actions())
+            if (a->text() == title && a->isEnabled()) {
+                count(panels.savePath ? 3 : 2); // the button, the item, the file
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                return true;
+            }
+        menu->close();
+        return false;
+    }
+
+    // Types text key by key, letters outside ASCII (ë, Ö) as the keyboard delivers them.
+    static void typeText(QWidget* field, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &release);
+        }
+    }
+
+    // One teacher action (a click, a drag, a key, a file chosen, an alert answered) in the present stage.
+    void count(int n = 1)
+    {
+        actions += n;
+        actionsByStage[stage] += n;
+    }
+    // The stage the next actions, stalls and memory peaks belong to.
+    void setStage(const QString& name)
+    {
+        stage = name;
+        stalls.setStage(name);
+    }
+    // The actions by stage, as "stage n".
+    QString actionsLine() const
+    {
+        QStringList parts;
+        for (auto it = actionsByStage.cbegin(); it != actionsByStage.cend(); ++it)
+            parts << it.key() + " " + QString::number(it.value());
+        return parts.join(", ");
+    }
+
+    // The link step's pane as mounted now (the window may mount it again after a change).
+    static LinkStepPane* linkPaneOf(ContentView* content)
+    {
+        QWidget* shown = content->workspace();
+        if (!shown)
+            return nullptr;
+        if (auto* pane = dynamic_cast<LinkStepPane*>(shown))
+            return pane;
+        return shown->findChild<LinkStepPane*>();
+    }
+
+    // Links a pupil's question by hand in the link step: its row clicked in the sidebar, then
+    // dragged onto the middle of the written answer (two actions).
+    ::testing::AssertionResult linkByHand(ContentView* content, ProjectDocument& doc, const QString& name,
+                                          const QString& label, const road::WrittenAnswer& a, const QUuid& scanID)
+    {
+        const Student* pupil = road::named(doc.project(), name);
+        if (!pupil)
+            return ::testing::AssertionFailure() << "no pupil " << name.toStdString();
+        const QUuid id = pupil->id;
+        const QSet<PageRef> pupilPages(pupil->pages.cbegin(), pupil->pages.cend());
+        const PageRef page{scanID, a.page};
+        const int steps = doc.undoStack().count();
+        LinkStepPane* link = linkPaneOf(content);
+        if (!link)
+            return ::testing::AssertionFailure() << "no link pane";
+        // The question's row clicked in the sidebar: the scan pane follows with the pupil's pages.
+        LinkStepListView* questions = link->questionList();
+        const QString key = LinkStepListRows::key(StudentQuestionRow{id, label});
+        const QRect rect = questions->revealedRect(key);
+        if (rect.isEmpty())
+            return ::testing::AssertionFailure() << "no row for " << label.toStdString();
+        QTest::mouseClick(questions->viewport(), Qt::LeftButton, {}, rect.center());
+        count();
+        if (!waitUntil([&] {
+                LinkStepPane* l = linkPaneOf(content);
+                return l && l->headingTitle() == name &&
+                       QSet<PageRef>(l->shownPages().cbegin(), l->shownPages().cend()) == pupilPages &&
+                       l->scanView()->paper(page);
+            }, 5000))
+            return ::testing::AssertionFailure() << "the scan pane did not follow: " << linkPaneOf(content)->headingTitle().toStdString();
+        turn(50);
+        // The row dragged onto the answer, the page scrolled so that the answer is in sight.
+        link = linkPaneOf(content);
+        questions = link->questionList();
+        const int row = questions->indexOfKey(key);
+        const auto item = questions->dragItem(row);
+        if (!item)
+            return ::testing::AssertionFailure() << "no drag item";
+        std::unique_ptr<QMimeData> data(questions->mimeDataFor(*item));
+        ScanScrollView* view = link->scanView();
+        view->dragSource = [questions](const QDropEvent*) { return questions; };
+        const auto pointOnPage = [&] {
+            QWidget* paper = view->paper(page);
+            const QPointF unit = a.rect.center();
+            return paper ? paper->mapTo(view->viewport(), QPoint(int(unit.x() * paper->width()), int(unit.y() * paper->height())))
+                         : QPoint(-1, -1);
+        };
+        // The pane may still lay its pages out after following: scrolled until the answer stays in sight.
+        const bool inSight = waitUntil([&] {
+            if (view->viewport()->rect().adjusted(20, 20, -20, -20).contains(pointOnPage()))
+                return true;
+            if (QWidget* paper = view->paper(page)) {
+                const QPoint inStack = paper->mapTo(view->widget(), QPoint(int(a.rect.center().x() * paper->width()),
+                                                                           int(a.rect.center().y() * paper->height())));
+                view->ensureVisible(inStack.x(), inStack.y(), 60, 120);
+            }
+            return false;
+        }, 3000);
+        turn(50);
+        const QPoint target = pointOnPage();
+        if (!inSight || !view->viewport()->rect().contains(target))
+            return ::testing::AssertionFailure() << "the answer is out of sight";
+        QDragEnterEvent enter(target, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(target, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &move);
+        if (!move.isAccepted())
+            return ::testing::AssertionFailure() << "the move was refused";
+        QDropEvent drop(QPointF(target), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &drop);
+        count();
+        if (!drop.isAccepted())
+            return ::testing::AssertionFailure() << "the drop was refused";
+        if (doc.undoStack().count() != steps + 1)
+            return ::testing::AssertionFailure() << "the drop wrote " << doc.undoStack().count() - steps << " steps";
+        turn(20);
+        if (road::named(doc.project(), name)->questionPages.value(label) != page)
+            return ::testing::AssertionFailure() << "the question's page is not the answer's";
+        if (linkPaneOf(content)->headingTitle() != name)
+            return ::testing::AssertionFailure() << "the heading left the pupil";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Clicks the grading sidebar's row of the pupil's question; true when it is selected.
+    bool chooseAnswer(ContentView* content, GradingStepPane* grading, const QUuid& id, const QString& question)
+    {
+        const int row = grading->sidebarModel().indexOf(id, question);
+        if (row < 0)
+            return false;
+        QListView* rows = grading->sidebar()->list();
+        rows->scrollTo(grading->sidebarModel().index(row));
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(grading->sidebarModel().index(row)).center());
+        count();
+        return waitUntil([&] { return content->controller().state().studentID == id && content->controller().state().questionNumber == question; }, 3000);
+    }
+    // Clicks the scan at a unit point of the page in the grading step (a mark of the current method).
+    bool clickOnScan(GradingStepPane* grading, const PageRef& page, QPointF unit)
+    {
+        auto* canvas = grading->findChild<ScanScrollView*>();
+        if (!canvas || !waitUntil([&] { return canvas->paper(page) && !canvas->paper(page)->image().isNull(); }, 15000))
+            return false;
+        ScanPaperView* view = canvas->paper(page);
+        const QPointF local = view->toWidget(view->state().viewPoint(unit));
+        canvas->ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 60, 60);
+        turn(30);
+        const QPoint at = view->toWidget(view->state().viewPoint(unit)).toPoint();
+        QTest::mousePress(view, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+        count();
+        turn(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 30);
+        return true;
+    }
+
+    int actions = 0;
+    QMap<QString, int> actionsByStage;
+    QString stage;
+    road::RoadPanels panels;
+    road::StallWatch stalls;
+    QString folder;
+    QStringList alertsSeen;
+    std::unique_ptr<QTimer> alertPoll;
+    int shots = 0;
+    // The screenshots' file names begin with it.
+    QString shotPrefix = QStringLiteral("TeachersRoad");
+};
+
+} // namespace zv::test
