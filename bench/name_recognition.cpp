@@ -3,7 +3,10 @@
 // assignment against the class's truth.json; the time of the pass against one tesseract run over
 // the same pages at 300 dpi, in the same run.
 //
-//   name_recognition [CLASS_FOLDER]     (default: the shared class 4B)
+//   name_recognition [--repeat N] [CLASS_FOLDER]     (default: the shared class 4B, 2 rounds)
+//
+// Both times are the fastest of N rounds, the pass and the baseline taking turns, so that other
+// work on the machine weighs on neither more than on the other.
 #include "Zervikon/MainWindow/LocalRecognitionRun.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/ClassProject.h"
@@ -77,18 +80,9 @@ double cliSeconds(const ScanFile& scan, const QString& pdftoppm, const QString& 
     return timer.nsecsElapsed() / 1e9;
 }
 
-std::optional<Score> score(const QString& folder, const QString& file, const QJsonArray& truthPages,
-                           const QString& pdftoppm, const QString& tesseract)
+// The pass as "Namen herkennen" runs it on a fresh import: the recognition run and its edit.
+double runPass(Project& project)
 {
-    Project project;
-    try {
-        project = test::unassignedClassProject(folder, {file});
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "name_recognition: %s\n", e.what());
-        return std::nullopt;
-    }
-    const ScanFile& scan = project.scans.first();
-
     RecognitionRequest request;
     request.scope = ScanRecognitionScope::names;
     request.pages = project.allPages();
@@ -102,8 +96,36 @@ std::optional<Score> score(const QString& folder, const QString& file, const QJs
         return WorkflowActions::assignPages(p, pages, student);
     };
     edit(project, window);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+std::optional<Score> score(const QString& folder, const QString& file, const QJsonArray& truthPages,
+                           const QString& pdftoppm, const QString& tesseract, int rounds)
+{
+    Project fresh;
+    try {
+        fresh = test::unassignedClassProject(folder, {file});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "name_recognition: %s\n", e.what());
+        return std::nullopt;
+    }
+    const ScanFile& scan = fresh.scans.first();
     Score s;
-    s.passSeconds = timer.nsecsElapsed() / 1e9;
+    Project project;
+    for (int round = 0; round < rounds; ++round) {
+        const double cli = cliSeconds(scan, pdftoppm, tesseract);
+        if (cli < 0)
+            return std::nullopt;
+        Project run = fresh;
+        const double pass = runPass(run);
+        if (round == 0) {
+            project = run;
+            s.cliSeconds = cli;
+            s.passSeconds = pass;
+        }
+        s.cliSeconds = std::min(s.cliSeconds, cli);
+        s.passSeconds = std::min(s.passSeconds, pass);
+    }
 
     QHash<qint64, QString> truth;
     for (const QJsonValue& page : truthPages)
@@ -129,9 +151,6 @@ std::optional<Score> score(const QString& folder, const QString& file, const QJs
                         qPrintable(expected), qPrintable(owner->name));
         }
     }
-    s.cliSeconds = cliSeconds(scan, pdftoppm, tesseract);
-    if (s.cliSeconds < 0)
-        return std::nullopt;
     return s;
 }
 
@@ -142,9 +161,17 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("nl.velmora.zervikon.herkenning.info=false"));
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() > 1 || (!args.isEmpty() && args[0].startsWith(u'-'))) {
-        std::fprintf(stderr, "usage: name_recognition [CLASS_FOLDER]\n");
+    QStringList args = app.arguments().mid(1);
+    int rounds = 2;
+    if (args.size() >= 2 && args[0] == u"--repeat") {
+        bool ok = false;
+        rounds = args[1].toInt(&ok);
+        if (!ok || rounds < 1)
+            rounds = 0;
+        args = args.mid(2);
+    }
+    if (rounds < 1 || args.size() > 1 || (!args.isEmpty() && args[0].startsWith(u'-'))) {
+        std::fprintf(stderr, "usage: name_recognition [--repeat N] [CLASS_FOLDER]\n");
         return 2;
     }
     const QString folder = args.isEmpty() ? QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b") : args[0];
@@ -160,14 +187,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const QJsonObject scans = QJsonDocument::fromJson(truthFile.readAll()).object()[u"scans"].toObject();
-    std::printf("name_recognition: %s, name pass without a language model, %d threads\n", qPrintable(folder),
-                QThread::idealThreadCount());
+    std::printf("name_recognition: %s, name pass without a language model, %d threads, fastest of %d rounds\n",
+                qPrintable(folder), QThread::idealThreadCount(), rounds);
 
     Score total;
     std::printf("%-24s %6s %6s %6s %11s %9s %9s %7s\n", "scan", "pages", "right", "wrong", "unassigned", "pass s",
                 "cli s", "ratio");
     for (auto it = scans.constBegin(); it != scans.constEnd(); ++it) {
-        const auto s = score(folder, it.key(), it.value()[u"pages"].toArray(), pdftoppm, tesseract);
+        const auto s = score(folder, it.key(), it.value()[u"pages"].toArray(), pdftoppm, tesseract, rounds);
         if (!s)
             return 1;
         std::printf("%-24s %6lld %6lld %6lld %11lld %9.2f %9.2f %7.2f\n", qPrintable(it.key()), qlonglong(s->pages()),

@@ -265,6 +265,17 @@ QString preferringWords(const QString& line, const QStringList& words)
     return tokens.join(u' ');
 }
 
+tesseract::PageSegMode pageSegMode(TextRequest::Layout layout)
+{
+    switch (layout) {
+    case TextRequest::Layout::page: return tesseract::PSM_AUTO;
+    case TextRequest::Layout::line: return tesseract::PSM_SINGLE_LINE;
+    case TextRequest::Layout::sparse: return tesseract::PSM_SPARSE_TEXT;
+    case TextRequest::Layout::block: break;
+    }
+    return tesseract::PSM_SINGLE_BLOCK;
+}
+
 bool isCancelled(void* request, int)
 {
     return static_cast<const TextRequest*>(request)->isCancelled();
@@ -316,6 +327,8 @@ private:
             ~ClearOnExit() { api.Clear(); }
         } clear{api};
 
+        // Engines are shared by every caller on the thread: the layout is set for each image.
+        api.SetPageSegMode(pageSegMode(request.layout));
         api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
         const int dpi = qRound(grey.dotsPerMeterY() * 0.0254);
         if (dpi >= 70 && dpi <= 2400)

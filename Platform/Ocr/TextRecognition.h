@@ -45,6 +45,11 @@ public:
     QStringList customWords;
     // Whether the language's dictionary guides the reading.
     bool usesLanguageCorrection = true;
+    // How the text lies in the image: one uniform block of lines (the default), a page of blocks
+    // and columns to be found, one line (a cut-out of a single field), or words scattered
+    // without order.
+    enum class Layout { block, page, line, sparse };
+    Layout layout = Layout::block;
 
     TextRequest() = default;
     TextRequest(const TextRequest&) = delete;

@@ -11,6 +11,12 @@
 #include <QMultiHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace zv::NamePass {
 
@@ -61,6 +67,89 @@ QList<std::pair<PageRef, PDFPageOCR>> pageTexts(const Project& project, const Sc
     }
     return out;
 }
+
+// The image readings of the units that need them, made ahead on a few threads and handed out in
+// unit order: each reading is one unit's own sequential work, so the results are those of reading
+// the units one after another, only sooner. Taking a reading may read one itself.
+class ImageReadings {
+public:
+    using Work = std::function<ImageReading(qsizetype, std::stop_token)>;
+
+    ImageReadings(qsizetype count, Work work, std::stop_token stop)
+        : work_(std::move(work)), slots_(size_t(count)), stopping_(stop, Stopper{&abandon_})
+    {
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        const int helpers = int(std::clamp<qsizetype>(std::min<qsizetype>(count, cores - 1), 1, 4)) - 1;
+        for (int i = 0; i < helpers; ++i)
+            helpers_.emplace_back([this] {
+                while (readNext()) {
+                }
+            });
+    }
+    ~ImageReadings()
+    {
+        abandon_.request_stop();
+        helpers_.clear(); // joins
+    }
+
+    // The reading of item `i`; rethrows what reading it threw.
+    ImageReading take(qsizetype i)
+    {
+        std::unique_lock lock(mutex_);
+        while (!slots_[size_t(i)].done) {
+            lock.unlock();
+            const bool read = readNext();
+            lock.lock();
+            if (!read)
+                ready_.wait(lock, [&] { return slots_[size_t(i)].done; });
+        }
+        Slot& slot = slots_[size_t(i)];
+        if (slot.error)
+            std::rethrow_exception(slot.error);
+        return std::move(slot.reading);
+    }
+
+private:
+    struct Slot {
+        bool done = false;
+        ImageReading reading;
+        std::exception_ptr error;
+    };
+    struct Stopper {
+        std::stop_source* source;
+        void operator()() const { source->request_stop(); }
+    };
+
+    // Reads the next item nobody has taken; false when there is none.
+    bool readNext()
+    {
+        const qsizetype i = next_++;
+        if (i >= qsizetype(slots_.size()))
+            return false;
+        Slot result;
+        try {
+            result.reading = work_(i, abandon_.get_token());
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        result.done = true;
+        {
+            const std::lock_guard lock(mutex_);
+            slots_[size_t(i)] = std::move(result);
+        }
+        ready_.notify_all();
+        return true;
+    }
+
+    Work work_;
+    std::vector<Slot> slots_;
+    std::atomic<qsizetype> next_{0};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::stop_source abandon_;
+    std::stop_callback<Stopper> stopping_;
+    std::vector<std::jthread> helpers_;
+};
 
 } // namespace
 
@@ -301,30 +390,58 @@ std::optional<Readings> read(const Project& project, const QList<PageRef>& pages
     const ocr::TextRecognizer& recognizer = recognizerOf(services);
     const qsizetype n = units.size();
 
-    for (qsizetype i = 0; i < n; ++i) {
-        const ScanUnit& unit = units[i];
-        throwIfCancelled(stop);
-        report(services, QStringLiteral("Naamvakken lezen · %1/%2").arg(i + 1).arg(n), 0.45 + 0.53 * double(i) / double(n));
-        const QList<std::pair<PageRef, PDFPageOCR>> texts = pageTexts(project, unit);
-        const QSet<QUuid> owners = nameOwners(project, unit.pages);
+    // What the stored text gives each unit, and which units are read from their name fields: those
+    // the text does not settle and nobody owns (the project is a copy, so this holds throughout).
+    struct TextStage {
+        QList<std::pair<PageRef, PDFPageOCR>> texts;
         QList<Reading> readings;
-        for (const auto& [page, text] : texts) {
+        QList<Candidate> ranked;
+        qsizetype imageItem = -1;
+    };
+    std::vector<TextStage> stages(static_cast<size_t>(n));
+    QList<qsizetype> imageUnits;
+    for (qsizetype i = 0; i < n; ++i) {
+        TextStage& stage = stages[size_t(i)];
+        stage.texts = pageTexts(project, units[i]);
+        for (const auto& [page, text] : stage.texts) {
             if (project.manualNameRegions && project.manualNameRegions->contains(page)) {
                 const QRectF region = project.manualNameRegions->value(page);
                 QList<PDFTextBox> inside;
                 for (const PDFTextBox& b : text.boxes)
                     if (b.bounds.intersects(region))
                         inside << b;
-                readings << StudentRosterMatching::readings(inside, StudentRosterMatching::Source::field);
+                stage.readings << StudentRosterMatching::readings(inside, StudentRosterMatching::Source::field);
             } else {
-                readings << StudentRosterMatching::fieldReadings(
+                stage.readings << StudentRosterMatching::fieldReadings(
                     text, fronts.contains(page) ? std::optional(StudentNameRecognition::collegeNameField) : std::nullopt);
             }
         }
-        QList<Candidate> ranked = StudentRosterMatching::rank(readings, out.roster.entries);
+        stage.ranked = StudentRosterMatching::rank(stage.readings, out.roster.entries);
+        const std::optional<QUuid> settled = StudentRosterMatching::reliableOwner(stage.ranked);
+        if (!(settled && stage.ranked.first().exact) && nameOwners(project, units[i].pages).isEmpty()) {
+            stage.imageItem = imageUnits.size();
+            imageUnits << i;
+        }
+    }
+    ImageReadings imageReadings(
+        imageUnits.size(),
+        [&](qsizetype item, std::stop_token token) {
+            const qsizetype i = imageUnits[item];
+            return readNameImages(evidence(units[i], project, fronts, scans), words, stages[size_t(i)].readings,
+                                  out.roster.entries, token, recognizer);
+        },
+        stop);
+
+    for (qsizetype i = 0; i < n; ++i) {
+        const ScanUnit& unit = units[i];
+        throwIfCancelled(stop);
+        report(services, QStringLiteral("Naamvakken lezen · %1/%2").arg(i + 1).arg(n), 0.45 + 0.53 * double(i) / double(n));
+        const TextStage& stage = stages[size_t(i)];
+        const QList<std::pair<PageRef, PDFPageOCR>>& texts = stage.texts;
+        QList<Reading> readings = stage.readings;
+        QList<Candidate> ranked = stage.ranked;
         UnitResult result{unit.pages, ranked, {}};
-        const std::optional<QUuid> settled = StudentRosterMatching::reliableOwner(ranked);
-        if ((settled && ranked.first().exact) || !owners.isEmpty()) {
+        if (stage.imageItem < 0) {
             out.units << result;
             continue;
         }
@@ -332,9 +449,9 @@ std::optional<Readings> read(const Project& project, const QList<PageRef>& pages
         // The name field's cut-outs.
         ImageReading images;
         try {
-            images = readNameImages(evidence(unit, project, fronts, scans), words, readings, out.roster.entries, stop,
-                                    recognizer);
+            images = imageReadings.take(stage.imageItem);
         } catch (const CancellationError&) {
+            throwIfCancelled(stop);
             throw;
         } catch (...) {
             out.units << result;

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace zv::StudentNameRecognition {
 
@@ -58,16 +59,46 @@ QImage withoutPrint(const QImage& pixels, bool hasNameField)
     return clean;
 }
 
-QList<Reading> recognizePixels(const QImage& pixels, bool hasNameField, const QStringList& words, std::stop_token stop,
-                               const ocr::TextRecognizer& recognizer)
+// How a cut-out is read: which image of the field it is, and so how its text lies.
+enum class Variant { crop, ink, context };
+
+// The cut-outs come from a rendering finer than most scans (3000 pixels make 256 dpi on A4); at a
+// scanner's 200 dpi Tesseract reads the handwriting on them better, and sooner.
+constexpr double readingResolution = 200; // dots per inch
+// The looser context is read a little smaller, so that its errors are not those of the crop.
+constexpr double contextResolution = 166;
+
+QImage atResolution(const QImage& image, double dpi)
 {
-    const QImage clean = withoutPrint(pixels, hasNameField);
+    const double current = image.dotsPerMeterX() * 0.0254;
+    if (image.isNull() || current < dpi * 1.05 || current > 2400)
+        return image;
+    const double factor = dpi / current;
+    QImage scaled = image.scaled(std::max(1, qRound(image.width() * factor)), std::max(1, qRound(image.height() * factor)),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDotsPerMeterX(qRound(dpi / 0.0254));
+    scaled.setDotsPerMeterY(qRound(dpi / 0.0254));
+    return scaled;
+}
+
+QList<Reading> recognizePixels(const QImage& pixels, bool hasNameField, const QStringList& words, Variant variant,
+                               std::stop_token stop, const ocr::TextRecognizer& recognizer)
+{
+    const QImage clean = atResolution(withoutPrint(pixels, hasNameField),
+                                      variant == Variant::context ? contextResolution : readingResolution);
+    // The crop holds the name line and bits of the print around it; the ink image the writing
+    // alone, on one line; the context the lines above and below too. The header strip is a form.
+    const ocr::TextRequest::Layout layout = !hasNameField             ? ocr::TextRequest::Layout::block
+                                            : variant == Variant::crop ? ocr::TextRequest::Layout::sparse
+                                            : variant == Variant::ink  ? ocr::TextRequest::Layout::line
+                                                                       : ocr::TextRequest::Layout::block;
     const QList<ocr::TextObservation> observations = PDFSupport::recognizeTextCancellable(
         clean,
         [&](ocr::TextRequest& request) {
             request.recognitionLanguages = {QStringLiteral("nl-NL"), QStringLiteral("en-US")};
             request.usesLanguageCorrection = !words.isEmpty();
             request.customWords = words;
+            request.layout = layout;
         },
         stop, recognizer);
     const Source main = !hasNameField ? Source::header : words.isEmpty() ? Source::field : Source::alternative;
@@ -167,18 +198,18 @@ std::optional<Image> image(const PageRef& page, const ScanFile& scan, const std:
 QList<Reading> recognize(const Image& image, const QStringList& words, std::stop_token stop,
                          const ocr::TextRecognizer& recognizer)
 {
-    QList<std::pair<const QImage*, bool>> variants{{&image.pixels, image.hasNameField}};
+    QList<std::tuple<const QImage*, bool, Variant>> variants{{&image.pixels, image.hasNameField, Variant::crop}};
     if (words.isEmpty()) {
         if (image.ink)
-            variants << std::pair{&*image.ink, true};
+            variants << std::tuple{&*image.ink, true, Variant::ink};
         if (image.context)
-            variants << std::pair{&*image.context, true};
+            variants << std::tuple{&*image.context, true, Variant::context};
     }
     QList<Reading> out;
-    for (const auto& [pixels, hasNameField] : variants) {
+    for (const auto& [pixels, hasNameField, variant] : variants) {
         throwIfCancelled(stop);
         try {
-            out << recognizePixels(*pixels, hasNameField, words, stop, recognizer);
+            out << recognizePixels(*pixels, hasNameField, words, variant, stop, recognizer);
         } catch (...) {
             // One variant that cannot be read adds nothing; the next check ends a stopped run.
         }
@@ -221,6 +252,8 @@ std::optional<QImage> blueHandwriting(const QImage& source)
     QImage grey(width, height, QImage::Format_Grayscale8);
     if (rgba.isNull() || grey.isNull())
         return std::nullopt;
+    grey.setDotsPerMeterX(source.dotsPerMeterX());
+    grey.setDotsPerMeterY(source.dotsPerMeterY());
     grey.fill(255);
     qint64 dark = 0, blue = 0;
     int minX = width, maxX = 0, minY = height, maxY = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace zv;
@@ -195,6 +196,53 @@ TEST(NamePass, WithoutPupilsOrWhenStoppedNothingIsRead)
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW((void)read(d.project, d.pages(), false, Services(), stop.get_token()), CancellationError);
+}
+
+// The name fields are read ahead on several threads; a stop during that reading ends the pass
+// with nothing read, and the readings under way end with it.
+TEST(NamePass, AStopWhileNameFieldsAreReadEndsThePass)
+{
+    Class c({"", "", "", "", "", "", "", ""});
+    c.storeTextWithoutNames();
+    std::stop_source stop;
+    class StoppingRecognizer final : public ocr::TextRecognizer {
+    public:
+        explicit StoppingRecognizer(std::stop_source& stop) : stop_(stop) {}
+        mutable std::atomic<int> calls{0};
+        QList<ocr::TextObservation> perform(const QImage&, const ocr::TextRequest&) const override
+        {
+            if (++calls == 3)
+                stop_.request_stop();
+            return {};
+        }
+
+    private:
+        std::stop_source& stop_;
+    } recognizer(stop);
+    Services services;
+    services.recognizer = &recognizer;
+    QList<double> fractions;
+    services.report = [&](const std::optional<QString>&, std::optional<double> fraction) {
+        if (fraction)
+            fractions << *fraction;
+    };
+    EXPECT_THROW((void)read(c.project, c.pages(), false, services, stop.get_token()), CancellationError);
+    // Far fewer readings than the 8 pages' 24: the rest were never started.
+    EXPECT_LT(recognizer.calls, 12);
+    EXPECT_TRUE(std::is_sorted(fractions.cbegin(), fractions.cend()));
+
+    // Unstopped, every unit reports in order, from 0.45 on.
+    CountingRecognizer counting;
+    services.recognizer = &counting;
+    fractions.clear();
+    const auto readings = read(c.project, c.pages(), false, services);
+    ASSERT_TRUE(readings);
+    EXPECT_EQ(readings->units.size(), 8);
+    ASSERT_EQ(fractions.size(), 8);
+    EXPECT_DOUBLE_EQ(fractions.first(), 0.45);
+    EXPECT_TRUE(std::is_sorted(fractions.cbegin(), fractions.cend()));
+    for (qsizetype i = 0; i < 8; ++i)
+        EXPECT_EQ(readings->units[i].pages, QList<PageRef>{c.page(i)});
 }
 
 // A local model that reads what text recognition cannot: its name becomes the first proposal.

@@ -74,12 +74,16 @@ TEST(TextRecognition, EverySettingReadsTheLine)
         QStringList languages;
         QStringList customWords;
         bool correction;
+        ocr::TextRequest::Layout layout = ocr::TextRequest::Layout::block;
     };
     const Case cases[] = {
         {"defaults", {}, {}, true},
         {"system language codes", {QStringLiteral("nl-NL"), QStringLiteral("en-US")}, {}, true},
         {"without language correction", {}, {}, false},
         {"custom words", {QStringLiteral("nl-NL")}, {QStringLiteral("Zervikon"), QStringLiteral("Joël")}, true},
+        {"a page to lay out", {}, {}, true, ocr::TextRequest::Layout::page},
+        {"one line", {}, {}, false, ocr::TextRequest::Layout::line},
+        {"scattered words", {}, {}, false, ocr::TextRequest::Layout::sparse},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,10 +91,26 @@ TEST(TextRecognition, EverySettingReadsTheLine)
         request.recognitionLanguages = c.languages;
         request.customWords = c.customWords;
         request.usesLanguageCorrection = c.correction;
+        request.layout = c.layout;
         const auto observations = ocr::systemTextRecognizer().perform(image, request);
         ASSERT_EQ(observations.size(), 1);
         EXPECT_EQ(observations[0].candidates[0].string, QStringLiteral("Zervikon leest de naam van Joël"));
     }
+}
+
+TEST(TextRecognition, TheLayoutHoldsForItsOwnRequestOnly)
+{
+    // Two lines read as one line give one observation; the thread's engine then reads the next
+    // request with the default layout again.
+    const QImage image = printedLines({QStringLiteral("Naam: Ada Bos"), QStringLiteral("Klas: 4B")}, QSize(2000, 300));
+    const auto& recognizer = ocr::systemTextRecognizer();
+    ocr::TextRequest oneLine;
+    oneLine.layout = ocr::TextRequest::Layout::line;
+    EXPECT_EQ(recognizer.perform(image, oneLine).size(), 1);
+    const ocr::TextRequest block;
+    const auto lines = recognizer.perform(image, block);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(words(lines[1].candidates.first().string), (QStringList{"Klas", "4B"}));
 }
 
 TEST(TextRecognition, LanguageCodes)
