@@ -248,6 +248,22 @@ QString preferringWords(const QString& line, const QStringList& words)
     return tokens.join(u' ');
 }
 
+tesseract::PageSegMode segmentation(TextRequest::Layout layout)
+{
+    switch (layout) {
+    case TextRequest::Layout::singleLine:
+        return tesseract::PSM_SINGLE_LINE;
+    case TextRequest::Layout::singleWord:
+        return tesseract::PSM_SINGLE_WORD;
+    case TextRequest::Layout::rawLine:
+        return tesseract::PSM_RAW_LINE;
+    case TextRequest::Layout::page:
+        break;
+    }
+    // The engine's own default: one block of lines.
+    return tesseract::PSM_SINGLE_BLOCK;
+}
+
 bool isCancelled(void* request, int)
 {
     return static_cast<const TextRequest*>(request)->isCancelled();
@@ -298,6 +314,8 @@ private:
             ~ClearOnExit() { api.Clear(); }
         } clear{api};
 
+        api.SetPageSegMode(segmentation(request.layout));
+        api.SetVariable("tessedit_char_whitelist", request.allowedCharacters.toUtf8().constData());
         api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
         const int dpi = qRound(grey.dotsPerMeterY() * 0.0254);
         if (dpi >= 70 && dpi <= 2400)

@@ -45,6 +45,12 @@ public:
     QStringList customWords;
     // Whether the language's dictionary guides the reading.
     bool usesLanguageCorrection = true;
+    // How the image's text is laid out: lines of a page (the default), or a short text cut out on
+    // its own, such as a label: one line, one word, or one line read as it stands (no layout step).
+    enum class Layout { page, singleLine, singleWord, rawLine };
+    Layout layout = Layout::page;
+    // The only characters a reading may hold; empty allows all.
+    QString allowedCharacters;
 
     TextRequest() = default;
     TextRequest(const TextRequest&) = delete;

@@ -1,0 +1,374 @@
+// The margin labels of a scan page: the margin beside the printed margin line cut out, its printed
+// rules and lines taken out, the remaining ink gathered into pieces, and each piece read on its own
+// against the labels the questions allow.
+#include "Zervikon/Recognition/LocalQuestionMarginLabels_p.h"
+#include "Zervikon/Recognition/LocalQuestionRecognition.h"
+
+#include "Zervikon/PDF/PDFSupport.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace zv::LocalQuestionRecognition {
+
+namespace {
+
+// Grey levels below the paper's: printed rules are light grey, writing is darker.
+constexpr int lineContrast = 25;
+constexpr int inkContrast = 80;
+// Runs of line pixels at least this long (in fractions of the page's width and height) are printed.
+constexpr double ruleRun = 0.028;
+constexpr double lineRun = 0.035;
+constexpr int fringe = 2;
+// Pieces of ink closer than these (fractions of the page height) belong to one label.
+constexpr double joinDown = 0.004;
+constexpr double joinAcross = 0.02;
+// A piece holds writing when it is this tall (fractions of the page height) and has this much ink.
+constexpr double lowestPiece = 0.008;
+constexpr double tallestPiece = 0.06;
+constexpr double narrowestPiece = 0.002;
+constexpr int leastInk = 24;
+constexpr int speck = 3;
+
+// The grey level most of the cut shows: the paper.
+int paperLevel(const QImage& grey)
+{
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            ++histogram[row[x]];
+    }
+    const qint64 half = qint64(grey.width()) * grey.height() / 2;
+    qint64 seen = 0;
+    for (int v = 0; v < 256; ++v) {
+        seen += histogram[size_t(v)];
+        if (seen >= half)
+            return v;
+    }
+    return 255;
+}
+
+struct Box {
+    int left, top, right, bottom; // inclusive
+    int ink;
+};
+
+// Connected pieces of `ink` (8-neighbourhood), each with its box and pixel count.
+QList<Box> components(const std::vector<char>& ink, int width, int height)
+{
+    std::vector<int> label(ink.size(), -1);
+    QList<Box> boxes;
+    std::vector<int> stack;
+    for (int start = 0; start < int(ink.size()); ++start) {
+        if (!ink[size_t(start)] || label[size_t(start)] >= 0)
+            continue;
+        const int id = int(boxes.size());
+        Box box{start % width, start / width, start % width, start / width, 0};
+        stack.assign(1, start);
+        label[size_t(start)] = id;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % width, y = at / width;
+            ++box.ink;
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x);
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height)
+                        continue;
+                    const int n = ny * width + nx;
+                    if (ink[size_t(n)] && label[size_t(n)] < 0) {
+                        label[size_t(n)] = id;
+                        stack.push_back(n);
+                    }
+                }
+        }
+        boxes.append(box);
+    }
+    return boxes;
+}
+
+} // namespace
+
+MarginInk marginInk(const QImage& fullRender, const QRectF& zone)
+{
+    MarginInk result;
+    const auto cut = crop(fullRender, zone);
+    if (!cut)
+        return result;
+    QImage grey = cut->image.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return result;
+    result.bounds = cut->bounds;
+    const int width = grey.width(), height = grey.height();
+    const int paper = paperLevel(grey);
+    const int lineLevel = paper - lineContrast, inkLevel = paper - inkContrast;
+
+    // Printed rules: long horizontal runs of line pixels; printed lines and streaks: long vertical runs.
+    std::vector<char> printed(size_t(width) * size_t(height), 0);
+    const int rule = std::max(8, int(std::lround(ruleRun * fullRender.width())));
+    const int line = std::max(8, int(std::lround(lineRun * fullRender.height())));
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < width;) {
+            if (row[x] >= lineLevel) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < width && row[end] < lineLevel)
+                ++end;
+            if (end - x >= rule)
+                std::fill(printed.begin() + qsizetype(y) * width + x, printed.begin() + qsizetype(y) * width + end, 1);
+            x = end;
+        }
+    }
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height;) {
+            if (grey.constScanLine(y)[x] >= lineLevel) {
+                ++y;
+                continue;
+            }
+            int end = y;
+            while (end < height && grey.constScanLine(end)[x] < lineLevel)
+                ++end;
+            if (end - y >= line)
+                for (int k = y; k < end; ++k)
+                    printed[size_t(k) * size_t(width) + size_t(x)] = 1;
+            y = end;
+        }
+    }
+    // The printed pixels take the paper's grey, and so do their light fringes up to two pixels away.
+    std::vector<char> ink(printed.size(), 0);
+    const auto printedNear = [&](int x, int y) {
+        for (int dy = -fringe; dy <= fringe; ++dy)
+            for (int dx = -fringe; dx <= fringe; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < width && ny < height && printed[size_t(ny) * size_t(width) + size_t(nx)])
+                    return true;
+            }
+        return false;
+    };
+    for (int y = 0; y < height; ++y) {
+        uchar* row = grey.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const size_t at = size_t(y) * size_t(width) + size_t(x);
+            if (printed[at] || (row[x] >= inkLevel && row[x] < paper && printedNear(x, y)))
+                row[x] = uchar(paper);
+            else
+                ink[at] = row[x] < inkLevel;
+        }
+    }
+    result.image = grey;
+
+    // Ink pieces joined into pieces of writing.
+    QList<Box> boxes = components(ink, width, height);
+    boxes.removeIf([](const Box& b) { return b.ink < speck; });
+    const int down = int(std::lround(joinDown * fullRender.height()));
+    const int across = int(std::lround(joinAcross * fullRender.width()));
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (qsizetype i = 0; i < boxes.size() && !merged; ++i)
+            for (qsizetype j = i + 1; j < boxes.size() && !merged; ++j) {
+                Box& a = boxes[i];
+                const Box& b = boxes[j];
+                const bool rows = b.top <= a.bottom + down && a.top <= b.bottom + down;
+                const bool columns = b.left <= a.right + across && a.left <= b.right + across;
+                if (!rows || !columns)
+                    continue;
+                a = Box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                        std::max(a.bottom, b.bottom), a.ink + b.ink};
+                boxes.removeAt(j);
+                merged = true;
+            }
+    }
+    const int lowest = int(std::lround(lowestPiece * fullRender.height()));
+    const int tallest = int(std::lround(tallestPiece * fullRender.height()));
+    const int narrowest = int(std::lround(narrowestPiece * fullRender.width()));
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.top < b.top; });
+    for (const Box& b : boxes) {
+        const int h = b.bottom - b.top + 1;
+        if (h >= lowest && h <= tallest && b.right - b.left + 1 >= narrowest && b.ink >= leastInk)
+            result.pieces.append(QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)));
+    }
+    return result;
+}
+
+namespace {
+
+// The readings of a piece: the piece drawn at a few heights, each read in a few layouts.
+struct Look {
+    int height;
+    ocr::TextRequest::Layout layout;
+};
+constexpr std::array looks{Look{48, ocr::TextRequest::Layout::singleLine}, Look{48, ocr::TextRequest::Layout::singleWord},
+                           Look{48, ocr::TextRequest::Layout::rawLine},    Look{64, ocr::TextRequest::Layout::singleLine},
+                           Look{64, ocr::TextRequest::Layout::singleWord}, Look{36, ocr::TextRequest::Layout::singleLine}};
+constexpr int piecePadding = 6;
+// A reading must span this share of the piece's ink: a label read from part of it does not count.
+constexpr double leastSpan = 0.6;
+// Punctuation a label may carry ("2a)", "(3", "4b:", "5.").
+const QString labelPunctuation = QStringLiteral("().:");
+constexpr double labelDpi = 300;
+// The lead of the best reading over the runner-up (mean confidence over the looks) that makes it sure.
+constexpr double sureMargin = 0.5;
+
+// The piece of `grey` under `rect` at `height` pixels, the paper white and the ink stretched to
+// black, on a white border; `inkLeft` and `inkRight` receive the ink's columns in the result.
+QImage pieceImage(const QImage& grey, const QRect& rect, int height, int& inkLeft, int& inkRight)
+{
+    const QRect area = rect.adjusted(-piecePadding, -piecePadding, piecePadding, piecePadding) & grey.rect();
+    const QImage cut = grey.copy(area);
+    const double scale = double(height) / cut.height();
+    const int width = std::max(1, int(std::lround(cut.width() * scale)));
+    QImage big = cut.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (big.format() != QImage::Format_Grayscale8)
+        big = big.convertToFormat(QImage::Format_Grayscale8);
+    const int paper = paperLevel(big);
+    const int white = std::max(1, paper - 25);
+    for (int y = 0; y < big.height(); ++y) {
+        uchar* row = big.scanLine(y);
+        for (int x = 0; x < big.width(); ++x) {
+            const double t = double(row[x]) / white;
+            row[x] = row[x] >= white ? 255 : uchar(std::clamp(t * t * 255.0, 0.0, 255.0));
+        }
+    }
+    const int border = height / 3;
+    QImage framed(big.width() + 2 * border, big.height() + 2 * border, QImage::Format_Grayscale8);
+    framed.fill(255);
+    for (int y = 0; y < big.height(); ++y)
+        std::memcpy(framed.scanLine(y + border) + border, big.constScanLine(y), size_t(big.width()));
+    const int dotsPerMeter = int(std::lround(labelDpi / 0.0254));
+    framed.setDotsPerMeterX(dotsPerMeter);
+    framed.setDotsPerMeterY(dotsPerMeter);
+    inkLeft = border + int(std::floor((rect.left() - area.left()) * scale));
+    inkRight = border + int(std::ceil((rect.right() + 1 - area.left()) * scale));
+    return framed;
+}
+
+// The characters a reading of `label` may hold: its own in both cases and the punctuation.
+QString labelCharacters(const QString& label)
+{
+    QString characters;
+    for (const QChar c : label + label.toUpper() + labelPunctuation)
+        if (!characters.contains(c))
+            characters.append(c);
+    return characters;
+}
+
+// A reading as a bare label: punctuation and white space dropped, lower case.
+QString bareLabel(const QString& text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (!c.isSpace() && !labelPunctuation.contains(c))
+            out.append(c.toLower());
+    return out;
+}
+
+// The texts a piece may read as: the questions' labels. A bare number or letter is left to the
+// page's own reading: read into part of a piece it would pass for the whole.
+QList<QString> pieceLabels(const QList<QString>& questions)
+{
+    QList<QString> labels;
+    for (const QString& q : questions) {
+        const QString l = q.toLower().remove(QRegularExpression(QStringLiteral("\\s")));
+        if (!l.isEmpty() && !labels.contains(l))
+            labels.append(l);
+    }
+    return labels;
+}
+
+} // namespace
+
+QList<PDFTextBox> readMarginPiece(const MarginInk& ink, const QRect& piece, const QList<QString>& questions,
+                                  std::stop_token stop)
+{
+    if (ink.image.isNull() || piece.isEmpty() || !ink.image.rect().contains(piece))
+        return {};
+    struct View {
+        QImage image;
+        int inkLeft = 0, inkRight = 0;
+    };
+    std::array<View, looks.size()> views;
+    for (size_t k = 0; k < looks.size(); ++k)
+        views[k].image = pieceImage(ink.image, piece, looks[k].height, views[k].inkLeft, views[k].inkRight);
+
+    struct Score {
+        QString label;
+        double sum = 0;
+    };
+    QList<Score> scores;
+    for (const QString& label : pieceLabels(questions)) {
+        const QString characters = labelCharacters(label);
+        Score score{label, 0};
+        for (size_t k = 0; k < looks.size(); ++k) {
+            const View& view = views[k];
+            QList<ocr::TextObservation> lines;
+            try {
+                lines = PDFSupport::recognizeTextCancellable(
+                    view.image,
+                    [&](ocr::TextRequest& request) {
+                        request.recognitionLanguages = {QStringLiteral("en")};
+                        request.usesLanguageCorrection = false;
+                        request.layout = looks[k].layout;
+                        request.allowedCharacters = characters;
+                    },
+                    stop);
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+                throwIfCancelled(stop);
+                continue;
+            }
+            QString text;
+            double left = 1, right = 0, confidence = 1;
+            for (const ocr::TextObservation& line : lines) {
+                if (line.candidates.isEmpty())
+                    continue;
+                text += line.candidates.first().string;
+                confidence = std::min(confidence, double(line.candidates.first().confidence));
+                left = std::min(left, line.boundingBox.left());
+                right = std::max(right, line.boundingBox.right());
+            }
+            if (text.isEmpty() || bareLabel(text) != label || confidence <= 0)
+                continue;
+            const double width = view.image.width();
+            const double inkWidth = std::max(1, view.inkRight - view.inkLeft);
+            const double span = std::min(right * width, double(view.inkRight)) - std::max(left * width, double(view.inkLeft));
+            if (span < leastSpan * inkWidth)
+                continue;
+            score.sum += confidence;
+        }
+        if (score.sum > 0)
+            scores.append(score);
+    }
+    std::stable_sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) { return a.sum > b.sum; });
+    QList<PDFTextBox> boxes;
+    const QRectF bounds(ink.bounds.left() + double(piece.left()) / ink.image.width() * ink.bounds.width(),
+                        ink.bounds.top() + double(piece.top()) / ink.image.height() * ink.bounds.height(),
+                        double(piece.width()) / ink.image.width() * ink.bounds.width(),
+                        double(piece.height()) / ink.image.height() * ink.bounds.height());
+    // The best reading scores what its looks agree on beyond the runner-up; a rival is offered beside it.
+    const double n = double(looks.size());
+    for (qsizetype i = 0; i < std::min<qsizetype>(scores.size(), 3); ++i) {
+        const double margin = (scores[0].sum - (scores.size() > 1 ? scores[1].sum : 0)) / n / sureMargin;
+        const double confidence = i == 0 ? margin : margin * scores[i].sum / scores[0].sum;
+        boxes.append({scores[i].label, float(std::clamp(confidence, 0.0, 1.0)), bounds});
+    }
+    return boxes;
+}
+
+} // namespace zv::LocalQuestionRecognition
