@@ -36,6 +36,9 @@ constexpr double tallestPiece = 0.06;
 constexpr double narrowestPiece = 0.002;
 constexpr int leastInk = 24;
 constexpr int speck = 3;
+// A ring round a label: a piece whose box is this many times the box of the pieces it holds.
+constexpr qint64 ringArea = 2;
+constexpr double ringCentring = 0.3; // twice the offset of the centres, in ring widths
 
 // The grey level most of the cut shows: the paper.
 int paperLevel(const QImage& grey)
@@ -61,10 +64,11 @@ struct Box {
     int ink;
 };
 
-// Connected pieces of `ink` (8-neighbourhood), each with its box and pixel count.
-QList<Box> components(const std::vector<char>& ink, int width, int height)
+// Connected pieces of `ink` (8-neighbourhood), each with its box and pixel count; `label` receives
+// the piece of every ink pixel (-1 elsewhere).
+QList<Box> components(const std::vector<char>& ink, int width, int height, std::vector<int>& label)
 {
-    std::vector<int> label(ink.size(), -1);
+    label.assign(ink.size(), -1);
     QList<Box> boxes;
     std::vector<int> stack;
     for (int start = 0; start < int(ink.size()); ++start) {
@@ -171,11 +175,40 @@ MarginInk marginInk(const QImage& fullRender, const QRectF& zone)
                 ink[at] = row[x] < inkLevel;
         }
     }
-    result.image = grey;
 
-    // Ink pieces joined into pieces of writing.
-    QList<Box> boxes = components(ink, width, height);
-    boxes.removeIf([](const Box& b) { return b.ink < speck; });
+    // Ink pieces joined into pieces of writing. A ring drawn round a label is taken out: a piece
+    // whose box holds the other pieces of the label well inside.
+    std::vector<int> owner;
+    QList<Box> found = components(ink, width, height, owner);
+    std::vector<char> ring(size_t(found.size()), 0);
+    for (qsizetype r = 0; r < found.size(); ++r) {
+        const Box& outer = found[r];
+        if (outer.ink < leastInk)
+            continue;
+        Box inner{width, height, -1, -1, 0};
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            const Box& b = found[i];
+            if (i == r || b.ink < speck || b.left <= outer.left || b.right >= outer.right || b.top <= outer.top ||
+                b.bottom >= outer.bottom)
+                continue;
+            inner = Box{std::min(inner.left, b.left), std::min(inner.top, b.top), std::max(inner.right, b.right),
+                        std::max(inner.bottom, b.bottom), inner.ink + b.ink};
+        }
+        const auto area = [](const Box& b) { return qint64(b.right - b.left + 1) * (b.bottom - b.top + 1); };
+        // The label sits in the ring's middle; a ring that took in part of the label leaves the rest
+        // off centre, and stays.
+        const int centre = outer.left + outer.right, held = inner.left + inner.right;
+        if (inner.ink >= leastInk && area(outer) >= ringArea * area(inner) &&
+            std::abs(centre - held) <= ringCentring * (outer.right - outer.left + 1))
+            ring[size_t(r)] = 1;
+    }
+    for (size_t at = 0; at < owner.size(); ++at)
+        if (owner[at] >= 0 && ring[size_t(owner[at])])
+            grey.scanLine(int(at / size_t(width)))[at % size_t(width)] = uchar(paper);
+    QList<Box> boxes;
+    for (qsizetype i = 0; i < found.size(); ++i)
+        if (!ring[size_t(i)] && found[i].ink >= speck)
+            boxes.append(found[i]);
     const int down = int(std::lround(joinDown * fullRender.height()));
     const int across = int(std::lround(joinAcross * fullRender.width()));
     for (bool merged = true; merged;) {
@@ -194,6 +227,7 @@ MarginInk marginInk(const QImage& fullRender, const QRectF& zone)
                 merged = true;
             }
     }
+    result.image = grey;
     const int lowest = int(std::lround(lowestPiece * fullRender.height()));
     const int tallest = int(std::lround(tallestPiece * fullRender.height()));
     const int narrowest = int(std::lround(narrowestPiece * fullRender.width()));
@@ -224,57 +258,139 @@ const QString labelPunctuation = QStringLiteral("().:");
 constexpr double labelDpi = 300;
 // The lead of the best reading over the runner-up (mean confidence over the looks) that makes it sure.
 constexpr double sureMargin = 0.5;
+// The slants tried to set a piece's writing upright (x shift per pixel down).
+constexpr int uprightInk = 128;
+constexpr std::array slants{-0.5, -0.4, -0.3, -0.2, -0.1, 0.0, 0.1, 0.2, 0.3, 0.4, 0.5};
 
-// The piece of `grey` under `rect` at `height` pixels, the paper white and the ink stretched to
-// black, on a white border; `inkLeft` and `inkRight` receive the ink's columns in the result.
+// `cut` with its writing set upright: the slant (of those tried) under which the ink's columns are
+// most sharply bunched is sheared away.
+QImage upright(const QImage& cut, int inkLevel)
+{
+    const int w = cut.width(), h = cut.height();
+    QList<QPoint> ink;
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = cut.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (row[x] < inkLevel)
+                ink.append({x, y});
+    }
+    if (ink.size() < leastInk)
+        return cut;
+    const double middle = (h - 1) / 2.0;
+    double bestSlant = 0;
+    qint64 bestScore = -1;
+    std::vector<int> columns;
+    for (const double slant : slants) {
+        columns.assign(size_t(w + h), 0);
+        for (const QPoint& p : ink)
+            ++columns[size_t(std::clamp(int(std::lround(p.x() + slant * (p.y() - middle))) + h / 2, 0, w + h - 1))];
+        qint64 score = 0;
+        for (const int c : columns)
+            score += qint64(c) * c;
+        if (score > bestScore || (score == bestScore && std::abs(slant) < std::abs(bestSlant))) {
+            bestScore = score;
+            bestSlant = slant;
+        }
+    }
+    if (bestSlant == 0)
+        return cut;
+    const int extra = int(std::ceil(std::abs(bestSlant) * h / 2.0)) + 1;
+    QImage out(w + 2 * extra, h, QImage::Format_Grayscale8);
+    out.fill(255);
+    for (int y = 0; y < h; ++y) {
+        const uchar* from = cut.constScanLine(y);
+        uchar* to = out.scanLine(y);
+        const double shift = bestSlant * (y - middle) + extra;
+        for (int x = 0; x < out.width(); ++x) {
+            // Each output pixel from the input pixel it was moved from, linearly between two.
+            const double source = x - shift;
+            const int left = int(std::floor(source));
+            const double t = source - left;
+            const auto at = [&](int i) { return i >= 0 && i < w ? double(from[i]) : 255.0; };
+            to[x] = uchar(std::lround(at(left) * (1 - t) + at(left + 1) * t));
+        }
+    }
+    return out;
+}
+
+// The piece of `grey` under `rect` set upright at `height` pixels, the paper white and the ink
+// stretched to black, on a white border; `inkLeft` and `inkRight` receive the ink's columns in the
+// result.
 QImage pieceImage(const QImage& grey, const QRect& rect, int height, int& inkLeft, int& inkRight)
 {
     const QRect area = rect.adjusted(-piecePadding, -piecePadding, piecePadding, piecePadding) & grey.rect();
-    const QImage cut = grey.copy(area);
+    QImage cut = grey.copy(area);
+    if (cut.format() != QImage::Format_Grayscale8)
+        cut = cut.convertToFormat(QImage::Format_Grayscale8);
+    const int paper = paperLevel(cut);
+    const int white = std::max(1, paper - 25);
+    for (int y = 0; y < cut.height(); ++y) {
+        uchar* row = cut.scanLine(y);
+        for (int x = 0; x < cut.width(); ++x) {
+            const double t = double(row[x]) / white;
+            row[x] = row[x] >= white ? 255 : uchar(std::clamp(t * t * 255.0, 0.0, 255.0));
+        }
+    }
+    cut = upright(cut, uprightInk);
     const double scale = double(height) / cut.height();
     const int width = std::max(1, int(std::lround(cut.width() * scale)));
     QImage big = cut.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (big.format() != QImage::Format_Grayscale8)
         big = big.convertToFormat(QImage::Format_Grayscale8);
-    const int paper = paperLevel(big);
-    const int white = std::max(1, paper - 25);
-    for (int y = 0; y < big.height(); ++y) {
-        uchar* row = big.scanLine(y);
-        for (int x = 0; x < big.width(); ++x) {
-            const double t = double(row[x]) / white;
-            row[x] = row[x] >= white ? 255 : uchar(std::clamp(t * t * 255.0, 0.0, 255.0));
-        }
-    }
     const int border = height / 3;
     QImage framed(big.width() + 2 * border, big.height() + 2 * border, QImage::Format_Grayscale8);
     framed.fill(255);
-    for (int y = 0; y < big.height(); ++y)
-        std::memcpy(framed.scanLine(y + border) + border, big.constScanLine(y), size_t(big.width()));
+    inkLeft = framed.width();
+    inkRight = 0;
+    for (int y = 0; y < big.height(); ++y) {
+        const uchar* row = big.constScanLine(y);
+        std::memcpy(framed.scanLine(y + border) + border, row, size_t(big.width()));
+        for (int x = 0; x < big.width(); ++x)
+            if (row[x] < 128) {
+                inkLeft = std::min(inkLeft, border + x);
+                inkRight = std::max(inkRight, border + x + 1);
+            }
+    }
+    if (inkRight <= inkLeft) {
+        inkLeft = border;
+        inkRight = border + big.width();
+    }
     const int dotsPerMeter = int(std::lround(labelDpi / 0.0254));
     framed.setDotsPerMeterX(dotsPerMeter);
     framed.setDotsPerMeterY(dotsPerMeter);
-    inkLeft = border + int(std::floor((rect.left() - area.left()) * scale));
-    inkRight = border + int(std::ceil((rect.right() + 1 - area.left()) * scale));
     return framed;
 }
 
-// The characters a reading of `label` may hold: its own in both cases and the punctuation.
+// A one written as a plain stroke reads as one of these.
+const QString strokesOfOne = QStringLiteral("lI|/\\");
+
+bool takesStrokes(const QString& label)
+{
+    return label.contains(u'1') && !label.contains(u'l') && !label.contains(u'i');
+}
+
+// The characters a reading of `label` may hold: its own in both cases, the strokes a one may be
+// written as, and the punctuation.
 QString labelCharacters(const QString& label)
 {
     QString characters;
-    for (const QChar c : label + label.toUpper() + labelPunctuation)
+    for (const QChar c : label + label.toUpper() + (takesStrokes(label) ? strokesOfOne : QString()) + labelPunctuation)
         if (!characters.contains(c))
             characters.append(c);
     return characters;
 }
 
-// A reading as a bare label: punctuation and white space dropped, lower case.
-QString bareLabel(const QString& text)
+// A reading of `label` as a bare label: punctuation and white space dropped, strokes taken for
+// ones, lower case.
+QString bareLabel(const QString& text, const QString& label)
 {
+    const bool strokes = takesStrokes(label);
     QString out;
-    for (const QChar c : text)
-        if (!c.isSpace() && !labelPunctuation.contains(c))
-            out.append(c.toLower());
+    for (const QChar c : text) {
+        if (c.isSpace() || labelPunctuation.contains(c))
+            continue;
+        out.append(strokes && strokesOfOne.contains(c) ? u'1' : c.toLower());
+    }
     return out;
 }
 
@@ -343,7 +459,7 @@ QList<PDFTextBox> readMarginPiece(const MarginInk& ink, const QRect& piece, cons
                 left = std::min(left, line.boundingBox.left());
                 right = std::max(right, line.boundingBox.right());
             }
-            if (text.isEmpty() || bareLabel(text) != label || confidence <= 0)
+            if (text.isEmpty() || bareLabel(text, label) != label || confidence <= 0)
                 continue;
             const double width = view.image.width();
             const double inkWidth = std::max(1, view.inkRight - view.inkLeft);
