@@ -257,7 +257,12 @@ constexpr double leastSpan = 0.6;
 const QString labelPunctuation = QStringLiteral("().:");
 constexpr double labelDpi = 300;
 // The lead of the best reading over the runner-up (mean confidence over the looks) that makes it sure.
-constexpr double sureMargin = 0.5;
+constexpr double sureMargin = 0.3;
+// A look that reads only the number or only the letter of a label counts this much of its confidence.
+constexpr double partCredit = 0.5;
+// Readings within this mean confidence of the best are offered together, below a sure reading.
+constexpr double alternativeSpread = 0.12;
+constexpr double sharedCap = 0.87;
 // The slants tried to set a piece's writing upright (x shift per pixel down).
 constexpr int uprightInk = 128;
 constexpr std::array slants{-0.5, -0.4, -0.3, -0.2, -0.1, 0.0, 0.1, 0.2, 0.3, 0.4, 0.5};
@@ -394,6 +399,17 @@ QString bareLabel(const QString& text, const QString& label)
     return out;
 }
 
+// `read` is the number or the letter of `label` alone ("2" or "a" of "2a").
+bool partOf(const QString& read, const QString& label)
+{
+    qsizetype digits = 0;
+    while (digits < label.size() && label[digits].isNumber())
+        ++digits;
+    if (digits == 0 || digits == label.size() || read.isEmpty())
+        return false;
+    return read == label.left(digits) || read == label.mid(digits);
+}
+
 // The texts a piece may read as: the questions' labels. A bare number or letter is left to the
 // page's own reading: read into part of a piece it would pass for the whole.
 QList<QString> pieceLabels(const QList<QString>& questions)
@@ -459,14 +475,18 @@ QList<PDFTextBox> readMarginPiece(const MarginInk& ink, const QRect& piece, cons
                 left = std::min(left, line.boundingBox.left());
                 right = std::max(right, line.boundingBox.right());
             }
-            if (text.isEmpty() || bareLabel(text, label) != label || confidence <= 0)
+            if (text.isEmpty() || confidence <= 0)
+                continue;
+            const QString read = bareLabel(text, label);
+            const double credit = read == label ? 1 : partOf(read, label) ? partCredit : 0;
+            if (credit == 0)
                 continue;
             const double width = view.image.width();
             const double inkWidth = std::max(1, view.inkRight - view.inkLeft);
             const double span = std::min(right * width, double(view.inkRight)) - std::max(left * width, double(view.inkLeft));
             if (span < leastSpan * inkWidth)
                 continue;
-            score.sum += confidence;
+            score.sum += credit * confidence;
         }
         if (score.sum > 0)
             scores.append(score);
@@ -477,12 +497,19 @@ QList<PDFTextBox> readMarginPiece(const MarginInk& ink, const QRect& piece, cons
                         ink.bounds.top() + double(piece.top()) / ink.image.height() * ink.bounds.height(),
                         double(piece.width()) / ink.image.width() * ink.bounds.width(),
                         double(piece.height()) / ink.image.height() * ink.bounds.height());
-    // The best reading scores what its looks agree on beyond the runner-up; a rival is offered beside it.
+    // The readings that score nearly as well as the best are offered together, each with its lead
+    // over the best reading outside them (as a mean over the looks, of the lead that makes a reading
+    // sure). A reading is sure only alone.
     const double n = double(looks.size());
-    for (qsizetype i = 0; i < std::min<qsizetype>(scores.size(), 3); ++i) {
-        const double margin = (scores[0].sum - (scores.size() > 1 ? scores[1].sum : 0)) / n / sureMargin;
-        const double confidence = i == 0 ? margin : margin * scores[i].sum / scores[0].sum;
-        boxes.append({scores[i].label, float(std::clamp(confidence, 0.0, 1.0)), bounds});
+    qsizetype together = 0;
+    while (together < scores.size() && scores[together].sum >= scores[0].sum - alternativeSpread * n)
+        ++together;
+    const double outside = together < scores.size() ? scores[together].sum : 0;
+    for (qsizetype i = 0; i < together; ++i) {
+        double confidence = std::clamp((scores[i].sum - outside) / n / sureMargin, 0.0, 1.0);
+        if (together > 1)
+            confidence = std::min(confidence, sharedCap);
+        boxes.append({scores[i].label, float(confidence), bounds});
     }
     return boxes;
 }
