@@ -270,6 +270,8 @@ tesseract::PageSegMode pageSegMode(TextRequest::Layout layout)
     switch (layout) {
     case TextRequest::Layout::page: return tesseract::PSM_AUTO;
     case TextRequest::Layout::line: return tesseract::PSM_SINGLE_LINE;
+    case TextRequest::Layout::word: return tesseract::PSM_SINGLE_WORD;
+    case TextRequest::Layout::rawLine: return tesseract::PSM_RAW_LINE;
     case TextRequest::Layout::sparse: return tesseract::PSM_SPARSE_TEXT;
     case TextRequest::Layout::block: break;
     }
@@ -327,8 +329,10 @@ private:
             ~ClearOnExit() { api.Clear(); }
         } clear{api};
 
-        // Engines are shared by every caller on the thread: the layout is set for each image.
+        // Engines are shared by every caller on the thread: the layout and the allowed characters
+        // are set for each image.
         api.SetPageSegMode(pageSegMode(request.layout));
+        api.SetVariable("tessedit_char_whitelist", request.allowedCharacters.toUtf8().constData());
         api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
         const int dpi = qRound(grey.dotsPerMeterY() * 0.0254);
         if (dpi >= 70 && dpi <= 2400)

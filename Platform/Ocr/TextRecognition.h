@@ -46,10 +46,12 @@ public:
     // Whether the language's dictionary guides the reading.
     bool usesLanguageCorrection = true;
     // How the text lies in the image: one uniform block of lines (the default), a page of blocks
-    // and columns to be found, one line (a cut-out of a single field), or words scattered
-    // without order.
-    enum class Layout { block, page, line, sparse };
+    // and columns to be found, one line (a cut-out of a single field or label), one word, one
+    // line read as it stands (no layout step), or words scattered without order.
+    enum class Layout { block, page, line, word, rawLine, sparse };
     Layout layout = Layout::block;
+    // The only characters a reading may hold; empty allows all.
+    QString allowedCharacters;
 
     TextRequest() = default;
     TextRequest(const TextRequest&) = delete;

@@ -3,6 +3,8 @@
 // the labels read in them, and the numbered margin tiles on their sheets.
 #include "Zervikon/Recognition/LocalQuestionRecognition.h"
 
+#include "Zervikon/Recognition/LocalQuestionMarginLabels_p.h"
+
 #include "Platform/Tasks/Cancellation.h"
 #include "Zervikon/ExamPaper/ExamPaperRecognition.h"
 #include "Zervikon/PDF/PDFSupport.h"
@@ -22,6 +24,14 @@ constexpr int fullRenderSize = 2000;
 constexpr int reducedSize = 980;
 constexpr double headerBodyTop = 0.145;
 constexpr double plainBodyTop = 0.042;
+// Strips: the upper one from a little above the body top, the lower one to near the page's foot.
+constexpr double stripOverlap = 0.009;
+constexpr double upperStripBottom = 0.53;
+constexpr double lowerStripTop = 0.5;
+constexpr double stripBottom = 0.97;
+// The margin's writing: from clear of the scan's edge to just left of the margin line.
+constexpr double marginZoneLeft = 0.012;
+constexpr double marginZoneGap = 0.004;
 
 struct StripColumn {
     double left = 0, right = 0;
@@ -147,6 +157,24 @@ std::optional<double> scoreMarginLine(const QImage& fullRender)
     return std::nullopt;
 }
 
+// The labels written in the margin left of the margin line at `margin`, from the column's left
+// edge (clear of the scan's edge) and from just above the body top to the foot of the strips.
+QList<PDFTextBox> marginLabels(const QImage& full, double columnLeft, double margin, double bodyTop,
+                               const QList<QString>& questions, const std::stop_token& stop)
+{
+    const double left = std::max(columnLeft, marginZoneLeft), top = bodyTop - stripOverlap;
+    const double right = margin - marginZoneGap;
+    if (!(right > left))
+        return {};
+    QList<PDFTextBox> labels;
+    const MarginInk ink = marginInk(full, QRectF(left, top, right - left, stripBottom - top));
+    for (const QRect& piece : ink.pieces) {
+        throwIfCancelled(stop);
+        labels += readMarginPiece(ink, piece, questions, stop);
+    }
+    return labels;
+}
+
 QList<StripColumn> stripColumns(std::optional<double> margin, std::optional<double> split)
 {
     const double limit = split ? *split - 0.008 : 0.46;
@@ -165,7 +193,7 @@ QList<StripColumn> stripColumns(std::optional<double> margin, std::optional<doub
 } // namespace
 
 Page prepare(const PageRef& ref, const pdf::Document& document, const std::optional<QList<PDFTextBox>>& existingOCR,
-             std::optional<bool> isSheetFront, std::stop_token stop)
+             std::optional<bool> isSheetFront, const QList<QString>& questions, std::stop_token stop)
 {
     throwIfCancelled(stop);
     const std::optional<pdf::Page> pdfPage = ref.pageIndex >= 0 && ref.pageIndex <= std::numeric_limits<int>::max()
@@ -192,15 +220,25 @@ Page prepare(const PageRef& ref, const pdf::Document& document, const std::optio
     page.columnSplit = detectColumnSplit(full, boxes, page.bodyTop);
     const QList<StripColumn> columns = stripColumns(page.margin, page.columnSplit);
 
+    // Beside a printed margin line the first column's labels stand in the margin: its pieces of
+    // writing are read one by one, the printed rules and the line taken out, in place of reading
+    // the column's strips as a whole.
+    const bool readsMargin = page.margin && !questions.isEmpty();
     QList<PDFTextBox> stripLabels;
-    for (const StripColumn& column : columns) {
-        const std::array strips{std::tuple{column.top, page.bodyTop - 0.009, 0.53}, std::tuple{column.bottom, 0.5, 0.97}};
+    if (readsMargin)
+        stripLabels = marginLabels(full, columns.front().left, *page.margin, page.bodyTop, questions, stop);
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const StripColumn& column = columns[c];
+        const std::array strips{std::tuple{column.top, page.bodyTop - stripOverlap, upperStripBottom},
+                                std::tuple{column.bottom, lowerStripTop, stripBottom}};
         for (const auto& [id, top, bottom] : strips) {
             throwIfCancelled(stop);
             const auto cut = crop(full, QRectF(column.left, top, column.right - column.left, bottom - top));
             if (!cut)
                 continue;
             page.strips.append({id, cut->image, cut->bounds});
+            if (readsMargin && c == 0)
+                continue;
             const QRectF& s = cut->bounds;
             for (const PDFTextBox& box : readOrNothing(cut->image, false, true, stop)) {
                 if (!StudentQuestionLocations::leadingMarker(box.text, true))

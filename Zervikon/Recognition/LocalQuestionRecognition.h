@@ -95,12 +95,13 @@ struct Result {
 // ---- Page preparation
 
 // Prepares `page` of its scan's opened document, with the page's stored text lines (none: they are
-// recognised here) and whether it is the front of an exam sheet (none: unknown). Throws
-// CancellationError when stopped (checked on entry and before each strip),
-// PDFSupportError::pageUnavailable when the document has no such page, and the errors of rendering
-// it (PDFSupportError::imageUnavailable).
+// recognised here) and whether it is the front of an exam sheet (none: unknown). Beside a printed
+// margin line the labels written in the margin are read one by one against `questions` (the
+// expected question numbers; none: only the strips are read). Throws CancellationError when
+// stopped (checked on entry and before each strip), PDFSupportError::pageUnavailable when the
+// document has no such page, and the errors of rendering it (PDFSupportError::imageUnavailable).
 Page prepare(const PageRef& page, const pdf::Document& document, const std::optional<QList<PDFTextBox>>& existingOCR,
-             std::optional<bool> isSheetFront, std::stop_token stop = {});
+             std::optional<bool> isSheetFront, const QList<QString>& questions = {}, std::stop_token stop = {});
 
 // ---- Reference excerpts
 

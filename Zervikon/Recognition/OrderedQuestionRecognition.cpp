@@ -285,7 +285,7 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
         while (tasks.size() < std::min(count, queue.size())) {
             const PageRef page = queue[tasks.size()].second;
             tasks.append(startOnPool<std::optional<LocalQuestionRecognition::Page>>(
-                [shared, page, stop]() -> std::optional<LocalQuestionRecognition::Page> {
+                [shared, page, numbers, stop]() -> std::optional<LocalQuestionRecognition::Page> {
                     throwIfCancelled(stop);
                     const auto scan = shared->scans.constFind(page.scanID);
                     if (scan == shared->scans.cend())
@@ -295,7 +295,7 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
                         return std::nullopt;
                     const auto analysis = shared->ocr.constFind(page);
                     return QuestionRecognitionGroup::preparePage(
-                        *scan, document, page, analysis == shared->ocr.cend() ? nullptr : &*analysis, stop);
+                        *scan, document, page, analysis == shared->ocr.cend() ? nullptr : &*analysis, numbers, stop);
                 }));
         }
     };

@@ -123,6 +123,7 @@ std::optional<bool> QuestionRecognitionGroup::sheetFront(const ScanFile& scan, c
 
 QList<LocalQuestionRecognition::Page> QuestionRecognitionGroup::prepare(const QList<ScanFile>& scans,
                                                                         const QMap<PageRef, PageAnalysis>& ocr,
+                                                                        const QList<QString>& questions,
                                                                         std::stop_token stop) const
 {
     QHash<QUuid, const ScanFile*> byID;
@@ -144,7 +145,7 @@ QList<LocalQuestionRecognition::Page> QuestionRecognitionGroup::prepare(const QL
             continue;
 
         const auto analysis = ocr.constFind(page);
-        if (auto p = preparePage(*scan, *document, page, analysis != ocr.cend() ? &*analysis : nullptr, stop))
+        if (auto p = preparePage(*scan, *document, page, analysis != ocr.cend() ? &*analysis : nullptr, questions, stop))
             prepared.append(std::move(*p));
     }
     return prepared;
@@ -154,11 +155,13 @@ std::optional<LocalQuestionRecognition::Page> QuestionRecognitionGroup::prepareP
                                                                                    const pdf::Document& document,
                                                                                    const PageRef& page,
                                                                                    const PageAnalysis* analysis,
+                                                                                   const QList<QString>& questions,
                                                                                    std::stop_token stop)
 {
     const std::optional<QList<PDFTextBox>> boxes = analysis ? analysis->boxes : std::nullopt;
     try {
-        return LocalQuestionRecognition::prepare(page, document, boxes, sheetFront(scan, page, analysis), stop);
+        return LocalQuestionRecognition::prepare(page, document, boxes, sheetFront(scan, page, analysis), questions,
+                                                 stop);
     } catch (const PDFSupportError& error) {
         if (error.errorCase() != PDFSupportError::Case::pageUnavailable &&
             error.errorCase() != PDFSupportError::Case::imageUnavailable)

@@ -41,14 +41,16 @@ struct QuestionRecognitionGroup {
     // else unknown.
     static std::optional<bool> sheetFront(const ScanFile& scan, const PageRef& page, const PageAnalysis* analysis);
 
-    // One page of `scan` (its opened `document`) prepared; none when the page does not exist or
-    // cannot be rendered. Throws CancellationError and every other failure.
+    // One page of `scan` (its opened `document`) prepared, its margin labels read against
+    // `questions`; none when the page does not exist or cannot be rendered. Throws
+    // CancellationError and every other failure.
     static std::optional<LocalQuestionRecognition::Page> preparePage(const ScanFile& scan, const pdf::Document& document,
                                                                      const PageRef& page, const PageAnalysis* analysis,
+                                                                     const QList<QString>& questions = {},
                                                                      std::stop_token stop = {});
 
     QList<LocalQuestionRecognition::Page> prepare(const QList<ScanFile>& scans, const QMap<PageRef, PageAnalysis>& ocr,
-                                                  std::stop_token stop = {}) const;
+                                                  const QList<QString>& questions = {}, std::stop_token stop = {}) const;
 
     friend bool operator==(const QuestionRecognitionGroup& a, const QuestionRecognitionGroup& b)
     {

@@ -143,7 +143,7 @@ TEST(LocalQuestionPreparation, MissingPagesAndCancellation)
     EXPECT_THROW((void)prepare(PageRef{QUuid::createUuid(), -1}, pdf::Document::open(blank), {}, {}), PDFSupportError);
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_THROW((void)prepare(PageRef{QUuid::createUuid(), 0}, pdf::Document::open(blank), {}, {}, stopped.get_token()),
+    EXPECT_THROW((void)prepare(PageRef{QUuid::createUuid(), 0}, pdf::Document::open(blank), {}, {}, {}, stopped.get_token()),
                  CancellationError);
 }
 

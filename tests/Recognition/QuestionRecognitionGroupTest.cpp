@@ -104,5 +104,5 @@ TEST(QuestionRecognitionGroup, PreparesThePagesThatCanBePrepared)
 
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_THROW((void)group.prepare({scan}, ocr, stopped.get_token()), CancellationError);
+    EXPECT_THROW((void)group.prepare({scan}, ocr, {}, stopped.get_token()), CancellationError);
 }
