@@ -4,7 +4,7 @@
 
 namespace zv::AnalysisFeedbackSidebar {
 
-// Stand-in until the feedback list is built: a comment needs review until one is confirmed.
+// A pupil's comment needs review until one is confirmed.
 bool needsReview(const Student& student) { return !student.confirmedGeneralComment().has_value(); }
 
 } // namespace zv::AnalysisFeedbackSidebar
