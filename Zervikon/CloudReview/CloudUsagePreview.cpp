@@ -188,10 +188,10 @@ CloudUsagePreview::CloudUsagePreview(Dataset dataset, qint64 availableQuota, std
     privacy->addWidget(privacyTitle);
     privacy->addWidget(previewText(
         grading ? QStringLiteral("Bij toekomstig cloudzervikon worden alleen uitsneden van antwoorden en bijbehorende "
-                                 "referenties gebruikt. Leerlingnamen en Excel blijven op deze Mac. Je beoordeelt elk "
+                                 "referenties gebruikt. Leerlingnamen en Excel blijven op deze computer. Je beoordeelt elk "
                                  "voorstel voordat het meetelt.")
                 : QStringLiteral("Naamherkenning gebeurt altijd lokaal. De leerlingenlijst en het Excel-bestand blijven op "
-                                 "deze Mac. Bij een toekomstige cloudtaak wordt voor opgaveherkenning de bovenste helft van "
+                                 "deze computer. Bij een toekomstige cloudtaak wordt voor opgaveherkenning de bovenste helft van "
                                  "de eerste scanpagina van elk leerlingwerk weggelaten."),
         this, Style::callout, QFont::Normal, true));
     column->addLayout(privacy);

@@ -1,10 +1,7 @@
 #include "Zervikon/MainWindow/CloudSheetMounts.h"
 
-#include "Zervikon/CloudReview/CloudAssessmentResults.h"
 #include "Zervikon/CloudReview/CloudAssessmentRunSheet.h"
 #include "Zervikon/CloudReview/CloudBatchDialog.h"
-#include "Zervikon/CloudReview/CloudBatchProposalCommands.h"
-#include "Zervikon/CloudReview/CloudLinkingProposalCommands.h"
 #include "Zervikon/CloudReview/CloudRunClientService.h"
 #include "Zervikon/CloudReview/CloudLinkingReview.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
@@ -130,51 +127,22 @@ void installRunSheet(WidgetWindowPresenter& presenter, ProjectWindowController& 
 
 namespace {
 
-// Whether the student has an open second correction of the question.
-bool hasOpenReview(const Project& project, const QUuid& studentID, const QString& number)
-{
-    for (const Student& s : project.students)
-        if (s.id == studentID)
-            return s.secondCorrections && s.secondCorrections->contains(number);
-    return false;
-}
-
 // The window's callbacks of a batch: each result copies the document's project, changes the copy
-// against the batch's snapshot and writes it back as one step; a result that throws leaves the
-// document as it was.
+// against the batch's snapshot and writes it back as one step (an unchanged copy writes nothing);
+// once the window is gone a result finds the project changed.
 CloudBatchRunner::Callbacks batchCallbacks(QPointer<ProjectWindowController> window, const Project& snapshot)
 {
-    CloudBatchRunner::Callbacks callbacks;
-    callbacks.currentProject = [window, snapshot] { return window ? window->project() : snapshot; };
-    callbacks.linkingProposal = [window, snapshot](const QList<LinkingRecognitionManifest::LocalProposal>& regions) {
-        if (!window)
-            throw CloudAssessmentError::projectChanged();
-        Project copy = window->project();
-        if (CloudLinkingProposalCommands::stage(regions, snapshot, copy) > 0)
-            window->write(copy, QStringLiteral("Cloudvoorstellen"));
-    };
-    callbacks.proposal = [window, snapshot](const CloudGradingDraft& draft, const CloudAssessmentPayload::Prepared& prepared) {
-        if (!window)
-            throw CloudAssessmentError::projectChanged();
-        Project copy = window->project();
-        CloudBatchProposalCommands::store(draft, prepared, snapshot, copy);
-        window->write(copy, QStringLiteral("Correctievoorstel"));
-    };
-    callbacks.review = [window, snapshot](const CloudAssessmentResponse::Review& review,
-                                          const std::optional<CloudAssessmentResponse::Assessment>& assessment,
-                                          const CloudAssessmentPayload::Prepared& prepared, const QUuid& studentID,
-                                          const Question& question) {
-        if (!window)
-            throw CloudAssessmentError::projectChanged();
-        const Project before = window->project();
-        Project copy = before;
-        CloudAssessmentResults::storeReview(review, assessment, prepared, studentID, question, snapshot, copy);
-        // A confirmation is written only when it removed an open second correction.
-        if (review.status == CloudAssessmentResponse::Review::Status::needsReview ||
-            hasOpenReview(before, studentID, question.number))
-            window->write(copy, QStringLiteral("Tweede corrector"));
-    };
-    return callbacks;
+    return CloudBatchRunner::documentCallbacks(
+        snapshot,
+        [window] {
+            if (!window)
+                throw CloudAssessmentError::projectChanged();
+            return window->project();
+        },
+        [window](const Project& changed) {
+            if (window)
+                window->write(changed, QStringLiteral("Cloudresultaten"));
+        });
 }
 
 } // namespace
