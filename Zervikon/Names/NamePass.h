@@ -2,9 +2,9 @@
 // Reading the pupils' names on a recognition run's scan pages and assigning the sets they own.
 //
 // The pass reads on a worker thread over a copy of the project: scan units one at a time, first
-// from the pages' stored text, then from cut-outs of the name field read by text recognition,
-// then by the local model (and the system model where there is one). Nothing reaches the project
-// while it reads. Its ending runs on the UI thread against the project as it is then: one decision
+// from the pages' stored text, then from cut-outs of the name field read by text recognition
+// (made ahead on a few threads for the units the text leaves open), then by the local model (and
+// the system model where there is one). Nothing reaches the project while it reads. Its ending runs on the UI thread against the project as it is then: one decision
 // over all sets (a unique assignment when the roster is the workbook's class list), the decided
 // students assigned, proposals stored for the rest.
 #include "Platform/Ocr/TextRecognition.h"
