@@ -200,7 +200,7 @@ void CloudAssessmentRunSheet::rebuildContent()
         contentHost_->addWidget(secondaryText(
             local ? QStringLiteral("Controleer alle uitsneden. Gebruik voor deze lokale proef alleen fictief leerlingwerk.")
                   : QStringLiteral("Controleer de afbeeldingen die worden verstuurd. De leerlingenlijst, namen en de "
-                                   "koppeling met tijdelijke ID’s blijven op je Mac."),
+                                   "koppeling met tijdelijke ID’s blijven op deze computer."),
             host));
         if (!local)
             contentHost_->addWidget(caption(secondaryText(

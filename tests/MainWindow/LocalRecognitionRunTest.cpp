@@ -162,7 +162,8 @@ TEST(RecognitionRun, TheClassScansGoToTheRightPupils)
 }
 
 // The question run without a model over a few pupils of the class, sets assigned: what it places
-// lies on the right page in the answer's band, and nothing is placed for a question left undone.
+// lies on the right page in the answer's band, and nothing is placed for a question left undone
+// (a start at the label of a question left empty under it is no wrong placement).
 // Émile Dupré answered 6 before 5 and left 4a undone; Zoë van den Berg wrote only the label of 1;
 // Daniël Mulder left 3 undone.
 TEST(RecognitionRun, TheClassQuestionStartsLieOnTheRightPages)

@@ -92,7 +92,12 @@ StartScore scoreStarts(const Project& project, const QList<TruthAnswer>& truth, 
             ++(placed->linked ? score.linked : score.proposed);
         const QString who = a.pupil + u' ' + a.label;
         if (!a.attempted) {
-            if (placed) {
+            // A question the pupil left empty under a label of its own: a start at that label is
+            // where the teacher grades it (zero), not a wrong placement.
+            if (placed && a.pageIndex >= 0 && placed->page == PageRef{scanID, a.pageIndex} &&
+                a.band.adjusted(-bandRoom, -bandRoom, bandRoom, bandRoom).contains(placed->anchor.center())) {
+                ++score.labelOnlyPlaced;
+            } else if (placed) {
                 ++score.unattemptedPlaced;
                 score.misses.append(who + QStringLiteral(": placed but not attempted"));
             }

@@ -36,6 +36,7 @@ std::optional<PlacedStart> placedStart(const Project& project, const Student& st
 struct StartScore {
     int attempted = 0, right = 0, wrong = 0, unplaced = 0;
     int unattemptedPlaced = 0; // a start placed for a question the pupil did not attempt
+    int labelOnlyPlaced = 0;   // a start at the label of a question left empty under it
     int linked = 0, proposed = 0;
     int wrongLinked = 0; // wrong starts that were linked, not only proposed
     QList<QString> misses; // "pupil label: why", for reports
