@@ -263,9 +263,11 @@ constexpr double partCredit = 0.5;
 // Readings within this mean confidence of the best are offered together, below a sure reading.
 constexpr double alternativeSpread = 0.12;
 constexpr double sharedCap = 0.87;
-// The slants tried to set a piece's writing upright (x shift per pixel down).
-constexpr int uprightInk = 128;
+// Readings offered together are placed by the order of the labels around them: a smaller lead serves.
+constexpr double sureSetMargin = 0.18;
+// The slants tried to set a piece's writing upright (x shift per pixel down), on ink below this grey.
 constexpr std::array slants{-0.5, -0.4, -0.3, -0.2, -0.1, 0.0, 0.1, 0.2, 0.3, 0.4, 0.5};
+constexpr int uprightInk = 128;
 
 // `cut` with its writing set upright: the slant (of those tried) under which the ink's columns are
 // most sharply bunched is sheared away.
@@ -425,6 +427,50 @@ QList<QString> pieceLabels(const QList<QString>& questions)
 
 } // namespace
 
+namespace {
+
+// One reading of `image` in `layout` holding only `characters`: its text, its confidence and the
+// span across the image it covers (fractions of its width); none when nothing reads.
+struct Reading {
+    QString text;
+    double confidence = 0, left = 0, right = 0;
+};
+std::optional<Reading> readOnce(const QImage& image, const QString& characters, ocr::TextRequest::Layout layout,
+                                const std::stop_token& stop)
+{
+    QList<ocr::TextObservation> lines;
+    try {
+        lines = PDFSupport::recognizeTextCancellable(
+            image,
+            [&](ocr::TextRequest& request) {
+                request.recognitionLanguages = {QStringLiteral("en")};
+                request.usesLanguageCorrection = false;
+                request.layout = layout;
+                request.allowedCharacters = characters;
+            },
+            stop);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        throwIfCancelled(stop);
+        return std::nullopt;
+    }
+    Reading reading{QString(), 1, 1, 0};
+    for (const ocr::TextObservation& line : lines) {
+        if (line.candidates.isEmpty())
+            continue;
+        reading.text += line.candidates.first().string;
+        reading.confidence = std::min(reading.confidence, double(line.candidates.first().confidence));
+        reading.left = std::min(reading.left, line.boundingBox.left());
+        reading.right = std::max(reading.right, line.boundingBox.right());
+    }
+    if (reading.text.isEmpty() || reading.confidence <= 0)
+        return std::nullopt;
+    return reading;
+}
+
+} // namespace
+
 QList<PDFTextBox> readMarginPiece(const MarginInk& ink, const QRect& piece, const QList<QString>& questions,
                                   std::stop_token stop)
 {
@@ -443,54 +489,31 @@ QList<PDFTextBox> readMarginPiece(const MarginInk& ink, const QRect& piece, cons
         double sum = 0;
     };
     QList<Score> scores;
+    // The piece read as each label in turn.
     for (const QString& label : pieceLabels(questions)) {
         const QString characters = labelCharacters(label);
         Score score{label, 0};
         for (size_t k = 0; k < looks.size(); ++k) {
             const View& view = views[k];
-            QList<ocr::TextObservation> lines;
-            try {
-                lines = PDFSupport::recognizeTextCancellable(
-                    view.image,
-                    [&](ocr::TextRequest& request) {
-                        request.recognitionLanguages = {QStringLiteral("en")};
-                        request.usesLanguageCorrection = false;
-                        request.layout = looks[k].layout;
-                        request.allowedCharacters = characters;
-                    },
-                    stop);
-            } catch (const CancellationError&) {
-                throw;
-            } catch (...) {
-                throwIfCancelled(stop);
+            const std::optional<Reading> reading = readOnce(view.image, characters, looks[k].layout, stop);
+            if (!reading)
                 continue;
-            }
-            QString text;
-            double left = 1, right = 0, confidence = 1;
-            for (const ocr::TextObservation& line : lines) {
-                if (line.candidates.isEmpty())
-                    continue;
-                text += line.candidates.first().string;
-                confidence = std::min(confidence, double(line.candidates.first().confidence));
-                left = std::min(left, line.boundingBox.left());
-                right = std::max(right, line.boundingBox.right());
-            }
-            if (text.isEmpty() || confidence <= 0)
-                continue;
-            const QString read = bareLabel(text, label);
+            const QString read = bareLabel(reading->text, label);
             const double credit = read == label ? 1 : partOf(read, label) ? partCredit : 0;
             if (credit == 0)
                 continue;
             const double width = view.image.width();
             const double inkWidth = std::max(1, view.inkRight - view.inkLeft);
-            const double span = std::min(right * width, double(view.inkRight)) - std::max(left * width, double(view.inkLeft));
+            const double span = std::min(reading->right * width, double(view.inkRight)) -
+                                std::max(reading->left * width, double(view.inkLeft));
             if (span < leastSpan * inkWidth)
                 continue;
-            score.sum += credit * confidence;
+            score.sum += credit * reading->confidence;
         }
         if (score.sum > 0)
             scores.append(score);
     }
+    const double n = double(looks.size());
     std::stable_sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) { return a.sum > b.sum; });
     QList<PDFTextBox> boxes;
     const QRectF bounds(ink.bounds.left() + double(piece.left()) / ink.image.width() * ink.bounds.width(),
@@ -498,15 +521,16 @@ QList<PDFTextBox> readMarginPiece(const MarginInk& ink, const QRect& piece, cons
                         double(piece.width()) / ink.image.width() * ink.bounds.width(),
                         double(piece.height()) / ink.image.height() * ink.bounds.height());
     // The readings that score nearly as well as the best are offered together, each with its lead
-    // over the best reading outside them (as a mean over the looks, of the lead that makes a reading
-    // sure). A reading is sure only alone.
-    const double n = double(looks.size());
+    // over the best reading outside them: a mean over the looks, as a share of the lead that makes a
+    // reading sure. A reading is sure only alone; readings offered together are left to the order
+    // of the labels around them, which needs a smaller lead.
     qsizetype together = 0;
     while (together < scores.size() && scores[together].sum >= scores[0].sum - alternativeSpread * n)
         ++together;
     const double outside = together < scores.size() ? scores[together].sum : 0;
     for (qsizetype i = 0; i < together; ++i) {
-        double confidence = std::clamp((scores[i].sum - outside) / n / sureMargin, 0.0, 1.0);
+        const double lead = (scores[i].sum - outside) / n / (together > 1 ? sureSetMargin : sureMargin);
+        double confidence = std::clamp(lead, 0.0, 1.0);
         if (together > 1)
             confidence = std::min(confidence, sharedCap);
         boxes.append({scores[i].label, float(confidence), bounds});

@@ -113,6 +113,25 @@ TEST(TextRecognition, TheLayoutHoldsForItsOwnRequestOnly)
     EXPECT_EQ(words(lines[1].candidates.first().string), (QStringList{"Klas", "4B"}));
 }
 
+TEST(TextRecognition, AllowedCharactersHoldForTheirOwnRequestOnly)
+{
+    // "2a)" read with digits only has no letter; the next request reads it whole again.
+    const QImage image = printedLines({QStringLiteral("2a) 4b")}, QSize(2000, 200));
+    const auto& recognizer = ocr::systemTextRecognizer();
+    ocr::TextRequest digits;
+    digits.layout = ocr::TextRequest::Layout::line;
+    digits.allowedCharacters = QStringLiteral("0123456789");
+    const auto restricted = recognizer.perform(image, digits);
+    ASSERT_FALSE(restricted.isEmpty());
+    for (const QChar c : restricted.first().candidates.first().string)
+        EXPECT_TRUE(c.isDigit() || c.isSpace()) << restricted.first().candidates.first().string.toStdString();
+    ocr::TextRequest all;
+    all.layout = ocr::TextRequest::Layout::line;
+    const auto whole = recognizer.perform(image, all);
+    ASSERT_EQ(whole.size(), 1);
+    EXPECT_EQ(whole.first().candidates.first().string, QStringLiteral("2a) 4b"));
+}
+
 TEST(TextRecognition, LanguageCodes)
 {
     struct Case {

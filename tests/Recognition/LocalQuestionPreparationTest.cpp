@@ -131,6 +131,35 @@ TEST(LocalQuestionPreparation, PagesWithWork)
     EXPECT_NEAR(withMargin.strips[0].bounds.right(), *withMargin.margin + 0.12, 0.001);
 }
 
+// Beside a printed margin line, with the questions known, the labels are the pieces of writing in the
+// margin read one by one; the strips are still cut for a model reader.
+TEST(LocalQuestionPreparation, LabelsInTheMarginBesideTheLine)
+{
+    const QByteArray margined = drawnScan([](QPainter& p) {
+        p.setPen(QPen(Qt::black, 3));
+        p.drawLine(177, 200, 177, 1900);
+        scribble(p);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(30);
+        p.setFont(font);
+        p.setPen(QColor(30, 40, 120));
+        p.drawText(QPointF(60, 640), QStringLiteral("2a"));
+        p.drawText(QPointF(60, 1100), QStringLiteral("3"));
+    });
+    const Page page = prepare(PageRef{QUuid::createUuid(), 0}, pdf::Document::open(margined), QList<PDFTextBox>{},
+                              std::nullopt, {"1", "2a", "2b", "3"});
+    ASSERT_TRUE(page.margin);
+    EXPECT_EQ(page.strips.size(), 2);
+    QList<QString> read;
+    for (const PDFTextBox& box : page.labels)
+        if (box.confidence >= 0.88f)
+            read.append(box.text);
+    EXPECT_EQ(read, (QList<QString>{"2a", "3"}));
+    ASSERT_FALSE(page.labels.isEmpty());
+    EXPECT_NEAR(page.labels.first().bounds.bottom(), 0.32, 0.004);
+    EXPECT_LT(page.labels.first().bounds.right(), *page.margin);
+}
+
 TEST(LocalQuestionPreparation, MissingPagesAndCancellation)
 {
     const QByteArray blank = drawnScan([](QPainter&) {});
