@@ -265,6 +265,9 @@ constexpr double alternativeSpread = 0.12;
 constexpr double sharedCap = 0.87;
 // Readings offered together are placed by the order of the labels around them: a smaller lead serves.
 constexpr double sureSetMargin = 0.18;
+// A piece read as no label is offered as every label with the least confidence by which the
+// question alignment places a label.
+constexpr double unreadConfidence = 0.5;
 // The slants tried to set a piece's writing upright (x shift per pixel down), on ink below this grey.
 constexpr std::array slants{-0.5, -0.4, -0.3, -0.2, -0.1, 0.0, 0.1, 0.2, 0.3, 0.4, 0.5};
 constexpr int uprightInk = 128;
@@ -534,6 +537,18 @@ QList<PDFTextBox> readMarginPiece(const MarginInk& ink, const QRect& piece, cons
         if (together > 1)
             confidence = std::min(confidence, sharedCap);
         boxes.append({scores[i].label, float(confidence), bounds});
+    }
+    // A piece that reads as no label, or too weakly to be placed by its reading, still holds a
+    // label: it is offered as every label (what it read first), for the order of the labels read
+    // around it to place.
+    if (boxes.isEmpty() || boxes.first().confidence < unreadConfidence) {
+        QList<PDFTextBox> any;
+        for (const PDFTextBox& b : boxes)
+            any.append({b.text, float(unreadConfidence), bounds});
+        for (const QString& label : pieceLabels(questions))
+            if (std::none_of(boxes.cbegin(), boxes.cend(), [&](const PDFTextBox& b) { return b.text == label; }))
+                any.append({label, float(unreadConfidence), bounds});
+        return any;
     }
     return boxes;
 }

@@ -27,9 +27,10 @@ struct MarginInk {
 // or cannot be cut.
 MarginInk marginInk(const QImage& fullRender, const QRectF& zone);
 
-// The readings of one piece of the margin, as boxes in unit page coordinates: each label of
-// `questions` that the piece reads as, best first, with the share of the readings that agree as
-// confidence. Empty when no label reads. Throws CancellationError.
+// The readings of one piece of the margin, as boxes in unit page coordinates sharing the piece's
+// bounds: the labels of `questions` the piece reads as, best first, each with its lead over the
+// other labels as confidence; a piece that reads as none, or only weakly, as every label with
+// confidence 0.5. Empty only for a piece outside `ink`. Throws CancellationError.
 QList<PDFTextBox> readMarginPiece(const MarginInk& ink, const QRect& piece, const QList<QString>& questions,
                                   std::stop_token stop = {});
 

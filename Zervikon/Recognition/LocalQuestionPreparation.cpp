@@ -10,6 +10,7 @@
 #include "Zervikon/PDF/PDFSupport.h"
 #include "Zervikon/QuestionLayout/StudentQuestionLocations.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -32,6 +33,9 @@ constexpr double stripBottom = 0.97;
 // The margin's writing: from clear of the scan's edge to just left of the margin line.
 constexpr double marginZoneLeft = 0.012;
 constexpr double marginZoneGap = 0.004;
+// A printed header's fields lie in the top quarter of the page; the margin's writing starts a little below them.
+constexpr double headerReach = 0.25;
+constexpr double headerClearance = 0.005;
 
 struct StripColumn {
     double left = 0, right = 0;
@@ -157,12 +161,27 @@ std::optional<double> scoreMarginLine(const QImage& fullRender)
     return std::nullopt;
 }
 
-// The labels written in the margin left of the margin line at `margin`, from the column's left
-// edge (clear of the scan's edge) and from just above the body top to the foot of the strips.
-QList<PDFTextBox> marginLabels(const QImage& full, double columnLeft, double margin, double bodyTop,
-                               const QList<QString>& questions, const std::stop_token& stop)
+// The foot of the printed header's line of fields ("Klas: … Datum: …") among the page's text
+// lines, or none.
+std::optional<double> headerFoot(const QList<PDFTextBox>& boxes)
 {
-    const double left = std::max(columnLeft, marginZoneLeft), top = bodyTop - stripOverlap;
+    static const QRegularExpression fields(QStringLiteral(R"((?i)\b(naam|name|datum|date|klas|class|cijfer)\b)"));
+    std::optional<double> foot;
+    for (const PDFTextBox& box : boxes)
+        if (box.bounds.center().y() < headerReach && fields.match(box.text).hasMatch())
+            foot = std::max(foot.value_or(0.0), box.bounds.bottom());
+    return foot;
+}
+
+// The labels written in the margin left of the margin line at `margin`, from the column's left
+// edge (clear of the scan's edge) and from just above the body top, below a printed header the
+// page's text shows, to the foot of the strips.
+QList<PDFTextBox> marginLabels(const QImage& full, double columnLeft, double margin, double bodyTop,
+                               const QList<PDFTextBox>& boxes, const QList<QString>& questions,
+                               const std::stop_token& stop)
+{
+    const double left = std::max(columnLeft, marginZoneLeft);
+    const double top = std::max(bodyTop - stripOverlap, headerFoot(boxes).value_or(0.0) + headerClearance);
     const double right = margin - marginZoneGap;
     if (!(right > left))
         return {};
@@ -226,7 +245,7 @@ Page prepare(const PageRef& ref, const pdf::Document& document, const std::optio
     const bool readsMargin = page.margin && !questions.isEmpty();
     QList<PDFTextBox> stripLabels;
     if (readsMargin)
-        stripLabels = marginLabels(full, columns.front().left, *page.margin, page.bodyTop, questions, stop);
+        stripLabels = marginLabels(full, columns.front().left, *page.margin, page.bodyTop, boxes, questions, stop);
     for (qsizetype c = 0; c < columns.size(); ++c) {
         const StripColumn& column = columns[c];
         const std::array strips{std::tuple{column.top, page.bodyTop - stripOverlap, upperStripBottom},

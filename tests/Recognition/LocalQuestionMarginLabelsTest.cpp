@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QSet>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -123,8 +124,16 @@ TEST(LocalQuestionMarginLabels, PiecesReadAsTheQuestionsLabels)
     const QList<PDFTextBox> five = readMarginPiece(ink, ink.pieces[1], classQuestions);
     ASSERT_FALSE(five.isEmpty());
     EXPECT_EQ(five.first().text, "5") << "the bracket is no part of the label";
-    for (const PDFTextBox& box : readMarginPiece(ink, ink.pieces[2], classQuestions))
+    // A piece that reads as no label is still a label's place: offered as every label, weakly.
+    const QList<PDFTextBox> stroke = readMarginPiece(ink, ink.pieces[2], classQuestions);
+    QSet<QString> offered;
+    for (const PDFTextBox& box : stroke) {
         EXPECT_LT(box.confidence, 0.88f) << box.text.toStdString();
+        offered.insert(box.text);
+    }
+    if (!stroke.isEmpty() && stroke.first().confidence <= 0.5f) {
+        EXPECT_EQ(offered, QSet<QString>(classQuestions.cbegin(), classQuestions.cend()));
+    }
 
     EXPECT_TRUE(readMarginPiece(ink, ink.pieces[0], {"7", "8"}).isEmpty() ||
                 readMarginPiece(ink, ink.pieces[0], {"7", "8"}).first().confidence < 0.88f)
@@ -167,12 +176,15 @@ TEST(LocalQuestionMarginLabels, TheClassMarginLabels)
             if (piece == ink.pieces.cend())
                 continue;
             ++found;
+            // Read by itself: above the confidence of a piece offered as every label.
             const QList<PDFTextBox> boxes = readMarginPiece(ink, *piece, classQuestions);
-            if (boxes.isEmpty() || boxes.first().confidence < 0.5f)
+            ASSERT_FALSE(boxes.isEmpty());
+            if (boxes.first().confidence <= 0.5f)
                 continue;
             ++read;
-            wrong += !std::any_of(boxes.cbegin(), boxes.cend(),
-                                  [&](const PDFTextBox& b) { return b.text == label["label"].toString(); });
+            wrong += !std::any_of(boxes.cbegin(), boxes.cend(), [&](const PDFTextBox& b) {
+                return b.text == label["label"].toString() && b.confidence > 0.5f;
+            });
         }
         EXPECT_EQ(ink.pieces.size(), pages[index]["labels"].toArray().size()) << "no piece beside the labels";
     }
