@@ -94,8 +94,8 @@ TEST(XvfbScreenshot, LinkStepExerciseFramesFromTheHeadings)
                            QStringLiteral("link-step-recognised-frames"));
 }
 
-// One pupil's sheets after "Opgaven herkennen" without a model: the sure starts linked, question 3
-// (its label read less surely) shown as a proposal to accept or cancel.
+// One pupil's sheets after "Opgaven herkennen" without a model: the sure starts linked, question 6
+// (answered before 5, its label read less surely) shown as a proposal to accept or cancel.
 TEST(XvfbScreenshot, LinkStepProposalsAfterQuestionRecognition)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -114,7 +114,7 @@ TEST(XvfbScreenshot, LinkStepProposalsAfterQuestionRecognition)
     const RecognitionEdit edit = LocalRecognitionRun::run(request, {}, [](auto&&...) {});
     ASSERT_TRUE(edit);
     ASSERT_TRUE(edit(project, RecognitionWindow()).changed);
-    shootBesideTheExercise(project, [](test::LinkStepHarness&) {}, StudentQuestionRow{id, "3"},
+    shootBesideTheExercise(project, [](test::LinkStepHarness&) {}, StudentQuestionRow{id, "6"},
                            QStringLiteral("link-step-recognised-questions"));
 }
 
