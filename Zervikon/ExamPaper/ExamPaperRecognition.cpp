@@ -1,6 +1,7 @@
 #include "Zervikon/ExamPaper/ExamPaperRecognition.h"
 
 #include "Platform/Tasks/Cancellation.h"
+#include "Platform/Text/DecimalInteger.h"
 #include "Zervikon/Model/RecognitionNormalized.h"
 
 #include <QStringList>
@@ -20,28 +21,6 @@ std::optional<QRectF> insideUnitSquare(const QRectF& r)
     return clipped;
 }
 
-// A decimal integer: an optional sign, then ASCII digits; none on anything else or on overflow.
-std::optional<qint64> strictInteger(QStringView text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return std::nullopt;
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        if (value > (std::numeric_limits<qint64>::max() - (c - u'0')) / 10)
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-    }
-    return negative ? -value : value;
-}
 
 // White space without line breaks (the reply is split at line breaks before).
 QStringView trimmedSpaces(QStringView text)
@@ -184,7 +163,7 @@ std::optional<ExamPaperHeader> merged(const QString& response, const std::option
         qint64 v[4];
         bool readable = true;
         for (int k = 0; k < 4 && readable; ++k) {
-            const std::optional<qint64> n = strictInteger(trimmedSpaces(pieces[k + 1]));
+            const std::optional<qint64> n = text::decimalInteger(trimmedSpaces(pieces[k + 1]));
             readable = n.has_value();
             if (n)
                 v[k] = *n;

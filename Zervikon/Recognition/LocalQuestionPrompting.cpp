@@ -1,6 +1,7 @@
 // The model side of the question recognition: the margin strip and tile prompts that read the
 // labels a pupil wrote, the reference-matching prompt that ties unlabelled work to a question, and
 // the strict reading of their replies.
+#include "Platform/Text/DecimalInteger.h"
 #include "Zervikon/Recognition/LocalQuestionPrompts.h"
 #include "Zervikon/Recognition/LocalQuestionRecognition.h"
 
@@ -230,27 +231,7 @@ QList<QString> modelFields(const QString& line, std::optional<QChar> alternateSe
     return fields;
 }
 
-std::optional<qint64> replyInteger(QStringView field)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < field.size() && (field[i] == u'+' || field[i] == u'-')) {
-        negative = field[i] == u'-';
-        ++i;
-    }
-    if (i == field.size())
-        return std::nullopt;
-    qint64 value = 0;
-    for (; i < field.size(); ++i) {
-        const char16_t c = field[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        if (value > (std::numeric_limits<qint64>::max() - (c - u'0')) / 10)
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-    }
-    return negative ? -value : value;
-}
+std::optional<qint64> replyInteger(QStringView field) { return text::decimalInteger(field); }
 
 QString tileIdentifier(const QString& identifier)
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include "Platform/Text/DecimalInteger.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -17,7 +19,7 @@ bool hasLetter(QStringView text);
 // A line-break character: U+000A to U+000D, U+0085, U+2028, U+2029.
 bool isLineBreak(char32_t c);
 // A decimal integer: an optional sign and ASCII digits only; none on overflow.
-std::optional<qint64> decimalInteger(QStringView text);
+using text::decimalInteger;
 // A finite decimal numeral ("12", "-7.5", ".5", "1e3"); never "nan", "inf" or hex.
 std::optional<double> decimalNumber(QStringView text);
 
