@@ -28,6 +28,7 @@
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
+#include "Zervikon/Chrome/BottomBarFrame.h"
 #include "Zervikon/Chrome/NativeActionMenu.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
 
@@ -49,28 +50,6 @@
 
 namespace zv {
 using LinkStepPaneInternal::studentByID;
-namespace {
-
-// The scan pane with the proposal bar over its bottom edge, 12 points up.
-class LinkStepScanFrame final : public QWidget {
-public:
-    explicit LinkStepScanFrame(QWidget* parent) : QWidget(parent) {}
-    QWidget* bar = nullptr;
-    void placeBar()
-    {
-        if (!bar)
-            return;
-        bar->adjustSize();
-        const QSize size = bar->sizeHint();
-        bar->setGeometry((width() - size.width()) / 2, height() - size.height() - 12, size.width(), size.height());
-        bar->raise();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { placeBar(); }
-};
-
-} // namespace
 
 LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const WindowState&()> state,
                            LinkStepCallbacks callbacks, QWidget* parent)
@@ -214,7 +193,7 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     split_->setChildrenCollapsible(false);
     split_->setHandleWidth(1);
     scanArea_ = new QStackedWidget(split_);
-    auto* frame = new LinkStepScanFrame(scanArea_);
+    auto* frame = new BottomBarFrame(scanArea_);
     scanFrame_ = frame;
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
@@ -657,7 +636,7 @@ void LinkStepPane::rebuildScan()
     scan_->update(canvas);
     // A recognised region for the selected question offers "Annuleren" and "Accepteren".
     proposalBar_->setVisible(QuestionLinkEditing::activeQuestionProposal(linking(), state).has_value());
-    static_cast<LinkStepScanFrame*>(scanFrame_)->placeBar();
+    static_cast<BottomBarFrame*>(scanFrame_)->placeBar();
 }
 
 void LinkStepPane::rebuildReference()

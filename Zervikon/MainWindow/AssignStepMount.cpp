@@ -2,6 +2,7 @@
 
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
+#include "Zervikon/Chrome/BottomBarFrame.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
@@ -58,25 +59,6 @@ protected:
     }
 };
 
-// The scan pane of the assign step, with the name proposal's bar 12 points above its foot.
-class AssignScanFrame final : public QWidget {
-public:
-    explicit AssignScanFrame(QWidget* parent) : QWidget(parent) {}
-    QWidget* bar = nullptr;
-    void placeBar()
-    {
-        if (!bar)
-            return;
-        bar->adjustSize();
-        const QSize size = bar->sizeHint();
-        bar->setGeometry((width() - size.width()) / 2, height() - size.height() - 12, size.width(), size.height());
-        bar->raise();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { placeBar(); }
-};
-
 // The assign step: its sidebar beside the scan pages, the selected set's page in view.
 class AssignStepWorkspace final : public QWidget {
 public:
@@ -120,7 +102,7 @@ public:
         row->addWidget(pane_);
         line_ = StepMounts::verticalLine(this);
         row->addWidget(line_);
-        frame_ = new AssignScanFrame(this);
+        frame_ = new BottomBarFrame(this);
         auto* frameLayout = new QVBoxLayout(frame_);
         frameLayout->setContentsMargins(0, 0, 0, 0);
         canvas_ = new ScanScrollView;
@@ -212,7 +194,7 @@ private:
     std::unique_ptr<StepMounts::WindowWorkflow> workflow_;
     AssignStepPane* pane_;
     QFrame* line_;
-    AssignScanFrame* frame_;
+    BottomBarFrame* frame_;
     ScanScrollView* canvas_;
     QWidget* bar_ = nullptr;
     QLabel* name_ = nullptr;
