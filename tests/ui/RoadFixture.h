@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -294,7 +295,6 @@ using namespace std::chrono_literals;
 
 class RoadFixture : public AppFixture {
 protected:
-protected:
     void SetUp() override
     {
         AppFixture::SetUp();
@@ -481,6 +481,28 @@ protected:
             }
         menu->close();
         return false;
+    }
+
+    // Exports with the export menu's `item` into `path` through the save panel, answering
+    // "Exporteer toch"; the background work the export leaves is waited for outside the stall watch.
+    ::testing::AssertionResult exportThroughSavePanel(ProjectMainWindow* w, const QString& item, const QString& path,
+                                                      int milliseconds)
+    {
+        panels.savePath = path;
+        answerNextAlert(QStringLiteral("Exporteer toch"));
+        if (!chooseExport(w, item)) {
+            stopAnswering();
+            return ::testing::AssertionFailure() << "no enabled export item " << item.toStdString();
+        }
+        const bool written = waitUntil([&] { return QFileInfo::exists(path) && !panels.savePath; }, milliseconds);
+        stalls.pause();
+        w->content()->workflowActions().waitForBackgroundWork();
+        stalls.resume();
+        stopAnswering();
+        if (!written)
+            return ::testing::AssertionFailure()
+                   << panels.asked.join(", ").toStdString() << " | " << alertsSeen.join(", ").toStdString();
+        return ::testing::AssertionSuccess();
     }
 
     // Types text key by key, letters outside ASCII (ë, Ö) as the keyboard delivers them.

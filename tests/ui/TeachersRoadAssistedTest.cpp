@@ -750,29 +750,13 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
         note(QStringLiteral("\"A3-overdruk exporteren…\" on A4 scans: %1 (%2)").arg(enabled ? "on" : "off", reason));
     }
     const QString pdfPath = dir.filePath("Nagekeken leerlingwerk.pdf");
-    panels.savePath = pdfPath;
-    answerNextAlert(QStringLiteral("Exporteer toch"));
-    ASSERT_TRUE(chooseExport(w, QStringLiteral("Leerlingwerk als A4-pdf exporteren…")));
-    const bool pdfWritten = waitUntil([&] { return QFileInfo::exists(pdfPath) && !panels.savePath; }, 120000);
-    stalls.pause();
-    content->workflowActions().waitForBackgroundWork();
-    stalls.resume();
-    stopAnswering();
-    ASSERT_TRUE(pdfWritten) << panels.asked.join(", ").toStdString() << " | " << alertsSeen.join(", ").toStdString();
+    ASSERT_TRUE(exportThroughSavePanel(w, QStringLiteral("Leerlingwerk als A4-pdf exporteren…"), pdfPath, 120000));
     shot(w, "pdf-export");
 
     // ---- The workbook.
     setStage("excel-export");
     const QString xlsxPath = dir.filePath("Toetspunten.xlsx");
-    panels.savePath = xlsxPath;
-    answerNextAlert(QStringLiteral("Exporteer toch"));
-    ASSERT_TRUE(chooseExport(w, QStringLiteral("Excel exporteren…")));
-    const bool xlsxWritten = waitUntil([&] { return QFileInfo::exists(xlsxPath) && !panels.savePath; }, 60000);
-    stalls.pause();
-    content->workflowActions().waitForBackgroundWork();
-    stalls.resume();
-    stopAnswering();
-    ASSERT_TRUE(xlsxWritten) << panels.asked.join(", ").toStdString() << " | " << alertsSeen.join(", ").toStdString();
+    ASSERT_TRUE(exportThroughSavePanel(w, QStringLiteral("Excel exporteren…"), xlsxPath, 60000));
     shot(w, "excel-export");
     stalls.pause();
     stalls.notePeak();
