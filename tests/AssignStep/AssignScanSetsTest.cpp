@@ -14,15 +14,15 @@ using namespace zv::test;
 namespace AssignScanSetsTest {
 
 // Six pages in three sets [0,1] [2,3] [4,5]; Bram holds [2,3], Anna page 0 only.
-struct Fixture {
+struct ScanSetsFixture {
     Project project;
     ScanFile scan;
     PageRef at(qint64 i) const { return PageRef{scan.id, i}; }
 };
 
-Fixture fixture()
+ScanSetsFixture fixture()
 {
-    Fixture f;
+    ScanSetsFixture f;
     f.scan = scanWithPages(6);
     f.scan.name = "klas.pdf";
     f.project = classProject({"Anna Zwart", "Bram Appel", "Cas Mulder"}, {"1"});
@@ -47,7 +47,7 @@ using namespace AssignScanSetsTest;
 
 TEST(AssignScanSets, OwnersTitlesLinkedFlagAndNameSorting)
 {
-    Fixture f = fixture();
+    ScanSetsFixture f = fixture();
     const auto sets = AssignScanSets::scanSets(f.project, StudentSort::workbook);
     ASSERT_EQ(sets.size(), 3);
     EXPECT_EQ(titles(sets), (QStringList{"Anna Zwart", "Bram Appel", "Set 3"}));
@@ -68,7 +68,7 @@ TEST(AssignScanSets, OwnersTitlesLinkedFlagAndNameSorting)
 
 TEST(AssignScanSets, StatusesSearchAndIssuesOnly)
 {
-    Fixture f = fixture();
+    ScanSetsFixture f = fixture();
     PageAnalysis proposed;
     proposed.suggestedNames = QList<QString>{"Onbekend", "Cas Mulder"};
     f.project.ocr.insert(f.at(4), proposed);
@@ -116,7 +116,7 @@ TEST(AssignScanSets, StatusesSearchAndIssuesOnly)
 
 TEST(AssignScanSets, OriginsOfSheetsAndSuppressedNames)
 {
-    Fixture f = fixture();
+    ScanSetsFixture f = fixture();
     f.project.scans[0].bookletPageGroups = QList<QList<qint64>>{{0, 1}, {}, {2, 3}, {3}};
     const auto origins = AssignScanSets::pageOrigins(f.project);
     EXPECT_EQ(origins.value(f.at(1)).title, "Blad 1, pagina 2");
@@ -155,7 +155,7 @@ TEST(AssignScanSets, UnassignedSectionsInFixedOrder)
 
 TEST(AssignSelection, ClickShiftAndCommand)
 {
-    Fixture f = fixture();
+    ScanSetsFixture f = fixture();
     const QList<PageRef> order{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4)};
     WindowState s;
     const auto click = [&](qint64 i, bool shift, bool command) {
@@ -191,7 +191,7 @@ TEST(AssignSelection, ClickShiftAndCommand)
 
 TEST(AssignListRows, RowsKeysPreviewAndMemo)
 {
-    Fixture f = fixture();
+    ScanSetsFixture f = fixture();
     AssignListInputs in;
     in.selected = {f.at(4), f.at(5)};
     in.current = f.at(5);

@@ -77,7 +77,7 @@ struct AnsweredPanels final : ExamPaperLibraryPresenter {
     }
 };
 
-struct Fixture {
+struct LibraryWidgetsFixture {
     QTemporaryDir folder;
     QString location = temporaryLibraryLocation();
     AnsweredPanels panels;
@@ -88,8 +88,8 @@ struct Fixture {
     ProjectSession session{prefs.preferences, &docs.controller, &windows, &clock};
     std::unique_ptr<OpenProject> project;
 
-    Fixture() { ExamPaperLibraryWindow::setServicesForTesting(services()); }
-    ~Fixture()
+    LibraryWidgetsFixture() { ExamPaperLibraryWindow::setServicesForTesting(services()); }
+    ~LibraryWidgetsFixture()
     {
         ExamPaperLibraryWindow::discardForTesting();
         ExamPaperLibraryWindow::setServicesForTesting(std::nullopt);
@@ -174,7 +174,7 @@ using namespace ExamPaperLibraryWidgetsTest;
 
 TEST(ExamPaperLibraryWindow, ImportsRenamesMakesStandardAndRemovesThroughTheWindow)
 {
-    Fixture f;
+    LibraryWidgetsFixture f;
     f.panels.files = {f.file("Toetspapier A4.pdf", blankA4Paper(2)), f.file("Herkansing boekje.pdf", blankBookletPaper(1))};
 
     // The menu command with no project window: the window opens, reads the library, then the panel.
@@ -273,7 +273,7 @@ TEST(ExamPaperLibraryWindow, ImportsRenamesMakesStandardAndRemovesThroughTheWind
 
 TEST(ExamPaperLibraryWindow, AFailedImportIsReportedAndCancellingStoresNothing)
 {
-    Fixture f;
+    LibraryWidgetsFixture f;
     f.panels.files = {QString(), f.file("kapot.pdf", "%PDF-1.7 kapot"), f.file("Blanco.pdf", blankA4Paper(1))};
     ExamPaperLibraryWindow window(&f.projectExport(), false, false, f.services());
     window.present();
@@ -304,7 +304,7 @@ TEST(ExamPaperLibraryWindow, AFailedImportIsReportedAndCancellingStoresNothing)
 
 TEST(ExamPaperLibraryWindow, TheEditorDragsClampsUndoesInTheSheetAndSavesOrCancels)
 {
-    Fixture f;
+    LibraryWidgetsFixture f;
     const ProjectExamPaper stored = ExamPaperLibrary::imported("Toetspapier", blankA4Paper(2));
     ExamPaperLibrary::store(stored, false, f.location);
     ExamPaperLibraryWindow window(&f.projectExport(), false, false, f.services());
@@ -404,7 +404,7 @@ TEST(ExamPaperLibraryWindow, TheEditorDragsClampsUndoesInTheSheetAndSavesOrCance
 
 TEST(ExamPaperLibraryWindow, AFailedSaveKeepsTheSheetAndItsHistory)
 {
-    Fixture f;
+    LibraryWidgetsFixture f;
     ExamPaperLibrary::store(ExamPaperLibrary::imported("Toetspapier", blankA4Paper(1)), false, f.location);
     ExamPaperLibraryWindow window(&f.projectExport(), false, false, f.services());
     window.present();
@@ -434,7 +434,7 @@ TEST(ExamPaperLibraryWindow, AFailedSaveKeepsTheSheetAndItsHistory)
 
 TEST(ExamPaperLibraryWindow, ChoosingWritesTheProjectOnceAndCopyingTakesTheProjectsPaper)
 {
-    Fixture f;
+    LibraryWidgetsFixture f;
     const ProjectExamPaper school = ExamPaperLibrary::imported("Schoolpapier", blankA4Paper(1));
     ExamPaperLibrary::store(school, false, f.location);
     ExamPaperLibrary::chooseDefault(school.id(), f.location);
@@ -500,7 +500,7 @@ TEST(ExamPaperLibraryWindow, ChoosingWritesTheProjectOnceAndCopyingTakesTheProje
 
 TEST(ExamPaperLibraryWindow, EveryOpenWindowAnswersAnImportRequest)
 {
-    Fixture f;
+    LibraryWidgetsFixture f;
     f.panels.holdPanels = true;
     f.openProject(classProject());
     ExamPaperLibraryWindow::show(f.projectExport(), false);
@@ -518,7 +518,7 @@ TEST(ExamPaperLibraryWindow, EveryOpenWindowAnswersAnImportRequest)
 
 TEST(ExamPaperLibraryWindow, AnUnreadableLibraryShowsItsErrorAndIsKept)
 {
-    Fixture f;
+    LibraryWidgetsFixture f;
     QDir().mkpath(QFileInfo(f.location).absolutePath());
     {
         QFile broken(f.location);

@@ -10,7 +10,7 @@ namespace alr = zv::AssignmentLinkRemoval;
 
 namespace {
 
-const QString q1 = QStringLiteral("1"), q2 = QStringLiteral("2"), q3 = QStringLiteral("3");
+const QString removalQ1 = QStringLiteral("1"), removalQ2 = QStringLiteral("2"), removalQ3 = QStringLiteral("3");
 
 QuestionBoundaryOverride partsOn(const QList<PageRef>& pages)
 {
@@ -27,8 +27,8 @@ struct Fixture {
     Fixture()
     {
         s = b.scan(4);
-        b.question(q1, 4);
-        b.question(q2, 6);
+        b.question(removalQ1, 4);
+        b.question(removalQ2, 6);
         b.student(QStringLiteral("Anna"), b.pages(s, {0, 1, 2}));
     }
     PageRef page(qint64 i) const { return b.page(s, i); }
@@ -65,36 +65,36 @@ TEST(AssignmentLinkRemovalTest, LinksLeaveThePagesAndGradingStays)
     Fixture f;
     Student& a = f.anna();
     // 1: linked on page 1 with parts on 1 and 2 -> moves to page 2.
-    a.questionPages.insert(q1, f.page(1));
+    a.questionPages.insert(removalQ1, f.page(1));
     // 2: linked on page 0, its override has a fragment on page 1 -> keeps its page, loses the fragment.
-    a.questionPages.insert(q2, f.page(0));
+    a.questionPages.insert(removalQ2, f.page(0));
     // 3: linked on page 1, nothing elsewhere -> loses page, anchor and half.
-    a.questionPages.insert(q3, f.page(1));
-    a.questionAnchors = QMap<QString, QRectF>{{q3, QRectF(0, 0, 1, 0.1)}};
-    a.questionHalves.insert(q3, 1);
+    a.questionPages.insert(removalQ3, f.page(1));
+    a.questionAnchors = QMap<QString, QRectF>{{removalQ3, QRectF(0, 0, 1, 0.1)}};
+    a.questionHalves.insert(removalQ3, 1);
     QuestionBoundaryOverride fragments;
     fragments.start = QuestionBoundaryPosition{f.page(0), 0.2, std::nullopt};
     fragments.fragments = QMap<PageRef, QRectF>{{f.page(0), QRectF(0, 0.2, 1, 0.8)}, {f.page(1), QRectF(0, 0, 1, 0.3)}};
-    a.questionBoundaryOverrides = QMap<QString, QuestionBoundaryOverride>{{q1, partsOn({f.page(1), f.page(2)})}, {q2, fragments}};
-    a.scores = {{q1, 3}, {q3, 1}};
-    a.marks.append(ErrorMark::create(q3, f.page(1), 0.4, 0.4));
-    a.scorePlacements = QMap<QString, ScorePlacement>{{q3, ScorePlacement{f.page(1), std::nullopt, std::nullopt}}};
+    a.questionBoundaryOverrides = QMap<QString, QuestionBoundaryOverride>{{removalQ1, partsOn({f.page(1), f.page(2)})}, {removalQ2, fragments}};
+    a.scores = {{removalQ1, 3}, {removalQ3, 1}};
+    a.marks.append(ErrorMark::create(removalQ3, f.page(1), 0.4, 0.4));
+    a.scorePlacements = QMap<QString, ScorePlacement>{{removalQ3, ScorePlacement{f.page(1), std::nullopt, std::nullopt}}};
     PageAnalysis analysis;
-    analysis.questions = {{q3, 0}, {QStringLiteral("7"), 1}};
+    analysis.questions = {{removalQ3, 0}, {QStringLiteral("7"), 1}};
     analysis.suggestedQuestionLabelsWithoutAnchor = QList<QString>{QStringLiteral("7"), QStringLiteral("8")};
     analysis.proposedQuestionAnchors = QMap<QString, QRectF>{{QStringLiteral("8"), QRectF()}};
     f.project().ocr.insert(f.page(1), analysis);
 
     ASSERT_TRUE(alr::removeQuestions({f.page(1)}, f.project()));
     const Student& after = f.anna();
-    EXPECT_EQ(after.questionPages.value(q1), f.page(2));
-    EXPECT_EQ(after.questionBoundaryOverrides->value(q1).parts->size(), 1);
-    EXPECT_EQ(after.questionPages.value(q2), f.page(0));
-    EXPECT_EQ(after.questionBoundaryOverrides->value(q2).fragments->keys(), QList<PageRef>{f.page(0)});
-    EXPECT_FALSE(after.questionPages.contains(q3));
-    EXPECT_FALSE(after.questionAnchors->contains(q3));
-    EXPECT_FALSE(after.questionHalves.contains(q3));
-    EXPECT_EQ(after.scores, (QMap<QString, qint64>{{q1, 3}, {q3, 1}}));
+    EXPECT_EQ(after.questionPages.value(removalQ1), f.page(2));
+    EXPECT_EQ(after.questionBoundaryOverrides->value(removalQ1).parts->size(), 1);
+    EXPECT_EQ(after.questionPages.value(removalQ2), f.page(0));
+    EXPECT_EQ(after.questionBoundaryOverrides->value(removalQ2).fragments->keys(), QList<PageRef>{f.page(0)});
+    EXPECT_FALSE(after.questionPages.contains(removalQ3));
+    EXPECT_FALSE(after.questionAnchors->contains(removalQ3));
+    EXPECT_FALSE(after.questionHalves.contains(removalQ3));
+    EXPECT_EQ(after.scores, (QMap<QString, qint64>{{removalQ1, 3}, {removalQ3, 1}}));
     EXPECT_EQ(after.marks.size(), 1);
     EXPECT_EQ(after.scorePlacements->size(), 1);
 
@@ -103,7 +103,7 @@ TEST(AssignmentLinkRemovalTest, LinksLeaveThePagesAndGradingStays)
     EXPECT_TRUE(cleaned.suggestedQuestionLabelsWithoutAnchor->isEmpty());
     EXPECT_TRUE(cleaned.proposedQuestionAnchors->isEmpty());
     EXPECT_EQ(f.project().suppressedStudentQuestionPages->value(f.page(1)),
-              (QSet<QString>{q1, q2, q3, QStringLiteral("7"), QStringLiteral("8")}));
+              (QSet<QString>{removalQ1, removalQ2, removalQ3, QStringLiteral("7"), QStringLiteral("8")}));
 
     // Repeating the same call changes nothing more.
     EXPECT_FALSE(alr::removeQuestions({f.page(1)}, f.project()));
@@ -112,12 +112,12 @@ TEST(AssignmentLinkRemovalTest, LinksLeaveThePagesAndGradingStays)
 TEST(AssignmentLinkRemovalTest, AnAnalysisWithoutTheLabelIsNoChange)
 {
     Fixture f;
-    f.project().suppressedStudentQuestionPages = QMap<PageRef, QSet<QString>>{{f.page(0), {q1}}};
+    f.project().suppressedStudentQuestionPages = QMap<PageRef, QSet<QString>>{{f.page(0), {removalQ1}}};
     PageAnalysis analysis;
-    analysis.questions = {{q2, 0}};
+    analysis.questions = {{removalQ2, 0}};
     f.project().ocr.insert(f.page(0), analysis);
-    EXPECT_FALSE(alr::removeQuestions({f.page(0)}, f.project(), q1));
-    EXPECT_EQ(f.project().ocr.value(f.page(0)).questions.keys(), QList<QString>{q2});
+    EXPECT_FALSE(alr::removeQuestions({f.page(0)}, f.project(), removalQ1));
+    EXPECT_EQ(f.project().ocr.value(f.page(0)).questions.keys(), QList<QString>{removalQ2});
 }
 
 TEST(AssignmentLinkRemovalTest, HeaderBoxes)
@@ -137,20 +137,20 @@ TEST(AssignmentLinkRemovalTest, HeaderBoxes)
     EXPECT_FALSE(alr::removeHeaders({f.page(0)}, f.project(), ExamPaperField::grade));
 
     // The name box unassigns the page and removes its question links.
-    f.anna().questionPages.insert(q1, f.page(0));
+    f.anna().questionPages.insert(removalQ1, f.page(0));
     f.project().manualNameRegions = QMap<PageRef, QRectF>{{f.page(0), QRectF(0, 0, 0.5, 0.1)}};
     ASSERT_TRUE(alr::removeHeaders({f.page(0)}, f.project(), ExamPaperField::name));
     EXPECT_FALSE(f.project().ocr.value(f.page(0)).examHeader);
     EXPECT_TRUE(f.project().manualNameRegions->isEmpty());
     EXPECT_EQ(f.anna().pages, f.b.pages(f.s, {1, 2}));
-    EXPECT_FALSE(f.anna().questionPages.contains(q1));
-    EXPECT_TRUE(f.project().suppressedStudentQuestionPages->value(f.page(0)).contains(q1));
+    EXPECT_FALSE(f.anna().questionPages.contains(removalQ1));
+    EXPECT_TRUE(f.project().suppressedStudentQuestionPages->value(f.page(0)).contains(removalQ1));
 
     // A pupil left without pages has its missing-work answers cleared.
     Fixture g;
     g.anna().pages = {g.page(0)};
-    g.anna().missingWorkQuestions = QSet<QString>{q2};
-    g.anna().notAttempted = QSet<QString>{q2};
+    g.anna().missingWorkQuestions = QSet<QString>{removalQ2};
+    g.anna().notAttempted = QSet<QString>{removalQ2};
     ASSERT_TRUE(alr::removeHeaders({g.page(0)}, g.project()));
     EXPECT_TRUE(g.anna().missingWorkQuestions->isEmpty());
     EXPECT_TRUE(g.anna().notAttempted->isEmpty());
@@ -161,16 +161,16 @@ TEST(AssignmentLinkRemovalTest, ReferenceFramesOnAReferencePdfPage)
 {
     Project p;
     Question withParts;
-    withParts.number = q1;
+    withParts.number = removalQ1;
     withParts.exercisePage = 1;
     withParts.exerciseParts = QList<ReferenceFragment>{{1, QRectF(0, 0.5, 1, 0.5)}, {2, QRectF(0, 0, 1, 0.2)}, {3, QRectF(0, 0, 1, 0.1)}};
     withParts.exerciseFrameOrigin = Question::ReferenceFrameOrigin::automatic;
     Question withRegions;
-    withRegions.number = q2;
+    withRegions.number = removalQ2;
     withRegions.exercisePage = 1;
     withRegions.exerciseRegions = QMap<qint64, QRectF>{{1, QRectF(0, 0, 1, 1)}, {4, QRectF(0, 0, 1, 0.5)}, {3, QRectF(0, 0, 1, 0.5)}};
     Question alone;
-    alone.number = q3;
+    alone.number = removalQ3;
     alone.exercisePage = 1;
     alone.exerciseRegions = QMap<qint64, QRectF>{{1, QRectF(0, 0, 1, 1)}};
     p.questions = {withParts, withRegions, alone};
@@ -193,10 +193,10 @@ TEST(AssignmentLinkRemovalTest, ReferenceFramesOnAReferencePdfPage)
         EXPECT_FALSE(q.suppressedSolutionPages);
     }
     // Only the named question, and only once.
-    EXPECT_TRUE(alr::removeReferenceQuestions(3, InputKind::exercise, p, q1));
+    EXPECT_TRUE(alr::removeReferenceQuestions(3, InputKind::exercise, p, removalQ1));
     EXPECT_EQ(p.questions[0].exerciseParts->size(), 1);
     EXPECT_EQ(p.questions[1].exerciseRegions->keys(), (QList<qint64>{3, 4}));
-    EXPECT_FALSE(alr::removeReferenceQuestions(3, InputKind::exercise, p, q1));
+    EXPECT_FALSE(alr::removeReferenceQuestions(3, InputKind::exercise, p, removalQ1));
 }
 
 TEST(AssignmentLinkRemovalTest, WhetherPagesCarryQuestionLinks)

@@ -413,6 +413,7 @@ TEST_F(Window, ClosingTheWindowDuringARunStopsItAndDropsItsResult)
 {
     auto service = std::make_shared<GatedLocalWork>();
     controller->work().setLocalWorkService(service);
+    WorkPool::shared().waitForDone(); // earlier tests' image releases
     ASSERT_TRUE(controller->work().recognizeScans(QList<PageRef>{fixture.page(4)}, ScanRecognitionScope::questions, false, false));
     service->waitUntilStarted();
     // The run works on the app's pool: Qt's own, which painting waits on, stays free.

@@ -3,6 +3,7 @@
 #include "Zervikon/Spreadsheet/GeneratedWorkbook.h"
 #include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/SheetPatch.h"
+#include "Zervikon/Spreadsheet/TemplateGrid.h"
 #include "Zervikon/Spreadsheet/WorkbookError.h"
 #include "Zervikon/Spreadsheet/WorkbookExport.h"
 #include "Zervikon/Spreadsheet/WorkbookPackage.h"
