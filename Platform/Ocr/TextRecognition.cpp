@@ -177,8 +177,9 @@ void dropEngine(const EngineKey& key)
     }
 }
 
-// 8-bit grey, transparent parts on white paper.
-QImage greyImage(const QImage& image)
+} // namespace
+
+QImage paperGrey(const QImage& image)
 {
     if (image.format() == QImage::Format_Grayscale8)
         return image;
@@ -192,6 +193,8 @@ QImage greyImage(const QImage& image)
     }
     return paper.convertToFormat(QImage::Format_Grayscale8);
 }
+
+namespace {
 
 // Case- and accent-free letters for comparing a read word with the custom words.
 QString folded(const QString& word)
@@ -320,7 +323,7 @@ private:
     static QList<TextObservation> recognize(tesseract::TessBaseAPI& api, const QImage& image,
                                             const TextRequest& request)
     {
-        const QImage grey = greyImage(image);
+        const QImage grey = paperGrey(image);
         if (grey.isNull())
             throw RecognitionError(tesseractErrorDomain, RecognitionError::imageUnreadable,
                                    QStringLiteral("image cannot be converted"));

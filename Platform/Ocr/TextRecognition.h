@@ -99,6 +99,10 @@ QString tesseractLanguages(const QStringList& recognitionLanguages);
 // How many engines this process has started so far (each thread starts its own).
 int startedEngineCount();
 
+// The image as 8-bit grey, its transparent parts on white paper: what recognition reads. A grey
+// image is returned as it is, so a caller can convert once and drop its colour image.
+QImage paperGrey(const QImage& image);
+
 // Ends the engines that threads keep between recognitions (their language data and buffers),
 // except those in use at the moment; a thread's next recognition starts new ones. For a batch of
 // work on long-lived pool threads, once it is done.

@@ -103,7 +103,9 @@ QList<ocr::TextObservation> performTextRecognition(const QImage& image, const oc
     }
 }
 
-PDFPageOCR pageOCR(const QList<ocr::TextObservation>& observations, qint64 pageIndex, const QImage& image)
+namespace {
+
+PDFPageOCR pageOCR(const QList<ocr::TextObservation>& observations, qint64 pageIndex, double scoreMarginLineX)
 {
     PDFPageOCR result;
     result.pageIndex = pageIndex;
@@ -115,8 +117,24 @@ PDFPageOCR pageOCR(const QList<ocr::TextObservation>& observations, qint64 pageI
         result.boxes.append({best.string, best.confidence, QRectF(b.x(), 1 - (b.y() + b.height()), b.width(), b.height())});
     }
     result.text = joinedText(result.boxes);
-    result.scoreMarginLineX = ScoreMargin::lineX(image);
+    result.scoreMarginLineX = scoreMarginLineX;
     return result;
+}
+
+// The page's render in grey for text recognition, with its score-margin line found on the
+// colour render first; the colour render is gone before the long recognition starts.
+QImage greyRender(const pdf::Page& page, double& scoreMarginLineX)
+{
+    QImage colour = renderPage(page, defaultMaxDimension);
+    scoreMarginLineX = ScoreMargin::lineX(colour);
+    return ocr::paperGrey(std::move(colour));
+}
+
+} // namespace
+
+PDFPageOCR pageOCR(const QList<ocr::TextObservation>& observations, qint64 pageIndex, const QImage& image)
+{
+    return pageOCR(observations, pageIndex, ScoreMargin::lineX(image));
 }
 
 QList<PDFTextBox> embeddedTextBoxes(const pdf::Page& page)
@@ -139,18 +157,20 @@ PDFPageOCR recognize(const pdf::Page& page, qint64 pageIndex, std::stop_token st
                      const ocr::TextRecognizer& recognizer)
 {
     throwIfCancelled(stop);
-    const QImage image = renderPage(page, defaultMaxDimension);
+    double lineX = 0;
+    const QImage image = greyRender(page, lineX);
     ocr::TextRequest request, retry;
     configurePageRequest(request);
     configurePageRequest(retry);
-    return pageOCR(performTextRecognition(image, request, retry, stop, recognizer), pageIndex, image);
+    return pageOCR(performTextRecognition(image, request, retry, stop, recognizer), pageIndex, lineX);
 }
 
 PDFPageOCR recognizeCancellable(const pdf::Page& page, qint64 pageIndex, std::stop_token stop,
                                 const ocr::TextRecognizer& recognizer)
 {
     throwIfCancelled(stop);
-    const QImage image = renderPage(page, defaultMaxDimension);
+    double lineX = 0;
+    const QImage image = greyRender(page, lineX);
     ocr::TextRequest request, retry;
     configurePageRequest(request);
     configurePageRequest(retry);
@@ -172,11 +192,11 @@ PDFPageOCR recognizeCancellable(const pdf::Page& page, qint64 pageIndex, std::st
         fallback.pageIndex = pageIndex;
         fallback.boxes = embeddedTextBoxes(page);
         fallback.text = joinedText(fallback.boxes);
-        fallback.scoreMarginLineX = ScoreMargin::lineX(image);
+        fallback.scoreMarginLineX = lineX;
         fallback.textReadingIncomplete = fallback.boxes.isEmpty();
         return fallback;
     }
-    return pageOCR(observations, pageIndex, image);
+    return pageOCR(observations, pageIndex, lineX);
 }
 
 QList<ocr::TextObservation> recognizeText(const QImage& image, const ConfigureRequest& configure,
