@@ -7,6 +7,7 @@
 //
 // Both times are the fastest of N rounds, the pass and the baseline taking turns, so that other
 // work on the machine weighs on neither more than on the other.
+#include "Platform/Memory/MemoryPolicy.h"
 #include "Zervikon/MainWindow/LocalRecognitionRun.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/ClassProject.h"
@@ -159,6 +160,7 @@ std::optional<Score> score(const QString& folder, const QString& file, const QJs
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    memory::returnBigBlocksWhenFreed(); // as the app starts
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("nl.velmora.zervikon.herkenning.info=false"));
     QStringList args = app.arguments().mid(1);

@@ -12,6 +12,7 @@ void returnBigBlocksWhenFreed()
     // A fixed threshold also ends glibc's dynamic raising of it (and of the trim threshold).
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

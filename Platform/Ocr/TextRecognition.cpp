@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace zv::ocr {
@@ -452,6 +453,12 @@ const TextRecognizer& systemTextRecognizer()
 {
     static const TesseractRecognizer recognizer;
     return recognizer;
+}
+
+int pageReaders(qsizetype pages)
+{
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return int(std::clamp<qsizetype>(std::min<qsizetype>(pages, cores - 1), 1, 2));
 }
 
 int startedEngineCount()

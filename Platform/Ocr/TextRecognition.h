@@ -99,6 +99,11 @@ QString tesseractLanguages(const QStringList& recognitionLanguages);
 // How many engines this process has started so far (each thread starts its own).
 int startedEngineCount();
 
+// How many pages a pass reads at once, for `pages` pages. Each reader thread holds its own engine,
+// page image and working buffers, some 120 MB in all: two read a class about twice as fast as one
+// and keep its reading within a few hundred MB.
+int pageReaders(qsizetype pages);
+
 // The image as 8-bit grey, its transparent parts on white paper: what recognition reads. A grey
 // image is returned as it is, so a caller can convert once and drop its colour image.
 QImage paperGrey(const QImage& image);

@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/LocalRecognitionRun.h"
 
 #include "Platform/Log/Log.h"
+#include "Platform/Ocr/TextRecognition.h"
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Tasks/Cancellation.h"
 #include "Zervikon/ExamPaper/ExamPaperRecognition.h"
@@ -57,13 +58,6 @@ std::optional<QImage> renderAt(const pdf::Page& page, int maxDimension)
     return std::nullopt;
 }
 
-// How many pages are read at once: each reader thread keeps its own recogniser engine.
-int readerCount(qsizetype pages)
-{
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    return int(std::clamp<qsizetype>(std::min<qsizetype>(pages, cores - 1), 1, 4));
-}
-
 } // namespace
 
 QList<std::optional<PDFPageOCR>> readPageTexts(const QList<PageRef>& pages, const QHash<QUuid, ScanFile>& scans,
@@ -115,7 +109,7 @@ QList<std::optional<PDFPageOCR>> readPageTexts(const QList<PageRef>& pages, cons
     };
     {
         std::vector<std::jthread> helpers;
-        for (int t = 1; t < readerCount(n); ++t)
+        for (int t = 1; t < ocr::pageReaders(n); ++t)
             helpers.emplace_back(work);
         work();
     }

@@ -1,5 +1,6 @@
 #include "Zervikon/Names/NamePass.h"
 
+#include "Platform/Ocr/TextRecognition.h"
 #include "Platform/Tasks/Cancellation.h"
 #include "Zervikon/ExamPaper/ExamPaperRecognition.h"
 #include "Zervikon/Linking/BookletSupport.h"
@@ -78,8 +79,7 @@ public:
     ImageReadings(qsizetype count, Work work, std::stop_token stop)
         : work_(std::move(work)), slots_(size_t(count)), stopping_(stop, Stopper{&abandon_})
     {
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-        const int helpers = int(std::clamp<qsizetype>(std::min<qsizetype>(count, cores - 1), 1, 4)) - 1;
+        const int helpers = ocr::pageReaders(count) - 1;
         for (int i = 0; i < helpers; ++i)
             helpers_.emplace_back([this] {
                 while (readNext()) {

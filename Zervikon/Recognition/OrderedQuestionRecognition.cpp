@@ -3,6 +3,7 @@
 // the work pool and evaluated, and the sure readings become linked starts, the others proposals.
 #include "Zervikon/Recognition/OrderedQuestionRecognition.h"
 
+#include "Platform/Ocr/TextRecognition.h"
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Tasks/Cancellation.h"
 #include "Platform/Tasks/WorkPool.h"
@@ -259,8 +260,8 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
                 return LocalQuestionRecognition::prepareReferences(solution, exercise, questions, stop);
             });
 
-    // The pages of the groups to evaluate, each a task of the work pool, started a little ahead of
-    // the evaluation so that only a few prepared pages wait in memory.
+    // The pages of the groups to evaluate, each a task of the work pool, started just ahead of the
+    // evaluation: no more pages are prepared at once than a pass reads at once.
     using PageTask = ClaimedTask<std::optional<LocalQuestionRecognition::Page>>;
     struct Shared {
         QHash<QUuid, ScanFile> scans;
@@ -280,7 +281,7 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
             for (const PageRef& page : plans[i].group->pages)
                 queue.append({i, page});
     QList<std::shared_ptr<PageTask>> tasks;
-    const qsizetype ahead = std::max(2, 2 * WorkPool::shared().maxThreadCount());
+    const qsizetype atOnce = ocr::pageReaders(queue.size());
     const auto startUpTo = [&](qsizetype count) {
         while (tasks.size() < std::min(count, queue.size())) {
             const PageRef page = queue[tasks.size()].second;
@@ -299,7 +300,7 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
                 }));
         }
     };
-    startUpTo(ahead);
+    startUpTo(atOnce);
 
     QList<LocalQuestionRecognition::Reference> referenceList;
     bool referencesTaken = false;
@@ -325,8 +326,8 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
         QList<LocalQuestionRecognition::Page> prepared;
         bool failed = false;
         const qsizetype count = plan.group->pages.size();
-        startUpTo(next + count + ahead);
         for (qsizetype k = next; k < next + count; ++k) {
+            startUpTo(k + atOnce);
             try {
                 if (auto page = tasks[k]->take())
                     prepared.append(std::move(*page));
