@@ -933,6 +933,7 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
              .arg(double(projectBytes) / 1e6, 0, 'f', 1)
              .arg(cacheLimit / 1e6, 0, 'f', 1)
              .arg((3.0 * double(projectBytes) + cacheLimit) / 1e6, 0, 'f', 1));
+    note(QStringLiteral("the page-image cache held at most %1 MB").arg(double(stalls.mostCachedImageBytes()) / 1e6, 0, 'f', 1));
     for (const QString& line : stalls.peaksByStage())
         note(QStringLiteral("  peak in ") + line);
     writeReport("TeachersRoadAssisted-report.txt");
