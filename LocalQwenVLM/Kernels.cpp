@@ -132,6 +132,29 @@ void scalarWeightedSumF32(const float* p, const float* v, int ldv, int nk, int n
     }
 }
 
+void scalarScoresTileF32(const float* q, int ldq, int nq, const float* kt, int ldkt, int nk, int n, float scale,
+                         float* s, int lds, float* top)
+{
+    for (int i = 0; i < nq; ++i) {
+        float best = -INFINITY;
+        for (int j = 0; j < nk; ++j) {
+            float acc = 0;
+            for (int e = 0; e < n; ++e)
+                acc += q[std::size_t(i) * ldq + e] * kt[std::size_t(e) * ldkt + j];
+            s[std::size_t(i) * lds + j] = acc * scale;
+            best = std::max(best, acc * scale);
+        }
+        top[i] = best;
+    }
+}
+
+void scalarWeightedSumTileF32(const float* p, int ldp, int nq, const float* v, int ldv, int nk, int n, float* acc,
+                              int ldacc)
+{
+    for (int i = 0; i < nq; ++i)
+        scalarWeightedSumF32(p + std::size_t(i) * ldp, v, ldv, nk, n, acc + std::size_t(i) * ldacc);
+}
+
 float scalarExpShifted(float* s, int n, float shift)
 {
     float sum = 0;
@@ -150,7 +173,8 @@ namespace Internal {
 const Kernels& scalarKernels()
 {
     static const Kernels k {KernelTier::Scalar, "scalar", scalarQ4Rows, scalarBf16Rows, scalarDotF16, scalarAxpyF16,
-                            scalarScoresF32, scalarWeightedSumF32, scalarExpShifted};
+                            scalarScoresF32, scalarWeightedSumF32, scalarScoresTileF32, scalarWeightedSumTileF32,
+                            scalarExpShifted};
     return k;
 }
 } // namespace Internal

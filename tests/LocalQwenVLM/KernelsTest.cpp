@@ -98,6 +98,25 @@ TEST_P(QwenSimdTier, FloatAndExponentialKernelsMatchTheScalarTier)
     for (std::size_t i = 0; i < ya.size(); ++i)
         ASSERT_NEAR(yb[i], ya[i], 1e-5f);
 
+    // Query tiles of one to four against 29 transposed keys (blocks of 16 and 8 and a tail) over
+    // 75 elements, and their weighted sums over 75 values (blocks of 16 and 8 and a tail).
+    const int tileKeys = 29, ldkt = 32;
+    const std::vector<float> kt = randomVector(std::size_t(n) * ldkt, 13);
+    for (int nq = 1; nq <= 4; ++nq) {
+        std::vector<float> ta(4 * ldkt, 0.0f), tb(ta.size(), 0.0f), topA(4), topB(4);
+        scalar().scoresTileF32(q.data(), 17, nq, kt.data(), ldkt, tileKeys, n - 17 * 3, 0.25f, ta.data(), ldkt, topA.data());
+        simd().scoresTileF32(q.data(), 17, nq, kt.data(), ldkt, tileKeys, n - 17 * 3, 0.25f, tb.data(), ldkt, topB.data());
+        for (std::size_t i = 0; i < ta.size(); ++i)
+            ASSERT_NEAR(tb[i], ta[i], 1e-5f) << nq << " queries at " << i;
+        for (int i = 0; i < nq; ++i)
+            EXPECT_NEAR(topB[std::size_t(i)], topA[std::size_t(i)], 1e-5f);
+        std::vector<float> wa(std::size_t(4) * ld, 0.5f), wb(wa.size(), 0.5f);
+        scalar().weightedSumTileF32(kt.data(), ldkt, nq, kv.data(), ld, keys, n, wa.data(), ld);
+        simd().weightedSumTileF32(kt.data(), ldkt, nq, kv.data(), ld, keys, n, wb.data(), ld);
+        for (std::size_t i = 0; i < wa.size(); ++i)
+            ASSERT_NEAR(wb[i], wa[i], 1e-5f) << nq << " queries at " << i;
+    }
+
     std::vector<float> s(203);
     for (std::size_t i = 0; i < s.size(); ++i)
         s[i] = -100.0f + 0.5f * float(i); // exp(s - 1) from far below underflow up to exp(0.5)
