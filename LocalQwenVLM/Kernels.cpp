@@ -282,6 +282,37 @@ void q4Matmul(const Kernels& k, const Q4Matrix& w, const Q8Rows& x, float* y, in
                  [&](int r0, int r1) { k.q4Rows(w, x, y, ldy, r0, r1); });
 }
 
+void q4MatmulMany(const Kernels& k, const Q4Product* products, int count, const Q8Rows& x)
+{
+    const int threads = threadCount();
+    std::size_t work = 0;
+    for (int i = 0; i < count; ++i)
+        work += std::size_t(products[i].w->rows) * std::size_t(products[i].w->cols) * std::size_t(x.tokens);
+    if (threads == 1 || work < (std::size_t(1) << 20)) {
+        for (int i = 0; i < count; ++i)
+            k.q4Rows(*products[i].w, x, products[i].y, products[i].ldy, 0, products[i].w->rows);
+        return;
+    }
+    // Each matrix in chunks of the size q4Matmul would give it, numbered one after the other.
+    constexpr int kMaxProducts = 4;
+    int chunkRows[kMaxProducts], firstChunk[kMaxProducts + 1];
+    firstChunk[0] = 0;
+    for (int i = 0; i < count; ++i) {
+        const int rows = products[i].w->rows;
+        int chunk = (rows + threads * 4 - 1) / (threads * 4);
+        chunkRows[i] = std::max(4, (chunk + 3) / 4 * 4);
+        firstChunk[i + 1] = firstChunk[i] + (rows + chunkRows[i] - 1) / chunkRows[i];
+    }
+    WorkerPool::instance().run(firstChunk[count], [&](int c) {
+        int i = 0;
+        while (c >= firstChunk[i + 1])
+            ++i;
+        const Q4Product& p = products[i];
+        const int r0 = (c - firstChunk[i]) * chunkRows[i];
+        k.q4Rows(*p.w, x, p.y, p.ldy, r0, std::min(p.w->rows, r0 + chunkRows[i]));
+    });
+}
+
 void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,
                 int ldx, int tokens, float* y, int ldy)
 {

@@ -62,6 +62,14 @@ int threadCount();
 
 // Whole matrix products, split over the worker threads by rows.
 void q4Matmul(const Kernels& k, const Q4Matrix& w, const Q8Rows& x, float* y, int ldy);
+// Products of the same activations with several matrices, as one job of row chunks over the
+// threads (one synchronisation instead of one per matrix).
+struct Q4Product {
+    const Q4Matrix* w;
+    float* y;
+    int ldy;
+};
+void q4MatmulMany(const Kernels& k, const Q4Product* products, int count, const Q8Rows& x);
 void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,
                 int ldx, int tokens, float* y, int ldy);
 

@@ -157,6 +157,35 @@ TEST(QwenKernels, ScalarQ4ProductsMatchFloatProducts)
     }
 }
 
+// One job over the row chunks of several matrices writes what each product alone writes, also
+// for row counts that leave a short last chunk.
+TEST(QwenKernels, ProductsInOneJobMatchSeparateProducts)
+{
+    const int cols = 1024, tokens = 3;
+    const int rows[3] = {520, 132, 132};
+    std::vector<QwenTest::Q4Storage> w(3);
+    std::vector<std::vector<float>> separate(3), fused(3);
+    std::vector<Q4Product> products;
+    for (int i = 0; i < 3; ++i) {
+        QwenTest::fillQ4(w[std::size_t(i)], rows[i], cols, 31 + std::uint64_t(i), 0.05f);
+        separate[std::size_t(i)].assign(std::size_t(tokens) * rows[i], 0.0f);
+        fused[std::size_t(i)].assign(std::size_t(tokens) * rows[i], -7.0f);
+        products.push_back({&w[std::size_t(i)].matrix, fused[std::size_t(i)].data(), rows[i]});
+    }
+    const std::vector<float> x = randomVector(std::size_t(tokens) * cols, 17);
+    Q8Rows q;
+    q.quantize(x.data(), tokens, cols, cols);
+    const Kernels& k = selectKernels();
+    const int before = threadCount();
+    setThreadCount(4);
+    q4MatmulMany(k, products.data(), 3, q);
+    setThreadCount(before);
+    for (int i = 0; i < 3; ++i) {
+        k.q4Rows(w[std::size_t(i)].matrix, q, separate[std::size_t(i)].data(), rows[i], 0, rows[i]);
+        EXPECT_EQ(fused[std::size_t(i)], separate[std::size_t(i)]) << "matrix " << i;
+    }
+}
+
 TEST(QwenKernels, HalfPrecisionRoundsToNearestEven)
 {
     struct Case { float in; std::uint16_t out; };
