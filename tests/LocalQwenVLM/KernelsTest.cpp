@@ -57,16 +57,21 @@ TEST_P(QwenSimdTier, Q4ProductsMatchTheScalarTier)
 
 TEST_P(QwenSimdTier, Bf16AndHalfKernelsMatchTheScalarTier)
 {
-    const int rows = 19, cols = 100, tokens = 6;
-    QwenTest::Bf16Storage w, bias;
-    QwenTest::fillBf16(w, {rows, cols}, 3, 0, 0.1f);
-    QwenTest::fillBf16(bias, {rows}, 4, 0, 0.1f);
-    const std::vector<float> x = randomVector(std::size_t(tokens) * cols, 5);
-    std::vector<float> a(std::size_t(tokens) * rows), b(a.size());
-    scalar().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, a.data(), rows, 0, rows);
-    simd().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, b.data(), rows, 0, rows);
-    for (std::size_t i = 0; i < a.size(); ++i)
-        ASSERT_NEAR(b[i], a[i], 1e-4f * (1.0f + std::fabs(a[i])));
+    // Row groups of four with tails of three, two and one; token tiles of three with tails, and
+    // more tokens than one block; columns with and without a tail.
+    struct Shape { int rows, cols, tokens; };
+    for (const Shape sh : {Shape {19, 100, 6}, Shape {18, 64, 32}, Shape {17, 24, 4}}) {
+        const int rows = sh.rows, cols = sh.cols, tokens = sh.tokens;
+        QwenTest::Bf16Storage w, bias;
+        QwenTest::fillBf16(w, {rows, cols}, 3, 0, 0.1f);
+        QwenTest::fillBf16(bias, {rows}, 4, 0, 0.1f);
+        const std::vector<float> x = randomVector(std::size_t(tokens) * cols, 5);
+        std::vector<float> a(std::size_t(tokens) * rows), b(a.size());
+        scalar().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, a.data(), rows, 0, rows);
+        simd().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, b.data(), rows, 0, rows);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(b[i], a[i], 1e-4f * (1.0f + std::fabs(a[i]))) << rows << "x" << cols << " at " << i;
+    }
 
     const std::vector<float> f = randomVector(77, 9);
     std::vector<std::uint16_t> h(77);
