@@ -132,6 +132,29 @@ void scalarWeightedSumF32(const float* p, const float* v, int ldv, int nk, int n
     }
 }
 
+void scalarScoresTileF32(const float* q, int ldq, int nq, const float* kt, int ldkt, int nk, int n, float scale,
+                         float* s, int lds, float* top)
+{
+    for (int i = 0; i < nq; ++i) {
+        float best = -INFINITY;
+        for (int j = 0; j < nk; ++j) {
+            float acc = 0;
+            for (int e = 0; e < n; ++e)
+                acc += q[std::size_t(i) * ldq + e] * kt[std::size_t(e) * ldkt + j];
+            s[std::size_t(i) * lds + j] = acc * scale;
+            best = std::max(best, acc * scale);
+        }
+        top[i] = best;
+    }
+}
+
+void scalarWeightedSumTileF32(const float* p, int ldp, int nq, const float* v, int ldv, int nk, int n, float* acc,
+                              int ldacc)
+{
+    for (int i = 0; i < nq; ++i)
+        scalarWeightedSumF32(p + std::size_t(i) * ldp, v, ldv, nk, n, acc + std::size_t(i) * ldacc);
+}
+
 float scalarExpShifted(float* s, int n, float shift)
 {
     float sum = 0;
@@ -150,7 +173,8 @@ namespace Internal {
 const Kernels& scalarKernels()
 {
     static const Kernels k {KernelTier::Scalar, "scalar", scalarQ4Rows, scalarBf16Rows, scalarDotF16, scalarAxpyF16,
-                            scalarScoresF32, scalarWeightedSumF32, scalarExpShifted};
+                            scalarScoresF32, scalarWeightedSumF32, scalarScoresTileF32, scalarWeightedSumTileF32,
+                            scalarExpShifted};
     return k;
 }
 } // namespace Internal
@@ -256,6 +280,37 @@ void q4Matmul(const Kernels& k, const Q4Matrix& w, const Q8Rows& x, float* y, in
 {
     forRowChunks(w.rows, std::size_t(w.cols) * std::size_t(x.tokens),
                  [&](int r0, int r1) { k.q4Rows(w, x, y, ldy, r0, r1); });
+}
+
+void q4MatmulMany(const Kernels& k, const Q4Product* products, int count, const Q8Rows& x)
+{
+    const int threads = threadCount();
+    std::size_t work = 0;
+    for (int i = 0; i < count; ++i)
+        work += std::size_t(products[i].w->rows) * std::size_t(products[i].w->cols) * std::size_t(x.tokens);
+    if (threads == 1 || work < (std::size_t(1) << 20)) {
+        for (int i = 0; i < count; ++i)
+            k.q4Rows(*products[i].w, x, products[i].y, products[i].ldy, 0, products[i].w->rows);
+        return;
+    }
+    // Each matrix in chunks of the size q4Matmul would give it, numbered one after the other.
+    constexpr int kMaxProducts = 4;
+    int chunkRows[kMaxProducts], firstChunk[kMaxProducts + 1];
+    firstChunk[0] = 0;
+    for (int i = 0; i < count; ++i) {
+        const int rows = products[i].w->rows;
+        int chunk = (rows + threads * 4 - 1) / (threads * 4);
+        chunkRows[i] = std::max(4, (chunk + 3) / 4 * 4);
+        firstChunk[i + 1] = firstChunk[i] + (rows + chunkRows[i] - 1) / chunkRows[i];
+    }
+    WorkerPool::instance().run(firstChunk[count], [&](int c) {
+        int i = 0;
+        while (c >= firstChunk[i + 1])
+            ++i;
+        const Q4Product& p = products[i];
+        const int r0 = (c - firstChunk[i]) * chunkRows[i];
+        k.q4Rows(*p.w, x, p.y, p.ldy, r0, std::min(p.w->rows, r0 + chunkRows[i]));
+    });
 }
 
 void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,

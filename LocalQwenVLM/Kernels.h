@@ -36,6 +36,14 @@ struct Kernels {
     void (*scoresF32)(const float* q, const float* k, int ldk, int nk, int n, float scale, float* s);
     // acc[e] += sum_j p[j] v[j * ldv + e] for e < n.
     void (*weightedSumF32)(const float* p, const float* v, int ldv, int nk, int n, float* acc);
+    // Up to four queries against a tile of keys stored transposed (kt[e * ldkt + j] is element e of
+    // key j): s[i * lds + j] = scale * sum_e q[i * ldq + e] kt[e * ldkt + j] for i < nq, j < nk,
+    // and top[i] = the largest s[i * lds + j].
+    void (*scoresTileF32)(const float* q, int ldq, int nq, const float* kt, int ldkt, int nk, int n, float scale,
+                          float* s, int lds, float* top);
+    // acc[i * ldacc + e] += sum_j p[i * ldp + j] v[j * ldv + e] for i < nq (at most four), e < n.
+    void (*weightedSumTileF32)(const float* p, int ldp, int nq, const float* v, int ldv, int nk, int n, float* acc,
+                               int ldacc);
     // s[i] = exp(s[i] - shift) for i < n (to a few units in the last place); returns their sum.
     float (*expShifted)(float* s, int n, float shift);
 };
@@ -54,6 +62,14 @@ int threadCount();
 
 // Whole matrix products, split over the worker threads by rows.
 void q4Matmul(const Kernels& k, const Q4Matrix& w, const Q8Rows& x, float* y, int ldy);
+// Products of the same activations with several matrices, as one job of row chunks over the
+// threads (one synchronisation instead of one per matrix).
+struct Q4Product {
+    const Q4Matrix* w;
+    float* y;
+    int ldy;
+};
+void q4MatmulMany(const Kernels& k, const Q4Product* products, int count, const Q8Rows& x);
 void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,
                 int ldx, int tokens, float* y, int ldy);
 

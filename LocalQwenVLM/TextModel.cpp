@@ -166,9 +166,8 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             rmsNorm(s.m_x.data() + std::size_t(i) * H, w.inputNorm, H, c.rmsEps, s.m_norm.data() + std::size_t(i) * H);
         });
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
-        q4Matmul(m_kernels, w.q, s.m_qa, s.m_q.data(), qw);
-        q4Matmul(m_kernels, w.k, s.m_qa, s.m_k.data(), kvw);
-        q4Matmul(m_kernels, w.v, s.m_qa, s.m_v.data(), kvw);
+        const Q4Product qkv[] = {{&w.q, s.m_q.data(), qw}, {&w.k, s.m_k.data(), kvw}, {&w.v, s.m_v.data(), kvw}};
+        q4MatmulMany(m_kernels, qkv, 3, s.m_qa);
         const std::size_t layerBase = std::size_t(l) * std::size_t(s.m_capacity) * std::size_t(kvw);
         perToken(n, [&](int i) {
             std::vector<float> headNorm(static_cast<std::size_t>(hd));
@@ -201,8 +200,8 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             rmsNorm(s.m_x.data() + std::size_t(i) * H, w.postNorm, H, c.rmsEps, s.m_norm.data() + std::size_t(i) * H);
         });
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
-        q4Matmul(m_kernels, w.gate, s.m_qa, s.m_gate.data(), I);
-        q4Matmul(m_kernels, w.up, s.m_qa, s.m_up.data(), I);
+        const Q4Product gateUp[] = {{&w.gate, s.m_gate.data(), I}, {&w.up, s.m_up.data(), I}};
+        q4MatmulMany(m_kernels, gateUp, 2, s.m_qa);
         perToken(n, [&](int i) {
             for (std::size_t e = std::size_t(i) * I; e < std::size_t(i + 1) * I; ++e) {
                 const float g = s.m_gate[e];

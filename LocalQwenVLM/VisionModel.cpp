@@ -76,61 +76,66 @@ void VisionModel::linear(const Bf16Tensor& w, const Bf16Tensor& b, int rows, int
 }
 
 // Full attention within the image, per head, over key tiles with a running softmax: no n x n
-// matrix is ever held.
+// matrix is ever held. Four queries at a time share every loaded key and value vector.
 void VisionModel::attention(const float* qkv, int n, const std::vector<float>& cosTable,
                             const std::vector<float>& sinTable, float* out) const
 {
     const int H = m_config.hidden, heads = m_config.heads, hd = H / heads, half = hd / 2;
     const float scale = 1.0f / std::sqrt(float(hd));
-    // Rotated queries and keys, and the values, head-major: [head][patch][hd], so that a tile of keys
-    // is one contiguous block (rows of the fused projection are 3 * hidden apart, a stride that maps
-    // every row to the same cache set).
-    std::vector<float> q(std::size_t(n) * H), k(std::size_t(n) * H), vals(std::size_t(n) * H);
+    constexpr int kQueries = 16, kKeys = 64, kGroup = 4;
+    const int tiles = (n + kKeys - 1) / kKeys;
+    // Rotated queries and the values head-major, [head][patch][hd]; the rotated keys per head and
+    // tile of 64 transposed, [head][tile][hd][64] (zero past the last key), so that a tile's
+    // element e of 64 keys is one contiguous vector run. (Rows of the fused projection are
+    // 3 * hidden apart, a stride that maps every row to the same cache set.)
+    std::vector<float> q(std::size_t(n) * H), kt(std::size_t(heads) * tiles * hd * kKeys, 0.0f),
+        vals(std::size_t(n) * H);
     perRow(n, [&](int i) {
         const float* row = qkv + std::size_t(i) * 3 * H;
         const float* cs = cosTable.data() + std::size_t(i) * half;
         const float* sn = sinTable.data() + std::size_t(i) * half;
         for (int h = 0; h < heads; ++h) {
             float* qo = q.data() + (std::size_t(h) * n + i) * hd;
-            float* ko = k.data() + (std::size_t(h) * n + i) * hd;
+            float* ko = kt.data() + ((std::size_t(h) * tiles + i / kKeys) * hd) * kKeys + i % kKeys;
             const float* qi = row + h * hd;
             const float* ki = row + H + h * hd;
             std::copy(row + 2 * H + h * hd, row + 2 * H + (h + 1) * hd, vals.data() + (std::size_t(h) * n + i) * hd);
             for (int j = 0; j < half; ++j) {
                 qo[j] = qi[j] * cs[j] - qi[j + half] * sn[j];
                 qo[j + half] = qi[j + half] * cs[j] + qi[j] * sn[j];
-                ko[j] = ki[j] * cs[j] - ki[j + half] * sn[j];
-                ko[j + half] = ki[j + half] * cs[j] + ki[j] * sn[j];
+                ko[std::size_t(j) * kKeys] = ki[j] * cs[j] - ki[j + half] * sn[j];
+                ko[std::size_t(j + half) * kKeys] = ki[j + half] * cs[j] + ki[j] * sn[j];
             }
         }
     });
-    constexpr int kQueries = 16, kKeys = 64;
     const int queryBlocks = (n + kQueries - 1) / kQueries;
     WorkerPool::instance().run(heads * queryBlocks, [&](int job) {
         const int h = job / queryBlocks, q0 = (job % queryBlocks) * kQueries, q1 = std::min(n, q0 + kQueries);
         float scores[kQueries][kKeys];
-        float top[kQueries], sum[kQueries];
+        float top[kQueries], sum[kQueries], tileTop[kGroup];
         std::vector<float> acc(std::size_t(kQueries) * hd, 0.0f);
         for (int i = 0; i < kQueries; ++i) {
             top[i] = -INFINITY;
             sum[i] = 0;
         }
-        for (int k0 = 0; k0 < n; k0 += kKeys) {
-            const int k1 = std::min(n, k0 + kKeys);
-            for (int i = q0; i < q1; ++i) {
-                const float* qi = q.data() + (std::size_t(h) * n + i) * hd;
-                float* s = scores[i - q0];
-                m_kernels.scoresF32(qi, k.data() + (std::size_t(h) * n + k0) * hd, hd, k1 - k0, hd, scale, s);
-                const float tileTop = *std::max_element(s, s + (k1 - k0));
-                const float newTop = std::max(top[i - q0], tileTop);
-                const float rescale = std::exp(top[i - q0] - newTop);
-                float* a = acc.data() + std::size_t(i - q0) * hd;
-                for (int e = 0; e < hd; ++e)
-                    a[e] *= rescale;
-                sum[i - q0] *= rescale;
-                sum[i - q0] += m_kernels.expShifted(s, k1 - k0, newTop);
-                m_kernels.weightedSumF32(s, vals.data() + (std::size_t(h) * n + k0) * hd, hd, k1 - k0, hd, a);
-                top[i - q0] = newTop;
+        for (int t = 0; t < tiles; ++t) {
+            const int k0 = t * kKeys, nk = std::min(n, k0 + kKeys) - k0;
+            const float* keys = kt.data() + (std::size_t(h) * tiles + t) * hd * kKeys;
+            for (int i0 = q0; i0 < q1; i0 += kGroup) {
+                const int nq = std::min(kGroup, q1 - i0);
+                m_kernels.scoresTileF32(q.data() + (std::size_t(h) * n + i0) * hd, hd, nq, keys, kKeys, nk, hd, scale,
+                                        scores[i0 - q0], kKeys, tileTop);
+                for (int i = i0; i < i0 + nq; ++i) {
+                    const float newTop = std::max(top[i - q0], tileTop[i - i0]);
+                    const float rescale = std::exp(top[i - q0] - newTop);
+                    float* a = acc.data() + std::size_t(i - q0) * hd;
+                    for (int e = 0; e < hd; ++e)
+                        a[e] *= rescale;
+                    sum[i - q0] = sum[i - q0] * rescale + m_kernels.expShifted(scores[i - q0], nk, newTop);
+                    top[i - q0] = newTop;
+                }
+                m_kernels.weightedSumTileF32(scores[i0 - q0], kKeys, nq, vals.data() + (std::size_t(h) * n + k0) * hd,
+                                             hd, nk, hd, acc.data() + std::size_t(i0 - q0) * hd, hd);
             }
         }
         for (int i = q0; i < q1; ++i) {

@@ -57,16 +57,21 @@ TEST_P(QwenSimdTier, Q4ProductsMatchTheScalarTier)
 
 TEST_P(QwenSimdTier, Bf16AndHalfKernelsMatchTheScalarTier)
 {
-    const int rows = 19, cols = 100, tokens = 6;
-    QwenTest::Bf16Storage w, bias;
-    QwenTest::fillBf16(w, {rows, cols}, 3, 0, 0.1f);
-    QwenTest::fillBf16(bias, {rows}, 4, 0, 0.1f);
-    const std::vector<float> x = randomVector(std::size_t(tokens) * cols, 5);
-    std::vector<float> a(std::size_t(tokens) * rows), b(a.size());
-    scalar().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, a.data(), rows, 0, rows);
-    simd().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, b.data(), rows, 0, rows);
-    for (std::size_t i = 0; i < a.size(); ++i)
-        ASSERT_NEAR(b[i], a[i], 1e-4f * (1.0f + std::fabs(a[i])));
+    // Row groups of four with tails of three, two and one; token tiles of three with tails, and
+    // more tokens than one block; columns with and without a tail.
+    struct Shape { int rows, cols, tokens; };
+    for (const Shape sh : {Shape {19, 100, 6}, Shape {18, 64, 32}, Shape {17, 24, 4}}) {
+        const int rows = sh.rows, cols = sh.cols, tokens = sh.tokens;
+        QwenTest::Bf16Storage w, bias;
+        QwenTest::fillBf16(w, {rows, cols}, 3, 0, 0.1f);
+        QwenTest::fillBf16(bias, {rows}, 4, 0, 0.1f);
+        const std::vector<float> x = randomVector(std::size_t(tokens) * cols, 5);
+        std::vector<float> a(std::size_t(tokens) * rows), b(a.size());
+        scalar().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, a.data(), rows, 0, rows);
+        simd().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, b.data(), rows, 0, rows);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(b[i], a[i], 1e-4f * (1.0f + std::fabs(a[i]))) << rows << "x" << cols << " at " << i;
+    }
 
     const std::vector<float> f = randomVector(77, 9);
     std::vector<std::uint16_t> h(77);
@@ -97,6 +102,25 @@ TEST_P(QwenSimdTier, FloatAndExponentialKernelsMatchTheScalarTier)
     simd().weightedSumF32(q.data(), kv.data(), ld, keys, n, yb.data());
     for (std::size_t i = 0; i < ya.size(); ++i)
         ASSERT_NEAR(yb[i], ya[i], 1e-5f);
+
+    // Query tiles of one to four against 29 transposed keys (blocks of 16 and 8 and a tail) over
+    // 75 elements, and their weighted sums over 75 values (blocks of 16 and 8 and a tail).
+    const int tileKeys = 29, ldkt = 32;
+    const std::vector<float> kt = randomVector(std::size_t(n) * ldkt, 13);
+    for (int nq = 1; nq <= 4; ++nq) {
+        std::vector<float> ta(4 * ldkt, 0.0f), tb(ta.size(), 0.0f), topA(4), topB(4);
+        scalar().scoresTileF32(q.data(), 17, nq, kt.data(), ldkt, tileKeys, n - 17 * 3, 0.25f, ta.data(), ldkt, topA.data());
+        simd().scoresTileF32(q.data(), 17, nq, kt.data(), ldkt, tileKeys, n - 17 * 3, 0.25f, tb.data(), ldkt, topB.data());
+        for (std::size_t i = 0; i < ta.size(); ++i)
+            ASSERT_NEAR(tb[i], ta[i], 1e-5f) << nq << " queries at " << i;
+        for (int i = 0; i < nq; ++i)
+            EXPECT_NEAR(topB[std::size_t(i)], topA[std::size_t(i)], 1e-5f);
+        std::vector<float> wa(std::size_t(4) * ld, 0.5f), wb(wa.size(), 0.5f);
+        scalar().weightedSumTileF32(kt.data(), ldkt, nq, kv.data(), ld, keys, n, wa.data(), ld);
+        simd().weightedSumTileF32(kt.data(), ldkt, nq, kv.data(), ld, keys, n, wb.data(), ld);
+        for (std::size_t i = 0; i < wa.size(); ++i)
+            ASSERT_NEAR(wb[i], wa[i], 1e-5f) << nq << " queries at " << i;
+    }
 
     std::vector<float> s(203);
     for (std::size_t i = 0; i < s.size(); ++i)
@@ -135,6 +159,35 @@ TEST(QwenKernels, ScalarQ4ProductsMatchFloatProducts)
             }
             EXPECT_NEAR(y[std::size_t(t) * rows + r], exact, 0.01 * norm) << r;
         }
+    }
+}
+
+// One job over the row chunks of several matrices writes what each product alone writes, also
+// for row counts that leave a short last chunk.
+TEST(QwenKernels, ProductsInOneJobMatchSeparateProducts)
+{
+    const int cols = 1024, tokens = 3;
+    const int rows[3] = {520, 132, 132};
+    std::vector<QwenTest::Q4Storage> w(3);
+    std::vector<std::vector<float>> separate(3), fused(3);
+    std::vector<Q4Product> products;
+    for (int i = 0; i < 3; ++i) {
+        QwenTest::fillQ4(w[std::size_t(i)], rows[i], cols, 31 + std::uint64_t(i), 0.05f);
+        separate[std::size_t(i)].assign(std::size_t(tokens) * rows[i], 0.0f);
+        fused[std::size_t(i)].assign(std::size_t(tokens) * rows[i], -7.0f);
+        products.push_back({&w[std::size_t(i)].matrix, fused[std::size_t(i)].data(), rows[i]});
+    }
+    const std::vector<float> x = randomVector(std::size_t(tokens) * cols, 17);
+    Q8Rows q;
+    q.quantize(x.data(), tokens, cols, cols);
+    const Kernels& k = selectKernels();
+    const int before = threadCount();
+    setThreadCount(4);
+    q4MatmulMany(k, products.data(), 3, q);
+    setThreadCount(before);
+    for (int i = 0; i < 3; ++i) {
+        k.q4Rows(w[std::size_t(i)].matrix, q, separate[std::size_t(i)].data(), rows[i], 0, rows[i]);
+        EXPECT_EQ(fused[std::size_t(i)], separate[std::size_t(i)]) << "matrix " << i;
     }
 }
 
