@@ -2,6 +2,7 @@
 // their order, the question labels, the private top half of a page, the screens (text, barcodes,
 // name regions, review comments), the size limits, cancellation and the sealed request.
 #include "Platform/Crypto/Digest.h"
+#include "Platform/Tasks/Cancellation.h"
 #include "Zervikon/Cloud/CloudRequestPreparation.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/PreparationFixtures.h"
