@@ -1,12 +1,11 @@
 #include "Zervikon/Lists/ManualAssessmentDraftRow.h"
 
+#include "Platform/Text/DecimalInteger.h"
 #include "Zervikon/Model/GradeTypes.h"
 #include "Zervikon/Model/RecognitionNormalized.h"
 
 #include <QJsonObject>
 #include <QSet>
-
-#include <limits>
 
 namespace zv {
 
@@ -114,23 +113,9 @@ QString ManualAssessmentDraftRow::label() const { return value.simplified(); }
 
 std::optional<qint64> ManualAssessmentDraftRow::maximum() const
 {
-    const QString text = maximumText.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    if (i == text.size())
-        return std::nullopt;
-    qint64 n = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        if (n > (std::numeric_limits<qint64>::max() - (c - u'0')) / 10)
-            return std::nullopt; // beyond the 64-bit range, or a negative number: refused either way
-        n = n * 10 + (c - u'0');
-    }
-    if (negative && n != 0)
+    // "-0" counts as 0; any other negative number is refused.
+    const std::optional<qint64> n = text::decimalInteger(maximumText.trimmed());
+    if (!n || *n < 0)
         return std::nullopt;
     return n;
 }
