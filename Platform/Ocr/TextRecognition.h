@@ -103,6 +103,9 @@ int startedEngineCount();
 // page image and working buffers, some 120 MB in all: two read a class about twice as fast as one
 // and keep its reading within a few hundred MB.
 int pageReaders(qsizetype pages);
+// About what one page reader holds while it reads: its engine (some 35 MB of language data), a
+// page's image and the recogniser's buffers.
+inline constexpr qint64 pageReaderBytes = 60'000'000;
 
 // The image as 8-bit grey, its transparent parts on white paper: what recognition reads. A grey
 // image is returned as it is, so a caller can convert once and drop its colour image.

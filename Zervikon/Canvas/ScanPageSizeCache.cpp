@@ -1,11 +1,23 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 
+#include "Platform/Memory/MemoryReservation.h"
+
+#include <algorithm>
+
 #include "Platform/Tasks/WorkPool.h"
 #include <QThreadPool>
 
 namespace zv {
 
-ScanPageSizeCache::ScanPageSizeCache() = default;
+ScanPageSizeCache::ScanPageSizeCache()
+{
+    memory::watchReservations(&context_, [this] { recentImages_.setMaxCost(currentImagesCostLimit()); });
+}
+
+qsizetype ScanPageSizeCache::currentImagesCostLimit()
+{
+    return std::max(recentImagesCostLimit - qsizetype(memory::reservedBytes()), leastImagesCostLimit);
+}
 
 QHash<PageRef, QSizeF> ScanPageSizeCache::sizes(const QList<PageRef>& pages, const QHash<QUuid, QByteArray>& sources,
                                                 std::function<void()> measured)
@@ -100,6 +112,7 @@ ScanPageSizeCache::RecentImage::~RecentImage()
 
 void ScanPageSizeCache::storeImage(const QString& key, const QImage& image)
 {
+    recentImages_.setMaxCost(currentImagesCostLimit());
     recentImages_.insert(key, new RecentImage(image), imageCost(image));
 }
 

@@ -24,6 +24,8 @@ class ScanPageSizeCache {
 public:
     // 160 MiB of image bytes; no count limit.
     static constexpr qsizetype recentImagesCostLimit = 0xA000000;
+    // While jobs reserve working memory the cache gives as much back, down to a quarter of it.
+    static constexpr qsizetype leastImagesCostLimit = recentImagesCostLimit / 4;
 
     // The size of a page that is still being measured: A4 in points.
     static constexpr QSizeF placeholderSize{595.276, 841.89};
@@ -65,6 +67,9 @@ public:
     QCache<QString, RecentImage>& recentImages() { return recentImages_; }
     // Stores `image` in `recentImages` at its cost.
     void storeImage(const QString& key, const QImage& image);
+    // The cost limit of `recentImages` now: `recentImagesCostLimit` less the memory running jobs
+    // reserve, at least `leastImagesCostLimit`.
+    static qsizetype currentImagesCostLimit();
     static qsizetype imageCost(const QImage& image) { return image.bytesPerLine() * qsizetype(image.height()); }
 
     // Measurements asked of the worker so far (each opens a scan's PDF at most once).

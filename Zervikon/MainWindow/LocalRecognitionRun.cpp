@@ -286,6 +286,8 @@ RecognitionEdit run(const RecognitionRequest& request, std::stop_token stop, con
             readPages << page;
         }
         throwIfCancelled(stop);
+        // The page readers' engines are done: the name or question readings start their own.
+        ocr::releaseIdleEngines();
         report(std::nullopt, 0.45);
         if (names) {
             NamePass::Services services;

@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/WindowJobs.h"
 
 #include "Platform/Memory/MemoryPolicy.h"
+#include "Platform/Memory/MemoryReservation.h"
 #include "Platform/Ocr/TextRecognition.h"
 #include "Platform/Tasks/Cancellation.h"
 #include "Platform/Tasks/WorkPool.h"
@@ -143,6 +144,9 @@ bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, Recognitio
         };
         RecognitionEdit edit;
         std::optional<QString> failure;
+        // The run's readers need their working memory: the page-image caches give it back meanwhile.
+        std::optional<memory::Reservation> working;
+        working.emplace(qint64(ocr::pageReaders(request.pages.size())) * ocr::pageReaderBytes);
         try {
             edit = service->recognize(request, token, report);
         } catch (const LocalWorkError& e) {
@@ -157,6 +161,7 @@ bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, Recognitio
         // filled go back to the system rather than staying resident until the next run.
         ocr::releaseIdleEngines();
         memory::returnFreeMemory();
+        working.reset();
         onUIThread(weak, [run, edit = std::move(edit), failure](RecognitionJob& job) {
             if (job.current_ != run)
                 return; // abandoned

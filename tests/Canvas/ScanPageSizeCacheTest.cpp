@@ -2,8 +2,13 @@
 
 #include "tests/support/PdfBuilder.h"
 
+#include "Platform/Memory/MemoryReservation.h"
+
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
 
 namespace zv {
 namespace {
@@ -143,6 +148,33 @@ TEST(ScanPageSizeCache, RecentImagesEvictByCostAtTheLimit)
         cache.storeImage(QString::number(i), QImage(10, 10, QImage::Format_RGB32));
     EXPECT_TRUE(cache.recentImages().contains("0"));
     EXPECT_TRUE(cache.recentImages().contains("199"));
+}
+
+TEST(ScanPageSizeCache, RecentImagesGiveBackWhatRunningJobsReserve)
+{
+    ScanPageSizeCache cache;
+    QImage page(2048, 2048, QImage::Format_RGB32); // 16 MiB
+    page.fill(Qt::white);
+    for (int i = 0; i < 8; ++i)
+        cache.storeImage(QString::number(i), page);
+    ASSERT_EQ(cache.recentImages().totalCost(), 128 * 1024 * 1024);
+    {
+        // A job on another thread reserves 100 MiB: the cache gives it back on its own thread.
+        std::optional<memory::Reservation> working;
+        std::thread([&] { working.emplace(100 * 1024 * 1024); }).join();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cache.recentImages().maxCost() < ScanPageSizeCache::recentImagesCostLimit; }, 2000));
+        EXPECT_EQ(cache.recentImages().maxCost(), 60 * 1024 * 1024);
+        EXPECT_LE(cache.recentImages().totalCost(), 60 * 1024 * 1024);
+        EXPECT_TRUE(cache.recentImages().contains("7")); // the most recent stay
+        cache.storeImage("new", page);
+        EXPECT_LE(cache.recentImages().totalCost(), 60 * 1024 * 1024);
+
+        // Reservations past the cache's size leave it a quarter.
+        const memory::Reservation more(400 * 1024 * 1024);
+        EXPECT_EQ(ScanPageSizeCache::currentImagesCostLimit(), ScanPageSizeCache::leastImagesCostLimit);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cache.recentImages().maxCost(), ScanPageSizeCache::recentImagesCostLimit);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // that drives the window's own menus, toolbar and alerts and takes the screenshots of each step.
 #include "tests/ui/AppFixture.h"
 
+#include "Platform/Memory/MemoryPolicy.h"
+
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
@@ -298,6 +300,8 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
+        // The app's allocation policy, which it sets as it starts.
+        memory::returnBigBlocksWhenFreed();
         WidgetWorkflowPresenter::setFilePanelsForTesting(&panels);
         folder = screenshotFolder();
     }
