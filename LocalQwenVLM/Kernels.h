@@ -18,6 +18,10 @@ struct Q8Rows {
     std::vector<float> s;       // tokens * groups: d * sum(q), the group's sum
     int groups() const { return cols / 64; }
     void quantize(const float* x, int tokens, int cols, int ldx);
+    // Sizes the rows for quantizeGroups, which then fills them piece by piece.
+    void reset(int tokens, int cols);
+    // Groups g0 <= g < g1 of one token's row x (x points at the row's first element).
+    void quantizeGroups(const float* x, int token, int g0, int g1);
 };
 
 enum class KernelTier { Scalar, Avx2, Avx512Vnni };
@@ -70,6 +74,19 @@ struct Q4Product {
     int ldy;
 };
 void q4MatmulMany(const Kernels& k, const Q4Product* products, int count, const Q8Rows& x);
+// Called on the thread that computed rows r0 <= r < r1 of product `index`, as soon as it has; for a
+// job whose products run together, once per chunk with index 0, after every product's rows.
+using Q4ChunkDone = void (*)(void* context, int index, int r0, int r1);
+struct Q4Job {
+    const Q4Product* products = nullptr;
+    int count = 0;
+    int align = 4;         // every chunk but a product's last holds a multiple of this many rows
+    bool together = false; // the products have equal rows; a chunk computes the same rows of each
+    Q4ChunkDone done = nullptr;
+    void* context = nullptr;
+};
+// One job over the products' row chunks, claimed in order: the first product's chunks first.
+void q4Run(const Kernels& k, const Q4Job& job, const Q8Rows& x);
 void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,
                 int ldx, int tokens, float* y, int ldy);
 

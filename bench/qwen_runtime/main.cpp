@@ -241,9 +241,11 @@ void textTable(const RandomModel& weights, const TextModel& model, std::vector<F
 
 int main(int argc, char** argv)
 {
-    // --decode: one decode and prompt figure on all threads; --vision: the vision tower and whole
-    // requests, with only the prompt rate they are compared to.
+    // --decode: one decode and prompt figure on all threads; --text: the text table and its
+    // targets only; --vision: the vision tower and whole requests, with only the prompt rate they
+    // are compared to.
     const bool quick = argc > 1 && std::strcmp(argv[1], "--decode") == 0;
+    const bool textOnly = argc > 1 && std::strcmp(argv[1], "--text") == 0;
     const bool visionOnly = argc > 1 && std::strcmp(argv[1], "--vision") == 0;
     const int all = defaultThreadCount();
     const Kernels& kernels = selectKernels();
@@ -273,6 +275,8 @@ int main(int argc, char** argv)
     const Figures& best = rows.back();
     if (!visionOnly)
         textTable(weights, model, rows, peak, cache);
+    if (textOnly)
+        return 0;
 
     // The vision tower at the real shapes: a page image of 1,280 merged tokens (64 x 80 patches).
     setThreadCount(all);
