@@ -176,6 +176,22 @@ void scalarWeightedSumTileF32(const float* p, int ldp, int nq, const float* v, i
         scalarWeightedSumF32(p + std::size_t(i) * ldp, v, ldv, nk, n, acc + std::size_t(i) * ldacc);
 }
 
+void scalarScoresF16(const float* q, int ldq, int nq, const std::uint16_t* k, int ldk, int nk, int n, float scale,
+                     float* s, int lds)
+{
+    for (int i = 0; i < nq; ++i)
+        for (int j = 0; j < nk; ++j)
+            s[std::size_t(i) * lds + j] = scalarDotF16(q + std::size_t(i) * ldq, k + std::size_t(j) * ldk, n) * scale;
+}
+
+void scalarWeightedSumF16(const float* p, int ldp, int nq, const std::uint16_t* v, int ldv, int nk, int n, float* acc,
+                          int ldacc)
+{
+    for (int i = 0; i < nq; ++i)
+        for (int j = 0; j < nk; ++j)
+            scalarAxpyF16(p[std::size_t(i) * ldp + j], v + std::size_t(j) * ldv, acc + std::size_t(i) * ldacc, n);
+}
+
 float scalarExpShifted(float* s, int n, float shift)
 {
     float sum = 0;
@@ -195,7 +211,7 @@ const Kernels& scalarKernels()
 {
     static const Kernels k {KernelTier::Scalar, "scalar", scalarQ4Rows, scalarBf16Rows, scalarDotF16, scalarAxpyF16,
                             scalarScoresF32, scalarWeightedSumF32, scalarScoresTileF32, scalarWeightedSumTileF32,
-                            scalarExpShifted};
+                            scalarScoresF16, scalarWeightedSumF16, scalarExpShifted};
     return k;
 }
 } // namespace Internal
@@ -356,7 +372,7 @@ void q4Run(const Kernels& k, const Q4Job& job, const Q8Rows& x)
     firstChunk[0] = 0;
     for (int i = 0; i < count; ++i) {
         const int rows = job.products[i].w->rows;
-        chunkRows[i] = q4ChunkRows(rows, threads, job.align);
+        chunkRows[i] = q4ChunkRows(rows, threads, job.products[i].align > 0 ? job.products[i].align : job.align);
         firstChunk[i + 1] = firstChunk[i] + (rows + chunkRows[i] - 1) / chunkRows[i];
     }
     WorkerPool::instance().run(firstChunk[count], [&](int c) {

@@ -48,6 +48,13 @@ struct Kernels {
     // acc[i * ldacc + e] += sum_j p[i * ldp + j] v[j * ldv + e] for i < nq (at most four), e < n.
     void (*weightedSumTileF32)(const float* p, int ldp, int nq, const float* v, int ldv, int nk, int n, float* acc,
                                int ldacc);
+    // Queries against half-precision keys: s[i * lds + j] = scale * sum_e q[i * ldq + e] k[j * ldk + e]
+    // for i < nq, j < nk, e < n.
+    void (*scoresF16)(const float* q, int ldq, int nq, const std::uint16_t* k, int ldk, int nk, int n, float scale,
+                      float* s, int lds);
+    // acc[i * ldacc + e] += sum_j p[i * ldp + j] v[j * ldv + e] for i < nq, e < n, v half precision.
+    void (*weightedSumF16)(const float* p, int ldp, int nq, const std::uint16_t* v, int ldv, int nk, int n, float* acc,
+                           int ldacc);
     // s[i] = exp(s[i] - shift) for i < n (to a few units in the last place); returns their sum.
     float (*expShifted)(float* s, int n, float shift);
 };
@@ -72,6 +79,7 @@ struct Q4Product {
     const Q4Matrix* w;
     float* y;
     int ldy;
+    int align = 0; // in a job: this product's chunk rows are a multiple of it (0: the job's)
 };
 void q4MatmulMany(const Kernels& k, const Q4Product* products, int count, const Q8Rows& x);
 // Called on the thread that computed rows r0 <= r < r1 of product `index`, as soon as it has; for a

@@ -98,28 +98,26 @@ Q4Job q4Job(const Q4Product* products, int count, int align, bool together, F& d
 
 } // namespace
 
-void TextModel::attendHead(Session& s, int layer, int i, int h, float* scores) const
+void TextModel::attendGroup(Session& s, int layer, int i, int kh, float* scores) const
 {
     const TextConfig& c = m_config;
-    const int hd = c.headDim, kvw = c.kvHeads * hd, qw = c.heads * hd, kh = h / (c.heads / c.kvHeads);
-    const std::size_t layerBase = std::size_t(layer) * std::size_t(s.m_capacity) * std::size_t(kvw);
-    const std::uint16_t* keys = s.m_keys.data() + layerBase + std::size_t(kh) * hd;
-    const std::uint16_t* values = s.m_values.data() + layerBase + std::size_t(kh) * hd;
+    const int hd = c.headDim, qw = c.heads * hd, group = c.heads / c.kvHeads, ld = s.m_capacity;
+    const std::size_t headBase = (std::size_t(layer) * c.kvHeads + std::size_t(kh)) * std::size_t(ld) * hd;
     const float scale = 1.0f / std::sqrt(float(hd));
-    const float* q = s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd;
+    const std::size_t first = std::size_t(i) * qw + std::size_t(kh) * group * hd;
     const int keysSeen = s.m_length + i + 1;
-    float top = -INFINITY;
-    for (int j = 0; j < keysSeen; ++j) {
-        const float v = m_kernels.dotF16(q, keys + std::size_t(j) * kvw, hd) * scale;
-        scores[j] = v;
-        top = std::max(top, v);
+    m_kernels.scoresF16(s.m_q.data() + first, hd, group, s.m_keys.data() + headBase, hd, keysSeen, hd, scale, scores,
+                        ld);
+    for (int g = 0; g < group; ++g) {
+        float* row = scores + std::size_t(g) * ld;
+        const float top = *std::max_element(row, row + keysSeen);
+        const float inv = 1.0f / m_kernels.expShifted(row, keysSeen, top);
+        for (int j = 0; j < keysSeen; ++j)
+            row[j] *= inv;
     }
-    const float sum = m_kernels.expShifted(scores, keysSeen, top);
-    float* out = s.m_attn.data() + std::size_t(i) * qw + std::size_t(h) * hd;
-    std::fill(out, out + hd, 0.0f);
-    const float inv = 1.0f / sum;
-    for (int j = 0; j < keysSeen; ++j)
-        m_kernels.axpyF16(scores[j] * inv, values + std::size_t(j) * kvw, out, hd);
+    float* out = s.m_attn.data() + first;
+    std::fill(out, out + std::size_t(group) * hd, 0.0f);
+    m_kernels.weightedSumF16(scores, ld, group, s.m_values.data() + headBase, hd, keysSeen, hd, out, hd);
 }
 
 void TextModel::forward(Session& s, const float* embeds, int n, const int* positions, const DeepstackInput* deepstack,
@@ -182,9 +180,6 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         else
             body(0);
     };
-    // Each chunk of the attention products holds whole heads and whole groups of 64 of q.
-    const int headAlign = std::lcm(hd, 64);
-    const bool groupsPerHead = hd % 64 == 0;
     // Adds a product's rows r0..r1 of every token into the residual stream.
     auto addRows = [&](int, int r0, int r1) {
         for (int i = 0; i < n; ++i) {
@@ -202,49 +197,48 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
 
         // k and v first: their chunks normalise and rotate the keys and store both in the cache;
-        // each chunk of q then rotates its heads, attends over the cache once the heads' keys and
-        // values are in, and quantizes its part of the attention output for o.
-        const std::size_t layerBase = std::size_t(l) * std::size_t(s.m_capacity) * std::size_t(kvw);
+        // each chunk of q then rotates its heads, attends over the cache once its key/value heads
+        // are in, and quantizes its part of the attention output for o.
         for (int h = 0; h < c.kvHeads; ++h)
             s.m_ready[h].store(0, std::memory_order_relaxed);
         s.m_qo.reset(n, qw);
         auto attentionChunk = [&](int index, int r0, int r1) {
-            const int h0 = r0 / hd, h1 = r1 / hd;
             if (index == 0 || index == 1) {
-                for (int i = 0; i < n; ++i) {
-                    float* src = (index == 0 ? s.m_k : s.m_v).data() + std::size_t(i) * kvw;
-                    std::uint16_t* cache = (index == 0 ? s.m_keys : s.m_values).data() + layerBase
-                        + std::size_t(s.m_length + i) * kvw;
-                    for (int h = h0; h < h1; ++h)
+                std::vector<std::uint16_t>& cache = index == 0 ? s.m_keys : s.m_values;
+                for (int h = r0 / hd; h < r1 / hd; ++h) {
+                    std::uint16_t* head = cache.data()
+                        + ((std::size_t(l) * c.kvHeads + std::size_t(h)) * std::size_t(s.m_capacity) + s.m_length) * hd;
+                    for (int i = 0; i < n; ++i) {
+                        float* src = (index == 0 ? s.m_k : s.m_v).data() + std::size_t(i) * kvw + std::size_t(h) * hd;
                         if (index == 0)
-                            normRope(src + std::size_t(h) * hd, w.kNorm, i);
-                    for (int e = r0; e < r1; ++e)
-                        cache[e] = floatToHalf(src[e]);
-                }
-                for (int h = h0; h < h1; ++h)
+                            normRope(src, w.kNorm, i);
+                        for (int e = 0; e < hd; ++e)
+                            head[std::size_t(i) * hd + e] = floatToHalf(src[e]);
+                    }
                     s.m_ready[h].fetch_add(1, std::memory_order_release);
+                }
                 return;
             }
             thread_local std::vector<float> scores;
-            if (scores.size() < std::size_t(s.m_capacity))
-                scores.resize(std::size_t(s.m_capacity));
-            for (int h = h0; h < h1; ++h) {
-                std::atomic<int>& ready = s.m_ready[h / group];
+            if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
+                scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
+            for (int kh = r0 / (hd * group); kh < r1 / (hd * group); ++kh) {
+                std::atomic<int>& ready = s.m_ready[kh];
                 while (ready.load(std::memory_order_acquire) < 2)
                     WorkerPool::relax();
                 for (int i = 0; i < n; ++i) {
-                    normRope(s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
-                    attendHead(s, l, i, h, scores.data());
+                    for (int h = kh * group; h < (kh + 1) * group; ++h)
+                        normRope(s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
+                    attendGroup(s, l, i, kh, scores.data());
                 }
             }
-            if (groupsPerHead)
-                for (int i = 0; i < n; ++i)
-                    s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, r0 / 64, r1 / 64);
+            for (int i = 0; i < n; ++i)
+                s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, r0 / 64, r1 / 64);
         };
-        const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw}, {&w.v, s.m_v.data(), kvw}, {&w.q, s.m_q.data(), qw}};
-        q4Run(m_kernels, q4Job(qkv, 3, headAlign, false, attentionChunk), s.m_qa);
-        if (!groupsPerHead)
-            s.m_qo.quantize(s.m_attn.data(), n, qw, qw);
+        // (A chunk of q: whole groups of heads and whole groups of 64 of its quantized output.)
+        const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, hd}, {&w.v, s.m_v.data(), kvw, hd},
+                                 {&w.q, s.m_q.data(), qw, std::lcm(hd * group, 64)}};
+        q4Run(m_kernels, q4Job(qkv, 3, hd, false, attentionChunk), s.m_qa);
         const Q4Product o[] = {{&w.o, s.m_norm.data(), H}};
         q4Run(m_kernels, q4Job(o, 1, 4, false, addRows), s.m_qo);
 

@@ -32,7 +32,7 @@ public:
         friend class TextModel;
         int m_capacity = 0;
         int m_length = 0;
-        std::vector<std::uint16_t> m_keys, m_values; // [layer][position][kv head * head dim]
+        std::vector<std::uint16_t> m_keys, m_values; // [layer][kv head][position][head dim]
         std::vector<float> m_x, m_norm, m_q, m_k, m_v, m_attn, m_gate, m_up, m_cos, m_sin;
         Q8Rows m_qa, m_qo, m_qi; // the quantized inputs of q/k/v and gate/up, of o, of down
         std::unique_ptr<std::atomic<int>[]> m_ready; // per key/value head: its parts in the cache
@@ -53,8 +53,9 @@ public:
     const Kernels& kernels() const { return m_kernels; }
 
 private:
-    // Head h of token i of the block against the cache into the attention output.
-    void attendHead(Session& s, int layer, int i, int h, float* scores) const;
+    // The query heads of key/value head kh, token i of the block, against the cache into the
+    // attention output; `scores` holds a row of the session's capacity per query head.
+    void attendGroup(Session& s, int layer, int i, int kh, float* scores) const;
 
     TextConfig m_config;
     const ModelWeights& m_weights;

@@ -133,6 +133,31 @@ TEST_P(QwenSimdTier, FloatAndExponentialKernelsMatchTheScalarTier)
     EXPECT_NEAR(sumB, sumA, 1e-6f * sumA);
 }
 
+// Attention over the half-precision cache: one to five queries (a tile of four and tails), an odd
+// number of keys (pairs and a single key), head widths with and without a tail.
+TEST_P(QwenSimdTier, HalfPrecisionAttentionKernelsMatchTheScalarTier)
+{
+    for (const int n : {128, 75}) {
+        const int keys = 37, ldk = n + 3, ldq = n + 1, lds = 40;
+        const std::vector<float> q = randomVector(std::size_t(5) * ldq, 21), kf = randomVector(std::size_t(keys) * ldk, 22);
+        std::vector<std::uint16_t> k(kf.size());
+        for (std::size_t i = 0; i < k.size(); ++i)
+            k[i] = floatToHalf(kf[i]);
+        for (int nq = 1; nq <= 5; ++nq) {
+            std::vector<float> sa(std::size_t(5) * lds, 0.0f), sb(sa.size(), 0.0f);
+            scalar().scoresF16(q.data(), ldq, nq, k.data(), ldk, keys, n, 0.125f, sa.data(), lds);
+            simd().scoresF16(q.data(), ldq, nq, k.data(), ldk, keys, n, 0.125f, sb.data(), lds);
+            for (std::size_t i = 0; i < sa.size(); ++i)
+                ASSERT_NEAR(sb[i], sa[i], 1e-5f * (1.0f + std::fabs(sa[i]))) << nq << " queries, width " << n << " at " << i;
+            std::vector<float> wa(std::size_t(5) * ldq, 0.5f), wb(wa.size(), 0.5f);
+            scalar().weightedSumF16(sa.data(), lds, nq, k.data(), ldk, keys, n, wa.data(), ldq);
+            simd().weightedSumF16(sa.data(), lds, nq, k.data(), ldk, keys, n, wb.data(), ldq);
+            for (std::size_t i = 0; i < wa.size(); ++i)
+                ASSERT_NEAR(wb[i], wa[i], 1e-4f * (1.0f + std::fabs(wa[i]))) << nq << " queries, width " << n << " at " << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiers, QwenSimdTier, ::testing::Values(KernelTier::Avx2, KernelTier::Avx512Vnni),
                          [](const auto& info) { return std::string(tierName(info.param)); });
 
