@@ -35,6 +35,30 @@ void Q8Rows::reset(int rows, int width)
     q.resize(std::size_t(rows) * std::size_t(width));
     d.resize(std::size_t(rows) * g);
     s.resize(std::size_t(rows) * g);
+    qi.clear();
+}
+
+void Q8Rows::interleave()
+{
+    qi.clear();
+    const int g = groups();
+    if (tokens < 4 || g % 8 != 0)
+        return;
+    qi.resize(q.size());
+    auto row = [&](int t) {
+        const std::int8_t* src = q.data() + std::size_t(t) * std::size_t(cols);
+        std::int8_t* dst = qi.data() + std::size_t(t) * std::size_t(cols);
+        for (int b = 0; b < g / 8; ++b)
+            for (int k = 0; k < 8; ++k)
+                for (int half = 0; half < 2; ++half)
+                    for (int w = 0; w < 8; ++w)
+                        std::memcpy(dst + 512 * b + 256 * half + 32 * w + 4 * k, src + 64 * (8 * b + k) + 32 * half + 4 * w, 4);
+    };
+    if (std::size_t(tokens) * std::size_t(cols) >= 65536)
+        WorkerPool::instance().run(tokens, row);
+    else
+        for (int t = 0; t < tokens; ++t)
+            row(t);
 }
 
 void Q8Rows::quantizeGroups(const float* xr, int t, int g0, int g1)
@@ -71,6 +95,7 @@ void Q8Rows::quantize(const float* x, int rows, int width, int ldx)
     else
         for (int t = 0; t < rows; ++t)
             row(t);
+    interleave();
 }
 
 namespace {

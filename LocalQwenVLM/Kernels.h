@@ -16,12 +16,21 @@ struct Q8Rows {
     std::vector<std::int8_t> q; // tokens * cols
     std::vector<float> d;       // tokens * groups: the group's step
     std::vector<float> s;       // tokens * groups: d * sum(q), the group's sum
+    // For blocks of prompt tokens, q again with eight groups interleaved: per token and block of
+    // eight groups, 8 vectors of 32 bytes whose 4-byte lane k holds bytes 4w..4w+3 of group k's
+    // even elements (vector w), then the same 8 of the odd elements; empty when not made.
+    std::vector<std::int8_t> qi;
     int groups() const { return cols / 64; }
+    // Quantizes (and for several tokens interleaves) the rows.
     void quantize(const float* x, int tokens, int cols, int ldx);
-    // Sizes the rows for quantizeGroups, which then fills them piece by piece.
+    // Sizes the rows for quantizeGroups, which then fills them piece by piece (not interleaved).
     void reset(int tokens, int cols);
     // Groups g0 <= g < g1 of one token's row x (x points at the row's first element).
     void quantizeGroups(const float* x, int token, int g0, int g1);
+    // Makes qi from q when there are tokens enough for the prompt kernels and whole blocks of
+    // eight groups; otherwise leaves it empty.
+    void interleave();
+    bool interleaved() const { return !qi.empty() && qi.size() == q.size(); }
 };
 
 enum class KernelTier { Scalar, Avx2, Avx512Vnni };

@@ -2,6 +2,9 @@
 #define QWEN_TIER_NAMESPACE Avx512Tier
 #define QWEN_DOT_GROUP(lo, hi, xe, xo) \
     _mm256_dpbusd_epi32(_mm256_dpbusd_epi32(_mm256_setzero_si256(), lo, xe), hi, xo)
+#define QWEN_ACCUMULATE(sum, first, lo, hi, xe, xo) \
+    sum = _mm256_dpbusd_epi32(_mm256_dpbusd_epi32((first) ? _mm256_setzero_si256() : sum, lo, xe), hi, xo)
+#define QWEN_ACCUMULATED(total, first, sum) total = (first) ? (sum) : _mm256_add_epi32(total, sum)
 #include "LocalQwenVLM/KernelsX86.inc"
 
 namespace LocalQwen::Internal {

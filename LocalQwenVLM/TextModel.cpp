@@ -239,6 +239,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, hd}, {&w.v, s.m_v.data(), kvw, hd},
                                  {&w.q, s.m_q.data(), qw, std::lcm(hd * group, 64)}};
         q4Run(m_kernels, q4Job(qkv, 3, hd, false, attentionChunk), s.m_qa);
+        s.m_qo.interleave();
         const Q4Product o[] = {{&w.o, s.m_norm.data(), H}};
         q4Run(m_kernels, q4Job(o, 1, 4, false, addRows), s.m_qo);
 
@@ -259,6 +260,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         };
         const Q4Product gateUp[] = {{&w.gate, s.m_gate.data(), I}, {&w.up, s.m_up.data(), I}};
         q4Run(m_kernels, q4Job(gateUp, 2, 64, true, swigluChunk), s.m_qa);
+        s.m_qi.interleave();
         const Q4Product down[] = {{&w.down, s.m_norm.data(), H}};
         q4Run(m_kernels, q4Job(down, 1, 4, false, addRows), s.m_qi);
 

@@ -209,6 +209,75 @@ RequestTiming wholeRequest(const TextModel& text, const VisionModel& vision, int
     return r;
 }
 
+// The 4-bit kernel on one core with its operands in cache (no memory bound), against the
+// core's peak for the instruction mix of the prompt kernel measured from registers.
+__attribute__((target("avx2"))) double maddubsPeak()
+{
+    // Four independent chains of what one prompt-kernel word does per token: two vpmaddubsw
+    // summed in int16, and per four words one vpmaddwd; 64 multiply-adds per chain and word.
+    __m256i a[4], s[4], w[4];
+    const __m256i b = _mm256_set1_epi8(-5), ones = _mm256_set1_epi16(1);
+    for (int i = 0; i < 4; ++i) {
+        a[i] = _mm256_set1_epi8(char(1 + i));
+        s[i] = _mm256_setzero_si256();
+        w[i] = _mm256_setzero_si256();
+    }
+    const long words = 40000000;
+    const auto t0 = Clock::now();
+    for (long n = 0; n < words; n += 4) {
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 4; ++i) {
+                s[i] = _mm256_add_epi16(s[i], _mm256_add_epi16(_mm256_maddubs_epi16(a[i], b), _mm256_maddubs_epi16(b, a[i])));
+                __asm__ volatile("" : "+x"(a[i]));
+            }
+        for (int i = 0; i < 4; ++i) {
+            w[i] = _mm256_add_epi32(w[i], _mm256_madd_epi16(s[i], ones));
+            s[i] = _mm256_setzero_si256();
+            __asm__ volatile("" : "+x"(s[i]));
+        }
+    }
+    const double t = seconds(t0, Clock::now());
+    __m256i all = _mm256_add_epi32(_mm256_add_epi32(w[0], w[1]), _mm256_add_epi32(w[2], w[3]));
+    volatile int sink = _mm256_extract_epi32(all, 0);
+    (void)sink;
+    return double(words) * 4 * 64 / t;
+}
+
+void kernelTable(const Kernels& kernels)
+{
+    setThreadCount(1);
+    QwenTest::Q4Storage w;
+    const int rows = 128, cols = 2560;
+    QwenTest::fillQ4(w, rows, cols, 3, 0.05f);
+    std::vector<float> x(std::size_t(64) * cols);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = float(int(i * 2654435761u % 2001) - 1000) / 1000.0f;
+    std::vector<float> y(std::size_t(64) * rows);
+    auto rate = [&](const Q8Rows& q) {
+        kernels.q4Rows(w.matrix, q, y.data(), rows, 0, rows);
+        long passes = 0;
+        const auto t0 = Clock::now();
+        double t = 0;
+        while ((t = seconds(t0, Clock::now())) < 0.4) {
+            kernels.q4Rows(w.matrix, q, y.data(), rows, 0, rows);
+            ++passes;
+        }
+        return double(passes) * rows * cols * q.tokens / t;
+    };
+    Q8Rows prompt, plain, one;
+    prompt.quantize(x.data(), 64, cols, cols);
+    plain = prompt;
+    plain.qi.clear();
+    one.quantize(x.data(), 1, cols, cols);
+    const double interleaved = rate(prompt), perGroup = rate(plain), decode = rate(one), peak = maddubsPeak();
+    std::printf("\n4-bit kernel on one core, operands in cache (%d x %d, G multiply-adds/s):\n", rows, cols);
+    std::printf("  prompt tiles, 8 groups interleaved: %.1f\n  prompt tiles, one group at a time: %.1f\n"
+                "  decode (one token): %.1f\n  core peak of the prompt kernel's integer mix (from registers): %.1f\n",
+                interleaved / 1e9, perGroup / 1e9, decode / 1e9, peak / 1e9);
+    std::printf("  prompt kernel at %.0f%% of that peak\n", 100 * interleaved / peak);
+    std::fflush(stdout);
+}
+
 // The text table and its three targets; fills in each row's bandwidth and decode limit.
 void textTable(const RandomModel& weights, const TextModel& model, std::vector<Figures>& rows, std::size_t peak,
                std::size_t cache)
@@ -242,15 +311,20 @@ void textTable(const RandomModel& weights, const TextModel& model, std::vector<F
 int main(int argc, char** argv)
 {
     // --decode: one decode and prompt figure on all threads; --text: the text table and its
-    // targets only; --vision: the vision tower and whole requests, with only the prompt rate they
+    // targets and the kernel on one core only; --kernel: the kernel on one core only; --vision: the vision tower and whole requests, with only the prompt rate they
     // are compared to.
     const bool quick = argc > 1 && std::strcmp(argv[1], "--decode") == 0;
     const bool textOnly = argc > 1 && std::strcmp(argv[1], "--text") == 0;
+    const bool kernelOnly = argc > 1 && std::strcmp(argv[1], "--kernel") == 0;
     const bool visionOnly = argc > 1 && std::strcmp(argv[1], "--vision") == 0;
     const int all = defaultThreadCount();
     const Kernels& kernels = selectKernels();
     std::printf("zervikon-qwen runtime at the Qwen3-VL-4B text shapes (random 4-bit weights in memory)\n");
     std::printf("CPU: %s, %d threads in the affinity mask, kernel tier %s\n", cpuName().c_str(), all, kernels.name);
+    if (kernelOnly) {
+        kernelTable(kernels);
+        return 0;
+    }
     setThreadCount(all);
     const auto build0 = Clock::now();
     const RandomModel weights(qwen3vl4bConfig(), 42, true);
@@ -273,8 +347,10 @@ int main(int argc, char** argv)
             rows.insert(rows.begin(), measure(model, threads, 128, 8, nullptr, nullptr));
 
     const Figures& best = rows.back();
-    if (!visionOnly)
+    if (!visionOnly) {
         textTable(weights, model, rows, peak, cache);
+        kernelTable(kernels);
+    }
     if (textOnly)
         return 0;
 
