@@ -209,38 +209,32 @@ RequestTiming wholeRequest(const TextModel& text, const VisionModel& vision, int
     return r;
 }
 
-// The 4-bit kernel on one core with its operands in cache (no memory bound), against the
-// core's peak for the instruction mix of the prompt kernel measured from registers.
+// The 4-bit kernel on one core with its operands in cache (no memory bound), against the core's
+// own peak: vpmaddubsw, the multiply of every 32 multiply-adds of the AVX2 kernels, measured from
+// registers (eight independent chains, the best of many short runs).
 __attribute__((target("avx2"))) double maddubsPeak()
 {
-    // Four independent chains of what one prompt-kernel word does per token: two vpmaddubsw
-    // summed in int16, and per four words one vpmaddwd; 64 multiply-adds per chain and word.
-    __m256i a[4], s[4], w[4];
-    const __m256i b = _mm256_set1_epi8(-5), ones = _mm256_set1_epi16(1);
-    for (int i = 0; i < 4; ++i) {
-        a[i] = _mm256_set1_epi8(char(1 + i));
-        s[i] = _mm256_setzero_si256();
-        w[i] = _mm256_setzero_si256();
-    }
-    const long words = 40000000;
-    const auto t0 = Clock::now();
-    for (long n = 0; n < words; n += 4) {
-        for (int k = 0; k < 4; ++k)
-            for (int i = 0; i < 4; ++i) {
-                s[i] = _mm256_add_epi16(s[i], _mm256_add_epi16(_mm256_maddubs_epi16(a[i], b), _mm256_maddubs_epi16(b, a[i])));
-                __asm__ volatile("" : "+x"(a[i]));
-            }
-        for (int i = 0; i < 4; ++i) {
-            w[i] = _mm256_add_epi32(w[i], _mm256_madd_epi16(s[i], ones));
-            s[i] = _mm256_setzero_si256();
-            __asm__ volatile("" : "+x"(s[i]));
+    __m256i a0 = _mm256_set1_epi8(1), a1 = _mm256_set1_epi8(2), a2 = _mm256_set1_epi8(3), a3 = _mm256_set1_epi8(4),
+            a4 = _mm256_set1_epi8(5), a5 = _mm256_set1_epi8(6), a6 = _mm256_set1_epi8(7), a7 = _mm256_set1_epi8(8);
+    const __m256i b = _mm256_set1_epi8(-5);
+    const long steps = 20000;
+    double best = 1e9;
+    for (int pass = 0; pass < 300; ++pass) {
+        const auto t0 = Clock::now();
+        for (long n = 0; n < steps; ++n) {
+            a0 = _mm256_maddubs_epi16(a0, b);
+            a1 = _mm256_maddubs_epi16(a1, b);
+            a2 = _mm256_maddubs_epi16(a2, b);
+            a3 = _mm256_maddubs_epi16(a3, b);
+            a4 = _mm256_maddubs_epi16(a4, b);
+            a5 = _mm256_maddubs_epi16(a5, b);
+            a6 = _mm256_maddubs_epi16(a6, b);
+            a7 = _mm256_maddubs_epi16(a7, b);
+            __asm__ volatile("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+x"(a4), "+x"(a5), "+x"(a6), "+x"(a7));
         }
+        best = std::min(best, seconds(t0, Clock::now()));
     }
-    const double t = seconds(t0, Clock::now());
-    __m256i all = _mm256_add_epi32(_mm256_add_epi32(w[0], w[1]), _mm256_add_epi32(w[2], w[3]));
-    volatile int sink = _mm256_extract_epi32(all, 0);
-    (void)sink;
-    return double(words) * 4 * 64 / t;
+    return double(steps) * 8 * 32 / best;
 }
 
 void kernelTable(const Kernels& kernels)
@@ -253,16 +247,17 @@ void kernelTable(const Kernels& kernels)
     for (std::size_t i = 0; i < x.size(); ++i)
         x[i] = float(int(i * 2654435761u % 2001) - 1000) / 1000.0f;
     std::vector<float> y(std::size_t(64) * rows);
+    // The best of many short passes: the core's own speed, whatever else the machine runs.
     auto rate = [&](const Q8Rows& q) {
         kernels.q4Rows(w.matrix, q, y.data(), rows, 0, rows);
-        long passes = 0;
-        const auto t0 = Clock::now();
-        double t = 0;
-        while ((t = seconds(t0, Clock::now())) < 0.4) {
+        double best = 1e9;
+        const auto start = Clock::now();
+        while (seconds(start, Clock::now()) < 0.5) {
+            const auto t0 = Clock::now();
             kernels.q4Rows(w.matrix, q, y.data(), rows, 0, rows);
-            ++passes;
+            best = std::min(best, seconds(t0, Clock::now()));
         }
-        return double(passes) * rows * cols * q.tokens / t;
+        return double(rows) * cols * q.tokens / best;
     };
     Q8Rows prompt, plain, one;
     prompt.quantize(x.data(), 64, cols, cols);
@@ -272,7 +267,7 @@ void kernelTable(const Kernels& kernels)
     const double interleaved = rate(prompt), perGroup = rate(plain), decode = rate(one), peak = maddubsPeak();
     std::printf("\n4-bit kernel on one core, operands in cache (%d x %d, G multiply-adds/s):\n", rows, cols);
     std::printf("  prompt tiles, 8 groups interleaved: %.1f\n  prompt tiles, one group at a time: %.1f\n"
-                "  decode (one token): %.1f\n  core peak of the prompt kernel's integer mix (from registers): %.1f\n",
+                "  decode (one token): %.1f\n  core peak, vpmaddubsw alone (32 multiply-adds each): %.1f\n",
                 interleaved / 1e9, perGroup / 1e9, decode / 1e9, peak / 1e9);
     std::printf("  prompt kernel at %.0f%% of that peak\n", 100 * interleaved / peak);
     std::fflush(stdout);
