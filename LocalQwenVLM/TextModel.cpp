@@ -98,17 +98,16 @@ Q4Job q4Job(const Q4Product* products, int count, int align, bool together, F& d
 
 } // namespace
 
-void TextModel::attendGroup(Session& s, int layer, int i, int kh, float* scores) const
+void TextModel::attendHeads(Session& s, int layer, int i, int h0, int h1, float* scores) const
 {
     const TextConfig& c = m_config;
-    const int hd = c.headDim, qw = c.heads * hd, group = c.heads / c.kvHeads, ld = s.m_capacity;
+    const int hd = c.headDim, qw = c.heads * hd, kh = h0 / (c.heads / c.kvHeads), ld = s.m_capacity, nq = h1 - h0;
     const std::size_t headBase = (std::size_t(layer) * c.kvHeads + std::size_t(kh)) * std::size_t(ld) * hd;
     const float scale = 1.0f / std::sqrt(float(hd));
-    const std::size_t first = std::size_t(i) * qw + std::size_t(kh) * group * hd;
+    const std::size_t first = std::size_t(i) * qw + std::size_t(h0) * hd;
     const int keysSeen = s.m_length + i + 1;
-    m_kernels.scoresF16(s.m_q.data() + first, hd, group, s.m_keys.data() + headBase, hd, keysSeen, hd, scale, scores,
-                        ld);
-    for (int g = 0; g < group; ++g) {
+    m_kernels.scoresF16(s.m_q.data() + first, hd, nq, s.m_keys.data() + headBase, hd, keysSeen, hd, scale, scores, ld);
+    for (int g = 0; g < nq; ++g) {
         float* row = scores + std::size_t(g) * ld;
         const float top = *std::max_element(row, row + keysSeen);
         const float inv = 1.0f / m_kernels.expShifted(row, keysSeen, top);
@@ -116,8 +115,8 @@ void TextModel::attendGroup(Session& s, int layer, int i, int kh, float* scores)
             row[j] *= inv;
     }
     float* out = s.m_attn.data() + first;
-    std::fill(out, out + std::size_t(group) * hd, 0.0f);
-    m_kernels.weightedSumF16(scores, ld, group, s.m_values.data() + headBase, hd, keysSeen, hd, out, hd);
+    std::fill(out, out + std::size_t(nq) * hd, 0.0f);
+    m_kernels.weightedSumF16(scores, ld, nq, s.m_values.data() + headBase, hd, keysSeen, hd, out, hd);
 }
 
 void TextModel::forward(Session& s, const float* embeds, int n, const int* positions, const DeepstackInput* deepstack,
@@ -222,22 +221,28 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             thread_local std::vector<float> scores;
             if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
                 scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
-            for (int kh = r0 / (hd * group); kh < r1 / (hd * group); ++kh) {
+            // A chunk's heads: a whole group at a time when decoding, else one at a time (the
+            // same grouping however the rows are split, so the sums do not depend on it).
+            for (int h0 = r0 / hd; h0 < r1 / hd;) {
+                const int kh = h0 / group, h1 = n == 1 ? (kh + 1) * group : h0 + 1;
                 std::atomic<int>& ready = s.m_ready[kh];
                 while (ready.load(std::memory_order_acquire) < 2)
                     WorkerPool::relax();
                 for (int i = 0; i < n; ++i) {
-                    for (int h = kh * group; h < (kh + 1) * group; ++h)
+                    for (int h = h0; h < h1; ++h)
                         normRope(s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
-                    attendGroup(s, l, i, kh, scores.data());
+                    attendHeads(s, l, i, h0, h1, scores.data());
                 }
+                h0 = h1;
             }
             for (int i = 0; i < n; ++i)
                 s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, r0 / 64, r1 / 64);
         };
-        // (A chunk of q: whole groups of heads and whole groups of 64 of its quantized output.)
+        // A chunk of q holds whole heads and whole groups of 64 of its quantized output; when
+        // decoding, whole groups of heads, so that each key and value is read once for all of its
+        // query heads; a block of prompt tokens has work enough for a chunk per head.
         const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, hd}, {&w.v, s.m_v.data(), kvw, hd},
-                                 {&w.q, s.m_q.data(), qw, std::lcm(hd * group, 64)}};
+                                 {&w.q, s.m_q.data(), qw, std::lcm(n == 1 ? hd * group : hd, 64)}};
         q4Run(m_kernels, q4Job(qkv, 3, hd, false, attentionChunk), s.m_qa);
         s.m_qo.interleave();
         const Q4Product o[] = {{&w.o, s.m_norm.data(), H}};

@@ -53,9 +53,9 @@ public:
     const Kernels& kernels() const { return m_kernels; }
 
 private:
-    // The query heads of key/value head kh, token i of the block, against the cache into the
-    // attention output; `scores` holds a row of the session's capacity per query head.
-    void attendGroup(Session& s, int layer, int i, int kh, float* scores) const;
+    // Query heads h0 <= h < h1 (of one key/value head) of token i of the block against the cache
+    // into the attention output; `scores` holds a row of the session's capacity per query head.
+    void attendHeads(Session& s, int layer, int i, int h0, int h1, float* scores) const;
 
     TextConfig m_config;
     const ModelWeights& m_weights;
