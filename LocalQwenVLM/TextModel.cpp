@@ -141,6 +141,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
     s.m_sin.resize(std::size_t(n) * slots);
     if (!s.m_ready || s.m_readyCount < c.kvHeads) {
         s.m_ready = std::make_unique<std::atomic<int>[]>(std::size_t(c.kvHeads));
+        s.m_headsDone = std::make_unique<std::atomic<int>[]>(std::size_t(c.kvHeads));
         s.m_readyCount = c.kvHeads;
     }
     for (int i = 0; i < n; ++i) {
@@ -179,6 +180,8 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         else
             body(0);
     };
+    // Whether a group of query heads covers whole groups of 64 of the attention output.
+    const bool groupQuantized = (hd * group) % 64 == 0;
     // Adds a product's rows r0..r1 of every token into the residual stream.
     auto addRows = [&](int, int r0, int r1) {
         for (int i = 0; i < n; ++i) {
@@ -196,10 +199,12 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
 
         // k and v first: their chunks normalise and rotate the keys and store both in the cache;
-        // each chunk of q then rotates its heads, attends over the cache once its key/value heads
-        // are in, and quantizes its part of the attention output for o.
-        for (int h = 0; h < c.kvHeads; ++h)
+        // the chunks of q then rotate their heads, attend over the cache once the heads' keys and
+        // values are in, and quantize their part of the attention output for o.
+        for (int h = 0; h < c.kvHeads; ++h) {
             s.m_ready[h].store(0, std::memory_order_relaxed);
+            s.m_headsDone[h].store(0, std::memory_order_relaxed);
+        }
         s.m_qo.reset(n, qw);
         auto attentionChunk = [&](int index, int r0, int r1) {
             if (index == 0 || index == 1) {
@@ -221,29 +226,43 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             thread_local std::vector<float> scores;
             if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
                 scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
-            // A chunk's heads: a whole group at a time when decoding, else one at a time (the
-            // same grouping however the rows are split, so the sums do not depend on it).
-            for (int h0 = r0 / hd; h0 < r1 / hd;) {
-                const int kh = h0 / group, h1 = n == 1 ? (kh + 1) * group : h0 + 1;
+            auto awaitCache = [&](int kh) {
                 std::atomic<int>& ready = s.m_ready[kh];
                 while (ready.load(std::memory_order_acquire) < 2)
                     WorkerPool::relax();
-                for (int i = 0; i < n; ++i) {
-                    for (int h = h0; h < h1; ++h)
-                        normRope(s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
-                    attendHeads(s, l, i, h0, h1, scores.data());
+            };
+            if (n == 1) {
+                // Decoding: the chunk that rotates the last query head of a group attends for the
+                // whole group, so that each key and value is read once for all of its query heads.
+                for (int h = r0 / hd; h < r1 / hd; ++h) {
+                    normRope(s.m_q.data() + std::size_t(h) * hd, w.qNorm, 0);
+                    const int kh = h / group;
+                    if (s.m_headsDone[kh].fetch_add(1, std::memory_order_acq_rel) + 1 < group)
+                        continue;
+                    awaitCache(kh);
+                    attendHeads(s, l, 0, kh * group, (kh + 1) * group, scores.data());
+                    if (groupQuantized)
+                        s.m_qo.quantizeGroups(s.m_attn.data(), 0, kh * group * hd / 64, (kh + 1) * group * hd / 64);
                 }
-                h0 = h1;
+                return;
+            }
+            // A block of prompt tokens: one head at a time, whatever the rows' split.
+            for (int h = r0 / hd; h < r1 / hd; ++h) {
+                awaitCache(h / group);
+                for (int i = 0; i < n; ++i) {
+                    normRope(s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
+                    attendHeads(s, l, i, h, h + 1, scores.data());
+                }
             }
             for (int i = 0; i < n; ++i)
                 s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, r0 / 64, r1 / 64);
         };
-        // A chunk of q holds whole heads and whole groups of 64 of its quantized output; when
-        // decoding, whole groups of heads, so that each key and value is read once for all of its
-        // query heads; a block of prompt tokens has work enough for a chunk per head.
+        // A chunk of q holds whole heads and whole groups of 64 of its quantized output.
         const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, hd}, {&w.v, s.m_v.data(), kvw, hd},
-                                 {&w.q, s.m_q.data(), qw, std::lcm(n == 1 ? hd * group : hd, 64)}};
+                                 {&w.q, s.m_q.data(), qw, std::lcm(hd, 64)}};
         q4Run(m_kernels, q4Job(qkv, 3, hd, false, attentionChunk), s.m_qa);
+        if (n == 1 && !groupQuantized)
+            s.m_qo.quantize(s.m_attn.data(), 1, qw, qw);
         s.m_qo.interleave();
         const Q4Product o[] = {{&w.o, s.m_norm.data(), H}};
         q4Run(m_kernels, q4Job(o, 1, 4, false, addRows), s.m_qo);

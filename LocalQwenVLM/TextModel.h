@@ -35,7 +35,8 @@ public:
         std::vector<std::uint16_t> m_keys, m_values; // [layer][kv head][position][head dim]
         std::vector<float> m_x, m_norm, m_q, m_k, m_v, m_attn, m_gate, m_up, m_cos, m_sin;
         Q8Rows m_qa, m_qo, m_qi; // the quantized inputs of q/k/v and gate/up, of o, of down
-        std::unique_ptr<std::atomic<int>[]> m_ready; // per key/value head: its parts in the cache
+        std::unique_ptr<std::atomic<int>[]> m_ready;     // per key/value head: its parts in the cache
+        std::unique_ptr<std::atomic<int>[]> m_headsDone; // per key/value head: query heads rotated
         int m_readyCount = 0;
     };
 
