@@ -10,46 +10,92 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
+#include <stdexcept>
 #include <string>
 
 namespace LocalQwen {
 
-void Q8Rows::quantize(const float* x, int rows, int width, int ldx)
+namespace {
+
+// Round to nearest even, as nearbyint does in the default rounding mode, for |v| < 2^22.
+inline float roundEven(float v)
+{
+    constexpr float kShift = 12582912.0f; // 1.5 * 2^23
+    return (v + kShift) - kShift;
+}
+
+} // namespace
+
+void Q8Rows::reset(int rows, int width)
 {
     tokens = rows;
     cols = width;
-    const int g = width / 64;
+    const std::size_t g = std::size_t(width / 64);
     q.resize(std::size_t(rows) * std::size_t(width));
-    d.resize(std::size_t(rows) * std::size_t(g));
-    s.resize(std::size_t(rows) * std::size_t(g));
+    d.resize(std::size_t(rows) * g);
+    s.resize(std::size_t(rows) * g);
+    qi.clear();
+}
+
+void Q8Rows::interleave()
+{
+    qi.clear();
+    const int g = groups();
+    if (tokens < 4 || g % 8 != 0)
+        return;
+    qi.resize(q.size());
     auto row = [&](int t) {
-        const float* xr = x + std::size_t(t) * std::size_t(ldx);
-        std::int8_t* qr = q.data() + std::size_t(t) * std::size_t(width);
-        for (int k = 0; k < g; ++k) {
-            const float* xg = xr + 64 * k;
-            float amax = 0;
-            for (int j = 0; j < 64; ++j)
-                amax = std::max(amax, std::fabs(xg[j]));
-            const float step = amax / 127.0f;
-            const float inv = amax > 0 ? 127.0f / amax : 0.0f;
-            int sum = 0;
-            std::int8_t* qg = qr + 64 * k;
-            for (int j = 0; j < 32; ++j) {
-                const int even = int(std::nearbyint(xg[2 * j] * inv));
-                const int odd = int(std::nearbyint(xg[2 * j + 1] * inv));
-                qg[j] = std::int8_t(even);
-                qg[32 + j] = std::int8_t(odd);
-                sum += even + odd;
-            }
-            d[std::size_t(t) * g + k] = step;
-            s[std::size_t(t) * g + k] = step * float(sum);
-        }
+        const std::int8_t* src = q.data() + std::size_t(t) * std::size_t(cols);
+        std::int8_t* dst = qi.data() + std::size_t(t) * std::size_t(cols);
+        for (int b = 0; b < g / 8; ++b)
+            for (int k = 0; k < 8; ++k)
+                for (int half = 0; half < 2; ++half)
+                    for (int w = 0; w < 8; ++w)
+                        std::memcpy(dst + 512 * b + 256 * half + 32 * w + 4 * k, src + 64 * (8 * b + k) + 32 * half + 4 * w, 4);
     };
+    if (std::size_t(tokens) * std::size_t(cols) >= 65536)
+        WorkerPool::instance().run(tokens, row);
+    else
+        for (int t = 0; t < tokens; ++t)
+            row(t);
+}
+
+void Q8Rows::quantizeGroups(const float* xr, int t, int g0, int g1)
+{
+    const int g = groups();
+    std::int8_t* qr = q.data() + std::size_t(t) * std::size_t(cols);
+    for (int k = g0; k < g1; ++k) {
+        const float* xg = xr + 64 * k;
+        float amax = 0;
+        for (int j = 0; j < 64; ++j)
+            amax = std::max(amax, std::fabs(xg[j]));
+        const float step = amax / 127.0f;
+        const float inv = amax > 0 ? 127.0f / amax : 0.0f;
+        int sum = 0;
+        std::int8_t* qg = qr + 64 * k;
+        for (int j = 0; j < 32; ++j) {
+            const int even = int(roundEven(xg[2 * j] * inv));
+            const int odd = int(roundEven(xg[2 * j + 1] * inv));
+            qg[j] = std::int8_t(even);
+            qg[32 + j] = std::int8_t(odd);
+            sum += even + odd;
+        }
+        d[std::size_t(t) * g + k] = step;
+        s[std::size_t(t) * g + k] = step * float(sum);
+    }
+}
+
+void Q8Rows::quantize(const float* x, int rows, int width, int ldx)
+{
+    reset(rows, width);
+    auto row = [&](int t) { quantizeGroups(x + std::size_t(t) * std::size_t(ldx), t, 0, width / 64); };
     if (rows > 1 && std::size_t(rows) * std::size_t(width) >= 65536)
         WorkerPool::instance().run(rows, row);
     else
         for (int t = 0; t < rows; ++t)
             row(t);
+    interleave();
 }
 
 namespace {
@@ -155,6 +201,22 @@ void scalarWeightedSumTileF32(const float* p, int ldp, int nq, const float* v, i
         scalarWeightedSumF32(p + std::size_t(i) * ldp, v, ldv, nk, n, acc + std::size_t(i) * ldacc);
 }
 
+void scalarScoresF16(const float* q, int ldq, int nq, const std::uint16_t* k, int ldk, int nk, int n, float scale,
+                     float* s, int lds)
+{
+    for (int i = 0; i < nq; ++i)
+        for (int j = 0; j < nk; ++j)
+            s[std::size_t(i) * lds + j] = scalarDotF16(q + std::size_t(i) * ldq, k + std::size_t(j) * ldk, n) * scale;
+}
+
+void scalarWeightedSumF16(const float* p, int ldp, int nq, const std::uint16_t* v, int ldv, int nk, int n, float* acc,
+                          int ldacc)
+{
+    for (int i = 0; i < nq; ++i)
+        for (int j = 0; j < nk; ++j)
+            scalarAxpyF16(p[std::size_t(i) * ldp + j], v + std::size_t(j) * ldv, acc + std::size_t(i) * ldacc, n);
+}
+
 float scalarExpShifted(float* s, int n, float shift)
 {
     float sum = 0;
@@ -174,7 +236,7 @@ const Kernels& scalarKernels()
 {
     static const Kernels k {KernelTier::Scalar, "scalar", scalarQ4Rows, scalarBf16Rows, scalarDotF16, scalarAxpyF16,
                             scalarScoresF32, scalarWeightedSumF32, scalarScoresTileF32, scalarWeightedSumTileF32,
-                            scalarExpShifted};
+                            scalarScoresF16, scalarWeightedSumF16, scalarExpShifted};
     return k;
 }
 } // namespace Internal
@@ -274,43 +336,94 @@ void forRowChunks(int rows, std::size_t workPerRow, F&& body)
     WorkerPool::instance().run(chunks, [&](int c) { body(c * chunk, std::min(rows, (c + 1) * chunk)); });
 }
 
-} // namespace
+// Rows per chunk of a 4-bit product: many chunks per thread, so that the threads finish a job
+// together (the last chunks are short), in whole blocks of 16 rows and multiples of `align`.
+constexpr int kQ4ChunksPerThread = 12;
 
-void q4Matmul(const Kernels& k, const Q4Matrix& w, const Q8Rows& x, float* y, int ldy)
+int q4ChunkRows(int rows, int threads, int align)
 {
-    forRowChunks(w.rows, std::size_t(w.cols) * std::size_t(x.tokens),
-                 [&](int r0, int r1) { k.q4Rows(w, x, y, ldy, r0, r1); });
+    const int unit = std::lcm(std::max(1, align), 16);
+    const int parts = threads * kQ4ChunksPerThread;
+    const int chunk = (rows + parts - 1) / parts;
+    return std::max(unit, (chunk + unit - 1) / unit * unit);
 }
 
-void q4MatmulMany(const Kernels& k, const Q4Product* products, int count, const Q8Rows& x)
+} // namespace
+
+void q4Run(const Kernels& k, const Q4Job& job, const Q8Rows& x)
 {
     const int threads = threadCount();
+    const int count = job.count;
     std::size_t work = 0;
     for (int i = 0; i < count; ++i)
-        work += std::size_t(products[i].w->rows) * std::size_t(products[i].w->cols) * std::size_t(x.tokens);
-    if (threads == 1 || work < (std::size_t(1) << 20)) {
+        work += std::size_t(job.products[i].w->rows) * std::size_t(job.products[i].w->cols) * std::size_t(x.tokens);
+    auto rowsOf = [&](int i, int r0, int r1) {
+        const Q4Product& p = job.products[i];
+        k.q4Rows(*p.w, x, p.y, p.ldy, r0, r1);
+    };
+    auto together = [&](int r0, int r1) {
         for (int i = 0; i < count; ++i)
-            k.q4Rows(*products[i].w, x, products[i].y, products[i].ldy, 0, products[i].w->rows);
+            rowsOf(i, r0, r1);
+        if (job.done)
+            job.done(job.context, 0, r0, r1);
+    };
+    auto separate = [&](int i, int r0, int r1) {
+        rowsOf(i, r0, r1);
+        if (job.done)
+            job.done(job.context, i, r0, r1);
+    };
+    if (count <= 0)
+        return;
+    if (threads == 1 || work < (std::size_t(1) << 20)) {
+        if (job.together)
+            together(0, job.products[0].w->rows);
+        else
+            for (int i = 0; i < count; ++i)
+                separate(i, 0, job.products[i].w->rows);
         return;
     }
-    // Each matrix in chunks of the size q4Matmul would give it, numbered one after the other.
-    constexpr int kMaxProducts = 4;
+    if (job.together) {
+        const int rows = job.products[0].w->rows;
+        const int chunk = q4ChunkRows(rows * count, threads, job.align * count) / count;
+        WorkerPool::instance().run((rows + chunk - 1) / chunk,
+                                   [&](int c) { together(c * chunk, std::min(rows, (c + 1) * chunk)); });
+        return;
+    }
+    // Each matrix in chunks of its own size, numbered one after the other.
+    constexpr int kMaxProducts = 8;
+    if (count > kMaxProducts)
+        throw std::invalid_argument("too many products in one job");
     int chunkRows[kMaxProducts], firstChunk[kMaxProducts + 1];
     firstChunk[0] = 0;
     for (int i = 0; i < count; ++i) {
-        const int rows = products[i].w->rows;
-        int chunk = (rows + threads * 4 - 1) / (threads * 4);
-        chunkRows[i] = std::max(4, (chunk + 3) / 4 * 4);
+        const int rows = job.products[i].w->rows;
+        chunkRows[i] = q4ChunkRows(rows, threads, job.products[i].align > 0 ? job.products[i].align : job.align);
         firstChunk[i + 1] = firstChunk[i] + (rows + chunkRows[i] - 1) / chunkRows[i];
     }
     WorkerPool::instance().run(firstChunk[count], [&](int c) {
         int i = 0;
         while (c >= firstChunk[i + 1])
             ++i;
-        const Q4Product& p = products[i];
         const int r0 = (c - firstChunk[i]) * chunkRows[i];
-        k.q4Rows(*p.w, x, p.y, p.ldy, r0, std::min(p.w->rows, r0 + chunkRows[i]));
+        separate(i, r0, std::min(job.products[i].w->rows, r0 + chunkRows[i]));
     });
+}
+
+void q4Matmul(const Kernels& k, const Q4Matrix& w, const Q8Rows& x, float* y, int ldy)
+{
+    const Q4Product p {&w, y, ldy};
+    Q4Job job;
+    job.products = &p;
+    job.count = 1;
+    q4Run(k, job, x);
+}
+
+void q4MatmulMany(const Kernels& k, const Q4Product* products, int count, const Q8Rows& x)
+{
+    Q4Job job;
+    job.products = products;
+    job.count = count;
+    q4Run(k, job, x);
 }
 
 void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,

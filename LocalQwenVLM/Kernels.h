@@ -16,8 +16,21 @@ struct Q8Rows {
     std::vector<std::int8_t> q; // tokens * cols
     std::vector<float> d;       // tokens * groups: the group's step
     std::vector<float> s;       // tokens * groups: d * sum(q), the group's sum
+    // For blocks of prompt tokens, q again with eight groups interleaved: per token and block of
+    // eight groups, 8 vectors of 32 bytes whose 4-byte lane k holds bytes 4w..4w+3 of group k's
+    // even elements (vector w), then the same 8 of the odd elements; empty when not made.
+    std::vector<std::int8_t> qi;
     int groups() const { return cols / 64; }
+    // Quantizes (and for several tokens interleaves) the rows.
     void quantize(const float* x, int tokens, int cols, int ldx);
+    // Sizes the rows for quantizeGroups, which then fills them piece by piece (not interleaved).
+    void reset(int tokens, int cols);
+    // Groups g0 <= g < g1 of one token's row x (x points at the row's first element).
+    void quantizeGroups(const float* x, int token, int g0, int g1);
+    // Makes qi from q when there are tokens enough for the prompt kernels and whole blocks of
+    // eight groups; otherwise leaves it empty.
+    void interleave();
+    bool interleaved() const { return !qi.empty() && qi.size() == q.size(); }
 };
 
 enum class KernelTier { Scalar, Avx2, Avx512Vnni };
@@ -44,6 +57,13 @@ struct Kernels {
     // acc[i * ldacc + e] += sum_j p[i * ldp + j] v[j * ldv + e] for i < nq (at most four), e < n.
     void (*weightedSumTileF32)(const float* p, int ldp, int nq, const float* v, int ldv, int nk, int n, float* acc,
                                int ldacc);
+    // Queries against half-precision keys: s[i * lds + j] = scale * sum_e q[i * ldq + e] k[j * ldk + e]
+    // for i < nq, j < nk, e < n.
+    void (*scoresF16)(const float* q, int ldq, int nq, const std::uint16_t* k, int ldk, int nk, int n, float scale,
+                      float* s, int lds);
+    // acc[i * ldacc + e] += sum_j p[i * ldp + j] v[j * ldv + e] for i < nq, e < n, v half precision.
+    void (*weightedSumF16)(const float* p, int ldp, int nq, const std::uint16_t* v, int ldv, int nk, int n, float* acc,
+                           int ldacc);
     // s[i] = exp(s[i] - shift) for i < n (to a few units in the last place); returns their sum.
     float (*expShifted)(float* s, int n, float shift);
 };
@@ -68,8 +88,22 @@ struct Q4Product {
     const Q4Matrix* w;
     float* y;
     int ldy;
+    int align = 0; // in a job: this product's chunk rows are a multiple of it (0: the job's)
 };
 void q4MatmulMany(const Kernels& k, const Q4Product* products, int count, const Q8Rows& x);
+// Called on the thread that computed rows r0 <= r < r1 of product `index`, as soon as it has; for a
+// job whose products run together, once per chunk with index 0, after every product's rows.
+using Q4ChunkDone = void (*)(void* context, int index, int r0, int r1);
+struct Q4Job {
+    const Q4Product* products = nullptr;
+    int count = 0;
+    int align = 4;         // every chunk but a product's last holds a multiple of this many rows
+    bool together = false; // the products have equal rows; a chunk computes the same rows of each
+    Q4ChunkDone done = nullptr;
+    void* context = nullptr;
+};
+// One job over the products' row chunks, claimed in order: the first product's chunks first.
+void q4Run(const Kernels& k, const Q4Job& job, const Q8Rows& x);
 void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,
                 int ldx, int tokens, float* y, int ldy);
 

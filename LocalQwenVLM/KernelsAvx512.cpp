@@ -2,6 +2,9 @@
 #define QWEN_TIER_NAMESPACE Avx512Tier
 #define QWEN_DOT_GROUP(lo, hi, xe, xo) \
     _mm256_dpbusd_epi32(_mm256_dpbusd_epi32(_mm256_setzero_si256(), lo, xe), hi, xo)
+#define QWEN_ACCUMULATE(sum, first, lo, hi, xe, xo) \
+    sum = _mm256_dpbusd_epi32(_mm256_dpbusd_epi32((first) ? _mm256_setzero_si256() : sum, lo, xe), hi, xo)
+#define QWEN_ACCUMULATED(total, first, sum) total = (first) ? (sum) : _mm256_add_epi32(total, sum)
 #include "LocalQwenVLM/KernelsX86.inc"
 
 namespace LocalQwen::Internal {
@@ -9,7 +12,8 @@ const Kernels& avx512Kernels()
 {
     static const Kernels k {KernelTier::Avx512Vnni, "avx512", Avx512Tier::q4Rows, Avx512Tier::bf16Rows, Avx512Tier::dotF16,
                             Avx512Tier::axpyF16, Avx512Tier::scoresF32, Avx512Tier::weightedSumF32, Avx512Tier::scoresTileF32,
-                            Avx512Tier::weightedSumTileF32, Avx512Tier::expShifted};
+                            Avx512Tier::weightedSumTileF32, Avx512Tier::scoresF16, Avx512Tier::weightedSumF16,
+                            Avx512Tier::expShifted};
     return k;
 }
 } // namespace LocalQwen::Internal

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 
 namespace LocalQwen {
@@ -79,42 +80,43 @@ void TextModel::embed(int token, float* out) const
     }
 }
 
-void TextModel::attention(Session& s, int layer, int n) const
+namespace {
+
+// A job whose chunk epilogue is a lambda.
+template<typename F>
+Q4Job q4Job(const Q4Product* products, int count, int align, bool together, F& done)
+{
+    Q4Job job;
+    job.products = products;
+    job.count = count;
+    job.align = align;
+    job.together = together;
+    job.context = &done;
+    job.done = [](void* context, int index, int r0, int r1) { (*static_cast<F*>(context))(index, r0, r1); };
+    return job;
+}
+
+} // namespace
+
+void TextModel::attendHeads(Session& s, int layer, int i, int h0, int h1, float* scores) const
 {
     const TextConfig& c = m_config;
-    const int hd = c.headDim, kvw = c.kvHeads * hd, qw = c.heads * hd, group = c.heads / c.kvHeads;
-    const std::size_t layerBase = std::size_t(layer) * std::size_t(s.m_capacity) * std::size_t(kvw);
-    const std::uint16_t* keys = s.m_keys.data() + layerBase;
-    const std::uint16_t* values = s.m_values.data() + layerBase;
+    const int hd = c.headDim, qw = c.heads * hd, kh = h0 / (c.heads / c.kvHeads), ld = s.m_capacity, nq = h1 - h0;
+    const std::size_t headBase = (std::size_t(layer) * c.kvHeads + std::size_t(kh)) * std::size_t(ld) * hd;
     const float scale = 1.0f / std::sqrt(float(hd));
-    const int start = s.m_length;
-    const int pairs = n * c.heads;
-    // Threads only pay off for enough work: waking them costs more than a small attention.
-    const bool parallel = double(pairs) * double(start + n) * hd > double(1 << 18);
-    const int chunks = parallel ? std::min(pairs, threadCount() * 4) : 1;
-    const std::size_t need = std::size_t(chunks) * std::size_t(s.m_capacity);
-    if (s.m_scores.size() < need)
-        s.m_scores.resize(need);
-    WorkerPool::instance().run(chunks, [&](int chunk) {
-        float* scores = s.m_scores.data() + std::size_t(chunk) * std::size_t(s.m_capacity);
-        for (int p = chunk * pairs / chunks; p < (chunk + 1) * pairs / chunks; ++p) {
-            const int i = p / c.heads, h = p % c.heads, kh = h / group;
-            const float* q = s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd;
-            const int keysSeen = start + i + 1;
-            float top = -INFINITY;
-            for (int j = 0; j < keysSeen; ++j) {
-                const float v = m_kernels.dotF16(q, keys + std::size_t(j) * kvw + std::size_t(kh) * hd, hd) * scale;
-                scores[j] = v;
-                top = std::max(top, v);
-            }
-            const float sum = m_kernels.expShifted(scores, keysSeen, top);
-            float* out = s.m_attn.data() + std::size_t(i) * qw + std::size_t(h) * hd;
-            std::fill(out, out + hd, 0.0f);
-            const float inv = 1.0f / sum;
-            for (int j = 0; j < keysSeen; ++j)
-                m_kernels.axpyF16(scores[j] * inv, values + std::size_t(j) * kvw + std::size_t(kh) * hd, out, hd);
-        }
-    });
+    const std::size_t first = std::size_t(i) * qw + std::size_t(h0) * hd;
+    const int keysSeen = s.m_length + i + 1;
+    m_kernels.scoresF16(s.m_q.data() + first, hd, nq, s.m_keys.data() + headBase, hd, keysSeen, hd, scale, scores, ld);
+    for (int g = 0; g < nq; ++g) {
+        float* row = scores + std::size_t(g) * ld;
+        const float top = *std::max_element(row, row + keysSeen);
+        const float inv = 1.0f / m_kernels.expShifted(row, keysSeen, top);
+        for (int j = 0; j < keysSeen; ++j)
+            row[j] *= inv;
+    }
+    float* out = s.m_attn.data() + first;
+    std::fill(out, out + std::size_t(nq) * hd, 0.0f);
+    m_kernels.weightedSumF16(scores, ld, nq, s.m_values.data() + headBase, hd, keysSeen, hd, out, hd);
 }
 
 void TextModel::forward(Session& s, const float* embeds, int n, const int* positions, const DeepstackInput* deepstack,
@@ -126,7 +128,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
     if (s.m_length + n > s.m_capacity)
         throw std::length_error("the conversation is longer than its session");
     const int H = c.hidden, hd = c.headDim, qw = c.heads * hd, kvw = c.kvHeads * hd, I = c.intermediate;
-    const int slots = hd / 2;
+    const int slots = hd / 2, group = c.heads / c.kvHeads;
     s.m_x.assign(embeds, embeds + std::size_t(n) * H);
     s.m_norm.resize(std::size_t(n) * std::max(H, qw));
     s.m_q.resize(std::size_t(n) * qw);
@@ -137,6 +139,11 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
     s.m_up.resize(std::size_t(n) * I);
     s.m_cos.resize(std::size_t(n) * slots);
     s.m_sin.resize(std::size_t(n) * slots);
+    if (!s.m_ready || s.m_readyCount < c.kvHeads) {
+        s.m_ready = std::make_unique<std::atomic<int>[]>(std::size_t(c.kvHeads));
+        s.m_headsDone = std::make_unique<std::atomic<int>[]>(std::size_t(c.kvHeads));
+        s.m_readyCount = c.kvHeads;
+    }
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < slots; ++j) {
             const double angle = double(float(positions[m_slotAxis[std::size_t(j)] * n + i])) * m_invFreq[std::size_t(j)];
@@ -153,6 +160,19 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             v[j + slots] = b * cs[j] + a * sn[j];
         }
     };
+    // The head's per-head norm in place, then its rotary positions.
+    auto normRope = [&](float* v, const Bf16Tensor& weight, int i) {
+        float normed[512];
+        float* tmp = hd <= 512 ? normed : nullptr;
+        std::vector<float> large;
+        if (!tmp) {
+            large.resize(std::size_t(hd));
+            tmp = large.data();
+        }
+        rmsNorm(v, weight, hd, c.rmsEps, tmp);
+        std::copy(tmp, tmp + hd, v);
+        rope(v, i);
+    };
     // Per-token work goes to the workers only for a block of tokens.
     auto perToken = [&](int count, auto&& body) {
         if (count > 1)
@@ -160,58 +180,113 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         else
             body(0);
     };
+    // Whether a group of query heads covers whole groups of 64 of the attention output.
+    const bool groupQuantized = (hd * group) % 64 == 0;
+    // Adds a product's rows r0..r1 of every token into the residual stream.
+    auto addRows = [&](int, int r0, int r1) {
+        for (int i = 0; i < n; ++i) {
+            float* x = s.m_x.data() + std::size_t(i) * H;
+            const float* y = s.m_norm.data() + std::size_t(i) * H;
+            for (int r = r0; r < r1; ++r)
+                x[r] += y[r];
+        }
+    };
     for (int l = 0; l < c.layers; ++l) {
         const TextLayerWeights& w = m_weights.layers[std::size_t(l)];
         perToken(n, [&](int i) {
             rmsNorm(s.m_x.data() + std::size_t(i) * H, w.inputNorm, H, c.rmsEps, s.m_norm.data() + std::size_t(i) * H);
         });
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
-        const Q4Product qkv[] = {{&w.q, s.m_q.data(), qw}, {&w.k, s.m_k.data(), kvw}, {&w.v, s.m_v.data(), kvw}};
-        q4MatmulMany(m_kernels, qkv, 3, s.m_qa);
-        const std::size_t layerBase = std::size_t(l) * std::size_t(s.m_capacity) * std::size_t(kvw);
-        perToken(n, [&](int i) {
-            std::vector<float> headNorm(static_cast<std::size_t>(hd));
-            for (int h = 0; h < c.heads; ++h) {
-                float* q = s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd;
-                rmsNorm(q, w.qNorm, hd, c.rmsEps, headNorm.data());
-                std::copy(headNorm.begin(), headNorm.end(), q);
-                rope(q, i);
+
+        // k and v first: their chunks normalise and rotate the keys and store both in the cache;
+        // the chunks of q then rotate their heads, attend over the cache once the heads' keys and
+        // values are in, and quantize their part of the attention output for o.
+        for (int h = 0; h < c.kvHeads; ++h) {
+            s.m_ready[h].store(0, std::memory_order_relaxed);
+            s.m_headsDone[h].store(0, std::memory_order_relaxed);
+        }
+        s.m_qo.reset(n, qw);
+        auto attentionChunk = [&](int index, int r0, int r1) {
+            if (index == 0 || index == 1) {
+                std::vector<std::uint16_t>& cache = index == 0 ? s.m_keys : s.m_values;
+                for (int h = r0 / hd; h < r1 / hd; ++h) {
+                    std::uint16_t* head = cache.data()
+                        + ((std::size_t(l) * c.kvHeads + std::size_t(h)) * std::size_t(s.m_capacity) + s.m_length) * hd;
+                    for (int i = 0; i < n; ++i) {
+                        float* src = (index == 0 ? s.m_k : s.m_v).data() + std::size_t(i) * kvw + std::size_t(h) * hd;
+                        if (index == 0)
+                            normRope(src, w.kNorm, i);
+                        for (int e = 0; e < hd; ++e)
+                            head[std::size_t(i) * hd + e] = floatToHalf(src[e]);
+                    }
+                    s.m_ready[h].fetch_add(1, std::memory_order_release);
+                }
+                return;
             }
-            std::uint16_t* kc = s.m_keys.data() + layerBase + std::size_t(s.m_length + i) * kvw;
-            std::uint16_t* vc = s.m_values.data() + layerBase + std::size_t(s.m_length + i) * kvw;
-            for (int h = 0; h < c.kvHeads; ++h) {
-                float* k = s.m_k.data() + std::size_t(i) * kvw + std::size_t(h) * hd;
-                rmsNorm(k, w.kNorm, hd, c.rmsEps, headNorm.data());
-                std::copy(headNorm.begin(), headNorm.end(), k);
-                rope(k, i);
+            thread_local std::vector<float> scores;
+            if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
+                scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
+            auto awaitCache = [&](int kh) {
+                std::atomic<int>& ready = s.m_ready[kh];
+                while (ready.load(std::memory_order_acquire) < 2)
+                    WorkerPool::relax();
+            };
+            if (n == 1) {
+                // Decoding: the chunk that rotates the last query head of a group attends for the
+                // whole group, so that each key and value is read once for all of its query heads.
+                for (int h = r0 / hd; h < r1 / hd; ++h) {
+                    normRope(s.m_q.data() + std::size_t(h) * hd, w.qNorm, 0);
+                    const int kh = h / group;
+                    if (s.m_headsDone[kh].fetch_add(1, std::memory_order_acq_rel) + 1 < group)
+                        continue;
+                    awaitCache(kh);
+                    attendHeads(s, l, 0, kh * group, (kh + 1) * group, scores.data());
+                    if (groupQuantized)
+                        s.m_qo.quantizeGroups(s.m_attn.data(), 0, kh * group * hd / 64, (kh + 1) * group * hd / 64);
+                }
+                return;
             }
-            for (int e = 0; e < kvw; ++e) {
-                kc[e] = floatToHalf(s.m_k[std::size_t(i) * kvw + e]);
-                vc[e] = floatToHalf(s.m_v[std::size_t(i) * kvw + e]);
+            // A block of prompt tokens: one head at a time, whatever the rows' split.
+            for (int h = r0 / hd; h < r1 / hd; ++h) {
+                awaitCache(h / group);
+                for (int i = 0; i < n; ++i) {
+                    normRope(s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
+                    attendHeads(s, l, i, h, h + 1, scores.data());
+                }
             }
-        });
-        attention(s, l, n);
-        s.m_qa.quantize(s.m_attn.data(), n, qw, qw);
-        q4Matmul(m_kernels, w.o, s.m_qa, s.m_norm.data(), H);
-        for (std::size_t e = 0; e < std::size_t(n) * H; ++e)
-            s.m_x[e] += s.m_norm[e];
+            for (int i = 0; i < n; ++i)
+                s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, r0 / 64, r1 / 64);
+        };
+        // A chunk of q holds whole heads and whole groups of 64 of its quantized output.
+        const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, hd}, {&w.v, s.m_v.data(), kvw, hd},
+                                 {&w.q, s.m_q.data(), qw, std::lcm(hd, 64)}};
+        q4Run(m_kernels, q4Job(qkv, 3, hd, false, attentionChunk), s.m_qa);
+        if (n == 1 && !groupQuantized)
+            s.m_qo.quantize(s.m_attn.data(), 1, qw, qw);
+        s.m_qo.interleave();
+        const Q4Product o[] = {{&w.o, s.m_norm.data(), H}};
+        q4Run(m_kernels, q4Job(o, 1, 4, false, addRows), s.m_qo);
 
         perToken(n, [&](int i) {
             rmsNorm(s.m_x.data() + std::size_t(i) * H, w.postNorm, H, c.rmsEps, s.m_norm.data() + std::size_t(i) * H);
         });
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
-        const Q4Product gateUp[] = {{&w.gate, s.m_gate.data(), I}, {&w.up, s.m_up.data(), I}};
-        q4MatmulMany(m_kernels, gateUp, 2, s.m_qa);
-        perToken(n, [&](int i) {
-            for (std::size_t e = std::size_t(i) * I; e < std::size_t(i + 1) * I; ++e) {
-                const float g = s.m_gate[e];
-                s.m_gate[e] = g / (1.0f + std::exp(-g)) * s.m_up[e];
+        // Gate and up together, so that each chunk forms and quantizes its own part of SwiGLU.
+        s.m_qi.reset(n, I);
+        auto swigluChunk = [&](int, int r0, int r1) {
+            for (int i = 0; i < n; ++i) {
+                float* g = s.m_gate.data() + std::size_t(i) * I;
+                const float* u = s.m_up.data() + std::size_t(i) * I;
+                for (int e = r0; e < r1; ++e)
+                    g[e] = g[e] / (1.0f + std::exp(-g[e])) * u[e];
+                s.m_qi.quantizeGroups(g, i, r0 / 64, r1 / 64);
             }
-        });
-        s.m_qa.quantize(s.m_gate.data(), n, I, I);
-        q4Matmul(m_kernels, w.down, s.m_qa, s.m_norm.data(), H);
-        for (std::size_t e = 0; e < std::size_t(n) * H; ++e)
-            s.m_x[e] += s.m_norm[e];
+        };
+        const Q4Product gateUp[] = {{&w.gate, s.m_gate.data(), I}, {&w.up, s.m_up.data(), I}};
+        q4Run(m_kernels, q4Job(gateUp, 2, 64, true, swigluChunk), s.m_qa);
+        s.m_qi.interleave();
+        const Q4Product down[] = {{&w.down, s.m_norm.data(), H}};
+        q4Run(m_kernels, q4Job(down, 1, 4, false, addRows), s.m_qi);
 
         if (deepstack && l < int(deepstack->levels.size())) {
             for (int i = 0; i < n; ++i) {

@@ -5,6 +5,7 @@
 #include "LocalQwenVLM/Kernels.h"
 #include "LocalQwenVLM/ModelConfig.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,9 +32,12 @@ public:
         friend class TextModel;
         int m_capacity = 0;
         int m_length = 0;
-        std::vector<std::uint16_t> m_keys, m_values; // [layer][position][kv head * head dim]
-        std::vector<float> m_x, m_norm, m_q, m_k, m_v, m_attn, m_gate, m_up, m_cos, m_sin, m_scores;
-        Q8Rows m_qa;
+        std::vector<std::uint16_t> m_keys, m_values; // [layer][kv head][position][head dim]
+        std::vector<float> m_x, m_norm, m_q, m_k, m_v, m_attn, m_gate, m_up, m_cos, m_sin;
+        Q8Rows m_qa, m_qo, m_qi; // the quantized inputs of q/k/v and gate/up, of o, of down
+        std::unique_ptr<std::atomic<int>[]> m_ready;     // per key/value head: its parts in the cache
+        std::unique_ptr<std::atomic<int>[]> m_headsDone; // per key/value head: query heads rotated
+        int m_readyCount = 0;
     };
 
     // A fresh conversation with room for `capacity` positions.
@@ -50,7 +54,9 @@ public:
     const Kernels& kernels() const { return m_kernels; }
 
 private:
-    void attention(Session& s, int layer, int n) const;
+    // Query heads h0 <= h < h1 (of one key/value head) of token i of the block against the cache
+    // into the attention output; `scores` holds a row of the session's capacity per query head.
+    void attendHeads(Session& s, int layer, int i, int h0, int h1, float* scores) const;
 
     TextConfig m_config;
     const ModelWeights& m_weights;

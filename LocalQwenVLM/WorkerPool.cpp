@@ -19,6 +19,8 @@ thread_local bool t_insideJob = false;
 // A body that starts a job of its own runs it on its own thread.
 bool WorkerPool::insideJob() { return t_insideJob; }
 
+void WorkerPool::relax() { _mm_pause(); }
+
 WorkerPool& WorkerPool::instance()
 {
     static WorkerPool pool;

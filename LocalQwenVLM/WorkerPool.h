@@ -19,6 +19,8 @@ public:
 
     void setThreads(int threads); // the caller counts as one
     int threads() const { return int(m_workers.size()) + 1; }
+    // One step of a short wait for another thread.
+    static void relax();
 
     // Runs body(i) for 0 <= i < count, spread over the threads; returns when all have run.
     template<typename F>

@@ -209,6 +209,70 @@ RequestTiming wholeRequest(const TextModel& text, const VisionModel& vision, int
     return r;
 }
 
+// The 4-bit kernel on one core with its operands in cache (no memory bound), against the core's
+// own peak: vpmaddubsw, the multiply of every 32 multiply-adds of the AVX2 kernels, measured from
+// registers (eight independent chains, the best of many short runs).
+__attribute__((target("avx2"))) double maddubsPeak()
+{
+    __m256i a0 = _mm256_set1_epi8(1), a1 = _mm256_set1_epi8(2), a2 = _mm256_set1_epi8(3), a3 = _mm256_set1_epi8(4),
+            a4 = _mm256_set1_epi8(5), a5 = _mm256_set1_epi8(6), a6 = _mm256_set1_epi8(7), a7 = _mm256_set1_epi8(8);
+    const __m256i b = _mm256_set1_epi8(-5);
+    const long steps = 20000;
+    double best = 1e9;
+    for (int pass = 0; pass < 300; ++pass) {
+        const auto t0 = Clock::now();
+        for (long n = 0; n < steps; ++n) {
+            a0 = _mm256_maddubs_epi16(a0, b);
+            a1 = _mm256_maddubs_epi16(a1, b);
+            a2 = _mm256_maddubs_epi16(a2, b);
+            a3 = _mm256_maddubs_epi16(a3, b);
+            a4 = _mm256_maddubs_epi16(a4, b);
+            a5 = _mm256_maddubs_epi16(a5, b);
+            a6 = _mm256_maddubs_epi16(a6, b);
+            a7 = _mm256_maddubs_epi16(a7, b);
+            __asm__ volatile("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+x"(a4), "+x"(a5), "+x"(a6), "+x"(a7));
+        }
+        best = std::min(best, seconds(t0, Clock::now()));
+    }
+    return double(steps) * 8 * 32 / best;
+}
+
+void kernelTable(const Kernels& kernels)
+{
+    setThreadCount(1);
+    QwenTest::Q4Storage w;
+    const int rows = 128, cols = 2560;
+    QwenTest::fillQ4(w, rows, cols, 3, 0.05f);
+    std::vector<float> x(std::size_t(64) * cols);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = float(int(i * 2654435761u % 2001) - 1000) / 1000.0f;
+    std::vector<float> y(std::size_t(64) * rows);
+    // The best of many short passes: the core's own speed, whatever else the machine runs.
+    auto rate = [&](const Q8Rows& q) {
+        kernels.q4Rows(w.matrix, q, y.data(), rows, 0, rows);
+        double best = 1e9;
+        const auto start = Clock::now();
+        while (seconds(start, Clock::now()) < 0.5) {
+            const auto t0 = Clock::now();
+            kernels.q4Rows(w.matrix, q, y.data(), rows, 0, rows);
+            best = std::min(best, seconds(t0, Clock::now()));
+        }
+        return double(rows) * cols * q.tokens / best;
+    };
+    Q8Rows prompt, plain, one;
+    prompt.quantize(x.data(), 64, cols, cols);
+    plain = prompt;
+    plain.qi.clear();
+    one.quantize(x.data(), 1, cols, cols);
+    const double interleaved = rate(prompt), perGroup = rate(plain), decode = rate(one), peak = maddubsPeak();
+    std::printf("\n4-bit kernel on one core, operands in cache (%d x %d, G multiply-adds/s):\n", rows, cols);
+    std::printf("  prompt tiles, 8 groups interleaved: %.1f\n  prompt tiles, one group at a time: %.1f\n"
+                "  decode (one token): %.1f\n  core peak, vpmaddubsw alone (32 multiply-adds each): %.1f\n",
+                interleaved / 1e9, perGroup / 1e9, decode / 1e9, peak / 1e9);
+    std::printf("  prompt kernel at %.0f%% of that peak\n", 100 * interleaved / peak);
+    std::fflush(stdout);
+}
+
 // The text table and its three targets; fills in each row's bandwidth and decode limit.
 void textTable(const RandomModel& weights, const TextModel& model, std::vector<Figures>& rows, std::size_t peak,
                std::size_t cache)
@@ -241,14 +305,21 @@ void textTable(const RandomModel& weights, const TextModel& model, std::vector<F
 
 int main(int argc, char** argv)
 {
-    // --decode: one decode and prompt figure on all threads; --vision: the vision tower and whole
-    // requests, with only the prompt rate they are compared to.
+    // --decode: one decode and prompt figure on all threads; --text: the text table and its
+    // targets and the kernel on one core only; --kernel: the kernel on one core only; --vision: the vision tower and whole requests, with only the prompt rate they
+    // are compared to.
     const bool quick = argc > 1 && std::strcmp(argv[1], "--decode") == 0;
+    const bool textOnly = argc > 1 && std::strcmp(argv[1], "--text") == 0;
+    const bool kernelOnly = argc > 1 && std::strcmp(argv[1], "--kernel") == 0;
     const bool visionOnly = argc > 1 && std::strcmp(argv[1], "--vision") == 0;
     const int all = defaultThreadCount();
     const Kernels& kernels = selectKernels();
     std::printf("zervikon-qwen runtime at the Qwen3-VL-4B text shapes (random 4-bit weights in memory)\n");
     std::printf("CPU: %s, %d threads in the affinity mask, kernel tier %s\n", cpuName().c_str(), all, kernels.name);
+    if (kernelOnly) {
+        kernelTable(kernels);
+        return 0;
+    }
     setThreadCount(all);
     const auto build0 = Clock::now();
     const RandomModel weights(qwen3vl4bConfig(), 42, true);
@@ -271,8 +342,12 @@ int main(int argc, char** argv)
             rows.insert(rows.begin(), measure(model, threads, 128, 8, nullptr, nullptr));
 
     const Figures& best = rows.back();
-    if (!visionOnly)
+    if (!visionOnly) {
         textTable(weights, model, rows, peak, cache);
+        kernelTable(kernels);
+    }
+    if (textOnly)
+        return 0;
 
     // The vision tower at the real shapes: a page image of 1,280 merged tokens (64 x 80 patches).
     setThreadCount(all);

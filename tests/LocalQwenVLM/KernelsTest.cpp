@@ -41,7 +41,9 @@ protected:
 TEST_P(QwenSimdTier, Q4ProductsMatchTheScalarTier)
 {
     struct Shape { int rows, cols, tokens; };
-    for (const Shape s : {Shape {13, 64, 1}, Shape {40, 320, 5}, Shape {67, 640, 9}, Shape {8, 2560, 4}}) {
+    // Prompt tiles over interleaved blocks of eight groups (2560 and 1024 columns) with token tails.
+    for (const Shape s : {Shape {13, 64, 1}, Shape {40, 320, 5}, Shape {67, 640, 9}, Shape {8, 2560, 4},
+                          Shape {37, 1024, 11}}) {
         QwenTest::Q4Storage w;
         QwenTest::fillQ4(w, s.rows, s.cols, 7 + s.cols, 0.05f);
         const std::vector<float> x = randomVector(std::size_t(s.tokens) * s.cols, 11);
@@ -131,6 +133,31 @@ TEST_P(QwenSimdTier, FloatAndExponentialKernelsMatchTheScalarTier)
     for (std::size_t i = 0; i < ea.size(); ++i)
         ASSERT_NEAR(eb[i], ea[i], 4e-7f * ea[i] + 1e-37f) << "at " << s[i];
     EXPECT_NEAR(sumB, sumA, 1e-6f * sumA);
+}
+
+// Attention over the half-precision cache: one to five queries (a tile of four and tails), an odd
+// number of keys (pairs and a single key), head widths with and without a tail.
+TEST_P(QwenSimdTier, HalfPrecisionAttentionKernelsMatchTheScalarTier)
+{
+    for (const int n : {128, 75}) {
+        const int keys = 37, ldk = n + 3, ldq = n + 1, lds = 40;
+        const std::vector<float> q = randomVector(std::size_t(5) * ldq, 21), kf = randomVector(std::size_t(keys) * ldk, 22);
+        std::vector<std::uint16_t> k(kf.size());
+        for (std::size_t i = 0; i < k.size(); ++i)
+            k[i] = floatToHalf(kf[i]);
+        for (int nq = 1; nq <= 5; ++nq) {
+            std::vector<float> sa(std::size_t(5) * lds, 0.0f), sb(sa.size(), 0.0f);
+            scalar().scoresF16(q.data(), ldq, nq, k.data(), ldk, keys, n, 0.125f, sa.data(), lds);
+            simd().scoresF16(q.data(), ldq, nq, k.data(), ldk, keys, n, 0.125f, sb.data(), lds);
+            for (std::size_t i = 0; i < sa.size(); ++i)
+                ASSERT_NEAR(sb[i], sa[i], 1e-5f * (1.0f + std::fabs(sa[i]))) << nq << " queries, width " << n << " at " << i;
+            std::vector<float> wa(std::size_t(5) * ldq, 0.5f), wb(wa.size(), 0.5f);
+            scalar().weightedSumF16(sa.data(), lds, nq, k.data(), ldk, keys, n, wa.data(), ldq);
+            simd().weightedSumF16(sa.data(), lds, nq, k.data(), ldk, keys, n, wb.data(), ldq);
+            for (std::size_t i = 0; i < wa.size(); ++i)
+                ASSERT_NEAR(wb[i], wa[i], 1e-4f * (1.0f + std::fabs(wa[i]))) << nq << " queries, width " << n << " at " << i;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, QwenSimdTier, ::testing::Values(KernelTier::Avx2, KernelTier::Avx512Vnni),

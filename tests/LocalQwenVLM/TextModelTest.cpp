@@ -1,7 +1,9 @@
 #include "LocalQwenVLM/Kernels.h"
 #include "LocalQwenVLM/LocalQwenVLM.h"
 #include "LocalQwenVLM/ModelContainer.h"
+#include "LocalQwenVLM/TextModel.h"
 #include "tests/support/qwen/QwenFixtures.h"
+#include "tests/support/qwen/RandomWeights.h"
 
 #include <QJsonArray>
 
@@ -105,6 +107,47 @@ TEST(QwenTinyModelSessions, RequestsDoNotSeeEachOther)
     const ModelContainer::Generation g = model.generate("", longPrompt, {}, 1);
     EXPECT_GT(g.promptIds.size(), std::size_t(ModelContainer::kPrefillBlock * 2));
     EXPECT_EQ(g.tokens.size(), 1u);
+}
+
+// Shapes large enough for the threaded layer jobs (keys and values stored by some chunks while
+// others attend, SwiGLU and its quantization per chunk): a block of prompt tokens and then single
+// tokens give on four threads what they give on one.
+TEST(QwenTextModelThreads, LayerJobsOnThreadsMatchOneThread)
+{
+    ModelConfig config = QwenTest::qwen3vl4bConfig();
+    config.text.hidden = 1024;
+    config.text.layers = 2;
+    config.text.heads = 8;
+    config.text.kvHeads = 2;
+    config.text.intermediate = 2048;
+    config.text.vocab = 4096;
+    const QwenTest::RandomModel weights(config, 5, false);
+    const TextModel model(weights.config(), weights.weights(), selectKernels());
+    const int H = config.text.hidden, prompt = 19, steps = 3;
+    auto run = [&](int threads) {
+        setThreadCount(threads);
+        auto session = model.newSession(prompt + steps);
+        std::vector<float> embeds(std::size_t(prompt) * H), logits(std::size_t(config.text.vocab));
+        std::vector<int> positions(3 * prompt);
+        for (int i = 0; i < prompt; ++i) {
+            model.embed(i * 37 % config.text.vocab, embeds.data() + std::size_t(i) * H);
+            for (int a = 0; a < 3; ++a)
+                positions[std::size_t(a * prompt + i)] = i;
+        }
+        model.forward(*session, embeds.data(), prompt, positions.data(), nullptr, logits.data());
+        std::vector<float> all = logits;
+        for (int i = 0; i < steps; ++i) {
+            model.embed(argmax(logits.data(), config.text.vocab), embeds.data());
+            const int pos[3] = {prompt + i, prompt + i, prompt + i};
+            model.forward(*session, embeds.data(), 1, pos, nullptr, logits.data());
+            all.insert(all.end(), logits.begin(), logits.end());
+        }
+        return all;
+    };
+    const int before = threadCount();
+    const std::vector<float> one = run(1), four = run(4);
+    setThreadCount(before);
+    EXPECT_EQ(four, one);
 }
 
 namespace {
