@@ -3,7 +3,6 @@
 #include "Platform/Log/Log.h"
 #include "Zervikon/PDF/ScoreMargin.h"
 
-#include <mutex>
 #include <QColorSpace>
 #include <QPainter>
 
@@ -58,16 +57,7 @@ QImage renderPage(const pdf::Page& page, int maxDimension)
     const double scale = maxDimension / std::max(box.width(), box.height());
     const QSize pixels(std::max(1, roundedAwayFromZero(box.width() * scale)),
                        std::max(1, roundedAwayFromZero(box.height() * scale)));
-    QImage image;
-    if (std::max(pixels.width(), pixels.height()) >= largeRenderDimension) {
-        // While it renders a scanned page this large the renderer holds some 80 MB of bitmaps;
-        // the readers that ask for them spend most of their time recognising anyway.
-        static std::mutex largeRenders;
-        const std::lock_guard oneAtATime(largeRenders);
-        image = page.render(pixels);
-    } else {
-        image = page.render(pixels);
-    }
+    QImage image = page.render(pixels);
     if (image.isNull())
         throw PDFSupportError::imageUnavailable();
     return image;

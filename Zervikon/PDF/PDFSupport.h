@@ -37,8 +37,6 @@ namespace PDFSupport {
 using ConfigureRequest = std::function<void(ocr::TextRequest&)>;
 
 inline constexpr int defaultMaxDimension = 3000;
-// Renders from this size on (a page for recognition) run one at a time in the process.
-inline constexpr int largeRenderDimension = 2000;
 
 // The page's crop box rendered with its longer side `maxDimension` pixels (small pages are
 // scaled up). Throws PDFSupportError::imageUnavailable.
