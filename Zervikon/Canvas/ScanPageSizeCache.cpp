@@ -1,11 +1,11 @@
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 
 #include "Platform/Memory/MemoryReservation.h"
+#include "Platform/Tasks/WorkPool.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
-
-#include "Platform/Tasks/WorkPool.h"
-#include <QThreadPool>
 
 namespace zv {
 
@@ -112,7 +112,6 @@ ScanPageSizeCache::RecentImage::~RecentImage()
 
 void ScanPageSizeCache::storeImage(const QString& key, const QImage& image)
 {
-    recentImages_.setMaxCost(currentImagesCostLimit());
     recentImages_.insert(key, new RecentImage(image), imageCost(image));
 }
 

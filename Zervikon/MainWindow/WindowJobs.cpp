@@ -145,8 +145,8 @@ bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, Recognitio
         RecognitionEdit edit;
         std::optional<QString> failure;
         // The run's readers need their working memory: the page-image caches give it back meanwhile.
-        std::optional<memory::Reservation> working;
-        working.emplace(qint64(ocr::pageReaders(request.pages.size())) * ocr::pageReaderBytes);
+        std::optional<memory::Reservation> working(std::in_place,
+                                                   qint64(ocr::pageReaders(request.pages.size())) * ocr::pageReaderBytes);
         try {
             edit = service->recognize(request, token, report);
         } catch (const LocalWorkError& e) {
