@@ -119,6 +119,32 @@ void TextModel::attendHeads(Session& s, int layer, int i, int h0, int h1, float*
     m_kernels.weightedSumF16(scores, ld, nq, s.m_values.data() + headBase, hd, keysSeen, hd, out, hd);
 }
 
+void TextModel::attendTokens(Session& s, int layer, int i0, int count, int h, float* scores) const
+{
+    const TextConfig& c = m_config;
+    const int hd = c.headDim, qw = c.heads * hd, kh = h / (c.heads / c.kvHeads), ld = s.m_capacity;
+    const std::size_t headBase = (std::size_t(layer) * c.kvHeads + std::size_t(kh)) * std::size_t(ld) * hd;
+    const float scale = 1.0f / std::sqrt(float(hd));
+    const std::size_t first = std::size_t(i0) * qw + std::size_t(h) * hd;
+    // Every query of the tile against the keys the last one sees; each query's row then keeps only
+    // the keys up to its own position, the rest weighing nothing.
+    const int keysSeen = s.m_length + i0 + count;
+    m_kernels.scoresF16(s.m_q.data() + first, qw, count, s.m_keys.data() + headBase, hd, keysSeen, hd, scale, scores,
+                        ld);
+    for (int g = 0; g < count; ++g) {
+        float* row = scores + std::size_t(g) * ld;
+        const int seen = keysSeen - (count - 1 - g);
+        const float top = *std::max_element(row, row + seen);
+        const float inv = 1.0f / m_kernels.expShifted(row, seen, top);
+        for (int j = 0; j < seen; ++j)
+            row[j] *= inv;
+        std::fill(row + seen, row + keysSeen, 0.0f);
+        std::fill_n(s.m_attn.data() + first + std::size_t(g) * qw, hd, 0.0f);
+    }
+    m_kernels.weightedSumF16(scores, ld, count, s.m_values.data() + headBase, hd, keysSeen, hd, s.m_attn.data() + first,
+                             qw);
+}
+
 void TextModel::forward(Session& s, const float* embeds, int n, const int* positions, const DeepstackInput* deepstack,
                         float* logits) const
 {
@@ -249,10 +275,12 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             // A block of prompt tokens: one head at a time, whatever the rows' split.
             for (int h = r0 / hd; h < r1 / hd; ++h) {
                 awaitCache(h / group);
-                for (int i = 0; i < n; ++i) {
+                for (int i = 0; i < n; ++i)
                     normRope(s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
-                    attendHeads(s, l, i, h, h + 1, scores.data());
-                }
+                // Tokens in tiles as tall as the scores rows, so that each key and value read serves
+                // the whole tile.
+                for (int i = 0; i < n; i += group)
+                    attendTokens(s, l, i, std::min(group, n - i), h, scores.data());
             }
             for (int i = 0; i < n; ++i)
                 s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, r0 / 64, r1 / 64);

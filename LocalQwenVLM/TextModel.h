@@ -57,6 +57,9 @@ private:
     // Query heads h0 <= h < h1 (of one key/value head) of token i of the block against the cache
     // into the attention output; `scores` holds a row of the session's capacity per query head.
     void attendHeads(Session& s, int layer, int i, int h0, int h1, float* scores) const;
+    // Query head h of the prompt tokens i0 <= i < i0 + count (at most the scores rows) against the
+    // keys each of them sees.
+    void attendTokens(Session& s, int layer, int i0, int count, int h, float* scores) const;
 
     TextConfig m_config;
     const ModelWeights& m_weights;
