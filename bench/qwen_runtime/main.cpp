@@ -3,6 +3,7 @@
 // peak memory against weights + KV cache.
 #include "LocalQwenVLM/ImageProcessor.h"
 #include "LocalQwenVLM/Kernels.h"
+#include "LocalQwenVLM/ModelContainer.h"
 #include "LocalQwenVLM/TextModel.h"
 #include "LocalQwenVLM/VisionModel.h"
 
@@ -96,11 +97,13 @@ Figures measure(const TextModel& model, int threads, int promptTokens, int decod
     f.promptTokens = promptTokens;
     const TextConfig& c = model.config();
     auto session = model.newSession(promptTokens + decodeTokens + 1);
-    std::vector<float> embeds(std::size_t(64) * c.hidden), logits(std::size_t(c.vocab));
-    std::vector<int> positions(3 * 64);
+    // Prompt tokens in the blocks the helper program uses.
+    constexpr int block = ModelContainer::kPrefillBlock;
+    std::vector<float> embeds(std::size_t(block) * c.hidden), logits(std::size_t(c.vocab));
+    std::vector<int> positions(3 * block);
     const auto t0 = Clock::now();
-    for (int start = 0; start < promptTokens; start += 64) {
-        const int n = std::min(64, promptTokens - start);
+    for (int start = 0; start < promptTokens; start += block) {
+        const int n = std::min(block, promptTokens - start);
         for (int i = 0; i < n; ++i) {
             model.embed((start + i) * 7919 % 150000, embeds.data() + std::size_t(i) * c.hidden);
             for (int a = 0; a < 3; ++a)
