@@ -477,6 +477,9 @@ void releaseIdleEngines()
             e.api->End();
         engines->engines.clear();
     }
+    // The dictionaries the ended engines shared stay in Tesseract's process-wide cache until
+    // dropped; those still in use by a busy engine stay.
+    tesseract::TessBaseAPI::ClearPersistentCache();
 }
 
 } // namespace zv::ocr

@@ -11,7 +11,22 @@ namespace zv {
 
 ScanPageSizeCache::ScanPageSizeCache()
 {
-    memory::watchReservations(&context_, [this] { recentImages_.setMaxCost(currentImagesCostLimit()); });
+    memory::watchReservations(&context_, [this] { applyLimit(); });
+}
+
+void ScanPageSizeCache::applyLimit(qsizetype atLeast)
+{
+    recentImages_.setMaxCost(std::max(currentImagesCostLimit() - pending_->load(), atLeast));
+}
+
+ScanPageSizeCache::Room ScanPageSizeCache::makeRoom(qsizetype bytes)
+{
+    bytes = std::max<qsizetype>(bytes, 0);
+    pending_->fetch_add(bytes);
+    applyLimit();
+    // The count is shared, so a handle ending after the cache (on the renderer's worker) is safe.
+    // The cache's limit follows at the next store or room made.
+    return Room(nullptr, [pending = pending_, bytes](void*) { pending->fetch_sub(bytes); });
 }
 
 qsizetype ScanPageSizeCache::currentImagesCostLimit()
@@ -112,6 +127,8 @@ ScanPageSizeCache::RecentImage::~RecentImage()
 
 void ScanPageSizeCache::storeImage(const QString& key, const QImage& image)
 {
+    // An image is stored even when the images still on their way would leave it no room.
+    applyLimit(imageCost(image));
     recentImages_.insert(key, new RecentImage(image), imageCost(image));
 }
 

@@ -16,7 +16,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace zv {
 
@@ -67,6 +69,13 @@ public:
     QCache<QString, RecentImage>& recentImages() { return recentImages_; }
     // Stores `image` in `recentImages` at its cost.
     void storeImage(const QString& key, const QImage& image);
+    // Room for a page image being rendered: while the handle lives, the cache holds that many bytes
+    // less, so that the images it holds and the ones on their way stay within its limit. End the
+    // handle before the image is stored; it may end on any thread.
+    using Room = std::shared_ptr<void>;
+    Room makeRoom(qsizetype bytes);
+    // The bytes of the images on their way now.
+    qsizetype pendingBytes() const { return pending_->load(); }
     // The cost limit of `recentImages` now: `recentImagesCostLimit` less the memory running jobs
     // reserve, at least `leastImagesCostLimit`.
     static qsizetype currentImagesCostLimit();
@@ -80,6 +89,8 @@ private:
     QObject context_; // guards the measurements' results; goes before the renderer
     ScanPreviewRenderer renderer_;
     QCache<QString, RecentImage> recentImages_{recentImagesCostLimit};
+    std::shared_ptr<std::atomic<qsizetype>> pending_ = std::make_shared<std::atomic<qsizetype>>(0);
+    void applyLimit(qsizetype atLeast = 0);
     int measureOpens_ = 0;
 };
 

@@ -239,13 +239,9 @@ QImage ScanPreviewRenderer::work(const Request& request)
     const std::optional<pdf::Page> page = document->page(request.index);
     if (!page)
         return {};
-    const QSizeF points = page->size();
-    const double longer = std::max(points.width(), points.height());
-    if (!(longer > 0))
+    const QSize pixels = renderedPixels(page->size(), request.maxDimension);
+    if (pixels.isEmpty())
         return {};
-    const double scale = request.maxDimension / longer;
-    const QSize pixels(std::max(1, int(std::lround(points.width() * scale))),
-                       std::max(1, int(std::lround(points.height() * scale))));
     QImage image = page->render(pixels);
     rendered_.fetch_add(1);
     if (renderedHook_)
@@ -253,6 +249,15 @@ QImage ScanPreviewRenderer::work(const Request& request)
     if (cancelled())
         return {};
     return finished(std::move(image));
+}
+
+QSize ScanPreviewRenderer::renderedPixels(QSizeF points, int maxDimension)
+{
+    const double longer = std::max(points.width(), points.height());
+    if (!(longer > 0) || maxDimension <= 0)
+        return {};
+    const double scale = maxDimension / longer;
+    return {std::max(1, int(std::lround(points.width() * scale))), std::max(1, int(std::lround(points.height() * scale)))};
 }
 
 } // namespace zv

@@ -54,6 +54,8 @@ public:
     // it does not run when `requester` has gone or the job was cancelled meanwhile.
     Job render(const QByteArray& data, int index, QObject* requester, std::function<void(const QImage&)> done,
                int maxDimension = defaultMaxDimension, const QImage& original = {}, bool invertsColors = false);
+    // The pixel size a page of `points` renders at with its longer side at `maxDimension`.
+    static QSize renderedPixels(QSizeF points, int maxDimension = defaultMaxDimension);
     // Measures the crop boxes (rotation not applied) of the pages `indexes` of `data` on the worker,
     // from one open of the PDF; a page that cannot be read measures zero. `done` as for `render`.
     Job measure(const QByteArray& data, const QList<qint64>& indexes, QObject* requester,

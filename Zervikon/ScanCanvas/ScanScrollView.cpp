@@ -473,9 +473,17 @@ void ScanScrollView::prepare(const PageRef& page)
     const bool inverted = invertsPDFColors_;
     QPointer<ScanScrollView> self(this);
     renderedPositions_.append(stack_.pages.indexOf(page));
+    // The cache makes room for the image before it is rendered, not after.
+    auto room = std::make_shared<ScanPageSizeCache::Room>();
+    if (pageSizeCache_) {
+        const QSize pixels = ScanPreviewRenderer::renderedPixels(
+            pageSizeCache_->scans().value(page.scanID).sizes.value(page.pageIndex, ScanPageSizeCache::placeholderSize));
+        *room = pageSizeCache_->makeRoom(qsizetype(std::max(pixels.width(), 0)) * std::max(pixels.height(), 0) * 4);
+    }
     const ScanPreviewRenderer::Job job = renderer->render(
         sources_.value(page.scanID), int(page.pageIndex), this,
-        [self, page, cancelled, inverted, key](const QImage& image) {
+        [self, page, cancelled, inverted, key, room](const QImage& image) {
+            room->reset();
             if (!self || *cancelled)
                 return;
             if (inverted != self->invertsPDFColors_)
@@ -495,9 +503,10 @@ void ScanScrollView::prepare(const PageRef& page)
                 self->scheduleViewportUpdate();
         },
         ScanPreviewRenderer::defaultMaxDimension, original, inverted);
-    renderTasks_.insert(page, RenderTask{cancelled, [cancelled, job] {
+    renderTasks_.insert(page, RenderTask{cancelled, [cancelled, job, room] {
                                              *cancelled = true;
                                              job.cancel();
+                                             room->reset();
                                          }});
 }
 

@@ -177,5 +177,45 @@ TEST(ScanPageSizeCache, RecentImagesGiveBackWhatRunningJobsReserve)
     EXPECT_EQ(cache.recentImages().maxCost(), ScanPageSizeCache::recentImagesCostLimit);
 }
 
+TEST(ScanPageSizeCache, MakesRoomForImagesOnTheirWay)
+{
+    ScanPageSizeCache cache;
+    QImage page(2048, 2048, QImage::Format_RGB32); // 16 MiB
+    page.fill(Qt::white);
+    constexpr qsizetype mib = 1024 * 1024;
+    for (int i = 0; i < 9; ++i)
+        cache.storeImage(QString::number(i), page);
+    ASSERT_EQ(cache.recentImages().totalCost(), 144 * mib);
+
+    // Two renders on their way: the oldest images go before the new ones arrive.
+    ScanPageSizeCache::Room first = cache.makeRoom(16 * mib), second = cache.makeRoom(16 * mib);
+    EXPECT_EQ(cache.pendingBytes(), 32 * mib);
+    EXPECT_LE(cache.recentImages().totalCost() + cache.pendingBytes(), ScanPageSizeCache::recentImagesCostLimit);
+    EXPECT_FALSE(cache.recentImages().contains("0"));
+    EXPECT_TRUE(cache.recentImages().contains("8"));
+
+    // The first arrives; cache and the one still on its way stay within the limit.
+    first.reset();
+    cache.storeImage("new", page);
+    EXPECT_TRUE(cache.recentImages().contains("new"));
+    EXPECT_LE(cache.recentImages().totalCost() + cache.pendingBytes(), ScanPageSizeCache::recentImagesCostLimit);
+
+    // A render dropped on the worker thread gives its room back.
+    std::thread([room = std::move(second)]() mutable { room.reset(); }).join();
+    EXPECT_EQ(cache.pendingBytes(), 0);
+    cache.storeImage("next", page);
+    EXPECT_EQ(cache.recentImages().maxCost(), ScanPageSizeCache::recentImagesCostLimit);
+
+    // More on their way than the whole limit: an arriving image is still kept.
+    const ScanPageSizeCache::Room many = cache.makeRoom(400 * mib);
+    EXPECT_EQ(cache.recentImages().totalCost(), 0);
+    cache.storeImage("kept", page);
+    EXPECT_TRUE(cache.recentImages().contains("kept"));
+
+    // The size a render will have.
+    EXPECT_EQ(ScanPreviewRenderer::renderedPixels(QSizeF(595.276, 841.89), 3000), QSize(2121, 3000));
+    EXPECT_TRUE(ScanPreviewRenderer::renderedPixels(QSizeF(0, 0), 3000).isEmpty());
+}
+
 } // namespace
 } // namespace zv
