@@ -1,6 +1,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Memory/MemoryReservation.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 
 #include <QUndoCommand>
@@ -62,16 +63,32 @@ void writeReporting(const std::function<void()>& write)
     }
 }
 
+// The working memory of a write: the file's text holds the imported files in Base64, built from a
+// JSON tree of them, and the saved file's preview PDF copies the scans once more; measured at some
+// six times their bytes; four without the preview.
+qint64 writingBytes(const Project& project, int perFileByte = 6)
+{
+    qint64 files = project.exercise.value_or(QByteArray()).size() + project.solution.value_or(QByteArray()).size() +
+                   project.workbook.value_or(QByteArray()).size();
+    for (const ScanFile& scan : project.scans)
+        files += scan.data().size();
+    return perFileByte * files;
+}
+
 } // namespace
 
+// The writers reserve their working memory, so that memory-bounded caches give as much back while
+// the file is written.
 std::function<void(const QString&)> ProjectDocument::makeWriter() const
 {
-    return [document = value_](const QString& path) { writeReporting([&] { document.writeToFile(path); }); };
+    auto working = std::make_shared<memory::Reservation>(writingBytes(value_.project));
+    return [document = value_, working](const QString& path) { writeReporting([&] { document.writeToFile(path); }); };
 }
 
 std::function<void(const QString&)> ProjectDocument::makeRecoveryWriter() const
 {
-    return [document = value_](const QString& path) { writeReporting([&] { document.writeRecoveryCopy(path); }); };
+    auto working = std::make_shared<memory::Reservation>(writingBytes(value_.project, 4));
+    return [document = value_, working](const QString& path) { writeReporting([&] { document.writeRecoveryCopy(path); }); };
 }
 
 QString ProjectDocument::readErrorDescription(const std::exception& error)

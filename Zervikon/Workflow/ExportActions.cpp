@@ -5,6 +5,7 @@
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/BackgroundTasks.h"
+#include "Platform/Memory/MemoryReservation.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Spreadsheet/WorkbookExport.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
@@ -30,14 +31,18 @@ bool WorkflowActions::confirmIncompleteExport()
     return presenter_.runAlert(alert) == 1;
 }
 
-void WorkflowActions::runExport(std::function<void(const std::function<void(qsizetype, qsizetype)>&)> work)
+void WorkflowActions::runExport(std::function<void(const std::function<void(qsizetype, qsizetype)>&)> work,
+                                qint64 workingBytes)
 {
+    auto working = std::make_shared<std::optional<memory::Reservation>>();
+    if (workingBytes > 0)
+        working->emplace(workingBytes);
     const QUuid taskID = QUuid::createUuid();
     const QString name = WindowLookups::footerReferenceName(state_);
     tasks_.update(BackgroundTaskActivity{BackgroundTaskActivity::Kind::exporting, std::nullopt, std::nullopt, false},
                   taskID, name);
     QObject* receiver = receiver_.get();
-    pending_->pool.start([this, work = std::move(work), receiver, taskID, name] {
+    pending_->pool.start([this, work = std::move(work), receiver, taskID, name, working] {
         std::optional<QString> failure;
         try {
             work([this, receiver, taskID, name](qsizetype done, qsizetype total) {
@@ -57,6 +62,7 @@ void WorkflowActions::runExport(std::function<void(const std::function<void(qsiz
         } catch (...) {
             failure = PDFSupportError::exportUnavailable().description();
         }
+        working->reset();
         onUIThread(receiver, [this, taskID, failure] {
             tasks_.complete(taskID, failure ? BackgroundTaskOutcome::failed : BackgroundTaskOutcome::success);
             if (failure)
@@ -65,7 +71,8 @@ void WorkflowActions::runExport(std::function<void(const std::function<void(qsiz
     });
 }
 
-void WorkflowActions::saveExport(const QString& filename, const QString& mimeType, std::function<QByteArray()> build)
+void WorkflowActions::saveExport(const QString& filename, const QString& mimeType, std::function<QByteArray()> build,
+                                 qint64 workingBytes)
 {
     const std::optional<QString> path = presenter_.chooseSaveLocation(filename, mimeType);
     if (!path || path->isEmpty())
@@ -73,7 +80,7 @@ void WorkflowActions::saveExport(const QString& filename, const QString& mimeTyp
     runExport([path = *path, build = std::move(build)](const auto& progress) {
         files::writeAtomically(path, build());
         progress(1, 1);
-    });
+    }, workingBytes);
 }
 
 void WorkflowActions::exportExcel()
@@ -145,8 +152,13 @@ void WorkflowActions::savePDFExports(const QList<PDFExportFiles::Item>& items, c
         setFailure(PDFSupportError::exportUnavailable().description());
         return;
     }
+    // The export reads each scan's PDF and writes it anew with its corrections: some three times the
+    // scans' bytes at once.
+    qint64 working = 0;
+    for (const ScanFile& scan : project().scans)
+        working += 3 * scan.data().size();
     if (items.size() == 1) {
-        saveExport(filename, QStringLiteral("application/pdf"), items.first().build);
+        saveExport(filename, QStringLiteral("application/pdf"), items.first().build, working);
         return;
     }
     const std::optional<QString> folder = presenter_.chooseExportFolder(
@@ -156,7 +168,7 @@ void WorkflowActions::savePDFExports(const QList<PDFExportFiles::Item>& items, c
         return;
     runExport([items, filename, folder = *folder](const auto& progress) {
         PDFExportFiles::save(items, filename, folder, progress);
-    });
+    }, working);
 }
 
 void WorkflowActions::printA4()

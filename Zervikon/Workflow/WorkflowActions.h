@@ -137,7 +137,8 @@ public:
 
     // --- Exports and printing ---
     bool confirmIncompleteExport();
-    void saveExport(const QString& filename, const QString& mimeType, std::function<QByteArray()> build);
+    void saveExport(const QString& filename, const QString& mimeType, std::function<QByteArray()> build,
+                    qint64 workingBytes = 0);
     void exportExcel();
     void exportPDF();
     // The export items of the A4 export: one per scan file of the selection.
@@ -189,8 +190,9 @@ private:
     // The student an edit with an optional owner acts on; none when it may not act.
     std::optional<qsizetype> actingStudent(const Project& project, const std::optional<QUuid>& owner) const;
     void startPDFImport(InputKind kind, std::function<QList<ProjectImportFile>()> load);
-    // Runs the folder or one-file export off the UI thread with a row in the task centre.
-    void runExport(std::function<void(const std::function<void(qsizetype, qsizetype)>&)> work);
+    // Runs the folder or one-file export off the UI thread with a row in the task centre; the work
+    // reserves `workingBytes` while it runs, which memory-bounded caches give back meanwhile.
+    void runExport(std::function<void(const std::function<void(qsizetype, qsizetype)>&)> work, qint64 workingBytes = 0);
     QList<OverprintSheet> cachedOverprintSheets(const ScanFile& scan) const;
 
     ProjectDocument& document_;
