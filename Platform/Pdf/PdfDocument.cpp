@@ -82,7 +82,12 @@ int Page::rotation() const
 
 QImage Page::render(QSize pixels) const
 {
-    if (pixels.width() <= 0 || pixels.height() <= 0)
+    return render(pixels, QRect(QPoint(0, 0), pixels));
+}
+
+QImage Page::render(QSize pixels, QRect part) const
+{
+    if (pixels.width() <= 0 || pixels.height() <= 0 || part.isEmpty() || !QRect(QPoint(0, 0), pixels).contains(part))
         return {};
     std::lock_guard guard(page_->doc->lock);
     const QSizeF points = page_->page->pageSizeF();
@@ -90,8 +95,8 @@ QImage Page::render(QSize pixels) const
         return {};
     const double xres = 72.0 * pixels.width() / points.width();
     const double yres = 72.0 * pixels.height() / points.height();
-    QImage image = page_->page->renderToImage(xres, yres, 0, 0, pixels.width(), pixels.height());
-    if (image.isNull() || image.size() != pixels)
+    QImage image = page_->page->renderToImage(xres, yres, part.x(), part.y(), part.width(), part.height());
+    if (image.isNull() || image.size() != part.size())
         return {};
     image.setDotsPerMeterX(qRound(xres / 0.0254));
     image.setDotsPerMeterY(qRound(yres / 0.0254));

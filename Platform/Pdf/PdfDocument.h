@@ -47,6 +47,9 @@ public:
     // The displayed crop box rendered to exactly `pixels` (opaque, Format_RGB32, white paper), its
     // resolution recorded in the image's dots per metre. Null when the page cannot be drawn.
     QImage render(QSize pixels) const;
+    // The rectangle `part` of the page rendered at `pixels`: the same pixels as cropping the whole
+    // render, without rendering the rest. Null when `part` is not inside the page's pixels.
+    QImage render(QSize pixels, QRect part) const;
     // The page's text layer, line by line in reading order.
     QList<TextLine> textLines() const;
 

@@ -156,23 +156,41 @@ std::optional<Image> image(const PageRef& page, const ScanFile& scan, const std:
     const std::optional<pdf::Page> pdfPage = document.page(int(page.pageIndex));
     if (!pdfPage)
         return std::nullopt;
+    // Every cut-out lies in the header strip: without a manual region only the strip's rows are
+    // rendered, the same pixels as the top of the whole page.
     QImage rendered;
+    QSize pagePixels;
     try {
-        rendered = PDFSupport::renderPage(*pdfPage, 3000);
+        pagePixels = PDFSupport::renderedSize(*pdfPage, 3000);
+        const int rows = std::min(pagePixels.height(), int(std::ceil(pagePixels.height() * headerStrip.bottom())));
+        rendered = manualRegion ? PDFSupport::renderPage(*pdfPage, 3000)
+                                : PDFSupport::renderPagePart(*pdfPage, QRect(0, 0, pagePixels.width(), rows), 3000);
     } catch (...) {
         return std::nullopt;
     }
     throwIfCancelled(stop);
+    // ExamPaperRecognition::crop in the whole page's pixels.
+    const auto crop = [&](const QRectF& unit) -> std::optional<QImage> {
+        if (rendered.isNull() || unit.isNull() || unit.isEmpty())
+            return std::nullopt;
+        const double w = pagePixels.width(), h = pagePixels.height();
+        const QRect pixels = QRect(QPoint(int(std::floor(unit.left() * w)), int(std::floor(unit.top() * h))),
+                                   QPoint(int(std::ceil(unit.right() * w)) - 1, int(std::ceil(unit.bottom() * h)) - 1))
+                                 .intersected(rendered.rect());
+        if (pixels.isEmpty())
+            return std::nullopt;
+        return rendered.copy(pixels);
+    };
     if (manualRegion)
-        if (const std::optional<QImage> crop = ExamPaperRecognition::crop(rendered, *manualRegion))
-            return Image{*crop, true, blueHandwriting(*crop), std::nullopt};
+        if (const std::optional<QImage> cut = crop(*manualRegion))
+            return Image{*cut, true, blueHandwriting(*cut), std::nullopt};
     std::optional<QRectF> field;
     if (header && header->name)
         field = header->name;
     else if (isSheetFront)
         field = collegeNameField;
     else
-        field = printedNameField(rendered);
+        field = printedNameField(rendered, pagePixels.height());
     if (field && field->width() >= 0.12 && field->height() >= 0.012) {
         const QRectF context = field->adjusted(-0.025, -0.018, 0.025, 0.018).intersected(headerStrip);
         const double height = std::max(field->height() * 1.08, 0.069);
@@ -181,15 +199,15 @@ std::optional<Image> image(const PageRef& page, const ScanFile& scan, const std:
             QRectF(field->left() - 0.016, top, field->width() + 0.032, height).intersected(headerStrip);
         if (name.isEmpty())
             return std::nullopt;
-        const std::optional<QImage> crop = ExamPaperRecognition::crop(rendered, name);
-        if (!crop)
+        const std::optional<QImage> cut = crop(name);
+        if (!cut)
             return std::nullopt;
-        Image out{*crop, true, blueHandwriting(*crop), std::nullopt};
+        Image out{*cut, true, blueHandwriting(*cut), std::nullopt};
         if (!context.isEmpty())
-            out.context = ExamPaperRecognition::crop(rendered, context);
+            out.context = crop(context);
         return out;
     }
-    const std::optional<QImage> strip = ExamPaperRecognition::crop(rendered, headerStrip);
+    const std::optional<QImage> strip = crop(headerStrip);
     if (!strip)
         return std::nullopt;
     return Image{*strip, false, std::nullopt, std::nullopt};
@@ -218,9 +236,9 @@ QList<Reading> recognize(const Image& image, const QStringList& words, std::stop
     return out;
 }
 
-std::optional<QRectF> printedNameField(const QImage& page)
+std::optional<QRectF> printedNameField(const QImage& page, int pageHeight)
 {
-    const int width = page.width(), height = page.height();
+    const int width = page.width(), height = pageHeight > 0 ? pageHeight : page.height();
     const QRect strip(0, 0, width, int(height * headerStrip.height()));
     if (page.isNull() || strip.height() < 8)
         return std::nullopt;

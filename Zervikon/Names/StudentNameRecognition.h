@@ -40,8 +40,9 @@ std::optional<Image> image(const PageRef& page, const ScanFile& scan, const std:
 QList<StudentRosterMatching::Reading> recognize(const Image& image, const QStringList& words, std::stop_token stop = {},
                                                 const ocr::TextRecognizer& recognizer = ocr::systemTextRecognizer());
 // The field above the page's printed name line: the longest rule in the header strip that is no
-// full-width divider; none without one. `page` is the whole rendered page.
-std::optional<QRectF> printedNameField(const QImage& page);
+// full-width divider; none without one. `page` is the whole rendered page, or its top rows with
+// the whole page `pageHeight` pixels high.
+std::optional<QRectF> printedNameField(const QImage& page, int pageHeight = 0);
 // The blue pen strokes of a crop as grey on white, cropped to them; none with too little blue.
 std::optional<QImage> blueHandwriting(const QImage& image);
 

@@ -49,15 +49,26 @@ QList<ocr::TextObservation> attempt(const QImage& image, const ocr::TextRequest&
 
 } // namespace
 
-QImage renderPage(const pdf::Page& page, int maxDimension)
+QSize renderedSize(const pdf::Page& page, int maxDimension)
 {
     const QSizeF box = page.size();
     if (!(box.width() > 0) || !(box.height() > 0) || maxDimension <= 0)
         throw PDFSupportError::imageUnavailable();
     const double scale = maxDimension / std::max(box.width(), box.height());
-    const QSize pixels(std::max(1, roundedAwayFromZero(box.width() * scale)),
-                       std::max(1, roundedAwayFromZero(box.height() * scale)));
-    QImage image = page.render(pixels);
+    return {std::max(1, roundedAwayFromZero(box.width() * scale)), std::max(1, roundedAwayFromZero(box.height() * scale))};
+}
+
+QImage renderPage(const pdf::Page& page, int maxDimension)
+{
+    QImage image = page.render(renderedSize(page, maxDimension));
+    if (image.isNull())
+        throw PDFSupportError::imageUnavailable();
+    return image;
+}
+
+QImage renderPagePart(const pdf::Page& page, QRect part, int maxDimension)
+{
+    QImage image = page.render(renderedSize(page, maxDimension), part);
     if (image.isNull())
         throw PDFSupportError::imageUnavailable();
     return image;

@@ -41,6 +41,11 @@ inline constexpr int defaultMaxDimension = 3000;
 // The page's crop box rendered with its longer side `maxDimension` pixels (small pages are
 // scaled up). Throws PDFSupportError::imageUnavailable.
 QImage renderPage(const pdf::Page& page, int maxDimension = defaultMaxDimension);
+// The pixel size `renderPage` gives the page. Throws PDFSupportError::imageUnavailable.
+QSize renderedSize(const pdf::Page& page, int maxDimension = defaultMaxDimension);
+// The rectangle `part` of what `renderPage` gives, rendered alone. Throws
+// PDFSupportError::imageUnavailable, also for a part outside the page.
+QImage renderPagePart(const pdf::Page& page, QRect part, int maxDimension = defaultMaxDimension);
 
 // The page's text at 3000 pixels. Cancellation is checked before rendering and around each
 // recognition attempt; recogniser failures are thrown (ocr::RecognitionError).

@@ -326,6 +326,29 @@ TEST(PDFSupportOCR, PagesOfOneDocumentOnSeveralThreads)
     EXPECT_EQ(b.get(), other);
 }
 
+// A part of a real scan's page rendered alone has the pixels of the whole render there: the name
+// pass renders only the header strip.
+TEST(PDFSupport, RendersAPartOfAPageAsTheWholeRenderHasIt)
+{
+    QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/scans-a4.pdf"));
+    if (!file.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "class data set not available";
+    const pdf::Document doc = pdf::Document::open(file.readAll());
+    const auto page = doc.page(1);
+    ASSERT_TRUE(page);
+    const QSize pixels = PDFSupport::renderedSize(*page, 3000);
+    EXPECT_EQ(pixels.height(), 3000);
+    const QImage whole = PDFSupport::renderPage(*page, 3000);
+    ASSERT_EQ(whole.size(), pixels);
+    for (const QRect part : {QRect(0, 0, pixels.width(), 690), QRect(311, 120, 905, 214)}) {
+        const QImage alone = PDFSupport::renderPagePart(*page, part, 3000);
+        ASSERT_EQ(alone.size(), part.size());
+        EXPECT_TRUE(alone == whole.copy(part)) << part.x() << "," << part.y();
+    }
+    EXPECT_THROW(PDFSupport::renderPagePart(*page, QRect(0, 2900, 100, 200), 3000), PDFSupportError);
+    EXPECT_THROW(PDFSupport::renderPagePart(*page, QRect(), 3000), PDFSupportError);
+}
+
 // The class data set: a copier scan with handwriting, read at its printed header.
 TEST(PDFSupportOCR, FindsThePrintedHeaderOfARealScan)
 {
