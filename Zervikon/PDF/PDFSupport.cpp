@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <mutex>
 
 namespace zv::PDFSupport {
 
@@ -136,7 +137,15 @@ PDFPageOCR pageOCR(const QList<ocr::TextObservation>& observations, qint64 pageI
 // colour render first; the colour render is gone before the long recognition starts.
 QImage greyRender(const pdf::Page& page, double& scoreMarginLineX)
 {
-    QImage colour = renderPage(page, defaultMaxDimension);
+    QImage colour;
+    {
+        // While it draws a scanned page this large the renderer holds its bitmap and a page-sized
+        // copy of the scan; the page readers spend most of their time recognising, so their
+        // renders take turns.
+        static std::mutex pageRenders;
+        const std::lock_guard oneAtATime(pageRenders);
+        colour = renderPage(page, defaultMaxDimension);
+    }
     scoreMarginLineX = ScoreMargin::lineX(colour);
     return ocr::paperGrey(std::move(colour));
 }
