@@ -2,10 +2,10 @@
 
 #include "Platform/Pdf/PdfDocument.h"
 #include "Zervikon/PDF/PDFInkInversion.h"
+#include "Zervikon/PDF/PDFSupport.h"
 
 #include <QPointer>
 
-#include <cmath>
 #include <list>
 
 namespace zv {
@@ -253,11 +253,7 @@ QImage ScanPreviewRenderer::work(const Request& request)
 
 QSize ScanPreviewRenderer::renderedPixels(QSizeF points, int maxDimension)
 {
-    const double longer = std::max(points.width(), points.height());
-    if (!(longer > 0) || maxDimension <= 0)
-        return {};
-    const double scale = maxDimension / longer;
-    return {std::max(1, int(std::lround(points.width() * scale))), std::max(1, int(std::lround(points.height() * scale)))};
+    return PDFSupport::renderedSize(points, maxDimension);
 }
 
 } // namespace zv

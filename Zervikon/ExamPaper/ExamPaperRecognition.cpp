@@ -202,9 +202,14 @@ std::optional<ExamPaperHeader> merged(const QString& response, const std::option
 
 std::optional<QImage> crop(const QImage& image, const QRectF& unitRect)
 {
+    return crop(image, image.size(), unitRect);
+}
+
+std::optional<QImage> crop(const QImage& image, QSize pagePixels, const QRectF& unitRect)
+{
     if (image.isNull() || unitRect.isNull() || unitRect.isEmpty())
         return std::nullopt;
-    const double w = image.width(), h = image.height();
+    const double w = pagePixels.width(), h = pagePixels.height();
     const int left = int(std::floor(unitRect.left() * w));
     const int top = int(std::floor(unitRect.top() * h));
     const int right = int(std::ceil(unitRect.right() * w));

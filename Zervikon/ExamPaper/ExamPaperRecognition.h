@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <optional>
 #include <stop_token>
@@ -43,6 +44,8 @@ std::optional<ExamPaperHeader> merged(const QString& response, const std::option
 
 // The part of `image` under a unit rectangle, widened to whole pixels; none when it misses the image.
 std::optional<QImage> crop(const QImage& image, const QRectF& unitRect);
+// The same, with the unit rectangle taken on a page of `pagePixels` whose top-left part `image` holds.
+std::optional<QImage> crop(const QImage& image, QSize pagePixels, const QRectF& unitRect);
 // The unit rectangle to crop for reading the name: the name field widened, within the top 22 %;
 // the top quarter of the page without a name field; a null rectangle when they do not overlap.
 QRectF nameCrop(const std::optional<ExamPaperHeader>& header);

@@ -169,18 +169,7 @@ std::optional<Image> image(const PageRef& page, const ScanFile& scan, const std:
         return std::nullopt;
     }
     throwIfCancelled(stop);
-    // ExamPaperRecognition::crop in the whole page's pixels.
-    const auto crop = [&](const QRectF& unit) -> std::optional<QImage> {
-        if (rendered.isNull() || unit.isNull() || unit.isEmpty())
-            return std::nullopt;
-        const double w = pagePixels.width(), h = pagePixels.height();
-        const QRect pixels = QRect(QPoint(int(std::floor(unit.left() * w)), int(std::floor(unit.top() * h))),
-                                   QPoint(int(std::ceil(unit.right() * w)) - 1, int(std::ceil(unit.bottom() * h)) - 1))
-                                 .intersected(rendered.rect());
-        if (pixels.isEmpty())
-            return std::nullopt;
-        return rendered.copy(pixels);
-    };
+    const auto crop = [&](const QRectF& unit) { return ExamPaperRecognition::crop(rendered, pagePixels, unit); };
     if (manualRegion)
         if (const std::optional<QImage> cut = crop(*manualRegion))
             return Image{*cut, true, blueHandwriting(*cut), std::nullopt};

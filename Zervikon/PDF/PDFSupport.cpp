@@ -50,13 +50,21 @@ QList<ocr::TextObservation> attempt(const QImage& image, const ocr::TextRequest&
 
 } // namespace
 
+QSize renderedSize(QSizeF points, int maxDimension)
+{
+    if (!(points.width() > 0) || !(points.height() > 0) || maxDimension <= 0)
+        return {};
+    const double scale = maxDimension / std::max(points.width(), points.height());
+    return {std::max(1, roundedAwayFromZero(points.width() * scale)),
+            std::max(1, roundedAwayFromZero(points.height() * scale))};
+}
+
 QSize renderedSize(const pdf::Page& page, int maxDimension)
 {
-    const QSizeF box = page.size();
-    if (!(box.width() > 0) || !(box.height() > 0) || maxDimension <= 0)
+    const QSize pixels = renderedSize(page.size(), maxDimension);
+    if (pixels.isEmpty())
         throw PDFSupportError::imageUnavailable();
-    const double scale = maxDimension / std::max(box.width(), box.height());
-    return {std::max(1, roundedAwayFromZero(box.width() * scale)), std::max(1, roundedAwayFromZero(box.height() * scale))};
+    return pixels;
 }
 
 QImage renderPage(const pdf::Page& page, int maxDimension)

@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -43,6 +44,8 @@ inline constexpr int defaultMaxDimension = 3000;
 QImage renderPage(const pdf::Page& page, int maxDimension = defaultMaxDimension);
 // The pixel size `renderPage` gives the page. Throws PDFSupportError::imageUnavailable.
 QSize renderedSize(const pdf::Page& page, int maxDimension = defaultMaxDimension);
+// The same for a page of `points`; empty for an empty page.
+QSize renderedSize(QSizeF points, int maxDimension = defaultMaxDimension);
 // The rectangle `part` of what `renderPage` gives, rendered alone. Throws
 // PDFSupportError::imageUnavailable, also for a part outside the page.
 QImage renderPagePart(const pdf::Page& page, QRect part, int maxDimension = defaultMaxDimension);
