@@ -1,11 +1,17 @@
+// qpdf 11: use std::shared_ptr throughout, without the PointerHolder compatibility layer.
+#define POINTERHOLDER_TRANSITION 4
 #include "Platform/Pdf/PdfDocument.h"
 
+#include "Platform/Pdf/PdfError.h"
+#include "Platform/Pdf/PdfScanImage_p.h"
 #include "Platform/Pdf/QpdfSupport_p.h"
 
 #include <poppler-qt6.h>
+#include <qpdf/QPDF.hh>
 
 #include <QBuffer>
 
+#include <cmath>
 #include <mutex>
 
 namespace zv::pdf {
@@ -16,12 +22,18 @@ struct DocumentImpl {
     // buffer and deep-copy the whole scan on every open.
     QBuffer device;
     std::unique_ptr<Poppler::Document> document;
+    // The same bytes in qpdf, for finding pages that are one scanned image; absent when qpdf does
+    // not open them or counts their pages otherwise than Poppler.
+    std::unique_ptr<QPDF> structure;
     std::mutex lock;
 };
 
 struct PageImpl {
     std::shared_ptr<DocumentImpl> doc;
     std::unique_ptr<Poppler::Page> page;
+    // Looked up on the first render: the page's scan image, or none.
+    bool scanLookedUp = false;
+    std::shared_ptr<const ScanImage> scan;
     ~PageImpl()
     {
         std::lock_guard guard(doc->lock);
@@ -85,7 +97,90 @@ QImage Page::render(QSize pixels) const
     return render(pixels, QRect(QPoint(0, 0), pixels));
 }
 
+namespace {
+
+// The page's scan image, looked up once; the caller holds the document's lock.
+std::shared_ptr<const ScanImage> scanOf(PageImpl& page, int index)
+{
+    if (!page.scanLookedUp) {
+        page.scanLookedUp = true;
+        if (page.doc->structure) {
+            std::optional<ScanImage> scan = scanImage(*page.doc->structure, index);
+            // Poppler and qpdf must see the same page.
+            const QSizeF points = page.page->pageSizeF();
+            if (scan && page.page->orientation() == Poppler::Page::Portrait &&
+                std::abs(points.width() - scan->points.width()) < 0.05 &&
+                std::abs(points.height() - scan->points.height()) < 0.05)
+                page.scan = std::make_shared<const ScanImage>(std::move(*scan));
+        }
+    }
+    return page.scan;
+}
+
+void setResolution(QImage& image, QSize pixels, QSizeF points)
+{
+    image.setDotsPerMeterX(qRound(72.0 * pixels.width() / points.width() / 0.0254));
+    image.setDotsPerMeterY(qRound(72.0 * pixels.height() / points.height() / 0.0254));
+}
+
+} // namespace
+
+bool Page::isScanImage() const
+{
+    std::lock_guard guard(page_->doc->lock);
+    return bool(scanOf(*page_, index_));
+}
+
+QImage Page::renderGrey(QSize pixels) const
+{
+    if (pixels.width() <= 0 || pixels.height() <= 0)
+        return {};
+    std::shared_ptr<const ScanImage> scan;
+    QSizeF points;
+    {
+        std::lock_guard guard(page_->doc->lock);
+        points = page_->page->pageSizeF();
+        scan = scanOf(*page_, index_);
+    }
+    if (!(points.width() > 0) || !(points.height() > 0))
+        return {};
+    if (scan) {
+        QImage image = drawScanImage(*scan, pixels, QRect(QPoint(0, 0), pixels), true);
+        if (!image.isNull()) {
+            setResolution(image, pixels, points);
+            return image;
+        }
+    }
+    QImage colour = render(pixels);
+    if (colour.isNull())
+        return {};
+    QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+    grey.setDotsPerMeterX(colour.dotsPerMeterX());
+    grey.setDotsPerMeterY(colour.dotsPerMeterY());
+    return grey;
+}
+
 QImage Page::render(QSize pixels, QRect part) const
+{
+    if (pixels.width() <= 0 || pixels.height() <= 0 || part.isEmpty() || !QRect(QPoint(0, 0), pixels).contains(part))
+        return {};
+    std::shared_ptr<const ScanImage> scan;
+    {
+        std::lock_guard guard(page_->doc->lock);
+        scan = scanOf(*page_, index_);
+    }
+    if (scan) {
+        QImage image = drawScanImage(*scan, pixels, part, false);
+        if (!image.isNull()) {
+            std::lock_guard guard(page_->doc->lock);
+            setResolution(image, pixels, page_->page->pageSizeF());
+            return image;
+        }
+    }
+    return renderedByPoppler(pixels, part);
+}
+
+QImage Page::renderedByPoppler(QSize pixels, QRect part) const
 {
     if (pixels.width() <= 0 || pixels.height() <= 0 || part.isEmpty() || !QRect(QPoint(0, 0), pixels).contains(part))
         return {};
@@ -139,11 +234,29 @@ QList<TextLine> Page::textLines() const
 Document Document::open(const QByteArray& data)
 {
     Document result;
-    if (data.isEmpty() || !popplerMayLoad(data))
+    if (data.isEmpty())
         return result;
-    preparePoppler();
     auto impl = std::make_shared<DocumentImpl>();
     impl->data = data;
+    // qpdf reads straight from the shared bytes. It vets the structure before Poppler is handed
+    // the bytes (bytes qpdf cannot open at all are left to Poppler).
+    try {
+        impl->structure = std::make_unique<QPDF>();
+        impl->structure->setSuppressWarnings(true);
+        impl->structure->processMemoryFile("document", impl->data.constData(), size_t(impl->data.size()));
+    } catch (const std::exception&) {
+        impl->structure.reset();
+    }
+    if (impl->structure) {
+        try {
+            checkStructure(*impl->structure);
+        } catch (const PdfError&) {
+            return result;
+        } catch (const std::exception&) {
+            impl->structure.reset();
+        }
+    }
+    preparePoppler();
     impl->device.setBuffer(&impl->data);
     if (!impl->device.open(QIODevice::ReadOnly))
         return result;
@@ -152,6 +265,15 @@ Document Document::open(const QByteArray& data)
         return result;
     impl->document->setRenderHint(Poppler::Document::Antialiasing);
     impl->document->setRenderHint(Poppler::Document::TextAntialiasing);
+    if (impl->structure) {
+        try {
+            if (impl->document->isLocked() ||
+                impl->structure->getAllPages().size() != size_t(std::max(0, impl->document->numPages())))
+                impl->structure.reset();
+        } catch (const std::exception&) {
+            impl->structure.reset();
+        }
+    }
     result.doc_ = std::move(impl);
     return result;
 }

@@ -50,6 +50,14 @@ public:
     // The rectangle `part` of the page rendered at `pixels`: the same pixels as cropping the whole
     // render, without rendering the rest. Null when `part` is not inside the page's pixels.
     QImage render(QSize pixels, QRect part) const;
+    // Whether the page shows one scanned image and nothing else, which render() and renderGrey()
+    // draw from the image itself rather than through Poppler.
+    bool isScanImage() const;
+    // The page rendered to exactly `pixels` in grey (Format_Grayscale8, white paper), for reading.
+    QImage renderGrey(QSize pixels) const;
+    // render(pixels, part) always through Poppler, also for a page that is one scanned image,
+    // which render() draws from the image itself.
+    QImage renderedByPoppler(QSize pixels, QRect part) const;
     // The page's text layer, line by line in reading order.
     QList<TextLine> textLines() const;
 

@@ -141,21 +141,26 @@ PDFPageOCR pageOCR(const QList<ocr::TextObservation>& observations, qint64 pageI
     return result;
 }
 
-// The page's render in grey for text recognition, with its score-margin line found on the
-// colour render first; the colour render is gone before the long recognition starts.
+// The page's render in grey for text recognition, with its score-margin line found on it.
 QImage greyRender(const pdf::Page& page, double& scoreMarginLineX)
 {
-    QImage colour;
-    {
-        // While it draws a scanned page this large the renderer holds its bitmap and a page-sized
-        // copy of the scan; the page readers spend most of their time recognising, so their
-        // renders take turns.
+    const QSize pixels = renderedSize(page, defaultMaxDimension);
+    QImage grey;
+    if (page.isScanImage()) {
+        // Drawn from the scan itself: the image and the grey render, nothing page-sized besides.
+        grey = page.renderGrey(pixels);
+    } else {
+        // While it draws a page this large the renderer holds its bitmap and, for a scan, a
+        // page-sized copy of the image; the page readers spend most of their time recognising,
+        // so their renders take turns.
         static std::mutex pageRenders;
         const std::lock_guard oneAtATime(pageRenders);
-        colour = renderPage(page, defaultMaxDimension);
+        grey = page.renderGrey(pixels);
     }
-    scoreMarginLineX = ScoreMargin::lineX(colour);
-    return ocr::paperGrey(std::move(colour));
+    if (grey.isNull())
+        throw PDFSupportError::imageUnavailable();
+    scoreMarginLineX = ScoreMargin::lineX(grey);
+    return grey;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace zv::ScoreMargin {
 
@@ -25,11 +26,43 @@ constexpr int contrast = 12;
 constexpr double distancePenalty = 0.7;
 constexpr double minimumScore = 0.55;
 
+// A grey image reduced to `width` × `height` by the mean of the pixels each output pixel covers
+// (QImage's smooth scaling would first make a four-byte copy of the whole page).
+QImage reducedGrey(const QImage& grey, int width, int height)
+{
+    QImage out(width, height, QImage::Format_Grayscale8);
+    if (out.isNull())
+        return {};
+    const double sx = double(grey.width()) / width, sy = double(grey.height()) / height;
+    std::vector<double> sums(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        const double top = y * sy, bottom = (y + 1) * sy;
+        for (int r = int(top); r < std::min(grey.height(), int(std::ceil(bottom))); ++r) {
+            const double wy = std::min<double>(r + 1, bottom) - std::max<double>(r, top);
+            const uchar* row = grey.constScanLine(r);
+            for (int x = 0; x < width; ++x) {
+                const double left = x * sx, right = (x + 1) * sx;
+                double sum = 0;
+                for (int c = int(left); c < std::min(grey.width(), int(std::ceil(right))); ++c)
+                    sum += row[c] * (std::min<double>(c + 1, right) - std::max<double>(c, left));
+                sums[size_t(x)] += wy * sum;
+            }
+        }
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            line[x] = uchar(std::clamp(int(std::lround(sums[size_t(x)] / (sx * sy))), 0, 255));
+    }
+    return out;
+}
+
 // The page stretched to 640 × 905 device grey on white.
 QImage detectionBitmap(const QImage& page)
 {
     if (page.isNull())
         return {};
+    if (page.format() == QImage::Format_Grayscale8 && page.width() >= bitmapWidth && page.height() >= bitmapHeight)
+        return reducedGrey(page, bitmapWidth, bitmapHeight);
     QImage source = page;
     if (page.hasAlphaChannel()) {
         source = QImage(page.size(), QImage::Format_RGB32);

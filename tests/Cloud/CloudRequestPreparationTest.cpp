@@ -348,7 +348,7 @@ TEST(CloudRequestPreparation, KeepsEachImageAndTheRequestWithinTheirByteLimits)
               PrepCase::limitExceeded)
         << "the first failing piece decides, not the barcode after it";
 
-    // Crops of noise: 1131 × 442 pixels are about 1.5 MB each; seven fit into 11 MiB, eight do not.
+    // Crops of noise: 1131 × 496 pixels are about 1.5 MB each; seven fit into 11 MiB, eight do not.
     QMap<int, QImage> noise;
     for (int i = 0; i < 8; ++i)
         noise.insert(i, test::noiseScan(10 + i));
@@ -359,7 +359,7 @@ TEST(CloudRequestPreparation, KeepsEachImageAndTheRequestWithinTheirByteLimits)
     const auto answerOver = [&](int parts) {
         QMap<PageRef, QRectF> fragments;
         for (int i = 0; i < parts; ++i)
-            fragments.insert(PageRef{n.project.scans[0].id, i}, QRectF(0, 0.6, 1, 0.2765));
+            fragments.insert(PageRef{n.project.scans[0].id, i}, QRectF(0, 0.6, 1, 0.31));
         n.project.students[0].questionBoundaryOverrides->insert("3", QuestionBoundaryOverride{.fragments = fragments});
     };
     answerOver(7);

@@ -284,29 +284,33 @@ TEST(PDFSupportOCR, TextLayerLinesAreClippedToTheCropBox)
     EXPECT_TRUE(texts.filter(QStringLiteral("Leg uit waarom")).size() == 1) << texts.join(u'|').toStdString();
 }
 
-// Real recognition: a generated scan of printed Dutch text, read through the whole path.
+// Real recognition: a generated scan of printed Dutch text, read through the whole path, at a few
+// of a copier's resolutions.
 TEST(PDFSupportOCR, RecognisesAGeneratedScan)
 {
     const ExamPage sheet = dutchSheet();
-    const pdf::Page page = firstPage(scannedPages({scanImage(sheet, 200)}));
-    const PDFPageOCR ocr = PDFSupport::recognizeCancellable(page, 0, {});
-    EXPECT_FALSE(ocr.textReadingIncomplete);
+    for (const int dpi : {150, 240, 300}) {
+        SCOPED_TRACE(dpi);
+        const pdf::Page page = firstPage(scannedPages({scanImage(sheet, dpi)}));
+        const PDFPageOCR ocr = PDFSupport::recognizeCancellable(page, 0, {});
+        EXPECT_FALSE(ocr.textReadingIncomplete);
 
-    const QStringList read = words(ocr.text);
-    for (const QString& expected : sheet.lines + QStringList{sheet.name, QStringLiteral("Naam")})
-        for (const QString& word : words(expected))
-            EXPECT_TRUE(read.contains(word)) << word.toStdString() << " in " << ocr.text.toStdString();
+        const QStringList read = words(ocr.text);
+        for (const QString& expected : sheet.lines + QStringList{sheet.name, QStringLiteral("Naam")})
+            for (const QString& word : words(expected))
+                EXPECT_TRUE(read.contains(word)) << word.toStdString() << " in " << ocr.text.toStdString();
 
-    // The box holding the name sits on the name line.
-    const auto name = std::find_if(ocr.boxes.begin(), ocr.boxes.end(),
-                                   [](const PDFTextBox& b) { return b.text.contains(QStringLiteral("Sem Bakker")); });
-    ASSERT_NE(name, ocr.boxes.end());
-    EXPECT_NEAR(name->bounds.bottom(), ExamLayout::nameLineY, 0.012);
-    EXPECT_LT(name->bounds.left(), ExamLayout::nameLineFromX + 0.03);
-    EXPECT_GT(name->confidence, 0.7f);
+        // The box holding the name sits on the name line.
+        const auto name = std::find_if(ocr.boxes.begin(), ocr.boxes.end(),
+                                       [](const PDFTextBox& b) { return b.text.contains(QStringLiteral("Sem Bakker")); });
+        ASSERT_NE(name, ocr.boxes.end());
+        EXPECT_NEAR(name->bounds.bottom(), ExamLayout::nameLineY, 0.012);
+        EXPECT_LT(name->bounds.left(), ExamLayout::nameLineFromX + 0.03);
+        EXPECT_GT(name->confidence, 0.7f);
 
-    ASSERT_TRUE(ocr.scoreMarginLineX);
-    EXPECT_NEAR(*ocr.scoreMarginLineX, sheet.marginX, 2.0 / 640);
+        ASSERT_TRUE(ocr.scoreMarginLineX);
+        EXPECT_NEAR(*ocr.scoreMarginLineX, sheet.marginX, 2.0 / 640);
+    }
 }
 
 TEST(PDFSupportOCR, PagesOfOneDocumentOnSeveralThreads)

@@ -1,6 +1,9 @@
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Pdf/PdfInfo.h"
+#include "Platform/Pdf/PdfPageEditor.h"
 #include "tests/support/PdfBuilder.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -198,5 +201,213 @@ TEST(PdfDocument, SpreadsShowTwoSheetsSideBySide)
             ASSERT_NE(line, lines.end());
             EXPECT_NEAR(line->bounds.left(), (half + ExamLayout::nameLineFromX + 0.02) / 2, 0.01);
         }
+    }
+}
+
+namespace {
+
+struct Difference {
+    double mean = 0;     // per channel, in levels
+    double farShare = 0; // pixels with a channel more than 32 levels apart
+};
+
+Difference difference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double total = 0;
+    qint64 far = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c) {
+            const int d[3] = {std::abs(qRed(p[c]) - qRed(q[c])), std::abs(qGreen(p[c]) - qGreen(q[c])),
+                              std::abs(qBlue(p[c]) - qBlue(q[c]))};
+            total += d[0] + d[1] + d[2];
+            if (std::max({d[0], d[1], d[2]}) > 32)
+                ++far;
+        }
+    }
+    const double pixels = double(x.width()) * x.height();
+    return {total / pixels / 3, double(far) / pixels};
+}
+
+QByteArray jpegOf(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+PdfPage imagePage(const QImage& image, bool grey, QRectF placement = {}, int quality = 85)
+{
+    PdfPage page;
+    const QImage stored = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    page.images.append(PdfImage{jpegOf(stored, quality), stored.width(), stored.height(), grey, true, placement});
+    return page;
+}
+
+} // namespace
+
+TEST(PdfDocument, ScanPagesAreDrawnFromTheirImageAsPopplerDrawsThem)
+{
+    ExamPage written = sheet();
+    const QImage scan = scanImage(written, 150);
+    // A booklet's halves: the spread drawn through a form under a clip.
+    const QByteArray spread = buildPdf({[&] {
+        PdfPage p = imagePage(scanImage(written, 100, QSizeF(1190.56, 841.89)), true);
+        p.mediaBox = QRectF(0, 0, 1190.56, 841.89);
+        return p;
+    }()});
+    const QByteArray halves = pdf::PdfPageEditor::open(spread)->writeParts({{0, 0}, {0, 1}});
+    PdfPage placed = imagePage(scan, false, QRectF(40, 60, 500, 700));
+    placed.cropBox = QRectF(20, 30, 560, 780);
+    struct Case {
+        const char* name;
+        QByteArray pdf;
+        int index;
+    };
+    const Case cases[] = {
+        {"colour over the page", buildPdf({imagePage(scan, false)}), 0},
+        {"grey over the page", buildPdf({imagePage(scan, true)}), 0},
+        {"placed inside a crop box", buildPdf({placed}), 0},
+        {"left half of a spread", halves, 0},
+        {"right half of a spread", halves, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pdf::Document doc = pdf::Document::open(c.pdf);
+        const auto page = doc.page(c.index);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->isScanImage());
+        for (const int longSide : {300, 1240, 3000}) {
+            SCOPED_TRACE(longSide);
+            const QSizeF points = page->size();
+            const double scale = longSide / std::max(points.width(), points.height());
+            const QSize pixels(qRound(points.width() * scale), qRound(points.height() * scale));
+            const QImage drawn = page->render(pixels);
+            const QImage poppler = page->renderedByPoppler(pixels, QRect(QPoint(0, 0), pixels));
+            ASSERT_EQ(drawn.size(), pixels);
+            ASSERT_EQ(poppler.size(), pixels);
+            EXPECT_EQ(drawn.format(), QImage::Format_RGB32);
+            EXPECT_EQ(drawn.dotsPerMeterX(), poppler.dotsPerMeterX());
+            // Both decode and resample the JPEG in their own way, sub-pixel placement included.
+            const Difference d = difference(drawn, poppler);
+            EXPECT_LT(d.mean, 4.0);
+            EXPECT_LT(d.farShare, 0.02);
+            const QImage grey = page->renderGrey(pixels);
+            EXPECT_EQ(grey.format(), QImage::Format_Grayscale8);
+            EXPECT_LT(difference(grey, poppler.convertToFormat(QImage::Format_Grayscale8)).mean, 4.0);
+            // A part is the same rectangle of the whole, pixel for pixel.
+            const QRect part(pixels.width() / 5, pixels.height() / 7, pixels.width() / 2, pixels.height() / 4);
+            EXPECT_EQ(page->render(pixels, part), drawn.copy(part));
+        }
+    }
+}
+
+TEST(PdfDocument, ScanImagesLieWhereTheirPagePlacesThem)
+{
+    // Black 6-pixel squares on white at known image pixels; where each lands on the render is
+    // where the page's geometry puts that pixel.
+    QImage dots(240, 320, QImage::Format_Grayscale8);
+    dots.fill(255);
+    QList<QPointF> centres; // image pixels
+    for (int y = 20; y < 320; y += 70)
+        for (int x = 20; x < 240; x += 50) {
+            for (int j = 0; j < 6; ++j)
+                for (int i = 0; i < 6; ++i)
+                    dots.setPixel(x + i, y + j, 0);
+            centres.append(QPointF(x + 3, y + 3));
+        }
+    // At full quality, so that the JPEG's ringing around the squares does not move their centres.
+    PdfPage placed = imagePage(dots, true, QRectF(40, 60, 500, 700), 100);
+    placed.cropBox = QRectF(20, 30, 560, 780);
+    PdfPage spread = imagePage(dots, true, {}, 100);
+    spread.mediaBox = QRectF(0, 0, 1190.56, 841.89);
+    const QByteArray halves = pdf::PdfPageEditor::open(buildPdf({spread}))->writeParts({{0, 1}});
+    struct Case {
+        const char* name;
+        QByteArray pdf;
+        QRectF image;   // where the image lies, in points from the shown page's top-left corner
+    };
+    const Case cases[] = {
+        {"over the page", buildPdf({imagePage(dots, true, {}, 100)}), QRectF(0, 0, 595.28, 841.89)},
+        {"placed inside a crop box", buildPdf({placed}), QRectF(20, 30 + 780 - 760, 500, 700)},
+        {"right half of a spread", halves, QRectF(-595.28, 0, 1190.56, 841.89)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto page = pdf::Document::open(c.pdf).page(0);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(page->isScanImage());
+        for (const double scale : {0.6, 1.0, 3.1}) {
+            SCOPED_TRACE(scale);
+            const QSize pixels(qRound(page->size().width() * scale), qRound(page->size().height() * scale));
+            const QImage drawn = page->renderGrey(pixels);
+            const double sx = pixels.width() / page->size().width(), sy = pixels.height() / page->size().height();
+            for (const QPointF& centre : centres) {
+                const QPointF expected((c.image.left() + centre.x() / 240 * c.image.width()) * sx,
+                                       (c.image.top() + centre.y() / 320 * c.image.height()) * sy);
+                double weight = 0, x = 0, y = 0;
+                const int reach = int(std::ceil(8 * std::max(sx * c.image.width() / 240, 1.0)));
+                for (int py = int(expected.y()) - reach; py <= int(expected.y()) + reach; ++py)
+                    for (int px = int(expected.x()) - reach; px <= int(expected.x()) + reach; ++px) {
+                        if (px < 0 || py < 0 || px >= pixels.width() || py >= pixels.height())
+                            continue;
+                        const double ink = 255 - qGray(drawn.pixel(px, py));
+                        weight += ink;
+                        x += ink * (px + 0.5);
+                        y += ink * (py + 0.5);
+                    }
+                // Squares cut by the page's edge (the other half of the spread) are not whole.
+                if (expected.x() < reach || expected.x() >= pixels.width() - reach)
+                    continue;
+                ASSERT_GT(weight, 0);
+                EXPECT_NEAR(x / weight, expected.x(), 0.6);
+                EXPECT_NEAR(y / weight, expected.y(), 0.6);
+            }
+        }
+    }
+}
+
+TEST(PdfDocument, PagesWithMoreThanOneScanGoThroughPoppler)
+{
+    const QImage scan = scanImage(sheet(), 100);
+    PdfPage withText = imagePage(scan, false);
+    withText.texts.append({QPointF(72, 72), QStringLiteral("Naam"), 12});
+    PdfPage mirrored = imagePage(scan, false);
+    mirrored.images.first().placement = QRectF();
+    mirrored.content = "";
+    PdfPage twoImages = imagePage(scan, false, QRectF(0, 0, 300, 400));
+    twoImages.images.append(twoImages.images.first());
+    twoImages.images.last().placement = QRectF(300, 400, 295, 441);
+    PdfPage raw;
+    raw.images.append(PdfImage{QByteArray(3 * 4 * 4, char(90)), 4, 4, false, false, QRectF()});
+    PdfPage annotated = imagePage(scan, false);
+    annotated.note = "zie blad 2";
+    PdfPage painted = imagePage(scan, false);
+    painted.content = "0 0 1 rg 10 10 50 50 re f\n";
+    struct Case {
+        const char* name;
+        QByteArray pdf;
+    };
+    const Case cases[] = {
+        {"text over the scan", buildPdf({withText})},
+        {"rotated", withRotation(buildPdf({imagePage(scan, false)}), 0, 90)},
+        {"two images", buildPdf({twoImages})},
+        {"raw samples", buildPdf({raw})},
+        {"an annotation", buildPdf({annotated})},
+        {"a painted rectangle", buildPdf({painted})},
+        {"text only", textPages({sheet()})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pdf::Document doc = pdf::Document::open(c.pdf);
+        const auto page = doc.page(0);
+        ASSERT_TRUE(page);
+        EXPECT_FALSE(page->isScanImage());
+        const QSize pixels(300, 424);
+        EXPECT_EQ(page->render(pixels), page->renderedByPoppler(pixels, QRect(QPoint(0, 0), pixels)));
     }
 }

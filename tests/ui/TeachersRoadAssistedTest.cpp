@@ -771,9 +771,15 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
     const pdf::Document original = pdf::Document::open(fileBytes(classFolder + "/scans-a4.pdf"));
     ASSERT_TRUE(exported.isValid());
     ASSERT_EQ(exported.pageCount(), 48);
+    // Both through Poppler, so that only what the export added differs (the scans' own pages are
+    // drawn from their images).
+    const auto drawn = [](const pdf::Document& document, qint64 index) {
+        const QSize pixels(595, 842);
+        return document.page(int(index))->renderedByPoppler(pixels, QRect(QPoint(0, 0), pixels));
+    };
     for (const Placed& p : placedMarks) {
-        const QImage after = exported.page(int(p.page.pageIndex))->render(QSize(595, 842));
-        const QImage before = original.page(int(p.page.pageIndex))->render(QSize(595, 842));
+        const QImage after = drawn(exported, p.page.pageIndex);
+        const QImage before = drawn(original, p.page.pageIndex);
         EXPECT_GT(changedPixels(before, after, QRectF(p.at.x() - 0.02, p.at.y() - 0.015, 0.04, 0.03)), 15)
             << p.pupil.toStdString() << " " << p.question.toStdString();
     }
@@ -825,8 +831,8 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
                 ++onSecondSheet;
                 EXPECT_FALSE(near(a.box, gradeFrame)) << set.pupil.toStdString() << ": a grade in the generic frame of a second sheet";
             }
-            const QImage after = exported.page(int(a.page.pageIndex))->render(QSize(595, 842));
-            const QImage before = original.page(int(a.page.pageIndex))->render(QSize(595, 842));
+            const QImage after = drawn(exported, a.page.pageIndex);
+            const QImage before = drawn(original, a.page.pageIndex);
             EXPECT_GT(changedPixels(before, after, a.box), 10) << set.pupil.toStdString() << " " << a.text.toStdString();
             if (words.size() == 48)
                 EXPECT_EQ(wordsIn(words[a.page.pageIndex], a.box.adjusted(-0.01, -0.01, 0.01, 0.01)), a.text)

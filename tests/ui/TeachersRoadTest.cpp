@@ -377,18 +377,23 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     const pdf::Document original = pdf::Document::open(fileBytes(classFolder + "/scans-a4.pdf"));
     ASSERT_TRUE(exported.isValid());
     EXPECT_EQ(exported.pageCount(), 48);
-    for (const Placed& p : placed) {
+    // Both through Poppler: the scans' own pages are drawn from their images, the exported ones
+    // (the scan under its overlay) by Poppler, and the two differ by their resampling alone.
+    const auto drawn = [](const pdf::Document& document, qint64 index) {
         const QSize pixels(595, 842);
-        const QImage after = exported.page(int(p.page.pageIndex))->render(pixels);
-        const QImage before = original.page(int(p.page.pageIndex))->render(pixels);
+        return document.page(int(index))->renderedByPoppler(pixels, QRect(QPoint(0, 0), pixels));
+    };
+    for (const Placed& p : placed) {
+        const QImage after = drawn(exported, p.page.pageIndex);
+        const QImage before = drawn(original, p.page.pageIndex);
         const QRectF around(p.at.x() - 0.02, p.at.y() - 0.015, 0.04, 0.03);
         EXPECT_GT(changedPixels(before, after, around), 15) << p.pupil.toStdString() << " " << p.question.toStdString();
     }
     // A page nobody marked shows the scan unchanged apart from the footer.
     {
         const qint64 untouched = setsOfPupils[10].first().pageIndex;
-        const QImage after = exported.page(int(untouched))->render(QSize(595, 842));
-        const QImage before = original.page(int(untouched))->render(QSize(595, 842));
+        const QImage after = drawn(exported, untouched);
+        const QImage before = drawn(original, untouched);
         EXPECT_LT(changedPixels(before, after, QRectF(0.1, 0.15, 0.8, 0.7)), 200);
     }
 

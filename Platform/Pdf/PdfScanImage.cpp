@@ -1,0 +1,499 @@
+// qpdf 11: use std::shared_ptr throughout, without the PointerHolder compatibility layer.
+#define POINTERHOLDER_TRANSITION 4
+#include "Platform/Pdf/PdfScanImage_p.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageReader>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace zv::pdf {
+
+namespace {
+
+// What a scan page's content may hold: a few operators, forms a few levels deep.
+constexpr size_t maximumOperators = 64;
+constexpr int maximumFormDepth = 4;
+constexpr qint64 maximumImagePixels = 200'000'000;
+
+struct Operation {
+    std::string name;
+    std::vector<QPDFObjectHandle> operands;
+};
+
+class Collector final : public QPDFObjectHandle::ParserCallbacks {
+public:
+    std::vector<Operation> operations;
+    bool tooMany = false;
+
+    void handleObject(QPDFObjectHandle object) override
+    {
+        if (object.isOperator()) {
+            if (operations.size() >= maximumOperators) {
+                tooMany = true;
+                terminateParsing();
+                return;
+            }
+            operations.push_back({object.getOperatorValue(), std::move(operands_)});
+            operands_.clear();
+        } else if (operands_.size() < 8) {
+            operands_.push_back(object);
+        } else {
+            tooMany = true;
+            terminateParsing();
+        }
+    }
+    void handleEOF() override {}
+
+private:
+    std::vector<QPDFObjectHandle> operands_;
+};
+
+std::optional<std::vector<double>> numbers(const Operation& op, size_t count)
+{
+    if (op.operands.size() != count)
+        return std::nullopt;
+    std::vector<double> out;
+    for (QPDFObjectHandle o : op.operands) {
+        if (!o.isNumber())
+            return std::nullopt;
+        const double v = o.getNumericValue();
+        if (!std::isfinite(v))
+            return std::nullopt;
+        out.push_back(v);
+    }
+    return out;
+}
+
+std::optional<QRectF> rectangle(QPDFObjectHandle array)
+{
+    if (!array.isArray() || array.getArrayNItems() != 4)
+        return std::nullopt;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        QPDFObjectHandle item = array.getArrayItem(i);
+        if (!item.isNumber() || !std::isfinite(item.getNumericValue()))
+            return std::nullopt;
+        v[i] = item.getNumericValue();
+    }
+    return QRectF(QPointF(std::min(v[0], v[2]), std::min(v[1], v[3])), QPointF(std::max(v[0], v[2]), std::max(v[1], v[3])));
+}
+
+QTransform matrix(const std::vector<double>& m)
+{
+    return QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+}
+
+// A transform that keeps rectangles upright (no rotation, shear or mirroring).
+bool upright(const QTransform& t)
+{
+    return t.m12() == 0 && t.m21() == 0 && t.m11() > 0 && t.m22() > 0;
+}
+
+bool isName(QPDFObjectHandle o, const char* name)
+{
+    return o.isName() && o.getName() == name;
+}
+
+struct Found {
+    QPDFObjectHandle image;
+    QRectF placed; // user space
+    QRectF shown;  // user space
+};
+
+struct Reader {
+    std::optional<Found> found;
+    bool failed = false;
+
+    void fail() { failed = true; }
+
+    // Runs one content stream (the page's or a form's) with its resources, starting from `ctm`
+    // and the clip `clip` (user space of the page).
+    void run(const std::vector<Operation>& operations, QPDFObjectHandle resources, QTransform ctm, QRectF clip, int depth)
+    {
+        struct State {
+            QTransform ctm;
+            QRectF clip;
+        };
+        std::vector<State> stack;
+        std::optional<QRectF> path;
+        bool clipping = false;
+        for (const Operation& op : operations) {
+            if (failed)
+                return;
+            if (op.name == "q") {
+                if (!op.operands.empty() || stack.size() > 32)
+                    return fail();
+                stack.push_back({ctm, clip});
+            } else if (op.name == "Q") {
+                if (!op.operands.empty() || stack.empty())
+                    return fail();
+                ctm = stack.back().ctm;
+                clip = stack.back().clip;
+                stack.pop_back();
+            } else if (op.name == "cm") {
+                const auto m = numbers(op, 6);
+                if (!m)
+                    return fail();
+                ctm = matrix(*m) * ctm;
+            } else if (op.name == "re") {
+                const auto r = numbers(op, 4);
+                if (!r || path || !upright(ctm))
+                    return fail();
+                const QRectF local(QPointF(std::min((*r)[0], (*r)[0] + (*r)[2]), std::min((*r)[1], (*r)[1] + (*r)[3])),
+                                   QPointF(std::max((*r)[0], (*r)[0] + (*r)[2]), std::max((*r)[1], (*r)[1] + (*r)[3])));
+                path = ctm.mapRect(local);
+            } else if (op.name == "W" || op.name == "W*") {
+                if (!op.operands.empty() || !path)
+                    return fail();
+                clipping = true;
+            } else if (op.name == "n") {
+                if (!op.operands.empty() || !path)
+                    return fail();
+                if (clipping)
+                    clip = clip.intersected(*path);
+                path.reset();
+                clipping = false;
+            } else if (op.name == "Do") {
+                QPDFObjectHandle operand = op.operands.empty() ? QPDFObjectHandle() : op.operands[0];
+                if (op.operands.size() != 1 || !operand.isName() || path)
+                    return fail();
+                draw(operand.getName(), resources, ctm, clip, depth);
+            } else {
+                return fail();
+            }
+        }
+        if (path)
+            fail();
+    }
+
+    void draw(const std::string& name, QPDFObjectHandle resources, const QTransform& ctm, const QRectF& clip, int depth)
+    {
+        if (!resources.isDictionary())
+            return fail();
+        QPDFObjectHandle xobjects = resources.getKey("/XObject");
+        if (!xobjects.isDictionary())
+            return fail();
+        QPDFObjectHandle object = xobjects.getKey(name);
+        if (!object.isStream())
+            return fail();
+        QPDFObjectHandle dict = object.getDict();
+        QPDFObjectHandle subtype = dict.getKey("/Subtype");
+        if (isName(subtype, "/Image")) {
+            if (found || !upright(ctm))
+                return fail();
+            found = Found{object, ctm.mapRect(QRectF(0, 0, 1, 1)), clip};
+            return;
+        }
+        if (!isName(subtype, "/Form") || depth >= maximumFormDepth)
+            return fail();
+        QTransform formCtm = ctm;
+        if (dict.hasKey("/Matrix")) {
+            QPDFObjectHandle m = dict.getKey("/Matrix");
+            if (!m.isArray() || m.getArrayNItems() != 6)
+                return fail();
+            std::vector<double> values;
+            for (int i = 0; i < 6; ++i) {
+                QPDFObjectHandle item = m.getArrayItem(i);
+                if (!item.isNumber() || !std::isfinite(item.getNumericValue()))
+                    return fail();
+                values.push_back(item.getNumericValue());
+            }
+            formCtm = matrix(values) * ctm;
+        }
+        const std::optional<QRectF> box = rectangle(dict.getKey("/BBox"));
+        if (!box || !upright(formCtm))
+            return fail();
+        if (dict.hasKey("/Group") || dict.hasKey("/OC") || dict.hasKey("/Ref"))
+            return fail();
+        Collector collector;
+        QPDFPageObjectHelper(object).parseContents(&collector);
+        if (collector.tooMany)
+            return fail();
+        QPDFObjectHandle own = dict.getKey("/Resources");
+        run(collector.operations, own.isDictionary() ? own : resources, formCtm, clip.intersected(formCtm.mapRect(*box)),
+            depth + 1);
+    }
+};
+
+// The image dictionary of a plain 8-bit RGB or grey JPEG: no masks, no decode array, no
+// parameters that change its colours.
+std::optional<bool> plainJpeg(QPDFObjectHandle dict, int& width, int& height)
+{
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1)
+        filter = filter.getArrayItem(0);
+    if (!isName(filter, "/DCTDecode"))
+        return std::nullopt;
+    for (const char* key : {"/DecodeParms", "/Decode", "/SMask", "/Mask", "/SMaskInData", "/Alternates"})
+        if (dict.hasKey(key) && !dict.getKey(key).isNull())
+            return std::nullopt;
+    QPDFObjectHandle imageMask = dict.getKey("/ImageMask");
+    if (imageMask.isBool() && imageMask.getBoolValue())
+        return std::nullopt;
+    QPDFObjectHandle bits = dict.getKey("/BitsPerComponent");
+    QPDFObjectHandle w = dict.getKey("/Width"), h = dict.getKey("/Height");
+    if (!bits.isInteger() || bits.getIntValue() != 8 || !w.isInteger() || !h.isInteger())
+        return std::nullopt;
+    if (w.getIntValue() < 1 || h.getIntValue() < 1 || w.getIntValue() > 65535 || h.getIntValue() > 65535 ||
+        w.getIntValue() * h.getIntValue() > maximumImagePixels)
+        return std::nullopt;
+    width = int(w.getIntValue());
+    height = int(h.getIntValue());
+    QPDFObjectHandle space = dict.getKey("/ColorSpace");
+    if (isName(space, "/DeviceRGB"))
+        return false;
+    if (isName(space, "/DeviceGray"))
+        return true;
+    return std::nullopt;
+}
+
+// One axis of the drawing: output pixels [first, end) and, for each, the decoded pixels it is made
+// of with their weights.
+struct Axis {
+    int first = 0, end = 0;
+    std::vector<int> start;     // per output pixel, index into taps
+    std::vector<int> index;     // decoded pixel
+    std::vector<float> weight;
+    int lowest = 0, highest = -1; // decoded pixels used
+};
+
+// `begin`/`stop` in output pixels where the image starts and ends, `shownBegin`/`shownEnd` the
+// clip, `wanted` the part's range, `n` decoded pixels along the axis.
+Axis axis(double begin, double stop, double shownBegin, double shownEnd, int wantedFirst, int wantedEnd, int n)
+{
+    Axis a;
+    const double from = std::max(begin, shownBegin), to = std::min(stop, shownEnd);
+    // An output pixel shows the image when its centre lies inside.
+    a.first = std::max(wantedFirst, int(std::ceil(from - 0.5)));
+    a.end = std::min(wantedEnd, int(std::ceil(to - 0.5)));
+    if (a.end <= a.first || !(stop > begin))
+        return a;
+    const double scale = (stop - begin) / n; // output pixels per decoded pixel
+    a.lowest = n;
+    for (int t = a.first; t < a.end; ++t) {
+        a.start.push_back(int(a.index.size()));
+        const auto add = [&](int i, double w) {
+            i = std::clamp(i, 0, n - 1);
+            if (!a.index.empty() && int(a.index.size()) > a.start.back() && a.index.back() == i) {
+                a.weight.back() += float(w);
+                return;
+            }
+            a.index.push_back(i);
+            a.weight.push_back(float(w));
+            a.lowest = std::min(a.lowest, i);
+            a.highest = std::max(a.highest, i);
+        };
+        if (scale >= 1) {
+            const double s = (t + 0.5 - begin) / scale - 0.5;
+            const double f = std::floor(s);
+            const double frac = s - f;
+            add(int(f), 1 - frac);
+            add(int(f) + 1, frac);
+        } else {
+            const double u0 = std::max(0.0, (t - begin) / scale), u1 = std::min(double(n), (t + 1 - begin) / scale);
+            double total = 0;
+            const int i0 = int(std::floor(u0)), i1 = int(std::ceil(u1));
+            for (int i = i0; i < i1; ++i)
+                total += std::min<double>(i + 1, u1) - std::max<double>(i, u0);
+            for (int i = i0; i < i1; ++i) {
+                const double overlap = std::min<double>(i + 1, u1) - std::max<double>(i, u0);
+                if (overlap > 0 && total > 0)
+                    add(i, overlap / total);
+            }
+            if (i1 <= i0)
+                add(int(std::floor((t + 0.5 - begin) / scale)), 1);
+        }
+    }
+    a.start.push_back(int(a.index.size()));
+    return a;
+}
+
+} // namespace
+
+std::optional<ScanImage> scanImage(QPDF& pdf, int index)
+{
+    try {
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        if (index < 0 || size_t(index) >= pages.size())
+            return std::nullopt;
+        QPDFPageObjectHelper page = pages[size_t(index)];
+        QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+        if (rotate.isInteger() ? rotate.getIntValue() % 360 != 0 : !rotate.isNull())
+            return std::nullopt;
+        if (!page.getObjectHandle().getKey("/UserUnit").isNull())
+            return std::nullopt;
+        const std::optional<QRectF> media = rectangle(page.getAttribute("/MediaBox", false));
+        if (!media)
+            return std::nullopt;
+        QPDFObjectHandle cropObject = page.getAttribute("/CropBox", false);
+        const std::optional<QRectF> crop = cropObject.isNull() ? media : rectangle(cropObject);
+        if (!crop)
+            return std::nullopt;
+        const QRectF box = crop->intersected(*media);
+        if (box.width() < 1 || box.height() < 1)
+            return std::nullopt;
+        // Annotations draw over the content.
+        QPDFObjectHandle annotations = page.getObjectHandle().getKey("/Annots");
+        if (annotations.isArray() && annotations.getArrayNItems() > 0)
+            return std::nullopt;
+
+        Collector collector;
+        page.parseContents(&collector);
+        if (collector.tooMany)
+            return std::nullopt;
+        Reader reader;
+        reader.run(collector.operations, page.getAttribute("/Resources", false), QTransform(), box, 0);
+        if (reader.failed || !reader.found)
+            return std::nullopt;
+
+        ScanImage out;
+        int width = 0, height = 0;
+        const std::optional<bool> grey = plainJpeg(reader.found->image.getDict(), width, height);
+        if (!grey)
+            return std::nullopt;
+        out.pixels = QSize(width, height);
+        out.points = box.size();
+        out.grey = *grey;
+        const auto unit = [&](const QRectF& r) {
+            return QRectF((r.left() - box.left()) / box.width(), (box.bottom() - r.bottom()) / box.height(),
+                          r.width() / box.width(), r.height() / box.height());
+        };
+        out.placed = unit(reader.found->placed);
+        out.shown = unit(reader.found->shown.intersected(box));
+        if (out.shown.isEmpty() || !(out.placed.width() > 0) || !(out.placed.height() > 0))
+            return std::nullopt;
+        const std::shared_ptr<Buffer> raw = reader.found->image.getRawStreamData();
+        if (!raw || raw->getSize() == 0 || raw->getSize() > size_t(256) * 1024 * 1024)
+            return std::nullopt;
+        out.jpeg = QByteArray(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize()));
+        return out;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QImage drawScanImage(const ScanImage& scan, QSize pixels, QRect part, bool grey)
+{
+    if (pixels.isEmpty() || part.isEmpty() || !QRect(QPoint(0, 0), pixels).contains(part))
+        return {};
+    QImage out(part.size(), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    out.fill(grey ? 255u : 0xFFFFFFFFu);
+
+    const double W = pixels.width(), H = pixels.height();
+    const double x0 = scan.placed.left() * W, x1 = scan.placed.right() * W;
+    const double y0 = scan.placed.top() * H, y1 = scan.placed.bottom() * H;
+
+    // The smallest JPEG scale (m/8) that still holds at least the drawn size; only scales the
+    // decoder reaches exactly, so that every drawing of the page starts from the same pixels.
+    int m = 8;
+    for (const int candidate : {1, 2, 4}) {
+        const int w = scan.pixels.width() * candidate, h = scan.pixels.height() * candidate;
+        if (w % 8 == 0 && h % 8 == 0 && w / 8 >= x1 - x0 && h / 8 >= y1 - y0) {
+            m = candidate;
+            break;
+        }
+    }
+    const QSize decodedSize(scan.pixels.width() * m / 8, scan.pixels.height() * m / 8);
+    const Axis across = axis(x0, x1, scan.shown.left() * W, scan.shown.right() * W, part.left(), part.right() + 1,
+                             decodedSize.width());
+    const Axis down = axis(y0, y1, scan.shown.top() * H, scan.shown.bottom() * H, part.top(), part.bottom() + 1,
+                           decodedSize.height());
+    if (across.end <= across.first || down.end <= down.first)
+        return out;
+
+    QImage decoded;
+    {
+        // Decodings take turns: a scan decodes to four bytes a pixel before it is made grey, and
+        // the page readers would otherwise hold several at once; decoding is quick beside reading.
+        static std::mutex decodings;
+        const std::lock_guard oneAtATime(decodings);
+        QByteArray bytes = scan.jpeg;
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        QImageReader reader(&device, "jpeg");
+        reader.setAutoTransform(false);
+        if (m != 8)
+            reader.setScaledSize(decodedSize);
+        decoded = reader.read();
+        if (decoded.size() != decodedSize)
+            return {};
+        // PDF colours are the stream's own: a profile inside the JPEG does not apply.
+        decoded.setColorSpace(QColorSpace());
+        if (grey) {
+            if (decoded.format() != QImage::Format_Grayscale8)
+                decoded = decoded.convertToFormat(QImage::Format_Grayscale8);
+        } else if (decoded.format() != QImage::Format_RGB32) {
+            decoded = decoded.convertToFormat(QImage::Format_RGB32);
+        }
+    }
+    if (decoded.isNull())
+        return {};
+
+    const int channels = grey ? 1 : 3;
+    const int width = across.end - across.first;
+    // Rows of the decoded image resampled across, made once each as the output rows need them.
+    std::map<int, std::vector<float>> rows;
+    const auto row = [&](int i) -> const std::vector<float>& {
+        auto it = rows.find(i);
+        if (it != rows.end())
+            return it->second;
+        std::vector<float> line(size_t(width) * size_t(channels));
+        const uchar* source = decoded.constScanLine(i);
+        for (int t = 0; t < width; ++t) {
+            float sum[3] = {0, 0, 0};
+            for (int k = across.start[size_t(t)]; k < across.start[size_t(t) + 1]; ++k) {
+                const float w = across.weight[size_t(k)];
+                const int x = across.index[size_t(k)];
+                if (grey) {
+                    sum[0] += w * source[x];
+                } else {
+                    const QRgb p = reinterpret_cast<const QRgb*>(source)[x];
+                    sum[0] += w * float(qRed(p));
+                    sum[1] += w * float(qGreen(p));
+                    sum[2] += w * float(qBlue(p));
+                }
+            }
+            for (int c = 0; c < channels; ++c)
+                line[size_t(t) * size_t(channels) + size_t(c)] = sum[c];
+        }
+        return rows.emplace(i, std::move(line)).first->second;
+    };
+    const auto byte = [](float v) { return uchar(std::clamp(int(std::lround(v)), 0, 255)); };
+    for (int r = down.first; r < down.end; ++r) {
+        const int k0 = down.start[size_t(r - down.first)], k1 = down.start[size_t(r - down.first) + 1];
+        // Rows above the lowest one this output row needs are done with.
+        rows.erase(rows.begin(), rows.lower_bound(down.index[size_t(k0)]));
+        uchar* target = out.scanLine(r - part.top()) + (across.first - part.left()) * (grey ? 1 : 4);
+        std::vector<float> sum(size_t(width) * size_t(channels), 0.0f);
+        for (int k = k0; k < k1; ++k) {
+            const std::vector<float>& line = row(down.index[size_t(k)]);
+            const float w = down.weight[size_t(k)];
+            for (size_t j = 0; j < sum.size(); ++j)
+                sum[j] += w * line[j];
+        }
+        if (grey) {
+            for (int t = 0; t < width; ++t)
+                target[t] = byte(sum[size_t(t)]);
+        } else {
+            QRgb* pixelsOut = reinterpret_cast<QRgb*>(target);
+            for (int t = 0; t < width; ++t)
+                pixelsOut[t] = qRgb(byte(sum[size_t(t) * 3]), byte(sum[size_t(t) * 3 + 1]), byte(sum[size_t(t) * 3 + 2]));
+        }
+    }
+    return out;
+}
+
+} // namespace zv::pdf
