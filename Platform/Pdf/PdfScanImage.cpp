@@ -425,10 +425,17 @@ QImage drawScanImage(const ScanImage& scan, QSize pixels, QRect part, bool grey)
         device.open(QIODevice::ReadOnly);
         QImageReader reader(&device, "jpeg");
         reader.setAutoTransform(false);
-        if (m != 8)
+        // Rows below the last one drawn are not decoded: a decoding of the first rows alone gives
+        // them exactly as the whole decoding does, as rows come out of the decoder in order.
+        QSize expected = decodedSize;
+        if (m != 8) {
             reader.setScaledSize(decodedSize);
+        } else if (down.highest + 1 < decodedSize.height()) {
+            expected.setHeight(down.highest + 1);
+            reader.setClipRect(QRect(QPoint(0, 0), expected));
+        }
         decoded = reader.read();
-        if (decoded.size() != decodedSize)
+        if (decoded.size() != expected)
             return {};
         // PDF colours are the stream's own: a profile inside the JPEG does not apply.
         decoded.setColorSpace(QColorSpace());
