@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git mold
+  build-essential clang cmake ninja-build pkg-config git mold
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n
   qt6-webengine-dev
   libgl-dev libxkbcommon-dev

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Sets up (Debian packages), builds and runs the whole test suite.
-# The suite builds in its own tree, build/suite: the app libraries at -O1, no line tables and no
-# benchmark programs, which keeps a fresh run cheap; build/ keeps the app and the benchmarks as
+# The suite builds in its own tree, build/suite: with clang (which compiles unoptimised code nearly
+# twice as fast as GCC), the app libraries unoptimised too, no line tables and no benchmark
+# programs, which keeps a fresh run cheap; build/ keeps the app (GCC, -O2) and the benchmarks as
 # they ship.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ZERVIKON_BUILD_DIR=build/suite \
-ZERVIKON_CMAKE_ARGS="-DZERVIKON_BUILD_BENCH=OFF -DZERVIKON_LIBRARY_OPTIMIZATION=-O1 -DZERVIKON_DEBUG_INFO=-g0" \
+ZERVIKON_CMAKE_ARGS="-DCMAKE_CXX_COMPILER=clang++ -DZERVIKON_BUILD_BENCH=OFF -DZERVIKON_LIBRARY_OPTIMIZATION=-O0 -DZERVIKON_DEBUG_INFO=-g0" \
   ./scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build/suite

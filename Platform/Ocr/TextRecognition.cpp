@@ -1,7 +1,12 @@
 #include "Platform/Ocr/TextRecognition.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
@@ -15,6 +20,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -449,10 +455,140 @@ QString tesseractLanguages(const QStringList& recognitionLanguages)
     return codes.join(u'+');
 }
 
-const TextRecognizer& systemTextRecognizer()
+namespace {
+
+// Finished recognitions in a folder, one file each, named by the SHA-256 of everything that decides
+// the result: Tesseract's version, its language data files (path, size, time), the request's
+// languages, custom words, correction, layout and allowed characters, and the grey image's size,
+// resolution and pixels. A file holds that description once more (the pixels as their SHA-256)
+// and is used only when it matches in full and reads to its end; files are written whole or not
+// at all (QSaveFile), so processes sharing the folder never see a part of one.
+class CachedRecognizer final : public TextRecognizer {
+public:
+    CachedRecognizer(const TextRecognizer& engine, QString folder) : engine_(engine), folder_(std::move(folder)) {}
+
+    QList<TextObservation> perform(const QImage& image, const TextRequest& request) const override
+    {
+        if (request.isCancelled())
+            throw CancellationError();
+        const QImage grey = paperGrey(image);
+        if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
+            return engine_.perform(image, request);
+        const QByteArray description = describe(grey, request);
+        const QString path = QDir(folder_).filePath(
+            QString::fromLatin1(QCryptographicHash::hash(description, QCryptographicHash::Sha256).toHex()));
+        if (auto kept = read(path, description))
+            return *kept;
+        QList<TextObservation> lines = engine_.perform(grey, request);
+        write(path, description, lines);
+        return lines;
+    }
+
+private:
+    static constexpr quint32 magic = 0x5a565452; // "ZVTR"
+    static constexpr quint32 version = 1;
+
+    static QByteArray describe(const QImage& grey, const TextRequest& request)
+    {
+        QByteArray out;
+        QDataStream s(&out, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_6_4);
+        static const QByteArray leptonica = [] {
+            char* v = getLeptonicaVersion();
+            const QByteArray copy(v ? v : "");
+            lept_free(v);
+            return copy;
+        }();
+        s << QByteArray(tesseract::TessBaseAPI::Version()) << leptonica;
+        const QString languages = tesseractLanguages(request.recognitionLanguages);
+        s << languages << dataDirectory();
+        for (const QString& code : languages.split(u'+')) {
+            const QFileInfo data(QDir(dataDirectory()).filePath(code + QStringLiteral(".traineddata")));
+            s << data.size() << data.lastModified().toMSecsSinceEpoch();
+        }
+        s << request.customWords << request.usesLanguageCorrection << int(request.layout)
+          << request.allowedCharacters;
+        s << grey.width() << grey.height() << grey.dotsPerMeterX() << grey.dotsPerMeterY();
+        QCryptographicHash pixels(QCryptographicHash::Sha256);
+        for (int y = 0; y < grey.height(); ++y)
+            pixels.addData(QByteArrayView(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width()));
+        s << pixels.result();
+        return out;
+    }
+
+    static std::optional<QList<TextObservation>> read(const QString& path, const QByteArray& description)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QDataStream s(&file);
+        s.setVersion(QDataStream::Qt_6_4);
+        quint32 m = 0, v = 0;
+        QByteArray kept;
+        s >> m >> v >> kept;
+        if (m != magic || v != version || kept != description)
+            return std::nullopt;
+        quint32 count = 0;
+        s >> count;
+        QList<TextObservation> lines;
+        for (quint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
+            TextObservation line;
+            quint32 candidates = 0;
+            s >> line.boundingBox >> candidates;
+            for (quint32 c = 0; c < candidates && s.status() == QDataStream::Ok; ++c) {
+                TextCandidate candidate;
+                s >> candidate.string >> candidate.confidence;
+                line.candidates.append(std::move(candidate));
+            }
+            lines.append(std::move(line));
+        }
+        if (s.status() != QDataStream::Ok || !s.atEnd())
+            return std::nullopt;
+        return lines;
+    }
+
+    static void write(const QString& path, const QByteArray& description, const QList<TextObservation>& lines)
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        QDataStream s(&file);
+        s.setVersion(QDataStream::Qt_6_4);
+        s << magic << version << description << quint32(lines.size());
+        for (const TextObservation& line : lines) {
+            s << line.boundingBox << quint32(line.candidates.size());
+            for (const TextCandidate& candidate : line.candidates)
+                s << candidate.string << candidate.confidence;
+        }
+        if (s.status() == QDataStream::Ok)
+            file.commit();
+    }
+
+    const TextRecognizer& engine_;
+    const QString folder_;
+};
+
+} // namespace
+
+const TextRecognizer& tesseractTextRecognizer()
 {
     static const TesseractRecognizer recognizer;
     return recognizer;
+}
+
+std::unique_ptr<TextRecognizer> cachingRecognizer(const TextRecognizer& engine, const QString& folder)
+{
+    return std::make_unique<CachedRecognizer>(engine, folder);
+}
+
+const TextRecognizer& systemTextRecognizer()
+{
+    static const std::unique_ptr<TextRecognizer> cached = [] {
+        const QString folder = qEnvironmentVariable("ZERVIKON_TEXT_RECOGNITION_CACHE");
+        return folder.isEmpty() || !QDir().mkpath(folder) ? nullptr
+                                                           : cachingRecognizer(tesseractTextRecognizer(), folder);
+    }();
+    return cached ? *cached : tesseractTextRecognizer();
 }
 
 int pageReaders(qsizetype pages)

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
 
 namespace zv::ocr {
 
@@ -90,8 +91,15 @@ public:
     virtual QList<TextObservation> perform(const QImage& image, const TextRequest& request) const = 0;
 };
 
-// The system's recogniser (Tesseract).
+// The system's recogniser (Tesseract). When the environment variable
+// ZERVIKON_TEXT_RECOGNITION_CACHE names a folder (the test suites set it; the app never does),
+// every finished recognition is kept there and handed back for the same pixels and settings, so
+// that processes reading the same pages read each of them once.
 const TextRecognizer& systemTextRecognizer();
+// Tesseract without that folder: what the recogniser's own tests read with.
+const TextRecognizer& tesseractTextRecognizer();
+// `engine` with its finished recognitions kept in `folder` (which must exist), as above.
+std::unique_ptr<TextRecognizer> cachingRecognizer(const TextRecognizer& engine, const QString& folder);
 
 // The Tesseract language string a request resolves to, e.g. "nld+eng".
 QString tesseractLanguages(const QStringList& recognitionLanguages);

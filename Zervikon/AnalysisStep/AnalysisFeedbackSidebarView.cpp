@@ -252,7 +252,7 @@ void AnalysisFeedbackSidebarView::display(const Project& project, const WindowSt
     QMenu* menu = sort_->menu();
     menu->clear();
     for (const auto& [title, order] : StudentSorting::options(QStringLiteral("Excel-volgorde"))) {
-        QAction* action = menu->addAction(title, this, [this, order] {
+        QAction* action = menu->addAction(title, this, [this, order = order] {
             if (callbacks_.sort)
                 callbacks_.sort(order);
         });

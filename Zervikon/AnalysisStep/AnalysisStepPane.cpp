@@ -272,7 +272,7 @@ void AnalysisStepPane::refreshSortMenu()
     sort_->setToolTip(QStringLiteral("Sorteer leerlingen"));
     sort_->setAccessibleName(QStringLiteral("Sorteer leerlingen"));
     for (const auto& [title, order] : StudentSorting::options(QStringLiteral("Excel-volgorde")))
-        option(title, state.analysisSort == order, [order](WindowState& s) { s.analysisSort = order; });
+        option(title, state.analysisSort == order, [order = order](WindowState& s) { s.analysisSort = order; });
 }
 
 void AnalysisStepPane::refreshHeadingMenu()

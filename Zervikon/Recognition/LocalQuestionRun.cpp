@@ -169,7 +169,10 @@ Result evaluate(const QList<Page>& pages, const QList<QString>& numbers, const Q
 
         // 6. Reference pass.
         if (!references.isEmpty() && failures < work.size()) {
-            const auto [pagesKnown, anchorsKnown] = knownFrom(merged);
+            // Named references, not a structured binding: the lambda below captures them.
+            const auto known = knownFrom(merged);
+            const auto& pagesKnown = known.first;
+            const auto& anchorsKnown = known.second;
             QHash<QString, const Reference*> byLabel;
             for (const Reference& r : references)
                 if (!byLabel.contains(r.number))

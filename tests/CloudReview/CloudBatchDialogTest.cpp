@@ -272,7 +272,7 @@ TEST(CloudBatchDialog, NotReleasedWithoutCapabilitiesAndQuotaShortage)
 TEST(CloudBatchDialog, LinkingTheClassAgainstTheTestServerStartsABatch)
 {
     test::CloudReleaseStage stage(test::CloudReleaseStage::Stage::trial);
-    test::TestTokenVariable token(QByteArray(test::LoopbackCloudServer::testToken));
+    test::TestTokenVariable token{QByteArray(test::LoopbackCloudServer::testToken)};
     test::LoopbackCloudServer server;
     server.server.setHandler([](const test::LoopbackHttpsServer::Request& r) {
         if (r.path().endsWith(QStringLiteral("/capabilities")))
@@ -336,7 +336,7 @@ TEST(CloudBatchDialog, LinkingTheClassAgainstTheTestServerStartsABatch)
 TEST(CloudBatchDialog, TheGradingStepsButtonOpensItAsTheWindowsSheet)
 {
     test::CloudReleaseStage stage(test::CloudReleaseStage::Stage::trial);
-    test::TestTokenVariable token(QByteArray(test::LoopbackCloudServer::testToken));
+    test::TestTokenVariable token{QByteArray(test::LoopbackCloudServer::testToken)};
     test::LoopbackCloudServer server;
     server.server.setHandler([](const test::LoopbackHttpsServer::Request& r) {
         if (r.path().endsWith(QStringLiteral("/capabilities")))

@@ -197,7 +197,7 @@ TEST(PdfDocument, SpreadsShowTwoSheetsSideBySide)
             continue;
         }
         for (const auto& [name, half] : {std::pair{QStringLiteral("Blad vier"), 0}, std::pair{QStringLiteral("Blad een"), 1}}) {
-            const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text() == name; });
+            const auto line = std::find_if(lines.begin(), lines.end(), [&name = name](const auto& l) { return l.text() == name; });
             ASSERT_NE(line, lines.end());
             EXPECT_NEAR(line->bounds.left(), (half + ExamLayout::nameLineFromX + 0.02) / 2, 0.01);
         }

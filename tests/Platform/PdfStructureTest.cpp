@@ -171,9 +171,9 @@ TEST(PdfStructure, EveryLayerReportsUnreadableAndLockedDocuments)
                                                   {lockedPdf(good), Kind::locked}};
     for (const auto& [bytes, kind] : inputs) {
         SCOPED_TRACE(int(kind));
-        for (const auto& open : {std::function<void()>([&] { (void)pdf::Structure::open(bytes); }),
-                                 std::function<void()>([&] { pdf::RasterDocument document(bytes); }),
-                                 std::function<void()>([&] { pdf::SourceDocument document(bytes); })}) {
+        for (const auto& open : {std::function<void()>([&bytes = bytes] { (void)pdf::Structure::open(bytes); }),
+                                 std::function<void()>([&bytes = bytes] { pdf::RasterDocument document(bytes); }),
+                                 std::function<void()>([&bytes = bytes] { pdf::SourceDocument document(bytes); })}) {
             const auto error = failure(open);
             ASSERT_TRUE(error);
             EXPECT_EQ(error->kind(), kind);

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -47,7 +51,7 @@ TEST(TextRecognition, ReadsPrintedDutchLinesWithBoxesAndConfidence)
                                QStringLiteral("Leg uit waarom de grafiek stijgt."),
                                QStringLiteral("Naam: Daniël van den Berg")};
     const ocr::TextRequest request;
-    const QList<ocr::TextObservation> observations = ocr::systemTextRecognizer().perform(printedLines(lines), request);
+    const QList<ocr::TextObservation> observations = ocr::tesseractTextRecognizer().perform(printedLines(lines), request);
     ASSERT_EQ(observations.size(), 3);
     for (qsizetype i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -92,7 +96,7 @@ TEST(TextRecognition, EverySettingReadsTheLine)
         request.customWords = c.customWords;
         request.usesLanguageCorrection = c.correction;
         request.layout = c.layout;
-        const auto observations = ocr::systemTextRecognizer().perform(image, request);
+        const auto observations = ocr::tesseractTextRecognizer().perform(image, request);
         ASSERT_EQ(observations.size(), 1);
         EXPECT_EQ(observations[0].candidates[0].string, QStringLiteral("Zervikon leest de naam van Joël"));
     }
@@ -103,7 +107,7 @@ TEST(TextRecognition, TheLayoutHoldsForItsOwnRequestOnly)
     // Two lines read as one line give one observation; the thread's engine then reads the next
     // request with the default layout again.
     const QImage image = printedLines({QStringLiteral("Naam: Ada Bos"), QStringLiteral("Klas: 4B")}, QSize(2000, 300));
-    const auto& recognizer = ocr::systemTextRecognizer();
+    const auto& recognizer = ocr::tesseractTextRecognizer();
     ocr::TextRequest oneLine;
     oneLine.layout = ocr::TextRequest::Layout::line;
     EXPECT_EQ(recognizer.perform(image, oneLine).size(), 1);
@@ -117,7 +121,7 @@ TEST(TextRecognition, AllowedCharactersHoldForTheirOwnRequestOnly)
 {
     // "2a)" read with digits only has no letter; the next request reads it whole again.
     const QImage image = printedLines({QStringLiteral("2a) 4b")}, QSize(2000, 200));
-    const auto& recognizer = ocr::systemTextRecognizer();
+    const auto& recognizer = ocr::tesseractTextRecognizer();
     ocr::TextRequest digits;
     digits.layout = ocr::TextRequest::Layout::line;
     digits.allowedCharacters = QStringLiteral("0123456789");
@@ -154,7 +158,7 @@ TEST(TextRecognition, LanguageCodes)
 TEST(TextRecognition, ReusesOneEnginePerThread)
 {
     const QImage image = printedLines({QStringLiteral("Opgave 2a")});
-    const auto& recognizer = ocr::systemTextRecognizer();
+    const auto& recognizer = ocr::tesseractTextRecognizer();
     // Settings no other test uses, so this thread has no engine for them yet.
     ocr::TextRequest request;
     request.customWords = {QStringLiteral("Hergebruik")};
@@ -182,7 +186,7 @@ TEST(TextRecognition, ReusesOneEnginePerThread)
 TEST(TextRecognition, EndsIdleEnginesOfEveryThread)
 {
     const QImage image = printedLines({QStringLiteral("Opgave 2a")});
-    const auto& recognizer = ocr::systemTextRecognizer();
+    const auto& recognizer = ocr::tesseractTextRecognizer();
     ocr::TextRequest request;
     request.customWords = {QStringLiteral("Vrijgeven")};
     // A thread that lives on, as a pool thread does, reads before and after the release.
@@ -221,7 +225,7 @@ TEST(TextRecognition, EndsIdleEnginesOfEveryThread)
 
 TEST(TextRecognition, CancelsBeforeAndDuringRecognition)
 {
-    const auto& recognizer = ocr::systemTextRecognizer();
+    const auto& recognizer = ocr::tesseractTextRecognizer();
     {
         ocr::TextRequest request;
         request.cancel();
@@ -247,7 +251,7 @@ TEST(TextRecognition, UnreadableImagesAreErrors)
 {
     const ocr::TextRequest request;
     try {
-        (void)ocr::systemTextRecognizer().perform(QImage(), request);
+        (void)ocr::tesseractTextRecognizer().perform(QImage(), request);
         FAIL() << "no error";
     } catch (const ocr::RecognitionError& e) {
         EXPECT_EQ(e.domain(), QString::fromLatin1(ocr::tesseractErrorDomain));
@@ -259,8 +263,114 @@ TEST(TextRecognition, UnreadableImagesAreErrors)
         QImage blank = image;
         blank.fill(Qt::transparent);
         try {
-            EXPECT_TRUE(ocr::systemTextRecognizer().perform(blank, request).isEmpty());
+            EXPECT_TRUE(ocr::tesseractTextRecognizer().perform(blank, request).isEmpty());
         } catch (const ocr::RecognitionError&) {
         }
     }
+}
+
+namespace {
+
+// An engine whose every reading names the call that made it, so a reading handed back from the
+// folder shows which call it came from.
+class CountingRecognizer final : public ocr::TextRecognizer {
+public:
+    mutable int calls = 0;
+    mutable bool fails = false;
+    QList<ocr::TextObservation> perform(const QImage& image, const ocr::TextRequest& request) const override
+    {
+        ++calls;
+        if (fails)
+            throw ocr::RecognitionError(QString::fromLatin1(ocr::tesseractErrorDomain),
+                                        ocr::RecognitionError::recognitionFailed, QStringLiteral("failed"));
+        EXPECT_EQ(image.format(), QImage::Format_Grayscale8);
+        ocr::TextObservation line;
+        line.candidates = {{QStringLiteral("call %1").arg(calls), 0.75f}, {request.customWords.join(u','), 0.5f}};
+        line.boundingBox = QRectF(0.125, 0.25, 0.5, 1.0 / 3);
+        return {line, ocr::TextObservation{{{QStringLiteral("Zeëen"), 1.0f}}, QRectF(0, 0, 1, 1)}};
+    }
+};
+
+} // namespace
+
+// The folder hands back a reading only for the same pixels and settings, and nothing else: a
+// change of any of them, a damaged file or a failed reading goes to the engine.
+TEST(TextRecognition, KeptReadingsOnlyForTheSamePixelsAndSettings)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CountingRecognizer engine;
+    const auto cached = ocr::cachingRecognizer(engine, folder.path());
+    const QImage image = printedLines({QStringLiteral("Naam: Ada Bos")}, QSize(600, 160));
+    ocr::TextRequest request;
+    request.customWords = {QStringLiteral("Ada"), QStringLiteral("Bos")};
+
+    const auto first = cached->perform(image, request);
+    const auto again = cached->perform(image.convertToFormat(QImage::Format_Grayscale8), request);
+    EXPECT_EQ(engine.calls, 1);
+    ASSERT_EQ(again.size(), first.size());
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(again[i].boundingBox, first[i].boundingBox);
+        ASSERT_EQ(again[i].candidates.size(), first[i].candidates.size());
+        for (qsizetype c = 0; c < first[i].candidates.size(); ++c) {
+            EXPECT_EQ(again[i].candidates[c].string, first[i].candidates[c].string);
+            EXPECT_EQ(again[i].candidates[c].confidence, first[i].candidates[c].confidence);
+        }
+    }
+    EXPECT_EQ(again[0].candidates[0].string, QStringLiteral("call 1"));
+
+    const auto changed = [&](const char* what, const std::function<void(QImage&, ocr::TextRequest&)>& change) {
+        SCOPED_TRACE(what);
+        QImage other = image.copy();
+        ocr::TextRequest otherRequest;
+        otherRequest.customWords = request.customWords;
+        change(other, otherRequest);
+        const int before = engine.calls;
+        EXPECT_EQ(cached->perform(other, otherRequest)[0].candidates[0].string, QStringLiteral("call %1").arg(before + 1));
+        EXPECT_EQ(cached->perform(other, otherRequest)[0].candidates[0].string, QStringLiteral("call %1").arg(before + 1));
+    };
+    changed("one pixel", [](QImage& i, ocr::TextRequest&) { i.setPixel(599, 159, qRgb(0, 0, 0)); });
+    changed("resolution", [](QImage& i, ocr::TextRequest&) { i.setDotsPerMeterY(5906); });
+    changed("custom words", [](QImage&, ocr::TextRequest& r) { r.customWords = {QStringLiteral("Ada")}; });
+    changed("languages", [](QImage&, ocr::TextRequest& r) { r.recognitionLanguages = {QStringLiteral("en")}; });
+    changed("correction", [](QImage&, ocr::TextRequest& r) { r.usesLanguageCorrection = false; });
+    changed("layout", [](QImage&, ocr::TextRequest& r) { r.layout = ocr::TextRequest::Layout::line; });
+    changed("allowed characters", [](QImage&, ocr::TextRequest& r) { r.allowedCharacters = QStringLiteral("0123456789"); });
+
+    // Damaged files are read anew: every file cut short, then every file holding another's reading.
+    const QDir dir(folder.path());
+    const QStringList files = dir.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 8);
+    QList<QByteArray> kept;
+    for (const QString& name : files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        kept.append(file.readAll());
+    }
+    const auto overwrite = [&](const std::function<QByteArray(qsizetype)>& bytes) {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QFile file(dir.filePath(files[i]));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes(i));
+        }
+    };
+    overwrite([&](qsizetype i) { return kept[i].left(kept[i].size() - 3); });
+    int before = engine.calls;
+    EXPECT_EQ(cached->perform(image, request)[0].candidates[0].string, QStringLiteral("call %1").arg(before + 1));
+    overwrite([&](qsizetype i) { return kept[(i + 1) % kept.size()]; });
+    EXPECT_EQ(cached->perform(image, request)[0].candidates[0].string, QStringLiteral("call %1").arg(before + 2));
+
+    // A failed reading is kept nowhere; a cancelled request never reads, from the folder either.
+    engine.fails = true;
+    QImage failing = image.copy();
+    failing.invertPixels();
+    EXPECT_THROW((void)cached->perform(failing, request), ocr::RecognitionError);
+    EXPECT_THROW((void)cached->perform(failing, request), ocr::RecognitionError);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 8);
+    ocr::TextRequest cancelled;
+    cancelled.customWords = request.customWords;
+    cancelled.cancel();
+    before = engine.calls;
+    EXPECT_THROW((void)cached->perform(image, cancelled), CancellationError);
+    EXPECT_EQ(engine.calls, before);
 }

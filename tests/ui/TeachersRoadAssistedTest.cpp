@@ -422,7 +422,9 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
     const std::pair<QString, QString> imports[] = {{"Leerlingwerk importeren", "scans-a4.pdf"},
                                                    {"Toetsopgaven importeren", "toets.pdf"},
                                                    {"Correctiemodel importeren", "uitwerkingen.pdf"}};
-    for (const auto& [item, file] : imports) {
+    for (const auto& import : imports) {
+        const QString& item = import.first;
+        const QString& file = import.second;
         panels.importPaths = {classFolder + "/" + file};
         bool chosen = false;
         ASSERT_TRUE(waitUntil([&] { return chosen || (chosen = chooseImport(w, item)); }, 5000)) << item.toStdString();

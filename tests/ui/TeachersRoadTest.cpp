@@ -102,7 +102,9 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     const std::pair<QString, QString> imports[] = {{"Leerlingwerk importeren", "scans-a4.pdf"},
                                                    {"Toetsopgaven importeren", "toets.pdf"},
                                                    {"Correctiemodel importeren", "uitwerkingen.pdf"}};
-    for (const auto& [item, file] : imports) {
+    for (const auto& import : imports) {
+        const QString& item = import.first;
+        const QString& file = import.second;
         setStage("import " + file);
         panels.importPaths = {classFolder + "/" + file};
         bool chosen = false;
