@@ -13,7 +13,7 @@ packages=(
   libzip-dev
   libzxing-dev
   libsodium-dev
-  libpoppler-qt6-dev poppler-utils
+  libpoppler-qt6-dev poppler-utils libjpeg-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-nld tesseract-ocr-eng
   libcanberra-dev
   libssl-dev curl

@@ -6,16 +6,16 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
-#include <QBuffer>
-#include <QColorSpace>
-#include <QImageReader>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <map>
-#include <mutex>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace zv::pdf {
 
@@ -319,6 +319,68 @@ Axis axis(double begin, double stop, double shownBegin, double shownEnd, int wan
     return a;
 }
 
+// The rows of a JPEG as they come out of the decoder, top first, at a scale of m/8: four bytes a
+// pixel (blue, green, red, unused: an RGB32 scan line) or, for a grey JPEG read as grey, one. No
+// more than a few rows are ever held. libjpeg reports errors by a jump back into the call that met
+// them, which then answers false.
+class JpegRows {
+public:
+    JpegRows() = default;
+    JpegRows(const JpegRows&) = delete;
+    JpegRows& operator=(const JpegRows&) = delete;
+    ~JpegRows()
+    {
+        if (created_)
+            jpeg_destroy_decompress(&decoder_);
+    }
+
+    bool start(const QByteArray& jpeg, int m, bool grey)
+    {
+        decoder_.err = jpeg_std_error(&error_.manager);
+        error_.manager.error_exit = [](j_common_ptr decoder) { std::longjmp(reinterpret_cast<Error*>(decoder->err)->jump, 1); };
+        error_.manager.output_message = [](j_common_ptr) {};
+        if (setjmp(error_.jump))
+            return false;
+        jpeg_create_decompress(&decoder_);
+        created_ = true;
+        jpeg_mem_src(&decoder_, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+        if (jpeg_read_header(&decoder_, TRUE) != JPEG_HEADER_OK)
+            return false;
+        if (decoder_.num_components == 1)
+            decoder_.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+        else if (decoder_.num_components == 3)
+            decoder_.out_color_space = JCS_EXT_BGRX;
+        else
+            return false;
+        decoder_.scale_num = static_cast<unsigned int>(m);
+        decoder_.scale_denom = 8;
+        decoder_.dct_method = JDCT_ISLOW;
+        decoder_.do_fancy_upsampling = TRUE;
+        jpeg_start_decompress(&decoder_);
+        return true;
+    }
+    QSize imageSize() const { return QSize(int(decoder_.image_width), int(decoder_.image_height)); }
+    QSize size() const { return QSize(int(decoder_.output_width), int(decoder_.output_height)); }
+    int bytesPerPixel() const { return decoder_.output_components == 1 ? 1 : 4; }
+    // The next row into `row` (size().width() × bytesPerPixel() bytes).
+    bool next(uchar* row)
+    {
+        if (setjmp(error_.jump))
+            return false;
+        JSAMPROW rows[1] = {row};
+        return jpeg_read_scanlines(&decoder_, rows, 1) == 1;
+    }
+
+private:
+    struct Error {
+        jpeg_error_mgr manager;
+        std::jmp_buf jump;
+    };
+    jpeg_decompress_struct decoder_{};
+    Error error_{};
+    bool created_ = false;
+};
+
 } // namespace
 
 std::optional<ScanImage> scanImage(QPDF& pdf, int index)
@@ -396,8 +458,9 @@ QImage drawScanImage(const ScanImage& scan, QSize pixels, QRect part, bool grey)
     const double x0 = scan.placed.left() * W, x1 = scan.placed.right() * W;
     const double y0 = scan.placed.top() * H, y1 = scan.placed.bottom() * H;
 
-    // The smallest JPEG scale (m/8) that still holds at least the drawn size; only scales the
-    // decoder reaches exactly, so that every drawing of the page starts from the same pixels.
+    // The smallest of the JPEG scales 1/8, 1/4 and 1/2 at which the decoded image is exactly that
+    // part of the image and still at least the drawn size; else the whole image. Decoding smaller
+    // is quicker, and every part of one drawing decodes the same pixels.
     int m = 8;
     for (const int candidate : {1, 2, 4}) {
         const int w = scan.pixels.width() * candidate, h = scan.pixels.height() * candidate;
@@ -414,57 +477,27 @@ QImage drawScanImage(const ScanImage& scan, QSize pixels, QRect part, bool grey)
     if (across.end <= across.first || down.end <= down.first)
         return out;
 
-    QImage decoded;
-    {
-        // Decodings take turns: a scan decodes to four bytes a pixel before it is made grey, and
-        // the page readers would otherwise hold several at once; decoding is quick beside reading.
-        static std::mutex decodings;
-        const std::lock_guard oneAtATime(decodings);
-        QByteArray bytes = scan.jpeg;
-        QBuffer device(&bytes);
-        device.open(QIODevice::ReadOnly);
-        QImageReader reader(&device, "jpeg");
-        reader.setAutoTransform(false);
-        // Rows below the last one drawn are not decoded: a decoding of the first rows alone gives
-        // them exactly as the whole decoding does, as rows come out of the decoder in order.
-        QSize expected = decodedSize;
-        if (m != 8) {
-            reader.setScaledSize(decodedSize);
-        } else if (down.highest + 1 < decodedSize.height()) {
-            expected.setHeight(down.highest + 1);
-            reader.setClipRect(QRect(QPoint(0, 0), expected));
-        }
-        decoded = reader.read();
-        if (decoded.size() != expected)
-            return {};
-        // PDF colours are the stream's own: a profile inside the JPEG does not apply.
-        decoded.setColorSpace(QColorSpace());
-        if (grey) {
-            if (decoded.format() != QImage::Format_Grayscale8)
-                decoded = decoded.convertToFormat(QImage::Format_Grayscale8);
-        } else if (decoded.format() != QImage::Format_RGB32) {
-            decoded = decoded.convertToFormat(QImage::Format_RGB32);
-        }
-    }
-    if (decoded.isNull())
+    JpegRows decoder;
+    if (!decoder.start(scan.jpeg, m, grey) || decoder.imageSize() != scan.pixels || decoder.size() != decodedSize)
         return {};
-
     const int channels = grey ? 1 : 3;
     const int width = across.end - across.first;
-    // Rows of the decoded image resampled across, made once each as the output rows need them.
+    const int sourceBytes = decoder.bytesPerPixel();
+    std::vector<uchar> decodedRow(size_t(decodedSize.width()) * size_t(sourceBytes));
+    std::vector<bool> needed(size_t(decodedSize.height()), false);
+    for (const int i : down.index)
+        needed[size_t(i)] = true;
+    int nextRow = 0;
+    // Rows of the image resampled across, made once each as the output rows need them.
     std::map<int, std::vector<float>> rows;
-    const auto row = [&](int i) -> const std::vector<float>& {
-        auto it = rows.find(i);
-        if (it != rows.end())
-            return it->second;
+    const auto resampled = [&](const uchar* source, bool greyRow) {
         std::vector<float> line(size_t(width) * size_t(channels));
-        const uchar* source = decoded.constScanLine(i);
         for (int t = 0; t < width; ++t) {
             float sum[3] = {0, 0, 0};
             for (int k = across.start[size_t(t)]; k < across.start[size_t(t) + 1]; ++k) {
                 const float w = across.weight[size_t(k)];
                 const int x = across.index[size_t(k)];
-                if (grey) {
+                if (greyRow) {
                     sum[0] += w * source[x];
                 } else {
                     const QRgb p = reinterpret_cast<const QRgb*>(source)[x];
@@ -476,17 +509,38 @@ QImage drawScanImage(const ScanImage& scan, QSize pixels, QRect part, bool grey)
             for (int c = 0; c < channels; ++c)
                 line[size_t(t) * size_t(channels) + size_t(c)] = sum[c];
         }
-        return rows.emplace(i, std::move(line)).first->second;
+        return line;
+    };
+    // Decodes up to row `i`, keeping the rows some output row takes.
+    const auto decodeThrough = [&](int i) {
+        while (nextRow <= i) {
+            if (!decoder.next(decodedRow.data()))
+                return false;
+            if (needed[size_t(nextRow)]) {
+                if (grey && sourceBytes == 4) {
+                    // Made grey as a page image is: QImage's conversion of the RGB32 row.
+                    const QImage colour(decodedRow.data(), decodedSize.width(), 1, QImage::Format_RGB32);
+                    const QImage row = colour.convertToFormat(QImage::Format_Grayscale8);
+                    rows.emplace(nextRow, resampled(row.constScanLine(0), true));
+                } else {
+                    rows.emplace(nextRow, resampled(decodedRow.data(), grey));
+                }
+            }
+            ++nextRow;
+        }
+        return true;
     };
     const auto byte = [](float v) { return uchar(std::clamp(int(std::lround(v)), 0, 255)); };
     for (int r = down.first; r < down.end; ++r) {
         const int k0 = down.start[size_t(r - down.first)], k1 = down.start[size_t(r - down.first) + 1];
         // Rows above the lowest one this output row needs are done with.
         rows.erase(rows.begin(), rows.lower_bound(down.index[size_t(k0)]));
+        if (!decodeThrough(down.index[size_t(k1 - 1)]))
+            return {};
         uchar* target = out.scanLine(r - part.top()) + (across.first - part.left()) * (grey ? 1 : 4);
         std::vector<float> sum(size_t(width) * size_t(channels), 0.0f);
         for (int k = k0; k < k1; ++k) {
-            const std::vector<float>& line = row(down.index[size_t(k)]);
+            const std::vector<float>& line = rows.at(down.index[size_t(k)]);
             const float w = down.weight[size_t(k)];
             for (size_t j = 0; j < sum.size(); ++j)
                 sum[j] += w * line[j];
