@@ -1,5 +1,9 @@
 // AVX-512 VNNI tier: vpdpbusd sums four nibble x int8 products per lane in one step.
+// GCC 12 warns about the undefined lanes inside its own 512-bit intrinsics (its bug 105593).
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #define QWEN_TIER_NAMESPACE Avx512Tier
+#define QWEN_ZMM 1
 #define QWEN_DOT_GROUP(lo, hi, xe, xo) \
     _mm256_dpbusd_epi32(_mm256_dpbusd_epi32(_mm256_setzero_si256(), lo, xe), hi, xo)
 #define QWEN_ACCUMULATE(sum, first, lo, hi, xe, xo) \

@@ -41,9 +41,10 @@ protected:
 TEST_P(QwenSimdTier, Q4ProductsMatchTheScalarTier)
 {
     struct Shape { int rows, cols, tokens; };
-    // Prompt tiles over interleaved blocks of eight groups (2560 and 1024 columns) with token tails.
+    // Prompt tiles over interleaved blocks of eight groups (2560 and 1024 columns) with token tails;
+    // decode rows over blocks of eight groups, three groups past them and a row past the tiles.
     for (const Shape s : {Shape {13, 64, 1}, Shape {40, 320, 5}, Shape {67, 640, 9}, Shape {8, 2560, 4},
-                          Shape {37, 1024, 11}}) {
+                          Shape {37, 1024, 11}, Shape {21, 2752, 2}}) {
         QwenTest::Q4Storage w;
         QwenTest::fillQ4(w, s.rows, s.cols, 7 + s.cols, 0.05f);
         const std::vector<float> x = randomVector(std::size_t(s.tokens) * s.cols, 11);
