@@ -10,16 +10,6 @@
 
 namespace LocalQwen {
 
-void rmsNorm(const float* x, const Bf16Tensor& weight, int n, float eps, float* out)
-{
-    double ss = 0;
-    for (int i = 0; i < n; ++i)
-        ss += double(x[i]) * x[i];
-    const float r = float(1.0 / std::sqrt(ss / n + eps));
-    for (int i = 0; i < n; ++i)
-        out[i] = x[i] * r * weight.at(std::size_t(i));
-}
-
 int argmax(const float* values, int n)
 {
     int best = 0;
@@ -195,7 +185,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             large.resize(std::size_t(hd));
             tmp = large.data();
         }
-        rmsNorm(v, weight, hd, c.rmsEps, tmp);
+        m_kernels.rmsNorm(v, weight.data, hd, c.rmsEps, tmp);
         std::copy(tmp, tmp + hd, v);
         rope(v, i);
     };
@@ -220,7 +210,8 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
     for (int l = 0; l < c.layers; ++l) {
         const TextLayerWeights& w = m_weights.layers[std::size_t(l)];
         perToken(n, [&](int i) {
-            rmsNorm(s.m_x.data() + std::size_t(i) * H, w.inputNorm, H, c.rmsEps, s.m_norm.data() + std::size_t(i) * H);
+            m_kernels.rmsNorm(s.m_x.data() + std::size_t(i) * H, w.inputNorm.data, H, c.rmsEps,
+                              s.m_norm.data() + std::size_t(i) * H);
         });
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
 
@@ -296,7 +287,8 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         q4Run(m_kernels, q4Job(o, 1, 4, false, addRows), s.m_qo);
 
         perToken(n, [&](int i) {
-            rmsNorm(s.m_x.data() + std::size_t(i) * H, w.postNorm, H, c.rmsEps, s.m_norm.data() + std::size_t(i) * H);
+            m_kernels.rmsNorm(s.m_x.data() + std::size_t(i) * H, w.postNorm.data, H, c.rmsEps,
+                              s.m_norm.data() + std::size_t(i) * H);
         });
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
         // Gate and up together, so that each chunk forms and quantizes its own part of SwiGLU.
@@ -305,8 +297,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             for (int i = 0; i < n; ++i) {
                 float* g = s.m_gate.data() + std::size_t(i) * I;
                 const float* u = s.m_up.data() + std::size_t(i) * I;
-                for (int e = r0; e < r1; ++e)
-                    g[e] = g[e] / (1.0f + std::exp(-g[e])) * u[e];
+                m_kernels.siluMul(g + r0, u + r0, r1 - r0);
                 s.m_qi.quantizeGroups(g, i, r0 / 64, r1 / 64);
             }
         };
@@ -330,7 +321,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
     }
     s.m_length += n;
     if (logits) {
-        rmsNorm(s.m_x.data() + std::size_t(n - 1) * H, m_weights.finalNorm, H, c.rmsEps, s.m_norm.data());
+        m_kernels.rmsNorm(s.m_x.data() + std::size_t(n - 1) * H, m_weights.finalNorm.data, H, c.rmsEps, s.m_norm.data());
         s.m_qa.quantize(s.m_norm.data(), 1, H, H);
         q4Matmul(m_kernels, m_weights.lmHead, s.m_qa, logits, m_weights.lmHead.rows);
     }

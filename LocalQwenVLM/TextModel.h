@@ -68,7 +68,6 @@ private:
     std::vector<int> m_slotAxis; // per frequency slot: 0 time, 1 row, 2 column
 };
 
-void rmsNorm(const float* x, const Bf16Tensor& weight, int n, float eps, float* out);
 int argmax(const float* values, int n);
 
 } // namespace LocalQwen
