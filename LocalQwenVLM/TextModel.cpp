@@ -158,6 +158,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
     if (!s.m_ready || s.m_readyCount < c.kvHeads) {
         s.m_ready = std::make_unique<std::atomic<int>[]>(std::size_t(c.kvHeads));
         s.m_headsDone = std::make_unique<std::atomic<int>[]>(std::size_t(c.kvHeads));
+        s.m_rowsDone = std::make_unique<std::atomic<int>[]>(std::size_t(2 * c.kvHeads + c.heads));
         s.m_readyCount = c.kvHeads;
     }
     for (int i = 0; i < n; ++i) {
@@ -215,18 +216,31 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         });
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
 
-        // k and v first: their chunks normalise and rotate the keys and store both in the cache;
-        // the chunks of q then rotate their heads, attend over the cache once the heads' keys and
-        // values are in, and quantize their part of the attention output for o.
+        // k and v first: the chunk that completes a key/value head normalises and rotates its keys
+        // and stores both in the cache; the chunk that completes a query head rotates it, and
+        // attends over the cache once the heads' keys and values are in. Decoding splits heads
+        // over chunks of 32 rows, so that the job's few rows spread evenly over the threads.
         for (int h = 0; h < c.kvHeads; ++h) {
             s.m_ready[h].store(0, std::memory_order_relaxed);
             s.m_headsDone[h].store(0, std::memory_order_relaxed);
         }
+        for (int h = 0; h < 2 * c.kvHeads + c.heads; ++h)
+            s.m_rowsDone[h].store(0, std::memory_order_relaxed);
         s.m_qo.reset(n, qw);
         auto attentionChunk = [&](int index, int r0, int r1) {
-            if (index == 0 || index == 1) {
-                std::vector<std::uint16_t>& cache = index == 0 ? s.m_keys : s.m_values;
-                for (int h = r0 / hd; h < r1 / hd; ++h) {
+            thread_local std::vector<float> scores;
+            auto awaitCache = [&](int kh) {
+                std::atomic<int>& ready = s.m_ready[kh];
+                while (ready.load(std::memory_order_acquire) < 2)
+                    WorkerPool::relax();
+            };
+            for (int h = r0 / hd; h * hd < r1; ++h) {
+                const int rows = std::min(r1, (h + 1) * hd) - std::max(r0, h * hd);
+                std::atomic<int>& rowsDone = s.m_rowsDone[index * c.kvHeads + h];
+                if (rowsDone.fetch_add(rows, std::memory_order_acq_rel) + rows < hd)
+                    continue;
+                if (index == 0 || index == 1) {
+                    std::vector<std::uint16_t>& cache = index == 0 ? s.m_keys : s.m_values;
                     std::uint16_t* head = cache.data()
                         + ((std::size_t(l) * c.kvHeads + std::size_t(h)) * std::size_t(s.m_capacity) + s.m_length) * hd;
                     for (int i = 0; i < n; ++i) {
@@ -237,48 +251,39 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
                             head[std::size_t(i) * hd + e] = floatToHalf(src[e]);
                     }
                     s.m_ready[h].fetch_add(1, std::memory_order_release);
+                    continue;
                 }
-                return;
-            }
-            thread_local std::vector<float> scores;
-            if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
-                scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
-            auto awaitCache = [&](int kh) {
-                std::atomic<int>& ready = s.m_ready[kh];
-                while (ready.load(std::memory_order_acquire) < 2)
-                    WorkerPool::relax();
-            };
-            if (n == 1) {
-                // Decoding: the chunk that rotates the last query head of a group attends for the
-                // whole group, so that each key and value is read once for all of its query heads.
-                for (int h = r0 / hd; h < r1 / hd; ++h) {
+                if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
+                    scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
+                const int kh = h / group;
+                if (n == 1) {
+                    // Decoding: the chunk that rotates the last query head of a group attends for
+                    // the whole group, so that each key and value is read once for all its heads.
                     normRope(s.m_q.data() + std::size_t(h) * hd, w.qNorm, 0);
-                    const int kh = h / group;
                     if (s.m_headsDone[kh].fetch_add(1, std::memory_order_acq_rel) + 1 < group)
                         continue;
                     awaitCache(kh);
                     attendHeads(s, l, 0, kh * group, (kh + 1) * group, scores.data());
                     if (groupQuantized)
                         s.m_qo.quantizeGroups(s.m_attn.data(), 0, kh * group * hd / 64, (kh + 1) * group * hd / 64);
+                    continue;
                 }
-                return;
-            }
-            // A block of prompt tokens: one head at a time, whatever the rows' split.
-            for (int h = r0 / hd; h < r1 / hd; ++h) {
-                awaitCache(h / group);
+                // A block of prompt tokens: one head at a time, in tiles of tokens as tall as the
+                // scores rows, so that each key and value read serves the whole tile.
+                awaitCache(kh);
                 for (int i = 0; i < n; ++i)
                     normRope(s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
-                // Tokens in tiles as tall as the scores rows, so that each key and value read serves
-                // the whole tile.
                 for (int i = 0; i < n; i += group)
                     attendTokens(s, l, i, std::min(group, n - i), h, scores.data());
             }
-            for (int i = 0; i < n; ++i)
-                s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, r0 / 64, r1 / 64);
+            // A prompt block's chunk of q holds whole heads and whole groups of 64 of the output.
+            if (index == 2 && n > 1)
+                for (int i = 0; i < n; ++i)
+                    s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, r0 / 64, r1 / 64);
         };
-        // A chunk of q holds whole heads and whole groups of 64 of its quantized output.
-        const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, hd}, {&w.v, s.m_v.data(), kvw, hd},
-                                 {&w.q, s.m_q.data(), qw, std::lcm(hd, 64)}};
+        const int kvAlign = n == 1 ? 32 : hd, qAlign = n == 1 ? 32 : std::lcm(hd, 64);
+        const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, kvAlign}, {&w.v, s.m_v.data(), kvw, kvAlign},
+                                 {&w.q, s.m_q.data(), qw, qAlign}};
         q4Run(m_kernels, q4Job(qkv, 3, hd, false, attentionChunk), s.m_qa);
         if (n == 1 && !groupQuantized)
             s.m_qo.quantize(s.m_attn.data(), 1, qw, qw);
