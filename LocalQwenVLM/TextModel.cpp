@@ -217,9 +217,9 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         s.m_qa.quantize(s.m_norm.data(), n, H, H);
 
         // k and v first: the chunk that completes a key/value head normalises and rotates its keys
-        // and stores both in the cache; the chunk that completes a query head rotates it, and
-        // attends over the cache once the heads' keys and values are in. Decoding splits heads
-        // over chunks of 32 rows, so that the job's few rows spread evenly over the threads.
+        // and stores both in the cache; the chunk that completes a query head rotates it, and when
+        // decoding attends over the cache once the heads' keys and values are in. Chunks of 32
+        // rows split heads, so that the job's few rows spread evenly over the threads.
         for (int h = 0; h < c.kvHeads; ++h) {
             s.m_ready[h].store(0, std::memory_order_relaxed);
             s.m_headsDone[h].store(0, std::memory_order_relaxed);
@@ -268,25 +268,39 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
                         s.m_qo.quantizeGroups(s.m_attn.data(), 0, kh * group * hd / 64, (kh + 1) * group * hd / 64);
                     continue;
                 }
-                // A block of prompt tokens: one head at a time, in tiles of tokens as tall as the
-                // scores rows, so that each key and value read serves the whole tile.
-                awaitCache(kh);
+                // A block of prompt tokens attends in a job of its own, below.
                 for (int i = 0; i < n; ++i)
                     normRope(s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
-                for (int i = 0; i < n; i += group)
-                    attendTokens(s, l, i, std::min(group, n - i), h, scores.data());
             }
-            // A prompt block's chunk of q holds whole heads and whole groups of 64 of the output.
-            if (index == 2 && n > 1)
-                for (int i = 0; i < n; ++i)
-                    s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, r0 / 64, r1 / 64);
         };
-        const int kvAlign = n == 1 ? 32 : hd, qAlign = n == 1 ? 32 : std::lcm(hd, 64);
-        const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, kvAlign}, {&w.v, s.m_v.data(), kvw, kvAlign},
-                                 {&w.q, s.m_q.data(), qw, qAlign}};
+        const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, 32}, {&w.v, s.m_v.data(), kvw, 32},
+                                 {&w.q, s.m_q.data(), qw, 32}};
         q4Run(m_kernels, q4Job(qkv, 3, hd, false, attentionChunk), s.m_qa);
         if (n == 1 && !groupQuantized)
             s.m_qo.quantize(s.m_attn.data(), 1, qw, qw);
+        if (n > 1) {
+            // Prompt attention per query head and block of 16 tokens, the last tokens (which see
+            // the most keys) first so that the job ends evenly; within a block in tiles as tall as
+            // the scores rows, so that each key and value read serves the whole tile. Each chunk
+            // quantizes its head's part of the output where heads cover whole groups of 64.
+            constexpr int kTokensPerChunk = 16;
+            const int blocks = (n + kTokensPerChunk - 1) / kTokensPerChunk;
+            const bool headQuantized = hd % 64 == 0;
+            WorkerPool::instance().run(blocks * c.heads, [&](int chunk) {
+                thread_local std::vector<float> scores;
+                if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
+                    scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
+                const int h = chunk % c.heads, i0 = (blocks - 1 - chunk / c.heads) * kTokensPerChunk;
+                const int i1 = std::min(n, i0 + kTokensPerChunk);
+                for (int i = i0; i < i1; i += group)
+                    attendTokens(s, l, i, std::min(group, i1 - i), h, scores.data());
+                if (headQuantized)
+                    for (int i = i0; i < i1; ++i)
+                        s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, h * hd / 64, (h + 1) * hd / 64);
+            });
+            if (!headQuantized)
+                perToken(n, [&](int i) { s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, 0, qw / 64); });
+        }
         s.m_qo.interleave();
         const Q4Product o[] = {{&w.o, s.m_norm.data(), H}};
         q4Run(m_kernels, q4Job(o, 1, 4, false, addRows), s.m_qo);
