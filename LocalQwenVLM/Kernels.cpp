@@ -38,27 +38,36 @@ void Q8Rows::reset(int rows, int width)
     qi.clear();
 }
 
-void Q8Rows::interleave()
+bool Q8Rows::prepareInterleave()
 {
     qi.clear();
-    const int g = groups();
-    if (tokens < 4 || g % 8 != 0)
-        return;
+    if (tokens < 4 || groups() % 8 != 0)
+        return false;
     qi.resize(q.size());
-    auto row = [&](int t) {
-        const std::int8_t* src = q.data() + std::size_t(t) * std::size_t(cols);
-        std::int8_t* dst = qi.data() + std::size_t(t) * std::size_t(cols);
-        for (int b = 0; b < g / 8; ++b)
-            for (int k = 0; k < 8; ++k)
-                for (int half = 0; half < 2; ++half)
-                    for (int w = 0; w < 8; ++w)
-                        std::memcpy(dst + 512 * b + 256 * half + 32 * w + 4 * k, src + 64 * (8 * b + k) + 32 * half + 4 * w, 4);
-    };
+    return true;
+}
+
+void Q8Rows::interleaveRow(int t)
+{
+    const int g = groups();
+    const std::int8_t* src = q.data() + std::size_t(t) * std::size_t(cols);
+    std::int8_t* dst = qi.data() + std::size_t(t) * std::size_t(cols);
+    for (int b = 0; b < g / 8; ++b)
+        for (int k = 0; k < 8; ++k)
+            for (int half = 0; half < 2; ++half)
+                for (int w = 0; w < 8; ++w)
+                    std::memcpy(dst + 512 * b + 256 * half + 32 * w + 4 * k, src + 64 * (8 * b + k) + 32 * half + 4 * w, 4);
+}
+
+void Q8Rows::interleave()
+{
+    if (!prepareInterleave())
+        return;
     if (std::size_t(tokens) * std::size_t(cols) >= 65536)
-        WorkerPool::instance().run(tokens, row);
+        WorkerPool::instance().run(tokens, [&](int t) { interleaveRow(t); });
     else
         for (int t = 0; t < tokens; ++t)
-            row(t);
+            interleaveRow(t);
 }
 
 void Q8Rows::quantizeGroups(const float* xr, int t, int g0, int g1)

@@ -30,6 +30,9 @@ struct Q8Rows {
     // Makes qi from q when there are tokens enough for the prompt kernels and whole blocks of
     // eight groups; otherwise leaves it empty.
     void interleave();
+    // The same a row at a time: sizes qi (or empties it) and says whether rows are to be made.
+    bool prepareInterleave();
+    void interleaveRow(int token);
     bool interleaved() const { return !qi.empty() && qi.size() == q.size(); }
 };
 

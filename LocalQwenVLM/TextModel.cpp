@@ -197,6 +197,19 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         else
             body(0);
     };
+    // RMSNorm of the residual stream into m_norm, quantized (and interleaved) for the products: one
+    // job whose chunks each take a token through all three steps.
+    auto normQuantize = [&](const Bf16Tensor& weight) {
+        s.m_qa.reset(n, H);
+        const bool interleave = s.m_qa.prepareInterleave();
+        perToken(n, [&](int i) {
+            float* out = s.m_norm.data() + std::size_t(i) * H;
+            m_kernels.rmsNorm(s.m_x.data() + std::size_t(i) * H, weight.data, H, c.rmsEps, out);
+            s.m_qa.quantizeGroups(out, i, 0, H / 64);
+            if (interleave)
+                s.m_qa.interleaveRow(i);
+        });
+    };
     // Whether a group of query heads covers whole groups of 64 of the attention output.
     const bool groupQuantized = (hd * group) % 64 == 0;
     // Adds a product's rows r0..r1 of every token into the residual stream.
@@ -210,11 +223,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
     };
     for (int l = 0; l < c.layers; ++l) {
         const TextLayerWeights& w = m_weights.layers[std::size_t(l)];
-        perToken(n, [&](int i) {
-            m_kernels.rmsNorm(s.m_x.data() + std::size_t(i) * H, w.inputNorm.data, H, c.rmsEps,
-                              s.m_norm.data() + std::size_t(i) * H);
-        });
-        s.m_qa.quantize(s.m_norm.data(), n, H, H);
+        normQuantize(w.inputNorm);
 
         // k and v first: the chunk that completes a key/value head normalises and rotates its keys
         // and stores both in the cache; the chunk that completes a query head rotates it, and when
@@ -305,11 +314,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         const Q4Product o[] = {{&w.o, s.m_norm.data(), H}};
         q4Run(m_kernels, q4Job(o, 1, 4, false, addRows), s.m_qo);
 
-        perToken(n, [&](int i) {
-            m_kernels.rmsNorm(s.m_x.data() + std::size_t(i) * H, w.postNorm.data, H, c.rmsEps,
-                              s.m_norm.data() + std::size_t(i) * H);
-        });
-        s.m_qa.quantize(s.m_norm.data(), n, H, H);
+        normQuantize(w.postNorm);
         // Gate and up together, so that each chunk forms and quantizes its own part of SwiGLU.
         s.m_qi.reset(n, I);
         auto swigluChunk = [&](int, int r0, int r1) {
