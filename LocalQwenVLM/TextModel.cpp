@@ -291,26 +291,37 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             // Prompt attention per query head and block of 16 tokens, the last tokens (which see
             // the most keys) first so that the job ends evenly; within a block in tiles as tall as
             // the scores rows, so that each key and value read serves the whole tile. Each chunk
-            // quantizes its head's part of the output where heads cover whole groups of 64.
+            // quantizes its head's part of the output where heads cover whole groups of 64, and
+            // the chunk that completes a block's heads interleaves its rows for o.
             constexpr int kTokensPerChunk = 16;
             const int blocks = (n + kTokensPerChunk - 1) / kTokensPerChunk;
-            const bool headQuantized = hd % 64 == 0;
+            const bool headQuantized = hd % 64 == 0, interleave = s.m_qo.prepareInterleave();
+            std::unique_ptr<std::atomic<int>[]> headsIn(new std::atomic<int>[std::size_t(blocks)]());
             WorkerPool::instance().run(blocks * c.heads, [&](int chunk) {
                 thread_local std::vector<float> scores;
                 if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
                     scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
-                const int h = chunk % c.heads, i0 = (blocks - 1 - chunk / c.heads) * kTokensPerChunk;
+                const int h = chunk % c.heads, b = blocks - 1 - chunk / c.heads, i0 = b * kTokensPerChunk;
                 const int i1 = std::min(n, i0 + kTokensPerChunk);
                 for (int i = i0; i < i1; i += group)
                     attendTokens(s, l, i, std::min(group, i1 - i), h, scores.data());
-                if (headQuantized)
+                if (!headQuantized)
+                    return;
+                for (int i = i0; i < i1; ++i)
+                    s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, h * hd / 64, (h + 1) * hd / 64);
+                if (interleave && headsIn[b].fetch_add(1, std::memory_order_acq_rel) + 1 == c.heads)
                     for (int i = i0; i < i1; ++i)
-                        s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, h * hd / 64, (h + 1) * hd / 64);
+                        s.m_qo.interleaveRow(i);
             });
             if (!headQuantized)
-                perToken(n, [&](int i) { s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, 0, qw / 64); });
+                perToken(n, [&](int i) {
+                    s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, 0, qw / 64);
+                    if (interleave)
+                        s.m_qo.interleaveRow(i);
+                });
+        } else {
+            s.m_qo.interleave();
         }
-        s.m_qo.interleave();
         const Q4Product o[] = {{&w.o, s.m_norm.data(), H}};
         q4Run(m_kernels, q4Job(o, 1, 4, false, addRows), s.m_qo);
 
