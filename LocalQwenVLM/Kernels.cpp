@@ -38,52 +38,45 @@ void Q8Rows::reset(int rows, int width)
     qi.clear();
 }
 
-void Q8Rows::interleave()
+bool Q8Rows::prepareInterleave()
 {
     qi.clear();
-    const int g = groups();
-    if (tokens < 4 || g % 8 != 0)
-        return;
+    if (tokens < 4 || groups() % 8 != 0)
+        return false;
     qi.resize(q.size());
-    auto row = [&](int t) {
-        const std::int8_t* src = q.data() + std::size_t(t) * std::size_t(cols);
-        std::int8_t* dst = qi.data() + std::size_t(t) * std::size_t(cols);
-        for (int b = 0; b < g / 8; ++b)
-            for (int k = 0; k < 8; ++k)
-                for (int half = 0; half < 2; ++half)
-                    for (int w = 0; w < 8; ++w)
-                        std::memcpy(dst + 512 * b + 256 * half + 32 * w + 4 * k, src + 64 * (8 * b + k) + 32 * half + 4 * w, 4);
-    };
+    return true;
+}
+
+void Q8Rows::interleaveRow(int t)
+{
+    const int g = groups();
+    const std::int8_t* src = q.data() + std::size_t(t) * std::size_t(cols);
+    std::int8_t* dst = qi.data() + std::size_t(t) * std::size_t(cols);
+    for (int b = 0; b < g / 8; ++b)
+        for (int k = 0; k < 8; ++k)
+            for (int half = 0; half < 2; ++half)
+                for (int w = 0; w < 8; ++w)
+                    std::memcpy(dst + 512 * b + 256 * half + 32 * w + 4 * k, src + 64 * (8 * b + k) + 32 * half + 4 * w, 4);
+}
+
+void Q8Rows::interleave()
+{
+    if (!prepareInterleave())
+        return;
     if (std::size_t(tokens) * std::size_t(cols) >= 65536)
-        WorkerPool::instance().run(tokens, row);
+        WorkerPool::instance().run(tokens, [&](int t) { interleaveRow(t); });
     else
         for (int t = 0; t < tokens; ++t)
-            row(t);
+            interleaveRow(t);
 }
 
 void Q8Rows::quantizeGroups(const float* xr, int t, int g0, int g1)
 {
-    const int g = groups();
-    std::int8_t* qr = q.data() + std::size_t(t) * std::size_t(cols);
-    for (int k = g0; k < g1; ++k) {
-        const float* xg = xr + 64 * k;
-        float amax = 0;
-        for (int j = 0; j < 64; ++j)
-            amax = std::max(amax, std::fabs(xg[j]));
-        const float step = amax / 127.0f;
-        const float inv = amax > 0 ? 127.0f / amax : 0.0f;
-        int sum = 0;
-        std::int8_t* qg = qr + 64 * k;
-        for (int j = 0; j < 32; ++j) {
-            const int even = int(roundEven(xg[2 * j] * inv));
-            const int odd = int(roundEven(xg[2 * j + 1] * inv));
-            qg[j] = std::int8_t(even);
-            qg[32 + j] = std::int8_t(odd);
-            sum += even + odd;
-        }
-        d[std::size_t(t) * g + k] = step;
-        s[std::size_t(t) * g + k] = step * float(sum);
-    }
+    // Every tier gives the same bytes, so the best one serves all.
+    static const Kernels& kernels = selectKernels();
+    const std::size_t g = std::size_t(groups());
+    kernels.quantizeGroups(xr + 64 * g0, g1 - g0, q.data() + std::size_t(t) * std::size_t(cols) + 64 * g0,
+                           d.data() + std::size_t(t) * g + g0, s.data() + std::size_t(t) * g + g0);
 }
 
 void Q8Rows::quantize(const float* x, int rows, int width, int ldx)
@@ -227,6 +220,45 @@ float scalarExpShifted(float* s, int n, float shift)
     return sum;
 }
 
+void scalarQuantizeGroups(const float* x, int groups, std::int8_t* q, float* d, float* s)
+{
+    for (int k = 0; k < groups; ++k) {
+        const float* xg = x + 64 * k;
+        float amax = 0;
+        for (int j = 0; j < 64; ++j)
+            amax = std::max(amax, std::fabs(xg[j]));
+        const float step = amax / 127.0f;
+        const float inv = amax > 0 ? 127.0f / amax : 0.0f;
+        int sum = 0;
+        std::int8_t* qg = q + 64 * k;
+        for (int j = 0; j < 32; ++j) {
+            const int even = int(roundEven(xg[2 * j] * inv));
+            const int odd = int(roundEven(xg[2 * j + 1] * inv));
+            qg[j] = std::int8_t(even);
+            qg[32 + j] = std::int8_t(odd);
+            sum += even + odd;
+        }
+        d[k] = step;
+        s[k] = step * float(sum);
+    }
+}
+
+void scalarSiluMul(float* g, const float* u, int n)
+{
+    for (int i = 0; i < n; ++i)
+        g[i] = g[i] / (1.0f + std::exp(-g[i])) * u[i];
+}
+
+void scalarRmsNorm(const float* x, const unsigned char* weight, int n, float eps, float* out)
+{
+    double ss = 0;
+    for (int i = 0; i < n; ++i)
+        ss += double(x[i]) * x[i];
+    const float r = float(1.0 / std::sqrt(ss / n + eps));
+    for (int i = 0; i < n; ++i)
+        out[i] = x[i] * r * loadBf16(weight, std::size_t(i));
+}
+
 int g_threads = 0;
 
 } // namespace
@@ -236,7 +268,8 @@ const Kernels& scalarKernels()
 {
     static const Kernels k {KernelTier::Scalar, "scalar", scalarQ4Rows, scalarBf16Rows, scalarDotF16, scalarAxpyF16,
                             scalarScoresF32, scalarWeightedSumF32, scalarScoresTileF32, scalarWeightedSumTileF32,
-                            scalarScoresF16, scalarWeightedSumF16, scalarExpShifted};
+                            scalarScoresF16, scalarWeightedSumF16, scalarExpShifted, scalarQuantizeGroups,
+                            scalarSiluMul, scalarRmsNorm};
     return k;
 }
 } // namespace Internal

@@ -30,6 +30,9 @@ struct Q8Rows {
     // Makes qi from q when there are tokens enough for the prompt kernels and whole blocks of
     // eight groups; otherwise leaves it empty.
     void interleave();
+    // The same a row at a time: sizes qi (or empties it) and says whether rows are to be made.
+    bool prepareInterleave();
+    void interleaveRow(int token);
     bool interleaved() const { return !qi.empty() && qi.size() == q.size(); }
 };
 
@@ -66,6 +69,13 @@ struct Kernels {
                            int ldacc);
     // s[i] = exp(s[i] - shift) for i < n (to a few units in the last place); returns their sum.
     float (*expShifted)(float* s, int n, float shift);
+    // Groups of 64 of x as Q8Rows holds them: q (each group's even elements, then its odd ones), and
+    // per group its step d and its sum s. Every tier gives the scalar tier's bytes exactly.
+    void (*quantizeGroups)(const float* x, int groups, std::int8_t* q, float* d, float* s);
+    // g[i] = silu(g[i]) * u[i] for i < n.
+    void (*siluMul)(float* g, const float* u, int n);
+    // out[i] = x[i] / rms(x) * weight[i] for i < n, the weight bf16 (unaligned).
+    void (*rmsNorm)(const float* x, const unsigned char* weight, int n, float eps, float* out);
 };
 
 const char* tierName(KernelTier tier);

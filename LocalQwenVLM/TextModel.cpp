@@ -10,16 +10,6 @@
 
 namespace LocalQwen {
 
-void rmsNorm(const float* x, const Bf16Tensor& weight, int n, float eps, float* out)
-{
-    double ss = 0;
-    for (int i = 0; i < n; ++i)
-        ss += double(x[i]) * x[i];
-    const float r = float(1.0 / std::sqrt(ss / n + eps));
-    for (int i = 0; i < n; ++i)
-        out[i] = x[i] * r * weight.at(std::size_t(i));
-}
-
 int argmax(const float* values, int n)
 {
     int best = 0;
@@ -168,6 +158,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
     if (!s.m_ready || s.m_readyCount < c.kvHeads) {
         s.m_ready = std::make_unique<std::atomic<int>[]>(std::size_t(c.kvHeads));
         s.m_headsDone = std::make_unique<std::atomic<int>[]>(std::size_t(c.kvHeads));
+        s.m_rowsDone = std::make_unique<std::atomic<int>[]>(std::size_t(2 * c.kvHeads + c.heads));
         s.m_readyCount = c.kvHeads;
     }
     for (int i = 0; i < n; ++i) {
@@ -195,7 +186,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             large.resize(std::size_t(hd));
             tmp = large.data();
         }
-        rmsNorm(v, weight, hd, c.rmsEps, tmp);
+        m_kernels.rmsNorm(v, weight.data, hd, c.rmsEps, tmp);
         std::copy(tmp, tmp + hd, v);
         rope(v, i);
     };
@@ -205,6 +196,19 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             WorkerPool::instance().run(count, body);
         else
             body(0);
+    };
+    // RMSNorm of the residual stream into m_norm, quantized (and interleaved) for the products: one
+    // job whose chunks each take a token through all three steps.
+    auto normQuantize = [&](const Bf16Tensor& weight) {
+        s.m_qa.reset(n, H);
+        const bool interleave = s.m_qa.prepareInterleave();
+        perToken(n, [&](int i) {
+            float* out = s.m_norm.data() + std::size_t(i) * H;
+            m_kernels.rmsNorm(s.m_x.data() + std::size_t(i) * H, weight.data, H, c.rmsEps, out);
+            s.m_qa.quantizeGroups(out, i, 0, H / 64);
+            if (interleave)
+                s.m_qa.interleaveRow(i);
+        });
     };
     // Whether a group of query heads covers whole groups of 64 of the attention output.
     const bool groupQuantized = (hd * group) % 64 == 0;
@@ -219,23 +223,33 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
     };
     for (int l = 0; l < c.layers; ++l) {
         const TextLayerWeights& w = m_weights.layers[std::size_t(l)];
-        perToken(n, [&](int i) {
-            rmsNorm(s.m_x.data() + std::size_t(i) * H, w.inputNorm, H, c.rmsEps, s.m_norm.data() + std::size_t(i) * H);
-        });
-        s.m_qa.quantize(s.m_norm.data(), n, H, H);
+        normQuantize(w.inputNorm);
 
-        // k and v first: their chunks normalise and rotate the keys and store both in the cache;
-        // the chunks of q then rotate their heads, attend over the cache once the heads' keys and
-        // values are in, and quantize their part of the attention output for o.
+        // k and v first: the chunk that completes a key/value head normalises and rotates its keys
+        // and stores both in the cache; the chunk that completes a query head rotates it, and when
+        // decoding attends over the cache once the heads' keys and values are in. Chunks of 32
+        // rows split heads, so that the job's few rows spread evenly over the threads.
         for (int h = 0; h < c.kvHeads; ++h) {
             s.m_ready[h].store(0, std::memory_order_relaxed);
             s.m_headsDone[h].store(0, std::memory_order_relaxed);
         }
+        for (int h = 0; h < 2 * c.kvHeads + c.heads; ++h)
+            s.m_rowsDone[h].store(0, std::memory_order_relaxed);
         s.m_qo.reset(n, qw);
         auto attentionChunk = [&](int index, int r0, int r1) {
-            if (index == 0 || index == 1) {
-                std::vector<std::uint16_t>& cache = index == 0 ? s.m_keys : s.m_values;
-                for (int h = r0 / hd; h < r1 / hd; ++h) {
+            thread_local std::vector<float> scores;
+            auto awaitCache = [&](int kh) {
+                std::atomic<int>& ready = s.m_ready[kh];
+                while (ready.load(std::memory_order_acquire) < 2)
+                    WorkerPool::relax();
+            };
+            for (int h = r0 / hd; h * hd < r1; ++h) {
+                const int rows = std::min(r1, (h + 1) * hd) - std::max(r0, h * hd);
+                std::atomic<int>& rowsDone = s.m_rowsDone[index * c.kvHeads + h];
+                if (rowsDone.fetch_add(rows, std::memory_order_acq_rel) + rows < hd)
+                    continue;
+                if (index == 0 || index == 1) {
+                    std::vector<std::uint16_t>& cache = index == 0 ? s.m_keys : s.m_values;
                     std::uint16_t* head = cache.data()
                         + ((std::size_t(l) * c.kvHeads + std::size_t(h)) * std::size_t(s.m_capacity) + s.m_length) * hd;
                     for (int i = 0; i < n; ++i) {
@@ -246,67 +260,79 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
                             head[std::size_t(i) * hd + e] = floatToHalf(src[e]);
                     }
                     s.m_ready[h].fetch_add(1, std::memory_order_release);
+                    continue;
                 }
-                return;
-            }
-            thread_local std::vector<float> scores;
-            if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
-                scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
-            auto awaitCache = [&](int kh) {
-                std::atomic<int>& ready = s.m_ready[kh];
-                while (ready.load(std::memory_order_acquire) < 2)
-                    WorkerPool::relax();
-            };
-            if (n == 1) {
-                // Decoding: the chunk that rotates the last query head of a group attends for the
-                // whole group, so that each key and value is read once for all of its query heads.
-                for (int h = r0 / hd; h < r1 / hd; ++h) {
+                if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
+                    scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
+                const int kh = h / group;
+                if (n == 1) {
+                    // Decoding: the chunk that rotates the last query head of a group attends for
+                    // the whole group, so that each key and value is read once for all its heads.
                     normRope(s.m_q.data() + std::size_t(h) * hd, w.qNorm, 0);
-                    const int kh = h / group;
                     if (s.m_headsDone[kh].fetch_add(1, std::memory_order_acq_rel) + 1 < group)
                         continue;
                     awaitCache(kh);
                     attendHeads(s, l, 0, kh * group, (kh + 1) * group, scores.data());
                     if (groupQuantized)
                         s.m_qo.quantizeGroups(s.m_attn.data(), 0, kh * group * hd / 64, (kh + 1) * group * hd / 64);
+                    continue;
                 }
-                return;
-            }
-            // A block of prompt tokens: one head at a time, whatever the rows' split.
-            for (int h = r0 / hd; h < r1 / hd; ++h) {
-                awaitCache(h / group);
+                // A block of prompt tokens attends in a job of its own, below.
                 for (int i = 0; i < n; ++i)
                     normRope(s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
-                // Tokens in tiles as tall as the scores rows, so that each key and value read serves
-                // the whole tile.
-                for (int i = 0; i < n; i += group)
-                    attendTokens(s, l, i, std::min(group, n - i), h, scores.data());
             }
-            for (int i = 0; i < n; ++i)
-                s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, r0 / 64, r1 / 64);
         };
-        // A chunk of q holds whole heads and whole groups of 64 of its quantized output.
-        const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, hd}, {&w.v, s.m_v.data(), kvw, hd},
-                                 {&w.q, s.m_q.data(), qw, std::lcm(hd, 64)}};
+        const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, 32}, {&w.v, s.m_v.data(), kvw, 32},
+                                 {&w.q, s.m_q.data(), qw, 32}};
         q4Run(m_kernels, q4Job(qkv, 3, hd, false, attentionChunk), s.m_qa);
         if (n == 1 && !groupQuantized)
             s.m_qo.quantize(s.m_attn.data(), 1, qw, qw);
-        s.m_qo.interleave();
+        if (n > 1) {
+            // Prompt attention per query head and block of 16 tokens, the last tokens (which see
+            // the most keys) first so that the job ends evenly; within a block in tiles as tall as
+            // the scores rows, so that each key and value read serves the whole tile. Each chunk
+            // quantizes its head's part of the output where heads cover whole groups of 64, and
+            // the chunk that completes a block's heads interleaves its rows for o.
+            constexpr int kTokensPerChunk = 16;
+            const int blocks = (n + kTokensPerChunk - 1) / kTokensPerChunk;
+            const bool headQuantized = hd % 64 == 0, interleave = s.m_qo.prepareInterleave();
+            std::unique_ptr<std::atomic<int>[]> headsIn(new std::atomic<int>[std::size_t(blocks)]());
+            WorkerPool::instance().run(blocks * c.heads, [&](int chunk) {
+                thread_local std::vector<float> scores;
+                if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
+                    scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
+                const int h = chunk % c.heads, b = blocks - 1 - chunk / c.heads, i0 = b * kTokensPerChunk;
+                const int i1 = std::min(n, i0 + kTokensPerChunk);
+                for (int i = i0; i < i1; i += group)
+                    attendTokens(s, l, i, std::min(group, i1 - i), h, scores.data());
+                if (!headQuantized)
+                    return;
+                for (int i = i0; i < i1; ++i)
+                    s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, h * hd / 64, (h + 1) * hd / 64);
+                if (interleave && headsIn[b].fetch_add(1, std::memory_order_acq_rel) + 1 == c.heads)
+                    for (int i = i0; i < i1; ++i)
+                        s.m_qo.interleaveRow(i);
+            });
+            if (!headQuantized)
+                perToken(n, [&](int i) {
+                    s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, 0, qw / 64);
+                    if (interleave)
+                        s.m_qo.interleaveRow(i);
+                });
+        } else {
+            s.m_qo.interleave();
+        }
         const Q4Product o[] = {{&w.o, s.m_norm.data(), H}};
         q4Run(m_kernels, q4Job(o, 1, 4, false, addRows), s.m_qo);
 
-        perToken(n, [&](int i) {
-            rmsNorm(s.m_x.data() + std::size_t(i) * H, w.postNorm, H, c.rmsEps, s.m_norm.data() + std::size_t(i) * H);
-        });
-        s.m_qa.quantize(s.m_norm.data(), n, H, H);
+        normQuantize(w.postNorm);
         // Gate and up together, so that each chunk forms and quantizes its own part of SwiGLU.
         s.m_qi.reset(n, I);
         auto swigluChunk = [&](int, int r0, int r1) {
             for (int i = 0; i < n; ++i) {
                 float* g = s.m_gate.data() + std::size_t(i) * I;
                 const float* u = s.m_up.data() + std::size_t(i) * I;
-                for (int e = r0; e < r1; ++e)
-                    g[e] = g[e] / (1.0f + std::exp(-g[e])) * u[e];
+                m_kernels.siluMul(g + r0, u + r0, r1 - r0);
                 s.m_qi.quantizeGroups(g, i, r0 / 64, r1 / 64);
             }
         };
@@ -330,7 +356,7 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
     }
     s.m_length += n;
     if (logits) {
-        rmsNorm(s.m_x.data() + std::size_t(n - 1) * H, m_weights.finalNorm, H, c.rmsEps, s.m_norm.data());
+        m_kernels.rmsNorm(s.m_x.data() + std::size_t(n - 1) * H, m_weights.finalNorm.data, H, c.rmsEps, s.m_norm.data());
         s.m_qa.quantize(s.m_norm.data(), 1, H, H);
         q4Matmul(m_kernels, m_weights.lmHead, s.m_qa, logits, m_weights.lmHead.rows);
     }

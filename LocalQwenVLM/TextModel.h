@@ -37,6 +37,7 @@ public:
         Q8Rows m_qa, m_qo, m_qi; // the quantized inputs of q/k/v and gate/up, of o, of down
         std::unique_ptr<std::atomic<int>[]> m_ready;     // per key/value head: its parts in the cache
         std::unique_ptr<std::atomic<int>[]> m_headsDone; // per key/value head: query heads rotated
+        std::unique_ptr<std::atomic<int>[]> m_rowsDone;  // per k, v and q head: its rows computed
         int m_readyCount = 0;
     };
 
@@ -68,7 +69,6 @@ private:
     std::vector<int> m_slotAxis; // per frequency slot: 0 time, 1 row, 2 column
 };
 
-void rmsNorm(const float* x, const Bf16Tensor& weight, int n, float eps, float* out);
 int argmax(const float* values, int n);
 
 } // namespace LocalQwen

@@ -3,6 +3,8 @@
 #include <immintrin.h>
 #include <sched.h>
 
+#include <chrono>
+
 namespace LocalQwen {
 
 namespace {
@@ -13,6 +15,8 @@ std::uint32_t countOf(std::uint64_t t) { return std::uint32_t((t >> 20) & kField
 std::uint32_t nextOf(std::uint64_t t) { return std::uint32_t(t & kField); }
 
 thread_local bool t_insideJob = false;
+
+constexpr std::chrono::milliseconds kSpinBeforeSleep {5};
 
 } // namespace
 
@@ -75,12 +79,19 @@ void WorkerPool::workerLoop()
 {
     std::uint32_t seen = generationOf(m_ticket.load(std::memory_order_acquire));
     while (true) {
-        // Spin a little between the jobs of one forward pass, then sleep.
+        // Spin between the jobs of one forward pass, then sleep. The spin is long and timed: a
+        // worker that sleeps comes back only when its CPU is woken, which in a virtual machine on
+        // a busy host can take milliseconds; jobs then outlast a short spin, and every job waits
+        // for sleeping workers.
         std::uint64_t t = m_ticket.load(std::memory_order_acquire);
-        for (int spin = 0; generationOf(t) == seen && spin < 20000; ++spin) {
+        const auto spinStart = std::chrono::steady_clock::now();
+        for (int spin = 0; generationOf(t) == seen; ++spin) {
             _mm_pause();
-            if (spin % 256 == 255)
+            if (spin % 256 == 255) {
+                if (std::chrono::steady_clock::now() - spinStart > kSpinBeforeSleep)
+                    break;
                 sched_yield();
+            }
             t = m_ticket.load(std::memory_order_acquire);
         }
         if (generationOf(t) == seen) {

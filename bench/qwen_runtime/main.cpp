@@ -240,6 +240,33 @@ __attribute__((target("avx2"))) double maddubsPeak()
     return double(steps) * 8 * 32 / best;
 }
 
+// The same for vpdpbusd on 512 bits, the multiply of every 64 multiply-adds of the AVX-512 tier
+// (which also sums them into int32, where vpmaddubsw needs a vpmaddwd and an add after it).
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) double dpbusdPeak()
+{
+    __m512i a0 = _mm512_set1_epi8(1), a1 = _mm512_set1_epi8(2), a2 = _mm512_set1_epi8(3), a3 = _mm512_set1_epi8(4),
+            a4 = _mm512_set1_epi8(5), a5 = _mm512_set1_epi8(6), a6 = _mm512_set1_epi8(7), a7 = _mm512_set1_epi8(8);
+    const __m512i b = _mm512_set1_epi8(3), c = _mm512_set1_epi8(-5);
+    const long steps = 20000;
+    double best = 1e9;
+    for (int pass = 0; pass < 300; ++pass) {
+        const auto t0 = Clock::now();
+        for (long n = 0; n < steps; ++n) {
+            a0 = _mm512_dpbusd_epi32(a0, b, c);
+            a1 = _mm512_dpbusd_epi32(a1, b, c);
+            a2 = _mm512_dpbusd_epi32(a2, b, c);
+            a3 = _mm512_dpbusd_epi32(a3, b, c);
+            a4 = _mm512_dpbusd_epi32(a4, b, c);
+            a5 = _mm512_dpbusd_epi32(a5, b, c);
+            a6 = _mm512_dpbusd_epi32(a6, b, c);
+            a7 = _mm512_dpbusd_epi32(a7, b, c);
+            __asm__ volatile("" : "+v"(a0), "+v"(a1), "+v"(a2), "+v"(a3), "+v"(a4), "+v"(a5), "+v"(a6), "+v"(a7));
+        }
+        best = std::min(best, seconds(t0, Clock::now()));
+    }
+    return double(steps) * 8 * 64 / best;
+}
+
 void kernelTable(const Kernels& kernels)
 {
     setThreadCount(1);
@@ -272,7 +299,13 @@ void kernelTable(const Kernels& kernels)
     std::printf("  prompt tiles, 8 groups interleaved: %.1f\n  prompt tiles, one group at a time: %.1f\n"
                 "  decode (one token): %.1f\n  core peak, vpmaddubsw alone (32 multiply-adds each): %.1f\n",
                 interleaved / 1e9, perGroup / 1e9, decode / 1e9, peak / 1e9);
-    std::printf("  prompt kernel at %.0f%% of that peak\n", 100 * interleaved / peak);
+    if (kernels.tier == KernelTier::Avx512Vnni) {
+        const double vnni = dpbusdPeak();
+        std::printf("  core peak, vpdpbusd alone (64 multiply-adds each, 512 bits): %.1f\n", vnni / 1e9);
+        std::printf("  prompt kernel at %.0f%% of the vpdpbusd peak\n", 100 * interleaved / vnni);
+    } else {
+        std::printf("  prompt kernel at %.0f%% of that peak\n", 100 * interleaved / peak);
+    }
     std::fflush(stdout);
 }
 

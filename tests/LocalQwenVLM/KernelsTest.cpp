@@ -41,9 +41,10 @@ protected:
 TEST_P(QwenSimdTier, Q4ProductsMatchTheScalarTier)
 {
     struct Shape { int rows, cols, tokens; };
-    // Prompt tiles over interleaved blocks of eight groups (2560 and 1024 columns) with token tails.
+    // Prompt tiles over interleaved blocks of eight groups (2560 and 1024 columns) with token tails;
+    // decode rows over blocks of eight groups, three groups past them and a row past the tiles.
     for (const Shape s : {Shape {13, 64, 1}, Shape {40, 320, 5}, Shape {67, 640, 9}, Shape {8, 2560, 4},
-                          Shape {37, 1024, 11}}) {
+                          Shape {37, 1024, 11}, Shape {21, 2752, 2}}) {
         QwenTest::Q4Storage w;
         QwenTest::fillQ4(w, s.rows, s.cols, 7 + s.cols, 0.05f);
         const std::vector<float> x = randomVector(std::size_t(s.tokens) * s.cols, 11);
@@ -133,6 +134,46 @@ TEST_P(QwenSimdTier, FloatAndExponentialKernelsMatchTheScalarTier)
     for (std::size_t i = 0; i < ea.size(); ++i)
         ASSERT_NEAR(eb[i], ea[i], 4e-7f * ea[i] + 1e-37f) << "at " << s[i];
     EXPECT_NEAR(sumB, sumA, 1e-6f * sumA);
+}
+
+// The steps between the products: quantization must give the scalar tier's bytes exactly (the
+// products' integer sums rely on it), SwiGLU's gate and RMSNorm its values to rounding.
+TEST_P(QwenSimdTier, QuantizationSwigluAndNormMatchTheScalarTier)
+{
+    // Three groups: random values, an all-zero group, and halves that round to even both ways.
+    std::vector<float> x = randomVector(3 * 64, 21, 3.0f);
+    std::fill(x.begin() + 64, x.begin() + 128, 0.0f);
+    for (int j = 0; j < 64; ++j)
+        x[std::size_t(128 + j)] = j == 0 ? 127.0f : float(j % 9) - 4.5f;
+    std::vector<std::int8_t> qa(x.size()), qb(x.size());
+    std::vector<float> da(3), db(3), sa(3), sb(3);
+    scalar().quantizeGroups(x.data(), 3, qa.data(), da.data(), sa.data());
+    simd().quantizeGroups(x.data(), 3, qb.data(), db.data(), sb.data());
+    EXPECT_EQ(qb, qa);
+    EXPECT_EQ(db, da);
+    EXPECT_EQ(sb, sa);
+    EXPECT_EQ(qa[128 + 32], -4) << "-3.5 rounds to even"; // element 1 of the last group: odd half
+    EXPECT_EQ(qa[128 + 1], -2) << "-2.5 rounds to even";  // element 2: even half
+
+    // 75 values: vectors of eight and a tail; gates from far negative to far positive.
+    const int n = 75;
+    std::vector<float> ga(n), u = randomVector(n, 22);
+    for (int i = 0; i < n; ++i)
+        ga[std::size_t(i)] = -95.0f + 2.5f * float(i);
+    std::vector<float> gb = ga;
+    scalar().siluMul(ga.data(), u.data(), n);
+    simd().siluMul(gb.data(), u.data(), n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR(gb[std::size_t(i)], ga[std::size_t(i)], 1e-6f * (1.0f + std::fabs(ga[std::size_t(i)]))) << "at " << i;
+
+    QwenTest::Bf16Storage weight;
+    QwenTest::fillBf16(weight, {n}, 23, 1.0f, 0.2f);
+    const std::vector<float> v = randomVector(n, 24, 40.0f);
+    std::vector<float> na(n), nb(n);
+    scalar().rmsNorm(v.data(), weight.tensor.data, n, 1e-6f, na.data());
+    simd().rmsNorm(v.data(), weight.tensor.data, n, 1e-6f, nb.data());
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR(nb[std::size_t(i)], na[std::size_t(i)], 1e-6f * (1.0f + std::fabs(na[std::size_t(i)])));
 }
 
 // Attention over the half-precision cache: one to five queries (a tile of four and tails), an odd

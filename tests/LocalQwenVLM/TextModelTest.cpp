@@ -150,6 +150,51 @@ TEST(QwenTextModelThreads, LayerJobsOnThreadsMatchOneThread)
     EXPECT_EQ(four, one);
 }
 
+// The prompt path (tiles of tokens, attention per head and block of tokens, the heads' output
+// quantized and interleaved by whichever chunk completes them) against decoding the same tokens
+// one at a time, at head width 128 where heads cover whole groups of 64. The scalar tier gives
+// the same logits both ways; in a SIMD tier the products' float order differs, which flips a few
+// activations' int8 rounding, and random weights carry that to about 0.5% of the largest logit
+// (as scaling the inputs by 1 + 1e-6 does); an output interleaved before all its heads are in
+// is off by a third of it.
+TEST(QwenTextModelThreads, APromptBlockMatchesItsTokensOneByOne)
+{
+    ModelConfig config = QwenTest::qwen3vl4bConfig();
+    config.text.hidden = 1024;
+    config.text.layers = 2;
+    config.text.heads = 8;
+    config.text.kvHeads = 2;
+    config.text.intermediate = 2048;
+    config.text.vocab = 4096;
+    const QwenTest::RandomModel weights(config, 6, false);
+    const TextModel model(weights.config(), weights.weights(), selectKernels());
+    const int H = config.text.hidden, prompt = 21;
+    std::vector<float> embeds(std::size_t(prompt) * H);
+    std::vector<int> positions(3 * prompt);
+    for (int i = 0; i < prompt; ++i) {
+        model.embed(i * 53 % config.text.vocab, embeds.data() + std::size_t(i) * H);
+        for (int a = 0; a < 3; ++a)
+            positions[std::size_t(a * prompt + i)] = i;
+    }
+    const int before = threadCount();
+    setThreadCount(4);
+    std::vector<float> block(std::size_t(config.text.vocab)), single(block.size());
+    auto whole = model.newSession(prompt);
+    model.forward(*whole, embeds.data(), prompt, positions.data(), nullptr, block.data());
+    auto oneByOne = model.newSession(prompt);
+    for (int i = 0; i < prompt; ++i) {
+        const int pos[3] = {i, i, i};
+        model.forward(*oneByOne, embeds.data() + std::size_t(i) * H, 1, pos, nullptr, single.data());
+    }
+    setThreadCount(before);
+    float top = 0, worst = 0;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        top = std::max(top, std::fabs(single[i]));
+        worst = std::max(worst, std::fabs(block[i] - single[i]));
+    }
+    EXPECT_LT(worst, 0.02f * top) << "of " << top;
+}
+
 namespace {
 
 std::vector<QImage> caseImages(const QJsonObject& c)
