@@ -109,10 +109,10 @@ TEST(QwenTinyModelSessions, RequestsDoNotSeeEachOther)
     EXPECT_EQ(g.tokens.size(), 1u);
 }
 
-// Shapes large enough for the threaded layer jobs (keys and values stored by some chunks while
-// others attend, SwiGLU and its quantization per chunk): a block of prompt tokens and then single
-// tokens give on four threads what they give on one.
-TEST(QwenTextModelThreads, LayerJobsOnThreadsMatchOneThread)
+namespace {
+
+// The 4B model's layout at widths large enough for the threaded layer jobs to split.
+ModelConfig threadedShapes()
 {
     ModelConfig config = QwenTest::qwen3vl4bConfig();
     config.text.hidden = 1024;
@@ -121,6 +121,17 @@ TEST(QwenTextModelThreads, LayerJobsOnThreadsMatchOneThread)
     config.text.kvHeads = 2;
     config.text.intermediate = 2048;
     config.text.vocab = 4096;
+    return config;
+}
+
+} // namespace
+
+// Shapes large enough for the threaded layer jobs (keys and values stored by some chunks while
+// others attend, SwiGLU and its quantization per chunk): a block of prompt tokens and then single
+// tokens give on four threads what they give on one.
+TEST(QwenTextModelThreads, LayerJobsOnThreadsMatchOneThread)
+{
+    const ModelConfig config = threadedShapes();
     const QwenTest::RandomModel weights(config, 5, false);
     const TextModel model(weights.config(), weights.weights(), selectKernels());
     const int H = config.text.hidden, prompt = 19, steps = 3;
@@ -159,13 +170,7 @@ TEST(QwenTextModelThreads, LayerJobsOnThreadsMatchOneThread)
 // is off by a third of it.
 TEST(QwenTextModelThreads, APromptBlockMatchesItsTokensOneByOne)
 {
-    ModelConfig config = QwenTest::qwen3vl4bConfig();
-    config.text.hidden = 1024;
-    config.text.layers = 2;
-    config.text.heads = 8;
-    config.text.kvHeads = 2;
-    config.text.intermediate = 2048;
-    config.text.vocab = 4096;
+    const ModelConfig config = threadedShapes();
     const QwenTest::RandomModel weights(config, 6, false);
     const TextModel model(weights.config(), weights.weights(), selectKernels());
     const int H = config.text.hidden, prompt = 21;
