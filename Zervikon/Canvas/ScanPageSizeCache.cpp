@@ -14,8 +14,28 @@ ScanPageSizeCache::ScanPageSizeCache()
     memory::watchReservations(&context_, [this] { applyLimit(); });
 }
 
+// An image a page view still shows keeps its bytes whether the cache drops it or not, so the cache
+// gives back the others first: the shown ones become the most recent, in the order they were used.
+void ScanPageSizeCache::keepShownImages()
+{
+    QList<std::pair<quint64, QString>> shown;
+    for (auto it = uses_.begin(); it != uses_.end();) {
+        if (!recentImages_.contains(it.key())) {
+            it = uses_.erase(it);
+            continue;
+        }
+        if (!it->image->isDetached())
+            shown.append({it->stamp, it.key()});
+        ++it;
+    }
+    std::sort(shown.begin(), shown.end());
+    for (const auto& [stamp, key] : shown)
+        recentImages_.object(key);
+}
+
 void ScanPageSizeCache::applyLimit(qsizetype atLeast)
 {
+    keepShownImages();
     recentImages_.setMaxCost(std::max(currentImagesCostLimit() - pending_->load(), atLeast));
 }
 
@@ -129,7 +149,17 @@ void ScanPageSizeCache::storeImage(const QString& key, const QImage& image)
 {
     // An image is stored even when the images still on their way would leave it no room.
     applyLimit(imageCost(image));
-    recentImages_.insert(key, new RecentImage(image), imageCost(image));
+    auto* stored = new RecentImage(image);
+    if (recentImages_.insert(key, stored, imageCost(image)))
+        uses_.insert(key, {++useClock_, stored});
+}
+
+const QImage* ScanPageSizeCache::image(const QString& key)
+{
+    const RecentImage* image = recentImages_.object(key);
+    if (image)
+        uses_.insert(key, {++useClock_, image});
+    return image;
 }
 
 } // namespace zv

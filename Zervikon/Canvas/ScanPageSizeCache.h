@@ -67,6 +67,8 @@ public:
         ~RecentImage();
     };
     QCache<QString, RecentImage>& recentImages() { return recentImages_; }
+    // A cached page image, now the most recently used; null when not cached.
+    const QImage* image(const QString& key);
     // Stores `image` in `recentImages` at its cost.
     void storeImage(const QString& key, const QImage& image);
     // Room for a page image being rendered: while the handle lives, the cache holds that many bytes
@@ -90,6 +92,15 @@ private:
     ScanPreviewRenderer renderer_;
     QCache<QString, RecentImage> recentImages_{recentImagesCostLimit};
     std::shared_ptr<std::atomic<qsizetype>> pending_ = std::make_shared<std::atomic<qsizetype>>(0);
+    // When each stored image was last stored or asked for, and the image then; an entry is valid
+    // while `recentImages_` holds its key.
+    struct Use {
+        quint64 stamp = 0;
+        const RecentImage* image = nullptr;
+    };
+    QHash<QString, Use> uses_;
+    quint64 useClock_ = 0;
+    void keepShownImages();
     void applyLimit(qsizetype atLeast = 0);
     int measureOpens_ = 0;
 };

@@ -140,7 +140,7 @@ ScanScrollView::UpdateReport ScanScrollView::update(const ScanCanvas& canvas)
         viewport()->setPalette(p);
         resetPreviewTasks();
         for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
-            const QImage* cached = pageSizeCache_ ? pageSizeCache_->recentImages().object(imageKey(it.key(), invertsPDFColors_))
+            const QImage* cached = pageSizeCache_ ? pageSizeCache_->image(imageKey(it.key(), invertsPDFColors_))
                                                   : nullptr;
             (*it)->setImage(cached ? *cached : QImage());
         }
@@ -453,13 +453,13 @@ void ScanScrollView::prepare(const PageRef& page)
         return;
     const QString key = imageKey(page, invertsPDFColors_);
     if (pageSizeCache_)
-        if (const QImage* cached = pageSizeCache_->recentImages().object(key)) {
+        if (const QImage* cached = pageSizeCache_->image(key)) {
             view->setImage(*cached);
             return;
         }
     QImage original;
     if (invertsPDFColors_ && pageSizeCache_)
-        if (const QImage* plain = pageSizeCache_->recentImages().object(imageKey(page, false)))
+        if (const QImage* plain = pageSizeCache_->image(imageKey(page, false)))
             original = *plain;
     ScanPreviewRenderer* renderer = nullptr;
     if (pageSizeCache_) {

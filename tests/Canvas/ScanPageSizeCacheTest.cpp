@@ -150,6 +150,44 @@ TEST(ScanPageSizeCache, RecentImagesEvictByCostAtTheLimit)
     EXPECT_TRUE(cache.recentImages().contains("199"));
 }
 
+TEST(ScanPageSizeCache, ImagesAViewStillShowsGoLast)
+{
+    ScanPageSizeCache cache;
+    constexpr qsizetype mib = 1024 * 1024;
+    auto page = [] {
+        QImage image(2048, 2048, QImage::Format_RGB32); // 16 MiB of its own
+        image.fill(Qt::white);
+        return image;
+    };
+    // The oldest image stays on screen; nine newer ones are cached only.
+    QImage shown = page();
+    cache.storeImage("shown", shown);
+    for (int i = 0; i < 9; ++i)
+        cache.storeImage(QString::number(i), page());
+    ASSERT_EQ(cache.recentImages().totalCost(), 160 * mib);
+
+    // Dropping "shown" would free nothing: the oldest image only cached goes instead.
+    cache.storeImage("new", page());
+    EXPECT_TRUE(cache.recentImages().contains("shown"));
+    EXPECT_FALSE(cache.recentImages().contains("0"));
+    EXPECT_TRUE(cache.recentImages().contains("new"));
+    EXPECT_LE(cache.recentImages().totalCost(), ScanPageSizeCache::recentImagesCostLimit);
+
+    // Asked for, an image counts as used then.
+    EXPECT_NE(cache.image("1"), nullptr);
+    EXPECT_EQ(cache.image("absent"), nullptr);
+    cache.storeImage("newer", page());
+    EXPECT_TRUE(cache.recentImages().contains("1"));
+    EXPECT_FALSE(cache.recentImages().contains("2"));
+
+    // Once no view holds it, the shown image ages as any other.
+    shown = QImage();
+    for (int i = 0; i < 9; ++i)
+        cache.storeImage("later" + QString::number(i), page());
+    EXPECT_FALSE(cache.recentImages().contains("shown"));
+    EXPECT_TRUE(cache.recentImages().contains("later8"));
+}
+
 TEST(ScanPageSizeCache, RecentImagesGiveBackWhatRunningJobsReserve)
 {
     ScanPageSizeCache cache;
