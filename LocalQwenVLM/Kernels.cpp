@@ -354,11 +354,18 @@ int threadCount()
 
 namespace {
 
+// The threads that take part in jobs now.
+int workingThreads()
+{
+    threadCount();
+    return WorkerPool::instance().active();
+}
+
 // Row chunks: a few per thread, multiples of 4 rows.
 template<typename F>
 void forRowChunks(int rows, std::size_t workPerRow, F&& body)
 {
-    const int threads = threadCount();
+    const int threads = workingThreads();
     if (threads == 1 || std::size_t(rows) * workPerRow < (std::size_t(1) << 20)) {
         body(0, rows);
         return;
@@ -385,7 +392,7 @@ int q4ChunkRows(int rows, int threads, int align)
 
 void q4Run(const Kernels& k, const Q4Job& job, const Q8Rows& x)
 {
-    const int threads = threadCount();
+    const int threads = workingThreads();
     const int count = job.count;
     std::size_t work = 0;
     for (int i = 0; i < count; ++i)

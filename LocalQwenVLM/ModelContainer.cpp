@@ -1,6 +1,7 @@
 #include "LocalQwenVLM/ModelContainer.h"
 
 #include "LocalQwenVLM/LocalQwenVLM.h"
+#include "LocalQwenVLM/WorkerPool.h"
 
 #include <QFile>
 
@@ -65,6 +66,9 @@ ModelContainer::Generation ModelContainer::generate(const std::string& instructi
                                                     const std::vector<QImage>& images, int maxTokens) const
 {
     const TextConfig& c = m_config.text;
+    // Images and the prompt on every thread (the last request's answer may have run on fewer).
+    threadCount();
+    WorkerPool::instance().setActive(WorkerPool::instance().threads());
     std::vector<VisionModel::Features> features;
     std::vector<int> counts;
     int imageTokens = 0;

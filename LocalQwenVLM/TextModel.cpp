@@ -4,6 +4,7 @@
 #include "LocalQwenVLM/WorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
@@ -143,6 +144,13 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         return;
     if (s.m_length + n > s.m_capacity)
         throw std::length_error("the conversation is longer than its session");
+    // A block of prompt tokens on every thread; a single token on as many as its steps go fastest on.
+    threadCount();
+    const auto started = std::chrono::steady_clock::now();
+    if (n == 1)
+        s.m_decodeThreads.begin();
+    else
+        WorkerPool::instance().setActive(WorkerPool::instance().threads());
     const int H = c.hidden, hd = c.headDim, qw = c.heads * hd, kvw = c.kvHeads * hd, I = c.intermediate;
     const int slots = hd / 2, group = c.heads / c.kvHeads;
     s.m_x.assign(embeds, embeds + std::size_t(n) * H);
@@ -360,6 +368,8 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
         s.m_qa.quantize(s.m_norm.data(), 1, H, H);
         q4Matmul(m_kernels, m_weights.lmHead, s.m_qa, logits, m_weights.lmHead.rows);
     }
+    if (n == 1)
+        s.m_decodeThreads.end(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 } // namespace LocalQwen

@@ -4,6 +4,7 @@
 // 4-bit output head.
 #include "LocalQwenVLM/Kernels.h"
 #include "LocalQwenVLM/ModelConfig.h"
+#include "LocalQwenVLM/WorkerPool.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,6 +28,8 @@ public:
         int length() const { return m_length; }
         int capacity() const { return m_capacity; }
         std::size_t cacheBytes() const { return (m_keys.size() + m_values.size()) * sizeof(std::uint16_t); }
+        // The threads its single-token steps run on between checks.
+        int decodeThreads() const { return m_decodeThreads.chosen(); }
 
     private:
         friend class TextModel;
@@ -39,6 +42,7 @@ public:
         std::unique_ptr<std::atomic<int>[]> m_headsDone; // per key/value head: query heads rotated
         std::unique_ptr<std::atomic<int>[]> m_rowsDone;  // per k, v and q head: its rows computed
         int m_readyCount = 0;
+        ThreadChoice m_decodeThreads;
     };
 
     // A fresh conversation with room for `capacity` positions.

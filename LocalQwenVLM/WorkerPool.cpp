@@ -3,6 +3,7 @@
 #include <immintrin.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace LocalQwen {
@@ -40,6 +41,7 @@ void WorkerPool::stopWorkers()
         m_stop = true;
     }
     m_wake.notify_all();
+    m_letIn.notify_all();
     for (std::thread& t : m_workers)
         t.join();
     m_workers.clear();
@@ -50,11 +52,21 @@ void WorkerPool::setThreads(int threads)
 {
     if (threads < 1)
         threads = 1;
-    if (threads == this->threads())
-        return;
-    stopWorkers();
-    for (int i = 1; i < threads; ++i)
-        m_workers.emplace_back([this] { workerLoop(); });
+    if (threads != this->threads()) {
+        stopWorkers();
+        for (int i = 1; i < threads; ++i)
+            m_workers.emplace_back([this, i] { workerLoop(i - 1); });
+    }
+    setActive(threads);
+}
+
+void WorkerPool::setActive(int threads)
+{
+    threads = std::clamp(threads, 1, this->threads());
+    if (m_active.exchange(threads) < threads) {
+        { std::lock_guard<std::mutex> lock(m_mutex); }
+        m_letIn.notify_all();
+    }
 }
 
 bool WorkerPool::claimAndRun(std::uint32_t generation)
@@ -75,10 +87,20 @@ bool WorkerPool::claimAndRun(std::uint32_t generation)
     return ran;
 }
 
-void WorkerPool::workerLoop()
+void WorkerPool::workerLoop(int index)
 {
+    auto included = [&] { return index + 1 < m_active.load(std::memory_order_acquire); };
     std::uint32_t seen = generationOf(m_ticket.load(std::memory_order_acquire));
     while (true) {
+        if (!included()) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_letIn.wait(lock, [&] { return m_stop.load() || included(); });
+            if (m_stop)
+                return;
+            // A job that runs now began without this worker.
+            seen = generationOf(m_ticket.load(std::memory_order_acquire));
+            continue;
+        }
         // Spin between the jobs of one forward pass, then sleep. The spin is long and timed: a
         // worker that sleeps comes back only when its CPU is woken, which in a virtual machine on
         // a busy host can take milliseconds; jobs then outlast a short spin, and every job waits
@@ -88,21 +110,26 @@ void WorkerPool::workerLoop()
         for (int spin = 0; generationOf(t) == seen; ++spin) {
             _mm_pause();
             if (spin % 256 == 255) {
-                if (std::chrono::steady_clock::now() - spinStart > kSpinBeforeSleep)
+                if (std::chrono::steady_clock::now() - spinStart > kSpinBeforeSleep || !included())
                     break;
                 sched_yield();
             }
             t = m_ticket.load(std::memory_order_acquire);
         }
         if (generationOf(t) == seen) {
+            if (!included())
+                continue;
             std::unique_lock<std::mutex> lock(m_mutex);
             m_sleepers.fetch_add(1);
-            m_wake.wait(lock, [&] { return m_stop.load() || generationOf(m_ticket.load()) != seen; });
+            m_wake.wait(lock, [&] { return m_stop.load() || generationOf(m_ticket.load()) != seen || !included(); });
             m_sleepers.fetch_sub(1);
             if (m_stop)
                 return;
             t = m_ticket.load(std::memory_order_acquire);
         }
+        // The count a job is posted with was set before it: a worker left out of it sees so here.
+        if (!included())
+            continue;
         seen = generationOf(t);
         claimAndRun(seen);
     }
@@ -126,6 +153,43 @@ void WorkerPool::runJob(int count, Call call, void* context)
         if (spin % 256 == 255)
             sched_yield();
     }
+}
+
+int ThreadChoice::begin()
+{
+    WorkerPool& pool = WorkerPool::instance();
+    if (m_threads != pool.threads()) {
+        *this = ThreadChoice();
+        m_threads = m_chosen = pool.threads();
+    }
+    const int half = (m_threads + 1) / 2;
+    int threads = m_chosen;
+    if (m_threads >= 4) {
+        // One step untimed (caches and the workers' wake-up), then each count timed in turn.
+        const int phase = m_step % (1 + 2 * kTimed + kRecheck);
+        if (phase == 0)
+            m_bestAll = m_bestHalf = 0;
+        else if (phase <= kTimed)
+            threads = m_threads;
+        else if (phase <= 2 * kTimed)
+            threads = half;
+    }
+    pool.setActive(threads);
+    return threads;
+}
+
+void ThreadChoice::end(double seconds)
+{
+    if (m_threads >= 4) {
+        const int phase = m_step % (1 + 2 * kTimed + kRecheck);
+        double& best = phase >= 1 && phase <= kTimed ? m_bestAll : m_bestHalf;
+        if (phase >= 1 && phase <= 2 * kTimed && (best == 0 || seconds < best))
+            best = seconds;
+        // Half the threads only when clearly faster: on a quiet machine all of them are.
+        if (phase == 2 * kTimed)
+            m_chosen = m_bestHalf < 0.97 * m_bestAll ? (m_threads + 1) / 2 : m_threads;
+    }
+    ++m_step;
 }
 
 } // namespace LocalQwen

@@ -81,6 +81,7 @@ __attribute__((target("avx2"))) double readBandwidth(const std::vector<unsigned 
 
 struct Figures {
     int threads = 0;
+    int decodeThreads = 0; // the threads the decode steps settled on
     double bandwidth = 0;
     double decodeRate = 0;
     double decodeLimit = 0;
@@ -124,6 +125,7 @@ Figures measure(const TextModel& model, int threads, int promptTokens, int decod
         token = argmax(logits.data(), c.vocab);
     }
     f.decodeRate = decodeTokens / seconds(t2, Clock::now());
+    f.decodeThreads = session->decodeThreads();
     if (peakAfterRun)
         *peakAfterRun = peakResidentBytes();
     if (cacheBytes)
@@ -315,18 +317,22 @@ void textTable(const RandomModel& weights, const TextModel& model, std::vector<F
 {
     const std::vector<unsigned char> buffer(std::size_t(2) << 30, 1);
     for (Figures& f : rows) {
+        // The limit is the better of the bandwidths of all the row's threads and of the ones the
+        // decode steps ran on.
         f.bandwidth = readBandwidth(buffer, f.threads);
+        if (f.decodeThreads != f.threads)
+            f.bandwidth = std::max(f.bandwidth, readBandwidth(buffer, f.decodeThreads));
         // One decode step reads every weight once and the KV cache of the context so far.
         const double bytesPerToken = double(weights.textWeightBytes())
             + double(model.cacheBytesPerPosition()) * (f.promptTokens + 16);
         f.decodeLimit = f.bandwidth / bytesPerToken;
     }
-    std::printf("\n%8s %12s %14s %14s %8s %20s %15s\n", "threads", "read GB/s", "decode tok/s", "limit tok/s",
-                "share", "prompt tok/s (len)", "prompt/decode");
+    std::printf("\n%8s %12s %14s %11s %14s %8s %20s %15s\n", "threads", "read GB/s", "decode tok/s", "(threads)",
+                "limit tok/s", "share", "prompt tok/s (len)", "prompt/decode");
     for (const Figures& f : rows)
-        std::printf("%8d %12.1f %14.2f %14.2f %8.2f %14.1f (%3d) %15.1f\n", f.threads, f.bandwidth / 1e9,
-                    f.decodeRate, f.decodeLimit, f.decodeRate / f.decodeLimit, f.prefillRate, f.promptTokens,
-                    f.prefillRate / f.decodeRate);
+        std::printf("%8d %12.1f %14.2f %11d %14.2f %8.2f %14.1f (%3d) %15.1f\n", f.threads, f.bandwidth / 1e9,
+                    f.decodeRate, f.decodeThreads, f.decodeLimit, f.decodeRate / f.decodeLimit, f.prefillRate,
+                    f.promptTokens, f.prefillRate / f.decodeRate);
     const double modelBytes = double(weights.weightBytes()) + double(cache);
     const Figures& best = rows.back();
     std::printf("\npeak resident %.2f GB; weights + KV cache of %d positions %.2f GB\n", peak / 1e9, 512 + 32 + 1,
@@ -368,7 +374,8 @@ int main(int argc, char** argv)
     measure(model, all, 8, 2, nullptr, nullptr); // touches every page of the weights once
     if (quick) {
         const Figures f = measure(model, all, 64, 16, nullptr, nullptr);
-        std::printf("%d threads: decode %.2f tok/s, prompt %.1f tok/s (64)\n", all, f.decodeRate, f.prefillRate);
+        std::printf("%d threads: decode %.2f tok/s (on %d), prompt %.1f tok/s (64)\n", all, f.decodeRate,
+                    f.decodeThreads, f.prefillRate);
         return 0;
     }
     std::vector<Figures> rows;

@@ -1,5 +1,6 @@
 #include "LocalQwenVLM/Kernels.h"
 #include "LocalQwenVLM/Numeric.h"
+#include "LocalQwenVLM/WorkerPool.h"
 #include "tests/support/qwen/RandomWeights.h"
 
 #include <QByteArray>
@@ -7,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <mutex>
 #include <random>
+#include <set>
+#include <thread>
 
 using namespace LocalQwen;
 
@@ -284,4 +289,74 @@ TEST(QwenKernels, ThreadCountComesFromTheAffinityOrTheEnvironment)
     qputenv("ZERVIKON_QWEN_KERNELS", "scalar");
     EXPECT_EQ(selectKernels().tier, KernelTier::Scalar);
     qunsetenv("ZERVIKON_QWEN_KERNELS");
+}
+
+// Jobs run on the threads the pool lets take part, never on more; all of them take part again
+// after setThreads.
+TEST(QwenWorkerPool, JobsRunOnTheActiveThreadsOnly)
+{
+    const int before = threadCount();
+    setThreadCount(4);
+    WorkerPool& pool = WorkerPool::instance();
+    auto threadsOfJobs = [&] {
+        std::mutex m;
+        std::set<std::thread::id> ids;
+        for (int job = 0; job < 20; ++job)
+            pool.run(64, [&](int) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                std::lock_guard<std::mutex> lock(m);
+                ids.insert(std::this_thread::get_id());
+            });
+        return ids.size();
+    };
+    pool.setActive(2);
+    EXPECT_EQ(pool.active(), 2);
+    EXPECT_LE(threadsOfJobs(), 2u);
+    pool.setActive(1);
+    EXPECT_EQ(threadsOfJobs(), 1u);
+    pool.setActive(9);
+    EXPECT_EQ(pool.active(), 4);
+    EXPECT_GE(threadsOfJobs(), 2u);
+    pool.setActive(1);
+    setThreadCount(4);
+    EXPECT_EQ(pool.active(), 4);
+    setThreadCount(before);
+}
+
+// The count a recurring step runs on: both timed at the start, half the threads kept only when
+// clearly faster, checked again later; no choice below four threads.
+TEST(QwenWorkerPool, StepsRunOnTheFasterThreadCount)
+{
+    const int before = threadCount();
+    struct Case {
+        int threads;
+        double all, half; // the time of a step on all and on half the threads
+        int chosen;
+    };
+    for (const Case c : {Case {8, 2.0, 1.0, 4}, Case {8, 1.0, 2.0, 8}, Case {8, 1.0, 0.99, 8}, Case {5, 3.0, 1.0, 3},
+                         Case {3, 3.0, 1.0, 3}, Case {1, 1.0, 1.0, 1}}) {
+        setThreadCount(c.threads);
+        ThreadChoice choice;
+        std::set<int> tried;
+        for (int step = 0; step < 10; ++step) {
+            const int threads = choice.begin();
+            EXPECT_EQ(WorkerPool::instance().active(), threads);
+            tried.insert(threads);
+            choice.end(threads == c.threads ? c.all : c.half);
+        }
+        EXPECT_EQ(choice.chosen(), c.chosen) << c.threads << " threads, " << c.all << " s against " << c.half << " s";
+        EXPECT_EQ(choice.begin(), c.chosen);
+        EXPECT_EQ(tried.size(), c.threads >= 4 ? 2u : 1u);
+    }
+    // Later the times change: the next check goes back to all threads.
+    setThreadCount(8);
+    ThreadChoice choice;
+    int step = 0;
+    for (; step < 10; ++step)
+        choice.end(choice.begin() == 8 ? 2.0 : 1.0);
+    ASSERT_EQ(choice.chosen(), 4);
+    for (; step < 200; ++step)
+        choice.end(choice.begin() == 8 ? 1.0 : 2.0);
+    EXPECT_EQ(choice.chosen(), 8);
+    setThreadCount(before);
 }

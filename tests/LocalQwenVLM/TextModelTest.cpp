@@ -128,13 +128,13 @@ ModelConfig threadedShapes()
 
 // Shapes large enough for the threaded layer jobs (keys and values stored by some chunks while
 // others attend, SwiGLU and its quantization per chunk): a block of prompt tokens and then single
-// tokens give on four threads what they give on one.
+// tokens give on four threads what they give on one, also the steps that try two of the four.
 TEST(QwenTextModelThreads, LayerJobsOnThreadsMatchOneThread)
 {
     const ModelConfig config = threadedShapes();
     const QwenTest::RandomModel weights(config, 5, false);
     const TextModel model(weights.config(), weights.weights(), selectKernels());
-    const int H = config.text.hidden, prompt = 19, steps = 3;
+    const int H = config.text.hidden, prompt = 19, steps = 6;
     auto run = [&](int threads) {
         setThreadCount(threads);
         auto session = model.newSession(prompt + steps);
