@@ -33,22 +33,9 @@ void scaleToView(QPainter& p, QSize pixels, qreal dpr, const PaperViewState& sta
     p.scale(pixels.width() / dpr / state.pageSize.width(), pixels.height() / dpr / state.pageSize.height());
 }
 
-QImage drawElements(QSize pixels, qreal dpr, const PaperViewState& state, const PaperViewCallbacks& callbacks,
-                    const std::optional<PaperAnnotation>& live, QImage reuse = {})
-{
-    QImage layer = reuse.size() == pixels ? std::move(reuse) : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
-    QPainter p(&layer);
-    scaleToView(p, pixels, dpr, state);
-    PaperViewPainting::paintElements(p, state, callbacks, PaperViewPainting::PaintedElements::allButLive, live);
-    p.end();
-    return layer;
-}
-
-// The frame: paper and image (canvas mode), the element layer, then the guides.
+// The frame: paper and image (canvas mode), the elements but a dragged one, then the guides.
 QImage composeFrame(QSize pixels, qreal dpr, const PaperViewState& state, const PaperViewCallbacks& callbacks,
-                    const QImage& image, const QImage& elements, QImage reuse = {})
+                    const QImage& image, const std::optional<PaperAnnotation>& live, QImage reuse = {})
 {
     const PaperViewState::Mode mode = state.mode();
     const bool opaque = mode == PaperViewState::Mode::canvas;
@@ -67,8 +54,10 @@ QImage composeFrame(QSize pixels, qreal dpr, const PaperViewState& state, const 
             drawPageImage(p, image, pixels, dpr, state.bounds());
     }
     p.restore();
-    if (elements.size() == pixels)
-        p.drawImage(QPointF(0, 0), elements);
+    p.save();
+    scaleToView(p, pixels, dpr, state);
+    PaperViewPainting::paintElements(p, state, callbacks, PaperViewPainting::PaintedElements::allButLive, live);
+    p.restore();
     p.save();
     scaleToView(p, pixels, dpr, state);
     if (mode == PaperViewState::Mode::guideOnly || mode == PaperViewState::Mode::correctionOverlay || state.hasImage)
@@ -78,11 +67,6 @@ QImage composeFrame(QSize pixels, qreal dpr, const PaperViewState& state, const 
     return frame;
 }
 
-struct DrawnLayers {
-    QImage elements, frame;
-    bool drewElements = false;
-};
-
 } // namespace PaperViewLayersFile
 
 using namespace PaperViewLayersFile;
@@ -90,7 +74,7 @@ using namespace PaperViewLayersFile;
 PaperViewLayers::~PaperViewLayers()
 {
     cancelPending();
-    releaseOffThread({std::move(elements_), std::move(frame_)});
+    releaseOffThread({std::move(frame_)});
 }
 
 QThreadPool& PaperViewLayers::drawingPool()
@@ -133,36 +117,26 @@ void PaperViewLayers::startPending(Pending pending, qreal dpr, const PaperViewSt
 {
     cancelPending();
     const ElementKey key = pending.elements;
-    const bool reuseElements = elementKey_ && *elementKey_ == key && elements_.size() == key.pixels;
-    const QImage elements = reuseElements ? elements_ : QImage();
     pending_ = std::move(pending);
-    auto* watcher = new QFutureWatcher<DrawnLayers>(deferContext_);
+    auto* watcher = new QFutureWatcher<QImage>(deferContext_);
     watcher_ = watcher;
-    QObject::connect(watcher, &QFutureWatcher<DrawnLayers>::finished, watcher, [this, watcher] {
+    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher, [this, watcher] {
         watcher->deleteLater();
         if (watcher_.data() != static_cast<QFutureWatcherBase*>(watcher) || !pending_)
             return;
         watcher_ = nullptr;
-        DrawnLayers drawn = watcher->result();
-        elements_ = std::move(drawn.elements);
-        frame_ = std::move(drawn.frame);
+        frame_ = watcher->result();
         elementKey_ = std::move(pending_->elements);
         guideKey_ = std::move(pending_->guides);
         frameImageGeneration_ = pending_->imageGeneration;
         pending_.reset();
-        if (drawn.drewElements)
-            ++elementRenders_;
         ++frameComposes_;
         if (arrived_)
             arrived_();
     });
     // The drawing reads only values: the state, the image and the presence of the callbacks.
-    watcher->setFuture(QtConcurrent::run(&drawingPool(), [key, dpr, state, callbacks, image, elements]() {
-        DrawnLayers drawn;
-        drawn.drewElements = elements.isNull();
-        drawn.elements = elements.isNull() ? drawElements(key.pixels, dpr, state, callbacks, key.live) : elements;
-        drawn.frame = composeFrame(key.pixels, dpr, state, callbacks, image, drawn.elements);
-        return drawn;
+    watcher->setFuture(QtConcurrent::run(&drawingPool(), [key, dpr, state, callbacks, image]() {
+        return composeFrame(key.pixels, dpr, state, callbacks, image, key.live);
     }));
 }
 
@@ -233,7 +207,6 @@ void PaperViewLayers::clear()
     cancelPending();
     elementKey_.reset();
     guideKey_.reset();
-    elements_ = QImage();
     frame_ = QImage();
 }
 
@@ -275,13 +248,11 @@ void PaperViewLayers::paint(QPainter& painter, QSize pixels, qreal dpr, const Pa
 
     ElementKey ekey = elementKey(pixels, state, callbacks);
     GuideKey gkey = guideKey(state, callbacks);
-    const bool elementsCurrent = elementKey_ && *elementKey_ == ekey;
-    const bool frameCurrent = elementsCurrent && guideKey_ && *guideKey_ == gkey && frame_.size() == pixels &&
-                              frameImageGeneration_ == imageGeneration;
+    const bool frameCurrent = elementKey_ && *elementKey_ == ekey && guideKey_ && *guideKey_ == gkey &&
+                              frame_.size() == pixels && frameImageGeneration_ == imageGeneration;
     // A first frame, a frame at a new size or with a new image is drawn off the UI thread when
     // deferring; a changed element or guide of a frame at its size stays immediate.
-    const bool sameSizeEdit = elementKey_ && elements_.size() == pixels && frame_.size() == pixels &&
-                              frameImageGeneration_ == imageGeneration;
+    const bool sameSizeEdit = elementKey_ && frame_.size() == pixels && frameImageGeneration_ == imageGeneration;
     if (deferContext_ && !frameCurrent && !sameSizeEdit) {
         const bool alreadyPending = pending_ && pending_->elements == ekey && pending_->guides == gkey &&
                                     pending_->imageGeneration == imageGeneration;
@@ -298,18 +269,11 @@ void PaperViewLayers::paint(QPainter& painter, QSize pixels, qreal dpr, const Pa
         }
         return;
     }
-    if (!frameCurrent)
+    if (!frameCurrent) {
         cancelPending();
-
-    bool recompose = !frameCurrent;
-    if (!elementsCurrent) {
-        elements_ = drawElements(pixels, dpr, state, callbacks, ekey.live, std::move(elements_));
+        frame_ = composeFrame(pixels, dpr, state, callbacks, image, ekey.live, std::move(frame_));
         elementKey_ = std::move(ekey);
-        ++elementRenders_;
-    }
-    guideKey_ = std::move(gkey);
-    if (recompose) {
-        frame_ = composeFrame(pixels, dpr, state, callbacks, image, elements_, std::move(frame_));
+        guideKey_ = std::move(gkey);
         frameImageGeneration_ = imageGeneration;
         ++frameComposes_;
     }

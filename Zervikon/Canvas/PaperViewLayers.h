@@ -1,9 +1,10 @@
 #pragma once
-// Frames of one page view from cached device-pixel layers. The elements (header boxes, placement
-// frame, corrections, review marks) are kept as one transparent layer and composed with the paper,
-// the page image and the guides into one opaque frame image; each is drawn again only when its
-// inputs change, so a repaint of an unchanged view draws one image plus the live overlays (the
-// snap line and an element being dragged). Views too large to cache paint their vectors directly.
+// Frames of one page view as one cached device-pixel image: the paper, the page image, the
+// elements (header boxes, placement frame, corrections, review marks) and the guides, drawn again
+// only when one of them changes, so a repaint of an unchanged view draws one image plus the live
+// overlays (the snap line and an element being dragged). No layer of the elements is kept beside
+// the frame: it would be a second full-size image per page on screen, for the rare change of the
+// guides alone. Views too large to cache paint their vectors directly.
 #include "Zervikon/Canvas/PaperView.h"
 
 #include <QImage>
@@ -42,8 +43,7 @@ public:
     // Stretches the last frame over `target` (a zoom in progress); false when there is none.
     bool paintLastFrame(QPainter& painter, const QRectF& target) const;
 
-    // How often the element layer and the frame were drawn (for tests and the benchmark).
-    int elementRenders() const { return elementRenders_; }
+    // How often the frame was drawn (for tests and the benchmark).
     int frameComposes() const { return frameComposes_; }
 
     // Lets the last copies of large images go on a worker thread (freeing tens of megabytes takes
@@ -106,9 +106,7 @@ private:
     QPointer<QFutureWatcherBase> watcher_;
     std::optional<GuideKey> guideKey_;
     quint64 frameImageGeneration_ = 0;
-    QImage elements_; // transparent
-    QImage frame_;    // opaque in canvas mode
-    int elementRenders_ = 0;
+    QImage frame_; // opaque in canvas mode
     int frameComposes_ = 0;
 };
 

@@ -156,7 +156,6 @@ TEST(PaperViewLayers, RepaintsFromCacheUntilTheStateChanges)
     };
     paint(state);
     paint(state);
-    EXPECT_EQ(layers.elementRenders(), 1);
     EXPECT_EQ(layers.frameComposes(), 1);
     const QImage cached = device.copy();
 
@@ -169,7 +168,7 @@ TEST(PaperViewLayers, RepaintsFromCacheUntilTheStateChanges)
     }
     EXPECT_EQ(cached, direct);
 
-    // A dragged tick: the layer is drawn once without it, then every drag step is live only.
+    // A dragged tick: the frame is drawn once without it, then every drag step is live only.
     PaperPress press;
     press.annotation = PaperAnnotation::stroke(state.marks[0].id);
     press.origin = QPointF(0.5, 0.5);
@@ -177,19 +176,27 @@ TEST(PaperViewLayers, RepaintsFromCacheUntilTheStateChanges)
     paint(state);
     state.press->origin = QPointF(0.52, 0.5);
     paint(state);
-    EXPECT_EQ(layers.elementRenders(), 2);
+    EXPECT_EQ(layers.frameComposes(), 2);
     EXPECT_NE(device, cached);
 
-    // Guides alone recompose the frame without drawing the elements again.
+    // A change of the guides or of an element draws the frame again, as drawn from scratch.
     state.press.reset();
     paint(state);
-    const int renders = layers.elementRenders();
+    EXPECT_EQ(device, cached);
+    const int composes = layers.frameComposes();
     state.questionGuides[0].region.translate(0, 0.05);
     paint(state);
-    EXPECT_EQ(layers.elementRenders(), renders);
+    EXPECT_EQ(layers.frameComposes(), composes + 1);
     state.marks[1].x += 0.01;
     paint(state);
-    EXPECT_EQ(layers.elementRenders(), renders + 1);
+    EXPECT_EQ(layers.frameComposes(), composes + 2);
+    QImage fresh(device.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&fresh);
+        PaperViewLayers other;
+        other.paint(painter, fresh.size(), 1, state, {}, page, 1);
+    }
+    EXPECT_EQ(device, fresh);
 }
 
 } // namespace

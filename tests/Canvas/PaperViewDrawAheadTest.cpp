@@ -24,12 +24,12 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
     };
 
     view.repaint();
-    EXPECT_EQ(layers.elementRenders(), 0);
+    EXPECT_EQ(layers.frameComposes(), 0);
     EXPECT_TRUE(layers.isDrawingAhead());
     EXPECT_EQ(view.grab().toImage().pixelColor(300, 400), QColor(Qt::white)); // the paper meanwhile
     settle();
     EXPECT_FALSE(layers.isDrawingAhead());
-    EXPECT_EQ(layers.elementRenders(), 1);
+    EXPECT_EQ(layers.frameComposes(), 1);
 
     // A new mark at the same size: drawn in the same repaint.
     PaperViewState state = view.state();
@@ -37,7 +37,7 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
     view.setState(state);
     view.repaint();
     EXPECT_FALSE(layers.isDrawingAhead());
-    EXPECT_EQ(layers.elementRenders(), 2);
+    EXPECT_EQ(layers.frameComposes(), 2);
 
     // The page image arrives: its screen copy is scaled and composed off the UI thread.
     QImage page(1200, 1698, QImage::Format_RGB32);
@@ -51,14 +51,14 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
     EXPECT_EQ(view.grab().toImage().pixelColor(5, 5), QColor(200, 220, 240));
     settle();
 
-    // A new size: the last frame stands in, then a new element layer comes.
-    const int renders = layers.elementRenders();
+    // A new size: the last frame stands in, then a new frame comes.
+    const int frames = layers.frameComposes();
     view.resize(900, 1273);
     view.repaint();
-    EXPECT_EQ(layers.elementRenders(), renders);
+    EXPECT_EQ(layers.frameComposes(), frames);
     EXPECT_EQ(view.grab().toImage().pixelColor(7, 7), QColor(200, 220, 240)); // the last frame, stretched
     settle();
-    EXPECT_EQ(layers.elementRenders(), renders + 1);
+    EXPECT_EQ(layers.frameComposes(), frames + 1);
 
     // Closing the view with a frame still being drawn is safe.
     view.resize(700, 990);
