@@ -354,21 +354,6 @@ int threadCount()
 
 namespace {
 
-// Row chunks: a few per thread, multiples of 4 rows.
-template<typename F>
-void forRowChunks(int rows, std::size_t workPerRow, F&& body)
-{
-    const int threads = threadCount();
-    if (threads == 1 || std::size_t(rows) * workPerRow < (std::size_t(1) << 20)) {
-        body(0, rows);
-        return;
-    }
-    int chunk = (rows + threads * 4 - 1) / (threads * 4);
-    chunk = std::max(4, (chunk + 3) / 4 * 4);
-    const int chunks = (rows + chunk - 1) / chunk;
-    WorkerPool::instance().run(chunks, [&](int c) { body(c * chunk, std::min(rows, (c + 1) * chunk)); });
-}
-
 // Rows per chunk of a 4-bit product: many chunks per thread, so that the threads finish a job
 // together (the last chunks are short), in whole blocks of 16 rows and multiples of `align`.
 constexpr int kQ4ChunksPerThread = 12;
@@ -459,11 +444,30 @@ void q4MatmulMany(const Kernels& k, const Q4Product* products, int count, const 
     q4Run(k, job, x);
 }
 
+// Chunks of rows by tokens, numbered tokens' block first: the threads at work share one block of
+// activations in cache, and a chunk widens its rows once for all its tokens.
 void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,
                 int ldx, int tokens, float* y, int ldy)
 {
-    forRowChunks(rows, std::size_t(cols) * std::size_t(tokens), [&](int r0, int r1) {
-        k.bf16Rows(w.data, bias.data, cols, x, ldx, tokens, y, ldy, r0, r1);
+    const int threads = threadCount();
+    if (threads == 1 || std::size_t(rows) * std::size_t(cols) * std::size_t(tokens) < (std::size_t(1) << 20)) {
+        k.bf16Rows(w.data, bias.data, cols, x, ldx, tokens, y, ldy, 0, rows);
+        return;
+    }
+    int rowChunk = cols > 2048 ? 64 : 128, tokenChunk = 256;
+    auto chunks = [&] { return ((rows + rowChunk - 1) / rowChunk) * ((tokens + tokenChunk - 1) / tokenChunk); };
+    while (chunks() < 4 * threads && (tokenChunk > 32 || rowChunk > 16)) {
+        if (tokenChunk > 32 && (tokenChunk >= tokens || rowChunk <= 16 || tokenChunk >= 2 * rowChunk))
+            tokenChunk /= 2;
+        else
+            rowChunk /= 2;
+    }
+    const int rowChunks = (rows + rowChunk - 1) / rowChunk;
+    WorkerPool::instance().run(chunks(), [&](int c) {
+        const int t0 = c / rowChunks * tokenChunk, r0 = c % rowChunks * rowChunk;
+        k.bf16Rows(w.data, bias.data, cols, x + std::size_t(t0) * std::size_t(ldx), ldx,
+                   std::min(tokens, t0 + tokenChunk) - t0, y + std::size_t(t0) * std::size_t(ldy), ldy, r0,
+                   std::min(rows, r0 + rowChunk));
     });
 }
 
