@@ -28,7 +28,7 @@ public:
 
 private:
     void linear(const Bf16Tensor& w, const Bf16Tensor& b, int rows, int cols, const float* x, int tokens,
-                float* y) const;
+                float* y, Bf16Output output = Bf16Output::Store) const;
     void attention(const float* qkv, int n, const std::vector<float>& cosTable, const std::vector<float>& sinTable,
                    float* out) const;
     void mergerForward(const MergerWeights& m, bool postShuffleNorm, const std::vector<float>& x, int patches,

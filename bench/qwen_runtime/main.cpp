@@ -389,7 +389,7 @@ void visionKernelTable(const Kernels& kernels)
     for (std::size_t i = 0; i < x.size(); ++i)
         x[i] = float(int(i * 2654435761u % 2001) - 1000) / 1000.0f;
     const double product = double(rows) * cols * tokens / bestSeconds([&] {
-        kernels.bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, y.data(), rows, 0, rows);
+        kernels.bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, y.data(), rows, 0, rows, false);
     });
 
     ModelConfig config = qwen3vl4bConfig();
