@@ -510,7 +510,7 @@ void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, i
                                                                           r1 - r0);
     };
     const int threads = threadCount();
-    if (threads == 1 || std::size_t(rows) * std::size_t(cols) * std::size_t(tokens) < (std::size_t(1) << 20)) {
+    if (std::size_t(rows) * std::size_t(cols) * std::size_t(tokens) < (std::size_t(1) << 20)) {
         chunk(0, tokens, 0, rows);
         return;
     }
@@ -523,10 +523,16 @@ void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, i
             rowChunk /= 2;
     }
     const int rowChunks = (rows + rowChunk - 1) / rowChunk;
-    WorkerPool::instance().run(chunks(), [&](int c) {
+    auto run = [&](int c) {
         const int t0 = c / rowChunks * tokenChunk, r0 = c % rowChunks * rowChunk;
         chunk(t0, std::min(tokens, t0 + tokenChunk), r0, std::min(rows, r0 + rowChunk));
-    });
+    };
+    // One thread too takes the chunks one by one: a chunk's widened rows stay in cache.
+    if (threads == 1)
+        for (int c = 0; c < chunks(); ++c)
+            run(c);
+    else
+        WorkerPool::instance().run(chunks(), run);
 }
 
 } // namespace LocalQwen

@@ -62,7 +62,7 @@ void VisionModel::attention(const float* qkv, int n, const std::vector<float>& c
 {
     const int H = m_config.hidden, heads = m_config.heads, hd = H / heads, half = hd / 2;
     const float scale = 1.0f / std::sqrt(float(hd));
-    constexpr int kQueries = 16;
+    constexpr int kQueries = 64;
     const int tiles = (n + kKeyTile - 1) / kKeyTile;
     // Rotated queries and the values head-major, [head][patch][hd]; the rotated keys per head and
     // tile transposed, [head][tile][hd][kKeyTile] (zero past the last key), so that a tile's

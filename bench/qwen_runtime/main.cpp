@@ -392,6 +392,20 @@ void visionKernelTable(const Kernels& kernels)
         kernels.bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, y.data(), rows, 0, rows, false);
     });
 
+    // One attention job's shape in the tower: 64 queries of one head against every key.
+    const int queries = 64, keys = 5120, width = 64;
+    std::vector<float> q(std::size_t(queries) * width), kt(std::size_t(keys) * width), v(kt.size()),
+        o(std::size_t(queries) * width);
+    for (std::size_t i = 0; i < kt.size(); ++i) {
+        kt[i] = float(int(i * 2654435761u % 2001) - 1000) / 1000.0f;
+        v[i] = float(int(i * 40503u % 2001) - 1000) / 1000.0f;
+    }
+    for (std::size_t i = 0; i < q.size(); ++i)
+        q[i] = float(int(i * 7919u % 2001) - 1000) / 1000.0f;
+    const double attention = 2.0 * queries * keys * width / bestSeconds([&] {
+        kernels.attendF32(q.data(), width, queries, kt.data(), v.data(), width, keys, width, 0.125f, o.data(), width);
+    });
+
     ModelConfig config = qwen3vl4bConfig();
     config.text.layers = 0;
     config.text.vocab = 64;
@@ -413,6 +427,7 @@ void visionKernelTable(const Kernels& kernels)
     const double peak = kernels.tier == KernelTier::Avx512Vnni ? fmaPeakZmm() : fmaPeakYmm();
     std::printf("\nvision kernels on one core (G multiply-adds/s):\n");
     std::printf("  bf16 product, %d x %d weights against %d tokens: %.1f\n", rows, cols, tokens, product / 1e9);
+    std::printf("  attention, %d queries against %d keys of width %d: %.1f\n", queries, keys, width, attention / 1e9);
     std::printf("  two blocks and two mergers, %d patches: %.1f (%.2f s)\n", image.gridH * image.gridW,
                 towerRate / 1e9, towerSeconds);
     std::printf("  core peak, f32 FMA alone (%d bits): %.1f\n", kernels.tier == KernelTier::Avx512Vnni ? 512 : 256,
