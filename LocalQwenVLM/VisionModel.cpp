@@ -4,12 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace LocalQwen {
 
 namespace {
 
 constexpr float kNormEps = 1e-6f;
+
+// Storage written in full before it is read: no zeroing pass on one thread, and its pages are
+// first touched by the threads that write them.
+std::unique_ptr<float[]> uninitialised(std::size_t n)
+{
+    return std::make_unique_for_overwrite<float[]>(n);
+}
 
 template<typename F>
 void perRow(int rows, F&& body)
@@ -55,10 +63,16 @@ void VisionModel::linear(const Bf16Tensor& w, const Bf16Tensor& b, int rows, int
     bf16Matmul(m_kernels, w, b, rows, cols, x, cols, tokens, y, rows, output);
 }
 
+std::size_t VisionModel::attentionScratch(int n) const
+{
+    const std::size_t H = std::size_t(m_config.hidden), tiles = std::size_t(n + kKeyTile - 1) / kKeyTile;
+    return 2 * std::size_t(n) * H + tiles * kKeyTile * H;
+}
+
 // Full attention within the image, per head and block of queries, over tiles of transposed keys:
 // no n x n matrix is ever held.
 void VisionModel::attention(const float* qkv, int n, const std::vector<float>& cosTable,
-                            const std::vector<float>& sinTable, float* out) const
+                            const std::vector<float>& sinTable, float* scratch, float* out) const
 {
     const int H = m_config.hidden, heads = m_config.heads, hd = H / heads, half = hd / 2;
     const float scale = 1.0f / std::sqrt(float(hd));
@@ -67,29 +81,37 @@ void VisionModel::attention(const float* qkv, int n, const std::vector<float>& c
     // Rotated queries and the values head-major, [head][patch][hd]; the rotated keys per head and
     // tile transposed, [head][tile][hd][kKeyTile] (zero past the last key), so that a tile's
     // element e of its keys is one contiguous vector run. (Rows of the fused projection are
-    // 3 * hidden apart, a stride that maps every row to the same cache set.)
-    std::vector<float> q(std::size_t(n) * H), kt(std::size_t(heads) * tiles * hd * kKeyTile, 0.0f),
-        vals(std::size_t(n) * H);
+    // 3 * hidden apart, a stride that maps every row to the same cache set.) All three live in
+    // `scratch`, kept from block to block.
+    float* const q = scratch;
+    float* const vals = q + std::size_t(n) * H;
+    float* const kt = vals + std::size_t(n) * H;
+    if (n % kKeyTile != 0)
+        for (int h = 0; h < heads; ++h)
+            for (int e = 0; e < hd; ++e) {
+                float* row = kt + ((std::size_t(h) * tiles + tiles - 1) * hd + e) * kKeyTile;
+                std::fill(row + n % kKeyTile, row + kKeyTile, 0.0f);
+            }
     perRow(n, [&](int i) {
         const float* row = qkv + std::size_t(i) * 3 * H;
         const float* cs = cosTable.data() + std::size_t(i) * half;
         const float* sn = sinTable.data() + std::size_t(i) * half;
         thread_local std::vector<float> keys;
         keys.resize(std::size_t(H));
-        m_kernels.rotaryHalves(row, heads, half, cs, sn, q.data() + std::size_t(i) * hd, std::size_t(n) * hd);
+        m_kernels.rotaryHalves(row, heads, half, cs, sn, q + std::size_t(i) * hd, std::size_t(n) * hd);
         m_kernels.rotaryHalves(row + H, heads, half, cs, sn, keys.data(), std::size_t(hd));
         for (int h = 0; h < heads; ++h) {
-            float* ko = kt.data() + ((std::size_t(h) * tiles + i / kKeyTile) * hd) * kKeyTile + i % kKeyTile;
+            float* ko = kt + ((std::size_t(h) * tiles + i / kKeyTile) * hd) * kKeyTile + i % kKeyTile;
             for (int e = 0; e < hd; ++e)
                 ko[std::size_t(e) * kKeyTile] = keys[std::size_t(h) * hd + e];
-            std::copy(row + 2 * H + h * hd, row + 2 * H + (h + 1) * hd, vals.data() + (std::size_t(h) * n + i) * hd);
+            std::copy(row + 2 * H + h * hd, row + 2 * H + (h + 1) * hd, vals + (std::size_t(h) * n + i) * hd);
         }
     });
     const int queryBlocks = (n + kQueries - 1) / kQueries;
     WorkerPool::instance().run(heads * queryBlocks, [&](int job) {
         const int h = job / queryBlocks, q0 = (job % queryBlocks) * kQueries, q1 = std::min(n, q0 + kQueries);
-        m_kernels.attendF32(q.data() + (std::size_t(h) * n + q0) * hd, hd, q1 - q0,
-                            kt.data() + std::size_t(h) * tiles * hd * kKeyTile, vals.data() + std::size_t(h) * n * hd, hd,
+        m_kernels.attendF32(q + (std::size_t(h) * n + q0) * hd, hd, q1 - q0,
+                            kt + std::size_t(h) * tiles * hd * kKeyTile, vals + std::size_t(h) * n * hd, hd,
                             n, hd, scale, out + std::size_t(q0) * H + h * hd, H);
     });
 }
@@ -98,21 +120,21 @@ void VisionModel::mergerForward(const MergerWeights& m, bool postShuffleNorm, co
                                 std::vector<float>& out) const
 {
     const int H = m_config.hidden, group = m_config.merge * m_config.merge, M = H * group, tokens = n / group;
-    std::vector<float> normed(std::size_t(n) * H);
+    const auto normed = uninitialised(std::size_t(n) * H);
     if (postShuffleNorm)
         perRow(tokens, [&](int t) {
             m_kernels.layerNorm(x.data() + std::size_t(t) * M, m.normW.data, m.normB.data, M, kNormEps,
-                                normed.data() + std::size_t(t) * M);
+                                normed.get() + std::size_t(t) * M);
         });
     else
         perRow(n, [&](int i) {
             m_kernels.layerNorm(x.data() + std::size_t(i) * H, m.normW.data, m.normB.data, H, kNormEps,
-                                normed.data() + std::size_t(i) * H);
+                                normed.get() + std::size_t(i) * H);
         });
-    std::vector<float> hidden(std::size_t(tokens) * M);
-    linear(m.fc1W, m.fc1B, M, M, normed.data(), tokens, hidden.data(), Bf16Output::GeluErf);
+    const auto hidden = uninitialised(std::size_t(tokens) * M);
+    linear(m.fc1W, m.fc1B, M, M, normed.get(), tokens, hidden.get(), Bf16Output::GeluErf);
     out.assign(std::size_t(tokens) * m_textHidden, 0.0f);
-    linear(m.fc2W, m.fc2B, m_textHidden, M, hidden.data(), tokens, out.data());
+    linear(m.fc2W, m.fc2B, m_textHidden, M, hidden.get(), tokens, out.data());
 }
 
 VisionModel::Features VisionModel::encode(const ImagePatches& p) const
@@ -127,20 +149,17 @@ VisionModel::Features VisionModel::encode(const ImagePatches& p) const
     // Patch embedding and interpolated position embedding.
     std::vector<float> x(std::size_t(n) * H);
     const int values = p.patchValues;
-    constexpr int kPatchTile = 64;
-    WorkerPool::instance().run(std::min(H, threadCount() * 4), [&](int chunk) {
-        const int chunks = std::min(H, threadCount() * 4);
-        // A tile of patches stays in cache while every output of the chunk reads it.
-        for (int i0 = 0; i0 < n; i0 += kPatchTile) {
-            const int count = std::min(kPatchTile, n - i0);
-            for (int o = chunk * H / chunks; o < (chunk + 1) * H / chunks; ++o) {
-                float s[kPatchTile];
-                m_kernels.scoresF32(m_patchWeight.data() + std::size_t(o) * values,
-                                    p.values.data() + std::size_t(i0) * values, values, count, values, 1.0f, s);
-                const float b = m_weights.patchB.at(std::size_t(o));
-                for (int i = 0; i < count; ++i)
-                    x[std::size_t(i0 + i) * H + o] = s[i] + b;
-            }
+    constexpr int kPatchTile = 16;
+    // Per job a tile of patches, in cache while every output passes; each job writes its own rows.
+    WorkerPool::instance().run((n + kPatchTile - 1) / kPatchTile, [&](int tile) {
+        const int i0 = tile * kPatchTile, count = std::min(kPatchTile, n - i0);
+        float s[kPatchTile];
+        for (int o = 0; o < H; ++o) {
+            m_kernels.scoresF32(m_patchWeight.data() + std::size_t(o) * values,
+                                p.values.data() + std::size_t(i0) * values, values, count, values, 1.0f, s);
+            const float b = m_weights.patchB.at(std::size_t(o));
+            for (int i = 0; i < count; ++i)
+                x[std::size_t(i0 + i) * H + o] = s[i] + b;
         }
     });
     const int side = int(std::lround(std::sqrt(double(v.positions))));
@@ -183,23 +202,24 @@ VisionModel::Features VisionModel::encode(const ImagePatches& p) const
         }
     });
 
-    std::vector<float> normed(std::size_t(n) * H), qkv(std::size_t(n) * 3 * H), attn(std::size_t(n) * H),
-        mlp(std::size_t(n) * v.intermediate);
+    const auto normed = uninitialised(std::size_t(n) * H), qkv = uninitialised(std::size_t(n) * 3 * H),
+               attn = uninitialised(std::size_t(n) * H), mlp = uninitialised(std::size_t(n) * v.intermediate);
+    const auto scratch = uninitialised(attentionScratch(n));
     auto norm = [&](const Bf16Tensor& weight, const Bf16Tensor& bias) {
         perRow(n, [&](int i) {
             m_kernels.layerNorm(x.data() + std::size_t(i) * H, weight.data, bias.data, H, kNormEps,
-                                normed.data() + std::size_t(i) * H);
+                                normed.get() + std::size_t(i) * H);
         });
     };
     for (int b = 0; b < v.depth; ++b) {
         const VisionBlockWeights& w = m_weights.visionBlocks[std::size_t(b)];
         norm(w.norm1w, w.norm1b);
-        linear(w.qkvW, w.qkvB, 3 * H, H, normed.data(), n, qkv.data());
-        attention(qkv.data(), n, cosTable, sinTable, attn.data());
-        linear(w.projW, w.projB, H, H, attn.data(), n, x.data(), Bf16Output::Add);
+        linear(w.qkvW, w.qkvB, 3 * H, H, normed.get(), n, qkv.get());
+        attention(qkv.get(), n, cosTable, sinTable, scratch.get(), attn.get());
+        linear(w.projW, w.projB, H, H, attn.get(), n, x.data(), Bf16Output::Add);
         norm(w.norm2w, w.norm2b);
-        linear(w.fc1W, w.fc1B, v.intermediate, H, normed.data(), n, mlp.data(), Bf16Output::GeluTanh);
-        linear(w.fc2W, w.fc2B, H, v.intermediate, mlp.data(), n, x.data(), Bf16Output::Add);
+        linear(w.fc1W, w.fc1B, v.intermediate, H, normed.get(), n, mlp.get(), Bf16Output::GeluTanh);
+        linear(w.fc2W, w.fc2B, H, v.intermediate, mlp.get(), n, x.data(), Bf16Output::Add);
         const auto level = std::find(v.deepstack.begin(), v.deepstack.end(), b);
         if (level != v.deepstack.end()) {
             f.deepstack.emplace_back();
