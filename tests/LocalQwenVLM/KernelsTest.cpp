@@ -118,21 +118,21 @@ TEST_P(QwenSimdTier, FloatAndExponentialKernelsMatchTheScalarTier)
     for (std::size_t i = 0; i < ya.size(); ++i)
         ASSERT_NEAR(yb[i], ya[i], 1e-5f);
 
-    // Fused attention: one to six queries (a block of four and tails) over key counts below, at and
-    // past a tile, ending inside one, at widths with and without a tail of a vector; the keys
-    // transposed per tile as attendF32 holds them.
+    // Fused attention: up to thirteen queries (blocks of six or four and tails) over key counts
+    // below, at and past a tile, ending inside one, at widths with and without a tail of a vector;
+    // the keys transposed per tile as attendF32 holds them. Rows past the queries stay untouched.
     struct Shape { int keys, width; };
     for (const Shape sh : {Shape {29, 75}, Shape {64, 64}, Shape {150, 64}, Shape {130, 40}, Shape {1, 17}}) {
         const int nk = sh.keys, w = sh.width, ldq = w + 5, ldv = w + 3, ldo = w + 2;
         const int tiles = (nk + kKeyTile - 1) / kKeyTile;
-        const std::vector<float> qs = randomVector(std::size_t(6) * ldq, 31, 0.6f), vs = randomVector(std::size_t(nk) * ldv, 32);
+        const std::vector<float> qs = randomVector(std::size_t(13) * ldq, 31, 0.6f), vs = randomVector(std::size_t(nk) * ldv, 32);
         const std::vector<float> keys = randomVector(std::size_t(nk) * w, 33);
         std::vector<float> kt(std::size_t(tiles) * w * kKeyTile, 0.0f);
         for (int j = 0; j < nk; ++j)
             for (int e = 0; e < w; ++e)
                 kt[(std::size_t(j / kKeyTile) * w + e) * kKeyTile + j % kKeyTile] = keys[std::size_t(j) * w + e];
-        for (int nq = 1; nq <= 6; ++nq) {
-            std::vector<float> oa(std::size_t(6) * ldo, 7.0f), ob(oa.size(), 7.0f);
+        for (const int nq : {1, 2, 3, 4, 5, 6, 7, 13}) {
+            std::vector<float> oa(std::size_t(13) * ldo, 7.0f), ob(oa.size(), 7.0f);
             scalar().attendF32(qs.data(), ldq, nq, kt.data(), vs.data(), ldv, nk, w, 0.3f, oa.data(), ldo);
             simd().attendF32(qs.data(), ldq, nq, kt.data(), vs.data(), ldv, nk, w, 0.3f, ob.data(), ldo);
             for (std::size_t i = 0; i < oa.size(); ++i)
