@@ -119,7 +119,7 @@ void scalarQ4Rows(const Q4Matrix& w, const Q8Rows& x, float* y, int ldy, int r0,
 }
 
 void scalarBf16Rows(const unsigned char* w, const unsigned char* bias, int cols, const float* x, int ldx, int tokens,
-                    float* y, int ldy, int r0, int r1)
+                    float* y, int ldy, int r0, int r1, bool accumulate)
 {
     std::vector<float> row(static_cast<std::size_t>(cols));
     for (int r = r0; r < r1; ++r) {
@@ -132,7 +132,8 @@ void scalarBf16Rows(const unsigned char* w, const unsigned char* bias, int cols,
             float acc = 0;
             for (int k = 0; k < cols; ++k)
                 acc += row[std::size_t(k)] * xt[k];
-            y[std::size_t(t) * ldy + r] = acc + b;
+            float& out = y[std::size_t(t) * ldy + r];
+            out = accumulate ? out + (acc + b) : acc + b;
         }
     }
 }
@@ -171,27 +172,36 @@ void scalarWeightedSumF32(const float* p, const float* v, int ldv, int nk, int n
     }
 }
 
-void scalarScoresTileF32(const float* q, int ldq, int nq, const float* kt, int ldkt, int nk, int n, float scale,
-                         float* s, int lds, float* top)
+// Each query's scores over all keys, then their softmax: no running maximum, so not the tiled
+// form the other tiers compute.
+void scalarAttendF32(const float* q, int ldq, int nq, const float* kt, const float* v, int ldv, int nk, int n,
+                     float scale, float* out, int ldo)
 {
+    std::vector<float> s(static_cast<std::size_t>(nk));
     for (int i = 0; i < nq; ++i) {
-        float best = -INFINITY;
+        const float* qi = q + std::size_t(i) * ldq;
+        float top = -INFINITY;
         for (int j = 0; j < nk; ++j) {
+            const float* tile = kt + std::size_t(j / kKeyTile) * kKeyTile * n + j % kKeyTile;
             float acc = 0;
             for (int e = 0; e < n; ++e)
-                acc += q[std::size_t(i) * ldq + e] * kt[std::size_t(e) * ldkt + j];
-            s[std::size_t(i) * lds + j] = acc * scale;
-            best = std::max(best, acc * scale);
+                acc += qi[e] * tile[std::size_t(e) * kKeyTile];
+            s[std::size_t(j)] = acc * scale;
+            top = std::max(top, s[std::size_t(j)]);
         }
-        top[i] = best;
+        float sum = 0;
+        for (float& p : s) {
+            p = std::exp(p - top);
+            sum += p;
+        }
+        float* o = out + std::size_t(i) * ldo;
+        for (int e = 0; e < n; ++e) {
+            float acc = 0;
+            for (int j = 0; j < nk; ++j)
+                acc += s[std::size_t(j)] * v[std::size_t(j) * ldv + e];
+            o[e] = acc / sum;
+        }
     }
-}
-
-void scalarWeightedSumTileF32(const float* p, int ldp, int nq, const float* v, int ldv, int nk, int n, float* acc,
-                              int ldacc)
-{
-    for (int i = 0; i < nq; ++i)
-        scalarWeightedSumF32(p + std::size_t(i) * ldp, v, ldv, nk, n, acc + std::size_t(i) * ldacc);
 }
 
 void scalarScoresF16(const float* q, int ldq, int nq, const std::uint16_t* k, int ldk, int nk, int n, float scale,
@@ -259,6 +269,47 @@ void scalarRmsNorm(const float* x, const unsigned char* weight, int n, float eps
         out[i] = x[i] * r * loadBf16(weight, std::size_t(i));
 }
 
+void scalarLayerNorm(const float* x, const unsigned char* weight, const unsigned char* bias, int n, float eps,
+                     float* out)
+{
+    double mean = 0;
+    for (int i = 0; i < n; ++i)
+        mean += x[i];
+    mean /= n;
+    double var = 0;
+    for (int i = 0; i < n; ++i)
+        var += (x[i] - mean) * (x[i] - mean);
+    var /= n;
+    const float r = float(1.0 / std::sqrt(var + eps));
+    for (int i = 0; i < n; ++i)
+        out[i] = float(x[i] - mean) * r * loadBf16(weight, std::size_t(i)) + loadBf16(bias, std::size_t(i));
+}
+
+void scalarGeluTanh(float* x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = 0.5f * x[i] * (1.0f + std::tanh(0.7978845608028654f * (x[i] + 0.044715f * x[i] * x[i] * x[i])));
+}
+
+void scalarGeluErf(float* x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.7071067811865476f));
+}
+
+void scalarRotaryHalves(const float* x, int heads, int half, const float* cs, const float* sn, float* out,
+                        std::size_t ldo)
+{
+    for (int h = 0; h < heads; ++h) {
+        const float* xh = x + std::size_t(h) * 2 * half;
+        float* o = out + std::size_t(h) * ldo;
+        for (int j = 0; j < half; ++j) {
+            o[j] = xh[j] * cs[j] - xh[j + half] * sn[j];
+            o[j + half] = xh[j + half] * cs[j] + xh[j] * sn[j];
+        }
+    }
+}
+
 int g_threads = 0;
 
 } // namespace
@@ -267,9 +318,9 @@ namespace Internal {
 const Kernels& scalarKernels()
 {
     static const Kernels k {KernelTier::Scalar, "scalar", scalarQ4Rows, scalarBf16Rows, scalarDotF16, scalarAxpyF16,
-                            scalarScoresF32, scalarWeightedSumF32, scalarScoresTileF32, scalarWeightedSumTileF32,
-                            scalarScoresF16, scalarWeightedSumF16, scalarExpShifted, scalarQuantizeGroups,
-                            scalarSiluMul, scalarRmsNorm};
+                            scalarScoresF32, scalarWeightedSumF32, scalarAttendF32, scalarScoresF16,
+                            scalarWeightedSumF16, scalarExpShifted, scalarQuantizeGroups, scalarSiluMul,
+                            scalarRmsNorm, scalarLayerNorm, scalarGeluTanh, scalarGeluErf, scalarRotaryHalves};
     return k;
 }
 } // namespace Internal
@@ -359,21 +410,6 @@ int workingThreads()
 {
     threadCount();
     return WorkerPool::instance().active();
-}
-
-// Row chunks: a few per thread, multiples of 4 rows.
-template<typename F>
-void forRowChunks(int rows, std::size_t workPerRow, F&& body)
-{
-    const int threads = workingThreads();
-    if (threads == 1 || std::size_t(rows) * workPerRow < (std::size_t(1) << 20)) {
-        body(0, rows);
-        return;
-    }
-    int chunk = (rows + threads * 4 - 1) / (threads * 4);
-    chunk = std::max(4, (chunk + 3) / 4 * 4);
-    const int chunks = (rows + chunk - 1) / chunk;
-    WorkerPool::instance().run(chunks, [&](int c) { body(c * chunk, std::min(rows, (c + 1) * chunk)); });
 }
 
 // Rows per chunk of a 4-bit product: many chunks per thread, so that the threads finish a job
@@ -466,12 +502,44 @@ void q4MatmulMany(const Kernels& k, const Q4Product* products, int count, const 
     q4Run(k, job, x);
 }
 
+// Chunks of rows by tokens, numbered tokens' block first: the threads at work share one block of
+// activations in cache, and a chunk widens its rows once for all its tokens.
 void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,
-                int ldx, int tokens, float* y, int ldy)
+                int ldx, int tokens, float* y, int ldy, Bf16Output output)
 {
-    forRowChunks(rows, std::size_t(cols) * std::size_t(tokens), [&](int r0, int r1) {
-        k.bf16Rows(w.data, bias.data, cols, x, ldx, tokens, y, ldy, r0, r1);
-    });
+    // A chunk's GELU while its sums are still in cache.
+    auto chunk = [&](int t0, int t1, int r0, int r1) {
+        k.bf16Rows(w.data, bias.data, cols, x + std::size_t(t0) * std::size_t(ldx), ldx, t1 - t0,
+                   y + std::size_t(t0) * std::size_t(ldy), ldy, r0, r1, output == Bf16Output::Add);
+        if (output == Bf16Output::GeluTanh || output == Bf16Output::GeluErf)
+            for (int t = t0; t < t1; ++t)
+                (output == Bf16Output::GeluTanh ? k.geluTanh : k.geluErf)(y + std::size_t(t) * std::size_t(ldy) + r0,
+                                                                          r1 - r0);
+    };
+    const int threads = threadCount();
+    if (std::size_t(rows) * std::size_t(cols) * std::size_t(tokens) < (std::size_t(1) << 20)) {
+        chunk(0, tokens, 0, rows);
+        return;
+    }
+    int rowChunk = cols > 2048 ? 64 : 128, tokenChunk = 256;
+    auto chunks = [&] { return ((rows + rowChunk - 1) / rowChunk) * ((tokens + tokenChunk - 1) / tokenChunk); };
+    while (chunks() < 4 * threads && (tokenChunk > 32 || rowChunk > 16)) {
+        if (tokenChunk > 32 && (tokenChunk >= tokens || rowChunk <= 16 || tokenChunk >= 2 * rowChunk))
+            tokenChunk /= 2;
+        else
+            rowChunk /= 2;
+    }
+    const int rowChunks = (rows + rowChunk - 1) / rowChunk;
+    auto run = [&](int c) {
+        const int t0 = c / rowChunks * tokenChunk, r0 = c % rowChunks * rowChunk;
+        chunk(t0, std::min(tokens, t0 + tokenChunk), r0, std::min(rows, r0 + rowChunk));
+    };
+    // One thread too takes the chunks one by one: a chunk's widened rows stay in cache.
+    if (threads == 1)
+        for (int c = 0; c < chunks(); ++c)
+            run(c);
+    else
+        WorkerPool::instance().run(chunks(), run);
 }
 
 } // namespace LocalQwen

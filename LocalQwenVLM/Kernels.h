@@ -3,6 +3,7 @@
 // start by the CPU's features; the scalar tier is also the oracle of the others.
 #include "LocalQwenVLM/ModelConfig.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,23 +44,22 @@ struct Kernels {
     const char* name;
     // y[t * ldy + r] = sum_k W[r][k] x[t][k] for rows r0 <= r < r1 and every token t.
     void (*q4Rows)(const Q4Matrix& w, const Q8Rows& x, float* y, int ldy, int r0, int r1);
-    // y[t * ldy + r] = bias[r] + sum_k W[r][k] x[t][k], W bf16 [rows, cols] row-major (unaligned).
+    // y[t * ldy + r] = bias[r] + sum_k W[r][k] x[t][k], W bf16 [rows, cols] row-major (unaligned), the
+    // bias bf16 or null; with `accumulate` the sum is added to what y holds.
     void (*bf16Rows)(const unsigned char* w, const unsigned char* bias, int cols, const float* x, int ldx, int tokens,
-                     float* y, int ldy, int r0, int r1);
+                     float* y, int ldy, int r0, int r1, bool accumulate);
     float (*dotF16)(const float* a, const std::uint16_t* b, int n);
     void (*axpyF16)(float a, const std::uint16_t* x, float* y, int n);
     // s[j] = scale * sum_e q[e] k[j * ldk + e] for j < nk.
     void (*scoresF32)(const float* q, const float* k, int ldk, int nk, int n, float scale, float* s);
     // acc[e] += sum_j p[j] v[j * ldv + e] for e < n.
     void (*weightedSumF32)(const float* p, const float* v, int ldv, int nk, int n, float* acc);
-    // Up to four queries against a tile of keys stored transposed (kt[e * ldkt + j] is element e of
-    // key j): s[i * lds + j] = scale * sum_e q[i * ldq + e] kt[e * ldkt + j] for i < nq, j < nk,
-    // and top[i] = the largest s[i * lds + j].
-    void (*scoresTileF32)(const float* q, int ldq, int nq, const float* kt, int ldkt, int nk, int n, float scale,
-                          float* s, int lds, float* top);
-    // acc[i * ldacc + e] += sum_j p[i * ldp + j] v[j * ldv + e] for i < nq (at most four), e < n.
-    void (*weightedSumTileF32)(const float* p, int ldp, int nq, const float* v, int ldv, int nk, int n, float* acc,
-                               int ldacc);
+    // Softmax attention of nq queries over nk keys of width n: out[i * ldo + e] = sum_j p[i][j] v[j * ldv + e]
+    // for e < n, p[i] the softmax over j of scale * sum_e q[i * ldq + e] key_j[e]. The keys are held in
+    // tiles of kKeyTile transposed: element e of key j at kt[(j / kKeyTile * n + e) * kKeyTile + j % kKeyTile],
+    // zero past the last key.
+    void (*attendF32)(const float* q, int ldq, int nq, const float* kt, const float* v, int ldv, int nk, int n,
+                      float scale, float* out, int ldo);
     // Queries against half-precision keys: s[i * lds + j] = scale * sum_e q[i * ldq + e] k[j * ldk + e]
     // for i < nq, j < nk, e < n.
     void (*scoresF16)(const float* q, int ldq, int nq, const std::uint16_t* k, int ldk, int nk, int n, float scale,
@@ -76,7 +76,21 @@ struct Kernels {
     void (*siluMul)(float* g, const float* u, int n);
     // out[i] = x[i] / rms(x) * weight[i] for i < n, the weight bf16 (unaligned).
     void (*rmsNorm)(const float* x, const unsigned char* weight, int n, float eps, float* out);
+    // out[i] = (x[i] - mean) / sqrt(variance + eps) * weight[i] + bias[i] for i < n, weight and bias bf16.
+    void (*layerNorm)(const float* x, const unsigned char* weight, const unsigned char* bias, int n, float eps,
+                      float* out);
+    // x[i] = gelu(x[i]) for i < n: the tanh approximation, and the exact form with erf.
+    void (*geluTanh)(float* x, int n);
+    void (*geluErf)(float* x, int n);
+    // Rotary positions on `heads` vectors of width 2 * half (x[h * 2 * half + j]), each rotated in
+    // its halves by the same angles: out[h * ldo + j] = x[j] cos[j] - x[j + half] sin[j], and
+    // out[h * ldo + j + half] = x[j + half] cos[j] + x[j] sin[j], for j < half.
+    void (*rotaryHalves)(const float* x, int heads, int half, const float* cos, const float* sin, float* out,
+                         std::size_t ldo);
 };
+
+// Keys per tile of attendF32's transposed keys.
+constexpr int kKeyTile = 64;
 
 const char* tierName(KernelTier tier);
 bool tierSupported(KernelTier tier);
@@ -114,8 +128,10 @@ struct Q4Job {
 };
 // One job over the products' row chunks, claimed in order: the first product's chunks first.
 void q4Run(const Kernels& k, const Q4Job& job, const Q8Rows& x);
+// What a bf16 product does with its sums: stores them, adds them to y, or stores their GELU.
+enum class Bf16Output { Store, Add, GeluTanh, GeluErf };
 void bf16Matmul(const Kernels& k, const Bf16Tensor& w, const Bf16Tensor& bias, int rows, int cols, const float* x,
-                int ldx, int tokens, float* y, int ldy);
+                int ldx, int tokens, float* y, int ldy, Bf16Output output = Bf16Output::Store);
 
 namespace Internal {
 const Kernels& scalarKernels();

@@ -17,10 +17,10 @@ namespace LocalQwen::Internal {
 const Kernels& avx2Kernels()
 {
     static const Kernels k {KernelTier::Avx2, "avx2", Avx2Tier::q4Rows, Avx2Tier::bf16Rows, Avx2Tier::dotF16,
-                            Avx2Tier::axpyF16, Avx2Tier::scoresF32, Avx2Tier::weightedSumF32, Avx2Tier::scoresTileF32,
-                            Avx2Tier::weightedSumTileF32, Avx2Tier::scoresF16, Avx2Tier::weightedSumF16,
-                            Avx2Tier::expShifted, Avx2Tier::quantizeGroups, Avx2Tier::siluMul,
-                            Avx2Tier::rmsNorm};
+                            Avx2Tier::axpyF16, Avx2Tier::scoresF32, Avx2Tier::weightedSumF32, Avx2Tier::attendF32,
+                            Avx2Tier::scoresF16, Avx2Tier::weightedSumF16, Avx2Tier::expShifted,
+                            Avx2Tier::quantizeGroups, Avx2Tier::siluMul, Avx2Tier::rmsNorm, Avx2Tier::layerNorm,
+                            Avx2Tier::geluTanh, Avx2Tier::geluErf, Avx2Tier::rotaryHalves};
     return k;
 }
 } // namespace LocalQwen::Internal

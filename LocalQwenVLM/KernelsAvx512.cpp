@@ -14,11 +14,12 @@
 namespace LocalQwen::Internal {
 const Kernels& avx512Kernels()
 {
-    static const Kernels k {KernelTier::Avx512Vnni, "avx512", Avx512Tier::q4Rows, Avx512Tier::bf16Rows, Avx512Tier::dotF16,
-                            Avx512Tier::axpyF16, Avx512Tier::scoresF32, Avx512Tier::weightedSumF32, Avx512Tier::scoresTileF32,
-                            Avx512Tier::weightedSumTileF32, Avx512Tier::scoresF16, Avx512Tier::weightedSumF16,
+    static const Kernels k {KernelTier::Avx512Vnni, "avx512", Avx512Tier::q4Rows, Avx512Tier::bf16Rows,
+                            Avx512Tier::dotF16, Avx512Tier::axpyF16, Avx512Tier::scoresF32, Avx512Tier::weightedSumF32,
+                            Avx512Tier::attendF32, Avx512Tier::scoresF16, Avx512Tier::weightedSumF16,
                             Avx512Tier::expShifted, Avx512Tier::quantizeGroups, Avx512Tier::siluMul,
-                            Avx512Tier::rmsNorm};
+                            Avx512Tier::rmsNorm, Avx512Tier::layerNorm, Avx512Tier::geluTanh, Avx512Tier::geluErf,
+                            Avx512Tier::rotaryHalves};
     return k;
 }
 } // namespace LocalQwen::Internal

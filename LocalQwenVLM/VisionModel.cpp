@@ -4,32 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace LocalQwen {
 
 namespace {
 
-void layerNorm(const float* x, const Bf16Tensor& w, const Bf16Tensor& b, int n, float* out)
-{
-    double mean = 0;
-    for (int i = 0; i < n; ++i)
-        mean += x[i];
-    mean /= n;
-    double var = 0;
-    for (int i = 0; i < n; ++i)
-        var += (x[i] - mean) * (x[i] - mean);
-    var /= n;
-    const float r = float(1.0 / std::sqrt(var + 1e-6));
-    for (int i = 0; i < n; ++i)
-        out[i] = float(x[i] - mean) * r * w.at(std::size_t(i)) + b.at(std::size_t(i));
-}
+constexpr float kNormEps = 1e-6f;
 
-float geluTanh(float x)
+// Storage written in full before it is read: no zeroing pass on one thread, and its pages are
+// first touched by the threads that write them.
+std::unique_ptr<float[]> uninitialised(std::size_t n)
 {
-    return 0.5f * x * (1.0f + std::tanh(0.7978845608028654f * (x + 0.044715f * x * x * x)));
+    return std::make_unique_for_overwrite<float[]>(n);
 }
-
-float geluErf(float x) { return 0.5f * x * (1.0f + std::erf(x * 0.7071067811865476f)); }
 
 template<typename F>
 void perRow(int rows, F&& body)
@@ -70,81 +58,61 @@ double VisionModel::multiplyAdds(int n) const
 }
 
 void VisionModel::linear(const Bf16Tensor& w, const Bf16Tensor& b, int rows, int cols, const float* x, int tokens,
-                         float* y) const
+                         float* y, Bf16Output output) const
 {
-    bf16Matmul(m_kernels, w, b, rows, cols, x, cols, tokens, y, rows);
+    bf16Matmul(m_kernels, w, b, rows, cols, x, cols, tokens, y, rows, output);
 }
 
-// Full attention within the image, per head, over key tiles with a running softmax: no n x n
-// matrix is ever held. Four queries at a time share every loaded key and value vector.
+std::size_t VisionModel::attentionScratch(int n) const
+{
+    const std::size_t H = std::size_t(m_config.hidden), tiles = std::size_t(n + kKeyTile - 1) / kKeyTile;
+    return 2 * std::size_t(n) * H + tiles * kKeyTile * H;
+}
+
+// Full attention within the image, per head and block of queries, over tiles of transposed keys:
+// no n x n matrix is ever held.
 void VisionModel::attention(const float* qkv, int n, const std::vector<float>& cosTable,
-                            const std::vector<float>& sinTable, float* out) const
+                            const std::vector<float>& sinTable, float* scratch, float* out) const
 {
     const int H = m_config.hidden, heads = m_config.heads, hd = H / heads, half = hd / 2;
     const float scale = 1.0f / std::sqrt(float(hd));
-    constexpr int kQueries = 16, kKeys = 64, kGroup = 4;
-    const int tiles = (n + kKeys - 1) / kKeys;
+    constexpr int kQueries = 64;
+    const int tiles = (n + kKeyTile - 1) / kKeyTile;
     // Rotated queries and the values head-major, [head][patch][hd]; the rotated keys per head and
-    // tile of 64 transposed, [head][tile][hd][64] (zero past the last key), so that a tile's
-    // element e of 64 keys is one contiguous vector run. (Rows of the fused projection are
-    // 3 * hidden apart, a stride that maps every row to the same cache set.)
-    std::vector<float> q(std::size_t(n) * H), kt(std::size_t(heads) * tiles * hd * kKeys, 0.0f),
-        vals(std::size_t(n) * H);
+    // tile transposed, [head][tile][hd][kKeyTile] (zero past the last key), so that a tile's
+    // element e of its keys is one contiguous vector run. (Rows of the fused projection are
+    // 3 * hidden apart, a stride that maps every row to the same cache set.) All three live in
+    // `scratch`, kept from block to block.
+    float* const q = scratch;
+    float* const vals = q + std::size_t(n) * H;
+    float* const kt = vals + std::size_t(n) * H;
+    if (n % kKeyTile != 0)
+        for (int h = 0; h < heads; ++h)
+            for (int e = 0; e < hd; ++e) {
+                float* row = kt + ((std::size_t(h) * tiles + tiles - 1) * hd + e) * kKeyTile;
+                std::fill(row + n % kKeyTile, row + kKeyTile, 0.0f);
+            }
     perRow(n, [&](int i) {
         const float* row = qkv + std::size_t(i) * 3 * H;
         const float* cs = cosTable.data() + std::size_t(i) * half;
         const float* sn = sinTable.data() + std::size_t(i) * half;
+        thread_local std::vector<float> keys;
+        keys.resize(std::size_t(H));
+        m_kernels.rotaryHalves(row, heads, half, cs, sn, q + std::size_t(i) * hd, std::size_t(n) * hd);
+        m_kernels.rotaryHalves(row + H, heads, half, cs, sn, keys.data(), std::size_t(hd));
         for (int h = 0; h < heads; ++h) {
-            float* qo = q.data() + (std::size_t(h) * n + i) * hd;
-            float* ko = kt.data() + ((std::size_t(h) * tiles + i / kKeys) * hd) * kKeys + i % kKeys;
-            const float* qi = row + h * hd;
-            const float* ki = row + H + h * hd;
-            std::copy(row + 2 * H + h * hd, row + 2 * H + (h + 1) * hd, vals.data() + (std::size_t(h) * n + i) * hd);
-            for (int j = 0; j < half; ++j) {
-                qo[j] = qi[j] * cs[j] - qi[j + half] * sn[j];
-                qo[j + half] = qi[j + half] * cs[j] + qi[j] * sn[j];
-                ko[std::size_t(j) * kKeys] = ki[j] * cs[j] - ki[j + half] * sn[j];
-                ko[std::size_t(j + half) * kKeys] = ki[j + half] * cs[j] + ki[j] * sn[j];
-            }
+            float* ko = kt + ((std::size_t(h) * tiles + i / kKeyTile) * hd) * kKeyTile + i % kKeyTile;
+            for (int e = 0; e < hd; ++e)
+                ko[std::size_t(e) * kKeyTile] = keys[std::size_t(h) * hd + e];
+            std::copy(row + 2 * H + h * hd, row + 2 * H + (h + 1) * hd, vals + (std::size_t(h) * n + i) * hd);
         }
     });
     const int queryBlocks = (n + kQueries - 1) / kQueries;
     WorkerPool::instance().run(heads * queryBlocks, [&](int job) {
         const int h = job / queryBlocks, q0 = (job % queryBlocks) * kQueries, q1 = std::min(n, q0 + kQueries);
-        float scores[kQueries][kKeys];
-        float top[kQueries], sum[kQueries], tileTop[kGroup];
-        std::vector<float> acc(std::size_t(kQueries) * hd, 0.0f);
-        for (int i = 0; i < kQueries; ++i) {
-            top[i] = -INFINITY;
-            sum[i] = 0;
-        }
-        for (int t = 0; t < tiles; ++t) {
-            const int k0 = t * kKeys, nk = std::min(n, k0 + kKeys) - k0;
-            const float* keys = kt.data() + (std::size_t(h) * tiles + t) * hd * kKeys;
-            for (int i0 = q0; i0 < q1; i0 += kGroup) {
-                const int nq = std::min(kGroup, q1 - i0);
-                m_kernels.scoresTileF32(q.data() + (std::size_t(h) * n + i0) * hd, hd, nq, keys, kKeys, nk, hd, scale,
-                                        scores[i0 - q0], kKeys, tileTop);
-                for (int i = i0; i < i0 + nq; ++i) {
-                    const float newTop = std::max(top[i - q0], tileTop[i - i0]);
-                    const float rescale = std::exp(top[i - q0] - newTop);
-                    float* a = acc.data() + std::size_t(i - q0) * hd;
-                    for (int e = 0; e < hd; ++e)
-                        a[e] *= rescale;
-                    sum[i - q0] = sum[i - q0] * rescale + m_kernels.expShifted(scores[i - q0], nk, newTop);
-                    top[i - q0] = newTop;
-                }
-                m_kernels.weightedSumTileF32(scores[i0 - q0], kKeys, nq, vals.data() + (std::size_t(h) * n + k0) * hd,
-                                             hd, nk, hd, acc.data() + std::size_t(i0 - q0) * hd, hd);
-            }
-        }
-        for (int i = q0; i < q1; ++i) {
-            const float inv = 1.0f / sum[i - q0];
-            const float* a = acc.data() + std::size_t(i - q0) * hd;
-            float* o = out + std::size_t(i) * H + h * hd;
-            for (int e = 0; e < hd; ++e)
-                o[e] = a[e] * inv;
-        }
+        m_kernels.attendF32(q + (std::size_t(h) * n + q0) * hd, hd, q1 - q0,
+                            kt + std::size_t(h) * tiles * hd * kKeyTile, vals + std::size_t(h) * n * hd, hd,
+                            n, hd, scale, out + std::size_t(q0) * H + h * hd, H);
     });
 }
 
@@ -152,19 +120,21 @@ void VisionModel::mergerForward(const MergerWeights& m, bool postShuffleNorm, co
                                 std::vector<float>& out) const
 {
     const int H = m_config.hidden, group = m_config.merge * m_config.merge, M = H * group, tokens = n / group;
-    std::vector<float> normed(std::size_t(n) * H);
+    const auto normed = uninitialised(std::size_t(n) * H);
     if (postShuffleNorm)
-        perRow(tokens, [&](int t) { layerNorm(x.data() + std::size_t(t) * M, m.normW, m.normB, M, normed.data() + std::size_t(t) * M); });
+        perRow(tokens, [&](int t) {
+            m_kernels.layerNorm(x.data() + std::size_t(t) * M, m.normW.data, m.normB.data, M, kNormEps,
+                                normed.get() + std::size_t(t) * M);
+        });
     else
-        perRow(n, [&](int i) { layerNorm(x.data() + std::size_t(i) * H, m.normW, m.normB, H, normed.data() + std::size_t(i) * H); });
-    std::vector<float> hidden(std::size_t(tokens) * M);
-    linear(m.fc1W, m.fc1B, M, M, normed.data(), tokens, hidden.data());
-    perRow(tokens, [&](int t) {
-        for (int e = 0; e < M; ++e)
-            hidden[std::size_t(t) * M + e] = geluErf(hidden[std::size_t(t) * M + e]);
-    });
+        perRow(n, [&](int i) {
+            m_kernels.layerNorm(x.data() + std::size_t(i) * H, m.normW.data, m.normB.data, H, kNormEps,
+                                normed.get() + std::size_t(i) * H);
+        });
+    const auto hidden = uninitialised(std::size_t(tokens) * M);
+    linear(m.fc1W, m.fc1B, M, M, normed.get(), tokens, hidden.get(), Bf16Output::GeluErf);
     out.assign(std::size_t(tokens) * m_textHidden, 0.0f);
-    linear(m.fc2W, m.fc2B, m_textHidden, M, hidden.data(), tokens, out.data());
+    linear(m.fc2W, m.fc2B, m_textHidden, M, hidden.get(), tokens, out.data());
 }
 
 VisionModel::Features VisionModel::encode(const ImagePatches& p) const
@@ -179,20 +149,17 @@ VisionModel::Features VisionModel::encode(const ImagePatches& p) const
     // Patch embedding and interpolated position embedding.
     std::vector<float> x(std::size_t(n) * H);
     const int values = p.patchValues;
-    constexpr int kPatchTile = 64;
-    WorkerPool::instance().run(std::min(H, threadCount() * 4), [&](int chunk) {
-        const int chunks = std::min(H, threadCount() * 4);
-        // A tile of patches stays in cache while every output of the chunk reads it.
-        for (int i0 = 0; i0 < n; i0 += kPatchTile) {
-            const int count = std::min(kPatchTile, n - i0);
-            for (int o = chunk * H / chunks; o < (chunk + 1) * H / chunks; ++o) {
-                float s[kPatchTile];
-                m_kernels.scoresF32(m_patchWeight.data() + std::size_t(o) * values,
-                                    p.values.data() + std::size_t(i0) * values, values, count, values, 1.0f, s);
-                const float b = m_weights.patchB.at(std::size_t(o));
-                for (int i = 0; i < count; ++i)
-                    x[std::size_t(i0 + i) * H + o] = s[i] + b;
-            }
+    constexpr int kPatchTile = 16;
+    // Per job a tile of patches, in cache while every output passes; each job writes its own rows.
+    WorkerPool::instance().run((n + kPatchTile - 1) / kPatchTile, [&](int tile) {
+        const int i0 = tile * kPatchTile, count = std::min(kPatchTile, n - i0);
+        float s[kPatchTile];
+        for (int o = 0; o < H; ++o) {
+            m_kernels.scoresF32(m_patchWeight.data() + std::size_t(o) * values,
+                                p.values.data() + std::size_t(i0) * values, values, count, values, 1.0f, s);
+            const float b = m_weights.patchB.at(std::size_t(o));
+            for (int i = 0; i < count; ++i)
+                x[std::size_t(i0 + i) * H + o] = s[i] + b;
         }
     });
     const int side = int(std::lround(std::sqrt(double(v.positions))));
@@ -224,36 +191,35 @@ VisionModel::Features VisionModel::encode(const ImagePatches& p) const
     // 2-D rotary angles: the first half of the slots follow the row, the second the column.
     std::vector<float> cosTable(std::size_t(n) * half), sinTable(std::size_t(n) * half);
     const int quarter = half / 2;
-    for (int i = 0; i < n; ++i) {
+    std::vector<float> invFreq(static_cast<std::size_t>(half));
+    for (int j = 0; j < half; ++j)
+        invFreq[std::size_t(j)] = float(1.0 / std::pow(10000.0, double(2 * (j < quarter ? j : j - quarter)) / half));
+    perRow(n, [&](int i) {
         for (int j = 0; j < half; ++j) {
-            const int slot = j < quarter ? j : j - quarter;
-            const float invFreq = float(1.0 / std::pow(10000.0, double(2 * slot) / half));
-            const float angle = float(j < quarter ? rowOf[std::size_t(i)] : colOf[std::size_t(i)]) * invFreq;
+            const float angle = float(j < quarter ? rowOf[std::size_t(i)] : colOf[std::size_t(i)]) * invFreq[std::size_t(j)];
             cosTable[std::size_t(i) * half + j] = std::cos(angle);
             sinTable[std::size_t(i) * half + j] = std::sin(angle);
         }
-    }
+    });
 
-    std::vector<float> normed(std::size_t(n) * H), qkv(std::size_t(n) * 3 * H), attn(std::size_t(n) * H),
-        mlp(std::size_t(n) * v.intermediate), delta(std::size_t(n) * H);
+    const auto normed = uninitialised(std::size_t(n) * H), qkv = uninitialised(std::size_t(n) * 3 * H),
+               attn = uninitialised(std::size_t(n) * H), mlp = uninitialised(std::size_t(n) * v.intermediate);
+    const auto scratch = uninitialised(attentionScratch(n));
+    auto norm = [&](const Bf16Tensor& weight, const Bf16Tensor& bias) {
+        perRow(n, [&](int i) {
+            m_kernels.layerNorm(x.data() + std::size_t(i) * H, weight.data, bias.data, H, kNormEps,
+                                normed.get() + std::size_t(i) * H);
+        });
+    };
     for (int b = 0; b < v.depth; ++b) {
         const VisionBlockWeights& w = m_weights.visionBlocks[std::size_t(b)];
-        perRow(n, [&](int i) { layerNorm(x.data() + std::size_t(i) * H, w.norm1w, w.norm1b, H, normed.data() + std::size_t(i) * H); });
-        linear(w.qkvW, w.qkvB, 3 * H, H, normed.data(), n, qkv.data());
-        attention(qkv.data(), n, cosTable, sinTable, attn.data());
-        linear(w.projW, w.projB, H, H, attn.data(), n, delta.data());
-        for (std::size_t e = 0; e < x.size(); ++e)
-            x[e] += delta[e];
-        perRow(n, [&](int i) { layerNorm(x.data() + std::size_t(i) * H, w.norm2w, w.norm2b, H, normed.data() + std::size_t(i) * H); });
-        linear(w.fc1W, w.fc1B, v.intermediate, H, normed.data(), n, mlp.data());
-        perRow(n, [&](int i) {
-            float* r = mlp.data() + std::size_t(i) * v.intermediate;
-            for (int e = 0; e < v.intermediate; ++e)
-                r[e] = geluTanh(r[e]);
-        });
-        linear(w.fc2W, w.fc2B, H, v.intermediate, mlp.data(), n, delta.data());
-        for (std::size_t e = 0; e < x.size(); ++e)
-            x[e] += delta[e];
+        norm(w.norm1w, w.norm1b);
+        linear(w.qkvW, w.qkvB, 3 * H, H, normed.get(), n, qkv.get());
+        attention(qkv.get(), n, cosTable, sinTable, scratch.get(), attn.get());
+        linear(w.projW, w.projB, H, H, attn.get(), n, x.data(), Bf16Output::Add);
+        norm(w.norm2w, w.norm2b);
+        linear(w.fc1W, w.fc1B, v.intermediate, H, normed.get(), n, mlp.get(), Bf16Output::GeluTanh);
+        linear(w.fc2W, w.fc2B, H, v.intermediate, mlp.get(), n, x.data(), Bf16Output::Add);
         const auto level = std::find(v.deepstack.begin(), v.deepstack.end(), b);
         if (level != v.deepstack.end()) {
             f.deepstack.emplace_back();

@@ -28,9 +28,11 @@ public:
 
 private:
     void linear(const Bf16Tensor& w, const Bf16Tensor& b, int rows, int cols, const float* x, int tokens,
-                float* y) const;
+                float* y, Bf16Output output = Bf16Output::Store) const;
+    // Floats of attention's scratch for n patches.
+    std::size_t attentionScratch(int n) const;
     void attention(const float* qkv, int n, const std::vector<float>& cosTable, const std::vector<float>& sinTable,
-                   float* out) const;
+                   float* scratch, float* out) const;
     void mergerForward(const MergerWeights& m, bool postShuffleNorm, const std::vector<float>& x, int patches,
                        std::vector<float>& out) const;
 

@@ -311,6 +311,132 @@ void kernelTable(const Kernels& kernels)
     std::fflush(stdout);
 }
 
+// f32 FMA alone from registers on one core (eight independent chains, the best of many short runs),
+// on the tier's own vector width.
+__attribute__((target("avx512f"))) double fmaPeakZmm()
+{
+    __m512 a0 = _mm512_set1_ps(1), a1 = _mm512_set1_ps(2), a2 = _mm512_set1_ps(3), a3 = _mm512_set1_ps(4),
+           a4 = _mm512_set1_ps(5), a5 = _mm512_set1_ps(6), a6 = _mm512_set1_ps(7), a7 = _mm512_set1_ps(8);
+    const __m512 b = _mm512_set1_ps(0.999999f), c = _mm512_set1_ps(1e-7f);
+    const long steps = 20000;
+    double best = 1e9;
+    for (int pass = 0; pass < 300; ++pass) {
+        const auto t0 = Clock::now();
+        for (long n = 0; n < steps; ++n) {
+            a0 = _mm512_fmadd_ps(a0, b, c);
+            a1 = _mm512_fmadd_ps(a1, b, c);
+            a2 = _mm512_fmadd_ps(a2, b, c);
+            a3 = _mm512_fmadd_ps(a3, b, c);
+            a4 = _mm512_fmadd_ps(a4, b, c);
+            a5 = _mm512_fmadd_ps(a5, b, c);
+            a6 = _mm512_fmadd_ps(a6, b, c);
+            a7 = _mm512_fmadd_ps(a7, b, c);
+            __asm__ volatile("" : "+v"(a0), "+v"(a1), "+v"(a2), "+v"(a3), "+v"(a4), "+v"(a5), "+v"(a6), "+v"(a7));
+        }
+        best = std::min(best, seconds(t0, Clock::now()));
+    }
+    return double(steps) * 8 * 16 / best;
+}
+
+__attribute__((target("avx2,fma"))) double fmaPeakYmm()
+{
+    __m256 a0 = _mm256_set1_ps(1), a1 = _mm256_set1_ps(2), a2 = _mm256_set1_ps(3), a3 = _mm256_set1_ps(4),
+           a4 = _mm256_set1_ps(5), a5 = _mm256_set1_ps(6), a6 = _mm256_set1_ps(7), a7 = _mm256_set1_ps(8);
+    const __m256 b = _mm256_set1_ps(0.999999f), c = _mm256_set1_ps(1e-7f);
+    const long steps = 20000;
+    double best = 1e9;
+    for (int pass = 0; pass < 300; ++pass) {
+        const auto t0 = Clock::now();
+        for (long n = 0; n < steps; ++n) {
+            a0 = _mm256_fmadd_ps(a0, b, c);
+            a1 = _mm256_fmadd_ps(a1, b, c);
+            a2 = _mm256_fmadd_ps(a2, b, c);
+            a3 = _mm256_fmadd_ps(a3, b, c);
+            a4 = _mm256_fmadd_ps(a4, b, c);
+            a5 = _mm256_fmadd_ps(a5, b, c);
+            a6 = _mm256_fmadd_ps(a6, b, c);
+            a7 = _mm256_fmadd_ps(a7, b, c);
+            __asm__ volatile("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+x"(a4), "+x"(a5), "+x"(a6), "+x"(a7));
+        }
+        best = std::min(best, seconds(t0, Clock::now()));
+    }
+    return double(steps) * 8 * 8 / best;
+}
+
+// The best of many short passes of `body` over half a second on one core.
+template<typename F>
+double bestSeconds(F&& body)
+{
+    body();
+    double best = 1e9;
+    const auto start = Clock::now();
+    while (seconds(start, Clock::now()) < 0.5) {
+        const auto t0 = Clock::now();
+        body();
+        best = std::min(best, seconds(t0, Clock::now()));
+    }
+    return best;
+}
+
+// The vision tower's kernels on one core: the bf16 product as one job chunk of the tower runs it,
+// and a two-block tower at the real widths (with one deepstack merger) on a 32 x 32 patch image.
+void visionKernelTable(const Kernels& kernels)
+{
+    setThreadCount(1);
+    const int rows = 256, cols = 1024, tokens = 256;
+    QwenTest::Bf16Storage w, bias;
+    QwenTest::fillBf16(w, {rows, cols}, 5, 0, 0.03f);
+    QwenTest::fillBf16(bias, {rows}, 6, 0, 0.1f);
+    std::vector<float> x(std::size_t(tokens) * cols), y(std::size_t(tokens) * rows);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = float(int(i * 2654435761u % 2001) - 1000) / 1000.0f;
+    const double product = double(rows) * cols * tokens / bestSeconds([&] {
+        kernels.bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, y.data(), rows, 0, rows, false);
+    });
+
+    // One attention job's shape in the tower: 64 queries of one head against every key.
+    const int queries = 64, keys = 5120, width = 64;
+    std::vector<float> q(std::size_t(queries) * width), kt(std::size_t(keys) * width), v(kt.size()),
+        o(std::size_t(queries) * width);
+    for (std::size_t i = 0; i < kt.size(); ++i) {
+        kt[i] = float(int(i * 2654435761u % 2001) - 1000) / 1000.0f;
+        v[i] = float(int(i * 40503u % 2001) - 1000) / 1000.0f;
+    }
+    for (std::size_t i = 0; i < q.size(); ++i)
+        q[i] = float(int(i * 7919u % 2001) - 1000) / 1000.0f;
+    const double attention = 2.0 * queries * keys * width / bestSeconds([&] {
+        kernels.attendF32(q.data(), width, queries, kt.data(), v.data(), width, keys, width, 0.125f, o.data(), width);
+    });
+
+    ModelConfig config = qwen3vl4bConfig();
+    config.text.layers = 0;
+    config.text.vocab = 64;
+    config.vision.depth = 2;
+    config.vision.deepstack = {0};
+    const RandomModel weights(config, 7, true);
+    const VisionModel tower(config, weights.weights(), kernels);
+    ImagePatches image;
+    image.gridH = image.gridW = 32;
+    image.patchValues = 16 * 16 * 3;
+    image.values.resize(std::size_t(image.gridH) * image.gridW * image.patchValues);
+    for (std::size_t i = 0; i < image.values.size(); ++i)
+        image.values[i] = float(int(i * 2654435761u % 2001) - 1000) / 1000.0f;
+    tower.encode(image);
+    const auto t0 = Clock::now();
+    tower.encode(image);
+    const double towerSeconds = seconds(t0, Clock::now());
+    const double towerRate = tower.multiplyAdds(image.gridH * image.gridW) / towerSeconds;
+    const double peak = kernels.tier == KernelTier::Avx512Vnni ? fmaPeakZmm() : fmaPeakYmm();
+    std::printf("\nvision kernels on one core (G multiply-adds/s):\n");
+    std::printf("  bf16 product, %d x %d weights against %d tokens: %.1f\n", rows, cols, tokens, product / 1e9);
+    std::printf("  attention, %d queries against %d keys of width %d: %.1f\n", queries, keys, width, attention / 1e9);
+    std::printf("  two blocks and two mergers, %d patches: %.1f (%.2f s)\n", image.gridH * image.gridW,
+                towerRate / 1e9, towerSeconds);
+    std::printf("  core peak, f32 FMA alone (%d bits): %.1f\n", kernels.tier == KernelTier::Avx512Vnni ? 512 : 256,
+                peak / 1e9);
+    std::fflush(stdout);
+}
+
 // The text table and its three targets; fills in each row's bandwidth and decode limit.
 void textTable(const RandomModel& weights, const TextModel& model, std::vector<Figures>& rows, std::size_t peak,
                std::size_t cache)
@@ -348,8 +474,9 @@ void textTable(const RandomModel& weights, const TextModel& model, std::vector<F
 int main(int argc, char** argv)
 {
     // --decode: one decode and prompt figure on all threads; --text: the text table and its
-    // targets and the kernel on one core only; --kernel: the kernel on one core only; --vision: the vision tower and whole requests, with only the prompt rate they
-    // are compared to.
+    // targets and the kernel on one core only; --kernel: the kernels on one core only; --vision: the
+    // vision kernels on one core, the vision tower and whole requests, with only the prompt rate
+    // they are compared to.
     const bool quick = argc > 1 && std::strcmp(argv[1], "--decode") == 0;
     const bool textOnly = argc > 1 && std::strcmp(argv[1], "--text") == 0;
     const bool kernelOnly = argc > 1 && std::strcmp(argv[1], "--kernel") == 0;
@@ -360,6 +487,7 @@ int main(int argc, char** argv)
     std::printf("CPU: %s, %d threads in the affinity mask, kernel tier %s\n", cpuName().c_str(), all, kernels.name);
     if (kernelOnly) {
         kernelTable(kernels);
+        visionKernelTable(kernels);
         return 0;
     }
     setThreadCount(all);
@@ -393,6 +521,7 @@ int main(int argc, char** argv)
         return 0;
 
     // The vision tower at the real shapes: a page image of 1,280 merged tokens (64 x 80 patches).
+    visionKernelTable(kernels);
     setThreadCount(all);
     const VisionModel vision(weights.config(), weights.weights(), kernels);
     ImagePatches page;

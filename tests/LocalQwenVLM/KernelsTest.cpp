@@ -68,17 +68,29 @@ TEST_P(QwenSimdTier, Bf16AndHalfKernelsMatchTheScalarTier)
     // Row groups of four with tails of three, two and one; token tiles of three with tails, and
     // more tokens than one block; columns with and without a tail.
     struct Shape { int rows, cols, tokens; };
-    for (const Shape sh : {Shape {19, 100, 6}, Shape {18, 64, 32}, Shape {17, 24, 4}}) {
+    for (const Shape sh : {Shape {19, 100, 6}, Shape {18, 64, 32}, Shape {17, 24, 4}, Shape {53, 300, 11}}) {
         const int rows = sh.rows, cols = sh.cols, tokens = sh.tokens;
         QwenTest::Bf16Storage w, bias;
         QwenTest::fillBf16(w, {rows, cols}, 3, 0, 0.1f);
         QwenTest::fillBf16(bias, {rows}, 4, 0, 0.1f);
         const std::vector<float> x = randomVector(std::size_t(tokens) * cols, 5);
         std::vector<float> a(std::size_t(tokens) * rows), b(a.size());
-        scalar().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, a.data(), rows, 0, rows);
-        simd().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, b.data(), rows, 0, rows);
+        scalar().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, a.data(), rows, 0, rows, false);
+        simd().bf16Rows(w.tensor.data, bias.tensor.data, cols, x.data(), cols, tokens, b.data(), rows, 0, rows, false);
         for (std::size_t i = 0; i < a.size(); ++i)
             ASSERT_NEAR(b[i], a[i], 1e-4f * (1.0f + std::fabs(a[i]))) << rows << "x" << cols << " at " << i;
+        // Added to what y holds, over rows 3 <= r < rows - 2 only, and without a bias.
+        const std::vector<float> start = randomVector(a.size(), 6);
+        std::vector<float> sa = start, sb = start;
+        scalar().bf16Rows(w.tensor.data, nullptr, cols, x.data(), cols, tokens, sa.data(), rows, 3, rows - 2, true);
+        simd().bf16Rows(w.tensor.data, nullptr, cols, x.data(), cols, tokens, sb.data(), rows, 3, rows - 2, true);
+        for (std::size_t i = 0; i < sa.size(); ++i) {
+            const int r = int(i % std::size_t(rows));
+            if (r < 3 || r >= rows - 2) {
+                ASSERT_EQ(sb[i], start[i]) << "row " << r << " is not in the range";
+            }
+            ASSERT_NEAR(sb[i], sa[i], 1e-4f * (1.0f + std::fabs(sa[i]))) << rows << "x" << cols << " added, at " << i;
+        }
     }
 
     const std::vector<float> f = randomVector(77, 9);
@@ -111,23 +123,27 @@ TEST_P(QwenSimdTier, FloatAndExponentialKernelsMatchTheScalarTier)
     for (std::size_t i = 0; i < ya.size(); ++i)
         ASSERT_NEAR(yb[i], ya[i], 1e-5f);
 
-    // Query tiles of one to four against 29 transposed keys (blocks of 16 and 8 and a tail) over
-    // 75 elements, and their weighted sums over 75 values (blocks of 16 and 8 and a tail).
-    const int tileKeys = 29, ldkt = 32;
-    const std::vector<float> kt = randomVector(std::size_t(n) * ldkt, 13);
-    for (int nq = 1; nq <= 4; ++nq) {
-        std::vector<float> ta(4 * ldkt, 0.0f), tb(ta.size(), 0.0f), topA(4), topB(4);
-        scalar().scoresTileF32(q.data(), 17, nq, kt.data(), ldkt, tileKeys, n - 17 * 3, 0.25f, ta.data(), ldkt, topA.data());
-        simd().scoresTileF32(q.data(), 17, nq, kt.data(), ldkt, tileKeys, n - 17 * 3, 0.25f, tb.data(), ldkt, topB.data());
-        for (std::size_t i = 0; i < ta.size(); ++i)
-            ASSERT_NEAR(tb[i], ta[i], 1e-5f) << nq << " queries at " << i;
-        for (int i = 0; i < nq; ++i)
-            EXPECT_NEAR(topB[std::size_t(i)], topA[std::size_t(i)], 1e-5f);
-        std::vector<float> wa(std::size_t(4) * ld, 0.5f), wb(wa.size(), 0.5f);
-        scalar().weightedSumTileF32(kt.data(), ldkt, nq, kv.data(), ld, keys, n, wa.data(), ld);
-        simd().weightedSumTileF32(kt.data(), ldkt, nq, kv.data(), ld, keys, n, wb.data(), ld);
-        for (std::size_t i = 0; i < wa.size(); ++i)
-            ASSERT_NEAR(wb[i], wa[i], 1e-5f) << nq << " queries at " << i;
+    // Fused attention: up to thirteen queries (blocks of six or four and tails) over key counts
+    // below, at and past a tile, ending inside one, at widths with and without a tail of a vector;
+    // the keys transposed per tile as attendF32 holds them. Rows past the queries stay untouched.
+    struct Shape { int keys, width; };
+    for (const Shape sh : {Shape {29, 75}, Shape {64, 64}, Shape {150, 64}, Shape {130, 40}, Shape {1, 17}}) {
+        const int nk = sh.keys, w = sh.width, ldq = w + 5, ldv = w + 3, ldo = w + 2;
+        const int tiles = (nk + kKeyTile - 1) / kKeyTile;
+        const std::vector<float> qs = randomVector(std::size_t(13) * ldq, 31, 0.6f), vs = randomVector(std::size_t(nk) * ldv, 32);
+        const std::vector<float> keys = randomVector(std::size_t(nk) * w, 33);
+        std::vector<float> kt(std::size_t(tiles) * w * kKeyTile, 0.0f);
+        for (int j = 0; j < nk; ++j)
+            for (int e = 0; e < w; ++e)
+                kt[(std::size_t(j / kKeyTile) * w + e) * kKeyTile + j % kKeyTile] = keys[std::size_t(j) * w + e];
+        for (const int nq : {1, 2, 3, 4, 5, 6, 7, 13}) {
+            std::vector<float> oa(std::size_t(13) * ldo, 7.0f), ob(oa.size(), 7.0f);
+            scalar().attendF32(qs.data(), ldq, nq, kt.data(), vs.data(), ldv, nk, w, 0.3f, oa.data(), ldo);
+            simd().attendF32(qs.data(), ldq, nq, kt.data(), vs.data(), ldv, nk, w, 0.3f, ob.data(), ldo);
+            for (std::size_t i = 0; i < oa.size(); ++i)
+                ASSERT_NEAR(ob[i], oa[i], 2e-5f * (1.0f + std::fabs(oa[i])))
+                    << nq << " queries, " << nk << " keys of width " << w << " at " << i;
+        }
     }
 
     std::vector<float> s(203);
@@ -179,6 +195,53 @@ TEST_P(QwenSimdTier, QuantizationSwigluAndNormMatchTheScalarTier)
     simd().rmsNorm(v.data(), weight.tensor.data, n, 1e-6f, nb.data());
     for (int i = 0; i < n; ++i)
         ASSERT_NEAR(nb[std::size_t(i)], na[std::size_t(i)], 1e-6f * (1.0f + std::fabs(na[std::size_t(i)])));
+}
+
+// The vision tower's steps: LayerNorm to rounding, both GELU forms across the range where they
+// bend and far out on both sides, and the rotary step of a few heads with a tail of a vector.
+TEST_P(QwenSimdTier, VisionStepsMatchTheScalarTier)
+{
+    for (const int n : {75, 1024}) {
+        QwenTest::Bf16Storage weight, bias;
+        QwenTest::fillBf16(weight, {n}, 41, 1.0f, 0.2f);
+        QwenTest::fillBf16(bias, {n}, 42, 0.0f, 0.2f);
+        std::vector<float> v = randomVector(std::size_t(n), 43, 5.0f);
+        for (float& e : v)
+            e += 30.0f; // a mean far from zero
+        std::vector<float> na(static_cast<std::size_t>(n)), nb(na.size());
+        scalar().layerNorm(v.data(), weight.tensor.data, bias.tensor.data, n, 1e-6f, na.data());
+        simd().layerNorm(v.data(), weight.tensor.data, bias.tensor.data, n, 1e-6f, nb.data());
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR(nb[std::size_t(i)], na[std::size_t(i)], 1e-6f * (1.0f + std::fabs(na[std::size_t(i)]))) << n << " at " << i;
+    }
+
+    std::vector<float> g(203);
+    for (std::size_t i = 0; i < g.size(); ++i)
+        g[i] = -20.0f + 0.2f * float(i) - (i % 7 == 0 ? 0.0137f : 0.0f);
+    g[5] = -95.0f;
+    g[6] = 95.0f;
+    g[7] = 0.0f;
+    for (const bool exact : {false, true}) {
+        std::vector<float> ga = g, gb = g;
+        (exact ? scalar().geluErf : scalar().geluTanh)(ga.data(), int(ga.size()));
+        (exact ? simd().geluErf : simd().geluTanh)(gb.data(), int(gb.size()));
+        for (std::size_t i = 0; i < ga.size(); ++i)
+            ASSERT_NEAR(gb[i], ga[i], 1e-6f * (1.0f + std::fabs(ga[i]))) << (exact ? "erf" : "tanh") << " form at " << g[i];
+    }
+
+    // Three heads of width 2 * 36 (halves of four vectors and a tail), out with a gap between heads.
+    const int heads = 3, half = 36, ldo = 2 * half + 9;
+    const std::vector<float> x = randomVector(std::size_t(heads) * 2 * half, 44), angle = randomVector(half, 45, 3.0f);
+    std::vector<float> cs(half), sn(half);
+    for (int j = 0; j < half; ++j) {
+        cs[std::size_t(j)] = std::cos(angle[std::size_t(j)]);
+        sn[std::size_t(j)] = std::sin(angle[std::size_t(j)]);
+    }
+    std::vector<float> ra(std::size_t(heads) * ldo, 7.0f), rb(ra.size(), 7.0f);
+    scalar().rotaryHalves(x.data(), heads, half, cs.data(), sn.data(), ra.data(), ldo);
+    simd().rotaryHalves(x.data(), heads, half, cs.data(), sn.data(), rb.data(), ldo);
+    for (std::size_t i = 0; i < ra.size(); ++i)
+        ASSERT_NEAR(rb[i], ra[i], 1e-6f * (1.0f + std::fabs(ra[i]))) << "at " << i;
 }
 
 // Attention over the half-precision cache: one to five queries (a tile of four and tails), an odd
@@ -262,6 +325,34 @@ TEST(QwenKernels, ProductsInOneJobMatchSeparateProducts)
         k.q4Rows(w[std::size_t(i)].matrix, q, separate[std::size_t(i)].data(), rows[i], 0, rows[i]);
         EXPECT_EQ(fused[std::size_t(i)], separate[std::size_t(i)]) << "matrix " << i;
     }
+}
+
+// A bf16 product split over threads into chunks of rows and tokens: its GELU and its sum added
+// to y give what the plain product followed by the step gives.
+TEST(QwenKernels, Bf16ProductOutputsMatchTheProductAndThenTheStep)
+{
+    const int rows = 200, cols = 136, tokens = 70;
+    QwenTest::Bf16Storage w, bias;
+    QwenTest::fillBf16(w, {rows, cols}, 51, 0, 0.1f);
+    QwenTest::fillBf16(bias, {rows}, 52, 0, 0.1f);
+    const std::vector<float> x = randomVector(std::size_t(tokens) * cols, 53), start = randomVector(std::size_t(tokens) * rows, 54);
+    const Kernels& k = selectKernels();
+    const int before = threadCount();
+    setThreadCount(4);
+    std::vector<float> plain(start.size());
+    bf16Matmul(k, w.tensor, bias.tensor, rows, cols, x.data(), cols, tokens, plain.data(), rows);
+    for (const Bf16Output output : {Bf16Output::Add, Bf16Output::GeluTanh, Bf16Output::GeluErf}) {
+        std::vector<float> y = start, expected = plain;
+        bf16Matmul(k, w.tensor, bias.tensor, rows, cols, x.data(), cols, tokens, y.data(), rows, output);
+        if (output == Bf16Output::Add)
+            for (std::size_t i = 0; i < y.size(); ++i)
+                expected[i] += start[i];
+        else
+            (output == Bf16Output::GeluTanh ? k.geluTanh : k.geluErf)(expected.data(), int(expected.size()));
+        for (std::size_t i = 0; i < y.size(); ++i)
+            ASSERT_NEAR(y[i], expected[i], 1e-5f * (1.0f + std::fabs(expected[i]))) << int(output) << " at " << i;
+    }
+    setThreadCount(before);
 }
 
 TEST(QwenKernels, HalfPrecisionRoundsToNearestEven)
