@@ -214,60 +214,64 @@ RequestTiming wholeRequest(const TextModel& text, const VisionModel& vision, int
     return r;
 }
 
+// The best rate of many short passes of `loop`, which runs `steps` steps of `perStep` operations
+// from registers: the core's own speed, whatever else the machine runs.
+double bestRate(void (*loop)(long), double perStep)
+{
+    const long steps = 20000;
+    double best = 1e9;
+    for (int pass = 0; pass < 300; ++pass) {
+        const auto t0 = Clock::now();
+        loop(steps);
+        best = std::min(best, seconds(t0, Clock::now()));
+    }
+    return double(steps) * perStep / best;
+}
+
 // The 4-bit kernel on one core with its operands in cache (no memory bound), against the core's
 // own peak: vpmaddubsw, the multiply of every 32 multiply-adds of the AVX2 kernels, measured from
 // registers (eight independent chains, the best of many short runs).
-__attribute__((target("avx2"))) double maddubsPeak()
+__attribute__((target("avx2"))) void maddubsSteps(long steps)
 {
     __m256i a0 = _mm256_set1_epi8(1), a1 = _mm256_set1_epi8(2), a2 = _mm256_set1_epi8(3), a3 = _mm256_set1_epi8(4),
             a4 = _mm256_set1_epi8(5), a5 = _mm256_set1_epi8(6), a6 = _mm256_set1_epi8(7), a7 = _mm256_set1_epi8(8);
     const __m256i b = _mm256_set1_epi8(-5);
-    const long steps = 20000;
-    double best = 1e9;
-    for (int pass = 0; pass < 300; ++pass) {
-        const auto t0 = Clock::now();
-        for (long n = 0; n < steps; ++n) {
-            a0 = _mm256_maddubs_epi16(a0, b);
-            a1 = _mm256_maddubs_epi16(a1, b);
-            a2 = _mm256_maddubs_epi16(a2, b);
-            a3 = _mm256_maddubs_epi16(a3, b);
-            a4 = _mm256_maddubs_epi16(a4, b);
-            a5 = _mm256_maddubs_epi16(a5, b);
-            a6 = _mm256_maddubs_epi16(a6, b);
-            a7 = _mm256_maddubs_epi16(a7, b);
-            __asm__ volatile("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+x"(a4), "+x"(a5), "+x"(a6), "+x"(a7));
-        }
-        best = std::min(best, seconds(t0, Clock::now()));
+    for (long n = 0; n < steps; ++n) {
+        a0 = _mm256_maddubs_epi16(a0, b);
+        a1 = _mm256_maddubs_epi16(a1, b);
+        a2 = _mm256_maddubs_epi16(a2, b);
+        a3 = _mm256_maddubs_epi16(a3, b);
+        a4 = _mm256_maddubs_epi16(a4, b);
+        a5 = _mm256_maddubs_epi16(a5, b);
+        a6 = _mm256_maddubs_epi16(a6, b);
+        a7 = _mm256_maddubs_epi16(a7, b);
+        __asm__ volatile("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+x"(a4), "+x"(a5), "+x"(a6), "+x"(a7));
     }
-    return double(steps) * 8 * 32 / best;
 }
+
+double maddubsPeak() { return bestRate(maddubsSteps, 8 * 32); }
 
 // The same for vpdpbusd on 512 bits, the multiply of every 64 multiply-adds of the AVX-512 tier
 // (which also sums them into int32, where vpmaddubsw needs a vpmaddwd and an add after it).
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) double dpbusdPeak()
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) void dpbusdSteps(long steps)
 {
     __m512i a0 = _mm512_set1_epi8(1), a1 = _mm512_set1_epi8(2), a2 = _mm512_set1_epi8(3), a3 = _mm512_set1_epi8(4),
             a4 = _mm512_set1_epi8(5), a5 = _mm512_set1_epi8(6), a6 = _mm512_set1_epi8(7), a7 = _mm512_set1_epi8(8);
     const __m512i b = _mm512_set1_epi8(3), c = _mm512_set1_epi8(-5);
-    const long steps = 20000;
-    double best = 1e9;
-    for (int pass = 0; pass < 300; ++pass) {
-        const auto t0 = Clock::now();
-        for (long n = 0; n < steps; ++n) {
-            a0 = _mm512_dpbusd_epi32(a0, b, c);
-            a1 = _mm512_dpbusd_epi32(a1, b, c);
-            a2 = _mm512_dpbusd_epi32(a2, b, c);
-            a3 = _mm512_dpbusd_epi32(a3, b, c);
-            a4 = _mm512_dpbusd_epi32(a4, b, c);
-            a5 = _mm512_dpbusd_epi32(a5, b, c);
-            a6 = _mm512_dpbusd_epi32(a6, b, c);
-            a7 = _mm512_dpbusd_epi32(a7, b, c);
-            __asm__ volatile("" : "+v"(a0), "+v"(a1), "+v"(a2), "+v"(a3), "+v"(a4), "+v"(a5), "+v"(a6), "+v"(a7));
-        }
-        best = std::min(best, seconds(t0, Clock::now()));
+    for (long n = 0; n < steps; ++n) {
+        a0 = _mm512_dpbusd_epi32(a0, b, c);
+        a1 = _mm512_dpbusd_epi32(a1, b, c);
+        a2 = _mm512_dpbusd_epi32(a2, b, c);
+        a3 = _mm512_dpbusd_epi32(a3, b, c);
+        a4 = _mm512_dpbusd_epi32(a4, b, c);
+        a5 = _mm512_dpbusd_epi32(a5, b, c);
+        a6 = _mm512_dpbusd_epi32(a6, b, c);
+        a7 = _mm512_dpbusd_epi32(a7, b, c);
+        __asm__ volatile("" : "+v"(a0), "+v"(a1), "+v"(a2), "+v"(a3), "+v"(a4), "+v"(a5), "+v"(a6), "+v"(a7));
     }
-    return double(steps) * 8 * 64 / best;
 }
+
+double dpbusdPeak() { return bestRate(dpbusdSteps, 8 * 64); }
 
 void kernelTable(const Kernels& kernels)
 {
@@ -313,55 +317,45 @@ void kernelTable(const Kernels& kernels)
 
 // f32 FMA alone from registers on one core (eight independent chains, the best of many short runs),
 // on the tier's own vector width.
-__attribute__((target("avx512f"))) double fmaPeakZmm()
+__attribute__((target("avx512f"))) void fmaZmmSteps(long steps)
 {
     __m512 a0 = _mm512_set1_ps(1), a1 = _mm512_set1_ps(2), a2 = _mm512_set1_ps(3), a3 = _mm512_set1_ps(4),
            a4 = _mm512_set1_ps(5), a5 = _mm512_set1_ps(6), a6 = _mm512_set1_ps(7), a7 = _mm512_set1_ps(8);
     const __m512 b = _mm512_set1_ps(0.999999f), c = _mm512_set1_ps(1e-7f);
-    const long steps = 20000;
-    double best = 1e9;
-    for (int pass = 0; pass < 300; ++pass) {
-        const auto t0 = Clock::now();
-        for (long n = 0; n < steps; ++n) {
-            a0 = _mm512_fmadd_ps(a0, b, c);
-            a1 = _mm512_fmadd_ps(a1, b, c);
-            a2 = _mm512_fmadd_ps(a2, b, c);
-            a3 = _mm512_fmadd_ps(a3, b, c);
-            a4 = _mm512_fmadd_ps(a4, b, c);
-            a5 = _mm512_fmadd_ps(a5, b, c);
-            a6 = _mm512_fmadd_ps(a6, b, c);
-            a7 = _mm512_fmadd_ps(a7, b, c);
-            __asm__ volatile("" : "+v"(a0), "+v"(a1), "+v"(a2), "+v"(a3), "+v"(a4), "+v"(a5), "+v"(a6), "+v"(a7));
-        }
-        best = std::min(best, seconds(t0, Clock::now()));
+    for (long n = 0; n < steps; ++n) {
+        a0 = _mm512_fmadd_ps(a0, b, c);
+        a1 = _mm512_fmadd_ps(a1, b, c);
+        a2 = _mm512_fmadd_ps(a2, b, c);
+        a3 = _mm512_fmadd_ps(a3, b, c);
+        a4 = _mm512_fmadd_ps(a4, b, c);
+        a5 = _mm512_fmadd_ps(a5, b, c);
+        a6 = _mm512_fmadd_ps(a6, b, c);
+        a7 = _mm512_fmadd_ps(a7, b, c);
+        __asm__ volatile("" : "+v"(a0), "+v"(a1), "+v"(a2), "+v"(a3), "+v"(a4), "+v"(a5), "+v"(a6), "+v"(a7));
     }
-    return double(steps) * 8 * 16 / best;
 }
 
-__attribute__((target("avx2,fma"))) double fmaPeakYmm()
+double fmaPeakZmm() { return bestRate(fmaZmmSteps, 8 * 16); }
+
+__attribute__((target("avx2,fma"))) void fmaYmmSteps(long steps)
 {
     __m256 a0 = _mm256_set1_ps(1), a1 = _mm256_set1_ps(2), a2 = _mm256_set1_ps(3), a3 = _mm256_set1_ps(4),
            a4 = _mm256_set1_ps(5), a5 = _mm256_set1_ps(6), a6 = _mm256_set1_ps(7), a7 = _mm256_set1_ps(8);
     const __m256 b = _mm256_set1_ps(0.999999f), c = _mm256_set1_ps(1e-7f);
-    const long steps = 20000;
-    double best = 1e9;
-    for (int pass = 0; pass < 300; ++pass) {
-        const auto t0 = Clock::now();
-        for (long n = 0; n < steps; ++n) {
-            a0 = _mm256_fmadd_ps(a0, b, c);
-            a1 = _mm256_fmadd_ps(a1, b, c);
-            a2 = _mm256_fmadd_ps(a2, b, c);
-            a3 = _mm256_fmadd_ps(a3, b, c);
-            a4 = _mm256_fmadd_ps(a4, b, c);
-            a5 = _mm256_fmadd_ps(a5, b, c);
-            a6 = _mm256_fmadd_ps(a6, b, c);
-            a7 = _mm256_fmadd_ps(a7, b, c);
-            __asm__ volatile("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+x"(a4), "+x"(a5), "+x"(a6), "+x"(a7));
-        }
-        best = std::min(best, seconds(t0, Clock::now()));
+    for (long n = 0; n < steps; ++n) {
+        a0 = _mm256_fmadd_ps(a0, b, c);
+        a1 = _mm256_fmadd_ps(a1, b, c);
+        a2 = _mm256_fmadd_ps(a2, b, c);
+        a3 = _mm256_fmadd_ps(a3, b, c);
+        a4 = _mm256_fmadd_ps(a4, b, c);
+        a5 = _mm256_fmadd_ps(a5, b, c);
+        a6 = _mm256_fmadd_ps(a6, b, c);
+        a7 = _mm256_fmadd_ps(a7, b, c);
+        __asm__ volatile("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+x"(a4), "+x"(a5), "+x"(a6), "+x"(a7));
     }
-    return double(steps) * 8 * 8 / best;
 }
+
+double fmaPeakYmm() { return bestRate(fmaYmmSteps, 8 * 8); }
 
 // The best of many short passes of `body` over half a second on one core.
 template<typename F>
