@@ -1,7 +1,9 @@
 // AVX-512 VNNI tier: vpdpbusd sums four nibble x int8 products per lane in one step.
 // GCC 12 warns about the undefined lanes inside its own 512-bit intrinsics (its bug 105593).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define QWEN_TIER_NAMESPACE Avx512Tier
 #define QWEN_ZMM 1
 #define QWEN_DOT_GROUP(lo, hi, xe, xo) \

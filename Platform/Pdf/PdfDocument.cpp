@@ -2,7 +2,6 @@
 #define POINTERHOLDER_TRANSITION 4
 #include "Platform/Pdf/PdfDocument.h"
 
-#include "Platform/Pdf/PdfError.h"
 #include "Platform/Pdf/PdfScanImage_p.h"
 #include "Platform/Pdf/QpdfSupport_p.h"
 
@@ -238,24 +237,11 @@ Document Document::open(const QByteArray& data)
         return result;
     auto impl = std::make_shared<DocumentImpl>();
     impl->data = data;
-    // qpdf reads straight from the shared bytes. It vets the structure before Poppler is handed
-    // the bytes (bytes qpdf cannot open at all are left to Poppler).
-    try {
-        impl->structure = std::make_unique<QPDF>();
-        impl->structure->setSuppressWarnings(true);
-        impl->structure->processMemoryFile("document", impl->data.constData(), size_t(impl->data.size()));
-    } catch (const std::exception&) {
-        impl->structure.reset();
-    }
-    if (impl->structure) {
-        try {
-            checkStructure(*impl->structure);
-        } catch (const PdfError&) {
-            return result;
-        } catch (const std::exception&) {
-            impl->structure.reset();
-        }
-    }
+    // qpdf reads straight from the shared bytes and vets them before Poppler is handed them.
+    bool mayLoad = true;
+    impl->structure = openVetted(impl->data, mayLoad);
+    if (!mayLoad)
+        return result;
     preparePoppler();
     impl->device.setBuffer(&impl->data);
     if (!impl->device.open(QIODevice::ReadOnly))

@@ -129,22 +129,32 @@ void checkStructure(QPDF& pdf)
     }
 }
 
+std::unique_ptr<QPDF> openVetted(const QByteArray& data, bool& popplerMayLoad)
+{
+    popplerMayLoad = true;
+    auto pdf = std::make_unique<QPDF>();
+    try {
+        pdf->setSuppressWarnings(true);
+        pdf->processMemoryFile("document", data.constData(), size_t(data.size()));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    try {
+        checkStructure(*pdf);
+    } catch (const PdfError&) {
+        popplerMayLoad = false;
+        return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return pdf;
+}
+
 bool popplerMayLoad(const QByteArray& data)
 {
-    QPDF pdf;
-    try {
-        pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("document", data.constData(), size_t(data.size()));
-    } catch (const std::exception&) {
-        return true;
-    }
-    try {
-        checkStructure(pdf);
-    } catch (const PdfError&) {
-        return false;
-    } catch (const std::exception&) {
-    }
-    return true;
+    bool mayLoad = true;
+    openVetted(data, mayLoad);
+    return mayLoad;
 }
 
 PdfError::Kind openFailureKind(const std::exception& e)

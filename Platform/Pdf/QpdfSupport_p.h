@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QPDF;
 class QPDFWriter;
@@ -42,8 +43,12 @@ inline constexpr int maximumPageTreeDepth = 256;
 // document opened with qpdf passes here right after processMemoryFile.
 void checkStructure(QPDF& pdf);
 
-// Whether Poppler may be handed the bytes: false only when qpdf opens them and checkStructure
-// refuses them (bytes qpdf cannot open are left to Poppler).
+// qpdf's reading of `data`, vetted before Poppler is handed the same bytes: `popplerMayLoad` is
+// false only when qpdf opens them and checkStructure refuses them. The reading is null when qpdf
+// cannot open or check the bytes (they are left to Poppler) or refuses them; it reads `data`
+// in place, so the bytes must outlive it.
+std::unique_ptr<QPDF> openVetted(const QByteArray& data, bool& popplerMayLoad);
+// Whether Poppler may be handed the bytes, as openVetted tells.
 bool popplerMayLoad(const QByteArray& data);
 
 } // namespace zv::pdf

@@ -145,18 +145,17 @@ PDFPageOCR pageOCR(const QList<ocr::TextObservation>& observations, qint64 pageI
 QImage greyRender(const pdf::Page& page, double& scoreMarginLineX)
 {
     const QSize pixels = renderedSize(page, defaultMaxDimension);
-    QImage grey;
-    if (page.isScanImage()) {
-        // Drawn from the scan itself: the image and the grey render, nothing page-sized besides.
-        grey = page.renderGrey(pixels);
-    } else {
-        // While it draws a page this large the renderer holds its bitmap and, for a scan, a
-        // page-sized copy of the image; the page readers spend most of their time recognising,
-        // so their renders take turns.
-        static std::mutex pageRenders;
-        const std::lock_guard oneAtATime(pageRenders);
-        grey = page.renderGrey(pixels);
-    }
+    // A page drawn from its scan holds the image and the grey render, nothing page-sized besides.
+    // While Poppler draws a page this large it holds its bitmap and, for a scan, a page-sized copy
+    // of the image; the page readers spend most of their time recognising, so those renders take
+    // turns.
+    static std::mutex pageRenders;
+    std::unique_lock<std::mutex> oneAtATime(pageRenders, std::defer_lock);
+    if (!page.isScanImage())
+        oneAtATime.lock();
+    const QImage grey = page.renderGrey(pixels);
+    if (oneAtATime.owns_lock())
+        oneAtATime.unlock();
     if (grey.isNull())
         throw PDFSupportError::imageUnavailable();
     scoreMarginLineX = ScoreMargin::lineX(grey);
