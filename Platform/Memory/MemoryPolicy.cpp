@@ -2,7 +2,14 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/resource.h>
 #endif
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
 namespace zv::memory {
 
@@ -20,6 +27,52 @@ void returnFreeMemory()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+#if defined(__GLIBC__)
+namespace {
+
+// The processor time the whole process used so far.
+std::chrono::microseconds usedTime()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto time = [](const timeval& t) { return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec); };
+    return time(usage.ru_utime) + time(usage.ru_stime);
+}
+
+} // namespace
+#endif
+
+void keepReturningFreeMemory()
+{
+#if defined(__GLIBC__)
+    using namespace std::chrono_literals;
+    // A look every 250 ms; a trim takes a millisecond or two, so it never counts as work itself.
+    static constexpr auto interval = 250ms;
+    static constexpr auto work = 20ms;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        static std::jthread watcher([](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            auto last = usedTime();
+            std::unique_lock lock(mutex);
+            while (true) {
+                wake.wait_for(lock, stop, interval, [] { return false; });
+                if (stop.stop_requested())
+                    return;
+                const auto now = usedTime();
+                if (now - last >= work) {
+                    returnFreeMemory();
+                    last = usedTime();
+                } else {
+                    last = now;
+                }
+            }
+        });
+    });
 #endif
 }
 

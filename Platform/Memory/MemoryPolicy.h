@@ -14,4 +14,12 @@ void returnBigBlocksWhenFreed();
 // that worker threads filled with many small blocks included. After a big batch of work.
 void returnFreeMemory();
 
+// Keeps handing free memory back while the process works: a thread of its own looks four times a
+// second whether the process used the processor since it last looked, and if so trims the heaps
+// (returnFreeMemory). glibc by itself gives back only the top of a heap, so the pages of blocks
+// freed inside one (a render's parse buffers, an export's objects, the old values of an edited
+// document) stay resident, and with many threads that waste grows to tens of megabytes. An idle
+// process is left alone. Call once, early in main; later calls do nothing.
+void keepReturningFreeMemory();
+
 } // namespace zv::memory

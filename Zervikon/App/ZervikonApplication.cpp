@@ -10,6 +10,7 @@ namespace zv {
 ZervikonApplication::ZervikonApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     memory::returnBigBlocksWhenFreed();
+    memory::keepReturningFreeMemory();
     setQuitOnLastWindowClosed(false);
 }
 

@@ -11,9 +11,10 @@
 using namespace zv;
 using namespace zv::test;
 using namespace std::chrono_literals;
-using Kind = BackgroundTaskActivity::Kind;
 
 namespace {
+
+using ActivityKind = BackgroundTaskActivity::Kind;
 
 class Tasks : public ::testing::Test {
 protected:
@@ -22,7 +23,7 @@ protected:
         tasks.setPreferences(&prefs);
         tasks.setSoundSink(&sounds);
     }
-    static BackgroundTaskActivity activity(Kind kind, std::optional<double> fraction = std::nullopt, bool stopping = false)
+    static BackgroundTaskActivity activity(ActivityKind kind, std::optional<double> fraction = std::nullopt, bool stopping = false)
     {
         return {kind, std::nullopt, fraction, stopping};
     }
@@ -37,23 +38,23 @@ protected:
 
 TEST_F(Tasks, NewTaskClearsTheOutcomeAndEqualUpdatesStaySilent)
 {
-    tasks.update(activity(Kind::names), a, "klas 4b");
+    tasks.update(activity(ActivityKind::names), a, "klas 4b");
     tasks.complete(a, BackgroundTaskOutcome::failed);
     ASSERT_EQ(tasks.lastOutcome(), BackgroundTaskOutcome::failed);
-    tasks.update(activity(Kind::names), a, "klas 4b");
-    tasks.update(activity(Kind::spreadsheet), b, "klas 4b");
+    tasks.update(activity(ActivityKind::names), a, "klas 4b");
+    tasks.update(activity(ActivityKind::spreadsheet), b, "klas 4b");
     EXPECT_FALSE(tasks.lastOutcome());
     EXPECT_EQ(tasks.entries().last().id, b);
 
     QSignalSpy changes(&tasks, &BackgroundTasks::entriesChanged);
     int stops = 0;
-    tasks.update(activity(Kind::names), a, "klas 4b", [&] { ++stops; });
+    tasks.update(activity(ActivityKind::names), a, "klas 4b", [&] { ++stops; });
     EXPECT_EQ(changes.count(), 1); // canStop changed
-    tasks.update(activity(Kind::names), a, "klas 4b", [&] { stops += 10; });
+    tasks.update(activity(ActivityKind::names), a, "klas 4b", [&] { stops += 10; });
     EXPECT_EQ(changes.count(), 1); // equal row: no notification, but the new stop action counts
     tasks.stop(a);
     EXPECT_EQ(stops, 10);
-    tasks.update(activity(Kind::names), a, "klas 4b");
+    tasks.update(activity(ActivityKind::names), a, "klas 4b");
     EXPECT_FALSE(tasks.entries().first().canStop);
     tasks.stop(a);
     EXPECT_EQ(stops, 10);
@@ -62,27 +63,27 @@ TEST_F(Tasks, NewTaskClearsTheOutcomeAndEqualUpdatesStaySilent)
 TEST_F(Tasks, CompletesOnceAndPlaysGlassOnlyForSuccessWithSoundsOn)
 {
     QSignalSpy pulses(&tasks, &BackgroundTasks::completionPulseChanged);
-    tasks.update(activity(Kind::feedback), a, "klas 4b");
+    tasks.update(activity(ActivityKind::feedback), a, "klas 4b");
     tasks.complete(a, BackgroundTaskOutcome::success);
     tasks.complete(a, BackgroundTaskOutcome::failed);
     EXPECT_EQ(pulses.count(), 1);
     EXPECT_EQ(tasks.lastOutcome(), BackgroundTaskOutcome::success);
     EXPECT_EQ(sounds.played, QStringList{"Glass"});
 
-    tasks.update(activity(Kind::feedback), b, "klas 4b");
+    tasks.update(activity(ActivityKind::feedback), b, "klas 4b");
     tasks.remove(b);
     tasks.complete(b, BackgroundTaskOutcome::success); // removed first: nothing
     EXPECT_EQ(pulses.count(), 1);
 
     prefs.setValue(ZervikonPreferences::gradingSoundsKey, false);
     for (auto outcome : {BackgroundTaskOutcome::success, BackgroundTaskOutcome::partial, BackgroundTaskOutcome::cancelled}) {
-        tasks.update(activity(Kind::names), a, "x");
+        tasks.update(activity(ActivityKind::names), a, "x");
         tasks.complete(a, outcome);
     }
     prefs.setValue(ZervikonPreferences::gradingSoundsKey, QStringLiteral("ja")); // not a Boolean: the default (on)
-    tasks.update(activity(Kind::names), a, "x");
+    tasks.update(activity(ActivityKind::names), a, "x");
     tasks.complete(a, BackgroundTaskOutcome::partial);
-    tasks.update(activity(Kind::names), a, "x");
+    tasks.update(activity(ActivityKind::names), a, "x");
     tasks.complete(a, BackgroundTaskOutcome::success);
     EXPECT_EQ(sounds.played, (QStringList{"Glass", "Glass"}));
     EXPECT_EQ(pulses.count(), 6);
@@ -91,24 +92,24 @@ TEST_F(Tasks, CompletesOnceAndPlaysGlassOnlyForSuccessWithSoundsOn)
 TEST_F(Tasks, OverallFraction)
 {
     EXPECT_FALSE(tasks.fraction());
-    tasks.update(activity(Kind::names, 0.2), a, "x");
-    tasks.update(activity(Kind::questions, 0.6), b, "x");
+    tasks.update(activity(ActivityKind::names, 0.2), a, "x");
+    tasks.update(activity(ActivityKind::questions, 0.6), b, "x");
     EXPECT_DOUBLE_EQ(*tasks.fraction(), 0.4);
     // A producer counting past its total (a cloud batch with more outcomes than images) counts
     // as done, in the mean and in its row.
-    tasks.update(activity(Kind::questions, 2.0), b, "x");
+    tasks.update(activity(ActivityKind::questions, 2.0), b, "x");
     EXPECT_DOUBLE_EQ(*tasks.fraction(), 0.6);
     const auto row = BackgroundTasksPanelModel::row(tasks.entries()[1], QLocale(QLocale::Dutch, QLocale::Netherlands));
     EXPECT_EQ(row.fraction, 1.0);
     EXPECT_EQ(row.percent, "100%");
-    tasks.update(activity(Kind::spreadsheet), QUuid::createUuid(), "x");
+    tasks.update(activity(ActivityKind::spreadsheet), QUuid::createUuid(), "x");
     EXPECT_FALSE(tasks.fraction());
 }
 
 TEST_F(Tasks, AStoppingTaskIsNotStoppedAgain)
 {
     int stops = 0;
-    tasks.update(activity(Kind::questions, 0.5, true), a, "x", [&] { ++stops; });
+    tasks.update(activity(ActivityKind::questions, 0.5, true), a, "x", [&] { ++stops; });
     tasks.stop(a);
     tasks.stop(QUuid::createUuid());
     EXPECT_EQ(stops, 0);
@@ -226,7 +227,7 @@ TEST(BackgroundTasksPanelModel, EmptyStatesRowsAndRecentBatches)
     EXPECT_EQ(titles, (QStringList{"6", "5", "4", "3", "2"}));
 
     const QLocale nl(QLocale::Dutch, QLocale::Netherlands);
-    BackgroundTasks::Entry e{QUuid::createUuid(), "klas 4b", {Kind::names, QString("3 van 10"), 0.333, false}, true};
+    BackgroundTasks::Entry e{QUuid::createUuid(), "klas 4b", {ActivityKind::names, QString("3 van 10"), 0.333, false}, true};
     Row r = row(e, nl);
     EXPECT_EQ(r.title, "Namen herkennen");
     EXPECT_EQ(r.symbol, "person.2");
@@ -235,7 +236,7 @@ TEST(BackgroundTasksPanelModel, EmptyStatesRowsAndRecentBatches)
     EXPECT_TRUE(r.showsStop && r.stopEnabled);
     EXPECT_EQ(r.stopHelp, "Stop");
     e.activity.isStopping = true;
-    e.activity.kind = Kind::feedback;
+    e.activity.kind = ActivityKind::feedback;
     r = row(e, nl);
     EXPECT_EQ(r.line, QString("Herkenning stoppen…"));
     EXPECT_FALSE(r.stopEnabled);

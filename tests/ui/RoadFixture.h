@@ -302,6 +302,7 @@ protected:
         AppFixture::SetUp();
         // The app's allocation policy, which it sets as it starts.
         memory::returnBigBlocksWhenFreed();
+        memory::keepReturningFreeMemory();
         WidgetWorkflowPresenter::setFilePanelsForTesting(&panels);
         folder = screenshotFolder();
     }
