@@ -1,10 +1,9 @@
 #include "Platform/Memory/MemoryPolicy.h"
+#include "tests/support/ProcessStatus.h"
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,16 +14,7 @@ using namespace zv;
 namespace {
 
 // The process's resident anonymous memory in bytes.
-qint64 residentAnonymous()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
+qint64 residentAnonymous() { return test::processStatusBytes("RssAnon"); }
 
 // Keeps a processor busy for about `ms` milliseconds.
 void work(int ms)
@@ -55,11 +45,12 @@ TEST(MemoryPolicy, BlocksFreedInsideAHeapGoBackWhileTheProcessWorks)
     char* pin = blocks.back();
     blocks.pop_back();
     const qint64 filled = residentAnonymous();
+    ASSERT_GT(filled, 0);
     for (char* b : blocks)
         std::free(b);
     blocks = {};
     if (residentAnonymous() < filled - total / 2)
-        GTEST_SKIP() << "this allocator gave the freed blocks back by itself ";
+        GTEST_SKIP() << "this allocator gave the freed blocks back by itself";
 
     memory::keepReturningFreeMemory();
     QElapsedTimer clock;

@@ -20,6 +20,7 @@
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/ProcessStatus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,13 +55,13 @@ using namespace std::chrono_literals;
 
 const QString classFolder = QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b");
 
-QJsonObject truth()
+inline QJsonObject truth()
 {
     QFile file(classFolder + "/truth.json");
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
-QRectF unitRect(const QJsonValue& value)
+inline QRectF unitRect(const QJsonValue& value)
 {
     const QJsonArray a = value.toArray();
     return a.size() == 4 ? QRectF(a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()) : QRectF();
@@ -73,7 +74,7 @@ struct WrittenAnswer {
     QRectF firstLine;
 };
 
-QMap<QString, WrittenAnswer> answersOf(const QJsonObject& truth, const QString& pupil)
+inline QMap<QString, WrittenAnswer> answersOf(const QJsonObject& truth, const QString& pupil)
 {
     QMap<QString, WrittenAnswer> out;
     for (const QJsonValue& page : truth["scans"]["scans-a4.pdf"]["pages"].toArray()) {
@@ -117,16 +118,7 @@ struct RoadPanels final : WorkflowFilePanels {
 };
 
 // The process's peak resident size in bytes (VmHWM), 0 when unknown.
-qint64 peakResidentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
+inline qint64 peakResidentBytes() { return processStatusBytes("VmHWM"); }
 
 // Measures how long the UI thread stays away from its event loop: a 5 ms timer notes the gap
 // between its turns. Paused while the test itself blocks (its waits on other processes).
@@ -246,25 +238,16 @@ private:
     qint64 mostCachedImageBytes_ = 0;
 };
 
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
+inline qint64 residentBytes() { return processStatusBytes("VmRSS"); }
 
-QByteArray fileBytes(const QString& path)
+inline QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // How many pixels of the two images differ clearly inside a unit rectangle.
-int changedPixels(const QImage& a, const QImage& b, const QRectF& unit)
+inline int changedPixels(const QImage& a, const QImage& b, const QRectF& unit)
 {
     const QRect area = QRect(int(unit.x() * a.width()), int(unit.y() * a.height()), int(unit.width() * a.width()),
                              int(unit.height() * a.height()))
@@ -280,7 +263,7 @@ int changedPixels(const QImage& a, const QImage& b, const QRectF& unit)
     return changed;
 }
 
-const Student* named(const Project& p, const QString& name)
+inline const Student* named(const Project& p, const QString& name)
 {
     for (const Student& s : p.students)
         if (s.name == name)
