@@ -66,7 +66,7 @@ public:
         RecentImage& operator=(const RecentImage&) = delete;
         ~RecentImage();
     };
-    QCache<QString, RecentImage>& recentImages() { return recentImages_; }
+    const QCache<QString, RecentImage>& recentImages() const { return recentImages_; }
     // A cached page image, now the most recently used; null when not cached.
     const QImage* image(const QString& key);
     // Stores `image` in `recentImages` at its cost.
