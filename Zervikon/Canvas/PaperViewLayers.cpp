@@ -46,23 +46,22 @@ QImage composeFrame(QSize pixels, qreal dpr, const PaperViewState& state, const 
     if (!opaque)
         frame.fill(Qt::transparent);
     QPainter p(&frame);
-    p.save();
-    scaleToView(p, pixels, dpr, state);
-    if (opaque) {
-        p.fillRect(state.bounds(), state.paperColor());
-        if (state.hasImage && !image.isNull())
-            drawPageImage(p, image, pixels, dpr, state.bounds());
-    }
-    p.restore();
-    p.save();
-    scaleToView(p, pixels, dpr, state);
-    PaperViewPainting::paintElements(p, state, callbacks, PaperViewPainting::PaintedElements::allButLive, live);
-    p.restore();
-    p.save();
-    scaleToView(p, pixels, dpr, state);
+    // Each layer in page coordinates, with the painter's state of its own.
+    const auto inView = [&](auto&& draw) {
+        p.save();
+        scaleToView(p, pixels, dpr, state);
+        draw();
+        p.restore();
+    };
+    if (opaque)
+        inView([&] {
+            p.fillRect(state.bounds(), state.paperColor());
+            if (state.hasImage && !image.isNull())
+                drawPageImage(p, image, pixels, dpr, state.bounds());
+        });
+    inView([&] { PaperViewPainting::paintElements(p, state, callbacks, PaperViewPainting::PaintedElements::allButLive, live); });
     if (mode == PaperViewState::Mode::guideOnly || mode == PaperViewState::Mode::correctionOverlay || state.hasImage)
-        PaperViewPainting::paintGuides(p, state, callbacks);
-    p.restore();
+        inView([&] { PaperViewPainting::paintGuides(p, state, callbacks); });
     p.end();
     return frame;
 }
