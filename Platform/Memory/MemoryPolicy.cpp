@@ -49,7 +49,7 @@ void keepReturningFreeMemory()
 {
 #if defined(__GLIBC__)
     using namespace std::chrono_literals;
-    // A look every 250 ms; a trim takes a millisecond or two, so it never counts as work itself.
+    // A look every 250 ms; the processor time of a trim itself is not counted as work.
     static constexpr auto interval = 250ms;
     static constexpr auto work = 20ms;
     static std::once_flag started;
