@@ -62,17 +62,6 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
       pageSizes_(callbacks_.pageSizeCache ? callbacks_.pageSizeCache : ownPageSizes_.get()),
       zooms_(std::make_shared<WorkspacePDFZooms>())
 {
-    headings_ = std::make_unique<ReferenceHeadingRecognition>(ReferenceHeadingRecognition::Host{
-        [this]() -> const Project& { return project(); }, [this]() -> const WindowState& { return state_(); },
-        [this](const std::function<void(WindowState&)>& change) {
-            if (callbacks_.update)
-                callbacks_.update(change);
-        },
-        [this](const Project& changed, const QString& name) {
-            if (callbacks_.write)
-                callbacks_.write(changed, name);
-        }});
-    headings_->finished = [this](InputKind, bool) { refresh(); };
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* main = new QSplitter(Qt::Horizontal, this);
@@ -257,16 +246,12 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     main->setSizes({340, 1160});
     split_->setSizes({600, 600});
 
-    connect(&document_, &ProjectDocument::changed, this, [this] {
-        headings_->projectChanged();
-        refresh();
-    });
+    connect(&document_, &ProjectDocument::changed, this, [this] { refresh(); });
     refresh();
 }
 
 LinkStepPane::~LinkStepPane()
 {
-    headings_->cancel();
     scan_->dismantle();
 }
 

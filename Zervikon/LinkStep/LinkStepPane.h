@@ -8,7 +8,6 @@
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Canvas/PDFPageFitRequest.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
-#include "Zervikon/LinkStep/ReferenceHeadingRecognition.h"
 #include "Zervikon/Workflow/ScanAssignmentDrop.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/Chrome/ActionMenuItem.h"
@@ -122,9 +121,8 @@ public:
     QWidget* proposalBar() const { return proposalBar_; }
     QPushButton* rejectButton() const { return reject_; }
     QPushButton* acceptButton() const { return accept_; }
-    // The search for the questions' headings on the reference documents; a run of question
-    // recognition starts it. Searches whose document or questions change are stopped.
-    ReferenceHeadingRecognition& headingRecognition() { return *headings_; }
+    // The window's drag session, which the list's question drags run in and the panes accept.
+    AssignmentDragSession& dragSession() const { return *session_; }
     // The scan pages the scan pane shows.
     const QList<PageRef>& shownPages() const { return shownPages_; }
     // The canvas handed to the scan view last, callbacks included.
@@ -199,7 +197,6 @@ private:
     std::unique_ptr<ScanPageSizeCache> ownPageSizes_;
     ScanPageSizeCache* pageSizes_ = nullptr;
     std::shared_ptr<WorkspacePDFZooms> zooms_;
-    std::unique_ptr<ReferenceHeadingRecognition> headings_;
     QWidget* sidebar_ = nullptr;
     SidebarHeadings sidebarHeadings_;
     SidebarSearchControls* search_ = nullptr;

@@ -1,4 +1,11 @@
+#include "Platform/Accessibility/Motion.h"
+#include "Zervikon/Canvas/AssignmentDragSession.h"
+#include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/MainWindow/LinkStepMount.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
@@ -159,4 +166,133 @@ TEST(LinkStepMount, PlacingReferenceFramesLeavesTheExerciseWhereTheTeacherDrewTh
     }
     EXPECT_EQ(document.undoStack().count(), steps + 3);
     controller.windowClosing();
+}
+
+namespace LinkStepMountTest {
+
+// Opens the window's recognition menu at the link step's row and chooses `title`.
+bool chooseRecognitionItem(ContentView* content, LinkStepPane* pane, const QString& title)
+{
+    QTest::mouseClick(pane->recognitionRow()->optionsButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); }, 3000))
+        return false;
+    ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
+    for (int i = 0; menu && i < menu->items().size(); ++i)
+        if (menu->items()[i].title == title && menu->items()[i].enabled && menu->row(i)) {
+            QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
+            return true;
+        }
+    return false;
+}
+
+const Question* questionNamed(const Project& project, const QString& number)
+{
+    for (const Question& q : project.questions)
+        if (q.number == number)
+            return &q;
+    return nullptr;
+}
+
+std::optional<LinkStatus> dotOf(LinkStepPane* pane, const AssignmentQuestionRow& row)
+{
+    const int index = pane->questionList()->indexOfKey(LinkStepListRows::key(row));
+    return index < 0 ? std::nullopt : pane->questionList()->row(index)->dot;
+}
+
+} // namespace LinkStepMountTest
+
+// "Opgaven herkennen" in the window reads the headings of the test and the answer model: the
+// window keeps where they are, the questions take their frames, a question the documents lack is
+// unresolved, and a question dropped near its heading snaps to it.
+TEST(LinkStepWindow, QuestionRecognitionFindsTheHeadingsAndADropSnapsToOne)
+{
+    using namespace LinkStepMountTest;
+    test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    Question missing;
+    missing.id = QUuid::createUuid();
+    missing.number = QStringLiteral("7");
+    missing.maxPoints = 2;
+    klas.project.questions.append(missing);
+    test::WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    services.alerts.choose = [](const WindowAlert& alert) -> std::optional<int> {
+        for (int i = 0; i < alert.buttons.size(); ++i)
+            if (alert.buttons[i].title == QStringLiteral("Herken zonder Qwen"))
+                return i;
+        return std::nullopt;
+    };
+    MarkingDocument value;
+    value.project = klas.project;
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1366, 860);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    controller.selectWorkStepNow(WorkStep::linking);
+    auto* pane = dynamic_cast<LinkStepPane*>(window.findChild<QWidget*>(QStringLiteral("step-pane-linking")));
+    ASSERT_TRUE(pane);
+    const ReferenceQuestionRow seven{InputKind::exercise, "7"}, three{InputKind::exercise, "3"};
+    EXPECT_EQ(dotOf(pane, seven), std::nullopt) << "nothing searched yet";
+
+    // One pupil's sheets, as the teacher selects them, read with their references.
+    const Student* pupil = klas.pupil(QStringLiteral("Sem Bakker"));
+    controller.update([&](WindowState& s) { s.selectedScanPages = QSet<PageRef>(pupil->pages.cbegin(), pupil->pages.cend()); });
+    const int steps = document.undoStack().count();
+    ASSERT_TRUE(chooseRecognitionItem(content, pane, QStringLiteral("Geselecteerde scanpagina’s")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.work().recognition().isRunning(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 120000));
+
+    const WindowState& state = controller.state();
+    for (const InputKind kind : {InputKind::exercise, InputKind::solution}) {
+        ASSERT_TRUE(state.completedReferenceRequests.contains(kind));
+        EXPECT_TRUE(state.completedReferenceRequests.value(kind) == WindowLookups::referenceRequest(document.project(), kind));
+    }
+    ASSERT_TRUE(state.exerciseSections.contains("3"));
+    EXPECT_FALSE(state.exerciseSections.contains("7"));
+    EXPECT_GT(document.undoStack().count(), steps);
+    const Question* q3 = questionNamed(document.project(), "3");
+    ASSERT_TRUE(q3);
+    EXPECT_EQ(q3->referenceFrameOrigin(InputKind::exercise), Question::ReferenceFrameOrigin::automatic);
+    EXPECT_EQ(dotOf(pane, three), LinkStatus::linked);
+    EXPECT_EQ(dotOf(pane, seven), LinkStatus::unresolved) << "the test has no heading 7";
+    EXPECT_EQ(dotOf(pane, (ReferenceQuestionRow{InputKind::solution, "7"})), LinkStatus::unresolved);
+
+    // The teacher takes question 3's frame off the test and drags it back next to its heading.
+    pane->showDocument(InputKind::exercise);
+    pane->select(three);
+    ASSERT_TRUE(pane->removeCurrentQuestionLink());
+    ASSERT_FALSE(questionNamed(document.project(), "3")->referencePage(InputKind::exercise));
+    const ReferenceLocation heading = state.exerciseSections.value("3").first();
+    ReferencePDFView* view = pane->documentPane(InputKind::exercise)->view();
+    view->goToPage(heading.pageIndex);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->pageFrame(heading.pageIndex).height() > 100; }, 3000));
+    QTest::qWait(50);
+    const QRectF frame = view->pageFrame(heading.pageIndex);
+    // 0.02 to the left of the heading's region still snaps to it.
+    const QPointF at(frame.left() + (heading.bounds.left() - 0.02) * frame.width(),
+                     frame.top() + heading.bounds.center().y() * frame.height());
+    const AssignmentDragItem item = AssignmentDragItem::referenceQuestion(InputKind::exercise, "3");
+    AssignmentDragSession& session = pane->dragSession();
+    ASSERT_TRUE(session.begin(item, "3"));
+    AssignmentDropEvent drag;
+    drag.source = &session;
+    drag.payload = AssignmentLinkDrag::encode(item);
+    drag.sequence = 1;
+    drag.position = at;
+    EXPECT_EQ(view->dragUpdate(drag), Qt::CopyAction);
+    EXPECT_TRUE(view->dragPerform(drag));
+    session.finish(Qt::CopyAction);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return questionNamed(document.project(), "3")->referencePage(InputKind::exercise).has_value(); },
+        3000));
+    const QList<ReferenceFragment> parts =
+        questionNamed(document.project(), "3")->savedReferenceParts(InputKind::exercise, 2);
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts.first().page, heading.pageIndex);
+    EXPECT_NEAR(parts.first().bounds.top(), heading.bounds.top(), 0.005);
+    EXPECT_NEAR(parts.first().bounds.bottom(), heading.bounds.bottom(), 0.005);
+    window.prepareToClose();
 }
