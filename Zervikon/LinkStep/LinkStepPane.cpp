@@ -29,6 +29,7 @@
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Chrome/BottomBarFrame.h"
+#include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/NativeActionMenu.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
 
@@ -221,6 +222,8 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     split_->addWidget(scanArea_);
     comparison_ = new LinkStepReferenceView(split_);
     split_->addWidget(comparison_);
+    // The scan's share of the split beside the reference documents.
+    comparisonSizing_ = new WorkspaceSplitSizing(state_().comparisonSplitFraction, true, comparison_);
     for (LinkStepDocumentPane* pane :
          {inPlaceSolution_, inPlaceExercise_, comparison_->pane(InputKind::solution), comparison_->pane(InputKind::exercise)})
         pane->importFiles = [this](InputKind kind) {
@@ -640,6 +643,7 @@ void LinkStepPane::rebuildReference()
         (withSolution && QuestionLinkEditing::referencePageCount(p, state, InputKind::solution) > 0) ||
         (withExercise && QuestionLinkEditing::referencePageCount(p, state, InputKind::exercise) > 0);
     comparison_->present(tab, anyPages, fitItems(true, anyPages), accent(state.workStep));
+    comparisonSizing_->set(state.comparisonSplitFraction, true);
     comparison_->setSplitFraction(state.referenceSplitFraction);
     if (withSolution)
         showReference(*comparison_->pane(InputKind::solution), false);

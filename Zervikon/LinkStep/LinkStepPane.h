@@ -38,6 +38,7 @@ class SidebarSearchControls;
 class ScoreMenuButton;
 class SidebarRecognitionRow;
 class WorkspacePDFZoom;
+class WorkspaceSplitSizing;
 class WorkspacePDFZooms;
 
 struct LinkStepCallbacks {
@@ -215,6 +216,7 @@ private:
     LinkStepDocumentPane* inPlaceSolution_ = nullptr;
     LinkStepDocumentPane* inPlaceExercise_ = nullptr;
     LinkStepReferenceView* comparison_ = nullptr;
+    WorkspaceSplitSizing* comparisonSizing_ = nullptr;
     QWidget* proposalBar_ = nullptr;
     QPushButton* reject_ = nullptr;
     QPushButton* accept_ = nullptr;

@@ -203,8 +203,9 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     layout->addWidget(split_, 1);
     // The cover of a step change over sidebar and workspace.
     fade_ = new WorkspaceTabFade(split_, controller_->transition(), controller_->selection(), context.preferences, clock_);
-    // A double-clicked divider between two panes goes back to the middle.
-    new SplitDividerReset(this);
+    // A dragged divider between two panes keeps its fraction; a double-clicked one goes back to the
+    // middle.
+    dividerReset_ = new SplitDividerReset(this);
     layout->addWidget(contentDivider(this));
 
     auto* track = new QWidget(this);
@@ -403,6 +404,23 @@ void ContentView::refreshDiscussion()
     DiscussionStepMount::refresh(*controller_, discussionWorkspace(), discussionSidebar());
 }
 
+void ContentView::bindSplitFractions()
+{
+    const bool comparison = controller_->showsComparisonPane();
+    const bool both = comparison && controller_->state().referenceTab == ReferenceTab::both;
+    QPointer<ProjectWindowController> controller(controller_);
+    const auto write = [controller](double WindowState::*fraction) {
+        return [controller, fraction](double value) {
+            if (controller && controller->state().*fraction != value)
+                controller->update([&](WindowState& s) { s.*fraction = value; });
+        };
+    };
+    dividerReset_->setComparisonFraction(comparison ? write(&WindowState::comparisonSplitFraction)
+                                                    : std::function<void(double)>());
+    dividerReset_->setReferenceFraction(both ? write(&WindowState::referenceSplitFraction)
+                                             : std::function<void(double)>());
+}
+
 void ContentView::refresh()
 {
     if (!controller_)
@@ -423,6 +441,7 @@ void ContentView::refresh()
     // A mounted step pane holds its own sidebar.
     split_->setShowsSidebar(!controller_->isBlocked() && s.sidebarVisible && !stepPanes_->hasPane(s.workStep));
     split_->setPreferredWidth(s.sidebarWidth);
+    bindSplitFractions();
     sidebarTitle_->setText(workStepTitle(s.workStep));
 
     const ProgressTrackShown track = progressTrack(
