@@ -98,6 +98,7 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     list_ = new LinkStepListView(*session_, sidebar);
     list_->activated = [this](const LinkListRow& row) { activate(row); };
     list_->contextMenu = [this](const LinkListRow& row, const QPoint& at) { showMenu(rowMenuItems(row), at); };
+    list_->prepareDrop = [this](const AssignmentDragItem& item) { prepareQuestionDrop(item); };
     sidebarColumn->addWidget(list_, 1);
     cloudReview_ = new QPushButton(Symbols::icon(QStringLiteral("cloud"), QColor(255, 149, 0)),
                                    tr("Cloudvoorstellen controleren"), sidebar);
@@ -875,6 +876,23 @@ void LinkStepPane::reportVisibleScanPage(const PageRef& page, const std::optiona
             s.scanRangeAnchor = page;
         }
     });
+}
+
+void LinkStepPane::prepareQuestionDrop(const AssignmentDragItem& item)
+{
+    const WindowState& state = state_();
+    if (state.workStep != WorkStep::linking)
+        return;
+    if (item.kind == AssignmentDragItem::Kind::studentQuestion) {
+        const Student* owner = WindowLookups::owner(project(), WindowLookups::scanTargetPage(linking(), state, {}));
+        if (!state.assignmentReference && owner && owner->id == item.studentID)
+            return;
+        select(StudentQuestionRow{item.studentID, item.number});
+    } else if (item.kind == AssignmentDragItem::Kind::referenceQuestion) {
+        if (state.assignmentReference == item.referenceKind)
+            return;
+        select(ReferenceQuestionRow{item.referenceKind, item.number});
+    }
 }
 
 void LinkStepPane::select(const AssignmentQuestionRow& row)

@@ -156,6 +156,9 @@ public:
     void reportVisibleScanPage(const PageRef& page, const std::optional<PageRef>& target, const QUuid& navigation);
     // Selects a row of the list as a click does.
     void select(const AssignmentQuestionRow& row);
+    // A question dragged from the list: in the link step the pane first shows where it lands, the
+    // student's scans at that question or the reference document, unless it shows them already.
+    void prepareQuestionDrop(const AssignmentDragItem& item);
     // Shows a reference document in place of the scans, as its group heading does.
     void showDocument(InputKind kind);
     // The menu of a student's section heading.
