@@ -348,6 +348,23 @@ bool LinkStepPane::holds(const ScanSnapshot& snapshot) const
     return (live ? std::optional<QUuid>(live->id) : std::nullopt) == snapshot.owner;
 }
 
+std::optional<WorkspacePDFReadiness> LinkStepPane::readinessFor(WorkspacePDFPane pane) const
+{
+    return fadeReadiness_ ? fadeReadiness_(pane) : std::nullopt;
+}
+
+void LinkStepPane::reportPlaceholder(WorkspacePDFPane pane)
+{
+    const std::optional<WorkspacePDFReadiness> ready = readinessFor(pane);
+    if (!ready || placeholderReports_.value(pane) == ready->id)
+        return;
+    placeholderReports_.insert(pane, ready->id);
+    QTimer::singleShot(0, this, [report = ready->report] {
+        if (report)
+            report();
+    });
+}
+
 std::shared_ptr<WorkspacePDFZoom> LinkStepPane::zoom(const QString& pane, const std::optional<QString>& identity)
 {
     const std::shared_ptr<ProjectWindowPlacement>& placement = document_.value().windowPlacement();
@@ -545,6 +562,7 @@ void LinkStepPane::rebuildScan()
         shownPages_.clear();
         shownCanvas_ = {};
         shown_ = snapshot;
+        reportPlaceholder(WorkspacePDFPane::scan);
         return;
     }
     scanArea_->setCurrentWidget(scanFrame_);
@@ -561,6 +579,7 @@ void LinkStepPane::rebuildScan()
     canvas.invertsPDFColors = WindowLookups::invertsPDFColors(state);
     canvas.activeQuestion = state.questionNumber;
     canvas.usesExplicitQuestionNavigation = state.workStep == WorkStep::linking;
+    canvas.workspaceReady = readinessFor(WorkspacePDFPane::scan);
     std::optional<ScanQuestionRange> range;
     if (owner && state.questionNumber) {
         const StudentQuestionPlacement placement = studentQuestionPlacement(p, *owner, canvas.pages);
@@ -659,12 +678,19 @@ void LinkStepPane::showReference(LinkStepDocumentPane& pane, bool inPlace)
     const InputKind kind = pane.kind();
     const std::optional<QByteArray> data = WindowLookups::referenceData(p, kind);
     const qint64 count = QuestionLinkEditing::referencePageCount(p, state, kind);
+    const WorkspacePDFPane fadePane = kind == InputKind::solution ? WorkspacePDFPane::solution : WorkspacePDFPane::exercise;
     if (!data || count < 1) {
         pane.showPlaceholder(callbacks_.importUnavailable ? callbacks_.importUnavailable(kind) : std::nullopt);
+        reportPlaceholder(fadePane);
         return;
     }
     PDFPreviewInputs in;
     in.data = *data;
+    if (const std::optional<WorkspacePDFReadiness> ready = readinessFor(fadePane))
+        in.fadeReadiness = WorkspaceFadeReadiness{ready->id, [report = ready->report](WorkspacePDFPane) {
+                                                      if (report)
+                                                          report();
+                                                  }};
     const qint64 requested = kind == InputKind::solution ? state.solutionPage : state.exercisePage;
     const auto restored = state.restoredReferencePages.constFind(kind);
     const bool validRestore =
@@ -729,7 +755,7 @@ void LinkStepPane::showReference(LinkStepDocumentPane& pane, bool inPlace)
     in.invertsPDFColors = WindowLookups::invertsPDFColors(state);
     in.guideInk = accentInk(state.workStep);
     in.refocusWhenLocationChanges = true;
-    in.workspacePane = kind == InputKind::solution ? WorkspacePDFPane::solution : WorkspacePDFPane::exercise;
+    in.workspacePane = fadePane;
     in.onVisiblePageChanged = [this, kind, count](qint64 page) {
         if (page < 0 || page >= count || !callbacks_.update || state_().referenceVisiblePages.value(kind, -1) == page)
             return;

@@ -7,12 +7,15 @@
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Canvas/PDFPageFitRequest.h"
+#include "Zervikon/Chrome/WorkspaceTransition.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/Workflow/ScanAssignmentDrop.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/Chrome/ActionMenuItem.h"
 #include "Zervikon/Workflow/WorkflowPresenter.h"
 
+#include <QHash>
+#include <QUuid>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -122,6 +125,12 @@ public:
     QWidget* proposalBar() const { return proposalBar_; }
     QPushButton* rejectButton() const { return reject_; }
     QPushButton* acceptButton() const { return accept_; }
+    // Where the pane's views report the step fade's panes once they are drawn (the scan canvas, the
+    // reference views, or at once for a placeholder); none while the fade waits for nothing.
+    void setFadeReadiness(std::function<std::optional<WorkspacePDFReadiness>(WorkspacePDFPane)> readiness)
+    {
+        fadeReadiness_ = std::move(readiness);
+    }
     // The window's drag session, which the list's question drags run in and the panes accept.
     AssignmentDragSession& dragSession() const { return *session_; }
     // The scan pages the scan pane shows.
@@ -193,6 +202,9 @@ private:
     void editFrame(const ScanSnapshot& snapshot, const QuestionFragmentEdit& edit);
     std::shared_ptr<WorkspacePDFZoom> zoom(const QString& pane, const std::optional<QString>& identity);
     QList<ActionMenuItem> fitItems(bool reference, bool enabled);
+    std::optional<WorkspacePDFReadiness> readinessFor(WorkspacePDFPane pane) const;
+    // A pane shown by a placeholder reports on the next turn.
+    void reportPlaceholder(WorkspacePDFPane pane);
 
     ProjectDocument& document_;
     std::function<const WindowState&()> state_;
@@ -231,6 +243,8 @@ private:
     std::optional<PDFPageFitRequest> referenceFit_;
     bool refreshing_ = false;
     bool confirming_ = false;
+    std::function<std::optional<WorkspacePDFReadiness>(WorkspacePDFPane)> fadeReadiness_;
+    QHash<WorkspacePDFPane, QUuid> placeholderReports_;
 };
 
 } // namespace zv

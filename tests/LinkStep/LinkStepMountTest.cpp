@@ -1,5 +1,7 @@
 #include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Canvas/AssignmentDragSession.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
@@ -294,5 +296,49 @@ TEST(LinkStepWindow, QuestionRecognitionFindsTheHeadingsAndADropSnapsToOne)
     EXPECT_EQ(parts.first().page, heading.pageIndex);
     EXPECT_NEAR(parts.first().bounds.top(), heading.bounds.top(), 0.005);
     EXPECT_NEAR(parts.first().bounds.bottom(), heading.bounds.bottom(), 0.005);
+    window.prepareToClose();
+}
+
+// The scan pane of the link step in the window: a page that shows the question's frame tells
+// assistive technology how to move it, and a middle click magnifies to twice the page width and
+// back.
+TEST(LinkStepWindow, TheScanTellsOfItsGuidesAndAMiddleClickMagnifies)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    MarkingDocument value;
+    value.project = klas.project;
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1366, 860);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    controller.selectWorkStepNow(WorkStep::linking);
+    auto* pane = dynamic_cast<LinkStepPane*>(window.findChild<QWidget*>(QStringLiteral("step-pane-linking")));
+    ASSERT_TRUE(pane);
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid id = klas.pupil(name)->id;
+    pane->select(StudentQuestionRow{id, "3"});
+    const auto answer = klas.answers.value(name).value("3");
+    ASSERT_TRUE(pane->drop(AssignmentDragItem::studentQuestion(id, "3"), answer.page, answer.firstLine.center()));
+    ScanScrollView* scan = pane->scanView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->paper(answer.page) != nullptr; }, 5000));
+    ScanPaperView* framed = scan->paper(answer.page);
+    EXPECT_EQ(framed->accessibleDescription(), QStringLiteral("Sleep een handgreep om de opgavegrens te verplaatsen."));
+    for (auto it = scan->papers().cbegin(); it != scan->papers().cend(); ++it)
+        if (it.key() != answer.page)
+            EXPECT_TRUE((*it)->accessibleDescription().isEmpty()) << "a page without the frame";
+
+    // The wheel pressed on the page: in to twice the width, and back.
+    QTest::qWait(50);
+    const qreal fit = scan->magnification();
+    const QPoint on = framed->rect().center();
+    QTest::mouseClick(framed, Qt::MiddleButton, {}, on);
+    EXPECT_NEAR(scan->magnification(), std::min(2 * fit, scan->magnificationLimits().maximum), 0.01);
+    QTest::mouseClick(scan->viewport(), Qt::MiddleButton, {}, scan->viewport()->rect().center());
+    EXPECT_NEAR(scan->magnification(), fit, 0.01);
     window.prepareToClose();
 }
