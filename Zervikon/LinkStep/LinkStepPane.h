@@ -21,7 +21,6 @@
 #include <memory>
 
 class QLabel;
-class QMenu;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
@@ -170,8 +169,6 @@ public:
     void prepareQuestionDrop(const AssignmentDragItem& item);
     // Shows a reference document in place of the scans, as its group heading does.
     void showDocument(InputKind kind);
-    // The menu of a student's section heading.
-    QMenu* sectionMenu(const QUuid& studentID);
     // After confirmation, removes the question links and not-made marks of the student's pages;
     // false when nothing changed.
     bool breakStudentQuestionLinks(const QUuid& studentID);
@@ -236,7 +233,6 @@ private:
     QPushButton* reject_ = nullptr;
     QPushButton* accept_ = nullptr;
     QSplitter* split_ = nullptr;
-    QMenu* sectionMenu_ = nullptr;
     QList<PageRef> shownPages_;
     ScanSnapshot shown_;
     ScanCanvas shownCanvas_;

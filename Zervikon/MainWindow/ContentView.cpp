@@ -8,6 +8,7 @@
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
 #include "Zervikon/Chrome/MarkingProgressBar.h"
 #include "Zervikon/Chrome/SplitDividerReset.h"
+#include "Zervikon/Chrome/WorkspaceThemeScope.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
 #include "Zervikon/Chrome/WorkspaceReadiness.h"
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
@@ -373,6 +374,8 @@ void ContentView::mount()
         mounted_ = DiscussionStepMount::workspace(*controller_, body_);
     } else if (QWidget* pane = stepPanes_->make(step, body_)) {
         mounted_ = pane;
+        // The pane's menus and selections take the step's colour.
+        applyWorkspaceTheme(pane, step);
     } else {
         mounted_ = new StepPlaceholderPane(step, body_);
     }

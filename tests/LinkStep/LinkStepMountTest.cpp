@@ -2,7 +2,9 @@
 #include "Zervikon/Canvas/AssignmentDragSession.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
+#include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -20,10 +22,14 @@
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -340,5 +346,48 @@ TEST(LinkStepWindow, TheScanTellsOfItsGuidesAndAMiddleClickMagnifies)
     EXPECT_NEAR(scan->magnification(), std::min(2 * fit, scan->magnificationLimits().maximum), 0.01);
     QTest::mouseClick(scan->viewport(), Qt::MiddleButton, {}, scan->viewport()->rect().center());
     EXPECT_NEAR(scan->magnification(), fit, 0.01);
+    window.prepareToClose();
+}
+
+// The link step's action menus in the window draw their rows in the step's theme: the score-menu
+// button's "Koppelacties" and a heading's right-click menu of the list.
+TEST(LinkStepWindow, ItsActionMenusHaveThemedRows)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::WindowServices services;
+    MarkingDocument value;
+    value.project = klas.project;
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1366, 860);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.content()->controller().selectWorkStepNow(WorkStep::linking);
+    auto* pane = dynamic_cast<LinkStepPane*>(window.findChild<QWidget*>(QStringLiteral("step-pane-linking")));
+    ASSERT_TRUE(pane);
+    const QUuid id = klas.pupil(QStringLiteral("Sem Bakker"))->id;
+    pane->select(StudentQuestionRow{id, "1"});
+
+    std::optional<bool> themed;
+    pane->actionsButton()->menu().runMenu = [&](QMenu& menu, const QPoint&) { themed = ThemedMenuRows::isThemed(&menu); };
+    ASSERT_TRUE(pane->actionsButton()->isEnabled());
+    QTest::mouseClick(pane->actionsButton(), Qt::LeftButton, {}, pane->actionsButton()->rect().center());
+    EXPECT_EQ(themed, true) << "Koppelacties";
+
+    // The right-click menu of Sem's heading, looked at while it is open and closed again.
+    themed.reset();
+    LinkStepListView* list = pane->questionList();
+    const QRect heading = list->revealedRect(LinkStepListRows::studentKey(id));
+    ASSERT_FALSE(heading.isEmpty());
+    QTimer::singleShot(0, &window, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            themed = ThemedMenuRows::isThemed(menu);
+            menu->close();
+        }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, heading.center(), list->viewport()->mapToGlobal(heading.center()));
+    QApplication::sendEvent(list->viewport(), &click);
+    EXPECT_EQ(themed, true) << "the heading's menu";
     window.prepareToClose();
 }

@@ -8,12 +8,14 @@
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
+#include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/LinkStepClass.h"
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -67,6 +69,18 @@ TEST(XvfbScreenshot, MountedLinkStepHalfLinkedBesideTheExercise)
         QTest::qWait(300);
         const QImage shot = window.grab().toImage();
         EXPECT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/mounted-link-%1.png").arg(dark ? "dark" : "light")));
+        // "Koppelacties" open, its rows in the step's theme with the pointer on the first.
+        pane->actionsButton()->menu().runMenu = [&](QMenu& menu, const QPoint& at) {
+            menu.popup(at);
+            QTest::qWait(200);
+            if (!menu.actions().isEmpty())
+                menu.setActiveAction(menu.actions()[0]);
+            QTest::qWait(100);
+            EXPECT_TRUE(menu.grab().toImage().save(screenshotFolder() +
+                                                   QStringLiteral("/mounted-link-actions-menu-%1.png").arg(dark ? "dark" : "light")));
+            menu.close();
+        };
+        QTest::mouseClick(pane->actionsButton(), Qt::LeftButton, {}, pane->actionsButton()->rect().center());
         window.prepareToClose();
     }
     QApplication::setPalette(previous);
