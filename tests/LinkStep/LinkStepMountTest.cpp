@@ -4,6 +4,7 @@
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
@@ -105,6 +106,9 @@ TEST(LinkStepMount, TheSidebarFootShowsTheQuestionRecognitionRowRoutedToTheWindo
     EXPECT_EQ(row->mainButton()->text(), QStringLiteral("Opgaven herkennen (cloud)"));
     EXPECT_EQ(row->shown().reason, controller.cloudLinkingUnavailableReason());
     EXPECT_EQ(row->mainButton()->isEnabled(), !controller.cloudLinkingUnavailableReason());
+    // This build has no cloud release: the disabled button says so, also while disabled.
+    EXPECT_FALSE(row->mainButton()->isEnabled());
+    EXPECT_EQ(disabledReason(row->mainButton()), QStringLiteral("Cloudverwerking is nog niet vrijgegeven."));
     // Without a cloud client the button does nothing, and no sheet opens.
     row->mainButton()->click();
     EXPECT_FALSE(controller.work().recognition().isRunning());
