@@ -61,6 +61,10 @@ TEST(LinkStepMount, ADropOnTheWindowIsOneUndoStepAndSelectsTheQuestion)
     EXPECT_EQ(controller.state().studentID, id);
     const auto answer = klas.answers.value(name).value("2a");
     const int steps = document.undoStack().count();
+    // A page of another pupil takes none of Zoë's questions.
+    const PageRef foreign = klas.pupil(QStringLiteral("Sem Bakker"))->pages.first();
+    EXPECT_FALSE(pane->drop(AssignmentDragItem::studentQuestion(id, "2a"), foreign, answer.firstLine.center()));
+    EXPECT_EQ(document.undoStack().count(), steps);
     ASSERT_TRUE(pane->drop(AssignmentDragItem::studentQuestion(id, "2a"), answer.page, answer.firstLine.center()));
     EXPECT_EQ(document.undoStack().count(), steps + 1);
     EXPECT_EQ(controller.state().questionNumber, QString("2a"));
