@@ -18,6 +18,7 @@
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/LinkStepClass.h"
 #include "tests/support/WindowPresenterFakes.h"
@@ -220,9 +221,12 @@ std::optional<LinkStatus> dotOf(LinkStepPane* pane, const AssignmentQuestionRow&
 // "Opgaven herkennen" in the window reads the headings of the test and the answer model: the
 // window keeps where they are, the questions take their frames, a question the documents lack is
 // unresolved, and a question dropped near its heading snaps to it.
-TEST(LinkStepWindow, QuestionRecognitionFindsTheHeadingsAndADropSnapsToOne)
+namespace LinkStepMountTest {
+
+// The road of the test below; with `shots` the window is saved after the recognition (the test
+// shown in place of the scans) and after the drop, under that name.
+void recognizeAndSnap(const QString& shots = {})
 {
-    using namespace LinkStepMountTest;
     test::LinkStepClass klas = test::linkStepClass();
     ASSERT_FALSE(klas.project.students.isEmpty());
     Question missing;
@@ -275,9 +279,17 @@ TEST(LinkStepWindow, QuestionRecognitionFindsTheHeadingsAndADropSnapsToOne)
     EXPECT_EQ(dotOf(pane, three), LinkStatus::linked);
     EXPECT_EQ(dotOf(pane, seven), LinkStatus::unresolved) << "the test has no heading 7";
     EXPECT_EQ(dotOf(pane, (ReferenceQuestionRow{InputKind::solution, "7"})), LinkStatus::unresolved);
+    const auto shoot = [&](const QString& stage) {
+        if (shots.isEmpty())
+            return;
+        QTest::qWait(600);
+        EXPECT_TRUE(window.grab().save(test::screenshotFolder() + "/" + shots + "-" + stage + ".png"));
+    };
 
     // The teacher takes question 3's frame off the test and drags it back next to its heading.
     pane->showDocument(InputKind::exercise);
+    pane->select(seven);
+    shoot("recognised");
     pane->select(three);
     ASSERT_TRUE(pane->removeCurrentQuestionLink());
     ASSERT_FALSE(questionNamed(document.project(), "3")->referencePage(InputKind::exercise));
@@ -310,7 +322,22 @@ TEST(LinkStepWindow, QuestionRecognitionFindsTheHeadingsAndADropSnapsToOne)
     EXPECT_EQ(parts.first().page, heading.pageIndex);
     EXPECT_NEAR(parts.first().bounds.top(), heading.bounds.top(), 0.005);
     EXPECT_NEAR(parts.first().bounds.bottom(), heading.bounds.bottom(), 0.005);
+    shoot("snapped");
     window.prepareToClose();
+}
+
+} // namespace LinkStepMountTest
+
+TEST(LinkStepWindow, QuestionRecognitionFindsTheHeadingsAndADropSnapsToOne)
+{
+    LinkStepMountTest::recognizeAndSnap();
+}
+
+TEST(XvfbScreenshot, LinkStepWindowRecognisedHeadingsAndASnappedDrop)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    LinkStepMountTest::recognizeAndSnap(QStringLiteral("link-window-headings"));
 }
 
 // The scan pane of the link step in the window: a page that shows the question's frame tells
