@@ -21,6 +21,7 @@
 #include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/LinkStepClass.h"
+#include "tests/support/LinkStepWindow.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
@@ -234,26 +235,13 @@ void recognizeAndSnap(const QString& shots = {})
     missing.number = QStringLiteral("7");
     missing.maxPoints = 2;
     klas.project.questions.append(missing);
-    test::WindowServices services;
-    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
-    services.alerts.choose = [](const WindowAlert& alert) -> std::optional<int> {
-        for (int i = 0; i < alert.buttons.size(); ++i)
-            if (alert.buttons[i].title == QStringLiteral("Herken zonder Qwen"))
-                return i;
-        return std::nullopt;
-    };
-    MarkingDocument value;
-    value.project = klas.project;
-    ProjectDocument document(value);
-    ProjectMainWindow window(services.contextFor(document));
-    window.resize(1366, 860);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ContentView* content = window.content();
-    ProjectWindowController& controller = content->controller();
-    controller.selectWorkStepNow(WorkStep::linking);
-    auto* pane = dynamic_cast<LinkStepPane*>(window.findChild<QWidget*>(QStringLiteral("step-pane-linking")));
-    ASSERT_TRUE(pane);
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    ProjectDocument& document = shown.document;
+    ProjectMainWindow& window = shown.window;
+    ContentView* content = shown.content();
+    ProjectWindowController& controller = shown.controller();
+    LinkStepPane* pane = shown.pane();
     const ReferenceQuestionRow seven{InputKind::exercise, "7"}, three{InputKind::exercise, "3"};
     EXPECT_EQ(dotOf(pane, seven), std::nullopt) << "nothing searched yet";
 
@@ -323,7 +311,6 @@ void recognizeAndSnap(const QString& shots = {})
     EXPECT_NEAR(parts.first().bounds.top(), heading.bounds.top(), 0.005);
     EXPECT_NEAR(parts.first().bounds.bottom(), heading.bounds.bottom(), 0.005);
     shoot("snapped");
-    window.prepareToClose();
 }
 
 } // namespace LinkStepMountTest
@@ -347,19 +334,9 @@ TEST(LinkStepWindow, TheScanTellsOfItsGuidesAndAMiddleClickMagnifies)
 {
     const test::LinkStepClass klas = test::linkStepClass();
     ASSERT_FALSE(klas.project.students.isEmpty());
-    test::WindowServices services;
-    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
-    MarkingDocument value;
-    value.project = klas.project;
-    ProjectDocument document(value);
-    ProjectMainWindow window(services.contextFor(document));
-    window.resize(1366, 860);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ProjectWindowController& controller = window.content()->controller();
-    controller.selectWorkStepNow(WorkStep::linking);
-    auto* pane = dynamic_cast<LinkStepPane*>(window.findChild<QWidget*>(QStringLiteral("step-pane-linking")));
-    ASSERT_TRUE(pane);
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
     const QString name = QStringLiteral("Sem Bakker");
     const QUuid id = klas.pupil(name)->id;
     pane->select(StudentQuestionRow{id, "3"});
@@ -381,7 +358,6 @@ TEST(LinkStepWindow, TheScanTellsOfItsGuidesAndAMiddleClickMagnifies)
     EXPECT_NEAR(scan->magnification(), std::min(2 * fit, scan->magnificationLimits().maximum), 0.01);
     QTest::mouseClick(scan->viewport(), Qt::MiddleButton, {}, scan->viewport()->rect().center());
     EXPECT_NEAR(scan->magnification(), fit, 0.01);
-    window.prepareToClose();
 }
 
 // The link step's action menus in the window draw their rows in the step's theme: the score-menu
@@ -390,17 +366,10 @@ TEST(LinkStepWindow, ItsActionMenusHaveThemedRows)
 {
     const test::LinkStepClass klas = test::linkStepClass();
     ASSERT_FALSE(klas.project.students.isEmpty());
-    test::WindowServices services;
-    MarkingDocument value;
-    value.project = klas.project;
-    ProjectDocument document(value);
-    ProjectMainWindow window(services.contextFor(document));
-    window.resize(1366, 860);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.content()->controller().selectWorkStepNow(WorkStep::linking);
-    auto* pane = dynamic_cast<LinkStepPane*>(window.findChild<QWidget*>(QStringLiteral("step-pane-linking")));
-    ASSERT_TRUE(pane);
+    test::LinkStepWindow shown(klas.project);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    QWidget& window = shown.window;
     const QUuid id = klas.pupil(QStringLiteral("Sem Bakker"))->id;
     pane->select(StudentQuestionRow{id, "1"});
 
@@ -424,5 +393,4 @@ TEST(LinkStepWindow, ItsActionMenusHaveThemedRows)
     QContextMenuEvent click(QContextMenuEvent::Mouse, heading.center(), list->viewport()->mapToGlobal(heading.center()));
     QApplication::sendEvent(list->viewport(), &click);
     EXPECT_EQ(themed, true) << "the heading's menu";
-    window.prepareToClose();
 }

@@ -12,6 +12,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/LinkStepClass.h"
+#include "tests/support/LinkStepWindow.h"
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
@@ -95,19 +96,12 @@ TEST(XvfbScreenshot, MountedLinkStepADraggedRowShowsWhereItLands)
         GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
     const LinkStepClass klas = linkStepClass();
     ASSERT_FALSE(klas.project.students.isEmpty());
-    WindowServices services;
-    MarkingDocument value;
-    value.project = klas.project;
-    ProjectDocument document(value);
-    ProjectMainWindow window(services.contextFor(document));
-    window.resize(1366, 820);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ProjectWindowController& controller = window.content()->controller();
-    controller.selectWorkStepNow(WorkStep::linking);
+    LinkStepWindow opened(klas.project);
+    ASSERT_TRUE(opened.open());
     QTest::qWait(200);
-    auto* pane = dynamic_cast<LinkStepPane*>(window.findChild<QWidget*>(QStringLiteral("step-pane-linking")));
-    ASSERT_TRUE(pane);
+    QWidget& window = opened.window;
+    ProjectWindowController& controller = opened.controller();
+    LinkStepPane* pane = opened.pane();
     const Student* shown = klas.pupil(QStringLiteral("Sem Bakker"));
     const Student* other = klas.pupil(QStringLiteral("Zoë van den Berg"));
     pane->select(StudentQuestionRow{shown->id, "1"});
@@ -170,5 +164,4 @@ TEST(XvfbScreenshot, MountedLinkStepADraggedRowShowsWhereItLands)
     EXPECT_TRUE(drag(ReferenceQuestionRow{InputKind::exercise, "4a"},
                      [&] { return dragging() && controller.state().assignmentReference == InputKind::exercise; }, {}));
     EXPECT_EQ(controller.state().questionNumber, QString("4a"));
-    window.prepareToClose();
 }

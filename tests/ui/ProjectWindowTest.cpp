@@ -9,6 +9,7 @@
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
+#include "tests/support/LinkStepWindow.h"
 #include "tests/support/NameFixtures.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -131,12 +132,7 @@ TEST(ProjectWindowRecognition, AClassListChangedDuringANameRunKeepsThePagesText)
 {
     NamedScans c({QStringLiteral("Piet Jansen"), QStringLiteral("Jan de Vries"), QString()});
     WindowServices services;
-    services.alerts.choose = [](const WindowAlert& alert) -> std::optional<int> {
-        for (int i = 0; i < alert.buttons.size(); ++i)
-            if (alert.buttons[i].title == QStringLiteral("Herken zonder Qwen"))
-                return i;
-        return std::nullopt;
-    };
+    services.alerts.choose = recognizeWithoutQwen();
     MarkingDocument value;
     value.project = c.project;
     Question question;
