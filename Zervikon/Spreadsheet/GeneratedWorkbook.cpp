@@ -518,21 +518,34 @@ QMap<QString, QString> members(const QString& title, const QList<Student>& stude
 
 namespace zv::ExcelSupport {
 
-QByteArray exportGeneratedWorkbook(const Project& project)
+namespace {
+
+const QString missingOrRepeatedNames =
+    QStringLiteral("Leerlingnamen ontbreken of zijn dubbel; controleer de namen voor export.");
+
+} // namespace
+
+QList<Student> exportedPupils(const QList<Student>& students)
 {
-    QList<Student> students;
-    for (const Student& s : project.students)
+    QList<Student> pupils;
+    for (const Student& s : students)
         if (!isStatisticsRowName(s.name))
-            students.append(s);
+            pupils.append(s);
     QSet<QString> keys;
-    for (const Student& s : std::as_const(students)) {
+    for (const Student& s : std::as_const(pupils)) {
         const QString key = foldedKey(s.name);
         if (key.isEmpty() || keys.contains(key))
-            throw WorkbookError::invalid(QStringLiteral("Leerlingnamen ontbreken of zijn dubbel; controleer de namen voor export."));
+            throw WorkbookError::invalid(missingOrRepeatedNames);
         keys.insert(key);
     }
+    return pupils;
+}
+
+QByteArray exportGeneratedWorkbook(const Project& project)
+{
+    const QList<Student> students = exportedPupils(project.students);
     if (students.isEmpty())
-        throw WorkbookError::invalid(QStringLiteral("Leerlingnamen ontbreken of zijn dubbel; controleer de namen voor export."));
+        throw WorkbookError::invalid(missingOrRepeatedNames);
     if (project.questions.isEmpty())
         throw ResultsSummary::CalculationError::invalidQuestion();
     QList<ResultsQuestion> questions;
