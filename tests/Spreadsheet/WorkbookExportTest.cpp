@@ -114,6 +114,14 @@ QByteArray rowElement(const QByteArray& sheet, int row)
 // The cells of a worksheet's XML as a reader takes them: the cached values it holds.
 QHash<QString, Cell> writtenCells(const QByteArray& sheet) { return parsePart(sheet).cells; }
 
+// The texts of cells of an export's first sheet, as a reader takes them.
+void expectTexts(const QByteArray& xlsx, std::initializer_list<std::pair<const char*, const char*>> expected)
+{
+    const auto cells = writtenCells(firstSheet(xlsx));
+    for (const auto& [ref, value] : expected)
+        EXPECT_EQ(cells.value(QString::fromUtf8(ref)).text, QString::fromUtf8(value)) << ref;
+}
+
 bool isGenerated(const QByteArray& xlsx)
 {
     return zip::ZipReader(xlsx).read(QStringLiteral("xl/workbook.xml"), 1 << 20).contains("_ZervikonAssessment");
@@ -728,15 +736,11 @@ TEST(WorkbookExport, TemplateExportFillsNewRowsSummaryColumnsAndClearsUnassessed
     p.students.append(extra);
     const QByteArray out = exportWorkbook(p);
     ASSERT_FALSE(isGenerated(out));
-    const auto cells = writtenCells(firstSheet(out));
-    const auto text = [&](const char* ref) { return cells.value(QString::fromUtf8(ref)).text; };
-    const std::pair<const char*, const char*> expected[] = {
+    expectTexts(out, {
         {"D5", ""}, {"E5", "1"}, {"N5", "Netjes"}, {"C29", "Nieuwe Leerling"}, {"D29", "1"}, {"K29", "1"},
         {"O4", "RTTI R"}, {"P4", "RTTI T1"}, {"Q4", "RTTI T2"}, {"R4", "RTTI I"}, {"S4", "Toewijzingsstatus"},
         {"O5", ""}, {"P5", "5/8"}, {"O6", "2/6"}, {"O29", "2/6"}, {"S7", "Nog toe te wijzen"}, {"S5", ""},
-    };
-    for (const auto& [ref, value] : expected)
-        EXPECT_EQ(text(ref), QString::fromUtf8(value)) << ref;
+    });
 }
 
 TEST(WorkbookExport, MappedExportWritesAHorizontalRosterAndItsSummaryLines)
@@ -776,17 +780,13 @@ TEST(WorkbookExport, MappedExportWritesAHorizontalRosterAndItsSummaryLines)
                                             QStringLiteral("B2:B3"), QString()};
     const QByteArray out = exportWorkbook(p);
     ASSERT_FALSE(isGenerated(out));
-    const auto cells = writtenCells(firstSheet(out));
-    const auto text = [&](const char* ref) { return cells.value(QString::fromUtf8(ref)).text; };
-    const std::pair<const char*, const char*> expected[] = {
+    expectTexts(out, {
         {"B3", "5"}, {"G1", "RTTI"}, {"G2", "R"}, {"G3", "T1"},
         {"D2", "2"}, {"D3", "3"}, {"E2", "N"}, {"E3", "4"}, {"F2", ""}, {"F3", ""},
         {"D4", "0.6666666666666666"}, {"E4", "0.0"}, {"F4", ""},
         {"A6", "RTTI T1"}, {"D6", "3/5"}, {"E6", "4/5"},
         {"E5", "Sterk"}, {"A7", "Toewijzingsstatus"}, {"F7", "Nog toe te wijzen"}, {"D7", ""},
-    };
-    for (const auto& [ref, value] : expected)
-        EXPECT_EQ(text(ref), QString::fromUtf8(value)) << ref;
+    });
 }
 
 TEST(GeneratedWorkbook, PupilsStillToAssignGetAStatusColumn)
