@@ -348,6 +348,19 @@ QList<InkRegion> markRegions(const PageCorrections& corrections, const QRectF& i
     return regions;
 }
 
+// Opens the preview's pages whole ("Toon hele pagina") and checks that it and its correction
+// layers have the project's green ink.
+void showWholePagesInGreen(AnalysisWindow& w)
+{
+    ASSERT_TRUE(w.waitForPreview());
+    chooseHeadingItem(w.pane(), QStringLiteral("Toon hele pagina"));
+    ASSERT_TRUE(w.waitForPreview());
+    EXPECT_EQ(w.preview()->preview().correctionInk, QColor(0, 160, 0));
+    ASSERT_FALSE(w.preview()->correctionLayers().isEmpty());
+    for (const ScanPaperView* layer : w.preview()->correctionLayers())
+        EXPECT_EQ(layer->state().guideInk, QColor(0, 160, 0));
+}
+
 } // namespace AnalysisStepPaneTest
 
 // The preview draws the corrections as the exports print them: in the project's correction colour,
@@ -361,13 +374,8 @@ TEST(AnalysisStepWindow, PreviewsDrawInTheProjectsInkWithTheGradeAsTheExportsDo)
     const Student pupil = project.students.first();
     {
         AnalysisWindow w(project, AnalysisWorkspaceMode::document);
-        ASSERT_TRUE(w.waitForPreview());
-        chooseHeadingItem(w.pane(), QStringLiteral("Toon hele pagina"));
-        ASSERT_TRUE(w.waitForPreview());
+        ASSERT_NO_FATAL_FAILURE(showWholePagesInGreen(w));
         const AnalysisDocumentPreview& preview = w.preview()->preview();
-        EXPECT_EQ(preview.correctionInk, QColor(0, 160, 0));
-        for (const ScanPaperView* layer : w.preview()->correctionLayers())
-            EXPECT_EQ(layer->state().guideInk, QColor(0, 160, 0));
 
         // The export of this pupil's pages, through the print range of the sidebar.
         w.controller().update([&](WindowState& s) {
@@ -411,11 +419,8 @@ TEST(AnalysisStepWindow, PreviewsDrawInTheProjectsInkWithTheGradeAsTheExportsDo)
     project = analysisKlas(true);
     project.exportOptions = green;
     AnalysisWindow w(project, AnalysisWorkspaceMode::overprint);
-    ASSERT_TRUE(w.waitForPreview());
-    chooseHeadingItem(w.pane(), QStringLiteral("Toon hele pagina"));
-    ASSERT_TRUE(w.waitForPreview());
+    ASSERT_NO_FATAL_FAILURE(showWholePagesInGreen(w));
     const AnalysisDocumentPreview& preview = w.preview()->preview();
-    EXPECT_EQ(preview.correctionInk, QColor(0, 160, 0));
     const QList<PDFExportFiles::Item> sheets = w.actions().overprintExportFiles(OverprintScope::testSheet, {});
     ASSERT_EQ(sheets.size(), 1);
     QList<InkRegion> regions;
