@@ -1,0 +1,221 @@
+// The local model as the teacher meets it in a project window: "Namen herkennen" without the model
+// offers its download (each button's effect), a second pass over read sets asks first, and once the
+// model is in place the window's run starts the helper program (a scripted stand-in speaking the
+// helper's line protocol) and takes its name answers, and the check of each answer.
+#include "Zervikon/AssignStep/AssignListModel.h"
+#include "Zervikon/AssignStep/AssignListRows.h"
+#include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
+#include "Zervikon/Recognition/QwenModelStore.h"
+#include "Zervikon/Recognition/QwenQuestionReader.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Workflow/SidebarRecognitionRow.h"
+#include "tests/support/LoopbackHttpsServer.h"
+#include "tests/support/NameFixtures.h"
+#include "tests/support/QwenModelFixtures.h"
+#include "tests/support/ReferencePdfs.h"
+#include "tests/support/WindowServices.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zv;
+using namespace zv::test;
+using namespace std::chrono_literals;
+
+namespace LocalModelWindowTest {
+
+bool waitFor(const std::function<bool()>& done, int milliseconds)
+{
+    for (int waited = 0; !done() && waited < milliseconds; waited += 10)
+        QTest::qWait(10);
+    return done();
+}
+
+MarkingDocument documentOf(const Project& project)
+{
+    MarkingDocument value;
+    value.project = project;
+    return value;
+}
+
+// A project window over `project`, shown, with the window's services.
+struct MountedWindow {
+    explicit MountedWindow(const Project& project) : document(documentOf(project))
+    {
+        window = std::make_unique<ProjectMainWindow>(services.contextFor(document));
+        window->resize(1280, 800);
+        window->show();
+    }
+    ~MountedWindow() { window->prepareToClose(); }
+    ContentView* content() const { return window->content(); }
+    ProjectWindowController& controller() const { return content()->controller(); }
+    bool recognitionRuns() const { return controller().work().recognition().isRunning(); }
+    // Waits for the window's recognition run to end.
+    bool waitForRecognition(int milliseconds = 60000) const
+    {
+        return waitFor([&] { return !recognitionRuns(); }, milliseconds);
+    }
+
+    WindowServices services;
+    ProjectDocument document;
+    std::unique_ptr<ProjectMainWindow> window;
+};
+
+// Two pupils' sets whose name lines are blank, with the class list and two questions.
+Project blankNamedSets(NamedScans& c)
+{
+    c.storeTextWithoutNames();
+    c.project.questions = numberedQuestions({QStringLiteral("1"), QStringLiteral("2")});
+    c.project.exercise = referencePdf({{{QStringLiteral("Opgave 1"), 0.1, 0.1}}});
+    c.project.solution = c.project.exercise;
+    return c.project;
+}
+
+std::optional<QUuid> pageOwner(const Project& p, const PageRef& page)
+{
+    for (const Student& s : p.students)
+        if (s.pages.contains(page))
+            return s.id;
+    return std::nullopt;
+}
+
+QSet<LocalRecognitionModel> nameModels(const Project& p, const PageRef& page)
+{
+    return p.ocr.value(page).nameRecognitionModels.value_or(QSet<LocalRecognitionModel>());
+}
+
+} // namespace LocalModelWindowTest
+
+using namespace LocalModelWindowTest;
+
+TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownloaded)
+{
+    LoopbackHttpsServer server;
+    SharedQwenStore qwen(&server);
+    serveModel(server, qwen.model);
+    ASSERT_EQ(qwen.store().state(), QwenModelStore::State::notInstalled());
+    NamedScans c({QString(), QString()});
+    MountedWindow w(blankNamedSets(c));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    auto* assign = w.content()->workspace()->findChild<AssignStepPane*>();
+    ASSERT_TRUE(assign);
+    ASSERT_EQ(assign->recognitionRow()->shown().title, QStringLiteral("Namen herkennen"));
+    const auto clickNames = [&] {
+        QToolButton* button = assign->recognitionRow()->mainButton();
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    // The model offer is answered with the button titled `answer`.
+    QString answer;
+    QStringList offered;
+    w.services.alerts.choose = [&](const WindowAlert& alert) -> std::optional<int> {
+        QStringList titles;
+        for (const WindowAlertButton& b : alert.buttons)
+            titles << b.title;
+        offered << alert.title + "|" + titles.join(u',');
+        return titles.indexOf(answer);
+    };
+    const QString offer = QStringLiteral("Qwen downloaden?|Download Qwen,Herken zonder Qwen,Annuleer");
+
+    // "Annuleer": nothing starts.
+    answer = QStringLiteral("Annuleer");
+    const quint64 untouched = w.document.revision();
+    clickNames();
+    EXPECT_EQ(offered, QStringList{offer});
+    EXPECT_FALSE(w.recognitionRuns());
+    EXPECT_FALSE(w.controller().state().queuedQwenRecognition);
+    EXPECT_EQ(qwen.store().state(), QwenModelStore::State::notInstalled());
+    EXPECT_EQ(w.document.revision(), untouched);
+
+    // "Herken zonder Qwen": the pass reads the name fields with text recognition alone.
+    answer = QStringLiteral("Herken zonder Qwen");
+    clickNames();
+    EXPECT_EQ(offered.size(), 2);
+    ASSERT_TRUE(w.recognitionRuns());
+    ASSERT_TRUE(w.waitForRecognition());
+    for (const PageRef& page : c.pages())
+        EXPECT_EQ(nameModels(w.document.project(), page), QSet<LocalRecognitionModel>{LocalRecognitionModel::ocr});
+    EXPECT_TRUE(qwen.helperStarts().isEmpty());
+
+    // Again over the sets that text recognition read: the window asks before repeating it.
+    w.services.alerts.answer = false;
+    w.services.alerts.asked.clear();
+    const quint64 read = w.document.revision();
+    clickNames();
+    EXPECT_EQ(w.services.alerts.asked,
+              QStringList{"Opnieuw uitvoeren?|Dit project is al verwerkt met Tekstherkenning. Alleen sets die nog niet zijn "
+                          "toegewezen worden opnieuw bekeken.|Voer opnieuw uit"});
+    EXPECT_FALSE(w.recognitionRuns());
+    EXPECT_EQ(w.document.revision(), read);
+
+    // "Download Qwen": the download starts and the run waits for it, on the window's clock.
+    w.services.alerts.asked.clear();
+    answer = QStringLiteral("Download Qwen");
+    clickNames();
+    EXPECT_EQ(offered.size(), 4);
+    EXPECT_EQ(qwen.store().state().kind, QwenModelStore::State::Kind::downloading);
+    EXPECT_TRUE(w.controller().state().queuedQwenRecognition);
+    ASSERT_TRUE(waitFor([&] { return qwen.store().state() == QwenModelStore::State::installed(); }, 30000));
+    EXPECT_FALSE(w.recognitionRuns());
+    // The helper reads the first name as a pupil's and refuses the second.
+    qwen.script({QStringLiteral("NAME|Ada Bos")}, QStringLiteral("NONE"));
+    w.services.clock.advance(500ms);
+    ASSERT_TRUE(w.recognitionRuns());
+    EXPECT_FALSE(w.controller().state().queuedQwenRecognition);
+    ASSERT_TRUE(w.waitForRecognition());
+    // Another model than the one that read the sets before: no repeat question.
+    EXPECT_TRUE(w.services.alerts.asked.isEmpty());
+
+    // One helper for the run: the model folder its only argument, its own folder as working folder,
+    // its messages discarded; one image per name request.
+    const QList<QStringList> starts = qwen.helperStarts();
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_TRUE(starts[0].contains("argc 2"));
+    EXPECT_TRUE(starts[0].contains("arg " + qwen.modelFolder()));
+    EXPECT_TRUE(starts[0].contains("cwd " + QFileInfo(fakeQwenProgram()).absolutePath()));
+    EXPECT_TRUE(starts[0].contains("stderr /dev/null"));
+    const QList<QJsonObject> requests = qwen.requests();
+    ASSERT_GE(requests.size(), 2);
+    for (const QJsonObject& r : requests) {
+        EXPECT_EQ(r["images"].toArray().size(), 1);
+        EXPECT_EQ(r["maximumTokens"].toInt(), 64);
+        EXPECT_TRUE(r["instructions"].toString().startsWith("You transcribe a Dutch student's name"));
+    }
+
+    // The first set's name is read as Ada Bos's: a model's reading alone proposes, it does not
+    // assign. The refused answer leaves the second set without a name.
+    const Project& p = w.document.project();
+    const PageRef first = c.page(0), second = c.page(1);
+    EXPECT_EQ(p.ocr.value(first).suggestedNames, QStringList{"Ada Bos"});
+    EXPECT_TRUE(p.ocr.value(second).suggestedNames.value_or(QStringList()).isEmpty());
+    for (const Student& s : p.students)
+        EXPECT_TRUE(s.pages.isEmpty()) << s.name.toStdString();
+    EXPECT_TRUE(nameModels(p, first).contains(LocalRecognitionModel::qwen));
+
+    // Nothing of the helper is left once the run has ended: its slot and the model use are free.
+    EXPECT_TRUE(waitFor([&] { return !QwenQuestionReader::InferenceSlot::isOccupied() && !qwen.store().isInUse(); }, 5000));
+
+    // The proposal stands over the set's scan; "Accepteren" gives the set to Ada Bos.
+    AssignListView* list = assign->list();
+    const QModelIndex row = list->listModel()->index(list->listModel()->indexOfKey(AssignListKeys::page(first)));
+    ASSERT_TRUE(row.isValid());
+    list->scrollTo(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    auto* bar = w.content()->workspace()->findChild<QWidget*>(QStringLiteral("assign-proposal-bar"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }, 3000));
+    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("assign-proposal-name"))->text(), QStringLiteral("Ada Bos"));
+    auto* accept = bar->findChild<QPushButton*>(QStringLiteral("assign-proposal-accept"));
+    ASSERT_TRUE(accept);
+    QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
+    EXPECT_TRUE(waitFor([&] { return c.pupil(QStringLiteral("Ada Bos")).id == pageOwner(w.document.project(), first); }, 3000));
+}
