@@ -9,12 +9,16 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/QwenModelFixtures.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
 #include <QAccessible>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QListWidget>
 #include <QUndoStack>
@@ -314,5 +318,54 @@ TEST(AnalysisFeedbackWindow, StoppingTheJobInTheTaskCentreWritesNothing)
     EXPECT_EQ(document.revision(), revision);
     for (const Student& s : document.project().students)
         EXPECT_FALSE(s.generalCommentProposal);
+    window.prepareToClose();
+}
+
+// With the model installed, switching on "Start lokale herkenning automatisch" lets the window draft
+// the comment of a pupil graded in full on its own: the helper's answer, checked, becomes the
+// proposal; pupils not yet graded get none.
+TEST(AnalysisFeedbackWindow, AutomaticWorkDraftsTheCommentOfAGradedPupilWithTheHelper)
+{
+    MarkingDocument value = partlyGradedClass(1);
+    // The names and question starts read, the reference frames drawn: only the comments are due.
+    for (const PageRef& page : value.project.allPages()) {
+        value.project.ocr[page].nameSearchComplete = true;
+        value.project.ocr[page].questionSearchComplete = true;
+    }
+    for (Question& q : value.project.questions) {
+        q.exerciseParts = QList<ReferenceFragment>{{0, QRectF(0.1, 0.1, 0.8, 0.2)}};
+        q.solutionParts = q.exerciseParts;
+    }
+    ASSERT_GE(value.project.students.size(), 2);
+    const Student graded = value.project.students[0];
+    const QString comment = graded.name.section(' ', 0, 0) + QStringLiteral(" werkte nauwkeurig en schreef de tussenstappen op.");
+    SharedQwenStore qwen;
+    qwen.install({}, comment);
+    WindowServices services;
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    QTest::qWait(100);
+    EXPECT_FALSE(controller.work().feedback().isRunning()) << "nothing starts on its own while the switch is off";
+    EXPECT_TRUE(qwen.requests().isEmpty());
+
+    // As the settings switch writes it.
+    services.prefs.preferences.setValue(ZervikonPreferences::automaticLocalRecognitionKey, true);
+    ASSERT_TRUE(waitFor([&] { return document.project().students[0].generalCommentProposal.has_value(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !controller.work().feedback().isRunning(); }, 5000));
+    const Student drafted = document.project().students[0];
+    EXPECT_EQ(drafted.generalCommentProposal, comment);
+    EXPECT_EQ(drafted.generalCommentModels, QSet<LocalRecognitionModel>{LocalRecognitionModel::qwen});
+    for (qsizetype i = 1; i < document.project().students.size(); ++i)
+        EXPECT_FALSE(document.project().students[i].generalCommentProposal) << "not graded";
+    const QList<QJsonObject> requests = qwen.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(requests[0]["prompt"].toString().toUtf8()).object()["firstName"].toString(),
+              graded.name.section(' ', 0, 0));
+    EXPECT_TRUE(requests[0]["images"].toArray().isEmpty());
+    EXPECT_EQ(qwen.helperStarts().size(), 1);
     window.prepareToClose();
 }
