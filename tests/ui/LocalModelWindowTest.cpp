@@ -1,7 +1,10 @@
-// The local model as the teacher meets it in a project window: "Namen herkennen" without the model
+// The local model as the teacher meets it: in a project window "Namen herkennen" without the model
 // offers its download (each button's effect), a second pass over read sets asks first, and once the
 // model is in place the window's run starts the helper program (a scripted stand-in speaking the
-// helper's line protocol) and takes its name answers, and the check of each answer.
+// helper's line protocol) and takes its name answers, each checked; in the app the first launch
+// offers the download and the General settings pane removes and downloads the model.
+#include "tests/ui/AppFixture.h"
+
 #include "Zervikon/AssignStep/AssignListModel.h"
 #include "Zervikon/AssignStep/AssignListRows.h"
 #include "Zervikon/AssignStep/AssignListView.h"
@@ -9,9 +12,15 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
+#include "Zervikon/Recognition/QwenModelPrompts.h"
+#include "Zervikon/Recognition/QwenModelSettingsWidget.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Recognition/QwenQuestionReader.h"
+#include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "tests/support/LoopbackHttpsServer.h"
 #include "tests/support/NameFixtures.h"
@@ -22,7 +31,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -218,4 +230,132 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     ASSERT_TRUE(accept);
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
     EXPECT_TRUE(waitFor([&] { return c.pupil(QStringLiteral("Ada Bos")).id == pageOwner(w.document.project(), first); }, 3000));
+}
+
+namespace LocalModelWindowTest {
+
+// Answers every application-modal message box with the button titled `answer` and keeps the
+// boxes' titles.
+class ModalAnswers {
+public:
+    ModalAnswers()
+    {
+        poll_.setInterval(20);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == answered_)
+                return;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == answer) {
+                    answered_ = box;
+                    seen << box->text() + "|" + box->informativeText();
+                    QTimer::singleShot(0, b, [b] { b->click(); });
+                    return;
+                }
+        });
+        poll_.start();
+    }
+    QString answer;
+    QStringList seen;
+
+private:
+    QTimer poll_;
+    QPointer<QMessageBox> answered_;
+};
+
+} // namespace LocalModelWindowTest
+
+class LocalModelApp : public AppFixture {};
+
+// The first launch offers the download, the task centre follows it, and the General settings pane
+// removes the model and downloads it again, a failure with its reason and a retry included.
+TEST_F(LocalModelApp, TheModelIsOfferedAtLaunchAndManagedFromTheGeneralSettings)
+{
+    LoopbackHttpsServer server;
+    SharedQwenStore qwen(&server);
+    serveModel(server, qwen.model);
+    ModalAnswers modal;
+    modal.answer = QStringLiteral("Download Qwen");
+    prefs.preferences.setValue(ZervikonPreferences::automaticLocalRecognitionKey, true);
+    // The task centre's rows of the download and their outcomes, as they come.
+    QStringList rows, outcomes;
+    QObject probe;
+    QObject::connect(&BackgroundTasks::shared(), &BackgroundTasks::entriesChanged, &probe, [&] {
+        for (const BackgroundTasks::Entry& e : BackgroundTasks::shared().entries())
+            if (const QString row = BackgroundTaskActivity::title(e.activity.kind) + " · " + e.projectName;
+                e.id == BackgroundTasks::shared().qwenDownloadID() && !rows.contains(row))
+                rows << row;
+    });
+    QObject::connect(&BackgroundTasks::shared(), &BackgroundTasks::completionPulseChanged, &probe, [&] {
+        outcomes << QString::number(int(*BackgroundTasks::shared().lastOutcome()));
+    });
+    const QString success = QString::number(int(BackgroundTaskOutcome::success));
+
+    // The first launch: the offer once the start-up's Open panel has made a new project, and
+    // "Download Qwen" starts the download as a background task.
+    presenter.openChoice = DocumentPresenter::OpenChoice{{}, true};
+    app->launch();
+    for (int i = 0; i < 40 && modal.seen.isEmpty(); ++i) {
+        clock.scheduler.advance(250ms);
+        settle();
+    }
+    ASSERT_EQ(modal.seen.size(), 1);
+    EXPECT_TRUE(modal.seen[0].startsWith(QStringLiteral("Qwen downloaden?|Zervikon downloadt 3,11 GB aan modelbestanden.")));
+    EXPECT_EQ(prefs.preferences.boolValue(QLatin1String(QwenModelPrompts::offeredKey)), true);
+    ASSERT_TRUE(waitFor([&] { return qwen.store().state() == QwenModelStore::State::installed(); }, 30000));
+    EXPECT_EQ(rows.join(", "), QStringLiteral("Qwen downloaden · Qwen3-VL 4B"));
+    EXPECT_EQ(outcomes.join(", "), success) << "the row ends with the download";
+    EXPECT_TRUE(QFileInfo::exists(qwen.modelFolder() + "/model.safetensors"));
+
+    // Instellingen… > Algemeen shows the installed model.
+    ASSERT_FALSE(DocumentController::shared().documents().isEmpty());
+    ASSERT_FALSE(DocumentController::shared().documents().first()->windows().isEmpty());
+    auto* w = qobject_cast<ProjectMainWindow*>(DocumentController::shared().documents().first()->windows().first());
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(menus(w)->action("settings"));
+    menus(w)->action("settings")->trigger();
+    ZervikonSettingsWindow* settings = ZervikonSettingsWindow::existing();
+    ASSERT_TRUE(settings && settings->isVisible());
+    settings->toolbarItem(SettingsPane::general)->click();
+    ASSERT_EQ(settings->pane(), SettingsPane::general);
+    auto* section = settings->content()->findChild<QwenModelSettingsWidget*>();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->status()->text(), QString::fromUtf8("Geïnstalleerd"));
+    EXPECT_TRUE(section->automaticSwitch()->isChecked());
+
+    // "Verwijder Qwen…", confirmed: the files go and the automatic switch is off.
+    modal.answer = QStringLiteral("Verwijder Qwen");
+    ASSERT_TRUE(section->removeButton()->isVisible() && section->removeButton()->isEnabled());
+    section->removeButton()->click();
+    ASSERT_TRUE(waitFor([&] { return qwen.store().state() == QwenModelStore::State::notInstalled(); }, 5000));
+    EXPECT_TRUE(modal.seen.last().startsWith(QStringLiteral("Verwijder Qwen van deze computer?|")));
+    EXPECT_FALSE(QFileInfo::exists(qwen.modelFolder()));
+    EXPECT_FALSE(prefs.preferences.contains(ZervikonPreferences::automaticLocalRecognitionKey));
+    EXPECT_EQ(section->status()->text(), QString::fromUtf8("Niet geïnstalleerd"));
+    EXPECT_FALSE(section->automaticSwitch()->isChecked());
+
+    // "Download Qwen" while the hub refuses the weights: the task fails, the section says why.
+    server.setHandler([&](const LoopbackHttpsServer::Request& r) {
+        if (r.path().endsWith("/model.safetensors"))
+            return LoopbackHttpsServer::Reply::withStatus(404);
+        return serveModelFile(qwen.model, r);
+    });
+    ASSERT_TRUE(section->downloadButton()->isVisible() && section->downloadButton()->isEnabled());
+    section->downloadButton()->click();
+    ASSERT_TRUE(waitFor([&] { return qwen.store().state().kind == QwenModelStore::State::Kind::failed; }, 30000));
+    const QString reason = QStringLiteral("Hugging Face kon het Qwen-model niet leveren. Probeer het opnieuw.");
+    EXPECT_EQ(qwen.store().state().message, reason);
+    EXPECT_EQ(outcomes.size(), 2);
+    EXPECT_EQ(BackgroundTasks::shared().lastOutcome(), BackgroundTaskOutcome::failed);
+    EXPECT_EQ(section->status()->text(), QStringLiteral("Actie mislukt"));
+    EXPECT_EQ(section->failureMessage()->text(), reason);
+
+    // "Probeer opnieuw" once the hub delivers.
+    serveModel(server, qwen.model);
+    ASSERT_TRUE(section->retryButton()->isVisible());
+    section->retryButton()->click();
+    ASSERT_TRUE(waitFor([&] { return qwen.store().state() == QwenModelStore::State::installed(); }, 30000));
+    EXPECT_EQ(outcomes.size(), 3);
+    EXPECT_EQ(BackgroundTasks::shared().lastOutcome(), BackgroundTaskOutcome::success);
+    EXPECT_EQ(section->status()->text(), QString::fromUtf8("Geïnstalleerd"));
 }
