@@ -110,6 +110,7 @@ private:
     void setSession(std::optional<AccountSession> session);
     void setCredentials(std::optional<Credentials> credentials);
     void finishSignIn(const std::exception_ptr& error);
+    static OpenBrowser browserStep(std::function<std::shared_ptr<WebAuthenticator>()> presenter);
     double now() const;
 
     std::optional<AccountBroker> broker_;

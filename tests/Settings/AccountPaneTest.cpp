@@ -25,7 +25,8 @@ using test::LoopbackAccountServer;
 using test::LoopbackHttpsServer;
 using Reply = LoopbackHttpsServer::Reply;
 
-// A browser that waits until the test lets the sign-in page answer.
+// A browser that waits until the test lets the sign-in page answer. The pane owns it, as it owns
+// its sign-in window: the test only looks at it.
 class WaitingBrowser final : public WebAuthenticator {
 public:
     QFuture<QUrl> authenticate(const QUrl& url, const QString&) override
@@ -73,7 +74,11 @@ public:
         AutomaticGradingSettings::Environment env;
         env.locale = QLocale(QLocale::Dutch, QLocale::Netherlands);
         env.openURL = [this](const QUrl& url) { opened.append(url); };
-        env.webAuthenticationSession = [this](QWidget*) { return browser; };
+        env.webAuthenticationSession = [this](QWidget*) {
+            auto made = std::make_shared<WaitingBrowser>();
+            browser = made;
+            return made;
+        };
         window.setWindowTitle("Account");
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +100,7 @@ public:
     test::MemoryKeychain keychain;
     LoopbackAccountServer server;
     std::unique_ptr<ZervikonAccount> account;
-    std::shared_ptr<WaitingBrowser> browser = std::make_shared<WaitingBrowser>();
+    std::weak_ptr<WaitingBrowser> browser;
     QList<QUrl> opened;
     QWidget window;
     SettingsForm* form = nullptr;
@@ -120,14 +125,18 @@ void runPane(const std::function<void(QWidget&, const QString&)>& snap)
 
     // Signing in: the browser is open, the pane shows the account at work.
     run.button("Inloggen…")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.browser->state.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.browser.expired() && !run.browser.lock()->state.isEmpty(); }, 10000));
     EXPECT_TRUE(run.account->isBusy());
     EXPECT_FALSE(run.button("Inloggen…")->isEnabled());
     EXPECT_EQ(disabledReason(run.button("Inloggen…")), "Account wordt gecontroleerd");
     snap(run.window, "signing-in");
 
     // Signed in, with the quota.
-    run.browser->answer();
+    // The browser still waits for the teacher while the account works.
+    QTest::qWait(50);
+    ASSERT_FALSE(run.browser.expired()) << "the sign-in window went before the sign-in ended";
+    EXPECT_TRUE(run.account->isBusy());
+    run.browser.lock()->answer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.account->isSignedIn() && !run.account->isBusy(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.shown(run.find<QLabel>("quota-remaining")); }, 10000));
     QTest::qWait(50);

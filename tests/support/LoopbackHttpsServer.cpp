@@ -1,5 +1,6 @@
 #include "tests/support/LoopbackHttpsServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
@@ -102,20 +103,33 @@ struct Certificates {
     QByteArray authorityPem;
 };
 
+// Every server of the process presents the same key (each with a certificate and CA of its own),
+// so a web engine told to accept that one key reaches all of them.
+EVP_PKEY* processServerKey()
+{
+    static const Key key = [] {
+        Key made(EVP_EC_gen("P-256"));
+        if (!made)
+            certificateFailure("EC key");
+        return made;
+    }();
+    return key.get();
+}
+
 Certificates makeCertificates()
 {
     const Key caKey(EVP_EC_gen("P-256"));
-    const Key serverKey(EVP_EC_gen("P-256"));
-    if (!caKey || !serverKey)
+    EVP_PKEY* serverKey = processServerKey();
+    if (!caKey)
         certificateFailure("EC key");
     const Cert ca = makeCertificate(caKey.get(), nullptr, nullptr, "Zervikon test CA", true);
-    const Cert server = makeCertificate(serverKey.get(), ca.get(), caKey.get(), "127.0.0.1", false);
+    const Cert server = makeCertificate(serverKey, ca.get(), caKey.get(), "127.0.0.1", false);
     Certificates out;
     out.authorityPem = pem([&](BIO* b) { return PEM_write_bio_X509(b, ca.get()); });
     out.authority = QSslCertificate(out.authorityPem, QSsl::Pem);
     out.server = QSslCertificate(pem([&](BIO* b) { return PEM_write_bio_X509(b, server.get()); }), QSsl::Pem);
     out.serverKey = QSslKey(pem([&](BIO* b) {
-                                return PEM_write_bio_PrivateKey(b, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+                                return PEM_write_bio_PrivateKey(b, serverKey, nullptr, nullptr, 0, nullptr, nullptr);
                             }),
                             QSsl::Ec, QSsl::Pem, QSsl::PrivateKey);
     if (out.authority.isNull() || out.server.isNull() || out.serverKey.isNull())
@@ -470,6 +484,17 @@ void LoopbackHttpsServer::serveFiles(QMap<QString, QByteArray> files)
         const auto it = files.constFind(request.path());
         return it == files.cend() ? Reply::withStatus(404) : Reply::ranged(request, *it);
     });
+}
+
+QByteArray LoopbackHttpsServer::webEngineTrustFlag()
+{
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(processServerKey(), &der);
+    if (length <= 0)
+        certificateFailure("public key");
+    const QByteArray spki(reinterpret_cast<const char*>(der), length);
+    OPENSSL_free(der);
+    return "--ignore-certificate-errors-spki-list=" + QCryptographicHash::hash(spki, QCryptographicHash::Sha256).toBase64();
 }
 
 quint16 LoopbackHttpsServer::port() const { return d->port; }

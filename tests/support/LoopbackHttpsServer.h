@@ -110,6 +110,10 @@ public:
     // A handler that serves these paths with ranges (Reply::ranged) and 404 for anything else.
     void serveFiles(QMap<QString, QByteArray> files);
 
+    // The web engine's command-line switch that accepts the key every server of this process
+    // presents (for a sign-in page in a real web view); set before the engine starts.
+    static QByteArray webEngineTrustFlag();
+
     quint16 port() const;
     // "https://127.0.0.1:PORT" + path ("http" for a plain server).
     QUrl url(const QString& path) const;
