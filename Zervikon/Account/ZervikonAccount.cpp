@@ -197,6 +197,7 @@ void ZervikonAccount::setBusy(bool busy)
 
 void ZervikonAccount::setNotice(std::optional<AccountNotice> notice)
 {
+    noticeReason_.reset();
     if (notice_ == notice)
         return;
     notice_ = notice;
@@ -321,7 +322,15 @@ void ZervikonAccount::finishSignIn(const std::exception_ptr& error)
         case Failure::keychain: setNotice(AccountNotice::keychainFailed); break;
         case Failure::maintenance: setNotice(AccountNotice::maintenance); break;
         case Failure::inactive:
-        case Failure::other: setNotice(AccountNotice::signInFailed); break;
+        case Failure::other:
+            setNotice(AccountNotice::signInFailed);
+            try {
+                std::rethrow_exception(error);
+            } catch (const net::TransferError& e) {
+                noticeReason_ = e.description();
+            } catch (...) {
+            }
+            break;
         }
     }
     setBusy(false);

@@ -50,6 +50,9 @@ public:
     // A refresh, sign-in or sign-out runs.
     bool isBusy() const { return busy_; }
     std::optional<AccountNotice> notice() const { return notice_; }
+    // What stopped the last sign-in, when the connection said (as "Host niet gevonden"); none
+    // otherwise. It goes with the notice.
+    std::optional<QString> noticeReason() const { return notice_ ? noticeReason_ : std::nullopt; }
     // An unexpired session: one whose "exp" lies after now.
     bool isSignedIn() const;
     // A token is in use, verified or not.
@@ -122,6 +125,7 @@ private:
     bool loadedToken_ = false;
     bool busy_ = false;
     std::optional<AccountNotice> notice_;
+    std::optional<QString> noticeReason_;
     Clock clock_;
 };
 

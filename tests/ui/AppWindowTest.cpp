@@ -1,5 +1,6 @@
 #include "tests/ui/AppFixture.h"
 
+#include "Platform/Desktop/ExternalBrowser.h"
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -594,4 +595,54 @@ TEST_F(AppWindows, HelpOpensOneWindowThatKeepsItsPageSearchAndSelection)
     EXPECT_EQ(content->searchField()->text(), "norm");
     EXPECT_EQ(content->selectedChapter(), HelpChapter::analyze);
     help->close();
+}
+
+// What the Account and Help menus cannot do is told: without a browser the address to open by
+// hand; a sign-in stopped by the keychain or by the connection, with what stopped it.
+TEST_F(AppWindows, TheAccountAndHelpMenusTellWhatIsMissing)
+{
+    OnlineDeployment deployment = OnlineDeployment::built();
+    // A product server nobody listens on: the connection is refused.
+    deployment.productServer = QUrl(QStringLiteral("https://127.0.0.1:1"));
+    OnlineDeployment::setCurrentForTesting(deployment);
+    QList<QUrl> opened;
+    ExternalBrowser::setOpenerForTesting([&](const QUrl& url) {
+        opened << url;
+        return false;
+    });
+    // No keychain to read: the launch's refresh of the session fails too, and says nothing.
+    keychain.setFailing(true);
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+    ASSERT_TRUE(m);
+    m->refresh();
+
+    m->action("accountManage")->trigger();
+    m->action("feedback")->trigger();
+    ASSERT_EQ(opened.size(), 2);
+    ASSERT_EQ(alerts.presented.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(alerts.presented[i].startsWith("Geen browser gevonden|Zervikon kon geen webbrowser starten."));
+        EXPECT_TRUE(alerts.presented[i].endsWith(opened[i].toString(QUrl::FullyEncoded)));
+    }
+
+    alerts.presented.clear();
+    m->action("signIn")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.presented.isEmpty(); }, 10000));
+    EXPECT_EQ(alerts.presented.takeFirst(),
+              "Aanmelden bij Zervikon|Zervikon kon de sessie niet in de sleutelhanger bijwerken. Controleer of de "
+              "sleutelhanger van het bureaublad (GNOME Keyring of KWallet) draait en ontgrendeld is.");
+
+    keychain.setFailing(false);
+    m->action("signIn")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.presented.isEmpty(); }, 20000));
+    const QStringList parts = alerts.presented.takeFirst().split('|');
+    EXPECT_EQ(parts[0], "Aanmelden bij Zervikon");
+    EXPECT_TRUE(parts.value(1).startsWith("Aanmelden is niet gelukt. Probeer het opnieuw.\n\n")) << parts.value(1).toStdString();
+    EXPECT_GT(parts.value(1).size(), QString("Aanmelden is niet gelukt. Probeer het opnieuw.\n\n").size());
+
+    ExternalBrowser::setOpenerForTesting({});
+    OnlineDeployment::setCurrentForTesting(std::nullopt);
 }
