@@ -75,6 +75,7 @@ public:
     const QUuid& completionPulse() const { return completionPulse_; }
     const QUuid& launchPulse() const { return launchPulse_; }
     const std::optional<BackgroundTaskOutcome>& lastOutcome() const { return lastOutcome_; }
+    const std::optional<QString>& lastReason() const { return lastReason_; }
     const QUuid& qwenDownloadID() const { return qwenDownloadID_; }
     // The project name of the local model download's rows.
     static QString qwenDownloadProjectName() { return QStringLiteral("Qwen3-VL 4B"); }
@@ -83,7 +84,8 @@ public:
     void update(const std::optional<BackgroundTaskActivity>& activity, const QUuid& id, const QString& projectName,
                 std::function<void()> stop = {});
     // Ends a task once, with an outcome.
-    void complete(const QUuid& id, BackgroundTaskOutcome outcome);
+    // `reason`: why a failed task failed, shown in the panel until the next task starts.
+    void complete(const QUuid& id, BackgroundTaskOutcome outcome, std::optional<QString> reason = std::nullopt);
     // Drops a task without an outcome.
     void remove(const QUuid& id);
     // Asks a task to stop (its stop action), unless it is stopping already.
@@ -112,12 +114,13 @@ Q_SIGNALS:
     void lastOutcomeChanged();
 
 private:
-    void setLastOutcome(std::optional<BackgroundTaskOutcome> outcome);
+    void setLastOutcome(std::optional<BackgroundTaskOutcome> outcome, std::optional<QString> reason = std::nullopt);
 
     QList<Entry> entries_;
     QUuid completionPulse_;
     QUuid launchPulse_;
     std::optional<BackgroundTaskOutcome> lastOutcome_;
+    std::optional<QString> lastReason_;
     BackgroundTaskCompletionLedger completionLedger_;
     QHash<QUuid, std::function<void()>> stopActions_;
     std::unique_ptr<Panel> panel_;

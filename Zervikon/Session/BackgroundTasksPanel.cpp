@@ -192,6 +192,13 @@ BackgroundTasksPanel::BackgroundTasksPanel(BackgroundTasks& tasks, CloudBatchRun
     emptyLayout->addWidget(emptyIcon_);
     emptyLayout->addSpacing(6);
     emptyLayout->addWidget(emptyTitle_);
+    emptyReason_ = new QLabel(empty);
+    emptyReason_->setObjectName(QStringLiteral("background-tasks-reason"));
+    emptyReason_->setAlignment(Qt::AlignCenter);
+    emptyReason_->setWordWrap(true);
+    emptyReason_->setTextFormat(Qt::PlainText);
+    emptyLayout->addSpacing(4);
+    emptyLayout->addWidget(emptyReason_);
     emptyLayout->addStretch(1);
     stack_->addWidget(empty);
 
@@ -252,10 +259,15 @@ void BackgroundTasksPanel::rebuild()
         stack_->setCurrentIndex(0);
         return;
     }
-    const auto state = BackgroundTasksPanelModel::emptyState(tasks_.lastOutcome());
+    const auto state = BackgroundTasksPanelModel::emptyState(tasks_.lastOutcome(), tasks_.lastReason());
     emptySymbol_ = state.symbol;
     emptyIcon_->setPixmap(Symbols::pixmap(state.symbol, 44, secondaryInk(this), devicePixelRatioF()));
     emptyTitle_->setText(state.title);
+    emptyReason_->setText(state.reason.value_or(QString()));
+    emptyReason_->setVisible(state.reason.has_value());
+    QPalette dimmed = emptyReason_->palette();
+    dimmed.setColor(QPalette::WindowText, secondaryInk(this));
+    emptyReason_->setPalette(dimmed);
     stack_->setCurrentIndex(1);
 }
 

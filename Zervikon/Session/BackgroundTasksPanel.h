@@ -42,6 +42,7 @@ private:
     QVBoxLayout* batchLayout_;
     QLabel* emptyIcon_;
     QLabel* emptyTitle_;
+    QLabel* emptyReason_ = nullptr;
     QString emptySymbol_;
     QHash<QUuid, BackgroundTaskRow*> rows_;
 };

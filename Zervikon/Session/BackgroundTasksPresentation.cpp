@@ -124,10 +124,11 @@ double Pulse::phase() const
 
 namespace BackgroundTasksPanelModel {
 
-EmptyState emptyState(std::optional<BackgroundTaskOutcome> last)
+EmptyState emptyState(std::optional<BackgroundTaskOutcome> last, std::optional<QString> reason)
 {
     if (last == BackgroundTaskOutcome::partial || last == BackgroundTaskOutcome::failed)
-        return {QStringLiteral("Achtergrondtaak niet volledig afgerond"), QStringLiteral("exclamationmark.circle")};
+        return {QStringLiteral("Achtergrondtaak niet volledig afgerond"), QStringLiteral("exclamationmark.circle"),
+                last == BackgroundTaskOutcome::failed ? std::move(reason) : std::nullopt};
     if (last == BackgroundTaskOutcome::cancelled)
         return {QStringLiteral("Achtergrondtaak gestopt"), QStringLiteral("stop.circle")};
     return {QStringLiteral("Geen actieve achtergrondtaken"), QStringLiteral("checkmark.circle")};

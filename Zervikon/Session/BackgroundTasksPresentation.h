@@ -84,9 +84,11 @@ namespace BackgroundTasksPanelModel {
 struct EmptyState {
     QString title;
     QString symbol;
+    // Why the last task failed, when it said.
+    std::optional<QString> reason;
     friend bool operator==(const EmptyState&, const EmptyState&) = default;
 };
-EmptyState emptyState(std::optional<BackgroundTaskOutcome> lastOutcome);
+EmptyState emptyState(std::optional<BackgroundTaskOutcome> lastOutcome, std::optional<QString> reason = std::nullopt);
 // The finished batches, the five most recently started first.
 QList<CloudBatchRunner::Job> recentBatches(const QList<CloudBatchRunner::Job>& jobs);
 inline QString recentBatchesHeader() { return QStringLiteral("Recente cloudbatches"); }
