@@ -1,13 +1,12 @@
 #include "Zervikon/Account/WebSignInDialog.h"
 
+#include "Platform/Document/ScreenPlacement.h"
 #include "Zervikon/Account/AccountSession.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QPromise>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -77,19 +76,6 @@ private:
     QWebEngineView* view_ = nullptr;
     QWebEngineProfile* profile_ = nullptr;
 };
-
-// A window without an anchor opens in the middle of the screen the teacher works on.
-void placeOnScreen(QWidget& window)
-{
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame(QPoint(), window.size());
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
-}
 
 } // namespace
 
@@ -185,8 +171,9 @@ QFuture<QUrl> WebSignInDialog::authenticate(const QUrl& url, const QString& call
         if (const std::shared_ptr<Impl> impl = weak.lock())
             impl->finish([](QPromise<QUrl>& p) { p.setException(std::make_exception_ptr(WebAuthenticationCancelled())); });
     });
+    // A window without an anchor opens in the middle of the screen the teacher works on.
     if (!d->anchor)
-        placeOnScreen(*window);
+        ScreenPlacement::centre(*window);
     window->load(url);
     window->show();
     window->raise();

@@ -12,10 +12,14 @@
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Settings/HelpBookReader.h"
 #include "Zervikon/Settings/HelpWindow.h"
+#include "Zervikon/Settings/SettingsPane.h"
+#include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "tests/support/AnalysisFixtures.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -645,4 +649,66 @@ TEST_F(AppWindows, TheAccountAndHelpMenusTellWhatIsMissing)
 
     ExternalBrowser::setOpenerForTesting({});
     OnlineDeployment::setCurrentForTesting(std::nullopt);
+}
+
+// Windows of their own open where the teacher sees them: the help window in the middle of the
+// screen, the exam-paper library's open panel over the library, the settings window inside the
+// screen on every pane; a help search that finds nothing says so.
+TEST_F(AppWindows, WindowsOfTheirOwnOpenWhereTheTeacherSeesThem)
+{
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+    m->action("help")->trigger();
+    QWidget* help = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == HelpWindow::windowID)
+            help = top;
+    ASSERT_TRUE(help);
+    EXPECT_LE((help->frameGeometry().center() - screen.center()).manhattanLength(), 2) << "the help window is not centred";
+    auto* content = help->findChild<HelpWindowContent*>();
+    content->searchField()->setText("xyzzy");
+    EXPECT_TRUE(content->listedChapters().isEmpty());
+    auto* none = content->findChild<QLabel*>("help-no-results");
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isVisibleTo(help));
+    EXPECT_EQ(none->text(), "Geen hoofdstukken gevonden voor \u201cxyzzy\u201d.");
+    content->searchField()->clear();
+    EXPECT_FALSE(none->isVisibleTo(help));
+    EXPECT_FALSE(content->listedChapters().isEmpty());
+    help->close();
+
+    m->action("examPaper")->trigger();
+    settle();
+    QFileDialog* panel = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
+            panel = dialog;
+    ASSERT_TRUE(panel) << "no open panel";
+    ASSERT_TRUE(panel->parentWidget()) << "the open panel has no window to open over";
+    EXPECT_EQ(panel->parentWidget()->window()->objectName(), "examPaperManageWindow");
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    panel->reject();
+    panel->parentWidget()->window()->close();
+
+    m->action("settings")->trigger();
+    ZervikonSettingsWindow* settings = ZervikonSettingsWindow::existing();
+    ASSERT_TRUE(settings);
+    settle();
+    std::optional<int> top;
+    for (const SettingsPane pane : SettingsPanes::allCases()) {
+        settings->toolbarItem(pane)->click();
+        settle();
+        settings->resizeToContent();
+        const QRect frame = settings->frameGeometry();
+        SCOPED_TRACE(SettingsPanes::rawValue(pane).toStdString());
+        EXPECT_TRUE(screen.contains(frame)) << "past the screen: " << frame.y() << "+" << frame.height();
+        if (!top)
+            top = frame.top();
+        EXPECT_EQ(frame.top(), *top) << "the window moved between panes";
+    }
+    settings->close();
 }
