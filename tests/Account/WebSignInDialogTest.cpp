@@ -78,7 +78,6 @@ namespace zv {
 namespace {
 
 using test::LoopbackAccountServer;
-using AccountReply = test::LoopbackHttpsServer::Reply;
 
 class XvfbWebEngineAccount : public test::AppFixture {
 protected:
@@ -87,33 +86,7 @@ protected:
         if (const auto reason = webSignInCannotStart())
             GTEST_SKIP() << *reason;
         test::AppFixture::SetUp();
-        server.server.setHandler([this](const test::LoopbackHttpsServer::Request& r) {
-            const QUrlQuery query(QUrl(QString::fromLatin1(r.target)));
-            const QString action = query.queryItemValue("action");
-            if (action == "app-authorize") {
-                ++signInPages;
-                const QByteArray callback = "eu.velmora.zervikon:/oauth/callback?state=" +
-                                            query.queryItemValue("state").toLatin1() + "&code=" + QByteArray(64, 'c');
-                return AccountReply::ok("<!doctype html><title>Aanmelden</title><p>Aanmelden bij Zervikon…</p>"
-                                        "<script>setTimeout(function(){ location.href = '" + callback + "'; }, 300);</script>",
-                                        "text/html; charset=utf-8");
-            }
-            if (action == "app-session" && !r.header("Authorization"))
-                return AccountReply::withStatus(401);
-            if (action == "app-session")
-                return LoopbackAccountServer::jsonReply(LoopbackAccountServer::memberSession(server.issuer()));
-            if (action == "app-token") {
-                QJsonObject reply = LoopbackAccountServer::memberSession(server.issuer());
-                reply.insert("access_token", LoopbackAccountServer::memberToken('d'));
-                reply.insert("token_type", "Bearer");
-                return LoopbackAccountServer::jsonReply(reply);
-            }
-            if (action == "app-quota")
-                return AccountReply::ok(R"({"limit":1250000,"remaining":937500,"unlimited":false})", "application/json");
-            if (action == "app-revoke")
-                return AccountReply::withStatus(204);
-            return AccountReply::withStatus(404);
-        });
+        server.serveMemberSignIn();
     }
     void TearDown() override
     {
@@ -124,7 +97,6 @@ protected:
     bool signedIn() { return QTest::qWaitFor([&] { return app->account().isSignedIn() && !app->account().isBusy(); }, 60000); }
 
     LoopbackAccountServer server;
-    std::atomic<int> signInPages{0};
 };
 
 TEST_F(XvfbWebEngineAccount, SignsInFromThePaneAndFromTheMenu)
@@ -147,7 +119,7 @@ TEST_F(XvfbWebEngineAccount, SignsInFromThePaneAndFromTheMenu)
     ASSERT_TRUE(signIn && signIn->isVisible() && signIn->isEnabled());
     signIn->click();
     ASSERT_TRUE(signedIn()) << "notice: " << (account.notice() ? text(*account.notice()).toStdString() : "none");
-    EXPECT_EQ(signInPages, 1);
+    EXPECT_EQ(server.signInPages, 1);
     EXPECT_EQ(account.accountEmail(), QString("docent@school.example"));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         auto* remaining = settings->content()->findChild<QLabel*>("quota-remaining");
@@ -169,7 +141,7 @@ TEST_F(XvfbWebEngineAccount, SignsInFromThePaneAndFromTheMenu)
     ASSERT_TRUE(m->action("signIn")->isEnabled());
     m->action("signIn")->trigger();
     ASSERT_TRUE(signedIn()) << "notice: " << (account.notice() ? text(*account.notice()).toStdString() : "none");
-    EXPECT_EQ(signInPages, 2);
+    EXPECT_EQ(server.signInPages, 2);
     EXPECT_FALSE(account.notice());
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->objectName() == "web-sign-in" && window->isVisible()) << "the sign-in window stays open";

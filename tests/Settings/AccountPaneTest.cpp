@@ -48,24 +48,7 @@ class PaneRun {
 public:
     PaneRun()
     {
-        server.server.setHandler([this](const LoopbackHttpsServer::Request& r) {
-            const QString action = QUrlQuery(QUrl(QString::fromLatin1(r.target))).queryItemValue("action");
-            if (action == "app-session" && !r.header("Authorization"))
-                return Reply::withStatus(401);
-            if (action == "app-session")
-                return LoopbackAccountServer::jsonReply(LoopbackAccountServer::memberSession(server.issuer()));
-            if (action == "app-token") {
-                QJsonObject reply = LoopbackAccountServer::memberSession(server.issuer());
-                reply.insert("access_token", LoopbackAccountServer::memberToken('d'));
-                reply.insert("token_type", "Bearer");
-                return LoopbackAccountServer::jsonReply(reply);
-            }
-            if (action == "app-quota")
-                return Reply::ok(R"({"limit":1250000,"remaining":937500,"unlimited":false})", "application/json");
-            if (action == "app-revoke")
-                return Reply::withStatus(204);
-            return Reply::withStatus(404);
-        });
+        server.serveMemberSignIn();
         account = std::make_unique<ZervikonAccount>(
             AccountBroker(server.ownerIssuer(), AccountBroker::productionCallback(), "zervikon-macos"),
             AccountTokenVault::keychain("test.pane-primary"),

@@ -8,6 +8,7 @@
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/QwenModelFixtures.h"
 
 #include <QLabel>
@@ -80,6 +81,12 @@ TEST(BackgroundTasksPanelWidget, AFailedModelDownloadSaysWhy)
     EXPECT_TRUE(reason->isVisibleTo(&panel));
     EXPECT_EQ(reason->text(), "Qwen downloaden: " + store.state().message);
     EXPECT_FALSE(store.state().message.isEmpty());
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        panel.resize(360, 280);
+        panel.show();
+        QTest::qWait(100);
+        EXPECT_TRUE(panel.grab().save(screenshotFolder() + "/background-tasks-failed-download.png"));
+    }
 
     // The next task clears it.
     tasks.update(BackgroundTaskActivity{Kind::names, std::nullopt, std::nullopt, false}, QUuid::createUuid(), "klas 4b");
