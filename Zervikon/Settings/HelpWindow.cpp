@@ -122,7 +122,7 @@ HelpWindowContent::HelpWindowContent(const QString& bookLocation, QWidget* paren
     noResults_->setTextFormat(Qt::PlainText);
     noResults_->setWordWrap(true);
     noResults_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    noResults_->setContentsMargins(12, 18, 12, 12);
+    noResults_->setMargin(16);
     sidebar_->addWidget(noResults_);
     detail_ = new QStackedWidget(split);
     detail_->addWidget(reader_->view());
