@@ -55,12 +55,12 @@ BackgroundTasks& BackgroundTasks::shared()
     return *registry;
 }
 
-void BackgroundTasks::setLastOutcome(std::optional<BackgroundTaskOutcome> outcome, std::optional<QString> reason)
+void BackgroundTasks::setLastOutcome(std::optional<BackgroundTaskOutcome> outcome, std::optional<QString> detail)
 {
-    if (outcome == lastOutcome_ && reason == lastReason_)
+    if (outcome == lastOutcome_ && detail == lastOutcomeDetail_)
         return;
     lastOutcome_ = outcome;
-    lastReason_ = std::move(reason);
+    lastOutcomeDetail_ = std::move(detail);
     Q_EMIT lastOutcomeChanged();
 }
 
@@ -92,12 +92,12 @@ void BackgroundTasks::update(const std::optional<BackgroundTaskActivity>& activi
     Q_EMIT entriesChanged();
 }
 
-void BackgroundTasks::complete(const QUuid& id, BackgroundTaskOutcome outcome, std::optional<QString> reason)
+void BackgroundTasks::complete(const QUuid& id, BackgroundTaskOutcome outcome, const std::optional<QString>& detail)
 {
     if (!completionLedger_.finish(id, outcome))
         return;
     remove(id);
-    setLastOutcome(outcome, outcome == BackgroundTaskOutcome::failed ? std::move(reason) : std::nullopt);
+    setLastOutcome(outcome, detail);
     completionPulse_ = QUuid::createUuid();
     Q_EMIT completionPulseChanged();
     if (outcome == BackgroundTaskOutcome::success) {

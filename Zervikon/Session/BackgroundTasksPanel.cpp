@@ -192,13 +192,14 @@ BackgroundTasksPanel::BackgroundTasksPanel(BackgroundTasks& tasks, CloudBatchRun
     emptyLayout->addWidget(emptyIcon_);
     emptyLayout->addSpacing(6);
     emptyLayout->addWidget(emptyTitle_);
-    emptyReason_ = new QLabel(empty);
-    emptyReason_->setObjectName(QStringLiteral("background-tasks-reason"));
-    emptyReason_->setAlignment(Qt::AlignCenter);
-    emptyReason_->setWordWrap(true);
-    emptyReason_->setTextFormat(Qt::PlainText);
+    emptyDetail_ = new QLabel(empty);
+    emptyDetail_->setObjectName(QStringLiteral("background-tasks-outcome-detail"));
+    emptyDetail_->setAlignment(Qt::AlignCenter);
+    emptyDetail_->setWordWrap(true);
+    emptyDetail_->setTextFormat(Qt::PlainText);
+    emptyDetail_->setForegroundRole(QPalette::PlaceholderText);
     emptyLayout->addSpacing(4);
-    emptyLayout->addWidget(emptyReason_);
+    emptyLayout->addWidget(emptyDetail_);
     emptyLayout->addStretch(1);
     stack_->addWidget(empty);
 
@@ -210,6 +211,7 @@ BackgroundTasksPanel::BackgroundTasksPanel(BackgroundTasks& tasks, CloudBatchRun
 
 bool BackgroundTasksPanel::showsEmptyState() const { return stack_->currentIndex() == 1; }
 QString BackgroundTasksPanel::emptyTitle() const { return emptyTitle_->text(); }
+QString BackgroundTasksPanel::emptyDetail() const { return emptyDetail_->isHidden() ? QString() : emptyDetail_->text(); }
 BackgroundTaskRow* BackgroundTasksPanel::row(const QUuid& id) const { return rows_.value(id); }
 int BackgroundTasksPanel::batchCount() const { return batchLayout_->count() - 1; }
 
@@ -259,15 +261,13 @@ void BackgroundTasksPanel::rebuild()
         stack_->setCurrentIndex(0);
         return;
     }
-    const auto state = BackgroundTasksPanelModel::emptyState(tasks_.lastOutcome(), tasks_.lastReason());
+    const auto state = BackgroundTasksPanelModel::emptyState(tasks_.lastOutcome());
     emptySymbol_ = state.symbol;
     emptyIcon_->setPixmap(Symbols::pixmap(state.symbol, 44, secondaryInk(this), devicePixelRatioF()));
     emptyTitle_->setText(state.title);
-    emptyReason_->setText(state.reason.value_or(QString()));
-    emptyReason_->setVisible(state.reason.has_value());
-    QPalette dimmed = emptyReason_->palette();
-    dimmed.setColor(QPalette::WindowText, secondaryInk(this));
-    emptyReason_->setPalette(dimmed);
+    const std::optional<QString>& detail = tasks_.lastOutcomeDetail();
+    emptyDetail_->setText(detail.value_or(QString()));
+    emptyDetail_->setHidden(!detail || detail->isEmpty());
     stack_->setCurrentIndex(1);
 }
 

@@ -124,11 +124,10 @@ double Pulse::phase() const
 
 namespace BackgroundTasksPanelModel {
 
-EmptyState emptyState(std::optional<BackgroundTaskOutcome> last, std::optional<QString> reason)
+EmptyState emptyState(std::optional<BackgroundTaskOutcome> last)
 {
     if (last == BackgroundTaskOutcome::partial || last == BackgroundTaskOutcome::failed)
-        return {QStringLiteral("Achtergrondtaak niet volledig afgerond"), QStringLiteral("exclamationmark.circle"),
-                last == BackgroundTaskOutcome::failed ? std::move(reason) : std::nullopt};
+        return {QStringLiteral("Achtergrondtaak niet volledig afgerond"), QStringLiteral("exclamationmark.circle")};
     if (last == BackgroundTaskOutcome::cancelled)
         return {QStringLiteral("Achtergrondtaak gestopt"), QStringLiteral("stop.circle")};
     return {QStringLiteral("Geen actieve achtergrondtaken"), QStringLiteral("checkmark.circle")};

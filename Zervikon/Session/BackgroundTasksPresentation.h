@@ -84,11 +84,9 @@ namespace BackgroundTasksPanelModel {
 struct EmptyState {
     QString title;
     QString symbol;
-    // Why the last task failed, when it said.
-    std::optional<QString> reason;
     friend bool operator==(const EmptyState&, const EmptyState&) = default;
 };
-EmptyState emptyState(std::optional<BackgroundTaskOutcome> lastOutcome, std::optional<QString> reason = std::nullopt);
+EmptyState emptyState(std::optional<BackgroundTaskOutcome> lastOutcome);
 // The finished batches, the five most recently started first.
 QList<CloudBatchRunner::Job> recentBatches(const QList<CloudBatchRunner::Job>& jobs);
 inline QString recentBatchesHeader() { return QStringLiteral("Recente cloudbatches"); }

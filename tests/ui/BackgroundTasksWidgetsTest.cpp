@@ -76,7 +76,7 @@ TEST(BackgroundTasksPanelWidget, AFailedModelDownloadSaysWhy)
     QApplication::processEvents();
     EXPECT_TRUE(panel.showsEmptyState());
     EXPECT_EQ(panel.emptyTitle(), "Achtergrondtaak niet volledig afgerond");
-    auto* reason = panel.findChild<QLabel*>("background-tasks-reason");
+    auto* reason = panel.findChild<QLabel*>("background-tasks-outcome-detail");
     ASSERT_TRUE(reason);
     EXPECT_TRUE(reason->isVisibleTo(&panel));
     EXPECT_EQ(reason->text(), "Qwen downloaden: " + store.state().message);
@@ -90,7 +90,7 @@ TEST(BackgroundTasksPanelWidget, AFailedModelDownloadSaysWhy)
 
     // The next task clears it.
     tasks.update(BackgroundTaskActivity{Kind::names, std::nullopt, std::nullopt, false}, QUuid::createUuid(), "klas 4b");
-    EXPECT_FALSE(tasks.lastReason());
+    EXPECT_FALSE(tasks.lastOutcomeDetail());
 }
 
 class LaunchAnimation : public AppFixture {};
