@@ -347,6 +347,7 @@ TEST_F(LocalModelApp, TheModelIsOfferedAtLaunchAndManagedFromTheGeneralSettings)
     EXPECT_EQ(qwen.store().state().message, reason);
     EXPECT_EQ(outcomes.size(), 2);
     EXPECT_EQ(BackgroundTasks::shared().lastOutcome(), BackgroundTaskOutcome::failed);
+    EXPECT_EQ(BackgroundTasks::shared().lastOutcomeDetail(), "Qwen downloaden: " + reason);
     EXPECT_EQ(section->status()->text(), QStringLiteral("Actie mislukt"));
     EXPECT_EQ(section->failureMessage()->text(), reason);
 
