@@ -6,6 +6,9 @@
 #include "tests/ui/AppFixture.h"
 
 #include "Zervikon/AssignStep/AssignListModel.h"
+#include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/AssignStep/AssignListRows.h"
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
@@ -24,11 +27,13 @@
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "tests/support/LoopbackHttpsServer.h"
 #include "tests/support/NameFixtures.h"
+#include "tests/support/QuestionStarts.h"
 #include "tests/support/QwenModelFixtures.h"
 #include "tests/support/ReferencePdfs.h"
 #include "tests/support/WindowServices.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMessageBox>
@@ -230,6 +235,99 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     ASSERT_TRUE(accept);
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
     EXPECT_TRUE(waitFor([&] { return c.pupil(QStringLiteral("Ada Bos")).id == pageOwner(w.document.project(), first); }, 3000));
+}
+
+// "Alle scanpagina’s" in the link step with the model installed: where text recognition reads no
+// label, the helper's tile answer places question 2 ("Kantlijnen lezen"); the unlabelled question 3
+// is matched with the exercise's text, placed only when the answer's evidence is the exercise's own
+// ("Uitwerkingen vergelijken").
+TEST(LocalModelWindow, TheQuestionPassAsksTheHelperAboutTheMarginsAndTheExercises)
+{
+    SharedQwenStore qwen;
+    // Per pupil: the tile answer, then the match of the unlabelled work (backed, then not).
+    qwen.install({QStringLiteral("R02 | 2"), QStringLiteral("R01 | 3 | basis 12 en hoogte 7"), QStringLiteral("R02 | 2"),
+                  QStringLiteral("R01 | 3 | parabool door de oorsprong")});
+    const ScribbledLabels c = scribbledLabels();
+    MountedWindow w(c.project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    QStringList statuses;
+    QObject probe;
+    QObject::connect(&w.services.tasks, &BackgroundTasks::entriesChanged, &probe, [&] {
+        for (const BackgroundTasks::Entry& e : w.services.tasks.entries())
+            if (e.activity.detail && !statuses.contains(e.activity.detail->section(u' ', 0, 1)))
+                statuses << e.activity.detail->section(u' ', 0, 1);
+    });
+    w.controller().selectWorkStepNow(WorkStep::linking);
+    // The pane as mounted now (a change may mount it again).
+    const auto linkPane = [&]() -> LinkStepPane* {
+        QWidget* shown = w.content()->workspace();
+        auto* pane = dynamic_cast<LinkStepPane*>(shown);
+        return pane ? pane : shown ? shown->findChild<LinkStepPane*>() : nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return linkPane() && linkPane()->isVisible(); }, 5000));
+    QTest::qWait(50);
+    QToolButton* chevron = linkPane()->recognitionRow()->optionsButton();
+    QTest::mouseClick(chevron, Qt::LeftButton, {}, chevron->rect().center());
+    ASSERT_TRUE(waitFor([&] { return w.content()->actionMenuOverlay() && w.content()->actionMenuOverlay()->isVisible(); }, 3000));
+    ActionMenuPopover* menu = w.content()->actionMenuOverlay()->popover();
+    ASSERT_TRUE(menu);
+    int all = -1;
+    for (int i = 0; i < menu->items().size(); ++i)
+        if (menu->items()[i].title == QStringLiteral("Alle scanpagina’s"))
+            all = i;
+    ASSERT_GE(all, 0);
+    ASSERT_TRUE(menu->items()[all].enabled);
+    ASSERT_TRUE(waitFor([&] { return menu->row(all) != nullptr; }, 3000));
+    QTest::mouseClick(menu->row(all), Qt::LeftButton, {}, menu->row(all)->rect().center());
+    ASSERT_TRUE(waitFor([&] { return w.recognitionRuns(); }, 3000));
+    ASSERT_TRUE(w.waitForRecognition(120000));
+
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Kantlijnen lezen"))) << statuses.join(" | ").toStdString();
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Uitwerkingen vergelijken"))) << statuses.join(" | ").toStdString();
+
+    // One helper for the run; per pupil the tile prompt with the writing area and the tile sheets
+    // (text recognition read label 1 surely: only 2 and 3 are asked), then the tagged writing area
+    // with the exercise's picture of question 3.
+    EXPECT_EQ(qwen.helperStarts().size(), 1);
+    const QList<QJsonObject> requests = qwen.requests();
+    ASSERT_EQ(requests.size(), 4);
+    for (const int pupil : {0, 1}) {
+        const QJsonObject& tiles = requests[2 * pupil];
+        EXPECT_TRUE(tiles["instructions"].toString().startsWith("Transcribe only visible handwritten exercise identifiers."));
+        EXPECT_TRUE(tiles["prompt"].toString().contains("Workbook order for context only: 2, 3.\nOCR hints to verify against the ink: R01=1."));
+        EXPECT_EQ(tiles["maximumTokens"].toInt(), 240);
+        const QJsonArray sheets = tiles["images"].toArray();
+        ASSERT_GE(sheets.size(), 2);
+        EXPECT_FALSE(QImage::fromData(QByteArray::fromBase64(sheets[1].toString().toLatin1()), "PNG").isNull());
+        const QJsonObject& match = requests[2 * pupil + 1];
+        EXPECT_TRUE(match["instructions"].toString().startsWith("Find actual handwritten work matching the listed reference exercises."));
+        EXPECT_TRUE(match["prompt"].toString().startsWith("Image 1 is the student's writing area. The colored tags at its side "
+                                                          "identify possible rows: R01.\nQuestion 3 (image 2: "));
+        EXPECT_TRUE(match["prompt"].toString().endsWith("OCR hints to verify on image 1:\nR01: Het antwoord wordt 42"));
+        EXPECT_EQ(match["maximumTokens"].toInt(), 180);
+        EXPECT_EQ(match["images"].toArray().size(), 2);
+    }
+
+    // Label 1 is linked where it is printed; the helper's tile answer proposes 2 at the scribble;
+    // the match backed by the exercise's text proposes 3 at its first line, the other none.
+    const Project& p = w.document.project();
+    const auto near = [](const std::optional<PlacedStart>& placed, QPointF at) {
+        return placed && std::abs(placed->anchor.center().x() - at.x()) < 0.02 &&
+               std::abs(placed->anchor.center().y() - at.y()) < 0.02;
+    };
+    for (qsizetype i = 0; i < 2; ++i) {
+        const Student& pupil = p.students[i];
+        SCOPED_TRACE(pupil.name.toStdString());
+        const auto first = placedStart(p, pupil, "1"), second = placedStart(p, pupil, "2"), third = placedStart(p, pupil, "3");
+        EXPECT_TRUE(near(first, c.printedLabel) && first->linked);
+        EXPECT_TRUE(near(second, c.scribble) && !second->linked);
+        if (i == 0)
+            EXPECT_TRUE(near(third, c.unlabelled) && !third->linked);
+        else
+            EXPECT_FALSE(third);
+        EXPECT_TRUE(p.ocr.value(c.page(i)).questionRecognitionModels.value_or(QSet<LocalRecognitionModel>()).contains(
+            LocalRecognitionModel::qwen));
+    }
 }
 
 namespace LocalModelWindowTest {
