@@ -7,6 +7,8 @@
 
 #include "Zervikon/AssignStep/AssignListModel.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/LinkStep/LinkStepListRows.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/AssignStep/AssignListRows.h"
@@ -25,6 +27,7 @@
 #include "Zervikon/Settings/SettingsForm.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/LoopbackHttpsServer.h"
 #include "tests/support/NameFixtures.h"
 #include "tests/support/QuestionStarts.h"
@@ -32,7 +35,9 @@
 #include "tests/support/ReferencePdfs.h"
 #include "tests/support/WindowServices.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -40,6 +45,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QUndoStack>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -55,6 +61,25 @@ bool waitFor(const std::function<bool()>& done, int milliseconds)
     for (int waited = 0; !done() && waited < milliseconds; waited += 10)
         QTest::qWait(10);
     return done();
+}
+
+// Under Xvfb: the widget's window in light and dark, as "<name>-light.png" and "<name>-dark.png"
+// in the test output folder.
+void shot(QWidget* window, const QString& name, const std::function<void(bool dark)>& appearance = {})
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const QPalette original = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        if (appearance)
+            appearance(dark);
+        QTest::qWait(300);
+        EXPECT_TRUE(window->grab().save(screenshotFolder() + "/LocalModel-" + name + (dark ? "-dark" : "-light") + ".png"));
+    }
+    QApplication::setPalette(original);
+    if (appearance)
+        appearance(false);
 }
 
 MarkingDocument documentOf(const Project& project)
@@ -231,6 +256,8 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     ASSERT_TRUE(bar);
     ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }, 3000));
     EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("assign-proposal-name"))->text(), QStringLiteral("Ada Bos"));
+    const auto darkWindow = [&](bool dark) { w.controller().update([dark](WindowState& s) { s.darkAppearance = dark; }); };
+    shot(w.window.get(), "naamvoorstel", darkWindow);
     auto* accept = bar->findChild<QPushButton*>(QStringLiteral("assign-proposal-accept"));
     ASSERT_TRUE(accept);
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
@@ -328,6 +355,30 @@ TEST(LocalModelWindow, TheQuestionPassAsksTheHelperAboutTheMarginsAndTheExercise
         EXPECT_TRUE(p.ocr.value(c.page(i)).questionRecognitionModels.value_or(QSet<LocalRecognitionModel>()).contains(
             LocalRecognitionModel::qwen));
     }
+
+    // The teacher picks the first pupil's question 2 in the list: the proposal stands at the
+    // scribble, and "Accepteren" links it there.
+    const QUuid sanne = p.students[0].id;
+    LinkStepListView* list = linkPane()->questionList();
+    const QRect row = list->revealedRect(LinkStepListRows::key(StudentQuestionRow{sanne, QStringLiteral("2")}));
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_TRUE(waitFor([&] { return w.controller().state().studentID == sanne && w.controller().state().questionNumber == "2"; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return linkPane()->proposalBar()->isVisible(); }, 3000));
+    shot(w.window.get(), "opgavevoorstel-kantlijn",
+         [&](bool dark) { w.controller().update([dark](WindowState& s) { s.darkAppearance = dark; }); });
+    const int steps = w.document.undoStack().count();
+    QPushButton* accept = linkPane()->acceptButton();
+    QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
+    const auto linked = [&] { return w.document.derived().linking().ranges(w.document.project().students[0]).linkedRange("2"); };
+    ASSERT_TRUE(waitFor([&] { return linked().has_value(); }, 3000));
+    EXPECT_EQ(w.document.undoStack().count(), steps + 1);
+    EXPECT_FALSE(linked()->proposed);
+    ASSERT_EQ(linked()->regions.keys(), QList<PageRef>{c.page(0)});
+    // The answer's region holds the scribble's line, ending before question 3.
+    EXPECT_NEAR(linked()->regions.first().top(), c.scribble.y(), 0.03);
+    EXPECT_GT(linked()->regions.first().bottom(), c.scribble.y());
+    EXPECT_LT(linked()->regions.first().bottom(), c.unlabelled.y());
 }
 
 namespace LocalModelWindowTest {
@@ -420,6 +471,7 @@ TEST_F(LocalModelApp, TheModelIsOfferedAtLaunchAndManagedFromTheGeneralSettings)
     ASSERT_TRUE(section);
     EXPECT_EQ(section->status()->text(), QString::fromUtf8("Geïnstalleerd"));
     EXPECT_TRUE(section->automaticSwitch()->isChecked());
+    shot(settings, "instellingen-geinstalleerd");
 
     // "Verwijder Qwen…", confirmed: the files go and the automatic switch is off.
     modal.answer = QStringLiteral("Verwijder Qwen");
@@ -448,6 +500,7 @@ TEST_F(LocalModelApp, TheModelIsOfferedAtLaunchAndManagedFromTheGeneralSettings)
     EXPECT_EQ(BackgroundTasks::shared().lastOutcomeDetail(), "Qwen downloaden: " + reason);
     EXPECT_EQ(section->status()->text(), QStringLiteral("Actie mislukt"));
     EXPECT_EQ(section->failureMessage()->text(), reason);
+    shot(settings, "instellingen-mislukt");
 
     // "Probeer opnieuw" once the hub delivers.
     serveModel(server, qwen.model);
