@@ -6,6 +6,7 @@
 #include "tests/ui/AppFixture.h"
 
 #include "Zervikon/AssignStep/AssignListModel.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
@@ -74,6 +75,14 @@ void shot(QWidget* window, const QString& name, const std::function<void(bool da
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
         if (appearance)
             appearance(dark);
+        // The scan pages in sight drawn anew in this appearance.
+        QTest::qWait(300);
+        waitFor([&] {
+            const QList<ScanPaperView*> papers = window->findChildren<ScanPaperView*>();
+            return std::all_of(papers.cbegin(), papers.cend(), [](ScanPaperView* p) {
+                return !p->isVisible() || p->visibleRegion().isEmpty() || p->showsImage();
+            });
+        }, 5000);
         QTest::qWait(300);
         EXPECT_TRUE(window->grab().save(screenshotFolder() + "/LocalModel-" + name + (dark ? "-dark" : "-light") + ".png"));
     }
