@@ -35,7 +35,6 @@ class MarkingProgressBar;
 class WorkspaceTabFade;
 class WorkspaceSidebarSplit;
 class CircularToolbarButton;
-class PDFDropTarget;
 class ProjectInfoPanel;
 class SpreadsheetEntry;
 class WidgetWorkflowPresenter;
@@ -163,7 +162,6 @@ private:
     std::unique_ptr<WorkflowStepActions> stepActions_;
     ActionMenuAnchor::Location importAnchor_;
     QPointer<ActionMenuOverlay> overlay_;
-    PDFDropTarget* dropTarget_ = nullptr;
     SpreadsheetEntry* spreadsheetEntry_ = nullptr;
     ProjectInfoPanel* infoPanel_ = nullptr;
 };
