@@ -1,9 +1,14 @@
 // Screenshots of the assign step's sidebar over the shared class 4B (48 pages, 24 pupils) with
 // half of the sets assigned, the exercise and solution imported, a batch selection, a proposed
 // and an unresolved page, two pupils with a status and a drop preview; top and bottom of the
-// list, light and dark; and the class after the name pass. Runs only on the xcb platform.
+// list, light and dark; the class after the name pass; and the step in its window: a set with a
+// name proposal, an assigned set, a solution page chosen in the sidebar and a project without
+// scans. Runs only on the xcb platform.
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/LocalRecognitionRun.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/Appearance.h"
@@ -131,6 +136,81 @@ void shootAfterTheNamePass(const Project& project, bool dark)
     QApplication::setPalette(previous);
 }
 
+// The step in a project window: its sidebar beside the work area.
+void shootWindow(bool dark)
+{
+    const QString suffix = dark ? "dark" : "light";
+    const QPalette previous = QApplication::palette();
+    QApplication::setPalette(dark ? darkPalette() : lightPalette());
+    {
+        WindowServices services;
+        MarkingDocument value;
+        value.project = halfAssignedClass();
+        ProjectDocument document(value);
+        ProjectMainWindow window(services.contextFor(document));
+        window.resize(1366, 820);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ProjectWindowController& controller = window.content()->controller();
+        const QList<QList<PageRef>> sets = *document.project().manualLinkingSets;
+        const auto settle = [&] {
+            for (int i = 0; i < 10; ++i) {
+                QTest::qWait(300);
+                services.clock.advance(std::chrono::milliseconds(300));
+            }
+        };
+        const auto shot = [&](const QString& name) {
+            settle();
+            EXPECT_TRUE(window.grab().toImage().save(screenshotFolder() + "/assign-window-" + name + "-" + suffix + ".png"));
+        };
+        const auto select = [&](const PageRef& page) {
+            controller.update([&](WindowState& s) {
+                s.darkAppearance = dark;
+                s.assignmentReference.reset();
+                s.selectedScanPages = {page};
+                s.scanPage = page;
+                s.scanRangeAnchor = page;
+                s.visibleScanPage.reset();
+                s.scanNavigationID = QUuid::createUuid();
+            });
+        };
+        // Set 13: its two pages with their frames, and the name read on it over the scan.
+        select(sets[12].first());
+        shot("proposal");
+        // An assigned set: its pupil in the header.
+        select(sets[3].last());
+        shot("assigned");
+        if (!dark) {
+            // The solution's second page chosen in the sidebar.
+            AssignStepPane* pane = window.findChild<AssignStepPane*>();
+            ASSERT_TRUE(pane);
+            pane->actions().selectReferencePage(ReferencePageRow{InputKind::solution, 1});
+            shot("solution");
+        }
+        window.prepareToClose();
+    }
+    if (!dark) {
+        WindowServices services;
+        MarkingDocument value;
+        value.project = halfAssignedClass();
+        value.project.scans.clear();
+        value.project.manualLinkingSets.reset();
+        for (Student& s : value.project.students)
+            s.setPages({});
+        ProjectDocument document(value);
+        ProjectMainWindow window(services.contextFor(document));
+        window.resize(1366, 820);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(900);
+        services.clock.advance(std::chrono::milliseconds(600));
+        QTest::qWait(300);
+        EXPECT_TRUE(window.grab().toImage().save(screenshotFolder() + "/assign-window-no-scans-light.png"));
+        window.prepareToClose();
+    }
+    QApplication::setPalette(previous);
+}
+
 } // namespace AssignStepScreenshotTest
 
 TEST(XvfbScreenshot, AssignStepSidebarOfHalfAssignedClass)
@@ -149,4 +229,12 @@ TEST(XvfbScreenshot, AssignStepAfterTheNamePass)
     EXPECT_FALSE(project.students.isEmpty());
     AssignStepScreenshotTest::shootAfterTheNamePass(project, false);
     AssignStepScreenshotTest::shootAfterTheNamePass(project, true);
+}
+
+TEST(XvfbScreenshot, AssignStepInItsWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    AssignStepScreenshotTest::shootWindow(false);
+    AssignStepScreenshotTest::shootWindow(true);
 }
