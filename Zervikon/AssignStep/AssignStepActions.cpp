@@ -755,30 +755,17 @@ void AssignStepActions::reportVisibleScanPage(const PageRef& page, const std::op
                                               const QUuid& navigation)
 {
     const LinkingValues& linking = document_.derived().linking();
-    const WindowState& s = state();
-    if (!target || navigation != s.scanNavigationID || target != WindowLookups::scanTargetPage(linking, s, {}))
+    WindowState next = state();
+    if (!LinkStepNavigation::followVisibleScanPage(next, linking, page, target, navigation))
         return;
-    if (!LinkStepNavigation::scanNavigationPages(linking, s, *target).contains(page) ||
-        WindowLookups::currentPage(linking, s, {}) == page)
-        return;
-    WindowState next = s;
-    next.visibleScanPage = page;
-    const bool follows = usesLinkingWorkspace(s.workStep) && s.selectedScanPages.size() <= 1;
-    if (follows) {
-        next.selectedScanPages = {page};
-        next.scanRangeAnchor = page;
-    }
     // The pupil whose name was read on the sheet now selected.
     const std::optional<Student> proposed =
-        follows ? activeStudentProposal(project(), linking.sheets(), next) : std::nullopt;
+        next.selectedScanPages == QSet<PageRef>{page} ? activeStudentProposal(project(), linking.sheets(), next)
+                                                      : std::nullopt;
     change([&](WindowState& w) {
-        w.visibleScanPage = page;
-        if (follows) {
-            w.selectedScanPages = {page};
-            w.scanRangeAnchor = page;
-            if (proposed)
-                w.studentID = proposed->id;
-        }
+        LinkStepNavigation::followVisibleScanPage(w, linking, page, target, navigation);
+        if (proposed)
+            w.studentID = proposed->id;
     });
 }
 

@@ -16,6 +16,7 @@
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Workflow/AssignmentHeader.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
 #include "Zervikon/Model/CollegeColors.h"
@@ -131,10 +132,13 @@ public:
         row->addWidget(line_);
 
         auto* work = new QWidget(this);
+        work->setMinimumWidth(330);
         auto* column = new QVBoxLayout(work);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        buildHeader(work);
+        header_ = new AssignmentHeader(work);
+        header_->setObjectName(QStringLiteral("assign-header"));
+        header_->actionsButton()->setObjectName(QStringLiteral("assign-actions"));
         column->addWidget(header_);
         column->addWidget(horizontalLine(work));
         area_ = new QStackedWidget(work);
@@ -187,37 +191,6 @@ private:
     const LinkingValues& linking() const { return context_.document.derived().linking(); }
     bool recognitionRunning() const { return host_.controller.work().recognitionRun().scope.has_value(); }
     bool recognitionShowsProgress() const { return host_.controller.work().recognitionRun().progress.has_value(); }
-
-    void buildHeader(QWidget* parent)
-    {
-        header_ = new QWidget(parent);
-        header_->setObjectName(QStringLiteral("assign-header"));
-        header_->setFixedHeight(int(WindowState::gradingHeaderHeight));
-        auto* row = new QHBoxLayout(header_);
-        row->setContentsMargins(10, 0, 10, 0);
-        auto* lines = new QVBoxLayout;
-        lines->setSpacing(2);
-        title_ = new QLabel(header_);
-        title_->setObjectName(QStringLiteral("assign-header-title"));
-        title_->setTextFormat(Qt::PlainText);
-        QFont heading = title_->font();
-        heading.setPointSizeF(heading.pointSizeF() * 1.35);
-        heading.setWeight(QFont::DemiBold);
-        title_->setFont(heading);
-        title_->setAccessibleDescription(QStringLiteral("kop"));
-        subtitle_ = new QLabel(header_);
-        subtitle_->setObjectName(QStringLiteral("assign-header-page"));
-        subtitle_->setTextFormat(Qt::PlainText);
-        subtitle_->setForegroundRole(QPalette::PlaceholderText);
-        lines->addWidget(title_);
-        lines->addWidget(subtitle_);
-        row->addLayout(lines, 1);
-        row->addSpacing(12);
-        actions_ = new ScoreMenuButton({}, QStringLiteral("Koppelacties"), QStringLiteral("ellipsis"),
-                                       ScoreMenuButton::defaultUnavailableReason(), header_);
-        actions_->setObjectName(QStringLiteral("assign-actions"));
-        row->addWidget(actions_);
-    }
 
     // The name proposal of the selected set: the pupil's name over "Annuleren" and "Accepteren".
     void buildProposalBar()
@@ -362,20 +335,17 @@ private:
     {
         const WindowState& s = host_.state();
         const std::optional<InputKind> shown = s.assignmentReference;
-        title_->setText(AssignWorkArea::shownThing(linking(), s, shown).title);
         const std::optional<AssignWorkArea::HeadingLine> page = AssignWorkArea::pageHeading(linking(), s, shown);
-        subtitle_->setText(page ? page->title : QString());
-        subtitle_->setVisible(page.has_value());
         const bool canFit = shown ? WindowLookups::referenceData(project(), *shown).has_value()
                                   : WindowLookups::currentPage(linking(), s, {}).has_value();
-        AssignStepActions::LinkActions actions =
+        const AssignStepActions::LinkActions actions =
             pane_->actions().linkActions(shown, canFit, [this, reference = shown.has_value()](bool wholePage) {
                 const PDFPageFitRequest request(wholePage ? PDFPageFitRequest::Mode::page : PDFPageFitRequest::Mode::width);
                 (reference ? referenceFit_ : fitRequest_) = request;
                 refresh();
             });
-        actions_->setItems(actions.items);
-        actions_->setEnabled(actions.enabled);
+        header_->display(AssignWorkArea::shownThing(linking(), s, shown).title,
+                         page ? std::optional(page->title) : std::nullopt, actions.items, actions.enabled);
     }
 
     void showProposal()
@@ -403,10 +373,7 @@ private:
     std::shared_ptr<WorkspacePDFZooms> zooms_;
     AssignStepPane* pane_;
     QFrame* line_;
-    QWidget* header_ = nullptr;
-    QLabel* title_ = nullptr;
-    QLabel* subtitle_ = nullptr;
-    ScoreMenuButton* actions_ = nullptr;
+    AssignmentHeader* header_ = nullptr;
     QStackedWidget* area_ = nullptr;
     BottomBarFrame* frame_ = nullptr;
     ScanScrollView* canvas_ = nullptr;

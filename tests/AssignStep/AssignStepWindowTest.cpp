@@ -16,6 +16,7 @@
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
+#include "Zervikon/Workflow/AssignmentHeader.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,12 +95,9 @@ struct ClassWindow {
     AssignStepPane* pane() { return window.findChild<AssignStepPane*>(); }
     QWidget* workspace() { return window.content()->workspace(); }
     ScanScrollView* canvas() { return workspace() ? workspace()->findChild<ScanScrollView*>() : nullptr; }
-    QString title() { return workspace()->findChild<QLabel*>(QStringLiteral("assign-header-title"))->text(); }
-    QString pageLine()
-    {
-        auto* line = workspace()->findChild<QLabel*>(QStringLiteral("assign-header-page"));
-        return line->isVisibleTo(workspace()) ? line->text() : QString();
-    }
+    AssignmentHeader* header() { return workspace()->findChild<AssignmentHeader*>(QStringLiteral("assign-header")); }
+    QString title() { return header()->title(); }
+    QString pageLine() { return header()->detail(); }
     ScoreMenuButton* actions() { return workspace()->findChild<ScoreMenuButton*>(QStringLiteral("assign-actions")); }
     QWidget* shownArea()
     {
@@ -359,7 +358,19 @@ TEST(AssignStepWindow, TheScanPaneShowsTheSelectedPagesWithTheirHeaderFrames)
     EXPECT_EQ(frames, ExamPaperAnnotations::header(sets[12].first(), w.document.project()));
     EXPECT_EQ(w.title(), QStringLiteral("Geen leerling"));
     EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 1"));
+    // Scrolled down to the second page: the selection and the header follow the page in view.
+    ASSERT_TRUE(w.settle([&] { return w.canvas()->visiblePage() == sets[12][0] && !w.canvas()->isFocusAnimating(); }));
+    QScrollBar* bar = w.canvas()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(w.settle([&] { return w.controller().state().visibleScanPage == sets[12][1]; }));
+    EXPECT_EQ(w.controller().state().selectedScanPages, QSet<PageRef>{sets[12][1]});
+    EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 2"));
+    // "Toon hele pagina" of the header's menu fits the whole page into the pane.
+    const qreal magnification = w.canvas()->magnification();
+    w.actions()->items()[3].perform();
+    EXPECT_TRUE(w.settle([&] { return w.canvas()->magnification() < magnification; }));
     // Shift adds the next set's first page: exactly the selected pages, in the order of the sets.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[12].first())));
     ASSERT_TRUE(w.click(AssignListKeys::page(sets[13].first()), Qt::ShiftModifier));
     EXPECT_TRUE(w.shows({sets[12][0], sets[12][1], sets[13][0]}));
     // A pupil's page: all of the pupil's pages, the pupil and the page in the header.

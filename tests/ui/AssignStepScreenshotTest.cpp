@@ -10,6 +10,7 @@
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/ClassProject.h"
@@ -19,6 +20,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -147,6 +151,7 @@ void shootWindow(bool dark)
         MarkingDocument value;
         value.project = halfAssignedClass();
         ProjectDocument document(value);
+        document.setFilePath(QStringLiteral("/tmp/Wiskunde 4B.zervik"));
         ProjectMainWindow window(services.contextFor(document));
         window.resize(1366, 820);
         window.show();
@@ -177,16 +182,65 @@ void shootWindow(bool dark)
         // Set 13: its two pages with their frames, and the name read on it over the scan.
         select(sets[12].first());
         shot("proposal");
+
         // An assigned set: its pupil in the header.
         select(sets[3].last());
         shot("assigned");
         if (!dark) {
+            // The assigned sheet after C and the confirmation: no pupil, no frames.
+            services.alerts.answer = true;
+            window.content()->handleMarkingKey(MarkingKey::reset);
+            shot("broken");
             // The solution's second page chosen in the sidebar.
             AssignStepPane* pane = window.findChild<AssignStepPane*>();
             ASSERT_TRUE(pane);
             pane->actions().selectReferencePage(ReferencePageRow{InputKind::solution, 1});
             shot("solution");
         }
+        window.prepareToClose();
+    }
+    if (!dark) {
+        // The link step of the assigned class after more student work was dropped on its scan pane.
+        WindowServices services;
+        MarkingDocument value;
+        value.project = classForAssigning(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), 24);
+        value.project.exercise = sharedFile("toets.pdf");
+        value.project.solution = sharedFile("uitwerkingen.pdf");
+        ProjectDocument document(value);
+        ProjectMainWindow window(services.contextFor(document));
+        window.resize(1366, 820);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.content()->selectStep(WorkStep::linking);
+        const PageRef first = document.project().manualLinkingSets->first().first();
+        window.content()->controller().update([&](WindowState& s) {
+            s.scanPage = first;
+            s.selectedScanPages = {first};
+        });
+        QTemporaryDir folder;
+        const QString path = folder.filePath("inhaal.pdf");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(sharedFile("toets.pdf"));
+        file.close();
+        QTest::qWait(600);
+        auto* scan = window.content()->workspace()->findChild<ScanScrollView*>();
+        ASSERT_TRUE(scan);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = scan->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(scan->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(scan->viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(scan->viewport(), &drop);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return document.project().scans.size() == 2; }, 10000));
+        for (int i = 0; i < 10; ++i) {
+            QTest::qWait(300);
+            services.clock.advance(std::chrono::milliseconds(300));
+        }
+        EXPECT_TRUE(window.grab().toImage().save(screenshotFolder() + "/assign-window-link-step-drop-light.png"));
         window.prepareToClose();
     }
     if (!dark) {
