@@ -341,16 +341,7 @@ bool LinkStepPane::holds(const ScanSnapshot& snapshot) const
 
 std::shared_ptr<WorkspacePDFZoom> LinkStepPane::zoom(const QString& pane, const std::optional<QString>& identity)
 {
-    const std::shared_ptr<ProjectWindowPlacement>& placement = document_.value().windowPlacement();
-    if (!placement)
-        return {};
-    WorkspacePDFZoom& zoom = WindowLookups::viewerZoom(*zooms_, *placement, state_().workStep, pane, identity, true,
-                                                       [this, held = std::weak_ptr(placement)] {
-                                                           if (const auto p = held.lock())
-                                                               p->scheduleSave(document_.filePath());
-                                                       });
-    // The zoom lives as long as the registry, which the views share.
-    return std::shared_ptr<WorkspacePDFZoom>(zooms_, &zoom);
+    return WindowLookups::sharedViewerZoom(zooms_, document_, state_().workStep, pane, identity, true);
 }
 
 QList<ActionMenuItem> LinkStepPane::fitItems(bool reference, bool enabled)
