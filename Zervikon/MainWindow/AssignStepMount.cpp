@@ -147,6 +147,7 @@ public:
         auto* frameLayout = new QVBoxLayout(frame_);
         frameLayout->setContentsMargins(0, 0, 0, 0);
         canvas_ = new ScanScrollView;
+        canvas_->setObjectName(QStringLiteral("assign-scan"));
         canvas_->setParent(frame_);
         frameLayout->addWidget(canvas_);
         area_->addWidget(frame_);

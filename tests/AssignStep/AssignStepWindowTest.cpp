@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -94,7 +95,11 @@ struct ClassWindow {
     ProjectWindowController& controller() { return window.content()->controller(); }
     AssignStepPane* pane() { return window.findChild<AssignStepPane*>(); }
     QWidget* workspace() { return window.content()->workspace(); }
-    ScanScrollView* canvas() { return workspace() ? workspace()->findChild<ScanScrollView*>() : nullptr; }
+    ScanScrollView* canvas()
+    {
+        return workspace() ? dynamic_cast<ScanScrollView*>(workspace()->findChild<QScrollArea*>(QStringLiteral("assign-scan")))
+                           : nullptr;
+    }
     AssignmentHeader* header() { return workspace()->findChild<AssignmentHeader*>(QStringLiteral("assign-header")); }
     QString title() { return header()->title(); }
     QString pageLine() { return header()->detail(); }

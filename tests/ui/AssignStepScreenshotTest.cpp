@@ -6,6 +6,7 @@
 // scans. Runs only on the xcb platform.
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
@@ -224,7 +225,8 @@ void shootWindow(bool dark)
         file.write(sharedFile("toets.pdf"));
         file.close();
         QTest::qWait(600);
-        auto* scan = window.content()->workspace()->findChild<ScanScrollView*>();
+        LinkStepPane* link = dynamic_cast<LinkStepPane*>(window.content()->workspace());
+        ScanScrollView* scan = link ? link->scanView() : nullptr;
         ASSERT_TRUE(scan);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path)});

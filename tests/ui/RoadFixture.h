@@ -35,6 +35,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QMimeData>
 #include <QStyleHints>
 #include <QUndoStack>
@@ -356,8 +357,9 @@ protected:
         QElapsedTimer drawing;
         drawing.start();
         const bool drawn = waitUntil([window] {
-            for (ScanScrollView* scan : window->findChildren<ScanScrollView*>())
-                if (scan->isVisible() && (scan->isFocusAnimating() || scan->isZoomSettling()))
+            for (QScrollArea* area : window->findChildren<QScrollArea*>())
+                if (auto* scan = dynamic_cast<ScanScrollView*>(area);
+                    scan && scan->isVisible() && (scan->isFocusAnimating() || scan->isZoomSettling()))
                     return false;
             for (ScanPaperView* paper : window->findChildren<ScanPaperView*>())
                 if (paper->isVisible() && !paper->visibleRegion().isEmpty() && !paper->showsImage())

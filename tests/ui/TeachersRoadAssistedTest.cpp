@@ -36,6 +36,7 @@
 #include <QGuiApplication>
 #include <QListView>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QPointer>
 #include <QProcess>
@@ -335,7 +336,8 @@ protected:
     static ScanScrollView* assignCanvas(ContentView* content)
     {
         QWidget* shown = content->workspace();
-        return shown ? shown->findChild<ScanScrollView*>() : nullptr;
+        return shown ? dynamic_cast<ScanScrollView*>(shown->findChild<QScrollArea*>(QStringLiteral("assign-scan")))
+                     : nullptr;
     }
 
     // The pupil's row dragged from the assign list and let go on the name field of `page`, shown
