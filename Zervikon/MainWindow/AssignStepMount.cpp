@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zv {
@@ -257,6 +258,20 @@ private:
                                           });
     }
 
+    // A screen without a view to draw in the scan pane's place is shown once laid out.
+    void reportScanPaneShown()
+    {
+        const std::optional<WorkspacePDFReadiness> ready =
+            host_.readiness ? host_.readiness(WorkspacePDFPane::scan) : std::nullopt;
+        if (!ready || reportedScanPane_ == ready->id)
+            return;
+        reportedScanPane_ = ready->id;
+        QTimer::singleShot(0, this, [report = ready->report] {
+            if (report)
+                report();
+        });
+    }
+
     void showScans()
     {
         const WindowState& s = host_.state();
@@ -268,6 +283,7 @@ private:
             placeholder_->setUnavailable(
                 WindowMenus::importUnavailableReason(host_.controller.menus().importConditions(), InputKind::scan));
             area_->setCurrentWidget(placeholder_);
+            reportScanPaneShown();
             return;
         }
         area_->setCurrentWidget(frame_);
@@ -293,6 +309,7 @@ private:
         // A pupil finds no drop target on the scan while a recognition run is going on.
         if (!recognitionRunning())
             c.assignmentDrop = actions.canvasDrop();
+        c.workspaceReady = host_.readiness ? host_.readiness(WorkspacePDFPane::scan) : std::nullopt;
         canvas_->update(c);
     }
 
@@ -306,10 +323,18 @@ private:
         if (!data || count < 1) {
             document->showPlaceholder(
                 WindowMenus::importUnavailableReason(host_.controller.menus().importConditions(), kind));
+            reportScanPaneShown();
             return;
         }
         PDFPreviewInputs in;
         in.data = *data;
+        // The document stands in the scan pane's place: its view reports that pane drawn.
+        if (const std::optional<WorkspacePDFReadiness> ready = host_.readiness ? host_.readiness(WorkspacePDFPane::scan)
+                                                                              : std::nullopt)
+            in.fadeReadiness = WorkspaceFadeReadiness{ready->id, [report = ready->report](WorkspacePDFPane) {
+                                                          if (report)
+                                                              report();
+                                                      }};
         // The page chosen in the sidebar; the page scrolled to stays where the teacher left it.
         const qint64 requested = WindowLookups::browsingReferencePages(s)
                                      ? s.referenceBrowsePages.value(kind, 0)
@@ -387,6 +412,7 @@ private:
     StepMounts::PDFDropTargets drops_;
     std::optional<PDFPageFitRequest> fitRequest_;
     std::optional<PDFPageFitRequest> referenceFit_;
+    QUuid reportedScanPane_;
 };
 
 } // namespace
@@ -395,7 +421,7 @@ MountedStepPane mountAssignStep(ProjectWindowContext& context, const StepPaneHos
 {
     auto* w = new AssignStepWorkspace(context, host, parent);
     w->setObjectName(QStringLiteral("step-pane-assignment"));
-    return MountedStepPane{w, [w] { w->refresh(); }};
+    return MountedStepPane{w, [w] { w->refresh(); }, {WorkspacePDFPane::scan}};
 }
 
 } // namespace zv

@@ -92,6 +92,7 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
 MountedStepPane mountLinkStepPane(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
 {
     LinkStepPane* pane = mountLinkStep(host.controller, host.playSound, parent, host.actions).release();
+    pane->setFadeReadiness(host.readiness);
     // The imported files' menus and removals are the assign step's.
     AssignStepCallbacks callbacks;
     callbacks.changeState = host.updateState;
@@ -121,10 +122,12 @@ MountedStepPane mountLinkStepPane(ProjectWindowContext& context, const StepPaneH
         drops->add(pane->documentPane(kind), kind);
         drops->add(pane->comparisonView()->pane(kind), kind);
     }
-    return MountedStepPane{pane, [pane, drops] {
+    return MountedStepPane{pane,
+                           [pane, drops] {
                                pane->refresh();
                                drops->refresh();
-                           }};
+                           },
+                           {WorkspacePDFPane::scan, WorkspacePDFPane::exercise, WorkspacePDFPane::solution}};
 }
 
 } // namespace zv

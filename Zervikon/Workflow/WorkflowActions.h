@@ -121,8 +121,6 @@ public:
     static bool assignPages(Project& project, const QList<PageRef>& pages, const QUuid& studentID,
                             QString* failure = nullptr);
     static void removePage(const PageRef& page, Student& student);
-    bool linkQuestion(const PageRef& page, const QUuid& studentID, const QuestionBoundaryOverride& boundary,
-                      const QSet<PageRef>& removing);
 
     // --- Imports ---
     void importFiles(InputKind kind);
