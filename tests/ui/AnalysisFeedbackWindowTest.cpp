@@ -322,11 +322,12 @@ TEST(AnalysisFeedbackWindow, StoppingTheJobInTheTaskCentreWritesNothing)
 }
 
 // With the model installed, switching on "Start lokale herkenning automatisch" lets the window draft
-// the comment of a pupil graded in full on its own: the helper's answer, checked, becomes the
-// proposal; pupils not yet graded get none.
-TEST(AnalysisFeedbackWindow, AutomaticWorkDraftsTheCommentOfAGradedPupilWithTheHelper)
+// the comments of the pupils graded in full on its own through the helper: an answer that passes
+// the checks becomes the proposal, one that does not gives the fixed rules' text; pupils not yet
+// graded get none.
+TEST(AnalysisFeedbackWindow, AutomaticWorkDraftsTheCommentsOfGradedPupilsWithTheHelper)
 {
-    MarkingDocument value = partlyGradedClass(1);
+    MarkingDocument value = partlyGradedClass(2);
     // The names and question starts read, the reference frames drawn: only the comments are due.
     for (const PageRef& page : value.project.allPages()) {
         value.project.ocr[page].nameSearchComplete = true;
@@ -336,11 +337,13 @@ TEST(AnalysisFeedbackWindow, AutomaticWorkDraftsTheCommentOfAGradedPupilWithTheH
         q.exerciseParts = QList<ReferenceFragment>{{0, QRectF(0.1, 0.1, 0.8, 0.2)}};
         q.solutionParts = q.exerciseParts;
     }
-    ASSERT_GE(value.project.students.size(), 2);
-    const Student graded = value.project.students[0];
-    const QString comment = graded.name.section(' ', 0, 0) + QStringLiteral(" werkte nauwkeurig en schreef de tussenstappen op.");
+    ASSERT_GE(value.project.students.size(), 3);
+    const QString first = value.project.students[0].name.section(' ', 0, 0);
+    const QString second = value.project.students[1].name.section(' ', 0, 0);
+    const QString comment = first + QStringLiteral(" werkte nauwkeurig en schreef de tussenstappen op.");
     SharedQwenStore qwen;
-    qwen.install({}, comment);
+    // The second answer does not begin with the pupil's name.
+    qwen.install({comment, QStringLiteral("Goed gedaan, ga zo door.")});
     WindowServices services;
     ProjectDocument document(value);
     ProjectMainWindow window(services.contextFor(document));
@@ -354,18 +357,26 @@ TEST(AnalysisFeedbackWindow, AutomaticWorkDraftsTheCommentOfAGradedPupilWithTheH
 
     // As the settings switch writes it.
     services.prefs.preferences.setValue(ZervikonPreferences::automaticLocalRecognitionKey, true);
-    ASSERT_TRUE(waitFor([&] { return document.project().students[0].generalCommentProposal.has_value(); }, 30000));
+    const auto drafted = [&] {
+        const QList<Student>& s = document.project().students;
+        return s[0].generalCommentProposal.has_value() && s[1].generalCommentProposal.has_value();
+    };
+    ASSERT_TRUE(waitFor(drafted, 30000));
     ASSERT_TRUE(waitFor([&] { return !controller.work().feedback().isRunning(); }, 5000));
-    const Student drafted = document.project().students[0];
-    EXPECT_EQ(drafted.generalCommentProposal, comment);
-    EXPECT_EQ(drafted.generalCommentModels, QSet<LocalRecognitionModel>{LocalRecognitionModel::qwen});
-    for (qsizetype i = 1; i < document.project().students.size(); ++i)
-        EXPECT_FALSE(document.project().students[i].generalCommentProposal) << "not graded";
+    const QList<Student> students = document.project().students;
+    EXPECT_EQ(students[0].generalCommentProposal, comment);
+    EXPECT_TRUE(students[1].generalCommentProposal->startsWith(second + ' ')) << "the rules' text";
+    for (qsizetype i = 0; i < 2; ++i)
+        EXPECT_EQ(students[i].generalCommentModels, QSet<LocalRecognitionModel>{LocalRecognitionModel::qwen}) << "the helper answered";
+    for (qsizetype i = 2; i < students.size(); ++i)
+        EXPECT_FALSE(students[i].generalCommentProposal) << "not graded";
     const QList<QJsonObject> requests = qwen.requests();
-    ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(QJsonDocument::fromJson(requests[0]["prompt"].toString().toUtf8()).object()["firstName"].toString(),
-              graded.name.section(' ', 0, 0));
-    EXPECT_TRUE(requests[0]["images"].toArray().isEmpty());
-    EXPECT_EQ(qwen.helperStarts().size(), 1);
+    ASSERT_EQ(requests.size(), 2);
+    for (qsizetype i = 0; i < 2; ++i) {
+        EXPECT_EQ(QJsonDocument::fromJson(requests[i]["prompt"].toString().toUtf8()).object()["firstName"].toString(),
+                  i == 0 ? first : second);
+        EXPECT_TRUE(requests[i]["images"].toArray().isEmpty());
+    }
+    EXPECT_EQ(qwen.helperStarts().size(), 1) << "one helper for the run";
     window.prepareToClose();
 }

@@ -57,13 +57,6 @@ using namespace std::chrono_literals;
 
 namespace LocalModelWindowTest {
 
-bool waitFor(const std::function<bool()>& done, int milliseconds)
-{
-    for (int waited = 0; !done() && waited < milliseconds; waited += 10)
-        QTest::qWait(10);
-    return done();
-}
-
 // Under Xvfb: the widget's window in light and dark, as "<name>-light.png" and "<name>-dark.png"
 // in the test output folder.
 void shot(QWidget* window, const QString& name, const std::function<void(bool dark)>& appearance = {})
@@ -77,7 +70,7 @@ void shot(QWidget* window, const QString& name, const std::function<void(bool da
             appearance(dark);
         // The scan pages in sight drawn anew in this appearance.
         QTest::qWait(300);
-        waitFor([&] {
+        (void)QTest::qWaitFor([&] {
             const QList<ScanPaperView*> papers = window->findChildren<ScanPaperView*>();
             return std::all_of(papers.cbegin(), papers.cend(), [](ScanPaperView* p) {
                 return !p->isVisible() || p->visibleRegion().isEmpty() || p->showsImage();
@@ -113,7 +106,7 @@ struct MountedWindow {
     // Waits for the window's recognition run to end.
     bool waitForRecognition(int milliseconds = 60000) const
     {
-        return waitFor([&] { return !recognitionRuns(); }, milliseconds);
+        return QTest::qWaitFor([&] { return !recognitionRuns(); }, milliseconds);
     }
 
     WindowServices services;
@@ -215,7 +208,7 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     EXPECT_EQ(offered.size(), 4);
     EXPECT_EQ(qwen.store().state().kind, QwenModelStore::State::Kind::downloading);
     EXPECT_TRUE(w.controller().state().queuedQwenRecognition);
-    ASSERT_TRUE(waitFor([&] { return qwen.store().state() == QwenModelStore::State::installed(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qwen.store().state() == QwenModelStore::State::installed(); }, 30000));
     EXPECT_FALSE(w.recognitionRuns());
     // The helper reads the first name as a pupil's and refuses the second.
     qwen.script({QStringLiteral("NAME|Ada Bos")}, QStringLiteral("NONE"));
@@ -253,7 +246,7 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     EXPECT_TRUE(nameModels(p, first).contains(LocalRecognitionModel::qwen));
 
     // Nothing of the helper is left once the run has ended: its slot and the model use are free.
-    EXPECT_TRUE(waitFor([&] { return !QwenQuestionReader::InferenceSlot::isOccupied() && !qwen.store().isInUse(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QwenQuestionReader::InferenceSlot::isOccupied() && !qwen.store().isInUse(); }, 5000));
 
     // The proposal stands over the set's scan; "Accepteren" gives the set to Ada Bos.
     AssignListView* list = assign->list();
@@ -263,14 +256,14 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
     auto* bar = w.content()->workspace()->findChild<QWidget*>(QStringLiteral("assign-proposal-bar"));
     ASSERT_TRUE(bar);
-    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 3000));
     EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("assign-proposal-name"))->text(), QStringLiteral("Ada Bos"));
     const auto darkWindow = [&](bool dark) { w.controller().update([dark](WindowState& s) { s.darkAppearance = dark; }); };
     shot(w.window.get(), "naamvoorstel", darkWindow);
     auto* accept = bar->findChild<QPushButton*>(QStringLiteral("assign-proposal-accept"));
     ASSERT_TRUE(accept);
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
-    EXPECT_TRUE(waitFor([&] { return c.pupil(QStringLiteral("Ada Bos")).id == pageOwner(w.document.project(), first); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.pupil(QStringLiteral("Ada Bos")).id == pageOwner(w.document.project(), first); }, 3000));
 }
 
 // "Alle scanpagina’s" in the link step with the model installed: where text recognition reads no
@@ -300,11 +293,11 @@ TEST(LocalModelWindow, TheQuestionPassAsksTheHelperAboutTheMarginsAndTheExercise
         auto* pane = dynamic_cast<LinkStepPane*>(shown);
         return pane ? pane : shown ? shown->findChild<LinkStepPane*>() : nullptr;
     };
-    ASSERT_TRUE(waitFor([&] { return linkPane() && linkPane()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linkPane() && linkPane()->isVisible(); }, 5000));
     QTest::qWait(50);
     QToolButton* chevron = linkPane()->recognitionRow()->optionsButton();
     QTest::mouseClick(chevron, Qt::LeftButton, {}, chevron->rect().center());
-    ASSERT_TRUE(waitFor([&] { return w.content()->actionMenuOverlay() && w.content()->actionMenuOverlay()->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.content()->actionMenuOverlay() && w.content()->actionMenuOverlay()->isVisible(); }, 3000));
     ActionMenuPopover* menu = w.content()->actionMenuOverlay()->popover();
     ASSERT_TRUE(menu);
     int all = -1;
@@ -313,9 +306,9 @@ TEST(LocalModelWindow, TheQuestionPassAsksTheHelperAboutTheMarginsAndTheExercise
             all = i;
     ASSERT_GE(all, 0);
     ASSERT_TRUE(menu->items()[all].enabled);
-    ASSERT_TRUE(waitFor([&] { return menu->row(all) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->row(all) != nullptr; }, 3000));
     QTest::mouseClick(menu->row(all), Qt::LeftButton, {}, menu->row(all)->rect().center());
-    ASSERT_TRUE(waitFor([&] { return w.recognitionRuns(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.recognitionRuns(); }, 3000));
     ASSERT_TRUE(w.waitForRecognition(120000));
 
     EXPECT_TRUE(statuses.contains(QStringLiteral("Kantlijnen lezen"))) << statuses.join(" | ").toStdString();
@@ -372,15 +365,15 @@ TEST(LocalModelWindow, TheQuestionPassAsksTheHelperAboutTheMarginsAndTheExercise
     const QRect row = list->revealedRect(LinkStepListRows::key(StudentQuestionRow{sanne, QStringLiteral("2")}));
     ASSERT_FALSE(row.isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
-    ASSERT_TRUE(waitFor([&] { return w.controller().state().studentID == sanne && w.controller().state().questionNumber == "2"; }, 3000));
-    ASSERT_TRUE(waitFor([&] { return linkPane()->proposalBar()->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.controller().state().studentID == sanne && w.controller().state().questionNumber == "2"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linkPane()->proposalBar()->isVisible(); }, 3000));
     shot(w.window.get(), "opgavevoorstel-kantlijn",
          [&](bool dark) { w.controller().update([dark](WindowState& s) { s.darkAppearance = dark; }); });
     const int steps = w.document.undoStack().count();
     QPushButton* accept = linkPane()->acceptButton();
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
     const auto linked = [&] { return w.document.derived().linking().ranges(w.document.project().students[0]).linkedRange("2"); };
-    ASSERT_TRUE(waitFor([&] { return linked().has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linked().has_value(); }, 3000));
     EXPECT_EQ(w.document.undoStack().count(), steps + 1);
     EXPECT_FALSE(linked()->proposed);
     ASSERT_EQ(linked()->regions.keys(), QList<PageRef>{c.page(0)});
@@ -460,7 +453,7 @@ TEST_F(LocalModelApp, TheModelIsOfferedAtLaunchAndManagedFromTheGeneralSettings)
     ASSERT_EQ(modal.seen.size(), 1);
     EXPECT_TRUE(modal.seen[0].startsWith(QStringLiteral("Qwen downloaden?|Zervikon downloadt 3,11 GB aan modelbestanden.")));
     EXPECT_EQ(prefs.preferences.boolValue(QLatin1String(QwenModelPrompts::offeredKey)), true);
-    ASSERT_TRUE(waitFor([&] { return qwen.store().state() == QwenModelStore::State::installed(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qwen.store().state() == QwenModelStore::State::installed(); }, 30000));
     EXPECT_EQ(rows.join(", "), QStringLiteral("Qwen downloaden · Qwen3-VL 4B"));
     EXPECT_EQ(outcomes.join(", "), success) << "the row ends with the download";
     EXPECT_TRUE(QFileInfo::exists(qwen.modelFolder() + "/model.safetensors"));
@@ -486,7 +479,7 @@ TEST_F(LocalModelApp, TheModelIsOfferedAtLaunchAndManagedFromTheGeneralSettings)
     modal.answer = QStringLiteral("Verwijder Qwen");
     ASSERT_TRUE(section->removeButton()->isVisible() && section->removeButton()->isEnabled());
     section->removeButton()->click();
-    ASSERT_TRUE(waitFor([&] { return qwen.store().state() == QwenModelStore::State::notInstalled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qwen.store().state() == QwenModelStore::State::notInstalled(); }, 5000));
     EXPECT_TRUE(modal.seen.last().startsWith(QStringLiteral("Verwijder Qwen van deze computer?|")));
     EXPECT_FALSE(QFileInfo::exists(qwen.modelFolder()));
     EXPECT_FALSE(prefs.preferences.contains(ZervikonPreferences::automaticLocalRecognitionKey));
@@ -501,7 +494,7 @@ TEST_F(LocalModelApp, TheModelIsOfferedAtLaunchAndManagedFromTheGeneralSettings)
     });
     ASSERT_TRUE(section->downloadButton()->isVisible() && section->downloadButton()->isEnabled());
     section->downloadButton()->click();
-    ASSERT_TRUE(waitFor([&] { return qwen.store().state().kind == QwenModelStore::State::Kind::failed; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qwen.store().state().kind == QwenModelStore::State::Kind::failed; }, 30000));
     const QString reason = QStringLiteral("Hugging Face kon het Qwen-model niet leveren. Probeer het opnieuw.");
     EXPECT_EQ(qwen.store().state().message, reason);
     EXPECT_EQ(outcomes.size(), 2);
@@ -515,7 +508,7 @@ TEST_F(LocalModelApp, TheModelIsOfferedAtLaunchAndManagedFromTheGeneralSettings)
     serveModel(server, qwen.model);
     ASSERT_TRUE(section->retryButton()->isVisible());
     section->retryButton()->click();
-    ASSERT_TRUE(waitFor([&] { return qwen.store().state() == QwenModelStore::State::installed(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qwen.store().state() == QwenModelStore::State::installed(); }, 30000));
     EXPECT_EQ(outcomes.size(), 3);
     EXPECT_EQ(BackgroundTasks::shared().lastOutcome(), BackgroundTaskOutcome::success);
     EXPECT_EQ(section->status()->text(), QString::fromUtf8("Geïnstalleerd"));
