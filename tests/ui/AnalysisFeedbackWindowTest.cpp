@@ -321,10 +321,10 @@ TEST(AnalysisFeedbackWindow, StoppingTheJobInTheTaskCentreWritesNothing)
     window.prepareToClose();
 }
 
-// With the model installed, switching on "Start lokale herkenning automatisch" lets the window draft
-// the comments of the pupils graded in full on its own through the helper: an answer that passes
-// the checks becomes the proposal, one that does not gives the fixed rules' text; pupils not yet
-// graded get none.
+// With "Start lokale herkenning automatisch" switched on, the window drafts the comments of the
+// pupils graded in full on its own once the model is there, through the helper: an answer that
+// passes the checks becomes the proposal, one that does not gives the fixed rules' text; pupils not
+// yet graded get none.
 TEST(AnalysisFeedbackWindow, AutomaticWorkDraftsTheCommentsOfGradedPupilsWithTheHelper)
 {
     MarkingDocument value = partlyGradedClass(2);
@@ -342,8 +342,6 @@ TEST(AnalysisFeedbackWindow, AutomaticWorkDraftsTheCommentsOfGradedPupilsWithThe
     const QString second = value.project.students[1].name.section(' ', 0, 0);
     const QString comment = first + QStringLiteral(" werkte nauwkeurig en schreef de tussenstappen op.");
     SharedQwenStore qwen;
-    // The second answer does not begin with the pupil's name.
-    qwen.install({comment, QStringLiteral("Goed gedaan, ga zo door.")});
     WindowServices services;
     ProjectDocument document(value);
     ProjectMainWindow window(services.contextFor(document));
@@ -351,12 +349,13 @@ TEST(AnalysisFeedbackWindow, AutomaticWorkDraftsTheCommentsOfGradedPupilsWithThe
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ProjectWindowController& controller = window.content()->controller();
-    QTest::qWait(100);
-    EXPECT_FALSE(controller.work().feedback().isRunning()) << "nothing starts on its own while the switch is off";
-    EXPECT_TRUE(qwen.requests().isEmpty());
-
-    // As the settings switch writes it.
+    // As the settings switch writes it; without the model nothing starts.
     services.prefs.preferences.setValue(ZervikonPreferences::automaticLocalRecognitionKey, true);
+    QTest::qWait(100);
+    EXPECT_FALSE(controller.work().feedback().isRunning());
+
+    // The model arrives (as a download ends). The second answer does not begin with the pupil's name.
+    qwen.install({comment, QStringLiteral("Goed gedaan, ga zo door.")});
     const auto drafted = [&] {
         const QList<Student>& s = document.project().students;
         return s[0].generalCommentProposal.has_value() && s[1].generalCommentProposal.has_value();
