@@ -12,9 +12,21 @@
 #include "Zervikon/Settings/HelpBookReader.h"
 #include "Zervikon/Settings/HelpWindow.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
+#include "Zervikon/ExamPaper/ExamPaperLibrary.h"
+#include "Zervikon/ExamPaperLibraryWindow/ExamPaperLibraryWindow.h"
+#include "Zervikon/Results/TokenTemplates.h"
+#include "Zervikon/ResultsView/TokenTemplateEditor.h"
+#include "Zervikon/ResultsView/TokenTemplateWindow.h"
+#include "Zervikon/Settings/SettingsControls.h"
+#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/ExamPaperFixtures.h"
+#include "tests/support/ExamPaperPanels.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -594,4 +606,244 @@ TEST_F(AppWindows, HelpOpensOneWindowThatKeepsItsPageSearchAndSelection)
     EXPECT_EQ(content->searchField()->text(), "norm");
     EXPECT_EQ(content->selectedChapter(), HelpChapter::analyze);
     help->close();
+}
+
+// ---- The app-wide windows, opened from the menus over real project windows -------------------
+
+namespace {
+
+template <class T> T* topLevel(const QString& name = {})
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<T*>(top); w && w->isVisible() && (name.isEmpty() || w->objectName() == name))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+class AppWideWindows : public AppFixture {
+protected:
+    // The window comes forward as a click on it brings it; the app's deferred work follows.
+    void activate(QWidget* page)
+    {
+        hostOf(page)->activateWindow();
+        settle();
+        clock.scheduler.runDue();
+        settle();
+    }
+    ProjectMainWindow* openActive(const QString& name, const Project& project = classProject())
+    {
+        ProjectMainWindow* w = open(projectFile(name, project));
+        if (w)
+            activate(w);
+        return w;
+    }
+};
+
+TEST_F(AppWideWindows, SettingsEditTheProjectOfTheWindowInFrontAndFollowTheNextOne)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    ProjectMainWindow* wiskunde = openActive("Wiskunde 4B.zervik");
+    ProjectMainWindow* biologie = open(projectFile("Biologie 3A.zervik", classProject({"Sem Visser"})));
+    ASSERT_TRUE(wiskunde && biologie);
+    activate(wiskunde);
+
+    menus(wiskunde)->action("settings")->trigger();
+    ZervikonSettingsWindow* settings = ZervikonSettingsWindow::existing();
+    ASSERT_TRUE(settings && settings->isVisible());
+    settings->toolbarItem(SettingsPane::exportOptions)->click();
+    SettingsForm* form = settings->content();
+    auto* active = form->findChild<QLabel*>("activeProject");
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->text(), "Wiskunde 4B");
+    auto swatch = [&](const QString& title) {
+        for (SettingsSwatch* s : form->findChild<QWidget*>("swatches")->findChildren<SettingsSwatch*>())
+            if (s->toolTip() == title)
+                return s;
+        return static_cast<SettingsSwatch*>(nullptr);
+    };
+
+    // A swatch writes the window's project as one undo step of its document, and only that one.
+    swatch("Donkerblauw")->click();
+    ASSERT_TRUE(wiskunde->document().project().exportOptions);
+    EXPECT_EQ(wiskunde->document().project().exportOptions->correctionColor, "173A79");
+    EXPECT_EQ(wiskunde->document().undoStack().count(), 1);
+    EXPECT_TRUE(wiskunde->document().isEdited());
+    EXPECT_EQ(biologie->document().undoStack().count(), 0);
+    EXPECT_TRUE(swatch("Donkerblauw")->isSelected());
+
+    // The other project window comes forward: the pane shows its project; the next click writes it.
+    activate(biologie);
+    EXPECT_EQ(active->text(), "Biologie 3A");
+    EXPECT_FALSE(swatch("Donkerblauw")->isSelected());
+    swatch("Groen")->click();
+    EXPECT_EQ(biologie->document().undoStack().count(), 1);
+    EXPECT_EQ(wiskunde->document().project().exportOptions->correctionColor, "173A79");
+
+    // The footer template: the pills carry the values of the project in front; a typed character
+    // is stored for every project at once.
+    settings->toolbarItem(SettingsPane::general)->click();
+    QPushButton* footerButton = nullptr;
+    for (QPushButton* b : settings->content()->findChildren<QPushButton*>())
+        if (b->text() == "Voettekst bewerken…")
+            footerButton = b;
+    ASSERT_TRUE(footerButton);
+    footerButton->click();
+    TokenTemplateWindow* footer = TokenTemplateWindow::existing(TokenTemplateKind::footer);
+    ASSERT_TRUE(footer && footer->isVisible());
+    QMap<QString, QString> values;
+    for (const TemplateToken& t : footer->tokens())
+        values.insert(t.id, t.value);
+    EXPECT_EQ(values.value("student"), "Sem Visser");
+    EXPECT_EQ(values.value("reference"), "Biologie 3A");
+    auto* text = footer->findChild<TokenTemplateTextEdit*>();
+    ASSERT_TRUE(text);
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, "!");
+    EXPECT_EQ(prefs.preferences.stringValue(TokenTemplates::footerKey), TokenTemplates::defaultFooter() + "!");
+
+    // Within half a second the pills follow the window that comes forward.
+    activate(wiskunde);
+    clock.scheduler.advance(500ms);
+    values.clear();
+    for (const TemplateToken& t : footer->tokens())
+        values.insert(t.id, t.value);
+    EXPECT_EQ(values.value("student"), "Anouk de Vries");
+    EXPECT_EQ(values.value("reference"), "Wiskunde 4B");
+    footer->close();
+}
+
+namespace {
+
+// The exam-paper library windows of one test over the app's own library file, with the panels
+// answered by the test.
+struct LibraryPanels {
+    AnsweredExamPaperPanels panels;
+    LibraryPanels() { ExamPaperLibraryWindow::setServicesForTesting(ExamPaperLibraryView::Services{std::nullopt, &panels, nullptr, {}}); }
+    ~LibraryPanels()
+    {
+        ExamPaperLibraryWindow::discardForTesting();
+        ExamPaperLibraryWindow::setServicesForTesting(std::nullopt);
+    }
+};
+
+QString writtenFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+TEST_F(AppWideWindows, TheExamPaperCommandImportsABlankPaperThatNewProjectsThenStartWith)
+{
+    LibraryPanels library;
+    library.panels.files = {writtenFile(dir.filePath("Schoolpapier.pdf"), blankA4Paper(1))};
+    app->launch();
+    clock.scheduler.advance(200ms);
+    ProjectMainWindow* w = openActive("Wiskunde 4B.zervik");
+    ASSERT_TRUE(w);
+
+    // Wijzig > "Importeer examenpapier…": the manage window reads the library, then the panel.
+    menus(w)->action("examPaper")->trigger();
+    ExamPaperLibraryWindow* window = ExamPaperLibraryWindow::manager();
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Examenpapier beheren");
+    ExamPaperLibraryView& view = *window->view();
+    ASSERT_TRUE(editorSheetOpen(view));
+    EXPECT_EQ(library.panels.panels, 1);
+    ExamPaperTemplateEditor& editor = *view.editor();
+    EXPECT_EQ(editor.nameField()->text(), "Schoolpapier");
+    ExamPaperTemplateCanvas& canvas = *editor.canvas();
+    ASSERT_TRUE(canvasPagesShown(canvas));
+
+    // The grade frame dragged to the left on the canvas: one step of the sheet, none of the project.
+    const QRectF grade = *editor.paper().manifest.logicalPages[0].fields.grade;
+    const QPointF inside = canvasPoint(canvas, 0, grade.center());
+    canvasDrag(canvas, inside, inside - QPointF(canvas.pageFrame(0).width() * 0.1, 0));
+    const QRectF moved = *editor.paper().manifest.logicalPages[0].fields.grade;
+    EXPECT_NEAR(moved.left(), grade.left() - 0.1, 0.01);
+    EXPECT_EQ(editor.undoStack()->count(), 1);
+    EXPECT_EQ(w->document().undoStack().count(), 0);
+
+    // "Bewaar" stores it; made the standard, it is what the next new project starts with.
+    editor.saveButton()->click();
+    ASSERT_EQ(ExamPaperLibrary::variants().size(), 2);
+    const ProjectExamPaper stored = ExamPaperLibrary::variants()[1];
+    EXPECT_EQ(stored.manifest.displayName, "Schoolpapier");
+    EXPECT_EQ(*stored.manifest.logicalPages[0].fields.grade, moved);
+    EXPECT_EQ(view.state().selected, stored.id());
+    view.standardButton()->click();
+    EXPECT_EQ(ExamPaperLibrary::defaultID(), stored.id());
+    view.doneButton()->click();
+    EXPECT_FALSE(window->isVisible());
+
+    // The command again opens the same window; the picked nothing changes nothing.
+    activate(w);
+    menus(w)->action("examPaper")->trigger();
+    EXPECT_EQ(ExamPaperLibraryWindow::manager(), window);
+    EXPECT_EQ(library.panels.panels, 2);
+    EXPECT_FALSE(view.editor());
+    window->close();
+
+    activate(w);
+    menus(w)->action("new")->trigger();
+    settle();
+    ProjectMainWindow* fresh = nullptr;
+    for (Document* d : DocumentController::shared().documents())
+        if (d->displayName() == "Naamloos" && !d->windows().isEmpty())
+            fresh = qobject_cast<ProjectMainWindow*>(d->windows().first());
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(fresh->document().project().examPaper);
+    EXPECT_EQ(*fresh->document().project().examPaper, stored);
+}
+
+TEST_F(AppWideWindows, TheChosenExamPaperGoesIntoTheProjectInFrontAsOneUndoStep)
+{
+    LibraryPanels library;
+    const ProjectExamPaper school = ExamPaperLibrary::imported("Schoolpapier", blankA4Paper(1));
+    ExamPaperLibrary::store(school, false);
+    app->launch();
+    clock.scheduler.advance(200ms);
+    ProjectMainWindow* wiskunde = openActive("Wiskunde 4B.zervik");
+    ProjectMainWindow* biologie = openActive("Biologie 3A.zervik");
+    ASSERT_TRUE(wiskunde && biologie);
+    activate(wiskunde);
+
+    // Instellingen… > Projectinstellingen > "Examenpapier kiezen…".
+    menus(wiskunde)->action("settings")->trigger();
+    ZervikonSettingsWindow* settings = ZervikonSettingsWindow::existing();
+    settings->toolbarItem(SettingsPane::exportOptions)->click();
+    QPushButton* choose = nullptr;
+    for (QPushButton* b : settings->content()->findChildren<QPushButton*>())
+        if (b->text() == "Examenpapier kiezen…")
+            choose = b;
+    ASSERT_TRUE(choose && choose->isEnabled());
+    choose->click();
+    ExamPaperLibraryWindow* chooser = ExamPaperLibraryWindow::chooser();
+    ASSERT_TRUE(chooser && chooser->isVisible());
+    EXPECT_EQ(chooser->windowTitle(), "Examenpapier kiezen");
+    ExamPaperLibraryView& view = *chooser->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.state().papers.size() == 2; }, 3000));
+    view.select(school.id());
+    ASSERT_TRUE(view.useButton()->isEnabled());
+    view.useButton()->click();
+    ASSERT_TRUE(wiskunde->document().project().examPaper);
+    EXPECT_EQ(*wiskunde->document().project().examPaper, school);
+    EXPECT_EQ(wiskunde->document().undoStack().count(), 1);
+    EXPECT_NE(biologie->document().project().examPaper, std::optional<ProjectExamPaper>(school));
+    EXPECT_EQ(biologie->document().undoStack().count(), 0);
+    // Back in the settings window the pane names the paper; undo in the project window takes it
+    // back out of the project.
+    settings->activateWindow();
+    settle();
+    EXPECT_EQ(settings->content()->findChild<QLabel*>("examPaper")->text(), "Schoolpapier");
+    activate(wiskunde);
+    menus(wiskunde)->action("undo")->trigger();
+    EXPECT_NE(wiskunde->document().project().examPaper, std::optional<ProjectExamPaper>(school));
 }
