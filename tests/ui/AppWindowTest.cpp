@@ -14,6 +14,10 @@
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "Zervikon/ExamPaper/ExamPaperLibrary.h"
 #include "Zervikon/ExamPaperLibraryWindow/ExamPaperLibraryWindow.h"
+#include "Zervikon/Lists/AssessmentListLibraryView.h"
+#include "Zervikon/Lists/AssessmentListLibraryWindow.h"
+#include "Zervikon/Lists/LocalAssessmentLists.h"
+#include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/Results/TokenTemplates.h"
 #include "Zervikon/ResultsView/TokenTemplateEditor.h"
 #include "Zervikon/ResultsView/TokenTemplateWindow.h"
@@ -846,4 +850,87 @@ TEST_F(AppWideWindows, TheChosenExamPaperGoesIntoTheProjectInFrontAsOneUndoStep)
     activate(wiskunde);
     menus(wiskunde)->action("undo")->trigger();
     EXPECT_NE(wiskunde->document().project().examPaper, std::optional<ProjectExamPaper>(school));
+}
+
+TEST_F(AppWideWindows, TheListLibrariesKeepTheListsOfTheProjectInFrontAndRenameThemInPlace)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    Project klas = classProject({"Anouk de Vries", "Bram Jansen", "Chloé Bakker"});
+    klas.className = QString("4B");
+    klas.examTitle = QString("Proefwerk H3");
+    ProjectMainWindow* w = openActive("Wiskunde 4B.zervik", klas);
+    ASSERT_TRUE(w);
+
+    // Archief > "Klassen beheren…", twice: one window, brought to the front.
+    menus(w)->action("classes")->trigger();
+    AssessmentListLibraryWindow* classes = AssessmentListLibraryWindow::existing(ManualAssessmentEntryKind::students);
+    ASSERT_TRUE(classes && classes->isVisible());
+    EXPECT_EQ(classes->windowTitle(), "Bewaarde klassenlijsten");
+    AssessmentListLibraryView* view = classes->view();
+    EXPECT_EQ(view->panelTitle()->text(), "Geen bewaarde lijsten");
+    activate(w);
+    menus(w)->action("classes")->trigger();
+    EXPECT_EQ(AssessmentListLibraryWindow::existing(ManualAssessmentEntryKind::students), classes);
+    EXPECT_EQ(classes->view(), view) << "an open window keeps its view";
+    int windows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        windows += top->isVisible() && top->objectName() == "class-list-library";
+    EXPECT_EQ(windows, 1);
+
+    // "Importeer uit huidig project…": the class of the project in front in an entry sheet; saved,
+    // it is a list of the library and the project is left as it was.
+    ASSERT_TRUE(view->importButton()->isEnabled());
+    QTest::mouseClick(view->importButton(), Qt::LeftButton);
+    ManualAssessmentEntrySheet* sheet = view->editor();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_EQ(sheet->listNameField()->text(), "4B");
+    EXPECT_EQ(sheet->model().draft().rows.size(), 3);
+    ASSERT_TRUE(sheet->saveButton()->isEnabled());
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    settle();
+    const QList<SavedAssessmentList> stored = LocalAssessmentLists().load(ManualAssessmentEntryKind::students);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].name, "4B");
+    QStringList values;
+    for (const auto& entry : stored[0].entries)
+        values << entry.value;
+    EXPECT_EQ(values, (QStringList{"Anouk de Vries", "Bram Jansen", "Chloé Bakker"}));
+    EXPECT_EQ(w->document().undoStack().count(), 0);
+    EXPECT_EQ(view->selectedID(), stored[0].id);
+
+    // A click on the row puts its name into editing; what is typed there renames the stored list.
+    AssessmentLibraryRow* row = view->row(stored[0].id);
+    ASSERT_TRUE(row);
+    classes->activateWindow();
+    settle();
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 4, row->height() / 2));
+    settle();
+    AssessmentLibraryNameField* name = view->row(stored[0].id)->nameField();
+    ASSERT_TRUE(name->hasFocus());
+    EXPECT_EQ(name->selectedText(), "4B");
+    QTest::keyClicks(name, "Klas 4B");
+    QTest::keyClick(name, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(LocalAssessmentLists().load(ManualAssessmentEntryKind::students)[0].name, "Klas 4B");
+
+    // "Toetsen beheren…": a window of its own for the questions, with their maxima.
+    activate(w);
+    menus(w)->action("tests")->trigger();
+    AssessmentListLibraryWindow* tests = AssessmentListLibraryWindow::existing(ManualAssessmentEntryKind::questions);
+    ASSERT_TRUE(tests && tests->isVisible());
+    EXPECT_NE(tests, classes);
+    EXPECT_TRUE(classes->isVisible());
+    EXPECT_EQ(tests->windowTitle(), "Bewaarde opgavelijsten");
+    QTest::mouseClick(tests->view()->importButton(), Qt::LeftButton);
+    ManualAssessmentEntrySheet* questions = tests->view()->editor();
+    ASSERT_TRUE(questions);
+    EXPECT_EQ(questions->listNameField()->text(), "Proefwerk H3");
+    QTest::mouseClick(questions->saveButton(), Qt::LeftButton);
+    settle();
+    const QList<SavedAssessmentList> tests_ = LocalAssessmentLists().load(ManualAssessmentEntryKind::questions);
+    ASSERT_EQ(tests_.size(), 1);
+    ASSERT_EQ(tests_[0].entries.size(), 3);
+    EXPECT_EQ(tests_[0].entries[1].value, "2a");
+    EXPECT_EQ(tests_[0].entries[1].maximum, 3);
 }
