@@ -131,9 +131,14 @@ public:
     QStringList saveErrors;
     QStringList errors;
 
+    // Runs while the Open panel shows (the panel is modal: the app's timers go on meanwhile).
+    std::function<void()> whileOpenPanelShows;
+
     OpenChoice runOpenPanel(const DocumentType&) override
     {
         ++openPanels;
+        if (whileOpenPanelShows)
+            whileOpenPanelShows();
         return openChoice;
     }
     std::optional<QString> runSavePanel(Document&, const DocumentType&) override

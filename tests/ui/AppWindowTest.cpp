@@ -4,6 +4,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectFile/ProjectWorkspaceStore.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
@@ -18,6 +19,8 @@
 #include "Zervikon/Lists/AssessmentListLibraryWindow.h"
 #include "Zervikon/Lists/LocalAssessmentLists.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
+#include "Zervikon/Recognition/QwenModelPrompts.h"
+#include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Results/TokenTemplates.h"
 #include "Zervikon/ResultsView/TokenTemplateEditor.h"
 #include "Zervikon/ResultsView/TokenTemplateWindow.h"
@@ -27,9 +30,11 @@
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/ExamPaperFixtures.h"
 #include "tests/support/ExamPaperPanels.h"
+#include "tests/support/QwenModelFixtures.h"
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -933,4 +938,87 @@ TEST_F(AppWideWindows, TheListLibrariesKeepTheListsOfTheProjectInFrontAndRenameT
     ASSERT_EQ(tests_[0].entries.size(), 3);
     EXPECT_EQ(tests_[0].entries[1].value, "2a");
     EXPECT_EQ(tests_[0].entries[1].maximum, 3);
+}
+
+TEST_F(AppWindows, AProjectClosedWithoutSavingComesBackAtItsFrameAndStep)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    const QString path = projectFile("a.zervik");
+    const QByteArray before = bytesOf(path);
+    ProjectMainWindow* w = open(path);
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    settle();
+
+    // Moved, and on to the grading step; closed without a question, as nothing was edited.
+    hostOf(w)->setGeometry(120, 70, 1100, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->document().value().windowPlacement()->frame() == QRectF(120, 70, 1100, 720); }));
+    menus(w)->action("step.marking")->trigger();
+    ASSERT_EQ(w->content()->workStep(), WorkStep::marking);
+    settle();
+    menus(w)->action("close")->trigger();
+    settle();
+    ASSERT_TRUE(DocumentController::shared().documents().isEmpty());
+    EXPECT_EQ(presenter.saveQuestions, QStringList{});
+    EXPECT_EQ(bytesOf(path), before) << "the file was not saved";
+    EXPECT_TRUE(prefs.preferences.contains(ProjectWorkspaceStore::preferencesKey));
+
+    // Opened again: the frame and the step come back from the per-project store.
+    ProjectMainWindow* again = open(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(hostOf(again)->geometry(), QRect(120, 70, 1100, 720));
+    EXPECT_EQ(again->content()->workStep(), WorkStep::marking);
+    ASSERT_TRUE(again->document().value().windowPlacement()->resume());
+    EXPECT_EQ(again->document().value().windowPlacement()->resume()->step, WorkStep::marking);
+}
+
+TEST_F(AppWindows, TheModelIsOfferedOnceAfterTheOpenPanelHasClosed)
+{
+    // A machine on which the local model can be downloaded: its helper is there, the model is not.
+    QTemporaryDir models;
+    QwenModelStore store(localStoreConfiguration(models.path(), SmallQwenModel::make(), &prefs.preferences));
+    ASSERT_TRUE(store.canStartDownload());
+    struct Offers final : QwenModelAlertPresenter {
+        QStringList shown;
+        std::optional<int> runModal(const QwenModelAlert& alert) override
+        {
+            shown << alert.title;
+            return 1; // "Later"
+        }
+    } offers;
+    ZervikonLaunchDelegate& delegate = app->launchDelegate();
+    delegate.needsFirstLaunchOffer = [&] { return QwenModelPrompts::needsFirstLaunchOffer(store, prefs.preferences); };
+    delegate.offerOnFirstLaunch = [&] { QwenModelPrompts::offerOnFirstLaunch(store, prefs.preferences, offers); };
+
+    // Nothing to restore: the Open panel shows, and for as long as it does the offer waits.
+    presenter.openChoice = DocumentPresenter::OpenChoice{{projectFile("a.zervik")}, false};
+    QStringList whilePanelShowed{"-"};
+    presenter.whileOpenPanelShows = [&] {
+        QFileDialog panel;
+        panel.setOption(QFileDialog::DontUseNativeDialog);
+        panel.show();
+        panel.activateWindow();
+        settle();
+        clock.scheduler.advance(2s);
+        whilePanelShowed = offers.shown;
+    };
+    app->launch();
+    clock.scheduler.advance(200ms);
+    clock.scheduler.runDue();
+    ASSERT_EQ(presenter.openPanels, 1);
+    EXPECT_EQ(whilePanelShowed, QStringList{});
+    settle();
+    ASSERT_EQ(DocumentController::shared().documents().size(), 1);
+
+    // Closed, with the project it opened in front: the offer comes within a quarter second.
+    clock.scheduler.advance(250ms);
+    EXPECT_EQ(offers.shown, QStringList{"Qwen downloaden?"});
+    EXPECT_EQ(prefs.preferences.boolValue(QwenModelPrompts::offeredKey), std::optional<bool>(true));
+    EXPECT_FALSE(delegate.waitingToOffer());
+
+    // The app comes forward again later: no second offer.
+    Q_EMIT ZervikonApplication::instance()->applicationStateChanged(Qt::ApplicationActive);
+    clock.scheduler.advance(1s);
+    EXPECT_EQ(offers.shown.size(), 1);
 }
