@@ -47,6 +47,16 @@ QList<QByteArray> extractedImages(const QByteArray& pdf);
 // The rows of `pdfimages -list`, without the header.
 QStringList imageList(const QByteArray& pdf);
 
+// One word of a PDF page as `pdftotext -bbox` gives it, in unit page coordinates.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+// The words of every page of a PDF; empty when pdftotext is not installed or fails.
+QList<QList<PdfWord>> pdfWords(const QString& path);
+// The words whose centres lie inside `area`, joined by spaces in reading order.
+QString wordsIn(const QList<PdfWord>& words, const QRectF& area);
+
 // A page rendered at `pixelsPerPoint`.
 QImage rasterise(const QByteArray& pdf, int page, double pixelsPerPoint = 2);
 // Whether a pixel is close to a colour (each channel within `tolerance`).
