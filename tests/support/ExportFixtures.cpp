@@ -93,6 +93,14 @@ ToolResult runTool(const QString& program, const QStringList& arguments)
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
 }
 
+QString writtenFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
 QString temporaryFile(const QByteArray& bytes, const QString& suffix)
 {
     static int counter = 0;

@@ -40,6 +40,8 @@ struct ToolResult {
     QByteArray output;
 };
 ToolResult runTool(const QString& program, const QStringList& arguments);
+// Writes bytes to a file at `path`; returns the path.
+QString writtenFile(const QString& path, const QByteArray& bytes);
 // Writes bytes to a fresh temporary file that lives as long as the test process.
 QString temporaryFile(const QByteArray& bytes, const QString& suffix = QStringLiteral(".pdf"));
 // The image streams of a PDF as extracted by `pdfimages -all` (JPEG streams come out byte for byte).

@@ -30,6 +30,7 @@
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/ExamPaperFixtures.h"
 #include "tests/support/ExamPaperPanels.h"
+#include "tests/support/ExportFixtures.h"
 #include "tests/support/QwenModelFixtures.h"
 
 #include <QAbstractButton>
@@ -738,14 +739,6 @@ struct LibraryPanels {
         ExamPaperLibraryWindow::setServicesForTesting(std::nullopt);
     }
 };
-
-QString writtenFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
 
 } // namespace
 
