@@ -12,6 +12,7 @@
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
 #include "Zervikon/MainWindow/WorkbookMergeConfirmation.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Spreadsheet/SpreadsheetCellPreview.h"
 #include "Zervikon/Spreadsheet/SpreadsheetRangeDialog.h"
 #include "tests/support/ExportFixtures.h"
 #include "tests/support/Fakes.h"
@@ -21,6 +22,7 @@
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -217,9 +219,40 @@ TEST(SpreadsheetEntry, AnUnsureProposalOpensTheRangeDialogWhoseImportIsMerged)
         EXPECT_EQ(document.undoStack().count(), 0);
 
         if (proceed) {
-            dialog->draft().setRange(ImportField::names, "A3:A4");
-            dialog->draft().setRange(ImportField::questions, "B1:C1");
-            dialog->draft().setRange(ImportField::maximums, "B2:C2");
+            // The names picked in the worksheet preview: the crosshair, then a drag over A3 to A4.
+            QLineEdit* names = dialog->rangeField(ImportField::names);
+            names->setFocus();
+            names->selectAll();
+            QTest::keyClick(names, Qt::Key_Delete);
+            QTest::mouseClick(dialog->crosshair(ImportField::names), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(dialog->preview());
+            SpreadsheetPreviewGrid* grid = dialog->preview()->grid();
+            EXPECT_TRUE(grid->hasFocus());
+            QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, grid->viewportRect({3, 1}).center());
+            QTest::mouseMove(grid->viewport(), grid->viewportRect({4, 1}).center());
+            QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, grid->viewportRect({4, 1}).center());
+            EXPECT_EQ(names->text(), "A3:A4");
+            QTest::keyClick(grid, Qt::Key_Escape); // ends picking, does not cancel
+            EXPECT_FALSE(dialog->draft().selectingRange());
+
+            // The questions and maxima typed; a slip undone and redone with the keys in the field
+            // walks the dialog's "Celbereiken" steps and leaves the project's history alone.
+            for (const auto& [field, text] : {std::pair{ImportField::questions, "B1:C1"}, std::pair{ImportField::maximums, "B2:C22"}}) {
+                QLineEdit* edit = dialog->rangeField(field);
+                QTest::mouseClick(edit, Qt::LeftButton);
+                edit->selectAll();
+                QTest::keyClicks(edit, text);
+            }
+            QLineEdit* maxima = dialog->rangeField(ImportField::maximums);
+            EXPECT_EQ(dialog->undoAction()->text(), "Herstel Celbereiken");
+            QTest::keyClick(maxima, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(maxima->text(), "B2:C2");
+            QTest::keyClick(maxima, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(maxima->text(), "B2:C22");
+            QTest::keyClick(maxima, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(maxima->text(), "B2:C2");
+            EXPECT_EQ(document.undoStack().count(), 0);
             ASSERT_TRUE(dialog->importButton()->isEnabled());
             dialog->importButton()->click();
         } else {
