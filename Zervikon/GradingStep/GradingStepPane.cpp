@@ -11,6 +11,7 @@
 #include "Zervikon/Chrome/NativeActionMenu.h"
 #include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -937,6 +938,7 @@ void GradingStepPane::showResetChoices(int row, QPoint global)
         a->setToolTip(choice.help());
         QObject::connect(a, &QAction::triggered, this, [this, scope = choice.scope] { callbacks_.resetCorrections(scope); });
     }
+    ThemedMenuRows::apply(&menu, accent(WorkStep::marking));
     menu.exec(global);
 }
 
