@@ -740,7 +740,12 @@ namespace {
 // answered by the test.
 struct LibraryPanels {
     AnsweredExamPaperPanels panels;
-    LibraryPanels() { ExamPaperLibraryWindow::setServicesForTesting(ExamPaperLibraryView::Services{std::nullopt, &panels, nullptr, {}}); }
+    LibraryPanels()
+    {
+        // Windows that earlier tests left behind hold their own services.
+        ExamPaperLibraryWindow::discardForTesting();
+        ExamPaperLibraryWindow::setServicesForTesting(ExamPaperLibraryView::Services{std::nullopt, &panels, nullptr, {}});
+    }
     ~LibraryPanels()
     {
         ExamPaperLibraryWindow::discardForTesting();
