@@ -27,7 +27,6 @@
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Chrome/Symbols.h"
-#include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Chrome/BottomBarFrame.h"
 #include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/NativeActionMenu.h"
@@ -466,8 +465,6 @@ void LinkStepPane::activate(const LinkListRow& row)
             break;
         if (callbacks_.openManualEntry)
             callbacks_.openManualEntry(*row.editor);
-        else
-            ProjectListEntry::open(this, document_, *row.editor);
         break;
     case LinkListRow::Kind::studentHeading: break;
     }
