@@ -1,20 +1,21 @@
 // The local model as the teacher meets it: in a project window "Namen herkennen" without the model
 // offers its download (each button's effect), a second pass over read sets asks first, and once the
 // model is in place the window's run starts the helper program (a scripted stand-in speaking the
-// helper's line protocol) and takes its name answers, each checked; in the app the first launch
-// offers the download and the General settings pane removes and downloads the model.
+// helper's line protocol) and takes its name answers, each checked; "Alle scanpagina’s" asks it
+// about margin tiles and reference matches; in the app the first launch offers the download and
+// the General settings pane removes and downloads the model.
 #include "tests/ui/AppFixture.h"
 
 #include "Zervikon/AssignStep/AssignListModel.h"
+#include "Zervikon/AssignStep/AssignListRows.h"
+#include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
-#include "Zervikon/AssignStep/AssignListRows.h"
-#include "Zervikon/AssignStep/AssignListView.h"
-#include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
