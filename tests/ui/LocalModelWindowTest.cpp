@@ -52,6 +52,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace zv;
 using namespace zv::test;
 using namespace std::chrono_literals;
@@ -145,8 +148,15 @@ using namespace LocalModelWindowTest;
 TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownloaded)
 {
     LoopbackHttpsServer server;
+    // The weights are held back until the test lets them go (at the latest when it ends).
+    std::atomic<bool> holdWeights{true};
     SharedQwenStore qwen(&server);
-    serveModel(server, qwen.model);
+    const std::shared_ptr<void> release(nullptr, [&](void*) { holdWeights = false; });
+    server.setHandler([&](const LoopbackHttpsServer::Request& r) {
+        while (holdWeights && r.path().endsWith(QLatin1String("/model.safetensors")))
+            std::this_thread::sleep_for(10ms);
+        return serveModelFile(qwen.model, r);
+    });
     ASSERT_EQ(qwen.store().state(), QwenModelStore::State::notInstalled());
     NamedScans c({QString(), QString()});
     MountedWindow w(blankNamedSets(c));
@@ -202,13 +212,29 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     EXPECT_FALSE(w.recognitionRuns());
     EXPECT_EQ(w.document.revision(), read);
 
-    // "Download Qwen": the download starts and the run waits for it, on the window's clock.
+    // "Download Qwen": the download starts and the run waits for it, on the window's clock; a
+    // click meanwhile asks nothing.
     w.services.alerts.asked.clear();
     answer = QStringLiteral("Download Qwen");
     clickNames();
     EXPECT_EQ(offered.size(), 4);
     EXPECT_EQ(qwen.store().state().kind, QwenModelStore::State::Kind::downloading);
     EXPECT_TRUE(w.controller().state().queuedQwenRecognition);
+    clickNames();
+    EXPECT_EQ(offered.size(), 4);
+    // Another step drops the waiting run; back in the assign step during the download the offer
+    // is to wait for it.
+    w.controller().selectWorkStepNow(WorkStep::linking);
+    EXPECT_FALSE(w.controller().state().queuedQwenRecognition);
+    w.controller().selectWorkStepNow(WorkStep::assignment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.content()->workspace()->findChild<AssignStepPane*>(); }, 3000));
+    assign = w.content()->workspace()->findChild<AssignStepPane*>();
+    answer = QStringLiteral("Wacht op download");
+    clickNames();
+    EXPECT_EQ(offered.last(), QStringLiteral("Qwen wordt gedownload|Wacht op download,Herken zonder Qwen,Annuleer"));
+    EXPECT_TRUE(w.controller().state().queuedQwenRecognition);
+    EXPECT_FALSE(w.recognitionRuns());
+    holdWeights = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return qwen.store().state() == QwenModelStore::State::installed(); }, 30000));
     EXPECT_FALSE(w.recognitionRuns());
     // The helper reads the first name as a pupil's and refuses the second.
