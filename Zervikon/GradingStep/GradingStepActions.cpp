@@ -76,13 +76,6 @@ bool hasAnyAutomaticProposal(const Project& project)
     });
 }
 
-bool canResetCorrection(const Project& project, const WindowState& state)
-{
-    const Student* student = WindowLookups::student(project, state);
-    const Question* question = WindowLookups::question(project, state);
-    return student && question && student->hasCorrection(question->number);
-}
-
 ProposalApplication applyingAllProposals(const Project& project)
 {
     ProposalApplication result{project, 0};
@@ -362,21 +355,6 @@ bool GradingStepActions::removeMark(const QUuid& markID)
     return true;
 }
 
-void GradingStepActions::switchGradingMethod(GradingMethod method)
-{
-    const WindowState& state = state_();
-    const Project& current = project();
-    const Student* student = WindowLookups::student(current, state);
-    const Question* question = WindowLookups::question(current, state);
-    if (!student || !question)
-        return;
-    Project changed = current;
-    if (!changed.changeGradingMethod(method, student->id, question->number, state.preferences.defaultGradingMethod))
-        return;
-    animateGradingScore(GradingScoreEffect{GradingScoreEffect::WhitePulse{}}, student->id, question->id);
-    write(changed, GradingStepTexts::switchMethod, true);
-}
-
 bool GradingStepActions::dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point)
 {
     const Project& current = project();
@@ -413,16 +391,6 @@ ScanCanvasDrop GradingStepActions::canvasDrop()
                    AssignmentLinkDrag::belongsTo(item, project());
         },
         [this](const AssignmentDragItem& item, PageRef page, QPointF point) { return dropOnScan(item, page, point); }};
-}
-
-GradingMethodActions GradingStepActions::methodActions()
-{
-    const WindowState& state = state_();
-    GradingMethodActions actions;
-    actions.isEnabled = WindowLookups::marking(state) && WindowLookups::student(project(), state) &&
-                        WindowLookups::question(project(), state);
-    actions.set = [this](GradingMethod m) { switchGradingMethod(m); };
-    return actions;
 }
 
 void GradingStepActions::animateGradingScore(const GradingScoreEffect& effect, const QUuid& student,

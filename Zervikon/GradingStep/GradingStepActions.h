@@ -1,6 +1,6 @@
 #pragma once
-// The grading step's actions on the window: placing and removing marks, switching the method,
-// starting the badge's animations, resolving proposals and second corrections, and the cloud
+// The grading step's actions on the window: placing and removing marks, dropping a question on the
+// scan, starting the badge's animations, resolving proposals and second corrections, and the cloud
 // entry points. Each edit writes one changed copy of the project through the document (one undo
 // step); a refused edit writes nothing. State changes go through the window's updater.
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
@@ -52,7 +52,6 @@ const AutomaticGradingProposal* activeAutomaticProposal(const Project& project, 
 std::optional<SecondCorrection> activeSecondCorrection(const Project& project, const WindowState& state);
 std::optional<SecondCorrection> activeSecondCorrection(const LinkingValues& linking, const WindowState& state);
 bool hasAnyAutomaticProposal(const Project& project);
-bool canResetCorrection(const Project& project, const WindowState& state);
 
 // Applies every proposal that still fits, per student in project order and per student by
 // question number as text; the copy and how many were kept as outdated.
@@ -133,7 +132,6 @@ public:
     // The new mark's id, none when nothing was placed.
     std::optional<QUuid> placeMark(const PageRef& page, QPointF point);
     bool removeMark(const QUuid& markID);
-    void switchGradingMethod(GradingMethod method);
     // A sidebar row's question released on a scan page at a unit point: the question's region
     // gains the dropped frame, the answer is selected and the placement sounds. False when the
     // drop is refused (another student's question, a page of another student).
@@ -144,9 +142,6 @@ public:
     AssignmentDragSession& dragSession() { return *dragSession_; }
     // Runs a drag of a sidebar row to its end; ignored while one runs.
     void startDrag(const AssignmentDragItem& item, const QString& title, QObject* source);
-    // The Edit menu's method items while the grading step is shown.
-    GradingMethodActions methodActions();
-
     void animateGradingScore(const GradingScoreEffect& effect, const QUuid& student, const QUuid& question);
     void reportScoreLimit();
     // A mark on a page that holds part of the question's region but outside it pulses the guide.

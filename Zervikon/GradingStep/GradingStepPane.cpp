@@ -665,16 +665,13 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
             callbacks_.updateState([&](WindowState& s) { s.gradingSearch = q; });
     });
     QObject::connect(sidebar_->sortButton(), &QToolButton::clicked, this, [this] {
-        QToolButton* button = sidebar_->sortButton();
-        if (callbacks_.openSortMenu) {
-            callbacks_.openSortMenu(button, {ungradedFilterItem()});
-            return;
-        }
-        const QList<ActionMenuItem> items = sortMenuItems();
-        NativeActionMenu::runAt(items, button->mapToGlobal(QPoint(0, button->height() + ActionMenuLayout::menuOffset)),
-                                this, accent(WorkStep::marking));
+        if (callbacks_.openSortMenu)
+            callbacks_.openSortMenu(sidebar_->sortButton(), {ungradedFilterItem()});
     });
-    header_->methodPicked = [this](GradingMethod m) { actions_->switchGradingMethod(m); };
+    header_->methodPicked = [this](GradingMethod m) {
+        if (callbacks_.switchGradingMethod)
+            callbacks_.switchGradingMethod(m);
+    };
     automaticMenu_ = new NativeActionMenu(this);
     automaticMenu_->tint = accent(WorkStep::marking);
     QObject::connect(sidebar_->automaticGrading(), &QToolButton::clicked, this, [this] {
@@ -689,30 +686,6 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
 }
 
 GradingStepPane::~GradingStepPane() = default;
-
-QList<ActionMenuItem> GradingStepPane::sortMenuItems() const
-{
-    const WindowState& s = state_();
-    QList<ActionMenuItem> items;
-    const struct {
-        StudentSort sort;
-        const char* title;
-    } choices[] = {{StudentSort::workbook, "Excel-volgorde"}, {StudentSort::givenName, "Voornaam"},
-                   {StudentSort::surname, "Achternaam"}};
-    const QPointer<GradingStepPane> self(const_cast<GradingStepPane*>(this));
-    for (const auto& c : choices) {
-        ActionMenuItem i;
-        i.title = QString::fromUtf8(c.title);
-        i.state = s.studentSort == c.sort ? ActionMenuItemState::on : ActionMenuItemState::off;
-        i.perform = [self, sort = c.sort] {
-            if (self && self->callbacks_.updateState)
-                self->callbacks_.updateState([&](WindowState& w) { w.studentSort = sort; });
-        };
-        items.append(i);
-    }
-    items.append(ungradedFilterItem());
-    return items;
-}
 
 ActionMenuItem GradingStepPane::ungradedFilterItem() const
 {
@@ -828,7 +801,7 @@ ScoreMenuInputs GradingStepPane::scoreMenuInputs() const
     in.anyProposal = GradingStep::hasAnyAutomaticProposal(project);
     in.canAwardMaximum = WindowLookups::canAwardMaximum(linking, state, views);
     in.canSetNotAttempted = WindowLookups::canSetNotAttempted(project, state);
-    in.canResetCorrection = GradingStep::canResetCorrection(project, state);
+    in.canResetCorrection = callbacks_.canResetCorrection && callbacks_.canResetCorrection();
     in.canDuplicateComment = callbacks_.canDuplicateComment && callbacks_.canDuplicateComment();
     in.missingWork = student && question && student->isMissingWork(question->number);
     in.notAttempted = student && question && student->isNotAttempted(question->number);

@@ -37,11 +37,14 @@ struct GradingStepCallbacks {
     // Changes the window state; the window then runs its reactions and refreshes the pane.
     std::function<void(const std::function<void(WindowState&)>&)> updateState;
     // Opens the window's sort menu of `studentSort` at the sort button, with the filter items
-    // after the orders. Without it the pane opens its own menu of `sortMenuItems()`.
+    // after the orders.
     std::function<void(QWidget* anchor, const QList<ActionMenuItem>& extraItems)> openSortMenu;
     std::function<void()> confirmAnswer;
     std::function<void()> markNotAttempted;
     std::function<void()> resetCorrection;
+    std::function<bool()> canResetCorrection;
+    // The method picker: switches the selected answer's grading method.
+    std::function<void(GradingMethod)> switchGradingMethod;
     std::function<void()> duplicateComment;
     std::function<bool()> canDuplicateComment;
     std::function<void(const GradingCorrectionReset&)> resetCorrections;
@@ -211,8 +214,7 @@ public:
     GradingHeaderView* header() const { return header_; }
     QList<ActionMenuItem> scoreMenuItems() const;
     QList<ActionMenuItem> automaticGradingItems() const;
-    // The sort button's menu: the student orders, then the only-ungraded filter.
-    QList<ActionMenuItem> sortMenuItems() const;
+    // The only-ungraded filter after the student orders of the sort menu.
     ActionMenuItem ungradedFilterItem() const;
 
 private:

@@ -13,6 +13,7 @@
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
 #include "Zervikon/Chrome/WorkspaceTabFade.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
@@ -170,6 +171,14 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     stepActions_->setLinkPaneKeys({onLinkPane(&LinkStepPane::acceptProposal),
                                    onLinkPane(&LinkStepPane::removeCurrentQuestionLink),
                                    onLinkPane(&LinkStepPane::markCurrentQuestionMissing)});
+    const auto onGradingPane = [this](bool (GradingStepActions::*action)(bool)) {
+        return [this, action](bool accept) {
+            auto* pane = dynamic_cast<GradingStepPane*>(workspace());
+            return pane && (pane->actions().*action)(accept);
+        };
+    };
+    stepActions_->setGradingPaneKeys({onGradingPane(&GradingStepActions::resolveAutomaticProposal),
+                                      onGradingPane(&GradingStepActions::resolveSecondCorrection)});
     stepActions_->setAssignPaneAccept([this] {
         QWidget* shown = workspace();
         auto* pane = shown ? shown->findChild<AssignStepPane*>() : nullptr;
@@ -257,7 +266,7 @@ ContentView::~ContentView()
     delete mounted_.data();
     stepPanes_.reset();
     if (controller_)
-        controller_->keys().setStepActions(&WindowStepActions::none());
+        controller_->keys().setStepActions(nullptr);
     stepActions_.reset();
     actions_.reset();
     delete controller_;

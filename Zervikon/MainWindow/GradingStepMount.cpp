@@ -51,6 +51,12 @@ public:
         callbacks.confirmAnswer = [this] { workflow_->run([](WorkflowActions& a) { return a.confirmAnswer(); }); };
         callbacks.markNotAttempted = [this] { workflow_->run([](WorkflowActions& a) { a.markNotAttempted(); }); };
         callbacks.resetCorrection = [this] { workflow_->run([](WorkflowActions& a) { a.resetCorrection(); }); };
+        callbacks.canResetCorrection = [this] {
+            return workflow_->run([](WorkflowActions& a) { return a.canResetCorrection(); });
+        };
+        callbacks.switchGradingMethod = [this](GradingMethod method) {
+            workflow_->run([method](WorkflowActions& a) { a.switchGradingMethod(method); });
+        };
         callbacks.duplicateComment = [this] {
             workflow_->run([](WorkflowActions& a) { a.duplicateLastCorrectionComment(); });
         };

@@ -29,12 +29,14 @@ public:
     void advanceAssignmentPage(int step) override;
     void advanceAssignmentQuestion(int step) override;
     void advance(int step) override;
-    // The link step's Return, N and C act on its mounted pane; the assign step uses none yet.
+    // The link step's Return, N and C act on its mounted pane, the assign step's Return on its own.
     bool acceptProposal() override;
     bool markCurrentQuestionMissing() override;
     bool removeActiveAssignmentLink() override;
-    bool resolveAutomaticProposal(bool) override { return false; }
-    bool resolveSecondCorrection(bool) override { return false; }
+    // The grade step's Return and C resolve the selected answer's proposal and second correction
+    // on its mounted pane.
+    bool resolveAutomaticProposal(bool accept) override;
+    bool resolveSecondCorrection(bool accept) override;
     bool confirmAnswer() override;
     void markNotAttempted() override;
     bool canResetCorrection() override;
@@ -54,6 +56,13 @@ public:
     // The assign step's acceptance of its name proposal on its mounted pane; false while none is
     // mounted.
     void setAssignPaneAccept(std::function<bool()> accept) { assignAccept_ = std::move(accept); }
+    // The grade step's resolutions on its mounted pane; each answers whether it acted, false while
+    // no grading pane is mounted.
+    struct GradingPaneKeys {
+        std::function<bool(bool accept)> resolveAutomaticProposal;
+        std::function<bool(bool accept)> resolveSecondCorrection;
+    };
+    void setGradingPaneKeys(GradingPaneKeys keys) { gradingKeys_ = std::move(keys); }
 
     // The students of the analysis lists: in the analysis order, taking part in grading.
     static QList<Student> analysisStudents(const Project& project, const WindowState& state);
@@ -61,12 +70,14 @@ public:
 private:
     double uptime() const;
     bool inLinkStep() const;
+    bool inGradeStep() const;
 
     ProjectWindowController& window_;
     WorkflowActions& actions_;
     WorkflowPresenter& presenter_;
     Lists lists_;
     LinkPaneKeys linkKeys_;
+    GradingPaneKeys gradingKeys_;
     std::function<bool()> assignAccept_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
+#include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
@@ -25,14 +26,12 @@ TEST(GradingStepPane, GradesOnePupilByClicksOnTheScan)
 {
     const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
     ASSERT_EQ(klas.students.size(), 24);
-    GradingStepHarness h(klas);
-    h.pane->resize(1200, 800);
-    h.pane->show();
+    GradingStepHarness h(klas, QSize(1200, 800));
     EXPECT_EQ(h.pane->sidebarModel().rowCount(), 24 * 9);
 
     // Question 1, deductive, maximum 3: two crosses leave 1 point.
     h.select(0, QStringLiteral("1"));
-    ASSERT_EQ(h.state.studentID, klas.students[0].id);
+    ASSERT_EQ(h.state().studentID, klas.students[0].id);
     const PageRef first = klas.students[0].pages.first();
     ASSERT_TRUE(h.waitForPage(first));
     EXPECT_EQ(h.pane->header()->badge()->label(), QStringLiteral("–/3"));
@@ -81,8 +80,8 @@ TEST(GradingStepPane, GradesOnePupilByClicksOnTheScan)
     const int row3 = h.pane->sidebarModel().indexOf(sem->id, QStringLiteral("3"));
     EXPECT_EQ(h.pane->sidebarModel().row(row3).score, QStringLiteral("2/4"));
     // The undone change still rolls the badge.
-    ASSERT_TRUE(h.state.gradingBadgeEvent);
-    EXPECT_TRUE(std::holds_alternative<GradingScoreEffect::Flip>(h.state.gradingBadgeEvent->effect.effect));
+    ASSERT_TRUE(h.state().gradingBadgeEvent);
+    EXPECT_TRUE(std::holds_alternative<GradingScoreEffect::Flip>(h.state().gradingBadgeEvent->effect.effect));
     h.document.undoStack().redo();
     EXPECT_EQ(h.pane->header()->badge()->label(), QStringLiteral("3/4"));
 
@@ -100,9 +99,7 @@ TEST(GradingStepPane, GradesOnePupilByClicksOnTheScan)
 TEST(GradingStepPane, MethodPickerSwitchesAnUnmarkedAnswer)
 {
     const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
-    GradingStepHarness h(klas);
-    h.pane->resize(1000, 700);
-    h.pane->show();
+    GradingStepHarness h(klas, QSize(1000, 700));
     h.select(1, QStringLiteral("2a"));
     EXPECT_TRUE(h.pane->header()->methodPicker()->isEnabled());
     EXPECT_EQ(h.pane->header()->methodPicker()->selectedIndex(), 0);
@@ -110,8 +107,8 @@ TEST(GradingStepPane, MethodPickerSwitchesAnUnmarkedAnswer)
     EXPECT_EQ(h.document.project().gradingMethodFor(h.document.project().students[1], QStringLiteral("2a"),
                                                      GradingMethod::deductive),
               GradingMethod::additive);
-    ASSERT_TRUE(h.state.gradingBadgeEvent);
-    EXPECT_TRUE(std::holds_alternative<GradingScoreEffect::WhitePulse>(h.state.gradingBadgeEvent->effect.effect));
+    // Without a mark on the answer the badge does not flash.
+    EXPECT_FALSE(h.state().gradingBadgeEvent);
     EXPECT_EQ(h.pane->header()->methodPicker()->selectedIndex(), 1);
     // The score menu of an additive answer has no "Maximum geven".
     QStringList titles;
@@ -124,9 +121,8 @@ TEST(GradingStepPane, SearchFiltersTheSidebarAndKeepsTheRowsIdentity)
 {
     const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
     GradingStepHarness h(klas);
-    h.pane->show();
     QTest::keyClicks(h.pane->sidebar()->search(), QStringLiteral("zoe"));
-    EXPECT_EQ(h.state.gradingSearch, QStringLiteral("zoe"));
+    EXPECT_EQ(h.state().gradingSearch, QStringLiteral("zoe"));
     ASSERT_EQ(h.pane->sidebarModel().rowCount(), 9); // Zoë van den Berg's section
     EXPECT_EQ(h.pane->sidebarModel().row(0).title, klas.students[1].name);
     EXPECT_FALSE(h.pane->sidebarModel().lastUpdate().reset);
@@ -148,18 +144,16 @@ bool inView(GradingSidebarList* list, int row)
 TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
 {
     const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
-    GradingStepHarness h(klas);
     // Without the animation the reveal lands on the next turn of the window's clock.
-    h.services.prefs.preferences.setValue(Motion::reduceMotionKey, true);
-    h.pane->resize(1000, 520);
-    h.pane->show();
+    GradingStepHarness h(klas, QSize(1000, 520));
     QTest::qWait(20);
     GradingSidebarList* list = h.pane->sidebar()->list();
     GradingSidebarModel& model = h.pane->sidebarModel();
     const auto selectByState = [&](qsizetype student, const QString& question) {
-        h.state.studentID = klas.students[student].id;
-        h.state.questionNumber = question;
-        h.pane->refresh();
+        h.update([&](WindowState& s) {
+            s.studentID = klas.students[student].id;
+            s.questionNumber = question;
+        });
         h.services.clock.runDue();
         const int row = model.indexOf(klas.students[student].id, question);
         return std::pair(row, model.headerOf(row));
@@ -175,8 +169,7 @@ TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
     for (const Case& c : {Case{"up", true, 3, QStringLiteral("1"), false}, Case{"down", false, 20, QStringLiteral("4b"), false},
                           Case{"first of a section", false, 12, QStringLiteral("1"), false},
                           Case{"by question", false, 0, QStringLiteral("4b"), true}}) {
-        h.state.horizontal = c.horizontal;
-        h.pane->refresh();
+        h.update([&](WindowState& s) { s.horizontal = c.horizontal; });
         if (c.scrollToBottom)
             list->scrollToBottom();
         const auto [row, header] = selectByState(c.student, c.question);
@@ -195,9 +188,7 @@ TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
 TEST(GradingStepPane, RowsDragTheirAnswerOntoTheSelectedPupilsScan)
 {
     const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
-    GradingStepHarness h(klas);
-    h.pane->resize(1000, 700);
-    h.pane->show();
+    GradingStepHarness h(klas, QSize(1000, 700));
     QTest::qWait(20);
     GradingSidebarList* list = h.pane->sidebar()->list();
     GradingSidebarModel& model = h.pane->sidebarModel();
@@ -215,16 +206,15 @@ TEST(GradingStepPane, RowsDragTheirAnswerOntoTheSelectedPupilsScan)
     QApplication::sendEvent(list->viewport(), &near);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(2, 0));
     EXPECT_TRUE(dragged.isEmpty());
-    EXPECT_EQ(h.state.questionNumber, QStringLiteral("2a"));
-    h.state.questionNumber = QStringLiteral("1");
-    h.pane->refresh();
+    EXPECT_EQ(h.state().questionNumber, QStringLiteral("2a"));
+    h.update([](WindowState& s) { s.questionNumber = QStringLiteral("1"); });
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
     QMouseEvent far(QEvent::MouseMove, at + QPoint(0, 4), list->viewport()->mapToGlobal(at + QPoint(0, 4)),
                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &far);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(0, 4));
     EXPECT_EQ(dragged, QList<int>{row});
-    EXPECT_EQ(h.state.questionNumber, QStringLiteral("1")); // a drag does not select
+    EXPECT_EQ(h.state().questionNumber, QStringLiteral("1")); // a drag does not select
     const auto item = h.pane->dragItem(row);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->first, AssignmentDragItem::studentQuestion(klas.students[0].id, QStringLiteral("2a")));
@@ -232,8 +222,7 @@ TEST(GradingStepPane, RowsDragTheirAnswerOntoTheSelectedPupilsScan)
     EXPECT_FALSE(h.pane->dragItem(model.headerOf(row)));
 
     // The drop lands only for the selected pupil and only on that pupil's pages.
-    h.state.studentID = klas.students[0].id;
-    h.pane->refresh();
+    h.update([&](WindowState& s) { s.studentID = klas.students[0].id; });
     const PageRef page = klas.students[0].pages.first();
     const qsizetype undo = h.document.undoStack().count();
     const int tinks = h.services.sounds.played.count(QStringLiteral("Tink"));
@@ -249,74 +238,8 @@ TEST(GradingStepPane, RowsDragTheirAnswerOntoTheSelectedPupilsScan)
     ASSERT_TRUE(h.pane->actions().dropOnScan(item->first, page, QPointF(0.5, 0.7)));
     EXPECT_EQ(h.document.undoStack().count(), undo + 1);
     EXPECT_GT(partsBefore(), before);
-    EXPECT_EQ(h.state.questionNumber, QStringLiteral("2a"));
+    EXPECT_EQ(h.state().questionNumber, QStringLiteral("2a"));
     EXPECT_EQ(h.services.sounds.played.count(QStringLiteral("Tink")), tinks + 1);
-}
-
-namespace GradingStepPaneSortTest {
-
-QStringList titles(const QList<ActionMenuItem>& items)
-{
-    QStringList t;
-    for (const ActionMenuItem& i : items)
-        t << i.title;
-    return t;
-}
-
-} // namespace GradingStepPaneSortTest
-
-TEST(GradingStepPane, SortButtonOpensTheOrdersAndTheUngradedFilter)
-{
-    const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
-    GradingStepHarness h(klas);
-    h.pane->resize(1200, 800);
-    h.pane->show();
-
-    QList<ActionMenuItem> items = h.pane->sortMenuItems();
-    EXPECT_EQ(GradingStepPaneSortTest::titles(items),
-              QStringList({QStringLiteral("Excel-volgorde"), QStringLiteral("Voornaam"), QStringLiteral("Achternaam"),
-                           QStringLiteral("Alleen ongecorrigeerde opgaven")}));
-    ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[0].state, ActionMenuItemState::on);
-    EXPECT_TRUE(items[3].startsNewGroup);
-    EXPECT_TRUE(items[3].enabled);
-    EXPECT_FALSE(items[3].help);
-    EXPECT_EQ(items[3].state, ActionMenuItemState::off);
-
-    // The button opens the menu; choosing an order stores it and the sidebar follows.
-    QStringList shown;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator())
-                shown << a->text();
-        for (QAction* a : menu->actions())
-            if (a->text() == QStringLiteral("Achternaam"))
-                menu->setActiveAction(a);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    // A menu that was not found is closed, so the test cannot hang.
-    QObject guard;
-    QTimer::singleShot(3000, &guard, [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
-    h.pane->sidebar()->sortButton()->click();
-    EXPECT_EQ(shown.size(), 4);
-    EXPECT_EQ(h.state.studentSort, StudentSort::surname);
-    EXPECT_EQ(h.pane->sortMenuItems()[2].state, ActionMenuItemState::on);
-    const QList<Student> ordered = WindowLookups::gradingWorkflowStudents(h.document.project(), h.state);
-    ASSERT_FALSE(ordered.isEmpty());
-    EXPECT_EQ(h.pane->sidebarModel().row(0).title, ordered.first().name);
-
-    // The filter toggles the flag and shows its check mark.
-    h.pane->sortMenuItems()[3].perform();
-    EXPECT_TRUE(h.state.gradingOnlyUngraded);
-    EXPECT_EQ(h.pane->sortMenuItems()[3].state, ActionMenuItemState::on);
-    h.pane->sortMenuItems()[3].perform();
-    EXPECT_FALSE(h.state.gradingOnlyUngraded);
 }
 
 TEST(GradingStepPane, UngradedFilterIsOffAndDisabledOnceEveryAnswerIsAssessed)
@@ -326,12 +249,11 @@ TEST(GradingStepPane, UngradedFilterIsOffAndDisabledOnceEveryAnswerIsAssessed)
         for (const Question& q : klas.questions)
             s.scores.insert(q.number, 0);
     GradingStepHarness h(klas);
-    h.state.gradingOnlyUngraded = true;
-    const QList<ActionMenuItem> items = h.pane->sortMenuItems();
-    ASSERT_EQ(items.size(), 4);
-    EXPECT_FALSE(items[3].enabled);
-    EXPECT_EQ(items[3].help, QStringLiteral("Er zijn geen ongecorrigeerde opgaven."));
-    EXPECT_EQ(items[3].state, ActionMenuItemState::off);
+    h.update([](WindowState& s) { s.gradingOnlyUngraded = true; });
+    const ActionMenuItem filter = h.pane->ungradedFilterItem();
+    EXPECT_FALSE(filter.enabled);
+    EXPECT_EQ(filter.help, QStringLiteral("Er zijn geen ongecorrigeerde opgaven."));
+    EXPECT_EQ(filter.state, ActionMenuItemState::off);
 }
 
 TEST(GradingStepPane, SidebarHeadingsShowTheClassAndRenameTheTestOnce)
@@ -339,9 +261,7 @@ TEST(GradingStepPane, SidebarHeadingsShowTheClassAndRenameTheTestOnce)
     Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
     klas.className = QStringLiteral("4B");
     klas.examTitle = QStringLiteral("Hoofdstuk 5");
-    GradingStepHarness h(klas);
-    h.pane->resize(1000, 700);
-    h.pane->show();
+    GradingStepHarness h(klas, QSize(1000, 700));
     SidebarClassHeading* title = h.pane->headings().examTitle;
     EXPECT_EQ(h.pane->headings().className->text(), QStringLiteral("4B"));
     EXPECT_EQ(title->text(), QStringLiteral("Hoofdstuk 5"));
@@ -356,4 +276,119 @@ TEST(GradingStepPane, SidebarHeadingsShowTheClassAndRenameTheTestOnce)
     ASSERT_TRUE(title->beginEditing());
     title->finish(true, true, false);
     EXPECT_EQ(h.document.undoStack().count(), steps + 1);
+}
+
+namespace GradingStepKeysTest {
+
+// The answer as the teacher sees it: its score text ("–" while ungraded), then " P" while a
+// proposal and " R" while a second correction is pending.
+QString answer(const Project& project, const QString& number)
+{
+    const Student& s = project.students.first();
+    QString text = s.scoreText(number).value_or(QStringLiteral("–"));
+    if (s.automaticGradingProposals && s.automaticGradingProposals->contains(number))
+        text += QStringLiteral(" P");
+    if (s.secondCorrection(number))
+        text += QStringLiteral(" R");
+    return text;
+}
+
+} // namespace GradingStepKeysTest
+
+TEST(GradingStepKeys, ReturnAndCResolveTheProposalThenTheSecondCorrectionThenTheAnswer)
+{
+    using K = MarkingKey;
+    // A key, whether the window used it, the answer after it and whether that was one undo step.
+    struct Press {
+        K key;
+        bool consumed;
+        const char* after;
+        bool writes;
+    };
+    struct Case {
+        const char* name;
+        std::optional<qint64> score;
+        bool proposal, review;
+        QList<Press> presses;
+    };
+    // Question 1 of the framed pupil: deductive, maximum 4.
+    const Case cases[] = {
+        {"both pending, Return",
+         2,
+         true,
+         true,
+         {{K::enter, true, "2 R", true}, {K::enter, true, "N", true}, {K::enter, true, "4", true}}},
+        {"both pending, C",
+         2,
+         true,
+         true,
+         {{K::reset, true, "2 R", true},
+          {K::reset, true, "2", true},
+          {K::reset, true, "–", true},
+          {K::reset, false, "–", false}}},
+        {"only a proposal", std::nullopt, true, false, {{K::enter, true, "3", true}, {K::enter, false, "3", false}}},
+        {"only a second correction",
+         2,
+         false,
+         true,
+         {{K::reset, true, "2", true}, {K::enter, false, "2", false}, {K::reset, true, "–", true}}},
+        {"neither", std::nullopt, false, false, {{K::enter, true, "4", true}, {K::reset, true, "–", true}}},
+        {"N, D, = and -",
+         std::nullopt,
+         false,
+         false,
+         {{K::notAttempted, true, "N", true},
+          {K::notAttempted, false, "N", false},
+          {K::duplicateComment, true, "N", false},
+          {K::additive, true, "N", true},
+          {K::deductive, true, "N", true}}},
+    };
+    const QString number = QStringLiteral("1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = framedPupil();
+        if (c.score)
+            p.students[0].scores.insert(number, *c.score);
+        if (c.proposal)
+            proposeScore(p, 0, number, c.score.value_or(3));
+        if (c.review)
+            reviewAsNotAttempted(p, 0, number);
+        GradingStepHarness h(p);
+        h.select(0, number);
+        ASSERT_EQ(h.state().questionNumber, number);
+        ASSERT_EQ(GradingStepKeysTest::answer(h.document.project(), number).count(QLatin1Char(' ')),
+                  int(c.proposal) + int(c.review));
+        for (const Press& press : c.presses) {
+            SCOPED_TRACE(int(press.key));
+            const int undo = h.document.undoStack().count();
+            EXPECT_EQ(h.window->content()->handleMarkingKey(press.key), press.consumed);
+            EXPECT_EQ(GradingStepKeysTest::answer(h.document.project(), number), QString::fromUtf8(press.after));
+            EXPECT_EQ(h.document.undoStack().count(), undo + (press.writes ? 1 : 0));
+        }
+    }
+}
+
+TEST(GradingStepKeys, AnOutdatedProposalIsKeptAndTheAlertSaysWhy)
+{
+    Project p = framedPupil();
+    proposeScore(p, 0, QStringLiteral("1"), 3);
+    // Graded by hand after the proposal was made.
+    p.students[0].scores.insert(QStringLiteral("1"), 1);
+    GradingStepHarness h(p);
+    h.services.alerts.holds = true;
+    h.select(0, QStringLiteral("1"));
+    const int undo = h.document.undoStack().count();
+    h.press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(GradingStepKeysTest::answer(h.document.project(), QStringLiteral("1")), QStringLiteral("1 P"));
+    EXPECT_EQ(h.document.undoStack().count(), undo);
+    ASSERT_FALSE(h.services.alerts.presented.isEmpty());
+    EXPECT_EQ(h.services.alerts.presented.last(),
+              QStringLiteral("Actie niet uitgevoerd|") + CloudAssessmentError::projectChanged().description());
+    // While the alert shows every key passes on, arrows included; once answered C rejects.
+    EXPECT_FALSE(h.window->content()->handleMarkingKey(MarkingKey::reset));
+    EXPECT_FALSE(h.window->content()->handleMarkingKey(MarkingKey::down));
+    ASSERT_TRUE(h.services.alerts.held);
+    h.services.alerts.held(0);
+    EXPECT_TRUE(h.window->content()->handleMarkingKey(MarkingKey::reset));
+    EXPECT_EQ(GradingStepKeysTest::answer(h.document.project(), QStringLiteral("1")), QStringLiteral("1"));
 }

@@ -56,11 +56,7 @@ TEST(XvfbScreenshot, GradingStepWithTheClass)
     const QPalette previous = QApplication::palette();
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
-        GradingStepHarness h(GradingStepScreenshotTest::partlyGradedClass());
-        h.state.darkAppearance = dark;
-        h.pane->resize(1280, 820);
-        h.pane->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(h.pane.get()));
+        GradingStepHarness h(GradingStepScreenshotTest::partlyGradedClass(), QSize(1280, 900));
         h.select(0, QStringLiteral("1"));
         const PageRef first = h.document.project().students[0].pages.first();
         ASSERT_TRUE(h.waitForPage(first));
