@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
+#include <utility>
 #include <QVariantAnimation>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -294,7 +297,31 @@ void ScanPaperView::beginCommentEdit(const CommentTarget& target, std::optional<
     update();
 }
 
-bool ScanPaperView::finishCommentEdit(bool save)
+bool ScanPaperView::commitOpenComments(const QWidget* root, bool deliverNow)
+{
+    if (!root)
+        return false;
+    // An editor that lost the focus closes on the next turn of the event loop, and a closed
+    // editor's text is delivered on the turn after: delivering now runs both at once.
+    if (deliverNow)
+        for (InlineCommentView* editor : root->findChildren<InlineCommentView*>())
+            QCoreApplication::sendPostedEvents(editor, QEvent::MetaCall);
+    bool open = false;
+    QList<QPointer<ScanPaperView>> views;
+    for (ScanPaperView* view : root->findChildren<ScanPaperView*>())
+        views.append(view);
+    for (const QPointer<ScanPaperView>& view : views) {
+        if (view && view->isEditingComment()) {
+            open = true;
+            view->finishCommentEdit(true, deliverNow);
+        }
+        if (view && deliverNow)
+            QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+    }
+    return open;
+}
+
+bool ScanPaperView::finishCommentEdit(bool save, bool deliverNow)
 {
     if (!editor_)
         return true;
@@ -329,11 +356,13 @@ bool ScanPaperView::finishCommentEdit(bool save)
     }
     state_.editedComment.reset();
     update();
-    if (finish.saved && save_) {
-        // Delivered after the editor has gone.
-        QTimer::singleShot(0, this, [saveAction = std::move(save_), text = *finish.saved] { saveAction(text); });
+    std::function<void(QString)> saveAction = std::exchange(save_, nullptr);
+    if (finish.saved && saveAction) {
+        if (deliverNow)
+            saveAction(*finish.saved);
+        else
+            QTimer::singleShot(0, this, [saveAction = std::move(saveAction), text = *finish.saved] { saveAction(text); });
     }
-    save_ = nullptr;
     return true;
 }
 

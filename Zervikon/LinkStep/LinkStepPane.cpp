@@ -267,7 +267,6 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
 LinkStepPane::~LinkStepPane()
 {
     headings_->cancel();
-    scan_->dismantle();
 }
 
 const Project& LinkStepPane::project() const

@@ -3,6 +3,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/AnimationClock.h"
 #include "Zervikon/Chrome/MarkingCompletionCard.h"
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
@@ -33,6 +34,7 @@
 #include "Zervikon/ProjectWindow/StepEntryPoints.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
+#include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Workflow/PDFDropTarget.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
@@ -247,6 +249,8 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
         });
         return sheet;
     });
+    controller_->setCommitEditing([this] { commitOpenEdits(); });
+    connect(&context.document, &ProjectDocument::editingCommitRequested, this, &ContentView::commitOpenEdits);
     connect(controller_, &ProjectWindowController::stateChanged, this, &ContentView::refresh);
     connect(controller_, &ProjectWindowController::focusedValuesChanged, this, &ContentView::focusedValuesChanged);
     refresh();
@@ -324,7 +328,17 @@ void ContentView::requestWorkflowReset() { controller_->resets().requestWorkflow
 
 void ContentView::resetWorkflow(WorkStep step) { controller_->resets().resetWorkflow(step); }
 
-void ContentView::windowWillClose() { controller_->windowClosing(); }
+void ContentView::windowWillClose()
+{
+    commitOpenEdits();
+    controller_->windowClosing();
+}
+
+void ContentView::commitOpenEdits()
+{
+    if (mounted_ && controller_ && !controller_->isClosed())
+        ScanPaperView::commitOpenComments(mounted_, true);
+}
 
 void ContentView::toggleInfoPanel()
 {

@@ -643,6 +643,8 @@ void ProjectWindowController::selectWorkStep(WorkStep step)
 {
     if (closed_ || selection_->toolbarStep() == step)
         return;
+    if (commitEditing_)
+        commitEditing_();
     update([&](WindowState& s) {
         if (!isBlocked())
             remember(true);
@@ -663,6 +665,8 @@ void ProjectWindowController::selectWorkStepNow(WorkStep step)
 {
     if (closed_ || (state_.workStep == step && selection_->toolbarStep() == step))
         return;
+    if (commitEditing_)
+        commitEditing_();
     update([&](WindowState& s) {
         if (!isBlocked())
             remember(true);

@@ -140,6 +140,9 @@ public:
     void selectWorkStep(WorkStep step);
     // The same switch at once, as the work-step menu commands make it.
     void selectWorkStepNow(WorkStep step);
+    // Finishes an edit still open in the mounted step (a comment being typed) into the project;
+    // every step switch runs it before the step's panes go.
+    void setCommitEditing(std::function<void()> commit) { commitEditing_ = std::move(commit); }
 
     // The reactions that ran in the last pass, in order (for diagnostics and tests).
     const QList<WindowReaction>& lastReactions() const { return lastReactions_; }
@@ -182,6 +185,7 @@ private:
     WindowWatch watched_;
     bool shown_ = false;
     bool closed_ = false;
+    std::function<void()> commitEditing_;
     bool inPass_ = false;
     bool passAgain_ = false;
     QList<WindowReaction> lastReactions_;

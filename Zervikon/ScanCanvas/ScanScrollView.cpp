@@ -206,15 +206,6 @@ ScanScrollView::UpdateReport ScanScrollView::update(const ScanCanvas& canvas)
     return report;
 }
 
-void ScanScrollView::dismantle()
-{
-    for (ScanPaperView* view : std::as_const(papers_))
-        if (view->isEditingComment()) {
-            view->finishCommentEdit(true);
-            return;
-        }
-}
-
 void ScanScrollView::resetInteraction()
 {
     stopPlacement();
@@ -869,15 +860,7 @@ void ScanScrollView::finishQuestionGuidePress()
     scheduleViewportUpdate();
 }
 
-bool ScanScrollView::commitOpenComment()
-{
-    for (ScanPaperView* view : std::as_const(papers_))
-        if (view->isEditingComment()) {
-            view->finishCommentEdit(true);
-            return true;
-        }
-    return false;
-}
+bool ScanScrollView::commitOpenComment() { return ScanPaperView::commitOpenComments(widget(), false); }
 
 // ---------------------------------------------------------------------------------------------
 // Drops from the sidebars

@@ -57,9 +57,6 @@ public:
     UpdateReport update(const ScanCanvas& canvas);
     const UpdateReport& lastUpdate() const { return lastUpdate_; }
 
-    // Finishes an open comment edit, saving it (the canvas going away).
-    void dismantle();
-
     const PageStackGeometry::Stack& stack() const { return stack_; }
     const QHash<PageRef, ScanPaperView*>& papers() const { return papers_; }
     ScanPaperView* paper(const PageRef& page) const { return papers_.value(page); }

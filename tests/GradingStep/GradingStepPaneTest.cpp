@@ -6,6 +6,7 @@
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
 #include "tests/support/GradingStepFixtures.h"
@@ -391,4 +392,37 @@ TEST(GradingStepKeys, AnOutdatedProposalIsKeptAndTheAlertSaysWhy)
     h.services.alerts.held(0);
     EXPECT_TRUE(h.window->content()->handleMarkingKey(MarkingKey::reset));
     EXPECT_EQ(GradingStepKeysTest::answer(h.document.project(), QStringLiteral("1")), QStringLiteral("1"));
+}
+
+TEST(GradingStepPane, ACommentLeftOpenIsSavedWhenTheStepChanges)
+{
+    const struct {
+        const char* name;
+        std::function<void(GradingStepHarness&)> leave;
+    } ways[] = {
+        // What the work-step commands (Ctrl+1 to Ctrl+5) call.
+        {"work-step command", [](GradingStepHarness& h) { h.window->content()->selectStep(WorkStep::analysis); }},
+        {"step tabs",
+         [](GradingStepHarness& h) {
+             ToolbarModePicker* tabs = h.window->findChild<WorkspaceToolbarView*>()->stepTabs();
+             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->buttonRect(0).center().toPoint());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        GradingStepHarness h(framedPupil());
+        h.select(0, QStringLiteral("1"));
+        const PageRef page = h.document.project().students[0].pages.first();
+        ASSERT_TRUE(h.waitForPage(page));
+        InlineCommentView* editor = h.openCommentOnNewMark(page, QPointF(0.5, 0.12));
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, QStringLiteral("Haakjes vergeten"));
+        const int undo = h.document.undoStack().count();
+        way.leave(h);
+        EXPECT_NE(h.state().toolbarStep, WorkStep::marking);
+        const QList<ErrorMark> marks = h.document.project().students[0].paperMarks();
+        ASSERT_EQ(marks.size(), 1);
+        EXPECT_EQ(marks[0].comment, QStringLiteral("Haakjes vergeten"));
+        EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    }
 }

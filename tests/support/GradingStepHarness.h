@@ -2,6 +2,7 @@
 // The grading step mounted in a real project window over a document of a project: the window's
 // own pane and scan canvas, its state and its keys. Widget code: for the UI tests only.
 #include "Platform/Accessibility/Motion.h"
+#include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -50,14 +51,7 @@ public:
     void update(const std::function<void(WindowState&)>& change) { controller().update(change); }
 
     // Selects an answer as a sidebar click does.
-    void select(qsizetype student, const QString& question)
-    {
-        const int row = pane->sidebarModel().indexOf(document.project().students[student].id, question);
-        ASSERT_GE(row, 0) << question.toStdString();
-        QListView* list = pane->sidebar()->list();
-        list->scrollTo(pane->sidebarModel().index(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(pane->sidebarModel().index(row)).center());
-    }
+    void select(qsizetype student, const QString& question) { selectAnswer(*pane, document.project(), student, question); }
 
     // A key press as the keyboard delivers it: to the focus widget, else the window.
     void press(Qt::Key key, const QString& text)
@@ -69,27 +63,57 @@ public:
         QApplication::sendEvent(target, &up);
     }
 
-    // Waits until the page's image is drawn.
-    ScanPaperView* waitForPage(const PageRef& page)
-    {
-        for (int i = 0; i < 500 && (!canvas->paper(page) || canvas->paper(page)->image().isNull()); ++i)
-            QTest::qWait(10);
-        return canvas->paper(page);
-    }
+    ScanPaperView* waitForPage(const PageRef& page) { return waitForPageOf(*canvas, page); }
+    void clickPage(const PageRef& page, QPointF unit) { clickPageOf(*canvas, page, unit); }
+    InlineCommentView* openCommentOnNewMark(const PageRef& page, QPointF unit) { return openCommentOnNewMarkOf(*canvas, page, unit); }
 
-    // A click at a unit point of a page of the canvas.
-    void clickPage(const PageRef& page, QPointF unit)
+    // The same on any mounted grading pane and its canvas.
+    static void selectAnswer(GradingStepPane& pane, const Project& project, qsizetype student, const QString& question)
     {
-        ScanPaperView* view = canvas->paper(page);
+        const int row = pane.sidebarModel().indexOf(project.students[student].id, question);
+        ASSERT_GE(row, 0) << question.toStdString();
+        QListView* list = pane.sidebar()->list();
+        list->scrollTo(pane.sidebarModel().index(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(pane.sidebarModel().index(row)).center());
+    }
+    // Waits until the page's image is drawn.
+    static ScanPaperView* waitForPageOf(ScanScrollView& canvas, const PageRef& page)
+    {
+        for (int i = 0; i < 500 && (!canvas.paper(page) || canvas.paper(page)->image().isNull()); ++i)
+            QTest::qWait(10);
+        return canvas.paper(page);
+    }
+    // A click at a unit point of a page of the canvas.
+    static void clickPageOf(ScanScrollView& canvas, const PageRef& page, QPointF unit)
+    {
+        ScanPaperView* view = canvas.paper(page);
         ASSERT_TRUE(view);
         const QPointF local = view->toWidget(view->state().viewPoint(unit));
-        canvas->ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 40, 40);
+        canvas.ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 40, 40);
         QTest::qWait(20);
         const QPoint at = view->toWidget(view->state().viewPoint(unit)).toPoint();
         QTest::mousePress(view, Qt::LeftButton, {}, at);
         QTest::mouseRelease(view, Qt::LeftButton, {}, at);
         // Past the double-click interval, so the next click is a new one.
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    }
+    // Places a mark at a unit point of a page and opens its comment editor with a double click;
+    // the editor, null when none opened.
+    static InlineCommentView* openCommentOnNewMarkOf(ScanScrollView& canvas, const PageRef& page, QPointF unit)
+    {
+        clickPageOf(canvas, page, unit);
+        ScanPaperView* view = canvas.paper(page);
+        if (!view)
+            return nullptr;
+        // The events of a real double click: press, release, double-click press, release.
+        const QPointF at = view->toWidget(view->state().viewPoint(unit));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, {});
+            QApplication::sendEvent(view, &event);
+        }
+        return view->commentEditor();
     }
 
     static MarkingDocument makeDocument(const Project& project)
