@@ -1,5 +1,8 @@
 #include "Zervikon/GradingStep/GradingScanCanvas.h"
 
+#include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/GradingStep/GradingStepActions.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 
 #include <algorithm>
@@ -42,14 +45,35 @@ ScanCanvas make(const LinkingValues& linking, const WindowState& state, const PD
     c.navigationID = state.scanNavigationID;
     c.activeQuestion = state.questionNumber;
     c.invertsPDFColors = WindowLookups::invertsPDFColors(state);
+    c.guideInk = accentInk(WorkStep::marking);
+    c.guidePulse = state.questionGuidePulse;
+    const QSet<PageRef> shown(c.pages.cbegin(), c.pages.cend());
     if (const Student* student = WindowLookups::student(project, state)) {
         c.marks = student->paperMarks();
-        QHash<QString, qint64> maximums;
-        for (const Question& q : project.questions)
-            if (!maximums.contains(q.number))
-                maximums.insert(q.number, q.maxPoints);
-        c.curlNumbers = student->curlNumbers(maximums);
+        c.scores = ProjectCorrectionLayers::scanScoreLabels(linking, *student, shown, false);
+        c.paperAnnotations = ExamPaperAnnotations::labels(*student, project, shown, true);
+        if (state.preferences.numberGradingCurls) {
+            QHash<QString, qint64> maximums;
+            for (const Question& q : project.questions)
+                if (!maximums.contains(q.number))
+                    maximums.insert(q.number, q.maxPoints);
+            c.curlNumbers = student->curlNumbers(maximums);
+        }
     }
+    c.paperAnnotations.append(WindowLookups::paperFooters(project, state, shown));
+    // The machine's results pending on the answer: the proposal's marks, then the second
+    // correction's.
+    if (const AutomaticGradingProposal* proposal = GradingStep::activeAutomaticProposal(project, state))
+        c.reviewMarks = proposal->previewMarks();
+    if (const std::optional<SecondCorrection> review = GradingStep::activeSecondCorrection(linking, state))
+        c.reviewMarks.append(review->previewMarks());
+    for (const PageRef& page : c.pages)
+        if (const auto analysis = project.ocr.constFind(page); analysis != project.ocr.constEnd() && analysis->boxes) {
+            QList<QRectF> boxes;
+            for (const PDFTextBox& box : *analysis->boxes)
+                boxes.append(box.bounds);
+            c.knownOCR.insert(page, boxes);
+        }
     c.questionRange = questionRange(linking, state, c.pages);
     if (!c.pages.isEmpty())
         c.focusRegions = focusRegions(c.questionRange, state, c.index);

@@ -358,19 +358,22 @@ bool GradingStepActions::removeMark(const QUuid& markID)
 bool GradingStepActions::dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point)
 {
     const Project& current = project();
-    const WindowState& state = state_();
-    if (!WindowLookups::marking(state) || item.kind != AssignmentDragItem::Kind::studentQuestion ||
-        !AssignmentLinkDrag::belongsTo(item, current))
-        return false;
     QList<QRectF> boxes;
     if (const auto analysis = current.ocr.constFind(page); analysis != current.ocr.constEnd() && analysis->boxes)
         for (const PDFTextBox& box : *analysis->boxes)
             boxes.append(box.bounds);
-    const std::optional<QRectF> rect = ScanAssignment::region(current, state, item, page, point, boxes);
-    if (!rect)
+    const std::optional<QRectF> rect = ScanAssignment::region(current, state_(), item, page, point, boxes);
+    return rect && placeQuestion(item, AssignmentDropPlacement<PageRef>(page, {{page, *rect}}));
+}
+
+bool GradingStepActions::placeQuestion(const AssignmentDragItem& item, const AssignmentDropPlacement<PageRef>& placement)
+{
+    const Project& current = project();
+    const WindowState& state = state_();
+    if (!WindowLookups::marking(state) || item.kind != AssignmentDragItem::Kind::studentQuestion ||
+        !AssignmentLinkDrag::belongsTo(item, current))
         return false;
-    const std::optional<ScanAssignment::Applied> applied =
-        ScanAssignment::apply(current, state, item, AssignmentDropPlacement<PageRef>(page, {{page, *rect}}), false);
+    const std::optional<ScanAssignment::Applied> applied = ScanAssignment::apply(current, state, item, placement, false);
     if (!applied)
         return false;
     write(applied->project, GradingStepTexts::linkQuestion);
@@ -380,6 +383,19 @@ bool GradingStepActions::dropOnScan(const AssignmentDragItem& item, const PageRe
             s.questionNumber = applied->questionNumber;
     });
     sounds_.play(GradingSound::markPlaced);
+    return true;
+}
+
+bool GradingStepActions::editQuestionFrame(const ScanAssignment::FrameEditContext& frame, const QuestionFragmentEdit& edit)
+{
+    if (!WindowLookups::marking(state_()))
+        return false;
+    const auto result = ScanAssignment::editQuestionFrame(project(), frame, edit);
+    if (!result || !write(result->project, GradingStepTexts::editFrame))
+        return false;
+    if (result->sound != ScanAssignment::FrameEditResult::Sound::none)
+        sounds_.play(result->sound == ScanAssignment::FrameEditResult::Sound::placed ? GradingSound::markPlaced
+                                                                                    : GradingSound::markRemoved);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/ScanCanvas/ScanCanvas.h"
+#include "Zervikon/Workflow/ScanAssignmentDrop.h"
 #include "Zervikon/Chrome/ActionMenuItem.h"
 
 #include <QPointF>
@@ -35,6 +36,7 @@ inline const QString placeMark = QStringLiteral("Markering plaatsen");
 inline const QString removeMark = QStringLiteral("Markering verwijderen");
 inline const QString switchMethod = QStringLiteral("Zervikmethode wijzigen");
 inline const QString linkQuestion = QStringLiteral("Opgave koppelen");
+inline const QString editFrame = QStringLiteral("Opgavekader wijzigen");
 inline const QString applyProposals = QStringLiteral("Zervikvoorstellen overnemen");
 inline const QString resolveProposal = QStringLiteral("Zervikvoorstel verwerken");
 inline const QString resolveReview = QStringLiteral("Tweede correctie verwerken");
@@ -136,6 +138,12 @@ public:
     // gains the dropped frame, the answer is selected and the placement sounds. False when the
     // drop is refused (another student's question, a page of another student).
     bool dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point);
+    // A frame of a pupil's question placed on the scan pages, dropped or drawn: stored, the answer
+    // selected and the placement sound played. False when refused.
+    bool placeQuestion(const AssignmentDragItem& item, const AssignmentDropPlacement<PageRef>& placement);
+    // A grip of the answer's frame dragged on the scan: the frame stored for the pupil, or the
+    // question linked anew when the edit changes its pages. False when nothing changed.
+    bool editQuestionFrame(const ScanAssignment::FrameEditContext& context, const QuestionFragmentEdit& edit);
     // The scan canvas's drop target for the sidebar's drags.
     ScanCanvasDrop canvasDrop();
     // The step's drag session: sidebar rows drag their answers onto the scan pages through it.

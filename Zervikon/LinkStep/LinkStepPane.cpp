@@ -360,16 +360,11 @@ bool LinkStepPane::holds(const ScanSnapshot& snapshot) const
 
 std::shared_ptr<WorkspacePDFZoom> LinkStepPane::zoom(const QString& pane, const std::optional<QString>& identity)
 {
-    const std::shared_ptr<ProjectWindowPlacement>& placement = document_.value().windowPlacement();
-    if (!placement)
+    WorkspacePDFZoom* zoom = WindowLookups::viewerZoom(*zooms_, document_, state_().workStep, pane, identity, true);
+    if (!zoom)
         return {};
-    WorkspacePDFZoom& zoom = WindowLookups::viewerZoom(*zooms_, *placement, state_().workStep, pane, identity, true,
-                                                       [this, held = std::weak_ptr(placement)] {
-                                                           if (const auto p = held.lock())
-                                                               p->scheduleSave(document_.filePath());
-                                                       });
     // The zoom lives as long as the registry, which the views share.
-    return std::shared_ptr<WorkspacePDFZoom>(zooms_, &zoom);
+    return std::shared_ptr<WorkspacePDFZoom>(zooms_, zoom);
 }
 
 QList<ActionMenuItem> LinkStepPane::fitItems(bool reference, bool enabled)
@@ -615,19 +610,10 @@ void LinkStepPane::rebuildScan()
     };
     if (snapshot.question && snapshot.owner)
         canvas.callbacks.onPlaceQuestion = [this, snapshot](const AssignmentDropPlacement<int>& placed) {
-            const QList<PageRef>& pages = snapshot.pages;
-            if (!holds(snapshot) || placed.start < 0 || placed.start >= pages.size())
+            if (!holds(snapshot))
                 return;
-            QMap<PageRef, QRectF> fragments;
-            QList<PageRef> ordered;
-            for (const int index : placed.orderedPages) {
-                if (index < 0 || index >= pages.size() || !placed.fragments.contains(index))
-                    return;
-                fragments.insert(pages[index], placed.fragments.value(index));
-                ordered.append(pages[index]);
-            }
-            applyScanAssignment(AssignmentDragItem::studentQuestion(*snapshot.owner, *snapshot.question),
-                                AssignmentDropPlacement<PageRef>(pages[placed.start], fragments, ordered));
+            if (const auto placement = ScanAssignment::onPages(placed, snapshot.pages))
+                applyScanAssignment(AssignmentDragItem::studentQuestion(*snapshot.owner, *snapshot.question), *placement);
         };
     shownPages_ = canvas.pages;
     shown_ = snapshot;
@@ -871,20 +857,8 @@ void LinkStepPane::rebuildHeader()
 void LinkStepPane::reportVisibleScanPage(const PageRef& page, const std::optional<PageRef>& target,
                                          const QUuid& navigation)
 {
-    const WindowState& state = state_();
-    const Project& p = project();
-    if (navigation != state.scanNavigationID || !target || target != WindowLookups::scanTargetPage(linking(), state, {}))
-        return;
-    if (!LinkStepNavigation::scanNavigationPages(linking(), state, *target).contains(page) ||
-        WindowLookups::currentPage(linking(), state, {}) == page || !callbacks_.update)
-        return;
-    callbacks_.update([page](WindowState& s) {
-        s.visibleScanPage = page;
-        if ((s.workStep == WorkStep::assignment || s.workStep == WorkStep::linking) && s.selectedScanPages.size() <= 1) {
-            s.selectedScanPages = {page};
-            s.scanRangeAnchor = page;
-        }
-    });
+    if (callbacks_.update && LinkStepNavigation::followsVisibleScanPage(linking(), state_(), page, target, navigation, {}))
+        callbacks_.update([page](WindowState& s) { LinkStepNavigation::followVisibleScanPage(s, page); });
 }
 
 void LinkStepPane::select(const AssignmentQuestionRow& row)

@@ -1,6 +1,9 @@
 #include "Zervikon/MainWindow/GradingStepMount.h"
 
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
+#include "Zervikon/ProjectWindow/LinkStepNavigation.h"
+#include "Zervikon/Workflow/ScanAssignmentDrop.h"
 #include "Zervikon/GradingStep/GradingScanCanvas.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
@@ -94,13 +97,16 @@ public:
         const WindowState& s = host_.state();
         pane_->sidebar()->setVisible(s.sidebarVisible);
         pane_->refresh();
-        const Project& project = context_.document.project();
         const LinkingValues& linking = context_.document.derived().linking();
-        ScanCanvas c = GradingScanCanvas::make(linking, s, host_.controller.storedViews());
+        const PDFViewMap views = host_.controller.storedViews();
+        ScanCanvas c = GradingScanCanvas::make(linking, s, views);
         c.pageSizeCache = &host_.controller.scanPageSizeCache();
-        if (const Student* student = WindowLookups::student(project, s))
-            c.scores = ProjectCorrectionLayers::scanScoreLabels(linking, *student,
-                                                                QSet<PageRef>(c.pages.cbegin(), c.pages.cend()), false);
+        const Student* student = WindowLookups::student(linking.project(), s);
+        // The zoom and viewport of the pupil's pages, kept per pupil; a new answer starts at the
+        // page width again.
+        c.workspaceZoom = WindowLookups::viewerZoom(
+            zooms_, context_.document, WorkStep::marking, QStringLiteral("scan"),
+            WindowLookups::scanViewIdentity(c.pages, student ? std::optional(student->id) : std::nullopt), false);
         bindCorrections(c);
         c.assignmentDrop = pane_->actions().canvasDrop();
         c.pageFitRequest = fitRequest_;
@@ -111,10 +117,28 @@ public:
     }
 
 private:
+    // What a render saw: a callback of an older render, or of another answer, does nothing.
+    struct Snapshot {
+        QUuid navigation;
+        std::optional<QString> question;
+        std::optional<QUuid> owner;
+        PageRef target;
+        QList<PageRef> pages;
+        std::optional<ScanQuestionRange> range;
+    };
+    bool holds(const Snapshot& shot) const
+    {
+        const WindowState& s = host_.state();
+        const Student* owner = WindowLookups::student(context_.document.project(), s);
+        return WindowLookups::marking(s) && s.scanNavigationID == shot.navigation && s.questionNumber == shot.question &&
+               (owner ? std::optional(owner->id) : std::nullopt) == shot.owner;
+    }
+
     // The canvas's edits, for the answer the window shows now. A click, or a move of a score or a
     // header value, made on a canvas built for another navigation or question is dropped; the
     // moves act on the selected student, and comments at scores and beside answers on the student
-    // selected when the canvas was built (none without one).
+    // selected when the canvas was built (none without one). Frame edits and drawn frames act only
+    // on the answer the render showed.
     void bindCorrections(ScanCanvas& c)
     {
         const WindowState& s = host_.state();
@@ -172,6 +196,35 @@ private:
             if (owner)
                 edit([&](WorkflowActions& a) { a.moveScoreComment(number, page, point, *owner); });
         };
+        const Snapshot shot{navigation, question, owner, c.index, c.pages, c.questionRange};
+        cb.onVisiblePageChanged = [self, shot](PageRef page) {
+            if (!self)
+                return;
+            const WindowState& now = self->host_.state();
+            const LinkingValues& linking = self->context_.document.derived().linking();
+            if (LinkStepNavigation::followsVisibleScanPage(linking, now, page, shot.target, shot.navigation,
+                                                           self->host_.controller.storedViews()))
+                self->host_.updateState([page](WindowState& w) { LinkStepNavigation::followVisibleScanPage(w, page); });
+        };
+        if (shot.question && shot.owner && shot.range)
+            cb.onEditQuestionFragment = [self, shot](const QuestionFragmentEdit& fragmentEdit) {
+                if (!self || !self->holds(shot))
+                    return;
+                self->pane_->actions().editQuestionFrame(
+                    ScanAssignment::FrameEditContext{shot.pages, *shot.question, *shot.owner, *shot.range}, fragmentEdit);
+            };
+        if (shot.question && shot.owner)
+            cb.onPlaceQuestion = [self, shot](const AssignmentDropPlacement<int>& placed) {
+                if (!self || !self->holds(shot))
+                    return;
+                const auto placement = ScanAssignment::onPages(placed, shot.pages);
+                if (!placement || !self->pane_->actions().placeQuestion(
+                                      AssignmentDragItem::studentQuestion(*shot.owner, *shot.question), *placement))
+                    return;
+                // The step stays on the page the teacher drew on while the answer's pages change.
+                if (self->host_.state().gradingScanPage != shot.target)
+                    self->host_.updateState([target = shot.target](WindowState& w) { w.gradingScanPage = target; });
+            };
     }
 
     ProjectWindowContext& context_;
@@ -180,6 +233,7 @@ private:
     GradingStepPane* pane_;
     ScanScrollView* canvas_;
     PDFViewMap views_;
+    WorkspacePDFZooms zooms_;
     std::optional<PDFPageFitRequest> fitRequest_;
 };
 

@@ -42,6 +42,26 @@ QList<PageRef> scanNavigationPages(const LinkingValues& linking, const WindowSta
     return {};
 }
 
+bool followsVisibleScanPage(const LinkingValues& linking, const WindowState& state, const PageRef& page,
+                            const std::optional<PageRef>& target, const QUuid& navigation, const PDFViewMap& views)
+{
+    if (navigation != state.scanNavigationID || !target ||
+        target != WindowLookups::scanTargetPage(linking, state, views))
+        return false;
+    return scanNavigationPages(linking, state, *target).contains(page) &&
+           WindowLookups::currentPage(linking, state, views) != page;
+}
+
+void followVisibleScanPage(WindowState& state, const PageRef& page)
+{
+    state.visibleScanPage = page;
+    if ((state.workStep == WorkStep::assignment || state.workStep == WorkStep::linking) &&
+        state.selectedScanPages.size() <= 1) {
+        state.selectedScanPages = {page};
+        state.scanRangeAnchor = page;
+    }
+}
+
 QuestionPage assignmentPage(const Project& project, const WindowState& state, const Student& student,
                             const QString& number, const QSet<PageRef>& available)
 {

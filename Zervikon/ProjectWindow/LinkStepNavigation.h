@@ -22,6 +22,15 @@ namespace zv::LinkStepNavigation {
 QList<PageRef> scanNavigationPages(const Project& project, const WindowState& state, const PageRef& page);
 QList<PageRef> scanNavigationPages(const LinkingValues& linking, const WindowState& state, const PageRef& page);
 
+// Whether the window follows the page the scan pane reports in view while it shows `target` for
+// `navigation`: not for a report of an earlier navigation or target, of a page the pane does not
+// show for the target, or of the page already current.
+bool followsVisibleScanPage(const LinkingValues& linking, const WindowState& state, const PageRef& page,
+                            const std::optional<PageRef>& target, const QUuid& navigation, const PDFViewMap& views);
+// Follows it: the visible page, and in the assign and link steps with at most one page selected the
+// selection and its anchor.
+void followVisibleScanPage(WindowState& state, const PageRef& page);
+
 struct QuestionPage {
     std::optional<PageRef> page;
     bool shouldNavigate = true;

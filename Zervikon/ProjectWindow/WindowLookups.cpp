@@ -12,6 +12,9 @@
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/Recognition/ReferenceRecognitionMerge.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
+#include "Zervikon/Session/ProjectDocument.h"
+
+#include <QPointer>
 
 #include <QFileInfo>
 #include <QStringList>
@@ -378,6 +381,19 @@ WorkspacePDFZoom& viewerZoom(WorkspacePDFZooms& zooms, ProjectWindowPlacement& p
             scheduleSave();
     };
     return zoom;
+}
+
+WorkspacePDFZoom* viewerZoom(WorkspacePDFZooms& zooms, ProjectDocument& document, WorkStep step, const QString& pane,
+                             const std::optional<QString>& identity, bool persistentNavigation)
+{
+    const std::shared_ptr<ProjectWindowPlacement>& placement = document.value().windowPlacement();
+    if (!placement)
+        return nullptr;
+    return &viewerZoom(zooms, *placement, step, pane, identity, persistentNavigation,
+                       [held = std::weak_ptr(placement), in = QPointer<ProjectDocument>(&document)] {
+                           if (const auto p = held.lock(); p && in)
+                               p->scheduleSave(in->filePath());
+                       });
 }
 
 // --- Reference documents and progress ---

@@ -20,6 +20,7 @@
 #include <optional>
 
 namespace zv {
+class ProjectDocument;
 class WorkspacePDFZoom;
 class WorkspacePDFZooms;
 
@@ -105,6 +106,10 @@ std::optional<WorkspaceGoal> blockedGoal(const StepReadiness& readiness, WorkSte
 WorkspacePDFZoom& viewerZoom(WorkspacePDFZooms& zooms, ProjectWindowPlacement& placement, WorkStep step,
                              const QString& pane, const std::optional<QString>& identity, bool persistentNavigation,
                              std::function<void()> scheduleSave);
+// The same for the pane of a window over `document`: its placement keeps the view state and a
+// change schedules the placement's save; none while the document has no placement.
+WorkspacePDFZoom* viewerZoom(WorkspacePDFZooms& zooms, ProjectDocument& document, WorkStep step, const QString& pane,
+                             const std::optional<QString>& identity, bool persistentNavigation);
 
 // --- Reference documents and progress ---
 

@@ -203,6 +203,7 @@ ScanScrollView::UpdateReport ScanScrollView::update(const ScanCanvas& canvas)
         layoutViewport();
     scheduleViewportUpdate();
     lastUpdate_ = report;
+    shownCanvas_ = canvas;
     return report;
 }
 

@@ -56,6 +56,8 @@ public:
     };
     UpdateReport update(const ScanCanvas& canvas);
     const UpdateReport& lastUpdate() const { return lastUpdate_; }
+    // The canvas the last update() applied, as the window built it.
+    const ScanCanvas& shownCanvas() const { return shownCanvas_; }
 
     const PageStackGeometry::Stack& stack() const { return stack_; }
     const QHash<PageRef, ScanPaperView*>& papers() const { return papers_; }
@@ -195,6 +197,7 @@ private:
     std::optional<QUuid> lastGuidePulse_;
     bool usesExplicitQuestionNavigation_ = false;
     UpdateReport lastUpdate_;
+    ScanCanvas shownCanvas_;
 
     // Viewport.
     qreal magnification_ = 1;

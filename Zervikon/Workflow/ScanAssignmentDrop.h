@@ -36,6 +36,11 @@ struct Applied {
 std::optional<Applied> apply(const Project& project, const WindowState& state, const AssignmentDragItem& item,
                              const AssignmentDropPlacement<PageRef>& placement, bool recognitionRunning);
 
+// A frame the canvas drew over its page positions, on the shown pages: none when its start or one of
+// its ordered pages lies outside them or has no rectangle.
+std::optional<AssignmentDropPlacement<PageRef>> onPages(const AssignmentDropPlacement<int>& placed,
+                                                        const QList<PageRef>& pages);
+
 // A guide edit of the shown question range, as the canvas reports it, at render time.
 struct FrameEditContext {
     QList<PageRef> shownPages;

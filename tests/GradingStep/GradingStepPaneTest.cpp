@@ -7,7 +7,11 @@
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
+#include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
@@ -17,6 +21,7 @@
 #include <QScrollBar>
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include <QTimer>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -425,4 +430,137 @@ TEST(GradingStepPane, ACommentLeftOpenIsSavedWhenTheStepChanges)
         EXPECT_EQ(marks[0].comment, QStringLiteral("Haakjes vergeten"));
         EXPECT_EQ(h.document.undoStack().count(), undo + 1);
     }
+}
+
+TEST(GradingStepPane, TheScanShowsWhatTheProjectGivesTheSelectedAnswer)
+{
+    Project p = framedPupil();
+    const QList<PageRef> pages = p.students[0].pages;
+    // Recognised text on the first sheet; the second was read and held nothing.
+    PageAnalysis read;
+    read.boxes = QList<PDFTextBox>{{QStringLiteral("Opgave 1"), 0.9f, QRectF(0.08, 0.06, 0.2, 0.02)}};
+    p.ocr.insert(pages[0], read);
+    PageAnalysis empty;
+    empty.boxes = QList<PDFTextBox>{};
+    p.ocr.insert(pages[1], empty);
+    GradingStepHarness h(p);
+    const Project& project = h.document.project();
+    const ScanCanvas& shown = h.canvas->shownCanvas();
+    const QSet<PageRef> onScreen(pages.cbegin(), pages.cend());
+
+    // Question 3 graded additively by three ticks, question 1 by a cross.
+    h.select(0, QStringLiteral("3"));
+    ASSERT_TRUE(h.waitForPage(pages[1]));
+    h.window->content()->handleMarkingKey(MarkingKey::additive);
+    for (int i = 0; i < 3; ++i)
+        h.clickPage(pages[1], QPointF(0.3 + 0.15 * i, 0.6));
+    h.select(0, QStringLiteral("1"));
+    h.clickPage(pages[0], QPointF(0.5, 0.12));
+    const Student& pupil = project.students[0];
+    ASSERT_EQ(pupil.paperMarks().size(), 4);
+
+    EXPECT_EQ(shown.marks, pupil.paperMarks());
+    const QList<ScanScoreLabel> scores = ProjectCorrectionLayers::scanScoreLabels(project, pupil, onScreen, false);
+    EXPECT_EQ(shown.scores, scores);
+    EXPECT_EQ(scores.size(), 2);
+    // The totals and grade of the header, then a footer on each page, as the export prints them.
+    QList<ExamPaperAnnotation> paper = ExamPaperAnnotations::labels(pupil, project, onScreen, true);
+    const qsizetype labels = paper.size();
+    paper.append(ExamPaperAnnotations::footers(project, onScreen, std::nullopt));
+    EXPECT_EQ(shown.paperAnnotations, paper);
+    EXPECT_GE(labels, 2);
+    EXPECT_EQ(paper.size() - labels, 2) << "one footer per page";
+    EXPECT_EQ(shown.knownOCR, (QHash<PageRef, QList<QRectF>>{{pages[0], {QRectF(0.08, 0.06, 0.2, 0.02)}}, {pages[1], {}}}));
+    EXPECT_EQ(shown.guideInk, accent(WorkStep::marking));
+    ASSERT_TRUE(shown.workspaceZoom);
+    EXPECT_FALSE(shown.workspaceZoom->persistentNavigation());
+    EXPECT_TRUE(shown.reviewMarks.isEmpty());
+    // Tick numbers only while the preference asks for them.
+    EXPECT_TRUE(shown.curlNumbers.isEmpty());
+    h.services.prefs.preferences.setValue(ZervikonPreferences::numberGradingCurlsKey, true);
+    QHash<QString, qint64> maximums;
+    for (const Question& q : project.questions)
+        maximums.insert(q.number, q.maxPoints);
+    EXPECT_EQ(shown.curlNumbers, pupil.curlNumbers(maximums));
+    EXPECT_EQ(shown.curlNumbers.size(), 3);
+
+    // A cross outside the frame, on the frame's page, pulses the frame once.
+    h.clickPage(pages[0], QPointF(0.5, 0.5));
+    ASSERT_TRUE(h.state().questionGuidePulse);
+    EXPECT_EQ(shown.guidePulse, h.state().questionGuidePulse);
+
+    // A pending proposal and second correction: their marks, the proposal's first.
+    MarkingDocument value = h.document.value();
+    const ErrorMark proposed = ErrorMark::create(QStringLiteral("1"), pages[0], 0.7, 0.15);
+    proposeScore(value.project, 0, QStringLiteral("1"), 3, {proposed});
+    reviewAsNotAttempted(value.project, 0, QStringLiteral("1"));
+    h.document.write(value, QStringLiteral("Voorstellen"));
+    const SecondCorrection review = *project.students[0].secondCorrection(QStringLiteral("1"));
+    EXPECT_EQ(shown.reviewMarks, QList<ErrorMark>({proposed, review.explanation}));
+    EXPECT_EQ(h.canvas->paper(pages[0])->state().reviewMarks.size(), 2);
+    // The badge shows the proposal's score.
+    EXPECT_EQ(h.pane->header()->badge()->label(), QStringLiteral("3/4"));
+}
+
+TEST(GradingStepPane, TheZoomChosenOnOneAnswerIsKeptOnTheNextOfThePupil)
+{
+    GradingStepHarness h(klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b"));
+    h.select(0, QStringLiteral("1"));
+    const PageRef first = h.document.project().students[0].pages.first();
+    ASSERT_TRUE(h.waitForPage(first));
+    QTest::qWait(50);
+    const qreal fit = h.canvas->magnification();
+    // Two steps of Ctrl+wheel in the middle of the scan.
+    const QPointF middle(h.canvas->width() / 2.0, h.canvas->height() / 2.0);
+    QWheelEvent wheel(middle, h.canvas->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(h.canvas->viewport(), &wheel);
+    QTest::qWait(50);
+    const qreal zoomed = h.canvas->magnification();
+    ASSERT_GT(zoomed, fit * 1.15);
+
+    // Down goes to the pupil's next question (these answers have no frames), which keeps the zoom.
+    EXPECT_TRUE(h.window->content()->handleMarkingKey(MarkingKey::down));
+    ASSERT_EQ(h.state().questionNumber, h.document.project().questions[1].number);
+    QTest::qWait(50);
+    EXPECT_NEAR(h.canvas->magnification(), zoomed, zoomed * 0.01);
+}
+
+TEST(GradingStepPane, FramesEditedOrDrawnOnTheScanActOnlyOnTheAnswerTheyWereShownFor)
+{
+    GradingStepHarness h(framedPupil());
+    h.select(0, QStringLiteral("1"));
+    const PageRef first = h.document.project().students[0].pages.first();
+    ASSERT_TRUE(h.waitForPage(first));
+    const ScanCanvasCallbacks frameOfOne = h.canvas->shownCanvas().callbacks;
+    ASSERT_TRUE(frameOfOne.onEditQuestionFragment && frameOfOne.onPlaceQuestion);
+    const int undo = h.document.undoStack().count();
+    const auto frameOf = [&](const QString& number) {
+        return h.document.project().students[0].questionBoundaryOverrides->value(number);
+    };
+
+    // Moving question 1's frame down on its page stores the moved frame, without a sound.
+    const QStringList soundsBefore = h.services.sounds.played;
+    frameOfOne.onEditQuestionFragment(FragmentMove{first, QPointF(0.08, 0.3), 0, std::nullopt});
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    ASSERT_TRUE(frameOf("1").parts);
+    EXPECT_DOUBLE_EQ(frameOf("1").parts->first().bounds.top(), 0.3);
+    EXPECT_EQ(h.services.sounds.played, soundsBefore);
+
+    // After the teacher moved to question 2, the callbacks of question 1 change nothing.
+    h.select(0, QStringLiteral("2"));
+    frameOfOne.onEditQuestionFragment(FragmentMove{first, QPointF(0.08, 0.5), 0, std::nullopt});
+    frameOfOne.onPlaceQuestion(AssignmentDropPlacement<int>(0, {{0, QRectF(0.1, 0.4, 0.8, 0.1)}}));
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+
+    // A second frame drawn for question 2 on sheet 2 joins its frame; the step stays on the page in view.
+    const PageRef second = h.document.project().students[0].pages[1];
+    const PageRef target = h.canvas->shownCanvas().index;
+    h.canvas->shownCanvas().callbacks.onPlaceQuestion(AssignmentDropPlacement<int>(1, {{1, QRectF(0.1, 0.1, 0.8, 0.1)}}));
+    EXPECT_EQ(h.document.undoStack().count(), undo + 2);
+    const auto parts = frameOf("2").parts;
+    ASSERT_TRUE(parts);
+    EXPECT_TRUE(std::any_of(parts->cbegin(), parts->cend(), [&](const ScanFragment& f) { return f.page == second; }));
+    EXPECT_EQ(h.state().gradingScanPage, target);
+    EXPECT_EQ(h.state().questionNumber, QStringLiteral("2"));
 }

@@ -78,7 +78,7 @@ const Question* questionOf(const Project& project, const QString& number)
 
 } // namespace
 
-void proposeScore(Project& project, qsizetype pupil, const QString& number, qint64 score)
+void proposeScore(Project& project, qsizetype pupil, const QString& number, qint64 score, const QList<ErrorMark>& marks)
 {
     Student& s = project.students[pupil];
     const Question* q = questionOf(project, number);
@@ -98,6 +98,7 @@ void proposeScore(Project& project, qsizetype pupil, const QString& number, qint
     proposal.exerciseHash = AutomaticGradingProposal::digest(project.exercise);
     proposal.solutionHash = AutomaticGradingProposal::digest(project.solution);
     proposal.revision.score = score;
+    proposal.revision.marks = marks;
     if (!s.automaticGradingProposals)
         s.automaticGradingProposals.emplace();
     s.automaticGradingProposals->insert(number, proposal);

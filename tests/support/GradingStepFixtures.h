@@ -24,9 +24,10 @@ struct FramedQuestion {
 };
 QMap<QString, FramedQuestion> framedQuestions();
 
-// A cloud proposal of `score` points without marks on the pupil's linked answer, made on the
+// A cloud proposal of `score` points with `marks` on the pupil's linked answer, made on the
 // answer's correction as it is now, so that it still applies.
-void proposeScore(Project& project, qsizetype pupil, const QString& number, qint64 score);
+void proposeScore(Project& project, qsizetype pupil, const QString& number, qint64 score,
+                  const QList<ErrorMark>& marks = {});
 // An open second correction of the pupil's graded, linked answer whose revision marks it not
 // attempted, with its explanation at the top of the answer's region.
 void reviewAsNotAttempted(Project& project, qsizetype pupil, const QString& number);
