@@ -2,6 +2,7 @@
 
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
+#include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Model/WorkStep.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -635,7 +637,14 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Plain);
     row->addWidget(divider);
-    auto* right = new QWidget(this);
+    // The scan under its header and, when the teacher splits the view, the reference documents beside it.
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(1);
+    auto* right = new QWidget(split_);
+    scanColumn_ = right;
+    right->setMinimumWidth(scanMinimumWidth);
+    split_->addWidget(right);
     canvasColumn_ = new QVBoxLayout(right);
     canvasColumn_->setContentsMargins(0, 0, 0, 0);
     canvasColumn_->setSpacing(0);
@@ -645,7 +654,7 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     canvasColumn_->addWidget(line);
-    row->addWidget(right, 1);
+    row->addWidget(split_, 1);
 
     auto* delegate = new SidebarDelegate(model_, this);
     sidebar_->list()->setModel(&model_);
@@ -716,6 +725,19 @@ void GradingStepPane::setCanvas(QWidget* canvas)
         canvasColumn_->addWidget(canvas, 1);
 }
 
+void GradingStepPane::setComparison(QWidget* view)
+{
+    comparison_ = view;
+    if (!view)
+        return;
+    view->setMinimumWidth(comparisonMinimumWidth);
+    split_->addWidget(view);
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 1);
+    comparisonSizing_ = new WorkspaceSplitSizing(state_().comparisonSplitFraction, true, view);
+    refresh();
+}
+
 void GradingStepPane::documentChanged(const ProjectChange&) { refresh(); }
 
 void GradingStepPane::refresh()
@@ -772,6 +794,12 @@ void GradingStepPane::refresh()
     setDisabledReason(sidebar_->automaticGrading()->parentWidget(), figures.disabledReason);
     setDisabledReason(sidebar_->automaticGrading(), figures.disabledReason);
 
+    if (comparison_) {
+        const bool split = state.markingPDFSplit;
+        comparison_->setVisible(split);
+        scanColumn_->setMinimumWidth(split ? comparisonMinimumWidth : scanMinimumWidth);
+        comparisonSizing_->set(state.comparisonSplitFraction, true);
+    }
     header_->setContent(GradingHeader::content(project, state), state.reduceMotion, dark);
     const ScoreMenuInputs menu = scoreMenuInputs();
     header_->setScoreMenu(scoreMenuItems(), ScoreMenu::enabled(menu));

@@ -21,6 +21,7 @@
 #include <memory>
 
 class QLabel;
+class QSplitter;
 class QToolButton;
 class QVBoxLayout;
 
@@ -30,6 +31,7 @@ class NativeActionMenu;
 class SidebarSearchField;
 class SidebarSelectionReveal;
 class ToolbarModePicker;
+class WorkspaceSplitSizing;
 struct ProjectChange;
 
 // What the window does for the grading step besides the actions the step owns.
@@ -200,6 +202,12 @@ public:
 
     // The window's scan canvas under the header.
     void setCanvas(QWidget* canvas);
+    // The reference documents beside the scan, shown while the view is split ("Splits weergave").
+    void setComparison(QWidget* view);
+    QWidget* comparison() const { return comparison_; }
+    // Narrowest widths: of the scan column, of both the scan and the documents while split.
+    static constexpr int scanMinimumWidth = 330;
+    static constexpr int comparisonMinimumWidth = 355;
     // Renders the window state and the project; the window calls it after each change.
     void refresh();
 
@@ -234,6 +242,10 @@ private:
     SidebarHeadings headings_;
     GradingHeaderView* header_;
     QVBoxLayout* canvasColumn_;
+    QSplitter* split_ = nullptr;
+    QWidget* scanColumn_ = nullptr;
+    QPointer<QWidget> comparison_;
+    WorkspaceSplitSizing* comparisonSizing_ = nullptr;
     QPointer<QWidget> canvas_;
     NativeActionMenu* automaticMenu_;
     SidebarSelectionReveal* reveal_;

@@ -2,7 +2,12 @@
 
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/LinkStep/ReferenceFrames.h"
+#include "Zervikon/LinkStep/ReferencePanes.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/ProjectWindow/LinkStepNavigation.h"
+#include "Zervikon/ProjectWindow/WindowMenus.h"
 #include "Zervikon/Workflow/ScanAssignmentDrop.h"
 #include "Zervikon/GradingStep/GradingScanCanvas.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
@@ -88,6 +93,24 @@ public:
         setParent(pane_);
         canvas_ = new ScanScrollView;
         pane_->setCanvas(canvas_);
+        // The exercise and solution beside the scan, as the link step shows them.
+        ReferencePaneCallbacks references;
+        references.write = [this](const Project& changed, const QString& name) { host_.controller.write(changed, name); };
+        references.update = host.updateState;
+        references.play = host.playSound;
+        references.importUnavailable = [this](InputKind kind) {
+            return WindowMenus::importUnavailableReason(host_.controller.menus().importConditions(), kind);
+        };
+        references.importFiles = [this](InputKind kind) {
+            if (host_.actions)
+                host_.actions->importFiles(kind);
+        };
+        references.changed = [this] { refresh(); };
+        references_ = std::make_unique<ReferencePanes>(context.document, host.state, zooms_,
+                                                       pane_->actions().dragSession(), std::move(references));
+        comparison_ = new LinkStepReferenceView;
+        references_->attach(*comparison_);
+        pane_->setComparison(comparison_);
     }
 
     GradingStepPane* pane() const { return pane_; }
@@ -105,12 +128,14 @@ public:
         // The zoom and viewport of the pupil's pages, kept per pupil; a new answer starts at the
         // page width again.
         c.workspaceZoom = WindowLookups::viewerZoom(
-            zooms_, context_.document, WorkStep::marking, QStringLiteral("scan"),
+            *zooms_, context_.document, WorkStep::marking, QStringLiteral("scan"),
             WindowLookups::scanViewIdentity(c.pages, student ? std::optional(student->id) : std::nullopt), false);
         bindCorrections(c);
         c.assignmentDrop = pane_->actions().canvasDrop();
         c.pageFitRequest = fitRequest_;
         canvas_->update(c);
+        if (ReferenceFrames::showsComparisonPane(s))
+            references_->present(*comparison_);
         // The canvas draws every mark it is given.
         for (const ErrorMark& m : c.marks)
             pane_->actions().sounds().didDisplayPlacement(m.id);
@@ -233,7 +258,9 @@ private:
     GradingStepPane* pane_;
     ScanScrollView* canvas_;
     PDFViewMap views_;
-    WorkspacePDFZooms zooms_;
+    std::shared_ptr<WorkspacePDFZooms> zooms_ = std::make_shared<WorkspacePDFZooms>();
+    std::unique_ptr<ReferencePanes> references_;
+    LinkStepReferenceView* comparison_ = nullptr;
     std::optional<PDFPageFitRequest> fitRequest_;
 };
 

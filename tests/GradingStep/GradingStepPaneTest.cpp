@@ -10,13 +10,17 @@
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QScrollBar>
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
@@ -563,4 +567,76 @@ TEST(GradingStepPane, FramesEditedOrDrawnOnTheScanActOnlyOnTheAnswerTheyWereShow
     EXPECT_TRUE(std::any_of(parts->cbegin(), parts->cend(), [&](const ScanFragment& f) { return f.page == second; }));
     EXPECT_EQ(h.state().gradingScanPage, target);
     EXPECT_EQ(h.state().questionNumber, QStringLiteral("2"));
+}
+
+TEST(GradingStepPane, SplitViewShowsTheWorkedSolutionsBesideTheScanAndFramesAQuestionWithoutOne)
+{
+    Project p = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    for (const auto& [kind, file] : {std::pair{InputKind::solution, "uitwerkingen.pdf"}, std::pair{InputKind::exercise, "toets.pdf"}}) {
+        QFile pdf(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b/" + file);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        (kind == InputKind::solution ? p.solution : p.exercise) = pdf.readAll();
+    }
+    GradingStepHarness h(p);
+    h.select(0, QStringLiteral("1"));
+    auto* view = dynamic_cast<LinkStepReferenceView*>(h.pane->comparison());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->isVisibleTo(h.pane), h.state().markingPDFSplit);
+    if (h.state().markingPDFSplit)
+        h.update([](WindowState& s) { s.markingPDFSplit = false; });
+    EXPECT_FALSE(view->isVisibleTo(h.pane));
+
+    // The toolbar's "Splits weergave".
+    const auto layout = [&]() -> CircularToolbarButton* {
+        for (auto* b : h.window->findChildren<CircularToolbarButton*>(QStringLiteral("pdf-layout")))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(layout());
+    EXPECT_EQ(layout()->title(), QStringLiteral("Splits weergave"));
+    layout()->click();
+    ASSERT_TRUE(h.state().markingPDFSplit);
+    ASSERT_TRUE(view->isVisibleTo(h.pane));
+    EXPECT_GE(view->minimumWidth(), GradingStepPane::comparisonMinimumWidth);
+    h.update([](WindowState& s) { s.referenceTab = ReferenceTab::solution; });
+    LinkStepDocumentPane* solution = view->pane(InputKind::solution);
+    ASSERT_TRUE(solution->showsDocument());
+    EXPECT_TRUE(solution->view()->hasDocument());
+    Q_EMIT view->tabs()->picked(2);
+    EXPECT_EQ(h.state().referenceTab, ReferenceTab::both);
+    EXPECT_TRUE(view->pane(InputKind::exercise)->showsDocument());
+
+    // Question 1 has no frame on the worked solutions: its sidebar row frames it by a drop there,
+    // once; then it has one and the grade step leaves it alone.
+    ReferencePDFView* pdf = solution->view();
+    QTest::qWait(50);
+    const AssignmentDragItem item = AssignmentDragItem::studentQuestion(h.document.project().students[0].id, "1");
+    const auto drop = [&] {
+        AssignmentDropEvent event;
+        event.source = &h.pane->dragSession();
+        event.payload = AssignmentLinkDrag::encode(item);
+        event.sequence = 1;
+        event.position = QPointF(pdf->pageFrame(0).center().x(), pdf->pageFrame(0).top() + 80);
+        const bool accepted = pdf->dragUpdate(event) == Qt::CopyAction && pdf->dragPerform(event);
+        h.pane->dragSession().finish(accepted ? Qt::CopyAction : Qt::IgnoreAction);
+        QTest::qWait(50);
+        return accepted;
+    };
+    ASSERT_TRUE(h.pane->dragSession().begin(item, QStringLiteral("Opgave 1")));
+    EXPECT_TRUE(drop());
+    const Question& framed = h.document.project().questions[0];
+    EXPECT_EQ(framed.referencePage(InputKind::solution), 0);
+    ASSERT_TRUE(framed.referenceParts(InputKind::solution));
+    EXPECT_FALSE(framed.referenceParts(InputKind::solution)->isEmpty());
+    ASSERT_TRUE(h.pane->dragSession().begin(item, QStringLiteral("Opgave 1")));
+    const int undo = h.document.undoStack().count();
+    EXPECT_FALSE(drop());
+    EXPECT_EQ(h.document.undoStack().count(), undo);
+
+    // "Alleen leerlingwerk" takes the documents away again.
+    ASSERT_TRUE(layout());
+    EXPECT_EQ(layout()->title(), QStringLiteral("Alleen leerlingwerk"));
+    layout()->click();
+    EXPECT_FALSE(view->isVisibleTo(h.pane));
 }
