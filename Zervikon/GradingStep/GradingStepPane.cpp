@@ -16,7 +16,6 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -666,7 +665,7 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
     });
     sidebar_->list()->setItemDelegate(delegate);
     sidebar_->list()->clicked = [this](int r) { select(r); };
-    sidebar_->list()->contextClicked = [this](int r, QPoint g) { showResetChoices(r, g); };
+    sidebar_->list()->contextClicked = [this](int r, QPoint) { showResetChoices(r); };
     sidebar_->list()->dragStarted = [this](int r) { startDrag(r); };
 
     QObject::connect(sidebar_->search(), &SidebarSearchField::queryChanged, this, [this](const QString& q) {
@@ -906,9 +905,9 @@ void GradingStepPane::startDrag(int row)
     actions_->startDrag(item->first, item->second, sidebar_->list());
 }
 
-void GradingStepPane::showResetChoices(int row, QPoint global)
+void GradingStepPane::showResetChoices(int row)
 {
-    if (!callbacks_.resetCorrections || row < 0 || row >= model_.rowCount())
+    if (!callbacks_.resetCorrections || !callbacks_.presentAlert || row < 0 || row >= model_.rowCount())
         return;
     const GradingSidebarRow& r = model_.row(row);
     const Project& project = context_.document.project();
@@ -928,15 +927,18 @@ void GradingStepPane::showResetChoices(int row, QPoint global)
     const auto choices = content.resetRequest(student, question);
     if (!choices)
         return;
-    QMenu menu(this);
-    menu.setTitle(GradingSidebarTexts::resetTitle);
-    for (const GradingSidebarResetAction& choice : *choices) {
-        QAction* a = menu.addAction(choice.title);
-        a->setEnabled(choice.enabled);
-        a->setToolTip(choice.help());
-        QObject::connect(a, &QAction::triggered, this, [this, scope = choice.scope] { callbacks_.resetCorrections(scope); });
-    }
-    menu.exec(global);
+    // "Correcties resetten?": one destructive button per choice, then "Annuleer".
+    WindowAlert alert{GradingSidebarTexts::resetTitle, GradingSidebarTexts::resetMessage, {}};
+    for (const GradingSidebarResetAction& choice : *choices)
+        alert.buttons.append({choice.title, WindowAlertButton::Role::destructive, choice.enabled, choice.help()});
+    alert.buttons.append({QStringLiteral("Annuleer"), WindowAlertButton::Role::cancel});
+    QPointer<GradingStepPane> self(this);
+    callbacks_.presentAlert(alert, [self, choices = *choices](std::optional<int> chosen) {
+        if (!self || !chosen || *chosen < 0 || *chosen >= choices.size() || !choices[*chosen].enabled)
+            return;
+        if (self->callbacks_.resetCorrections)
+            self->callbacks_.resetCorrections(choices[*chosen].scope);
+    });
 }
 
 } // namespace zv

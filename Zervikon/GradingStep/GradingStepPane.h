@@ -9,6 +9,7 @@
 #include "Zervikon/GradingStep/GradingStepActions.h"
 #include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/Model/GradingCorrectionReset.h"
+#include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 
 #include "Platform/Timing/Scheduler.h"
@@ -50,6 +51,8 @@ struct GradingStepCallbacks {
     std::function<void()> duplicateComment;
     std::function<bool()> canDuplicateComment;
     std::function<void(const GradingCorrectionReset&)> resetCorrections;
+    // Shows a confirmation over the window and reports the chosen button (none when it went away).
+    std::function<void(const WindowAlert&, std::function<void(std::optional<int>)>)> presentAlert;
     std::function<void(bool wholePage)> fitScan;
     // The remembered PDF views, for the page shown; none reads as no views.
     std::function<const PDFViewMap&()> views;
@@ -229,7 +232,8 @@ private:
     void documentChanged(const ProjectChange& change);
     void select(int row);
     void startDrag(int row);
-    void showResetChoices(int row, QPoint global);
+    // Asks "Correcties resetten?" with the row's choices; the chosen one goes to the window.
+    void showResetChoices(int row);
     void openAutomaticOptions();
     ScoreMenuInputs scoreMenuInputs() const;
 

@@ -17,6 +17,7 @@
 #include "Zervikon/MainWindow/StepMounts_p.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
 #include <QPointer>
@@ -70,6 +71,9 @@ public:
         };
         callbacks.canDuplicateComment = [this] {
             return workflow_->run([](WorkflowActions& a) { return a.canDuplicateCorrectionComment(); });
+        };
+        callbacks.presentAlert = [this](const WindowAlert& alert, std::function<void(std::optional<int>)> answered) {
+            context_.alerts.present(host_.controller.windowObject(), alert, std::move(answered));
         };
         callbacks.resetCorrections = [this](const GradingCorrectionReset& scope) {
             workflow_->run([&](WorkflowActions& a) { a.resetSidebarCorrections(scope); });

@@ -118,6 +118,8 @@ public:
     // The state record the workflow actions write; they report through `update({})`.
     WindowState& stateRecord() { return state_; }
     void setWindowObject(QObject* window) { window_ = window; }
+    // The project window as the window system and the alerts name it.
+    QObject* windowObject() const { return window_; }
     // The window's page sizes and images of the scans; keeps only the project's scans.
     ScanPageSizeCache& scanPageSizeCache() const { return *scanPageSizeCache_; }
     void setInfoPanel(WindowInfoPanel* panel) { infoPanel_ = panel; }

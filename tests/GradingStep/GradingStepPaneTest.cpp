@@ -19,6 +19,7 @@
 #include "tests/support/GradingStepHarness.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -639,4 +640,64 @@ TEST(GradingStepPane, SplitViewShowsTheWorkedSolutionsBesideTheScanAndFramesAQue
     EXPECT_EQ(layout()->title(), QStringLiteral("Alleen leerlingwerk"));
     layout()->click();
     EXPECT_FALSE(view->isVisibleTo(h.pane));
+}
+
+TEST(GradingStepPane, ResettingCorrectionsFromTheSidebarAsksFirst)
+{
+    Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    // The second pupil graded on every question but the first, the first pupil on the first.
+    for (qsizetype i = 1; i < klas.questions.size(); ++i)
+        klas.students[1].scores.insert(klas.questions[i].number, 1);
+    klas.students[0].scores.insert(klas.questions[0].number, 2);
+    GradingStepHarness h(klas);
+    const QString first = klas.questions[0].number;
+    std::optional<QString> chosen;
+    h.services.alerts.choose = [&](const WindowAlert& alert) -> std::optional<int> {
+        for (int i = 0; i < alert.buttons.size(); ++i)
+            if (chosen && alert.buttons[i].title == *chosen)
+                return i;
+        return std::nullopt;
+    };
+    const auto rightClick = [&](qsizetype pupil, const QString& question) {
+        const int row = h.pane->sidebarModel().indexOf(klas.students[pupil].id, question);
+        QListView* list = h.pane->sidebar()->list();
+        list->scrollTo(h.pane->sidebarModel().index(row));
+        const QPoint at = list->visualRect(h.pane->sidebarModel().index(row)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    const auto total = [&](qsizetype pupil) {
+        qint64 sum = 0;
+        for (const qint64 points : h.document.project().students[pupil].scores)
+            sum += points;
+        return sum;
+    };
+    const int undo = h.document.undoStack().count();
+
+    // The second pupil's open first answer: the answer itself has nothing to reset.
+    chosen = QStringLiteral("Annuleer");
+    rightClick(1, first);
+    ASSERT_TRUE(h.services.alerts.lastAlert);
+    const WindowAlert asked = *h.services.alerts.lastAlert;
+    EXPECT_EQ(asked.title, QStringLiteral("Correcties resetten?"));
+    EXPECT_EQ(asked.message, QStringLiteral("De scores, correctietekens en opmerkingen bij de gekozen opgaven worden gewist."));
+    QStringList titles;
+    for (const WindowAlertButton& b : asked.buttons)
+        titles << b.title;
+    const QString whole = QStringLiteral("Reset alle correcties van ") + klas.students[1].name;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Reset alleen deze correctie"),
+                                   QStringLiteral("Reset ‘") + Question::displayLabel(first) + QStringLiteral("’ bij alle leerlingen"),
+                                   whole, QStringLiteral("Annuleer")}));
+    EXPECT_FALSE(asked.buttons[0].enabled);
+    EXPECT_EQ(asked.buttons[0].help, QStringLiteral("Er zijn geen correcties om te resetten."));
+    EXPECT_TRUE(asked.buttons[1].enabled && asked.buttons[2].enabled);
+    EXPECT_EQ(asked.buttons[3].role, WindowAlertButton::Role::cancel);
+    EXPECT_EQ(h.document.undoStack().count(), undo) << "Annuleer resets nothing";
+
+    // All of the pupil's corrections: one undo step, the first pupil's score stays.
+    chosen = whole;
+    rightClick(1, first);
+    EXPECT_EQ(total(1), 0);
+    EXPECT_EQ(total(0), 2);
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
 }

@@ -199,9 +199,12 @@ public:
     // While set, a presented alert stays up until `held` is answered.
     bool holds = false;
     std::function<void(std::optional<int>)> held;
+    // The last alert presented, whole.
+    std::optional<WindowAlert> lastAlert;
     void present(QObject* window, const WindowAlert& alert, std::function<void(std::optional<int>)> answered) override
     {
         presented << alert.title + "|" + alert.message;
+        lastAlert = alert;
         if (holds) {
             held = std::move(answered);
             return;
