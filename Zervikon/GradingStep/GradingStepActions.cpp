@@ -351,7 +351,7 @@ bool GradingStepActions::removeMark(const QUuid& markID)
     if (!write(changed, GradingStepTexts::removeMark, true))
         return false;
     if (mark.drawsCorrectionGlyph())
-        sounds_.play(GradingSound::markRemoved);
+        sounds_.play(GradingSoundCue::markRemoved);
     return true;
 }
 
@@ -382,7 +382,7 @@ bool GradingStepActions::placeQuestion(const AssignmentDragItem& item, const Ass
         if (applied->questionNumber)
             s.questionNumber = applied->questionNumber;
     });
-    sounds_.play(GradingSound::markPlaced);
+    sounds_.play(GradingSoundCue::markPlaced);
     return true;
 }
 
@@ -394,8 +394,8 @@ bool GradingStepActions::editQuestionFrame(const ScanAssignment::FrameEditContex
     if (!result || !write(result->project, GradingStepTexts::editFrame))
         return false;
     if (result->sound != ScanAssignment::FrameEditResult::Sound::none)
-        sounds_.play(result->sound == ScanAssignment::FrameEditResult::Sound::placed ? GradingSound::markPlaced
-                                                                                    : GradingSound::markRemoved);
+        sounds_.play(result->sound == ScanAssignment::FrameEditResult::Sound::placed ? GradingSoundCue::markPlaced
+                                                                                    : GradingSoundCue::markRemoved);
     return true;
 }
 
@@ -429,7 +429,7 @@ void GradingStepActions::reportScoreLimit()
     const Question* question = WindowLookups::question(project(), state);
     if (!index || !question)
         return;
-    sounds_.play(GradingSound::warning);
+    sounds_.play(GradingSoundCue::warning);
     animateGradingScore(GradingScoreEffect{GradingScoreEffect::ScoreLimit{}}, project().students[*index].id,
                         question->id);
 }
@@ -507,7 +507,7 @@ bool GradingStepActions::resolveAutomaticProposal(bool accept)
             s.automaticGradingProposals.reset();
     }
     write(changed, GradingStepTexts::resolveProposal);
-    sounds_.play(accept ? GradingSound::markPlaced : GradingSound::markRemoved);
+    sounds_.play(accept ? GradingSoundCue::markPlaced : GradingSoundCue::markRemoved);
     return true;
 }
 
@@ -530,7 +530,7 @@ bool GradingStepActions::resolveSecondCorrection(bool accept)
         return true;
     }
     write(changed, GradingStepTexts::resolveReview);
-    sounds_.play(accept ? GradingSound::markPlaced : GradingSound::markRemoved);
+    sounds_.play(accept ? GradingSoundCue::markPlaced : GradingSoundCue::markRemoved);
     return true;
 }
 

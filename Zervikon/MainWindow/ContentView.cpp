@@ -86,16 +86,6 @@ QFrame* contentDivider(QWidget* parent)
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
-QString soundName(GradingSoundCue cue)
-{
-    switch (cue) {
-    case GradingSoundCue::markPlaced: return QStringLiteral("Tink");
-    case GradingSoundCue::markRemoved: return QStringLiteral("Pop");
-    case GradingSoundCue::warning: return QStringLiteral("Ping");
-    }
-    return {};
-}
-
 } // namespace
 
 ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) : QWidget(parent)
@@ -125,7 +115,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     SoundSink& sounds = context.sounds;
     hooks.playSound = [&preferences, &sounds](GradingSoundCue cue) {
         if (preferences.boolValue(ZervikonPreferences::gradingSoundsKey).value_or(ZervikonPreferences::defaultGradingSounds))
-            sounds.play(soundName(cue));
+            sounds.play(gradingSoundName(cue));
     };
     stepPanes_->setPlaySound(hooks.playSound);
     CloudSheetMounts::install(*presenter_, *controller_, context.alerts, hooks.playSound);

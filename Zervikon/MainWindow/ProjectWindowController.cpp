@@ -1,4 +1,5 @@
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/Workflow/WorkflowPresenter.h"
 
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
@@ -518,7 +519,7 @@ void ProjectWindowController::completionChanged(const WorkspaceCompletion& from,
     if (from.isComplete)
         return;
     if (soundsEnabled())
-        context_.sounds.play(QStringLiteral("Ping"));
+        context_.sounds.play(gradingSoundName(GradingSoundCue::progressComplete));
     if (to.step == WorkStep::analysis && !to.tracksComments)
         return;
     state_.completionEffect = WorkspaceCompletionEvent{to.step, QDateTime::currentDateTime()};

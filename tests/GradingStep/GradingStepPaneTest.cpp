@@ -15,6 +15,7 @@
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "tests/support/ClassProject.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
 
@@ -700,4 +701,27 @@ TEST(GradingStepPane, ResettingCorrectionsFromTheSidebarAsksFirst)
     EXPECT_EQ(total(1), 0);
     EXPECT_EQ(total(0), 2);
     EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+}
+
+TEST(GradingStepPane, LeavingTheGradeStepCarriesThePageInView)
+{
+    // The class with its test and worked solutions, so that the link step is open.
+    GradingStepHarness h(classProjectFromData(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b"));
+    h.select(0, h.document.project().questions[0].number);
+    const QList<PageRef> pages = h.document.project().students[0].pages;
+    ASSERT_GE(pages.size(), 2);
+    ASSERT_TRUE(h.waitForPage(pages[0]));
+    const PageRef shownFirst = *h.state().gradingScanPage;
+    // The teacher scrolls down to the last page.
+    h.canvas->verticalScrollBar()->setValue(h.canvas->verticalScrollBar()->maximum());
+    for (int i = 0; i < 100 && h.state().visibleScanPage != pages.last(); ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(h.state().visibleScanPage, pages.last());
+    EXPECT_EQ(h.state().gradingScanPage, shownFirst);
+
+    // The link step, not shown before in this window, opens on that page.
+    h.window->content()->selectStep(WorkStep::linking);
+    ASSERT_EQ(h.state().workStep, WorkStep::linking);
+    EXPECT_EQ(h.state().scanPage, pages.last());
+    EXPECT_EQ(h.state().selectedScanPages, QSet<PageRef>{pages.last()});
 }

@@ -2,6 +2,7 @@
 // presentations and their answers, automatic work, background jobs after the window closed, the
 // grading keys, reset and booklet removal.
 #include "Platform/Tasks/WorkPool.h"
+#include "Platform/Sound/SoundSink.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 
 #include "Platform/Preferences/Preferences.h"
@@ -489,6 +490,10 @@ TEST_F(Window, TheCompletionSoundPlaysOnceAndTheBannerGoesAfterThreeSeconds)
     controller->write(assigned, "toewijzen");
     ASSERT_EQ(controller->counts().completed, controller->counts().total);
     EXPECT_EQ(sounds.played, QStringList{"Ping"});
+    // Which the desktop plays as its success sound at 0.6, apart from the alert of a refused action.
+    EXPECT_EQ(SoundSink::themeEvent("Ping"), "complete");
+    EXPECT_DOUBLE_EQ(SoundSink::volume("Ping"), 0.6);
+    EXPECT_EQ(SoundSink::themeEvent(gradingSoundName(GradingSoundCue::warning)), "dialog-warning");
     ASSERT_TRUE(controller->shownCompletion());
     clock.advance(2900ms);
     EXPECT_TRUE(controller->shownCompletion());
