@@ -40,6 +40,9 @@ public:
     // or guide of a frame at its size is still drawn at once.
     void deferElements(QObject* context, std::function<void()> arrived);
     bool isDrawingAhead() const { return pending_.has_value(); }
+    // What shows while the frame at `pixels` is still to come: the last frame stretched, else the
+    // paper alone.
+    void paintStandIn(QPainter& painter, QSize pixels, qreal dpr, const PaperViewState& state) const;
     // Stretches the last frame over `target` (a zoom in progress); false when there is none.
     bool paintLastFrame(QPainter& painter, const QRectF& target) const;
 

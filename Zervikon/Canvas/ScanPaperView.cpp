@@ -186,6 +186,8 @@ void ScanPaperView::setDrawsFirstFramesAhead()
     layers_->deferElements(this, [this] { update(); });
 }
 
+bool ScanPaperView::isDrawingAhead() const { return layers_->isDrawingAhead() || !pendingScale_.isEmpty(); }
+
 void ScanPaperView::paintEvent(QPaintEvent*)
 {
     const QSizeF page = state_.pageSize;
@@ -198,10 +200,17 @@ void ScanPaperView::paintEvent(QPaintEvent*)
         if (layers_->paintLastFrame(stretched, rect()))
             return;
     }
-    if (screenImage_.size() != pixels && !image_.isNull())
+    const bool scaling = screenImage_.size() != pixels && !image_.isNull();
+    if (scaling)
         scaleImageForScreen(pixels);
-    const QImage& shown = screenImage_.isNull() && !drawsAhead_ ? image_ : screenImage_;
     QPainter painter(this);
+    // Drawing ahead, the frame waits for the page image at its size rather than being drawn once
+    // with the image it replaces: meanwhile the last frame stands in.
+    if (drawsAhead_ && scaling) {
+        layers_->paintStandIn(painter, pixels, dpr, state_);
+        return;
+    }
+    const QImage& shown = screenImage_.isNull() && !drawsAhead_ ? image_ : screenImage_;
     layers_->paint(painter, pixels, dpr, state_, callbacks, shown, shownGeneration_);
 }
 

@@ -95,6 +95,8 @@ public:
     // For a view that scrolls into sight: its first frame at a size is drawn off the UI thread,
     // and the page image shows only once its screen copy is there (never stretched from full size).
     void setDrawsFirstFramesAhead();
+    // A frame or the page image at the view's size is still being made off the UI thread.
+    bool isDrawingAhead() const;
     bool drawsFirstFramesAhead() const { return drawsAhead_; }
     // Whether the page image is drawn now: a view that draws ahead waits for its screen copy.
     bool showsImage() const { return !image_.isNull() && (!drawsAhead_ || !screenImage_.isNull()); }
