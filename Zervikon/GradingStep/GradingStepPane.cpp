@@ -789,7 +789,9 @@ void GradingStepPane::refresh()
                        " QToolButton { color: white; border: none; padding: 4px 8px; font-weight: 600; }"
                        " QToolButton:disabled { color: rgba(255, 255, 255, 150); }")
             .arg(fill.name(QColor::HexArgb)));
-    sidebar_->automaticGrading()->setToolTip(figures.available ? GradingStepTexts::cloudAvailableHelp : QString());
+    // The help is the whole row's: its options part shows it too.
+    sidebar_->automaticGrading()->parentWidget()->setToolTip(figures.available ? GradingStepTexts::cloudAvailableHelp
+                                                                               : QString());
     setDisabledReason(sidebar_->automaticGrading()->parentWidget(), figures.disabledReason);
     setDisabledReason(sidebar_->automaticGrading(), figures.disabledReason);
 

@@ -352,11 +352,7 @@ bool LinkStepPane::holds(const ScanSnapshot& snapshot) const
 
 std::shared_ptr<WorkspacePDFZoom> LinkStepPane::zoom(const QString& pane, const std::optional<QString>& identity)
 {
-    WorkspacePDFZoom* zoom = WindowLookups::viewerZoom(*zooms_, document_, state_().workStep, pane, identity, true);
-    if (!zoom)
-        return {};
-    // The zoom lives as long as the registry, which the views share.
-    return std::shared_ptr<WorkspacePDFZoom>(zooms_, zoom);
+    return WindowLookups::sharedViewerZoom(zooms_, document_, state_().workStep, pane, identity, true);
 }
 
 QList<ActionMenuItem> LinkStepPane::fitItems(bool reference, bool enabled)

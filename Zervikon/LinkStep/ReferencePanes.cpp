@@ -51,13 +51,9 @@ const Project& ReferencePanes::project() const { return document_.project(); }
 std::shared_ptr<WorkspacePDFZoom> ReferencePanes::zoom(InputKind kind, const QByteArray& data)
 {
     const WorkStep step = state_().workStep;
-    WorkspacePDFZoom* zoom = WindowLookups::viewerZoom(
-        *zooms_, document_, step, QStringLiteral("reference.") + rawValueString(kind), zooms_->documentIdentity(data),
-        step == WorkStep::assignment || step == WorkStep::linking);
-    if (!zoom)
-        return {};
-    // The zoom lives as long as the registry, which the views share.
-    return std::shared_ptr<WorkspacePDFZoom>(zooms_, zoom);
+    return WindowLookups::sharedViewerZoom(zooms_, document_, step, QStringLiteral("reference.") + rawValueString(kind),
+                                           zooms_->documentIdentity(data),
+                                           step == WorkStep::assignment || step == WorkStep::linking);
 }
 
 void ReferencePanes::attach(LinkStepReferenceView& view)

@@ -2,6 +2,7 @@
 
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
+#include "Zervikon/AnalysisStep/AnalysisPrinting.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/AnimationClock.h"
@@ -137,6 +138,10 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
         const PDFViewMap views = controller_->storedViews();
         const Project p = controller_->project();
         controller_->update([&](WindowState& s) { WorkspacePosition::restoreSelection(s, p, views); });
+    };
+    // The A4 print and export follow the print range of the analysis sidebar.
+    hooksOfWindow.selectedA4ExportPages = [this] {
+        return AnalysisPrinting::selectedA4ExportPages(controller_->project(), controller_->state());
     };
     hooksOfWindow.stateChanged = [this] { controller_->update({}); };
     actions_ = std::make_unique<WorkflowActions>(context.document, controller_->stateRecord(), *workflowPresenter_,

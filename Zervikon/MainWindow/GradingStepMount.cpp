@@ -131,9 +131,10 @@ public:
         const Student* student = WindowLookups::student(linking.project(), s);
         // The zoom and viewport of the pupil's pages, kept per pupil; a new answer starts at the
         // page width again.
-        c.workspaceZoom = WindowLookups::viewerZoom(
-            *zooms_, context_.document, WorkStep::marking, QStringLiteral("scan"),
+        scanZoom_ = WindowLookups::sharedViewerZoom(
+            zooms_, context_.document, WorkStep::marking, QStringLiteral("scan"),
             WindowLookups::scanViewIdentity(c.pages, student ? std::optional(student->id) : std::nullopt), false);
+        c.workspaceZoom = scanZoom_.get();
         bindCorrections(c);
         c.assignmentDrop = pane_->actions().canvasDrop();
         c.pageFitRequest = fitRequest_;
@@ -263,6 +264,7 @@ private:
     ScanScrollView* canvas_;
     PDFViewMap views_;
     std::shared_ptr<WorkspacePDFZooms> zooms_ = std::make_shared<WorkspacePDFZooms>();
+    std::shared_ptr<WorkspacePDFZoom> scanZoom_;
     std::unique_ptr<ReferencePanes> references_;
     LinkStepReferenceView* comparison_ = nullptr;
     std::optional<PDFPageFitRequest> fitRequest_;

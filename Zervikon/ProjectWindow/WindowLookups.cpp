@@ -14,8 +14,6 @@
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/Session/ProjectDocument.h"
 
-#include <QPointer>
-
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
@@ -383,17 +381,19 @@ WorkspacePDFZoom& viewerZoom(WorkspacePDFZooms& zooms, ProjectWindowPlacement& p
     return zoom;
 }
 
-WorkspacePDFZoom* viewerZoom(WorkspacePDFZooms& zooms, ProjectDocument& document, WorkStep step, const QString& pane,
-                             const std::optional<QString>& identity, bool persistentNavigation)
+std::shared_ptr<WorkspacePDFZoom> sharedViewerZoom(const std::shared_ptr<WorkspacePDFZooms>& zooms,
+                                                   ProjectDocument& document, WorkStep step, const QString& pane,
+                                                   const std::optional<QString>& identity, bool persistentNavigation)
 {
     const std::shared_ptr<ProjectWindowPlacement>& placement = document.value().windowPlacement();
-    if (!placement)
-        return nullptr;
-    return &viewerZoom(zooms, *placement, step, pane, identity, persistentNavigation,
-                       [held = std::weak_ptr(placement), in = QPointer<ProjectDocument>(&document)] {
-                           if (const auto p = held.lock(); p && in)
-                               p->scheduleSave(in->filePath());
-                       });
+    if (!placement || !zooms)
+        return {};
+    WorkspacePDFZoom& zoom = viewerZoom(*zooms, *placement, step, pane, identity, persistentNavigation,
+                                        [&document, held = std::weak_ptr(placement)] {
+                                            if (const auto p = held.lock())
+                                                p->scheduleSave(document.filePath());
+                                        });
+    return std::shared_ptr<WorkspacePDFZoom>(zooms, &zoom);
 }
 
 // --- Reference documents and progress ---

@@ -106,10 +106,11 @@ std::optional<WorkspaceGoal> blockedGoal(const StepReadiness& readiness, WorkSte
 WorkspacePDFZoom& viewerZoom(WorkspacePDFZooms& zooms, ProjectWindowPlacement& placement, WorkStep step,
                              const QString& pane, const std::optional<QString>& identity, bool persistentNavigation,
                              std::function<void()> scheduleSave);
-// The same for the pane of a window over `document`: its placement keeps the view state and a
-// change schedules the placement's save; none while the document has no placement.
-WorkspacePDFZoom* viewerZoom(WorkspacePDFZooms& zooms, ProjectDocument& document, WorkStep step, const QString& pane,
-                             const std::optional<QString>& identity, bool persistentNavigation);
+// The same for a pane of `document`, saving its placement as the zoom changes; the handle lives as
+// long as `zooms`. None while the document has no window placement.
+std::shared_ptr<WorkspacePDFZoom> sharedViewerZoom(const std::shared_ptr<WorkspacePDFZooms>& zooms,
+                                                   ProjectDocument& document, WorkStep step, const QString& pane,
+                                                   const std::optional<QString>& identity, bool persistentNavigation);
 
 // --- Reference documents and progress ---
 

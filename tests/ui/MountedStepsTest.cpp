@@ -11,6 +11,8 @@
 #include "Zervikon/MainWindow/StepPlaceholderPane.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/MainWindow/WindowSheets.h"
+#include "Zervikon/Cloud/CloudAssessmentClient.h"
+#include "Zervikon/ProjectWindow/CloudEntry.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Platform/Accessibility/Motion.h"
@@ -19,7 +21,10 @@
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/WindowServices.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QListWidget>
 #include <QToolButton>
 #include <QStyleHints>
@@ -361,5 +366,41 @@ TEST(MountedSteps, KeysAStepHasNoUseForPassOnAndNoKeyActsOverAnAlertOrABlockedSt
     ASSERT_TRUE(services.alerts.held);
     services.alerts.held(0);
     EXPECT_TRUE(content->handleMarkingKey(K::left));
+    window.prepareToClose();
+}
+
+TEST(MountedSteps, TheAutomaticGradingRowShowsItsHelpOnEitherPartOnceTheCloudIsThere)
+{
+    WindowServices services;
+    MarkingDocument value;
+    value.project = framedPupil();
+    value.project.cloudTrialFixture = true;
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    CloudEntry::Environment pilot;
+    pilot.trialBuild = false;
+    pilot.reviewedCloudBuild = false;
+    pilot.syntheticPilotBuild = true;
+    pilot.accountClient = [] { return std::make_shared<CloudAssessmentClient>(); };
+    controller.setCloudEnvironment(pilot);
+    controller.selectWorkStepNow(WorkStep::marking);
+    auto* grading = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+    ASSERT_TRUE(grading);
+    QWidget* row = grading->sidebar()->automaticGrading()->parentWidget();
+    ASSERT_TRUE(MountedStepsTest::waitFor([&] { return row->isVisible() && row->isEnabled(); }, 3000));
+    const QList<QToolButton*> parts = row->findChildren<QToolButton*>();
+    ASSERT_EQ(parts.size(), 2) << "the main part and the options part";
+    for (QToolButton* part : parts) {
+        const QPoint at = part->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, part->mapToGlobal(at));
+        QApplication::sendEvent(part, &help);
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("Kies leerlingen en controleer de uitsneden."))
+            << part->accessibleName().toStdString();
+        QToolTip::hideText();
+    }
     window.prepareToClose();
 }
