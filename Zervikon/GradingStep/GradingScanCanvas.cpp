@@ -67,13 +67,7 @@ ScanCanvas make(const LinkingValues& linking, const WindowState& state, const PD
         c.reviewMarks = proposal->previewMarks();
     if (const std::optional<SecondCorrection> review = GradingStep::activeSecondCorrection(linking, state))
         c.reviewMarks.append(review->previewMarks());
-    for (const PageRef& page : c.pages)
-        if (const auto analysis = project.ocr.constFind(page); analysis != project.ocr.constEnd() && analysis->boxes) {
-            QList<QRectF> boxes;
-            for (const PDFTextBox& box : *analysis->boxes)
-                boxes.append(box.bounds);
-            c.knownOCR.insert(page, boxes);
-        }
+    c.knownOCR = WindowLookups::knownText(project, c.pages);
     c.questionRange = questionRange(linking, state, c.pages);
     if (!c.pages.isEmpty())
         c.focusRegions = focusRegions(c.questionRange, state, c.index);

@@ -358,10 +358,7 @@ bool GradingStepActions::removeMark(const QUuid& markID)
 bool GradingStepActions::dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point)
 {
     const Project& current = project();
-    QList<QRectF> boxes;
-    if (const auto analysis = current.ocr.constFind(page); analysis != current.ocr.constEnd() && analysis->boxes)
-        for (const PDFTextBox& box : *analysis->boxes)
-            boxes.append(box.bounds);
+    const QList<QRectF> boxes = WindowLookups::knownText(current, {page}).value(page);
     const std::optional<QRectF> rect = ScanAssignment::region(current, state_(), item, page, point, boxes);
     return rect && placeQuestion(item, AssignmentDropPlacement<PageRef>(page, {{page, *rect}}));
 }

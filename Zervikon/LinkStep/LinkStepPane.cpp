@@ -553,13 +553,7 @@ void LinkStepPane::rebuildScan()
     if (range && !restoringOtherPage)
         for (auto it = range->regions.cbegin(); it != range->regions.cend(); ++it)
             canvas.focusRegions.insert(it.key(), {it.value()});
-    for (const PageRef& page : canvas.pages)
-        if (const auto analysis = p.ocr.constFind(page); analysis != p.ocr.constEnd() && analysis->boxes) {
-            QList<QRectF> boxes;
-            for (const PDFTextBox& box : *analysis->boxes)
-                boxes.append(box.bounds);
-            canvas.knownOCR.insert(page, boxes);
-        }
+    canvas.knownOCR = WindowLookups::knownText(p, canvas.pages);
     if (const auto zoom = this->zoom(QStringLiteral("scan"), WindowLookups::scanViewIdentity(
                                                                  canvas.pages, owner ? std::optional(owner->id) : std::nullopt)))
         canvas.workspaceZoom = zoom.get();

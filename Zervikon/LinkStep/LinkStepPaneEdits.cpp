@@ -43,11 +43,7 @@ void LinkStepPane::editFrame(const ScanSnapshot& snapshot, const QuestionFragmen
 bool LinkStepPane::drop(const AssignmentDragItem& item, const PageRef& page, QPointF point)
 {
     const Project& p = project();
-    QList<QRectF> boxes;
-    if (const auto analysis = p.ocr.constFind(page); analysis != p.ocr.constEnd() && analysis->boxes)
-        for (const PDFTextBox& box : *analysis->boxes)
-            boxes.append(box.bounds);
-    const auto rect = ScanAssignment::region(p, state_(), item, page, point, boxes);
+    const auto rect = ScanAssignment::region(p, state_(), item, page, point, WindowLookups::knownText(p, {page}).value(page));
     if (!rect)
         return false;
     return applyScanAssignment(item, AssignmentDropPlacement<PageRef>(page, {{page, *rect}}));
