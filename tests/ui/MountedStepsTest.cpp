@@ -19,6 +19,7 @@
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/ClassProject.h"
 #include "tests/support/GradingStepFixtures.h"
+#include "tests/support/GradingStepHarness.h"
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
@@ -313,19 +314,13 @@ TEST(MountedSteps, TheGradingScanShowsTheSelectedQuestionsFrame)
 
 TEST(MountedSteps, KeysAStepHasNoUseForPassOnAndNoKeyActsOverAnAlertOrABlockedStep)
 {
-    WindowServices services;
-    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
     // The class with its test and worked solutions, graded: every step is open.
-    MarkingDocument value;
-    value.project = classProjectFromData(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
-    ASSERT_FALSE(value.project.students.isEmpty());
-    ProjectDocument document(value);
-    ProjectMainWindow window(services.contextFor(document));
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ContentView* content = window.content();
-    ProjectWindowController& controller = content->controller();
+    const Project klas = classProjectFromData(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    ASSERT_FALSE(klas.students.isEmpty());
+    GradingStepHarness h(klas);
+    ProjectDocument& document = h.document;
+    ContentView* content = h.window->content();
+    ProjectWindowController& controller = h.controller();
     using K = MarkingKey;
     const struct {
         WorkStep step;
@@ -360,13 +355,12 @@ TEST(MountedSteps, KeysAStepHasNoUseForPassOnAndNoKeyActsOverAnAlertOrABlockedSt
     // An open alert lets every key pass, arrows included.
     controller.selectWorkStepNow(WorkStep::marking);
     ASSERT_FALSE(controller.isBlocked());
-    services.alerts.holds = true;
+    h.services.alerts.holds = true;
     controller.sheets().reportFailure("x");
     EXPECT_FALSE(content->handleMarkingKey(K::left));
-    ASSERT_TRUE(services.alerts.held);
-    services.alerts.held(0);
+    ASSERT_TRUE(h.services.alerts.held);
+    h.services.alerts.held(0);
     EXPECT_TRUE(content->handleMarkingKey(K::left));
-    window.prepareToClose();
 }
 
 TEST(MountedSteps, TheAutomaticGradingRowShowsItsHelpOnEitherPartOnceTheCloudIsThere)
