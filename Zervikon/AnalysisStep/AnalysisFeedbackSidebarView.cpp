@@ -5,6 +5,7 @@
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -415,6 +416,7 @@ void AnalysisFeedbackSidebarView::display(const Project& project, const WindowSt
     filter->setChecked(issuesOnly);
     filter->setEnabled(canFilter);
     filter->setToolTip(canFilter ? QString() : QStringLiteral("Er zijn geen opmerkingen meer om te controleren."));
+    ThemedMenuRows::apply(menu, controlTint(WorkStep::analysis), true);
 
     const AnalysisFeedback::BottomControl control = AnalysisFeedback::bottomControl(project, job);
     if (control.completion) {
@@ -627,6 +629,7 @@ void AnalysisFeedbackSidebarView::showMenu(const QPoint& at)
                 });
             }
         }
+        ThemedMenuRows::apply(&menu, controlTint(WorkStep::analysis));
         if (!menu.isEmpty())
             menu.exec(list_->viewport()->mapToGlobal(at));
         return;

@@ -13,6 +13,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -267,12 +268,14 @@ void AnalysisStepPane::refreshSortMenu()
                                                   AnalysisOverprintSort::nameDescending})
             option(AnalysisOverprint::sortTitle(order), state.analysisOverprintSort == order,
                    [order](WindowState& s) { s.analysisOverprintSort = order; });
+        ThemedMenuRows::apply(menu, controlTint(WorkStep::analysis), true);
         return;
     }
     sort_->setToolTip(QStringLiteral("Sorteer leerlingen"));
     sort_->setAccessibleName(QStringLiteral("Sorteer leerlingen"));
     for (const auto& [title, order] : StudentSorting::options(QStringLiteral("Excel-volgorde")))
         option(title, state.analysisSort == order, [order = order](WindowState& s) { s.analysisSort = order; });
+    ThemedMenuRows::apply(menu, controlTint(WorkStep::analysis), true);
 }
 
 void AnalysisStepPane::refreshHeadingMenu()
@@ -300,6 +303,7 @@ void AnalysisStepPane::refreshHeadingMenu()
         margins->setCheckable(true);
         margins->setChecked(state.showPrintableMargins);
     }
+    ThemedMenuRows::apply(menu, controlTint(WorkStep::analysis));
     // Without a page line there is no page to act on.
     headingMenu_->setEnabled(headingPage_->isVisibleTo(this) && !headingPage_->text().isEmpty());
     headingMenu_->setToolTip(headingMenu_->isEnabled() ? QStringLiteral("Referentieacties")

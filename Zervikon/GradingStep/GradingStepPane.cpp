@@ -12,6 +12,7 @@
 #include "Zervikon/Chrome/NativeActionMenu.h"
 #include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

@@ -30,6 +30,7 @@
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Chrome/BottomBarFrame.h"
+#include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/NativeActionMenu.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
 
@@ -42,7 +43,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QPainter>
@@ -63,17 +63,6 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
       pageSizes_(callbacks_.pageSizeCache ? callbacks_.pageSizeCache : ownPageSizes_.get()),
       zooms_(std::make_shared<WorkspacePDFZooms>())
 {
-    headings_ = std::make_unique<ReferenceHeadingRecognition>(ReferenceHeadingRecognition::Host{
-        [this]() -> const Project& { return project(); }, [this]() -> const WindowState& { return state_(); },
-        [this](const std::function<void(WindowState&)>& change) {
-            if (callbacks_.update)
-                callbacks_.update(change);
-        },
-        [this](const Project& changed, const QString& name) {
-            if (callbacks_.write)
-                callbacks_.write(changed, name);
-        }});
-    headings_->finished = [this](InputKind, bool) { refresh(); };
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* main = new QSplitter(Qt::Horizontal, this);
@@ -109,6 +98,7 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     list_ = new LinkStepListView(*session_, sidebar);
     list_->activated = [this](const LinkListRow& row) { activate(row); };
     list_->contextMenu = [this](const LinkListRow& row, const QPoint& at) { showMenu(rowMenuItems(row), at); };
+    list_->prepareDrop = [this](const AssignmentDragItem& item) { prepareQuestionDrop(item); };
     sidebarColumn->addWidget(list_, 1);
     cloudReview_ = new QPushButton(Symbols::icon(QStringLiteral("cloud"), QColor(255, 149, 0)),
                                    tr("Cloudvoorstellen controleren"), sidebar);
@@ -233,10 +223,14 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     split_->addWidget(scanArea_);
     comparison_ = new LinkStepReferenceView(split_);
     split_->addWidget(comparison_);
+    // The scan's share of the split beside the reference documents.
+    comparisonSizing_ = new WorkspaceSplitSizing(state_().comparisonSplitFraction, true, comparison_);
     references_ = std::make_unique<ReferencePanes>(
         document_, state_, zooms_, *session_,
         ReferencePaneCallbacks{callbacks_.write, callbacks_.update, callbacks_.play, callbacks_.importUnavailable,
-                               callbacks_.importFiles, [this] { refresh(); }});
+                               callbacks_.importFiles, [this] { refresh(); },
+                               [this](WorkspacePDFPane pane) { return readinessFor(pane); },
+                               [this](WorkspacePDFPane pane) { reportPlaceholder(pane); }});
     references_->attach(*comparison_);
     for (LinkStepDocumentPane* pane : {inPlaceSolution_, inPlaceExercise_})
         pane->importFiles = [this](InputKind kind) {
@@ -249,16 +243,12 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     main->setSizes({340, 1160});
     split_->setSizes({600, 600});
 
-    connect(&document_, &ProjectDocument::changed, this, [this] {
-        headings_->projectChanged();
-        refresh();
-    });
+    connect(&document_, &ProjectDocument::changed, this, [this] { refresh(); });
     refresh();
 }
 
 LinkStepPane::~LinkStepPane()
 {
-    headings_->cancel();
 }
 
 const Project& LinkStepPane::project() const
@@ -348,6 +338,23 @@ bool LinkStepPane::holds(const ScanSnapshot& snapshot) const
         return false;
     const Student* live = WindowLookups::owner(project(), WindowLookups::scanTargetPage(linking(), state, {}));
     return (live ? std::optional<QUuid>(live->id) : std::nullopt) == snapshot.owner;
+}
+
+std::optional<WorkspacePDFReadiness> LinkStepPane::readinessFor(WorkspacePDFPane pane) const
+{
+    return fadeReadiness_ ? fadeReadiness_(pane) : std::nullopt;
+}
+
+void LinkStepPane::reportPlaceholder(WorkspacePDFPane pane)
+{
+    const std::optional<WorkspacePDFReadiness> ready = readinessFor(pane);
+    if (!ready || placeholderReports_.value(pane) == ready->id)
+        return;
+    placeholderReports_.insert(pane, ready->id);
+    QTimer::singleShot(0, this, [report = ready->report] {
+        if (report)
+            report();
+    });
 }
 
 std::shared_ptr<WorkspacePDFZoom> LinkStepPane::zoom(const QString& pane, const std::optional<QString>& identity)
@@ -524,6 +531,7 @@ void LinkStepPane::rebuildScan()
         shownPages_.clear();
         shownCanvas_ = {};
         shown_ = snapshot;
+        reportPlaceholder(WorkspacePDFPane::scan);
         return;
     }
     scanArea_->setCurrentWidget(scanFrame_);
@@ -540,6 +548,7 @@ void LinkStepPane::rebuildScan()
     canvas.invertsPDFColors = WindowLookups::invertsPDFColors(state);
     canvas.activeQuestion = state.questionNumber;
     canvas.usesExplicitQuestionNavigation = state.workStep == WorkStep::linking;
+    canvas.workspaceReady = readinessFor(WorkspacePDFPane::scan);
     std::optional<ScanQuestionRange> range;
     if (owner && state.questionNumber) {
         const StudentQuestionPlacement placement = studentQuestionPlacement(p, *owner, canvas.pages);
@@ -599,8 +608,10 @@ void LinkStepPane::rebuildReference()
     comparison_->setVisible(comparison);
     if (state.assignmentReference)
         references_->show(*documentPane(*state.assignmentReference), true);
-    if (comparison)
-        references_->present(*comparison_);
+    if (!comparison)
+        return;
+    comparisonSizing_->set(state.comparisonSplitFraction, true);
+    references_->present(*comparison_);
 }
 
 void LinkStepPane::rebuildHeader()
@@ -680,6 +691,23 @@ void LinkStepPane::reportVisibleScanPage(const PageRef& page, const std::optiona
 {
     if (callbacks_.update && LinkStepNavigation::followsVisibleScanPage(linking(), state_(), page, target, navigation, {}))
         callbacks_.update([page](WindowState& s) { LinkStepNavigation::followVisibleScanPage(s, page); });
+}
+
+void LinkStepPane::prepareQuestionDrop(const AssignmentDragItem& item)
+{
+    const WindowState& state = state_();
+    if (state.workStep != WorkStep::linking)
+        return;
+    if (item.kind == AssignmentDragItem::Kind::studentQuestion) {
+        const Student* owner = WindowLookups::owner(project(), WindowLookups::scanTargetPage(linking(), state, {}));
+        if (!state.assignmentReference && owner && owner->id == item.studentID)
+            return;
+        select(StudentQuestionRow{item.studentID, item.number});
+    } else if (item.kind == AssignmentDragItem::Kind::referenceQuestion) {
+        if (state.assignmentReference == item.referenceKind)
+            return;
+        select(ReferenceQuestionRow{item.referenceKind, item.number});
+    }
 }
 
 void LinkStepPane::select(const AssignmentQuestionRow& row)

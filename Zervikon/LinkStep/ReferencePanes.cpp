@@ -113,12 +113,20 @@ void ReferencePanes::show(LinkStepDocumentPane& pane, bool inPlace)
     const InputKind kind = pane.kind();
     const std::optional<QByteArray> data = WindowLookups::referenceData(p, kind);
     const qint64 count = QuestionLinkEditing::referencePageCount(p, state, kind);
+    const WorkspacePDFPane fadePane = kind == InputKind::solution ? WorkspacePDFPane::solution : WorkspacePDFPane::exercise;
     if (!data || count < 1) {
         pane.showPlaceholder(callbacks_.importUnavailable ? callbacks_.importUnavailable(kind) : std::nullopt);
+        if (callbacks_.reportPlaceholder)
+            callbacks_.reportPlaceholder(fadePane);
         return;
     }
     PDFPreviewInputs in;
     in.data = *data;
+    if (const std::optional<WorkspacePDFReadiness> ready = callbacks_.readiness ? callbacks_.readiness(fadePane) : std::nullopt)
+        in.fadeReadiness = WorkspaceFadeReadiness{ready->id, [report = ready->report](WorkspacePDFPane) {
+                                                      if (report)
+                                                          report();
+                                                  }};
     const qint64 requested = kind == InputKind::solution ? state.solutionPage : state.exercisePage;
     const auto restored = state.restoredReferencePages.constFind(kind);
     const bool validRestore =
@@ -183,7 +191,7 @@ void ReferencePanes::show(LinkStepDocumentPane& pane, bool inPlace)
     in.invertsPDFColors = WindowLookups::invertsPDFColors(state);
     in.guideInk = accentInk(state.workStep);
     in.refocusWhenLocationChanges = true;
-    in.workspacePane = kind == InputKind::solution ? WorkspacePDFPane::solution : WorkspacePDFPane::exercise;
+    in.workspacePane = fadePane;
     in.onVisiblePageChanged = [this, kind, count](qint64 page) {
         if (page < 0 || page >= count || !callbacks_.update || state_().referenceVisiblePages.value(kind, -1) == page)
             return;

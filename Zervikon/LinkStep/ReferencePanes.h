@@ -7,6 +7,7 @@
 // gesture.
 #include "Zervikon/Canvas/PDFPageFitRequest.h"
 #include "Zervikon/Chrome/ActionMenuItem.h"
+#include "Zervikon/Chrome/WorkspaceTransition.h"
 #include "Zervikon/Linking/AssignmentDropGeometry.h"
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
@@ -42,6 +43,10 @@ struct ReferencePaneCallbacks {
     std::function<void(InputKind)> importFiles;
     // The panes are to be shown again: another tab, or a fit of the documents.
     std::function<void()> changed;
+    // The step fade's readiness request of a document's pane, none without one; a pane showing its
+    // placeholder is reported at once through `reportPlaceholder`.
+    std::function<std::optional<WorkspacePDFReadiness>(WorkspacePDFPane)> readiness;
+    std::function<void(WorkspacePDFPane)> reportPlaceholder;
 };
 
 class ReferencePanes {

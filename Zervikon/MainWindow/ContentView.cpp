@@ -10,6 +10,7 @@
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
 #include "Zervikon/Chrome/MarkingProgressBar.h"
 #include "Zervikon/Chrome/SplitDividerReset.h"
+#include "Zervikon/Chrome/WorkspaceThemeScope.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
 #include "Zervikon/Chrome/WorkspaceReadiness.h"
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
@@ -209,8 +210,9 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     layout->addWidget(split_, 1);
     // The cover of a step change over sidebar and workspace.
     fade_ = new WorkspaceTabFade(split_, controller_->transition(), controller_->selection(), context.preferences, clock_);
-    // A double-clicked divider between two panes goes back to the middle.
-    new SplitDividerReset(this);
+    // A dragged divider between two panes keeps its fraction; a double-clicked one goes back to the
+    // middle.
+    dividerReset_ = new SplitDividerReset(this);
     layout->addWidget(contentDivider(this));
 
     auto* track = new QWidget(this);
@@ -390,6 +392,8 @@ void ContentView::mount()
         mounted_ = DiscussionStepMount::workspace(*controller_, body_);
     } else if (QWidget* pane = stepPanes_->make(step, body_)) {
         mounted_ = pane;
+        // The pane's menus and selections take the step's colour.
+        applyWorkspaceTheme(pane, step);
     } else {
         mounted_ = new StepPlaceholderPane(step, body_);
     }
@@ -421,6 +425,23 @@ void ContentView::refreshDiscussion()
     DiscussionStepMount::refresh(*controller_, discussionWorkspace(), discussionSidebar());
 }
 
+void ContentView::bindSplitFractions()
+{
+    const bool comparison = controller_->showsComparisonPane();
+    const bool both = comparison && controller_->state().referenceTab == ReferenceTab::both;
+    QPointer<ProjectWindowController> controller(controller_);
+    const auto write = [controller](double WindowState::*fraction) {
+        return [controller, fraction](double value) {
+            if (controller && controller->state().*fraction != value)
+                controller->update([&](WindowState& s) { s.*fraction = value; });
+        };
+    };
+    dividerReset_->setComparisonFraction(comparison ? write(&WindowState::comparisonSplitFraction)
+                                                    : std::function<void(double)>());
+    dividerReset_->setReferenceFraction(both ? write(&WindowState::referenceSplitFraction)
+                                             : std::function<void(double)>());
+}
+
 void ContentView::refresh()
 {
     if (!controller_)
@@ -441,6 +462,7 @@ void ContentView::refresh()
     // A mounted step pane holds its own sidebar.
     split_->setShowsSidebar(!controller_->isBlocked() && s.sidebarVisible && !stepPanes_->hasPane(s.workStep));
     split_->setPreferredWidth(s.sidebarWidth);
+    bindSplitFractions();
     sidebarTitle_->setText(workStepTitle(s.workStep));
 
     const ProgressTrackShown track = progressTrack(

@@ -157,9 +157,10 @@ bool trackRecognitionStart(BackgroundTasks& tasks, const WindowState& state, con
     return !automatic;
 }
 
-void finishRecognition(BackgroundTasks& tasks, const WindowState& state, BackgroundTaskOutcome outcome)
+void finishRecognition(BackgroundTasks& tasks, const WindowState& state, BackgroundTaskOutcome outcome,
+                       const std::optional<QString>& detail)
 {
-    tasks.complete(state.recognitionActivityID, outcome);
+    tasks.complete(state.recognitionActivityID, outcome, detail);
 }
 
 // --- Pages, owner and permissions ---

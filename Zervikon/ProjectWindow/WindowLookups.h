@@ -67,7 +67,8 @@ std::optional<BackgroundTaskActivity> recognitionActivity(const RecognitionRun& 
 // animation should play (a run the teacher started).
 bool trackRecognitionStart(BackgroundTasks& tasks, const WindowState& state, const RecognitionRun& run,
                            std::function<void()> stop, bool automatic);
-void finishRecognition(BackgroundTasks& tasks, const WindowState& state, BackgroundTaskOutcome outcome);
+void finishRecognition(BackgroundTasks& tasks, const WindowState& state, BackgroundTaskOutcome outcome,
+                       const std::optional<QString>& detail = std::nullopt);
 
 // --- Pages, owner and permissions ---
 

@@ -632,8 +632,21 @@ void ReferencePDFView::workspaceReport(const QUuid& id)
         const qint64 page = focusRequest_.isEmpty() ? centrePage() : focusRequest_.first().page;
         if (!pageFrame(page).intersects(viewport()->rect()))
             return notReady();
+        // Every page in sight shows its rendering (a tile arriving asks again).
+        for (qint64 i = 0; i < pageCount(); ++i) {
+            const QRectF frame = pageFrame(i);
+            if (!frame.intersects(viewport()->rect()))
+                continue;
+            const ReferenceTileCache::Key key{i, ReferenceTileCache::tileWidth(frame.width() * devicePixelRatioF()),
+                                              invertsPDFColors_};
+            if (!tiles_.find(key) && !tiles_.nearest(key)) {
+                requestTiles();
+                return notReady();
+            }
+        }
     }
     reportedReadiness_ = id;
+    viewport()->repaint();
     const auto report = readiness_->report;
     scheduledReport_.reset();
     if (report)

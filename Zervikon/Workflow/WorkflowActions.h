@@ -122,8 +122,6 @@ public:
     static void removePage(const PageRef& page, Student& student);
     bool confirmDetachment(const QSet<PageRef>& pages, const std::optional<QString>& reassigningTo);
     bool detach(const QSet<PageRef>& pages);
-    bool linkQuestion(const PageRef& page, const QUuid& studentID, const QuestionBoundaryOverride& boundary,
-                      const QSet<PageRef>& removing);
 
     // --- Imports ---
     void importFiles(InputKind kind);

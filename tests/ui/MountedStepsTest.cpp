@@ -1,4 +1,4 @@
-// A project window of the 4B class shows the real panes of the assign, grading and analysis
+// A project window of the 4B class shows the real panes of the assign, link, grading and analysis
 // steps, each reporting the step fade ready; a click on the grading scan places a mark; the
 // grading scan brings the selected question's frame into view.
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
@@ -23,6 +23,7 @@
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -42,6 +43,12 @@ MarkingDocument classDocument()
 {
     MarkingDocument value;
     value.project = analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b", false);
+    // The test and the answer model, for the link step.
+    for (const auto& [name, slot] : {std::pair{"toets.pdf", &value.project.exercise}, std::pair{"uitwerkingen.pdf", &value.project.solution}}) {
+        QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/") + QLatin1String(name));
+        if (file.open(QIODevice::ReadOnly))
+            *slot = file.readAll();
+    }
     return value;
 }
 
@@ -104,6 +111,15 @@ TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
     EXPECT_TRUE(grading->isVisible());
     EXPECT_GT(grading->sidebarModel().rowCount(), 0);
     EXPECT_TRUE(grading->findChild<ScanScrollView*>());
+
+    // The link step with both documents beside the scan: its canvas and reference views report.
+    controller.update([](WindowState& s) {
+        s.linkingPDFSplit = true;
+        s.referenceTab = ReferenceTab::both;
+    });
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::linking);
+    EXPECT_TRUE(controller.fadePanes().contains(WorkspacePDFPanes{WorkspacePDFPane::scan, WorkspacePDFPane::exercise,
+                                                                  WorkspacePDFPane::solution}));
 
     MountedStepsTest::pickAndWaitReady(controller, WorkStep::assignment);
     auto* assign = content->workspace()->findChild<AssignStepPane*>();
