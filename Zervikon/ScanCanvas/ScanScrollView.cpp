@@ -134,9 +134,10 @@ ScanScrollView::UpdateReport ScanScrollView::update(const ScanCanvas& canvas)
     // 3. Appearance.
     if (canvas.invertsPDFColors != invertsPDFColors_) {
         invertsPDFColors_ = canvas.invertsPDFColors;
+        // The colour of the role the viewport fills its background with.
         QPalette p = viewport()->palette();
-        p.setColor(QPalette::Window, invertsPDFColors_ ? QColor::fromRgbF(paperShade, paperShade, paperShade)
-                                                       : palette().color(QPalette::Dark));
+        p.setColor(viewport()->backgroundRole(), invertsPDFColors_ ? QColor::fromRgbF(paperShade, paperShade, paperShade)
+                                                                    : palette().color(QPalette::Dark));
         viewport()->setPalette(p);
         resetPreviewTasks();
         for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
