@@ -3,6 +3,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
 #include "Zervikon/AnalysisStep/AnalysisPrinting.h"
+#include "Zervikon/AssignStep/AssignScanSets.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/AnimationClock.h"
@@ -17,6 +18,8 @@
 #include "Zervikon/Chrome/WorkspaceTabFade.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/Grading/SidebarSearch.h"
+#include "Zervikon/LinkStep/LinkStepLists.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
@@ -37,7 +40,6 @@
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Workflow/PDFDropTarget.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
@@ -159,7 +161,42 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
                 view->actions_->exportOverprint(scope, calibration);
         }, Qt::QueuedConnection);
     });
-    stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_);
+    // The arrows walk the rows the step's sidebar shows, built by the lists' own functions.
+    WorkflowStepActions::Lists lists;
+    lists.assignmentPages = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
+        const QList<AssignmentScanSet> sets = AssignScanSets::scanSets(linking, s.assignmentStudentSort);
+        WorkflowStepActions::Lists::AssignmentPages pages;
+        for (const AssignmentScanSet& set : sets)
+            pages.all += set.pages;
+        const SidebarSearch search(s.assignmentSearch);
+        if (!search.isEmpty() || issuesOnly) {
+            QList<PageRef> visible;
+            for (const AssignmentScanVisibility::Set& set :
+                 AssignScanSets::visibility(linking.project(), sets, search, issuesOnly).sets)
+                for (const AssignmentScanVisibility::Page& page : set.pages)
+                    visible.append(page.ref);
+            pages.visible = std::move(visible);
+        }
+        return pages;
+    };
+    lists.linkRows = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
+        const Project& p = linking.project();
+        const SidebarSearch search(s.assignmentSearch);
+        WorkflowStepActions::Lists::LinkRows rows;
+        for (const Student& student : LinkStepLists::students(p, s))
+            rows.students.append(student.id);
+        for (const ReferenceQuestionGroup& group : LinkStepLists::referenceGroups(p, s, search, issuesOnly))
+            for (const AssignmentQuestionEntry& entry : group.rows)
+                if (const auto* row = std::get_if<ReferenceQuestionRow>(&entry.row))
+                    rows.referenceRows.append(*row);
+        for (const AssignmentQuestionSection& section :
+             LinkStepLists::sections(p, s, search, issuesOnly, WindowLookups::orderedScanPages(linking)))
+            for (const AssignmentQuestionEntry& entry : section.rows)
+                if (const auto* row = std::get_if<StudentQuestionRow>(&entry.row))
+                    rows.studentRows.append(*row);
+        return rows;
+    };
+    stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_, std::move(lists));
     const auto onLinkPane = [this](bool (LinkStepPane::*action)()) {
         return [this, action] {
             auto* pane = dynamic_cast<LinkStepPane*>(workspace());
@@ -177,11 +214,15 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     };
     stepActions_->setGradingPaneKeys({onGradingPane(&GradingStepActions::resolveAutomaticProposal),
                                       onGradingPane(&GradingStepActions::resolveSecondCorrection)});
-    stepActions_->setAssignPaneAccept([this] {
-        QWidget* shown = workspace();
-        auto* pane = shown ? shown->findChild<AssignStepPane*>() : nullptr;
-        return pane && pane->actions().acceptNameProposal();
-    });
+    const auto onAssignPane = [this](bool (AssignStepActions::*action)()) {
+        return [this, action] {
+            QWidget* shown = workspace();
+            auto* pane = shown ? shown->findChild<AssignStepPane*>() : nullptr;
+            return pane && (pane->actions().*action)();
+        };
+    };
+    stepActions_->setAssignPaneKeys({onAssignPane(&AssignStepActions::acceptNameProposal),
+                                     onAssignPane(&AssignStepActions::removeActiveAssignmentLink)});
     stepPanes_->setActions(actions_.get());
     controller_->keys().setStepActions(stepActions_.get());
 
@@ -224,12 +265,6 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     layout->addWidget(track);
 
     banner_ = new MarkingCompletionCard(this, clock_);
-
-    // PDFs dropped on the body import as student work.
-    dropTarget_ = new PDFDropTarget(body_, true, [this](PDFDropOutcome outcome) {
-        if (actions_)
-            actions_->importDroppedPDFs(std::move(outcome), InputKind::scan);
-    });
 
     QPointer<ContentView> self(this);
     presenter_->setSheetFactory(WindowSheet::manualAssessmentEntry, [self](const WindowPresentation&, QWidget* parent) -> QDialog* {
@@ -477,10 +512,6 @@ void ContentView::refresh()
         banner_->dismiss();
     refreshToolbar();
     refreshActionMenu();
-    if (dropTarget_)
-        dropTarget_->setEnabled(
-            s.workStep == WorkStep::assignment && !controller_->isBlocked() &&
-            WindowMenus::canImportProjectFile(controller_->menus().importConditions(), InputKind::scan));
 }
 
 } // namespace zv

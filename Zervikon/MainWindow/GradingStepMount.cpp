@@ -231,11 +231,12 @@ private:
         cb.onVisiblePageChanged = [self, shot](PageRef page) {
             if (!self)
                 return;
-            const WindowState& now = self->host_.state();
             const LinkingValues& linking = self->context_.document.derived().linking();
-            if (LinkStepNavigation::followsVisibleScanPage(linking, now, page, shot.target, shot.navigation,
-                                                           self->host_.controller.storedViews()))
-                self->host_.updateState([page](WindowState& w) { LinkStepNavigation::followVisibleScanPage(w, page); });
+            WindowState next = self->host_.state();
+            if (LinkStepNavigation::followVisibleScanPage(next, linking, page, shot.target, shot.navigation))
+                self->host_.updateState([&](WindowState& w) {
+                    LinkStepNavigation::followVisibleScanPage(w, linking, page, shot.target, shot.navigation);
+                });
         };
         if (shot.question && shot.owner && shot.range)
             cb.onEditQuestionFragment = [self, shot](const QuestionFragmentEdit& fragmentEdit) {

@@ -42,26 +42,6 @@ QList<PageRef> scanNavigationPages(const LinkingValues& linking, const WindowSta
     return {};
 }
 
-bool followsVisibleScanPage(const LinkingValues& linking, const WindowState& state, const PageRef& page,
-                            const std::optional<PageRef>& target, const QUuid& navigation, const PDFViewMap& views)
-{
-    if (navigation != state.scanNavigationID || !target ||
-        target != WindowLookups::scanTargetPage(linking, state, views))
-        return false;
-    return scanNavigationPages(linking, state, *target).contains(page) &&
-           WindowLookups::currentPage(linking, state, views) != page;
-}
-
-void followVisibleScanPage(WindowState& state, const PageRef& page)
-{
-    state.visibleScanPage = page;
-    if ((state.workStep == WorkStep::assignment || state.workStep == WorkStep::linking) &&
-        state.selectedScanPages.size() <= 1) {
-        state.selectedScanPages = {page};
-        state.scanRangeAnchor = page;
-    }
-}
-
 QuestionPage assignmentPage(const Project& project, const WindowState& state, const Student& student,
                             const QString& number, const QSet<PageRef>& available)
 {
@@ -82,6 +62,22 @@ QuestionPage assignmentPage(const Project& project, const WindowState& state, co
     if (!state.assignmentReference && state.scanPage && pages.contains(*state.scanPage))
         return {state.scanPage, false};
     return {pages.isEmpty() ? std::nullopt : std::optional(pages.first()), true};
+}
+
+bool followVisibleScanPage(WindowState& state, const LinkingValues& linking, const PageRef& page,
+                           const std::optional<PageRef>& target, const QUuid& navigation)
+{
+    if (!target || navigation != state.scanNavigationID || target != WindowLookups::scanTargetPage(linking, state, {}))
+        return false;
+    if (!scanNavigationPages(linking, state, *target).contains(page) || WindowLookups::currentPage(linking, state, {}) == page)
+        return false;
+    state.visibleScanPage = page;
+    if ((state.workStep == WorkStep::assignment || state.workStep == WorkStep::linking) &&
+        state.selectedScanPages.size() <= 1) {
+        state.selectedScanPages = {page};
+        state.scanRangeAnchor = page;
+    }
+    return true;
 }
 
 void repairScanSelection(WindowState& state, const Project& project, const QList<PageRef>& before,
