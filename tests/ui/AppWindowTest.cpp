@@ -12,7 +12,10 @@
 #include "Zervikon/Settings/HelpBookReader.h"
 #include "Zervikon/Settings/HelpWindow.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/LinkStepClass.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -21,6 +24,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
@@ -594,4 +599,81 @@ TEST_F(AppWindows, HelpOpensOneWindowThatKeepsItsPageSearchAndSelection)
     EXPECT_EQ(content->searchField()->text(), "norm");
     EXPECT_EQ(content->selectedChapter(), HelpChapter::analyze);
     help->close();
+}
+
+// The divider between the scan and the documents beside it, dragged to a quarter, stays there
+// through a step change and when the project is opened again.
+TEST_F(AppWindows, TheScanDividerKeepsItsPlaceThroughAStepChangeAndAReopen)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    app->launch();
+    const QString path = projectFile("split.zervik", klas.project);
+    ProjectMainWindow* w = open(path);
+    ASSERT_TRUE(w);
+    hostOf(w)->resize(1800, 1000);
+    hostOf(w)->activateWindow();
+    if (!QTest::qWaitForWindowActive(hostOf(w)))
+        GTEST_SKIP() << "the platform does not activate windows";
+    const auto run = [&] {
+        for (int i = 0; i < 4; ++i) {
+            settle();
+            clock.scheduler.runDue();
+        }
+    };
+    const auto linkPane = [&](ProjectMainWindow* window) {
+        return dynamic_cast<LinkStepPane*>(window->findChild<QWidget*>(QStringLiteral("step-pane-linking")));
+    };
+    const auto splitOf = [&](ProjectMainWindow* window) {
+        LinkStepPane* pane = linkPane(window);
+        return pane ? qobject_cast<QSplitter*>(pane->comparisonView()->parentWidget()) : nullptr;
+    };
+    const auto share = [](QSplitter* split) { return split->sizes().at(0) / double(split->width() - split->handleWidth()); };
+    menus(w)->action("step.linking")->trigger();
+    run();
+    QAbstractButton* layout = nullptr;
+    for (auto* b : w->findChildren<QAbstractButton*>(QStringLiteral("pdf-layout")))
+        if (b->isVisible())
+            layout = b;
+    ASSERT_TRUE(layout);
+    QTest::mouseClick(layout, Qt::LeftButton);
+    run();
+    QSplitter* split = splitOf(w);
+    ASSERT_TRUE(split && split->isVisible() && split->widget(1)->isVisible());
+    EXPECT_NEAR(share(split), 0.5, 0.01);
+    ASSERT_LT(split->widget(0)->minimumSizeHint().width(), split->width() / 4) << "room for a quarter";
+
+    // The teacher drags the divider to a quarter.
+    QWidget* handle = split->handle(1);
+    const int usable = split->width() - split->handleWidth();
+    const QPoint from = handle->rect().center();
+    const QPoint to = from + QPoint(usable / 4 - split->sizes().at(0), 0);
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    run();
+    const WindowState& state = w->content()->controller().state();
+    EXPECT_NEAR(state.comparisonSplitFraction, 0.25, 0.01);
+
+    menus(w)->action("step.marking")->trigger();
+    run();
+    menus(w)->action("step.linking")->trigger();
+    run();
+    split = splitOf(w);
+    ASSERT_TRUE(split);
+    EXPECT_NEAR(share(split), 0.25, 0.01) << "after a step change";
+
+    // Closed and opened again: the window comes back with the divider at a quarter.
+    DocumentController::shared().closeDocument(w->document());
+    run();
+    ProjectMainWindow* again = open(path);
+    ASSERT_TRUE(again);
+    hostOf(again)->resize(1800, 1000);
+    hostOf(again)->activateWindow();
+    run();
+    EXPECT_EQ(again->content()->workStep(), WorkStep::linking);
+    EXPECT_NEAR(again->content()->controller().state().comparisonSplitFraction, 0.25, 0.01);
+    split = splitOf(again);
+    ASSERT_TRUE(split && split->widget(1)->isVisible());
+    EXPECT_NEAR(share(split), 0.25, 0.01) << "after a reopen";
 }
