@@ -557,7 +557,9 @@ int main(int argc, char** argv)
         Row row;
         row.threads = threads;
         const MachineState before = MachineState::now();
-        measureText(weights, model, 256, 3, 8, buffer, row);
+        // A prompt of 512 tokens: the rate the vision tower's is compared to, as the earlier
+        // measurements of that target took it.
+        measureText(weights, model, 512, 3, 8, buffer, row);
         if (!textOnly)
             row.visionMadds = visionRate(vision);
         row.steal = stealPercent(before, MachineState::now());
