@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace LocalQwen;
@@ -125,11 +126,12 @@ struct Row {
     int threads = 0;
     int decodeThreads = 0; // the threads the decode steps settled on
     int promptTokens = 0;
-    double prefillRate = 0;      // prompt tokens/s
-    double prefillMadds = 0;     // multiply-adds/s
+    double prefillRate = 0;      // prompt tokens/s, the mean of the runs before and after the tower
+    double prefillMadds = 0;     // multiply-adds/s, the same
     double decodeRate = 0;       // tokens/s, the median of the rounds
     double bandwidth = 0;        // bytes/s, the median of the rounds
     double decodeLimit = 0;      // tokens/s that the bandwidth allows
+    double decodeShare = 0;      // the median of the rounds' decode rate over their own limit
     double visionMadds = 0;      // multiply-adds/s
     double steal = 0, load = 0;
 };
@@ -161,23 +163,34 @@ double prompt(const TextModel& model, TextModel::Session& session, int tokens, s
     return seconds(t0, Clock::now());
 }
 
-// The text figures of one thread count: the prompt's rate, then rounds of a bandwidth pass and
-// `perRound` decode steps, so that both see the same state of a shared machine.
-void measureText(const RandomModel& weights, const TextModel& model, int promptTokens, int rounds, int perRound,
-                 const std::vector<unsigned char>& buffer, Row& row)
+// A fresh prompt of `tokens` tokens: its rate in tokens/s and multiply-adds/s (attention over
+// half the prompt on average; the output head for the last token only).
+std::pair<double, double> promptRate(const TextModel& model, int tokens)
+{
+    const TextConfig& c = model.config();
+    auto session = model.newSession(tokens);
+    std::vector<float> logits(std::size_t(c.vocab));
+    const double s = prompt(model, *session, tokens, logits);
+    return {tokens / s, (tokens * layerMultiplyAdds(c, tokens / 2) + double(c.hidden) * c.vocab) / s};
+}
+
+// The decode figures of one thread count after a prompt: rounds of a bandwidth pass and `perRound`
+// decode steps, each round's share taken against its own bandwidth, so that both see the same state
+// of a shared machine; the medians over the rounds.
+void measureDecode(const RandomModel& weights, const TextModel& model, int promptTokens, int rounds, int perRound,
+                   const std::vector<unsigned char>& buffer, Row& row)
 {
     const TextConfig& c = model.config();
     auto session = model.newSession(promptTokens + rounds * perRound + 1);
     std::vector<float> logits(std::size_t(c.vocab)), embed(std::size_t(c.hidden));
-    const double promptSeconds = prompt(model, *session, promptTokens, logits);
-    row.promptTokens = promptTokens;
-    row.prefillRate = promptTokens / promptSeconds;
-    // Attention over half the prompt on average; the output head for the last token only.
-    row.prefillMadds = (promptTokens * layerMultiplyAdds(c, promptTokens / 2) + double(c.hidden) * c.vocab) / promptSeconds;
-    std::vector<double> decodeRates, bandwidths;
+    prompt(model, *session, promptTokens, logits);
+    // One decode step reads every weight once and the KV cache of the context so far.
+    const double bytesPerToken = double(weights.textWeightBytes())
+        + double(model.cacheBytesPerPosition()) * (promptTokens + rounds * perRound / 2);
+    std::vector<double> decodeRates, bandwidths, shares;
     int token = argmax(logits.data(), c.vocab), position = promptTokens;
     for (int r = 0; r < rounds; ++r) {
-        bandwidths.push_back(readBandwidth(buffer, row.threads));
+        double bandwidth = readBandwidth(buffer, row.threads);
         const auto t0 = Clock::now();
         for (int i = 0; i < perRound; ++i, ++position) {
             model.embed(token, embed.data());
@@ -185,17 +198,18 @@ void measureText(const RandomModel& weights, const TextModel& model, int promptT
             model.forward(*session, embed.data(), 1, pos, nullptr, logits.data());
             token = argmax(logits.data(), c.vocab);
         }
-        decodeRates.push_back(perRound / seconds(t0, Clock::now()));
+        const double rate = perRound / seconds(t0, Clock::now());
         row.decodeThreads = session->decodeThreads();
         if (row.decodeThreads != row.threads) // the better of the two counts' bandwidths is the limit
-            bandwidths.back() = std::max(bandwidths.back(), readBandwidth(buffer, row.decodeThreads));
+            bandwidth = std::max(bandwidth, readBandwidth(buffer, row.decodeThreads));
+        decodeRates.push_back(rate);
+        bandwidths.push_back(bandwidth);
+        shares.push_back(rate / (bandwidth / bytesPerToken));
     }
     row.decodeRate = median(decodeRates);
     row.bandwidth = median(bandwidths);
-    // One decode step reads every weight once and the KV cache of the context so far.
-    const double bytesPerToken = double(weights.textWeightBytes())
-        + double(model.cacheBytesPerPosition()) * (promptTokens + rounds * perRound / 2);
     row.decodeLimit = row.bandwidth / bytesPerToken;
+    row.decodeShare = median(shares);
 }
 
 // A synthetic scanned page: ruled lines and dark strokes on near-white paper.
@@ -508,11 +522,13 @@ void printTable(const std::vector<Row>& rows)
                 "(threads)", "limit t/s", "share", "prompt t/s", "prompt G", "vision G", "vis/pr", "steal%", "load");
     for (const Row& r : rows)
         std::printf("%7d %9.1f %10.2f %9d %10.2f %6.2f %12.1f %9.1f %9.1f %8.2f %7.1f %5.1f\n", r.threads,
-                    r.bandwidth / 1e9, r.decodeRate, r.decodeThreads, r.decodeLimit, r.decodeRate / r.decodeLimit,
+                    r.bandwidth / 1e9, r.decodeRate, r.decodeThreads, r.decodeLimit, r.decodeShare,
                     r.prefillRate, r.prefillMadds / 1e9, r.visionMadds / 1e9, r.visionMadds / r.prefillMadds, r.steal,
                     r.load);
-    std::printf("(prompt and vision G: G multiply-adds/s; steal%%: steal time of all CPUs over the row, from "
-                "/proc/stat; load: the 1-minute load average at the row's end)\n");
+    std::printf("(share: the median over rounds of a bandwidth pass then decode steps, each against its own pass; "
+                "prompt: 512 tokens before and after the tower; prompt and vision G: G multiply-adds/s; steal%%: "
+                "steal time of all CPUs over the row, from /proc/stat; load: the 1-minute load average at the row's "
+                "end)\n");
 }
 
 } // namespace
@@ -557,11 +573,18 @@ int main(int argc, char** argv)
         Row row;
         row.threads = threads;
         const MachineState before = MachineState::now();
-        // A prompt of 512 tokens: the rate the vision tower's is compared to, as the earlier
-        // measurements of that target took it.
-        measureText(weights, model, 512, 3, 8, buffer, row);
-        if (!textOnly)
+        // Prompts of 512 tokens, the rate the vision tower's is compared to (as the earlier
+        // measurements of that target took it), just before and after the tower.
+        measureDecode(weights, model, 512, 6, 6, buffer, row);
+        row.promptTokens = 512;
+        auto [tokensBefore, maddsBefore] = promptRate(model, row.promptTokens);
+        double tokensAfter = tokensBefore, maddsAfter = maddsBefore;
+        if (!textOnly) {
             row.visionMadds = visionRate(vision);
+            std::tie(tokensAfter, maddsAfter) = promptRate(model, row.promptTokens);
+        }
+        row.prefillRate = (tokensBefore + tokensAfter) / 2;
+        row.prefillMadds = (maddsBefore + maddsAfter) / 2;
         row.steal = stealPercent(before, MachineState::now());
         row.load = MachineState::load();
         rows.push_back(row);
@@ -576,7 +599,7 @@ int main(int argc, char** argv)
                 request.vision + request.prefill + request.decode, request.vision, request.prefill, request.decode);
     std::printf("peak resident %.2f GB; weights + KV cache of the request %.2f GB\n\n", peak / 1e9, modelBytes / 1e9);
     for (const Row& r : rows) {
-        std::printf("target decode_bandwidth_share_%dt: %.2f >= 0.85 ratio\n", r.threads, r.decodeRate / r.decodeLimit);
+        std::printf("target decode_bandwidth_share_%dt: %.2f >= 0.85 ratio\n", r.threads, r.decodeShare);
         if (!textOnly)
             std::printf("target vision_over_prefill_rate_%dt: %.2f >= 0.5 ratio\n", r.threads,
                         r.visionMadds / r.prefillMadds);
