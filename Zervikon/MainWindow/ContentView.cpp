@@ -28,7 +28,7 @@
 #include "Zervikon/MainWindow/DiscussionStepMount.h"
 #include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/MainWindow/SpreadsheetEntry.h"
-#include "Zervikon/MainWindow/StepPlaceholderPane.h"
+#include "Zervikon/MainWindow/StepPanes.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/MainWindow/WindowKeys.h"
@@ -285,6 +285,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     connect(&context.document, &ProjectDocument::editingCommitRequested, this, &ContentView::commitOpenEdits);
     connect(controller_, &ProjectWindowController::stateChanged, this, &ContentView::refresh);
     connect(controller_, &ProjectWindowController::focusedValuesChanged, this, &ContentView::focusedValuesChanged);
+    stepPanes_->setFactories(stepPaneFactories());
     refresh();
 }
 
@@ -336,13 +337,6 @@ bool ContentView::openAssessmentEditor(ManualAssessmentEntryKind kind)
 }
 
 QWidget* ContentView::workspace() const { return mounted_; }
-
-void ContentView::setStepPanes(StepPaneFactories factories)
-{
-    stepPanes_->setFactories(std::move(factories));
-    mountedStep_.reset();
-    refresh();
-}
 
 std::optional<WorkflowResetAction> ContentView::workflowResetAction()
 {
@@ -430,7 +424,10 @@ void ContentView::mount()
         // The pane's menus and selections take the step's colour.
         applyWorkspaceTheme(pane, step);
     } else {
-        mounted_ = new StepPlaceholderPane(step, body_);
+        // Every step has its pane; one without is a programming error.
+        qCritical("No pane is registered for the step %s", qPrintable(rawValueString(step)));
+        Q_ASSERT_X(false, "ContentView::mount", "a step without its pane");
+        mounted_ = new QWidget(body_);
     }
     const bool discussing = restored && !goal && step == WorkStep::discussion;
     if (discussing && !discussionSidebar_) {
@@ -483,16 +480,11 @@ void ContentView::refresh()
         return;
     mount();
     const WindowState& s = controller_->state();
-    const Project& p = controller_->project();
     // The mounted step's readiness; the cover states its panes and waits for their reports.
     const WorkspacePDFPanes panes = controller_->fadePanes();
     const std::optional<WorkspaceFadeReadiness> readiness = fade_->update(s.workStep, panes);
-    if (auto* pane = qobject_cast<StepPlaceholderPane*>(mounted_.data())) {
-        pane->setSummary(ContentViewPresentation::summary(p));
-        pane->setReadiness(readiness, panes);
-    } else if (!controller_->isBlocked()) {
+    if (!controller_->isBlocked())
         stepPanes_->refresh(mounted_, readiness, panes);
-    }
     refreshDiscussion();
     // A mounted step pane holds its own sidebar.
     split_->setShowsSidebar(!controller_->isBlocked() && s.sidebarVisible && !stepPanes_->hasPane(s.workStep));
