@@ -90,6 +90,46 @@ QFrame* contentDivider(QWidget* parent)
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
+// The rows the step's sidebar shows, built by the lists' own functions: the arrows walk them.
+WorkflowStepActions::Lists sidebarLists()
+{
+    WorkflowStepActions::Lists lists;
+    lists.assignmentPages = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
+        const QList<AssignmentScanSet> sets = AssignScanSets::scanSets(linking, s.assignmentStudentSort);
+        WorkflowStepActions::Lists::AssignmentPages pages;
+        for (const AssignmentScanSet& set : sets)
+            pages.all += set.pages;
+        const SidebarSearch search(s.assignmentSearch);
+        if (!search.isEmpty() || issuesOnly) {
+            QList<PageRef> visible;
+            for (const AssignmentScanVisibility::Set& set :
+                 AssignScanSets::visibility(linking.project(), sets, search, issuesOnly).sets)
+                for (const AssignmentScanVisibility::Page& page : set.pages)
+                    visible.append(page.ref);
+            pages.visible = std::move(visible);
+        }
+        return pages;
+    };
+    lists.linkRows = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
+        const Project& p = linking.project();
+        const SidebarSearch search(s.assignmentSearch);
+        WorkflowStepActions::Lists::LinkRows rows;
+        for (const Student& student : LinkStepLists::students(p, s))
+            rows.students.append(student.id);
+        for (const ReferenceQuestionGroup& group : LinkStepLists::referenceGroups(p, s, search, issuesOnly))
+            for (const AssignmentQuestionEntry& entry : group.rows)
+                if (const auto* row = std::get_if<ReferenceQuestionRow>(&entry.row))
+                    rows.referenceRows.append(*row);
+        for (const AssignmentQuestionSection& section :
+             LinkStepLists::sections(p, s, search, issuesOnly, WindowLookups::orderedScanPages(linking)))
+            for (const AssignmentQuestionEntry& entry : section.rows)
+                if (const auto* row = std::get_if<StudentQuestionRow>(&entry.row))
+                    rows.studentRows.append(*row);
+        return rows;
+    };
+    return lists;
+}
+
 } // namespace
 
 ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) : QWidget(parent)
@@ -161,42 +201,25 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
                 view->actions_->exportOverprint(scope, calibration);
         }, Qt::QueuedConnection);
     });
-    // The arrows walk the rows the step's sidebar shows, built by the lists' own functions.
-    WorkflowStepActions::Lists lists;
-    lists.assignmentPages = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
-        const QList<AssignmentScanSet> sets = AssignScanSets::scanSets(linking, s.assignmentStudentSort);
-        WorkflowStepActions::Lists::AssignmentPages pages;
-        for (const AssignmentScanSet& set : sets)
-            pages.all += set.pages;
-        const SidebarSearch search(s.assignmentSearch);
-        if (!search.isEmpty() || issuesOnly) {
-            QList<PageRef> visible;
-            for (const AssignmentScanVisibility::Set& set :
-                 AssignScanSets::visibility(linking.project(), sets, search, issuesOnly).sets)
-                for (const AssignmentScanVisibility::Page& page : set.pages)
-                    visible.append(page.ref);
-            pages.visible = std::move(visible);
-        }
-        return pages;
-    };
-    lists.linkRows = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
-        const Project& p = linking.project();
-        const SidebarSearch search(s.assignmentSearch);
-        WorkflowStepActions::Lists::LinkRows rows;
-        for (const Student& student : LinkStepLists::students(p, s))
-            rows.students.append(student.id);
-        for (const ReferenceQuestionGroup& group : LinkStepLists::referenceGroups(p, s, search, issuesOnly))
-            for (const AssignmentQuestionEntry& entry : group.rows)
-                if (const auto* row = std::get_if<ReferenceQuestionRow>(&entry.row))
-                    rows.referenceRows.append(*row);
-        for (const AssignmentQuestionSection& section :
-             LinkStepLists::sections(p, s, search, issuesOnly, WindowLookups::orderedScanPages(linking)))
-            for (const AssignmentQuestionEntry& entry : section.rows)
-                if (const auto* row = std::get_if<StudentQuestionRow>(&entry.row))
-                    rows.studentRows.append(*row);
-        return rows;
-    };
-    stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_, std::move(lists));
+    stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_, sidebarLists());
+    installPaneKeys();
+    stepPanes_->setActions(actions_.get());
+    controller_->keys().setStepActions(stepActions_.get());
+
+    buildLayout(context);
+
+    installManualEntrySheet();
+    controller_->setCommitEditing([this] { commitOpenEdits(); });
+    connect(&context.document, &ProjectDocument::editingCommitRequested, this, &ContentView::commitOpenEdits);
+    connect(controller_, &ProjectWindowController::stateChanged, this, &ContentView::refresh);
+    connect(controller_, &ProjectWindowController::focusedValuesChanged, this, &ContentView::focusedValuesChanged);
+    stepPanes_->setFactories(stepPaneFactories());
+    refresh();
+}
+
+// The keys of the link, grading and assign steps act on the mounted pane.
+void ContentView::installPaneKeys()
+{
     const auto onLinkPane = [this](bool (LinkStepPane::*action)()) {
         return [this, action] {
             auto* pane = dynamic_cast<LinkStepPane*>(workspace());
@@ -223,9 +246,11 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     };
     stepActions_->setAssignPaneKeys({onAssignPane(&AssignStepActions::acceptNameProposal),
                                      onAssignPane(&AssignStepActions::removeActiveAssignmentLink)});
-    stepPanes_->setActions(actions_.get());
-    controller_->keys().setStepActions(stepActions_.get());
+}
 
+// The divider, the body beside the sidebar under the step fade, and the progress track.
+void ContentView::buildLayout(const ProjectWindowContext& context)
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -265,7 +290,11 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     layout->addWidget(track);
 
     banner_ = new MarkingCompletionCard(this, clock_);
+}
 
+// The list editor's sheet over the window's document.
+void ContentView::installManualEntrySheet()
+{
     QPointer<ContentView> self(this);
     presenter_->setSheetFactory(WindowSheet::manualAssessmentEntry, [self](const WindowPresentation&, QWidget* parent) -> QDialog* {
         if (!self || !self->controller_ || !self->controller_->state().manualAssessmentEntry)
@@ -281,12 +310,6 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
         });
         return sheet;
     });
-    controller_->setCommitEditing([this] { commitOpenEdits(); });
-    connect(&context.document, &ProjectDocument::editingCommitRequested, this, &ContentView::commitOpenEdits);
-    connect(controller_, &ProjectWindowController::stateChanged, this, &ContentView::refresh);
-    connect(controller_, &ProjectWindowController::focusedValuesChanged, this, &ContentView::focusedValuesChanged);
-    stepPanes_->setFactories(stepPaneFactories());
-    refresh();
 }
 
 ContentView::~ContentView()

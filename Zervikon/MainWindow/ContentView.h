@@ -127,6 +127,9 @@ protected:
 
 private:
     void refresh();
+    void installPaneKeys();
+    void buildLayout(const ProjectWindowContext& context);
+    void installManualEntrySheet();
     void mount();
     // Saves the comment being typed on a page of the mounted step before it goes: the step
     // changes, the window closes, the document is saved, closed or reviewed at quit.
