@@ -1,17 +1,21 @@
-// The results view offers the sign-in check only to an account whose verified session carries a
-// school-service grant, with its label and help text, and says so when the grant has ended (the
-// account on a loopback account server).
+// The school-service sign-in check as the teacher reaches it: "Analyseren" in statistics mode
+// offers it only to an account whose verified session carries a grant; a click opens one check
+// window, whose fresh grant comes from the account server, and a second click brings the same
+// window forward; a grant that has ended says so and takes the button away (the account on a
+// loopback account server, the check's browser a session without a web view).
 #include "Zervikon/Account/AccountBroker.h"
 #include "Zervikon/Account/AccountTokenVault.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Online/OnlineMaintenanceState.h"
-#include "Zervikon/ResultsView/ResultsView.h"
-#include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/SchoolService/SomtodayAuthenticationPilotModel.h"
+#include "Zervikon/SchoolService/SomtodayAuthenticationPilotWindow.h"
+#include "tests/support/AnalysisWindow.h"
 #include "tests/support/ClassResults.h"
-#include "tests/support/Fakes.h"
 #include "tests/support/OnlineFixtures.h"
+#include "tests/support/SomtodayFixtures.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -20,13 +24,33 @@ namespace {
 
 using test::LoopbackAccountServer;
 using test::LoopbackHttpsServer;
+using StateCase = SomtodayAuthenticationPilotModel::State::Case;
 
-TEST(SomtodayResultsEntry, TheSignInCheckIsOfferedOnlyWithAGrant)
+// The check's sessions while the test runs: ones without a web view, counted.
+struct CheckSessions {
+    int made = 0;
+    CheckSessions()
+    {
+        SomtodayBrowserSession::setFactoryForTesting([this](const SomtodayBrowserConfiguration& c) {
+            ++made;
+            return std::make_unique<test::FakeBrowserSession>(c);
+        });
+    }
+    ~CheckSessions()
+    {
+        if (auto* w = SomtodayAuthenticationPilotWindow::current())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SomtodayBrowserSession::setFactoryForTesting({});
+    }
+};
+
+TEST(SomtodayResultsEntry, TheResultsOfTheAnalysisStepOpenOneSignInCheckOnlyWithAGrant)
 {
     OnlineMaintenanceState::shared().resetForTesting();
     test::MemoryKeychain keychain;
     LoopbackAccountServer server;
-    bool granted = true;
+    std::atomic<bool> granted = true;
     server.server.setHandler([&](const LoopbackHttpsServer::Request& r) {
         QString action = QUrlQuery(QUrl(QString::fromLatin1(r.target))).queryItemValue("action");
         if (action != "app-session" || !r.header("Authorization"))
@@ -43,24 +67,11 @@ TEST(SomtodayResultsEntry, TheSignInCheckIsOfferedOnlyWithAGrant)
                             AccountTokenVault::keychain("test.school-primary"),
                             AccountBroker(server.issuer(), AccountBroker::productionCallback(), "zervikon-macos"),
                             AccountTokenVault::keychain("test.school-member"));
+    CheckSessions sessions;
 
-    MarkingDocument value;
-    value.project = test::gradedClassFromTruth(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/truth.json"));
-    ProjectDocument document(value);
-    test::ScopedPreferences prefs;
-    test::FakeAlerts alerts;
-    test::ManualScheduler clock;
-    ResultsView view(ResultsViewContext{.document = document,
-                                        .preferences = prefs.preferences,
-                                        .alerts = alerts,
-                                        .clock = clock,
-                                        .account = &account,
-                                        .exportExcel = [] {},
-                                        .copyText = [](const QString&) { return true; },
-                                        .locale = QLocale(QLocale::Dutch, QLocale::Netherlands)});
-    view.resize(1280, 1000);
-    view.show();
-    auto* check = view.findChild<QAbstractButton*>("results-sign-in-check");
+    test::AnalysisWindow w(test::gradedClassFromTruth(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/truth.json")),
+                           AnalysisWorkspaceMode::statistics, QSize(1280, 1000), &account);
+    auto* check = w.window.findChild<QAbstractButton*>("results-sign-in-check");
     ASSERT_TRUE(check);
     EXPECT_FALSE(check->isVisible()) << "no verified session yet";
     ASSERT_TRUE(test::awaitFuture(account.refreshSession()));
@@ -68,7 +79,37 @@ TEST(SomtodayResultsEntry, TheSignInCheckIsOfferedOnlyWithAGrant)
     EXPECT_TRUE(check->isVisible());
     EXPECT_EQ(check->text(), "KZW-aanmelding controleren (proef)…");
     EXPECT_EQ(check->toolTip(), "Deze proef stopt vóór de docentomgeving en voert geen cijfers in.");
-    EXPECT_FALSE(view.findChild<QAbstractButton*>("results-somtoday")->isEnabled()) << "no command opens the transfer";
+    EXPECT_FALSE(w.window.findChild<QAbstractButton*>("results-somtoday")->isEnabled()) << "no command opens the transfer";
+
+    // A click: one check window, which asks the server for a fresh grant before it opens the
+    // service's home page in its own session.
+    const int sessionChecks = server.server.requests().size();
+    check->click();
+    SomtodayAuthenticationPilotWindow* window = SomtodayAuthenticationPilotWindow::current();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), "Somtoday-aanmelding controleren");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().state().kind == StateCase::signingIn; }, 20000));
+    EXPECT_EQ(server.server.requests().size(), sessionChecks + 1);
+    EXPECT_EQ(sessions.made, 1);
+    auto* browser = static_cast<test::FakeBrowserSession*>(window->model().browser());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->loads, QList<QUrl>{SomtodayBrowserConfiguration::kzwAuthenticationPilot().resultsURL});
+
+    // Again while it is open: the same window and the same check.
+    check->click();
+    EXPECT_EQ(SomtodayAuthenticationPilotWindow::current(), window);
+    EXPECT_EQ(sessions.made, 1);
+    EXPECT_EQ(server.server.requests().size(), sessionChecks + 1);
+
+    // The route reaches the teacher environment: the check stops there and wipes its session.
+    browser->decideNavigation(QUrl(SomtodayPilotOrigins::build().teacherEnvironment + "/"), false);
+    EXPECT_EQ(window->model().state().kind, StateCase::stopped);
+    auto* title = window->findChild<QLabel*>(QStringLiteral("somtoday-panel-title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Doorverwijzing naar Somtoday bereikt");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::FakeBrowserSession::alive == 0; }, 5000)) << "the session stays";
+    window->close();
+    EXPECT_EQ(SomtodayAuthenticationPilotWindow::current(), nullptr);
 
     // The grant ends unannounced a few minutes on: the button still shows, and a click says why
     // nothing opens, and the button goes.
@@ -78,13 +119,19 @@ TEST(SomtodayResultsEntry, TheSignInCheckIsOfferedOnlyWithAGrant)
     ASSERT_TRUE(check->isVisible());
     check->click();
     EXPECT_FALSE(check->isVisible());
-    EXPECT_EQ(alerts.presented, QStringList{"KZW-aanmelding controleren (proef)…|De toegang tot Somtoday kon niet worden bevestigd."});
+    EXPECT_FALSE(SomtodayAuthenticationPilotWindow::current());
+    EXPECT_EQ(w.services.alerts.presented,
+              QStringList{"KZW-aanmelding controleren (proef)…|De toegang tot Somtoday kon niet worden bevestigd."});
     account.setClockForTesting({});
 
+    // A refresh whose session carries no grant hides the button too.
+    ASSERT_TRUE(test::awaitFuture(account.refreshSession()));
+    EXPECT_TRUE(check->isVisible());
     granted = false;
     ASSERT_TRUE(test::awaitFuture(account.refreshSession()));
     EXPECT_FALSE(account.hasSomtodayFeatureGrant());
     EXPECT_FALSE(check->isVisible());
+    EXPECT_EQ(sessions.made, 1);
 }
 
 } // namespace
