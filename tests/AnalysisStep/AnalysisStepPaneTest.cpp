@@ -200,6 +200,19 @@ TEST(AnalysisStepWindow, TheSidebarsPrintRangeIsWhatTheExportWrites)
     EXPECT_EQ(pdf::RasterDocument(files.first()).pageCount(), pages->size())
         << "only the pages of the marked rows, not the class";
     EXPECT_LT(pages->size(), w.project().allPages().size());
+
+    // Ctrl-click takes one row out and keeps the range; a plain click ends it, and the export
+    // writes the whole class again.
+    const int middle = w.row(QStringLiteral("Opgave 2a"), header);
+    ASSERT_TRUE(middle > first && middle < third);
+    w.clickRow(middle, Qt::ControlModifier);
+    EXPECT_TRUE(w.state().a4PrintRange.isExplicit);
+    EXPECT_EQ(w.state().a4PrintRange.selected.size(), 2);
+    EXPECT_FALSE(w.state().a4PrintRange.selected.contains(GradingSidebarSelection{second.id, QStringLiteral("2a")}));
+    w.clickRow(middle);
+    EXPECT_FALSE(w.state().a4PrintRange.isExplicit);
+    EXPECT_FALSE(AnalysisPrinting::selectedA4ExportPages(w.project(), w.state()));
+    EXPECT_GT(pdf::RasterDocument(w.a4Export().first()).pageCount(), pages->size());
 }
 
 TEST(AnalysisStepWindow, OverprintModeListsSidesAndShowsItsEmptyState)
