@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -166,6 +167,13 @@ TEST_F(AppAccount, MaintenanceIsToldInTheAccountPaneUntilTheStatusIsCheckedAgain
     EXPECT_FALSE(retry->isVisible());
     EXPECT_TRUE(signOut->isEnabled());
     EXPECT_EQ(openMenu(w, "Account").first(), "Aangemeld (docent@school.example)");
+    // The member's cloud client asks the quota, which the pane shows.
+    QLabel* remaining = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        remaining = settings->content()->findChild<QLabel*>("quota-remaining");
+        return remaining && remaining->isVisible();
+    }, 20000));
+    EXPECT_TRUE(remaining->text().startsWith("937")) << remaining->text().toStdString();
     settings->close();
 }
 
