@@ -1,5 +1,6 @@
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 
+#include "Platform/Accessibility/Motion.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
 #include "Zervikon/Account/ZervikonAccount.h"
@@ -58,6 +59,8 @@ ProjectWindowController::ProjectWindowController(const ProjectWindowContext& con
     connect(&context_.preferences, &Preferences::changed, this, [this](const QString& key) {
         if (WindowPreferences::isWindowKey(key))
             update([this](WindowState& s) { s.preferences = WindowPreferences::read(context_.preferences); });
+        else if (key == Motion::reduceMotionKey)
+            update([this](WindowState& s) { s.reduceMotion = Motion::reducesMotion(context_.preferences); });
     });
     if (context_.account) {
         // The signed-in account gives the window its cloud client.

@@ -6,6 +6,7 @@
 #include "Zervikon/Settings/ReleaseNotesWindow.h"
 #include "Zervikon/Settings/WebsiteDocumentView.h"
 #include "Zervikon/Settings/ZervikonAboutWindow.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/ui/AppFixture.h"
 
@@ -380,6 +381,26 @@ TEST_F(DocumentsFromTheMenus, AboutAndEachDocumentOpenOneWindowThatTheMenusBring
     EXPECT_TRUE(ReleaseNotesWindow::existing(WebsiteDocument::licenses)->isVisible());
     settle();
     EXPECT_EQ(documents.site.count("/licenties/"), 1);
+    AppInfo::setMainForTesting(std::nullopt);
+}
+
+// The About panel with the version and build of an information file, light and dark.
+TEST(XvfbScreenshot, TheAboutPanelLightAndDark)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    AppInfo::setMainForTesting(AppInfo(QJsonObject{{"CFBundleShortVersionString", "2.4.0"}, {"CFBundleVersion", "317"}}));
+    const QPalette original = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        ZervikonAboutWindow::show();
+        QWidget* panel = ZervikonAboutWindow::panel();
+        ASSERT_TRUE(panel);
+        QTest::qWait(300);
+        EXPECT_TRUE(panel->grab().save(screenshotFolder() + (dark ? "/about-dark.png" : "/about-light.png")));
+        panel->close();
+    }
+    QApplication::setPalette(original);
     AppInfo::setMainForTesting(std::nullopt);
 }
 

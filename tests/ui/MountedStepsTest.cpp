@@ -21,6 +21,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Platform/Accessibility/Motion.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/WindowServices.h"
 
@@ -32,6 +33,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QStyleHints>
@@ -424,7 +426,8 @@ struct GradingWindow {
 // The last open answer: the header's score menu opens as a menu under its button with the keys
 // of the grading commands; N there marks the answer not made as one step, after the menu closed.
 // The step is then complete: the banner "Alles nagekeken" lies over the workspace without taking
-// clicks, and the window takes it away after 3 s of its clock (the card has faded by then).
+// clicks (standing still, as the window reduces motion), and the window takes it away after 3 s
+// of its clock.
 TEST(MountedSteps, TheScoreMenuMarksTheLastAnswerNotMadeAndTheCompletedStepShowsItsBanner)
 {
     Project project = framedPupil();
@@ -472,6 +475,9 @@ TEST(MountedSteps, TheScoreMenuMarksTheLastAnswerNotMadeAndTheCompletedStepShows
 
     ASSERT_TRUE(MountedStepsTest::waitFor([&] { return banner->isVisible(); }, 2000));
     EXPECT_EQ(banner->title(), QStringLiteral("Alles nagekeken"));
+    // The teacher reduces motion: the card stands at once, without confetti.
+    EXPECT_FALSE(banner->showsConfetti());
+    EXPECT_EQ(banner->currentOpacity(), 1);
     EXPECT_TRUE(banner->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(banner->geometry(), banner->parentWidget()->rect());
     EXPECT_TRUE(w.services.sounds.played.contains(QStringLiteral("Ping")));
@@ -546,4 +552,48 @@ TEST(MountedSteps, TheInfoControlOpensThePanelWhoseCommentEditorWritesThePupilsC
     EXPECT_GT(w.document.undoStack().count(), steps);
     QTest::mouseClick(info, Qt::LeftButton);
     EXPECT_FALSE(panel.isOpen());
+}
+
+// Screenshots of the grading step with the header's score menu open under its button, and of the
+// banner (standing still: the window reduces motion) once N there graded the last answer, light
+// and dark.
+TEST(XvfbScreenshot, TheScoreMenuOverTheGradingStepAndTheCompletedStep)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QPalette original = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        Project project = framedPupil();
+        project.students[0].scores.insert(QStringLiteral("1"), 3);
+        project.students[0].scores.insert(QStringLiteral("2"), 4);
+        MountedStepsTest::GradingWindow w(project);
+        ASSERT_TRUE(w.pane());
+        ASSERT_TRUE(w.choose(w.document.project().students[0].id, QStringLiteral("3")));
+        QToolButton* button = nullptr;
+        for (QToolButton* b : w.pane()->findChildren<QToolButton*>())
+            if (b->accessibleName() == QStringLiteral("Scoreacties"))
+                button = b;
+        ASSERT_TRUE(button);
+        // The heading rolls to the chosen answer on the window's clock.
+        w.services.clock.advance(std::chrono::milliseconds(1000));
+        QTest::qWait(300);
+        QTimer::singleShot(400, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QTest::qWait(200);
+            const QRect area = w.window.frameGeometry().united(menu->frameGeometry());
+            EXPECT_TRUE(w.window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .save(screenshotFolder() + "/grading-score-menu" + suffix));
+            QTest::keyClick(menu, Qt::Key_N);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto* banner = w.window.findChild<MarkingCompletionCard*>();
+        ASSERT_TRUE(MountedStepsTest::waitFor([&] { return banner->isVisible(); }, 3000));
+        QTest::qWait(300);
+        EXPECT_TRUE(w.window.grab().save(screenshotFolder() + "/grading-completed-banner" + suffix));
+    }
+    QApplication::setPalette(original);
 }
