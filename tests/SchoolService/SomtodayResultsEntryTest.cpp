@@ -15,7 +15,10 @@
 #include "tests/support/SomtodayFixtures.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMutex>
+#include <QPointer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -45,32 +48,47 @@ struct CheckSessions {
     }
 };
 
-TEST(SomtodayResultsEntry, TheResultsOfTheAnalysisStepOpenOneSignInCheckOnlyWithAGrant)
-{
-    OnlineMaintenanceState::shared().resetForTesting();
+// A member signed in on the loopback account server whose every session carries a fresh grant
+// (while `granted`).
+struct GrantedAccount {
+    GrantedAccount()
+        : account(AccountBroker(server.ownerIssuer(), AccountBroker::productionCallback(), "zervikon-macos"),
+                  AccountTokenVault::keychain("test.school-primary"),
+                  AccountBroker(server.issuer(), AccountBroker::productionCallback(), "zervikon-macos"),
+                  AccountTokenVault::keychain("test.school-member"))
+    {
+        OnlineMaintenanceState::shared().resetForTesting();
+        server.server.setHandler([this](const LoopbackHttpsServer::Request& r) {
+            QString action = QUrlQuery(QUrl(QString::fromLatin1(r.target))).queryItemValue("action");
+            if (action != "app-session" || !r.header("Authorization"))
+                return LoopbackHttpsServer::Reply::withStatus(401);
+            QJsonObject session = LoopbackAccountServer::memberSession(server.issuer());
+            if (granted)
+                session["somtodayLocalEntry"] =
+                    test::makeGrant(LoopbackAccountServer::memberUserID(), secondsSince1970(QDateTime::currentDateTimeUtc()) - 1)
+                        .toJson();
+            return LoopbackAccountServer::jsonReply(session);
+        });
+        keychain.setItem("test.school-member", "session", LoopbackAccountServer::memberToken('a').toUtf8());
+    }
+
     test::MemoryKeychain keychain;
     LoopbackAccountServer server;
     std::atomic<bool> granted = true;
-    server.server.setHandler([&](const LoopbackHttpsServer::Request& r) {
-        QString action = QUrlQuery(QUrl(QString::fromLatin1(r.target))).queryItemValue("action");
-        if (action != "app-session" || !r.header("Authorization"))
-            return LoopbackHttpsServer::Reply::withStatus(401);
-        QJsonObject session = LoopbackAccountServer::memberSession(server.issuer());
-        if (granted)
-            session["somtodayLocalEntry"] =
-                test::makeGrant(LoopbackAccountServer::memberUserID(), secondsSince1970(QDateTime::currentDateTimeUtc()) - 1)
-                    .toJson();
-        return LoopbackAccountServer::jsonReply(session);
-    });
-    keychain.setItem("test.school-member", "session", LoopbackAccountServer::memberToken('a').toUtf8());
-    ZervikonAccount account(AccountBroker(server.ownerIssuer(), AccountBroker::productionCallback(), "zervikon-macos"),
-                            AccountTokenVault::keychain("test.school-primary"),
-                            AccountBroker(server.issuer(), AccountBroker::productionCallback(), "zervikon-macos"),
-                            AccountTokenVault::keychain("test.school-member"));
+    ZervikonAccount account;
+};
+
+QString gradedClassTruth() { return QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/truth.json"); }
+
+TEST(SomtodayResultsEntry, TheResultsOfTheAnalysisStepOpenOneSignInCheckOnlyWithAGrant)
+{
+    GrantedAccount member;
+    ZervikonAccount& account = member.account;
+    LoopbackAccountServer& server = member.server;
     CheckSessions sessions;
 
-    test::AnalysisWindow w(test::gradedClassFromTruth(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/truth.json")),
-                           AnalysisWorkspaceMode::statistics, QSize(1280, 1000), &account);
+    test::AnalysisWindow w(test::gradedClassFromTruth(gradedClassTruth()), AnalysisWorkspaceMode::statistics, QSize(1280, 1000),
+                           &account);
     auto* check = w.window.findChild<QAbstractButton*>("results-sign-in-check");
     ASSERT_TRUE(check);
     EXPECT_FALSE(check->isVisible()) << "no verified session yet";
@@ -127,11 +145,95 @@ TEST(SomtodayResultsEntry, TheResultsOfTheAnalysisStepOpenOneSignInCheckOnlyWith
     // A refresh whose session carries no grant hides the button too.
     ASSERT_TRUE(test::awaitFuture(account.refreshSession()));
     EXPECT_TRUE(check->isVisible());
-    granted = false;
+    member.granted = false;
     ASSERT_TRUE(test::awaitFuture(account.refreshSession()));
     EXPECT_FALSE(account.hasSomtodayFeatureGrant());
     EXPECT_FALSE(check->isVisible());
     EXPECT_EQ(sessions.made, 1);
+}
+
+// The check's own web view on the school service's route, served on this machine (the web engine
+// of the widget tests resolves the route's hosts to a loopback server): from the results, the home
+// page leads through a KZW school and the identity provider to the login host, whose next step is
+// the teacher environment; the check stops before it. The tenant's cookie stays with the closed
+// window: the next check arrives without it.
+TEST(XvfbWebEngine, SomtodaySignInCheckFromTheResultsStopsBeforeTheTeacherEnvironment)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        GTEST_SKIP() << "run with QTWEBENGINE_DISABLE_SANDBOX=1";
+    const quint16 port = test::schoolServicePort();
+    if (port == 0)
+        GTEST_SKIP() << "the web engine does not resolve the route here";
+    LoopbackHttpsServer::Options options;
+    options.preferredPort = port;
+    LoopbackHttpsServer route(options);
+    if (route.port() != port)
+        GTEST_SKIP() << "the route's port was taken meanwhile";
+    const SomtodayPilotOrigins& origins = SomtodayPilotOrigins::build();
+    const auto host = [](const QString& origin) { return QUrl(origin).host().toLatin1(); };
+    const QMap<QByteArray, QString> next{{host(origins.home), origins.tenants[0]},
+                                         {host(origins.tenants[0]), origins.identityProvider},
+                                         {host(origins.identityProvider), origins.login},
+                                         {host(origins.login), origins.teacherEnvironment}};
+    QMutex lock;
+    QList<QByteArray> visits;
+    QList<bool> tenantCookies;
+    route.setHandler([&](const LoopbackHttpsServer::Request& r) {
+        const QByteArray name = r.header("Host").value_or("").split(':').first();
+        if (r.path() != "/" || (!next.contains(name) && name != host(origins.teacherEnvironment)))
+            return LoopbackHttpsServer::Reply::withStatus(404);
+        QMutexLocker locked(&lock);
+        visits << name;
+        if (!next.contains(name))
+            return LoopbackHttpsServer::Reply::ok("<!doctype html><title>Docentomgeving</title>", "text/html; charset=utf-8");
+        LoopbackHttpsServer::Reply reply = LoopbackHttpsServer::Reply::ok(
+            "<!doctype html><meta http-equiv=\"refresh\" content=\"0; url=" + next.value(name).toLatin1() +
+                "/\"><title>Aanmelden</title><p>Even geduld…</p>",
+            "text/html; charset=utf-8");
+        if (name == host(origins.tenants[0])) {
+            tenantCookies << r.header("Cookie").has_value();
+            reply.withHeader("Set-Cookie", "kzw-sessie=1; Secure; Path=/");
+        }
+        return reply;
+    });
+
+    GrantedAccount member;
+    test::AnalysisWindow w(test::gradedClassFromTruth(gradedClassTruth()), AnalysisWorkspaceMode::statistics, QSize(1280, 1000),
+                           &member.account);
+    ASSERT_TRUE(test::awaitFuture(member.account.refreshSession()));
+    auto* check = w.window.findChild<QAbstractButton*>("results-sign-in-check");
+    ASSERT_TRUE(check && check->isVisible());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        check->click();
+        SomtodayAuthenticationPilotWindow* window = SomtodayAuthenticationPilotWindow::current();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().browser() && window->model().browser()->webView(); }, 20000));
+        const QPointer<QWidget> view = window->model().browser()->webView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().state().kind == StateCase::stopped; }, 60000))
+            << "state " << int(window->model().state().kind);
+        auto* title = window->findChild<QLabel*>(QStringLiteral("somtoday-panel-title"));
+        EXPECT_EQ(title->text(), "Doorverwijzing naar Somtoday bereikt");
+        EXPECT_FALSE(window->model().browser()) << "the session is closed";
+        window->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return SomtodayAuthenticationPilotWindow::current() == nullptr; }, 5000));
+        // The web view goes, and its profile after it.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return view.isNull();
+        }, 10000));
+        for (int turn = 0; turn < 3; ++turn) {
+            QTest::qWait(20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    QMutexLocker locked(&lock);
+    const QList<QByteArray> once{host(origins.home), host(origins.tenants[0]), host(origins.identityProvider),
+                                 host(origins.login)};
+    EXPECT_EQ(visits, once + once) << "the teacher environment is never loaded";
+    EXPECT_EQ(tenantCookies, (QList<bool>{false, false})) << "the closed check left its cookie behind";
 }
 
 } // namespace
