@@ -129,6 +129,23 @@ TEST(SomtodayResultsEntry, TheResultsOfTheAnalysisStepOpenOneSignInCheckOnlyWith
     window->close();
     EXPECT_EQ(SomtodayAuthenticationPilotWindow::current(), nullptr);
 
+    // The server stops granting while the session here still holds the grant: the window's fresh
+    // check says why there is nothing to open, and the refreshed session takes the button away.
+    member.granted = false;
+    check->click();
+    window = SomtodayAuthenticationPilotWindow::current();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().state().kind == StateCase::unavailable; }, 20000));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("somtoday-panel-title"))->text(), "Somtoday niet beschikbaar");
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("somtoday-panel-description"))->text(),
+              "De toegang tot Somtoday kan nog niet worden gecontroleerd. Excel exporteren blijft beschikbaar.");
+    EXPECT_EQ(sessions.made, 1) << "no session without a grant";
+    EXPECT_FALSE(check->isVisible());
+    window->close();
+    member.granted = true;
+    ASSERT_TRUE(test::awaitFuture(account.refreshSession()));
+    ASSERT_TRUE(check->isVisible());
+
     // The grant ends unannounced a few minutes on: the button still shows, and a click says why
     // nothing opens, and the button goes.
     const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(400);
