@@ -115,6 +115,40 @@ TEST_F(AppAccount, AStoredSessionIsVerifiedWhenTheAppComesForwardAndTheMenuSigns
     EXPECT_FALSE(paneButton("Log uit")->isVisible());
 }
 
+// The session was revoked elsewhere: when the app comes forward the server refuses the stored
+// token, which the keychain then forgets; the menu offers a sign-in and the pane says why.
+TEST_F(AppAccount, ASessionRefusedWhenTheAppComesForwardIsForgottenAndThePaneSaysWhy)
+{
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    ZervikonAccount& account = app->account();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return account.isSignedIn() && !account.isBusy(); }, 20000));
+    const int checks = server.requests("app-session");
+
+    server.refusesSessions = true;
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server.requests("app-session") == checks + 1 && !account.isBusy(); }, 20000));
+    EXPECT_FALSE(account.isSignedIn());
+    EXPECT_FALSE(account.hasStoredSession());
+    EXPECT_FALSE(keychain.items().contains(memberItem));
+    EXPECT_EQ(server.requests("app-revoke"), 0);
+    EXPECT_EQ(openMenu(w, "Account"),
+              (QStringList{"Niet aangemeld", "-", "Inloggen…", "Account beheren…", "Accountinstellingen…"}));
+    menus(w)->action("accountSettings")->trigger();
+    ASSERT_TRUE(paneButton("Inloggen…"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(accountFooter(), "De sessie is verlopen of ingetrokken. Meld je opnieuw aan.");
+    EXPECT_TRUE(paneButton("Inloggen…")->isVisible());
+    EXPECT_TRUE(paneButton("Inloggen…")->isEnabled());
+    // Nothing is stored any more: coming forward again asks the server nothing.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(server.requests("app-session"), checks + 1);
+    ZervikonSettingsWindow::existing()->close();
+}
+
 TEST_F(AppAccount, MaintenanceIsToldInTheAccountPaneUntilTheStatusIsCheckedAgain)
 {
     const QString notice =

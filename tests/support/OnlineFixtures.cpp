@@ -124,7 +124,7 @@ void LoopbackAccountServer::serveMemberSignIn()
                              "<script>setTimeout(function(){ location.href = '" + callback + "'; }, 300);</script>",
                              "text/html; charset=utf-8");
         }
-        if (action == QLatin1String("app-session") && !r.header("Authorization"))
+        if (action == QLatin1String("app-session") && (!r.header("Authorization") || refusesSessions))
             return Reply::withStatus(401);
         if (action == QLatin1String("app-session"))
             return jsonReply(memberSession(issuer()));

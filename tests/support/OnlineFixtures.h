@@ -115,6 +115,8 @@ public:
     // While set, every request of that sign-in is answered as the server does during maintenance:
     // 503 with "X-Tavro-Maintenance: active".
     std::atomic<bool> maintenance{false};
+    // While set, the session check refuses every token (401), as for a session revoked elsewhere.
+    std::atomic<bool> refusesSessions{false};
     // The requests the server got for an action of the account page ("app-session", …).
     int requests(const QString& action) const;
 
