@@ -653,6 +653,10 @@ TEST(MountedSteps, TheInfoControlOpensThePanelWhoseCommentEditorWritesThePupilsC
     EXPECT_EQ(w.document.project().students[0].generalComment, QStringLiteral("Goed werk"));
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Goed werk"));
     EXPECT_GT(w.document.undoStack().count(), steps);
+    // Undo in the editor is the editor's own: the typed words go, and the stored comment follows.
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Goed"));
+    EXPECT_EQ(w.document.project().students[0].generalComment, QStringLiteral("Goed"));
     QTest::mouseClick(info, Qt::LeftButton);
     EXPECT_FALSE(panel.isOpen());
 }
