@@ -78,18 +78,26 @@ protected:
     }
     // The account's running action has ended.
     bool settled() { return QTest::qWaitFor([&] { return !app->account().isBusy(); }, 20000); }
+    // The app launched with a project window, once the stored session is verified (nothing when
+    // it is not).
+    ProjectMainWindow* launchSignedIn()
+    {
+        app->launch();
+        ProjectMainWindow* w = open(projectFile("a.zervik"));
+        const auto verified = [&] { return app->account().isSignedIn() && !app->account().isBusy(); };
+        return w && QTest::qWaitFor(verified, 20000) ? w : nullptr;
+    }
 
     LoopbackAccountServer server;
+    const QStringList signedOutMenu{"Niet aangemeld", "-", "Inloggen…", "Account beheren…", "Accountinstellingen…"};
 };
 
 TEST_F(AppAccount, AStoredSessionIsVerifiedWhenTheAppComesForwardAndTheMenuSignsOut)
 {
-    app->launch();
-    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    // The stored token is verified once: at the launch, or when the window brought the app forward.
+    ProjectMainWindow* w = launchSignedIn();
     ASSERT_TRUE(w);
     ZervikonAccount& account = app->account();
-    // The stored token is verified once: at the launch, or when the window brought the app forward.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return account.isSignedIn() && !account.isBusy(); }, 20000));
     EXPECT_EQ(server.requests("app-session"), 1);
     EXPECT_EQ(openMenu(w, "Account"), (QStringList{"Aangemeld (docent@school.example)", "-", "Uitloggen",
                                                    "Account beheren…", "Accountinstellingen…"}));
@@ -106,8 +114,7 @@ TEST_F(AppAccount, AStoredSessionIsVerifiedWhenTheAppComesForwardAndTheMenuSigns
     EXPECT_FALSE(account.hasStoredSession());
     EXPECT_EQ(server.requests("app-revoke"), 1);
     EXPECT_FALSE(keychain.items().contains(memberItem));
-    EXPECT_EQ(openMenu(w, "Account"),
-              (QStringList{"Niet aangemeld", "-", "Inloggen…", "Account beheren…", "Accountinstellingen…"}));
+    EXPECT_EQ(openMenu(w, "Account"), signedOutMenu);
     menus(w)->action("accountSettings")->trigger();
     ASSERT_TRUE(paneButton("Inloggen…"));
     EXPECT_EQ(accountFooter(), "Je bent uitgelogd.");
@@ -119,11 +126,9 @@ TEST_F(AppAccount, AStoredSessionIsVerifiedWhenTheAppComesForwardAndTheMenuSigns
 // token, which the keychain then forgets; the menu offers a sign-in and the pane says why.
 TEST_F(AppAccount, ASessionRefusedWhenTheAppComesForwardIsForgottenAndThePaneSaysWhy)
 {
-    app->launch();
-    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    ProjectMainWindow* w = launchSignedIn();
     ASSERT_TRUE(w);
     ZervikonAccount& account = app->account();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return account.isSignedIn() && !account.isBusy(); }, 20000));
     const int checks = server.requests("app-session");
 
     server.refusesSessions = true;
@@ -134,8 +139,7 @@ TEST_F(AppAccount, ASessionRefusedWhenTheAppComesForwardIsForgottenAndThePaneSay
     EXPECT_FALSE(account.hasStoredSession());
     EXPECT_FALSE(keychain.items().contains(memberItem));
     EXPECT_EQ(server.requests("app-revoke"), 0);
-    EXPECT_EQ(openMenu(w, "Account"),
-              (QStringList{"Niet aangemeld", "-", "Inloggen…", "Account beheren…", "Accountinstellingen…"}));
+    EXPECT_EQ(openMenu(w, "Account"), signedOutMenu);
     menus(w)->action("accountSettings")->trigger();
     ASSERT_TRUE(paneButton("Inloggen…"));
     ASSERT_TRUE(settled());
