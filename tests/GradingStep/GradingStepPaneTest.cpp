@@ -10,6 +10,8 @@
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/Canvas/PaperView.h"
+#include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
@@ -524,7 +526,9 @@ TEST(GradingStepPane, TheScoreLabelsAndTheToolbarsMenusHaveThemedRows)
     const auto label = std::find_if(paper->state().scores.cbegin(), paper->state().scores.cend(),
                                     [](const ScanScoreLabel& l) { return l.score.drawsScore; });
     ASSERT_NE(label, paper->state().scores.cend());
-    const QPoint on = paper->toWidget(paper->state().viewPoint(label->score.origin) + QPointF(6, 6)).toPoint();
+    const QRectF frame =
+        PDFSupport::scoreLayout(PaperView::positionedScore(paper->state(), *label), paper->state().bounds(), paper->state().guideInk).frame;
+    const QPoint on = paper->toWidget(frame.center()).toPoint();
     QTest::mouseClick(paper, Qt::RightButton, {}, on);
     ASSERT_TRUE(paper->scoreMenu());
     EXPECT_TRUE(ThemedMenuRows::isThemed(paper->scoreMenu()));
