@@ -1,5 +1,6 @@
 #include "Zervikon/CloudReview/CloudLinkingReview.h"
 
+#include "Zervikon/Chrome/ProminentButton.h"
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/WorkspaceThemeScope.h"

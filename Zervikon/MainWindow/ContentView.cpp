@@ -88,7 +88,6 @@ QFrame* contentDivider(QWidget* parent)
     return line;
 }
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
 // The rows the step's sidebar shows, built by the lists' own functions: the arrows walk them.
 WorkflowStepActions::Lists sidebarLists()
@@ -151,7 +150,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     }
     infoPanel_ = new ProjectInfoPanel(this);
     controller_->setInfoPanel(infoPanel_);
-    controller_->setDarkAppearance(isDark(palette()));
+    controller_->setDarkAppearance(isDarkAppearance(palette()));
     stepPanes_ = std::make_unique<StepPaneMounts>(context, *controller_);
 
     WidgetWorkflowPresenter::Hooks hooks;
@@ -411,7 +410,7 @@ void ContentView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && controller_)
-        controller_->setDarkAppearance(isDark(palette()));
+        controller_->setDarkAppearance(isDarkAppearance(palette()));
 }
 
 void ContentView::mount()
