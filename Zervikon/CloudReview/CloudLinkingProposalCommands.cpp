@@ -1,8 +1,9 @@
 #include "Zervikon/CloudReview/CloudLinkingProposalCommands.h"
 
 #include "Zervikon/Cloud/CloudAssessmentError.h"
-#include "Zervikon/Cloud/ProjectFramePlacement.h"
 #include "Zervikon/CloudReview/CloudFrameProposalChecks.h"
+#include "Zervikon/Linking/FramePlacementError.h"
+#include "Zervikon/Linking/ProjectFramePlacement.h"
 #include "Zervikon/Model/Project.h"
 
 #include <algorithm>
@@ -17,6 +18,20 @@ bool sameProposal(const CloudFrameProposal& a, const CloudFrameProposal& b)
 {
     return a.source == b.source && a.sourceHash == b.sourceHash && exactlyEqual(a.bounds, b.bounds) &&
            a.questionNumber == b.questionNumber && a.suggestedLabel == b.suggestedLabel;
+}
+
+// A refused placement is a cloud error at this boundary: the proposal no longer fits the project,
+// or its frame is unusable.
+template <typename Place>
+void placeFrames(Place&& place)
+{
+    try {
+        place();
+    } catch (const FramePlacementError& e) {
+        if (e.errorCase() == FramePlacementError::Case::unusableFragments)
+            throw CloudAssessmentError::invalidResponse();
+        throw CloudAssessmentError::projectChanged();
+    }
 }
 
 } // namespace
@@ -102,7 +117,7 @@ void apply(const QSet<QUuid>& ids, const QHash<QUuid, QString>& mapping, Project
             const int pageCount = data ? facts.pageCount(*data) : 0;
             QList<ReferenceFragment> parts = question->savedReferenceParts(kind, pageCount);
             parts.append(ReferenceFragment{p.source.pageIndex, p.bounds});
-            ProjectFramePlacement::setReferenceParts(parts, *number, kind, working);
+            placeFrames([&] { ProjectFramePlacement::setReferenceParts(parts, *number, kind, working); });
             continue;
         }
         const auto owner = std::find_if(working.students.cbegin(), working.students.cend(),
@@ -113,7 +128,7 @@ void apply(const QSet<QUuid>& ids, const QHash<QUuid, QString>& mapping, Project
         if (const auto range = CloudFrameProposalChecks::linkedRange(working, *owner, *number))
             parts = range->parts;
         parts.append(ScanFragment{p.source.page, p.bounds});
-        ProjectFramePlacement::setStudentParts(parts, *p.ownerID, *number, std::nullopt, working);
+        placeFrames([&] { ProjectFramePlacement::setStudentParts(parts, *p.ownerID, *number, std::nullopt, working); });
     }
     working.cloudLinkingProposals->removeIf([&](const CloudFrameProposal& p) { return ids.contains(p.id); });
     current = std::move(working);

@@ -1,7 +1,7 @@
-#include "Zervikon/Cloud/ProjectFramePlacement.h"
+#include "Zervikon/Linking/ProjectFramePlacement.h"
 
 #include "Platform/Pdf/PdfDocument.h"
-#include "Zervikon/Cloud/CloudAssessmentError.h"
+#include "Zervikon/Linking/FramePlacementError.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/ScanQuestionRange.h"
 
@@ -14,11 +14,11 @@ void setStudentParts(const QList<ScanFragment>& fragments, const QUuid& studentI
 {
     if (std::none_of(project.questions.cbegin(), project.questions.cend(),
                      [&](const Question& q) { return q.number == number; }))
-        throw CloudAssessmentError::projectChanged();
+        throw FramePlacementError(FramePlacementError::Case::projectChanged);
     const auto found = std::find_if(project.students.cbegin(), project.students.cend(),
                                     [&](const Student& s) { return s.id == studentID; });
     if (found == project.students.cend())
-        throw CloudAssessmentError::projectChanged();
+        throw FramePlacementError(FramePlacementError::Case::projectChanged);
     const qsizetype index = found - project.students.cbegin();
 
     const QSet<PageRef> own(found->pages.cbegin(), found->pages.cend());
@@ -28,10 +28,10 @@ void setStudentParts(const QList<ScanFragment>& fragments, const QUuid& studentI
             pages.append(page);
     const auto range = ScanQuestionRange::fromParts(fragments, pages, false);
     if (!range || range->parts.isEmpty())
-        throw CloudAssessmentError::invalidResponse();
+        throw FramePlacementError(FramePlacementError::Case::unusableFragments);
     const PageRef first = range->parts.front().page;
     if (expectedFirstPage && *expectedFirstPage != first)
-        throw CloudAssessmentError::invalidResponse();
+        throw FramePlacementError(FramePlacementError::Case::unusableFragments);
 
     Student student = *found;
     student.clearMissingWork(number);
@@ -75,23 +75,23 @@ void setReferenceParts(const QList<ReferenceFragment>& fragments, const QString&
 {
     const std::optional<QByteArray>& data = kind == InputKind::exercise ? project.exercise : project.solution;
     if (!data)
-        throw CloudAssessmentError::projectChanged();
+        throw FramePlacementError(FramePlacementError::Case::projectChanged);
     const pdf::Document document = pdf::Document::open(*data);
     if (!document.isValid() || document.isLocked())
-        throw CloudAssessmentError::projectChanged();
+        throw FramePlacementError(FramePlacementError::Case::projectChanged);
     if (fragments.isEmpty())
-        throw CloudAssessmentError::projectChanged();
+        throw FramePlacementError(FramePlacementError::Case::projectChanged);
     const auto question = std::find_if(project.questions.begin(), project.questions.end(),
                                        [&](const Question& q) { return q.number == number; });
     if (question == project.questions.end())
-        throw CloudAssessmentError::projectChanged();
+        throw FramePlacementError(FramePlacementError::Case::projectChanged);
     const qint64 pageCount = document.pageCount();
     for (const ReferenceFragment& f : fragments) {
         if (f.page < 0 || f.page >= pageCount)
-            throw CloudAssessmentError::projectChanged();
+            throw FramePlacementError(FramePlacementError::Case::projectChanged);
         const auto clipped = f.clippedToPage();
         if (!clipped || !(*clipped == f))
-            throw CloudAssessmentError::projectChanged();
+            throw FramePlacementError(FramePlacementError::Case::projectChanged);
     }
 
     Question& q = *question;

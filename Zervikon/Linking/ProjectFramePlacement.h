@@ -2,7 +2,7 @@
 // The one writer of confirmed question frames given as explicit fragments: a question's region on
 // one student's scan pages, and its frames on the exercise or solution PDF. Both take the complete
 // new list of fragments, validate it first and change the project only when it is valid; when
-// they throw CloudAssessmentError the project is unchanged.
+// they throw FramePlacementError the project is unchanged.
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/Records.h"
 
@@ -21,7 +21,7 @@ namespace ProjectFramePlacement {
 // on the old start: the anchor when the start page moves, the second correction when the parts
 // change, missing work, the cloud frames of the question on the student's pages and the
 // question's suppression on the pages it now lies on. Throws projectChanged when the question or
-// the student is gone, invalidResponse when no fragment is usable or the first one is not on
+// the student is gone, unusableFragments when no fragment is usable or the first one is not on
 // `expectedFirstPage`.
 void setStudentParts(const QList<ScanFragment>& fragments, const QUuid& studentID, const QString& number,
                      const std::optional<PageRef>& expectedFirstPage, Project& project);
