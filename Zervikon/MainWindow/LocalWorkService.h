@@ -7,7 +7,7 @@
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/ModelReader.h"
-#include "Zervikon/Names/StudentFeedbackReferences.h"
+#include "Zervikon/Feedback/StudentFeedbackReferences.h"
 #include "Zervikon/PDF/PDFSupport.h"
 #include "Zervikon/Recognition/OrderedQuestionRecognition.h"
 #include "Zervikon/ProjectWindow/WindowTypes.h"

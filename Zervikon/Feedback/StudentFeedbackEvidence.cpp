@@ -1,4 +1,4 @@
-#include "Zervikon/Names/StudentFeedbackEvidence.h"
+#include "Zervikon/Feedback/StudentFeedbackEvidence.h"
 
 #include "Zervikon/Model/RecognitionNormalized.h"
 

@@ -1,6 +1,6 @@
 // The comment of one pupil: the prompt a scripted reader receives, the checks its answer passes,
 // and the rule-based Dutch comment for each shape of evidence.
-#include "Zervikon/Names/StudentFeedbackEvidence.h"
+#include "Zervikon/Feedback/StudentFeedbackEvidence.h"
 
 #include "Platform/Tasks/Cancellation.h"
 #include "Zervikon/Recognition/SystemLanguageModel.h"

@@ -1,6 +1,6 @@
 // The evidence of a general comment from small pupils: names, results, the score snapshot and
 // the proposal gate, strengths and practice, the RTTI contrast and topics.
-#include "Zervikon/Names/StudentFeedbackEvidence.h"
+#include "Zervikon/Feedback/StudentFeedbackEvidence.h"
 
 #include "tests/support/ProjectBuilder.h"
 

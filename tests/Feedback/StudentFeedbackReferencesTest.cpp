@@ -1,7 +1,7 @@
 // The question excerpts of the exercise and solution PDFs: frames read from the text layer, the
 // recognised text where the layer holds no letter (once per page), heading locations for
 // questions without frames, and the cut to 280 characters.
-#include "Zervikon/Names/StudentFeedbackReferences.h"
+#include "Zervikon/Feedback/StudentFeedbackReferences.h"
 
 #include "Platform/Tasks/Cancellation.h"
 #include "tests/support/PdfBuilder.h"

@@ -4,11 +4,11 @@
 // in the comment; whether a comment may be proposed now; and the comment itself, from a language
 // model when its answer passes the checks, else from fixed Dutch rules. Pure functions of the
 // project value, except the draft, which asks the model.
+#include "Zervikon/Feedback/StudentFeedbackReferences.h"
 #include "Zervikon/Model/GradeTypes.h"
 #include "Zervikon/Model/ModelReader.h"
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/Model/Student.h"
-#include "Zervikon/Names/StudentFeedbackReferences.h"
 
 #include <QByteArray>
 #include <QList>

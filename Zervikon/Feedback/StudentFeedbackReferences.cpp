@@ -1,6 +1,6 @@
-#include "Zervikon/Names/StudentFeedbackReferences.h"
+#include "Zervikon/Feedback/StudentFeedbackReferences.h"
 
-#include "Zervikon/Names/FeedbackText_p.h"
+#include "Zervikon/Feedback/FeedbackText_p.h"
 
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Pdf/PdfPageText.h"

@@ -1,7 +1,7 @@
 // The comment of one pupil: the prompt to the model, the checks its answer passes, and the
 // rule-based Dutch comment used whenever no answer passes.
-#include "Zervikon/Names/StudentFeedbackEvidence.h"
-#include "Zervikon/Names/FeedbackText_p.h"
+#include "Zervikon/Feedback/StudentFeedbackEvidence.h"
+#include "Zervikon/Feedback/FeedbackText_p.h"
 
 #include "Platform/Json/JsonWriter.h"
 #include "Platform/Tasks/Cancellation.h"
