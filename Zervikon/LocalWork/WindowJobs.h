@@ -3,7 +3,7 @@
 // runs on a thread of the pool over copies and hands its result back by a queued call that holds
 // the job only weakly: once the job is gone (its window closed) the result is dropped, never
 // applied. Stopping cancels cooperatively and waits for nothing.
-#include "Zervikon/MainWindow/LocalWorkService.h"
+#include "Zervikon/LocalWork/LocalWorkService.h"
 #include "Zervikon/ProjectWindow/FeedbackQueue.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 

@@ -1,6 +1,6 @@
-#include "Zervikon/MainWindow/WindowJobs.h"
+#include "Zervikon/LocalWork/WindowJobs.h"
 
-#include "Zervikon/MainWindow/LocalWorkService.h"
+#include "Zervikon/LocalWork/LocalWorkService.h"
 
 #include <QCoreApplication>
 #include <QThread>

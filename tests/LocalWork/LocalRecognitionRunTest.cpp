@@ -1,4 +1,4 @@
-#include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/LocalWork/LocalRecognitionRun.h"
 
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/ClassProject.h"

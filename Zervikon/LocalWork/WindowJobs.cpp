@@ -1,4 +1,4 @@
-#include "Zervikon/MainWindow/WindowJobs.h"
+#include "Zervikon/LocalWork/WindowJobs.h"
 
 #include "Platform/Memory/MemoryPolicy.h"
 #include "Platform/Memory/MemoryReservation.h"

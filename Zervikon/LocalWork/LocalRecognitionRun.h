@@ -5,7 +5,7 @@
 // are read (the report's steps); the edit puts the pages' text and the pass into the window's
 // project at the end.
 #include "Platform/Ocr/TextRecognition.h"
-#include "Zervikon/MainWindow/LocalWorkService.h"
+#include "Zervikon/LocalWork/LocalWorkService.h"
 #include "Zervikon/Model/ModelReader.h"
 #include "Zervikon/PDF/PDFSupport.h"
 

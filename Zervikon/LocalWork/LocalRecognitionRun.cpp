@@ -1,4 +1,4 @@
-#include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/LocalWork/LocalRecognitionRun.h"
 
 #include "Platform/Log/Log.h"
 #include "Platform/Ocr/TextRecognition.h"

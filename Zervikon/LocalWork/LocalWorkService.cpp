@@ -1,6 +1,6 @@
-#include "Zervikon/MainWindow/LocalWorkService.h"
+#include "Zervikon/LocalWork/LocalWorkService.h"
 
-#include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/LocalWork/LocalRecognitionRun.h"
 #include "Zervikon/Recognition/LocalQwenRun.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Recognition/SystemLanguageModel.h"

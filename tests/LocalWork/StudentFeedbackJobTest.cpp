@@ -1,7 +1,7 @@
 // The window's comment queue over a scripted model: comments from the model or the rules, the
 // outcome it reports, progress, stopping during a model call, pupils whose scores change while
 // the model writes, and the excerpts computed once per reference set.
-#include "Zervikon/MainWindow/WindowJobs.h"
+#include "Zervikon/LocalWork/WindowJobs.h"
 
 #include "Platform/Tasks/Cancellation.h"
 #include "Platform/Tasks/WorkPool.h"
