@@ -1,7 +1,7 @@
 // The opt-in usage statistics: the ISO week in UTC, the token and its sequence within a week, the
 // payload's keys and order, the endpoint rule, and that nothing is sent without opt-in, during
 // maintenance or twice for one observation.
-#include "Zervikon/Account/UsageStatisticsReporter.h"
+#include "Zervikon/Updates/UsageStatisticsReporter.h"
 
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Online/OnlineMaintenanceState.h"

@@ -2,11 +2,11 @@
 // address rule, and whole checks over a scripted feed and download with a generated key: a bad
 // feed signature, an archive outside "/updates" and a tampered archive are refused before
 // anything could be extracted; a valid one ends as a verified download.
-#include "Zervikon/Account/ZervikonUpdater.h"
+#include "Zervikon/Updates/ZervikonUpdater.h"
 
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Account/PublicUpdateIdentity.h"
-#include "Zervikon/Account/UsageStatisticsReporter.h"
+#include "Zervikon/Updates/PublicUpdateIdentity.h"
+#include "Zervikon/Updates/UsageStatisticsReporter.h"
 #include "tests/support/OnlineFixtures.h"
 #include "tests/support/UpdateFixtures.h"
 

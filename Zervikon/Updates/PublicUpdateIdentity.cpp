@@ -1,4 +1,4 @@
-#include "Zervikon/Account/PublicUpdateIdentity.h"
+#include "Zervikon/Updates/PublicUpdateIdentity.h"
 
 namespace zv {
 

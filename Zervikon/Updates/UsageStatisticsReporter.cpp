@@ -1,4 +1,4 @@
-#include "Zervikon/Account/UsageStatisticsReporter.h"
+#include "Zervikon/Updates/UsageStatisticsReporter.h"
 
 #include "Platform/Info/AppInfo.h"
 #include "Platform/Json/JsonWriter.h"

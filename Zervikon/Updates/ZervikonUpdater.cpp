@@ -1,8 +1,8 @@
-#include "Zervikon/Account/ZervikonUpdater.h"
+#include "Zervikon/Updates/ZervikonUpdater.h"
 
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Account/PublicUpdateIdentity.h"
-#include "Zervikon/Account/UsageStatisticsReporter.h"
+#include "Zervikon/Updates/PublicUpdateIdentity.h"
+#include "Zervikon/Updates/UsageStatisticsReporter.h"
 #include "Zervikon/Online/OnlineDeployment.h"
 
 #include <QPointer>

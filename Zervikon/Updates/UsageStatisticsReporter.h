@@ -5,7 +5,7 @@
 // Nothing about the teacher, the account or a project is sent. Decisions and both preferences
 // live on the UI thread; only the POST runs elsewhere, and its answer is ignored.
 #include "Platform/Network/HttpSession.h"
-#include "Zervikon/Account/PublicUpdateIdentity.h"
+#include "Zervikon/Updates/PublicUpdateIdentity.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "Zervikon/Account/UpdateAlerts.h"
+#include "Zervikon/Updates/UpdateAlerts.h"
 
 #include <QDir>
 #include <QMessageBox>
