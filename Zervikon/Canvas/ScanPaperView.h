@@ -105,7 +105,7 @@ public:
     bool isDrawingAhead() const;
     bool drawsFirstFramesAhead() const { return drawsAhead_; }
     // Whether the page image is drawn now: a view that draws ahead waits for its screen copy.
-    bool showsImage() const { return !image_.isNull() && (!drawsAhead_ || !screenImage_.isNull()); }
+    bool showsImage() const { return !image_.isNull() && (!drawsAhead_ || hasScreenCopy(screenPixels())); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,6 +118,8 @@ protected:
 private:
     qreal displayScale() const;
     void scaleImageForScreen(QSize pixels);
+    // Whether the screen copy is of the current image, at `pixels`.
+    bool hasScreenCopy(QSize pixels) const;
     // The view's size in device pixels.
     QSize screenPixels() const;
     void placeEditor();
@@ -126,6 +128,7 @@ private:
     PaperViewState state_;
     QImage image_;
     QImage screenImage_; // image_ at the widget's device pixels
+    int screenImageGeneration_ = -1; // the image generation the screen copy was made of
     QSize pendingScale_;
     int imageGeneration_ = 0;
     quint64 shownGeneration_ = 0; // changes with every image shown (new or scaled)

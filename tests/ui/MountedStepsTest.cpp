@@ -21,6 +21,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Platform/Accessibility/Motion.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/ClassProject.h"
 #include "tests/support/ExportFixtures.h"
 #include "tests/support/GradingStepFixtures.h"
@@ -92,6 +93,39 @@ void pickAndWaitReady(ProjectWindowController& controller, WorkStep step)
     controller.transition().setSurface(nullptr);
 }
 
+
+// The page views of a canvas that lie in sight.
+QList<ScanPaperView*> papersInSight(const ScanScrollView& canvas)
+{
+    QList<ScanPaperView*> out;
+    for (ScanPaperView* paper : canvas.papers())
+        if (paper->isVisible() && !paper->visibleRegion().isEmpty())
+            out << paper;
+    return out;
+}
+
+// What a grab of a page view shows: its mean grey, and how many pixels stand out from the paper
+// as writing does (dark on light paper, light on dark paper).
+struct PageLook {
+    double meanGrey = 0;
+    qsizetype ink = 0;
+};
+PageLook look(ScanPaperView& paper, bool dark)
+{
+    const QImage seen = paper.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    PageLook out;
+    qsizetype count = 0;
+    for (int y = 0; y < seen.height(); y += 2)
+        for (int x = 0; x < seen.width(); x += 2) {
+            const int grey = qGray(seen.pixel(x, y));
+            out.meanGrey += grey;
+            out.ink += dark ? grey > 150 : grey < 110;
+            ++count;
+        }
+    out.meanGrey /= std::max<qsizetype>(count, 1);
+    return out;
+}
+
 } // namespace MountedStepsTest
 
 TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
@@ -161,6 +195,46 @@ TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
     EXPECT_FALSE(grading->sidebar()->isVisible());
     controller.update([](WindowState& s) { s.sidebarVisible = true; });
     EXPECT_TRUE(grading->sidebar()->isVisible());
+    window.prepareToClose();
+}
+
+// Each time the grading scan's pages say they are drawn, a grab of them shows the pupil's page in
+// the window's appearance: its writing on white paper, or inverted on dark paper, also when the
+// appearance changes back and forth and each page swaps one image for another of its size.
+TEST(MountedSteps, TheGradingScanShowsThePageItSaysItDrewInEitherAppearance)
+{
+    WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    const QPalette previous = QApplication::palette();
+    QApplication::setPalette(lightPalette());
+    ProjectDocument document(MountedStepsTest::classDocument());
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::marking);
+    auto* canvas = window.content()->workspace()->findChild<ScanScrollView*>();
+    ASSERT_TRUE(canvas);
+    for (const bool dark : {false, true, false, true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        ASSERT_TRUE(MountedStepsTest::waitFor([&] { return canvas->invertsPDFColors() == dark; }, 2000));
+        const auto drawn = [&] {
+            const QList<ScanPaperView*> papers = MountedStepsTest::papersInSight(*canvas);
+            return !papers.isEmpty() && std::all_of(papers.cbegin(), papers.cend(), [](ScanPaperView* p) { return p->drawsImage(); });
+        };
+        ASSERT_TRUE(MountedStepsTest::waitFor(drawn, 20000));
+        for (ScanPaperView* paper : MountedStepsTest::papersInSight(*canvas)) {
+            const MountedStepsTest::PageLook seen = MountedStepsTest::look(*paper, dark);
+            if (dark)
+                EXPECT_LT(seen.meanGrey, 90) << paper->accessibleName().toStdString();
+            else
+                EXPECT_GT(seen.meanGrey, 170) << paper->accessibleName().toStdString();
+            EXPECT_GT(seen.ink, 120) << paper->accessibleName().toStdString();
+        }
+    }
+    QApplication::setPalette(previous);
     window.prepareToClose();
 }
 
