@@ -25,6 +25,12 @@
 using namespace zv;
 using namespace zv::test;
 
+namespace MountedStepsTest {
+// Picks the step with the fade running and waits until the window reported its panes ready (in
+// MountedStepsTest.cpp).
+void pickAndWaitReady(ProjectWindowController& controller, WorkStep step);
+} // namespace MountedStepsTest
+
 TEST(XvfbScreenshot, MountedStepsOfTheClassInTheWindow)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -48,13 +54,13 @@ TEST(XvfbScreenshot, MountedStepsOfTheClassInTheWindow)
             WorkStep step;
             Mode mode;
             const char* name;
-        } steps[] = {{WorkStep::assignment, Mode::statistics, "assign"},
-                     {WorkStep::marking, Mode::statistics, "grading"},
+        // The window opens in the assign step: it is picked second, so that its pick is a change.
+        } steps[] = {{WorkStep::marking, Mode::statistics, "grading"},
+                     {WorkStep::assignment, Mode::statistics, "assign"},
                      {WorkStep::analysis, Mode::document, "analysis"},
                      {WorkStep::analysis, Mode::statistics, "analysis-statistics"}};
         for (const auto& s : steps) {
             controller.update([&](WindowState& st) { st.analysisMode = s.mode; });
-            controller.selectWorkStepNow(s.step);
             if (s.step == WorkStep::marking) {
                 const Student& pupil = document.project().students.first();
                 const QUuid id = pupil.id;
@@ -64,9 +70,13 @@ TEST(XvfbScreenshot, MountedStepsOfTheClassInTheWindow)
                     st.questionNumber = question;
                 });
             }
-            QTest::qWait(1200);
+            // The shot is taken the moment the window says its panes are drawn, as the step's
+            // cover would lift then.
+            if (s.mode == Mode::statistics && s.step == WorkStep::analysis)
+                controller.selectWorkStepNow(s.step);
+            else
+                MountedStepsTest::pickAndWaitReady(controller, s.step);
             services.clock.advance(std::chrono::milliseconds(600));
-            QTest::qWait(200);
             const QImage shot = window.grab().toImage();
             EXPECT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/mounted-%1-%2.png")
                                                            .arg(QLatin1String(s.name), dark ? "dark" : "light")));

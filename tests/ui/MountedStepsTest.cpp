@@ -2,6 +2,7 @@
 // steps, each reporting the step fade ready; a click on the grading scan places a mark, whose
 // comment typed on the scan with a formula is typeset in the A4 export; the grading scan brings
 // the selected question's frame into view.
+#include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
@@ -180,6 +181,9 @@ TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
     EXPECT_TRUE(analysis->isVisible());
     EXPECT_GT(analysis->list()->count(), 0);
     EXPECT_TRUE(analysis->printButton()->isEnabled());
+    // Reported ready, the student's document is drawn, not loading or white.
+    ASSERT_TRUE(analysis->preview());
+    EXPECT_TRUE(analysis->preview()->pagesReady());
     // The statistics mode shows the class's results instead.
     controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
     EXPECT_FALSE(analysis->isVisible());
