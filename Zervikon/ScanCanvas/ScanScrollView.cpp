@@ -68,6 +68,7 @@ ScanScrollView::~ScanScrollView()
     if (animationClock_)
         animationClock_->stop(this);
     resetPreviewTasks();
+    cancelDrawAhead();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,6 +193,11 @@ ScanScrollView::UpdateReport ScanScrollView::update(const ScanCanvas& canvas)
         connections_->setInk(canvas.guideInk);
     guideInk_ = canvas.guideInk;
     callbacks_ = canvas.callbacks;
+    if (canvas.drawAhead != aheadPages_ || canvas.drawAheadSources.keys() != aheadSources_.keys()) {
+        cancelDrawAhead();
+        aheadPages_ = canvas.drawAhead;
+        aheadSources_ = canvas.drawAheadSources;
+    }
     // 10. Page views.
     for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
         configure(*it, it.key());
@@ -244,6 +250,63 @@ void ScanScrollView::resetPreviewTasks()
         task.cancel();
     renderTasks_.clear();
     failedPages_.clear();
+    cancelDrawAhead();
+}
+
+void ScanScrollView::cancelDrawAhead()
+{
+    for (const RenderTask& task : std::as_const(aheadTasks_))
+        task.cancel();
+    aheadTasks_.clear();
+}
+
+bool ScanScrollView::hasDrawnAhead() const
+{
+    if (!pageSizeCache_)
+        return aheadPages_.isEmpty();
+    return std::all_of(aheadPages_.cbegin(), aheadPages_.cend(), [this](const PageRef& page) {
+        return !aheadSources_.contains(page.scanID) ||
+               pageSizeCache_->recentImages().contains(imageKey(page, invertsPDFColors_));
+    });
+}
+
+void ScanScrollView::drawAhead()
+{
+    if (!pageSizeCache_ || aheadPages_.isEmpty() || !renderTasks_.isEmpty() || waitingForReadiness())
+        return;
+    const bool inverted = invertsPDFColors_;
+    QPointer<ScanScrollView> self(this);
+    for (const PageRef& page : std::as_const(aheadPages_)) {
+        const auto source = aheadSources_.constFind(page.scanID);
+        if (source == aheadSources_.constEnd() || aheadTasks_.contains(page) || papers_.contains(page))
+            continue;
+        const QString key = imageKey(page, inverted);
+        if (pageSizeCache_->image(key))
+            continue;
+        QImage original;
+        if (inverted)
+            if (const QImage* plain = pageSizeCache_->image(imageKey(page, false)))
+                original = *plain;
+        const QSize pixels = ScanPreviewRenderer::renderedPixels(
+            pageSizeCache_->scans().value(page.scanID).sizes.value(page.pageIndex, ScanPageSizeCache::placeholderSize));
+        auto room = std::make_shared<ScanPageSizeCache::Room>(
+            pageSizeCache_->makeRoom(qsizetype(std::max(pixels.width(), 0)) * std::max(pixels.height(), 0) * 4));
+        // The same request as the page's own render: a page view asking for it meanwhile joins it.
+        const ScanPreviewRenderer::Job job = pageSizeCache_->renderer().render(
+            *source, int(page.pageIndex), this,
+            [self, page, key, inverted, room](const QImage& image) {
+                room->reset();
+                if (!self || !self->aheadTasks_.remove(page) || inverted != self->invertsPDFColors_ || image.isNull())
+                    return;
+                if (self->pageSizeCache_)
+                    self->pageSizeCache_->storeImage(key, image);
+            },
+            ScanPreviewRenderer::defaultMaxDimension, original, inverted);
+        aheadTasks_.insert(page, RenderTask{nullptr, [job, room] {
+                                                job.cancel();
+                                                room->reset();
+                                            }});
+    }
 }
 
 QString ScanScrollView::imageKey(const PageRef& page, bool inverted) const
@@ -403,6 +466,7 @@ void ScanScrollView::refreshViewport()
     reportWorkspaceReady(visible);
     if (waiting && !waitingForReadiness())
         scheduleViewportUpdate();
+    drawAhead();
 }
 
 void ScanScrollView::releasePaper(const PageRef& page)
@@ -466,6 +530,16 @@ void ScanScrollView::prepare(const PageRef& page)
             fallbackRenderer_ = std::make_unique<ScanPreviewRenderer>();
         renderer = fallbackRenderer_.get();
     }
+    // A page of the stack goes before the pages drawn ahead (the renderer takes one at a time):
+    // they are asked again once the stack's renders are done. The page's own one it joins.
+    for (auto it = aheadTasks_.begin(); it != aheadTasks_.end();) {
+        if (it.key() == page) {
+            ++it;
+            continue;
+        }
+        it->cancel();
+        it = aheadTasks_.erase(it);
+    }
     auto cancelled = std::make_shared<bool>(false);
     const bool inverted = invertsPDFColors_;
     QPointer<ScanScrollView> self(this);
@@ -496,7 +570,7 @@ void ScanScrollView::prepare(const PageRef& page)
                     self->pageSizeCache_->storeImage(key, image);
                 view->setImage(image);
             }
-            if (self->waitingForReadiness())
+            if (self->waitingForReadiness() || self->renderTasks_.isEmpty())
                 self->scheduleViewportUpdate();
         },
         ScanPreviewRenderer::defaultMaxDimension, original, inverted);

@@ -9,7 +9,9 @@
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/AnalysisStep/AnalysisPrinting.h"
 #include "Zervikon/Canvas/InlineCommentView.h"
+#include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/Canvas/ScanPreviewRenderer.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
@@ -239,6 +241,60 @@ TEST(MountedSteps, TheGradingScanShowsThePageItSaysItDrewInEitherAppearance)
         }
     }
     QApplication::setPalette(previous);
+    window.prepareToClose();
+}
+
+// Once the answer's pages are drawn, the pages of the answers before and after it in the sidebar
+// are rendered ahead: going down the list, each next answer's pages are drawn from the page cache
+// without a render of their own, and show the pupil's writing.
+TEST(MountedSteps, TheGradingStepDrawsTheNextAnswersPagesAhead)
+{
+    WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    ProjectDocument document(MountedStepsTest::classDocument());
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    const Project& project = document.project();
+    controller.update([&](WindowState& s) {
+        s.studentID = project.students.first().id;
+        s.questionNumber = project.questions.first().number;
+    });
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::marking);
+    auto* grading = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+    ASSERT_TRUE(grading);
+    auto* canvas = grading->findChild<ScanScrollView*>();
+    ASSERT_TRUE(canvas);
+    const ScanPreviewRenderer& renderer = controller.scanPageSizeCache().renderer();
+    const auto drawn = [&] {
+        const QList<ScanPaperView*> papers = MountedStepsTest::papersInSight(*canvas);
+        return !papers.isEmpty() && std::all_of(papers.cbegin(), papers.cend(), [](ScanPaperView* p) { return p->drawsImage(); });
+    };
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(MountedStepsTest::waitFor(drawn, 20000));
+        // The pages ahead are rendered once the pages in sight are drawn.
+        ASSERT_TRUE(MountedStepsTest::waitFor([&] { return canvas->hasDrawnAhead(); }, 20000));
+        const GradingSidebarModel& rows = grading->sidebarModel();
+        const WindowState& state = controller.state();
+        int next = rows.indexOf(*state.studentID, *state.questionNumber) + 1;
+        while (next < rows.rowCount() && rows.row(next).kind != GradingSidebarRow::Kind::answer)
+            ++next;
+        ASSERT_LT(next, rows.rowCount());
+        const QList<PageRef> before = canvas->stack().pages;
+        const int rendered = renderer.pagesRendered();
+        // The teacher clicks the next row.
+        QListView* list = grading->sidebar()->list();
+        list->scrollTo(rows.index(next));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows.index(next)).center());
+        ASSERT_TRUE(MountedStepsTest::waitFor(drawn, 20000));
+        EXPECT_NE(canvas->stack().pages, before) << "the next answer is another pupil's";
+        EXPECT_EQ(renderer.pagesRendered(), rendered) << "the next answer's pages were drawn ahead";
+        for (ScanPaperView* paper : MountedStepsTest::papersInSight(*canvas))
+            EXPECT_GT(MountedStepsTest::look(*paper, false).ink, 120) << paper->accessibleName().toStdString();
+    }
     window.prepareToClose();
 }
 
