@@ -106,7 +106,7 @@ void ScanPaperView::setState(PaperViewState state)
     update();
 }
 
-void ScanPaperView::setImage(const QImage& image)
+void ScanPaperView::setImage(const QImage& image, const QImage& screenCopy)
 {
     image_ = image;
     state_.hasImage = !image_.isNull();
@@ -116,12 +116,19 @@ void ScanPaperView::setImage(const QImage& image)
     // The screen copy is of the image replaced, whatever its size: it goes, and the last frame
     // stands in until the copy of this image is there.
     PaperViewLayers::releaseOffThread({std::exchange(screenImage_, QImage())});
+    if (!image_.isNull() && !screenCopy.isNull()) {
+        screenImage_ = screenCopy;
+        screenImageGeneration_ = imageGeneration_;
+        layers_->drawNextFrameAtOnce();
+    }
     update();
 }
 
 bool ScanPaperView::hasScreenCopy(QSize pixels) const
 {
-    return !screenImage_.isNull() && screenImageGeneration_ == imageGeneration_ && screenImage_.size() == pixels;
+    // A copy scaled ahead may miss the view's size by the rounding of its place.
+    return !screenImage_.isNull() && screenImageGeneration_ == imageGeneration_ &&
+           std::abs(screenImage_.width() - pixels.width()) <= 2 && std::abs(screenImage_.height() - pixels.height()) <= 2;
 }
 
 QSize ScanPaperView::screenPixels() const

@@ -40,7 +40,9 @@ public:
 
     // The rendered page; a null image shows the paper only. A scaled copy for the screen is made
     // off the UI thread; meanwhile the previous copy (or a quick scaling) stands in.
-    void setImage(const QImage& image);
+    // `screenCopy`, when given, is the image already scaled for the screen (within two pixels of
+    // the view's size): the first frame is then drawn at once.
+    void setImage(const QImage& image, const QImage& screenCopy = {});
     const QImage& image() const { return image_; }
     // Whether the view draws its image now: its copy for the screen is at the view's size and the
     // frame of it is drawn. `prepareScreenImage` asks for what is missing; `screenImageReady` runs
@@ -120,8 +122,11 @@ private:
     void scaleImageForScreen(QSize pixels);
     // Whether the screen copy is of the current image, at `pixels`.
     bool hasScreenCopy(QSize pixels) const;
+public:
     // The view's size in device pixels.
     QSize screenPixels() const;
+
+private:
     void placeEditor();
     void styleEditor();
 

@@ -1,6 +1,7 @@
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 
 #include "Zervikon/Canvas/BandedScrollBars.h"
+#include "Zervikon/Canvas/PaperViewLayers.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
@@ -11,11 +12,14 @@
 #include "Platform/Accessibility/Motion.h"
 
 #include <QDragEnterEvent>
+#include <QFutureWatcher>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cmath>
 
 namespace zv {
@@ -260,13 +264,33 @@ void ScanScrollView::cancelDrawAhead()
     aheadTasks_.clear();
 }
 
+void ScanScrollView::scaleAhead(const PageRef& page, const QString& key, const QImage& image, QSize pixels)
+{
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    aheadTasks_.insert(page, RenderTask{nullptr, [cancelled] { cancelled->store(true); }});
+    QPointer<ScanScrollView> self(this);
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [self, watcher, page, key, cancelled] {
+        watcher->deleteLater();
+        if (!self || cancelled->load())
+            return;
+        self->aheadTasks_.remove(page);
+        if (self->pageSizeCache_ && !watcher->result().isNull())
+            self->pageSizeCache_->storeScreenCopy(key, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&PaperViewLayers::drawingPool(), [image, pixels, cancelled] {
+        return cancelled->load() ? QImage() : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }));
+}
+
 bool ScanScrollView::hasDrawnAhead() const
 {
     if (!pageSizeCache_)
         return aheadPages_.isEmpty();
     return std::all_of(aheadPages_.cbegin(), aheadPages_.cend(), [this](const PageRef& page) {
+        const QString key = imageKey(page, invertsPDFColors_);
         return !aheadSources_.contains(page.scanID) ||
-               pageSizeCache_->recentImages().contains(imageKey(page, invertsPDFColors_));
+               (pageSizeCache_->recentImages().contains(key) && !aheadTasks_.contains(page));
     });
 }
 
@@ -281,8 +305,20 @@ void ScanScrollView::drawAhead()
         if (source == aheadSources_.constEnd() || aheadTasks_.contains(page) || papers_.contains(page))
             continue;
         const QString key = imageKey(page, inverted);
-        if (pageSizeCache_->image(key))
+        // The page's view will have about the width the stack's pages have now, at the page's width
+        // fitted (the step opens an answer at the page width).
+        const QSizeF points =
+            pageSizeCache_->scans().value(page.scanID).sizes.value(page.pageIndex, ScanPageSizeCache::placeholderSize);
+        const G::Stack alone = G::build({page}, {{page, points}});
+        const QRectF frame = alone.frames.value(page);
+        const qreal dpr = devicePixelRatioF();
+        const qreal fit = frame.isEmpty() ? 0 : G::fitWidthScale(viewport()->width(), frame);
+        const QSize screen(qRound(qRound(frame.width() * fit) * dpr), qRound(qRound(frame.height() * fit) * dpr));
+        if (const QImage* cached = pageSizeCache_->image(key)) {
+            if (!screen.isEmpty() && pageSizeCache_->screenCopy(key, screen).isNull())
+                scaleAhead(page, key, *cached, screen);
             continue;
+        }
         QImage original;
         if (inverted)
             if (const QImage* plain = pageSizeCache_->image(imageKey(page, false)))
@@ -294,12 +330,15 @@ void ScanScrollView::drawAhead()
         // The same request as the page's own render: a page view asking for it meanwhile joins it.
         const ScanPreviewRenderer::Job job = pageSizeCache_->renderer().render(
             *source, int(page.pageIndex), this,
-            [self, page, key, inverted, room](const QImage& image) {
+            [self, page, key, inverted, room, screen](const QImage& image) {
                 room->reset();
                 if (!self || !self->aheadTasks_.remove(page) || inverted != self->invertsPDFColors_ || image.isNull())
                     return;
-                if (self->pageSizeCache_)
-                    self->pageSizeCache_->storeImage(key, image);
+                if (!self->pageSizeCache_)
+                    return;
+                self->pageSizeCache_->storeImage(key, image);
+                if (!screen.isEmpty())
+                    self->scaleAhead(page, key, image, screen);
             },
             ScanPreviewRenderer::defaultMaxDimension, original, inverted);
         aheadTasks_.insert(page, RenderTask{nullptr, [job, room] {
@@ -515,7 +554,7 @@ void ScanScrollView::prepare(const PageRef& page)
     const QString key = imageKey(page, invertsPDFColors_);
     if (pageSizeCache_)
         if (const QImage* cached = pageSizeCache_->image(key)) {
-            view->setImage(*cached);
+            view->setImage(*cached, pageSizeCache_->screenCopy(key, view->screenPixels()));
             return;
         }
     QImage original;

@@ -147,6 +147,8 @@ private:
     // Renders the pages to draw ahead that the cache lacks, while no page of the stack renders.
     void drawAhead();
     void cancelDrawAhead();
+    // Scales a page image drawn ahead for the screen, off the UI thread, into the page cache.
+    void scaleAhead(const PageRef& page, const QString& key, const QImage& image, QSize pixels);
     void layoutStack();
     void layoutViewport();
     void focusPage(const PageRef& page);

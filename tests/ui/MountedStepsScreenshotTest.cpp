@@ -7,6 +7,8 @@
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/WorkspaceTabFade.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Platform/Accessibility/Motion.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -17,6 +19,7 @@
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -163,4 +166,57 @@ TEST(XvfbScreenshot, MountedStepsTheFadeUncoversDrawnPages)
     presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
     DocumentController::shared().closeDocument(*opened);
     QTest::qWait(50);
+}
+
+// The grading step going down the list to the next pupil, grabbed every 50 ms from the click on:
+// the next answer's pages were drawn ahead, so the first frame already shows its scan.
+TEST(XvfbScreenshot, MountedStepsGradingAnswerSwitchFrames)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    MarkingDocument value;
+    value.project = analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b", false);
+    ASSERT_FALSE(value.project.students.isEmpty());
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1366, 820);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    const Project& project = document.project();
+    controller.update([&](WindowState& s) {
+        s.studentID = project.students.first().id;
+        s.questionNumber = project.questions.first().number;
+    });
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::marking);
+    auto* grading = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+    ASSERT_TRUE(grading);
+    auto* canvas = grading->findChild<ScanScrollView*>();
+    ASSERT_TRUE(canvas);
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->hasDrawnAhead(), 20000);
+    const GradingSidebarModel& rows = grading->sidebarModel();
+    const int next = rows.indexOf(project.students[1].id, project.questions.first().number);
+    ASSERT_GE(next, 0);
+    QListView* list = grading->sidebar()->list();
+    list->scrollTo(rows.index(next));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows.index(next)).center());
+    ASSERT_EQ(controller.state().studentID, project.students[1].id);
+    QList<QImage> frames;
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0)
+            QTest::qWait(50);
+        frames << window.grab().toImage();
+        EXPECT_TRUE(frames.last().save(screenshotFolder() + QStringLiteral("/mounted-grading-switch-%1.png").arg(i + 1)));
+    }
+    // The first frame's scan holds the next pupil's writing.
+    const QRect area(canvas->viewport()->mapTo(&window, QPoint(0, 0)), canvas->viewport()->size());
+    const QImage first = frames.first().copy(area).convertToFormat(QImage::Format_Grayscale8);
+    qsizetype ink = 0;
+    for (int y = 0; y < first.height(); y += 2)
+        for (int x = 0; x < first.width(); x += 2)
+            ink += qGray(first.pixel(x, y)) < 110;
+    EXPECT_GT(ink, 200) << "the first frame after the switch shows the scan";
+    window.prepareToClose();
 }
