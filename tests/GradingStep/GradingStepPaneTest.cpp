@@ -725,3 +725,99 @@ TEST(GradingStepPane, LeavingTheGradeStepCarriesThePageInView)
     EXPECT_EQ(h.state().scanPage, pages.last());
     EXPECT_EQ(h.state().selectedScanPages, QSet<PageRef>{pages.last()});
 }
+
+namespace GradingStepScanTest {
+
+// The pupil's marks of a question, in their order.
+QList<ErrorMark> marksOf(const Project& project, const QString& question)
+{
+    QList<ErrorMark> marks;
+    for (const ErrorMark& m : project.students.first().marks)
+        if (m.questionID == question)
+            marks << m;
+    return marks;
+}
+
+} // namespace GradingStepScanTest
+
+// Marks on the grading scan by the mouse: the placement sound comes when the page draws the new
+// mark, a drag moves it once at the release, a click on it adds the next one beside it, and a
+// right click takes it away with the removal sound; the header warns while the marks disagree
+// with the question's maximum.
+TEST(GradingStepScan, MarksAreDrawnMovedDoubledAndRemovedByTheMouse)
+{
+    using GradingStepScanTest::marksOf;
+    Project p = framedPupil();
+    // Question 2 lost points after its grading: two crosses on a maximum of 1.
+    for (Question& q : p.questions)
+        if (q.number == QLatin1String("2"))
+            q.maxPoints = 1;
+    const PageRef first = p.students[0].pages.first();
+    Student& pupil = p.students[0];
+    for (const qreal x : {0.3, 0.5})
+        pupil.marks.append(ErrorMark::create(QStringLiteral("2"), first, x, 0.85));
+    pupil.scores.insert(QStringLiteral("2"), 0);
+    GradingStepHarness h(p);
+    const QString one = QStringLiteral("1");
+    h.select(0, one);
+    ScanPaperView* view = h.waitForPage(first);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(h.pane->header()->warning()->isVisibleTo(h.pane)) << "question 1 is consistent";
+    const QStringList& played = h.services.sounds.played;
+
+    // A click on the answer stores a cross; its sound waits until the page has drawn it, and
+    // plays once.
+    const QPoint at = h.pointOn(first, view->state().viewPoint(QPointF(0.4, 0.12)));
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+    ASSERT_EQ(marksOf(h.document.project(), one).size(), 1);
+    ASSERT_EQ(view->state().marks.size(), 3) << "the canvas holds the new mark";
+    EXPECT_EQ(played.count(QStringLiteral("Tink")), 0) << "not before the page drew it";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return played.count(QStringLiteral("Tink")) == 1; }, 2000));
+    view->repaint();
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    EXPECT_EQ(played.count(QStringLiteral("Tink")), 1) << "a redraw plays nothing";
+
+    // Dragged 40 points to the right: nothing is written until the release, then once.
+    const ErrorMark placed = marksOf(h.document.project(), one).first();
+    const int undo = h.document.undoStack().count();
+    const QPoint onMark = h.pointOn(first, view->state().viewPoint(QPointF(placed.x, placed.y)));
+    bool untouched = true;
+    GradingStepHarness::drag(view, onMark, onMark + QPoint(40, 0), {},
+                             [&] { untouched = untouched && h.document.undoStack().count() == undo; });
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    const ErrorMark moved = marksOf(h.document.project(), one).first();
+    EXPECT_NEAR(view->state().viewPoint(QPointF(moved.x, moved.y)).x() - view->state().viewPoint(QPointF(placed.x, placed.y)).x(),
+                view->toView(QPointF(40, 0)).x() - view->toView(QPointF(0, 0)).x(), 1.5);
+    EXPECT_NEAR(moved.y, placed.y, 1e-3);
+    EXPECT_EQ(played.count(QStringLiteral("Tink")), 1);
+
+    // A single click on the cross adds the next cross beside it once the double click has not come.
+    const QPoint onMoved = h.pointOn(first, view->state().viewPoint(QPointF(moved.x, moved.y)));
+    QTest::mousePress(view, Qt::LeftButton, {}, onMoved);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, onMoved);
+    EXPECT_EQ(marksOf(h.document.project(), one).size(), 1) << "not before the double-click interval";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marksOf(h.document.project(), one).size() == 2; }, 2000));
+    const QList<ErrorMark> two = marksOf(h.document.project(), one);
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_GT(two[1].x, two[0].x);
+    EXPECT_NEAR(two[1].y, two[0].y, 0.01);
+    EXPECT_EQ(h.document.project().students[0].scores.value(one), 2);
+    EXPECT_EQ(h.document.undoStack().count(), undo + 2);
+
+    // A right click on the first cross removes it: one step, the removal sound, a point back.
+    QTest::mouseClick(view, Qt::RightButton, {}, h.pointOn(first, view->state().viewPoint(QPointF(two[0].x, two[0].y))));
+    EXPECT_EQ(marksOf(h.document.project(), one), QList<ErrorMark>{two[1]});
+    EXPECT_EQ(h.document.project().students[0].scores.value(one), 3);
+    EXPECT_EQ(h.document.undoStack().count(), undo + 3);
+    EXPECT_EQ(played.count(QStringLiteral("Pop")), 1);
+
+    // Question 2 holds more crosses than points: the header warns until one is taken away.
+    h.select(0, QStringLiteral("2"));
+    EXPECT_TRUE(h.pane->header()->warning()->isVisibleTo(h.pane));
+    const ErrorMark extra = marksOf(h.document.project(), QStringLiteral("2")).first();
+    QTest::mouseClick(view, Qt::RightButton, {}, h.pointOn(first, view->state().viewPoint(QPointF(extra.x, extra.y))));
+    ASSERT_EQ(marksOf(h.document.project(), QStringLiteral("2")).size(), 1);
+    EXPECT_FALSE(h.pane->header()->warning()->isVisibleTo(h.pane));
+}
