@@ -20,6 +20,7 @@
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
@@ -34,6 +35,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -344,6 +347,42 @@ TEST(AssignStepWindow, TheEditorRowsOpenTheWindowsListSheet)
         list->listModel()->row(list->listModel()->indexOfKey(QStringLiteral("import:%1").arg(int(InputKind::workbook))));
     ASSERT_TRUE(workbook);
     EXPECT_FALSE(workbook->enabled);
+    w.controller().sheets().closeSheet(WindowSheet::manualAssessmentEntry);
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().state().manualAssessmentEntry; }));
+    w.window.prepareToClose();
+}
+
+// The class heading's right-click menu offers "Voeg leerling toe", which opens the window's
+// list sheet on the pupils.
+TEST(AssignStepWindow, TheClassHeadingsMenuAddsAPupilInTheWindowsSheet)
+{
+    ClassWindow w(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    ASSERT_TRUE(waitUntil([&] { return w.pane() && w.pane()->isVisible(); }));
+    SidebarClassHeading* heading = nullptr;
+    for (SidebarClassHeading* h : w.pane()->findChildren<SidebarClassHeading*>())
+        if (h->kind() == SidebarClassHeading::Kind::className)
+            heading = h;
+    ASSERT_TRUE(heading);
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            if (a->isEnabled() && !a->isSeparator())
+                offered << a->text();
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String("add-student")) {
+                menu->close();
+                a->trigger();
+            }
+    });
+    const QPoint at = heading->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, heading->mapToGlobal(at));
+    QApplication::sendEvent(heading, &click);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Voeg leerling toe")});
+    EXPECT_TRUE(waitUntil([&] { return w.controller().state().manualAssessmentEntry == ManualAssessmentEntryKind::students; }));
     w.controller().sheets().closeSheet(WindowSheet::manualAssessmentEntry);
     EXPECT_TRUE(waitUntil([&] { return !w.controller().state().manualAssessmentEntry; }));
     w.window.prepareToClose();

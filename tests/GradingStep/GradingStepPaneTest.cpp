@@ -278,16 +278,39 @@ TEST(GradingStepPane, SidebarHeadingsShowTheClassAndRenameTheTestOnce)
     EXPECT_EQ(h.pane->headings().className->text(), QStringLiteral("4B"));
     EXPECT_EQ(title->text(), QStringLiteral("Hoofdstuk 5"));
 
+    // A double-click opens the heading with its name selected; what is typed replaces it and
+    // Return writes it, one undo step.
+    const auto rename = [](SidebarClassHeading* heading, const QString& typed) {
+        const QPoint middle = heading->rect().center();
+        QTest::mouseClick(heading, Qt::LeftButton, {}, middle);
+        EXPECT_FALSE(heading->isEditing()) << "a single click leaves it alone";
+        QTest::mouseDClick(heading, Qt::LeftButton, {}, middle);
+        EXPECT_TRUE(heading->isEditing());
+        if (!typed.isEmpty())
+            QTest::keyClicks(heading, typed);
+        QTest::keyClick(heading, Qt::Key_Return);
+        EXPECT_FALSE(heading->isEditing());
+    };
     const int steps = h.document.undoStack().count();
-    ASSERT_TRUE(title->beginEditing());
-    title->setText(QStringLiteral("Hoofdstuk 5 en 6"));
-    title->finish(true, true, false);
+    rename(h.pane->headings().className, QStringLiteral("4C"));
+    EXPECT_EQ(h.document.project().className, QStringLiteral("4C"));
+    EXPECT_EQ(h.pane->headings().className->text(), QStringLiteral("4C"));
+    EXPECT_EQ(h.document.undoStack().count(), steps + 1);
+    rename(title, QStringLiteral("Hoofdstuk 5 en 6"));
     EXPECT_EQ(h.document.project().examTitle, QStringLiteral("Hoofdstuk 5 en 6"));
-    EXPECT_EQ(h.document.undoStack().count(), steps + 1);
+    EXPECT_EQ(h.document.undoStack().count(), steps + 2);
     // The same text again writes nothing.
-    ASSERT_TRUE(title->beginEditing());
-    title->finish(true, true, false);
-    EXPECT_EQ(h.document.undoStack().count(), steps + 1);
+    rename(title, QString());
+    EXPECT_EQ(h.document.undoStack().count(), steps + 2);
+    // Escape gives the old name back.
+    QTest::mouseDClick(title, Qt::LeftButton, {}, title->rect().center());
+    QTest::keyClicks(title, QStringLiteral("weg"));
+    QTest::keyClick(title, Qt::Key_Escape);
+    EXPECT_EQ(title->text(), QStringLiteral("Hoofdstuk 5 en 6"));
+    EXPECT_EQ(h.document.undoStack().count(), steps + 2);
+    h.document.undoStack().undo();
+    EXPECT_EQ(h.document.project().examTitle, QStringLiteral("Hoofdstuk 5"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->text() == QStringLiteral("Hoofdstuk 5"); }, 2000));
 }
 
 namespace GradingStepKeysTest {
@@ -605,9 +628,34 @@ TEST(GradingStepPane, SplitViewShowsTheWorkedSolutionsBesideTheScanAndFramesAQue
     LinkStepDocumentPane* solution = view->pane(InputKind::solution);
     ASSERT_TRUE(solution->showsDocument());
     EXPECT_TRUE(solution->view()->hasDocument());
-    Q_EMIT view->tabs()->picked(2);
+    // The "Referentie" tabs by the mouse: "Toets" shows only the exercise, "Beide" both.
+    RoundedModePicker* tabs = view->tabs();
+    const auto clickTab = [&](int index) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(index).center().toPoint());
+        QTest::qWait(20);
+    };
+    clickTab(1);
+    EXPECT_EQ(h.state().referenceTab, ReferenceTab::exercise);
+    EXPECT_FALSE(solution->isVisibleTo(view));
+    EXPECT_TRUE(view->pane(InputKind::exercise)->isVisibleTo(view));
+    clickTab(2);
     EXPECT_EQ(h.state().referenceTab, ReferenceTab::both);
     EXPECT_TRUE(view->pane(InputKind::exercise)->showsDocument());
+    EXPECT_TRUE(solution->isVisibleTo(view));
+    // Zoomed by Ctrl+wheel, the shown tab clicked again fits the documents to their width.
+    ReferencePDFView* exercise = view->pane(InputKind::exercise)->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exercise->hasDocument() && exercise->scale() > 0; }, 3000));
+    QTest::qWait(50);
+    const double fitted = exercise->scale();
+    const QPointF middle(exercise->viewport()->width() / 2.0, exercise->viewport()->height() / 2.0);
+    QWheelEvent wheel(middle, exercise->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(exercise->viewport(), &wheel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exercise->scale() > fitted * 1.15; }, 2000)) << fitted;
+    clickTab(2);
+    EXPECT_EQ(h.state().referenceTab, ReferenceTab::both);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(exercise->scale() - fitted) < fitted * 0.01; }, 2000))
+        << exercise->scale() << " " << fitted;
 
     // Question 1 has no frame on the worked solutions: its sidebar row frames it by a drop there,
     // once; then it has one and the grade step leaves it alone.
@@ -820,4 +868,42 @@ TEST(GradingStepScan, MarksAreDrawnMovedDoubledAndRemovedByTheMouse)
     QTest::mouseClick(view, Qt::RightButton, {}, h.pointOn(first, view->state().viewPoint(QPointF(extra.x, extra.y))));
     ASSERT_EQ(marksOf(h.document.project(), QStringLiteral("2")).size(), 1);
     EXPECT_FALSE(h.pane->header()->warning()->isVisibleTo(h.pane));
+}
+
+// The answer's status glyph, in its sidebar row and in the header, as a screen reader reads it:
+// none while ungraded, "Nagekeken" after a click on the scan, "Niet gemaakt" after N, and the
+// orange check of a proposal not yet confirmed.
+TEST(GradingStepPane, TheStatusGlyphOfTheRowAndTheHeaderFollowsTheAnswer)
+{
+    Project p = framedPupil();
+    proposeScore(p, 0, QStringLiteral("3"), 1);
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    const auto shown = [&](const QString& number) {
+        const int row = h.pane->sidebarModel().indexOf(p.students[0].id, number);
+        const QString read = h.pane->sidebarModel().index(row).data(Qt::AccessibleTextRole).toString();
+        QLabel* status = h.pane->header()->status();
+        const QString header = status->isVisibleTo(h.pane) ? status->accessibleName() : QString();
+        EXPECT_TRUE(header.isEmpty() ? !read.contains(QLatin1String(", ")) : read.contains(QLatin1String(", ") + header))
+            << read.toStdString() << " / " << header.toStdString();
+        return header;
+    };
+    const QString one = QStringLiteral("1");
+    h.select(0, one);
+    EXPECT_EQ(shown(one), QString()) << "ungraded";
+    ASSERT_TRUE(h.waitForPage(first));
+    h.clickPage(first, QPointF(0.4, 0.12));
+    ASSERT_TRUE(h.document.project().students[0].scoreText(one));
+    EXPECT_EQ(shown(one), QStringLiteral("Nagekeken"));
+    // N on an answer without marks.
+    const QString two = QStringLiteral("2");
+    h.select(0, two);
+    EXPECT_EQ(shown(two), QString());
+    h.press(Qt::Key_N, QStringLiteral("n"));
+    ASSERT_TRUE(h.document.project().students[0].isNotAttempted(two));
+    EXPECT_EQ(shown(two), QStringLiteral("Niet gemaakt"));
+    h.select(0, QStringLiteral("3"));
+    EXPECT_EQ(shown(QStringLiteral("3")), QStringLiteral("Zervikvoorstel, nog niet bevestigd"));
+    h.press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(shown(QStringLiteral("3")), QStringLiteral("Nagekeken")) << "confirmed";
 }
