@@ -8,6 +8,8 @@
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/ScanOverlayViews.h"
+#include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
@@ -906,4 +908,78 @@ TEST(GradingStepPane, TheStatusGlyphOfTheRowAndTheHeaderFollowsTheAnswer)
     EXPECT_EQ(shown(QStringLiteral("3")), QStringLiteral("Zervikvoorstel, nog niet bevestigd"));
     h.press(Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_EQ(shown(QStringLiteral("3")), QStringLiteral("Nagekeken")) << "confirmed";
+}
+
+// A score label dragged off its page onto the pupil's next page: a floating preview over that
+// page while the button is down, the score on that page at the release, one undo step, no
+// preview left; dragged back within its own page it stays on that page.
+TEST(GradingStepScan, AScoreDraggedOntoThePupilsNextPageMovesThere)
+{
+    Project p = framedPupil();
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages[0], second = p.students[0].pages[1];
+    const QString one = QStringLiteral("1");
+    h.select(0, one);
+    ScanPaperView* source = h.waitForPage(first);
+    ASSERT_TRUE(source);
+    h.clickPage(first, QPointF(0.4, 0.12));
+    ASSERT_TRUE(h.document.project().students[0].scoreText(one));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !source->state().scores.isEmpty(); }, 2000));
+    ScanPaperView* target = h.canvas->paper(second);
+    ASSERT_TRUE(target);
+    const ScanScoreLabel label = source->state().scores.first();
+    ASSERT_EQ(label.questionID, one);
+    const QPoint grip = h.pointOn(first, PDFSupport::scoreLayout(label.score, source->state().bounds()).frame.center());
+    const QPoint drop = source->mapFromGlobal(target->mapToGlobal(QPoint(target->width() / 2, 40)));
+    const int undo = h.document.undoStack().count();
+    // The preview: shown over the next page during the drag, taken away at the release.
+    QPointer<AnnotationTransferPreviewView> preview;
+    bool shownOverTarget = false;
+    GradingStepHarness::drag(source, grip, drop, {}, [&] {
+        preview = h.canvas->transferPreview();
+        shownOverTarget = preview && preview->isVisible() && target->geometry().intersects(preview->geometry());
+    });
+    EXPECT_TRUE(shownOverTarget) << "a preview over the next page";
+    EXPECT_FALSE(h.canvas->transferPreview()) << "gone at the release";
+    EXPECT_FALSE(preview) << "and deleted";
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    const Student& pupil = h.document.project().students[0];
+    ASSERT_TRUE(pupil.scorePlacements && pupil.scorePlacements->contains(one));
+    const ScorePlacement placed = pupil.scorePlacements->value(one);
+    EXPECT_EQ(placed.page, second);
+    ASSERT_TRUE(placed.origin);
+    EXPECT_GT(placed.origin->y(), 0.0);
+    EXPECT_LT(placed.origin->y(), 0.2) << "near the top of the next page, where it was dropped";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source->state().scores.isEmpty() && !target->state().scores.isEmpty(); }, 2000))
+        << "the label drawn on the page it went to";
+    h.document.undoStack().undo();
+    const auto& back = h.document.project().students[0].scorePlacements;
+    EXPECT_FALSE(back && back->contains(one) && back->value(one).page == second) << "undone";
+
+    // A mark's comment dragged the same way goes to the next page; the mark stays.
+    Project withComment = h.document.project();
+    ErrorMark& noted = withComment.students[0].marks.first();
+    noted.comment = QStringLiteral("Let op de eenheid");
+    h.controller().write(withComment, {});
+    const ErrorMark mark = h.document.project().students[0].marks.first();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto& marks = source->state().marks;
+        return std::any_of(marks.begin(), marks.end(), [&](const ErrorMark& m) { return m.id == mark.id && m.comment; });
+    }, 2000));
+    const ErrorMark drawn = *std::find_if(source->state().marks.begin(), source->state().marks.end(),
+                                          [&](const ErrorMark& m) { return m.id == mark.id; });
+    const auto note = PaperView::note(source->state(), drawn);
+    ASSERT_TRUE(note);
+    const QPoint onNote = h.pointOn(first, note->frame.center());
+    const QPoint below = source->mapFromGlobal(target->mapToGlobal(QPoint(target->width() / 2, target->height() / 2)));
+    const int before = h.document.undoStack().count();
+    GradingStepHarness::drag(source, onNote, below);
+    EXPECT_EQ(h.document.undoStack().count(), before + 1);
+    const ErrorMark after = h.document.project().students[0].marks.first();
+    EXPECT_EQ(after.id, mark.id);
+    EXPECT_EQ(after.page, first) << "the mark keeps its page";
+    EXPECT_EQ(after.commentPage, std::optional<PageRef>(second));
+    ASSERT_TRUE(after.commentOrigin);
+    EXPECT_NEAR(after.commentOrigin->y(), 0.5, 0.1);
+    EXPECT_FALSE(h.canvas->transferPreview());
 }
