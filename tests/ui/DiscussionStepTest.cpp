@@ -7,6 +7,7 @@
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
+#include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
@@ -206,7 +207,8 @@ TEST_F(ClassWindow, TheDiscussionStepShowsTheClassAndMarksItDiscussed)
     EXPECT_FALSE(workspace->pane(InputKind::exercise)->isVisible());
     EXPECT_TRUE(workspace->picker(InputKind::solution)->isVisible());
     EXPECT_EQ(workspace->picker(InputKind::solution)->selectedIndex(), 0);
-    Q_EMIT workspace->picker(InputKind::solution)->picked(1);
+    RoundedModePicker* picker = workspace->picker(InputKind::solution);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(1).center().toPoint());
     settle();
     EXPECT_EQ(state().discussionDocument, DiscussionDocument::exercise);
     EXPECT_TRUE(workspace->pane(InputKind::exercise)->isVisible());
@@ -421,4 +423,42 @@ TEST_F(ClassWindow, AQuestionRenumberedInTheLinkSidebarsEditorTakesItsRecordsAlo
     EXPECT_EQ(scoredAfter, scored);
     EXPECT_EQ(markedAfter, marked);
     EXPECT_FALSE(content().presenter().shownSheet());
+}
+
+// The window's sidebar divider (the discussion step's sidebar) by the mouse: dragged 200 points
+// to the left it stops at the widest sidebar, 420, which the window stores; a double-click
+// takes it back to the default width and stores none.
+TEST_F(ClassWindow, TheSidebarDividerIsDraggedAndDoubleClickedBack)
+{
+    window->resize(1400, 800);
+    controller().selectWorkStepNow(WorkStep::discussion);
+    settle();
+    ASSERT_FALSE(controller().isBlocked());
+    auto* split = window->findChild<WorkspaceSidebarSplit*>(QStringLiteral("workspace-split"));
+    ASSERT_TRUE(split);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return split->showsSidebar() && split->divider()->isVisible(); }, 2000));
+    EXPECT_DOUBLE_EQ(split->sidebarWidth(), 310);
+    QWidget* divider = split->divider();
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF local(at);
+        QMouseEvent event(type, local, QPointF(divider->mapTo(window.get(), at)), QPointF(divider->mapToGlobal(at)), button,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(divider, &event);
+    };
+    const QPoint from = divider->rect().center();
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from - QPoint(50 * step, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from - QPoint(200, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(state().sidebarWidth, std::optional<double>(420));
+    EXPECT_DOUBLE_EQ(split->sidebarWidth(), 420);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return split->sidebar()->width() == 420; }, 2000)) << split->sidebar()->width();
+
+    const QPoint middle = divider->rect().center();
+    send(QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, middle, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(state().sidebarWidth, std::nullopt);
+    EXPECT_DOUBLE_EQ(split->sidebarWidth(), 310);
 }
