@@ -10,6 +10,8 @@
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
+#include "Zervikon/Chrome/MarkingCompletionCard.h"
+#include "Platform/Sound/SoundSink.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/Canvas/PaperView.h"
@@ -1022,4 +1024,39 @@ TEST(GradingStepScan, AScoreDraggedOntoThePupilsNextPageMovesThere)
     ASSERT_TRUE(after.commentOrigin);
     EXPECT_NEAR(after.commentOrigin->y(), 0.5, 0.1);
     EXPECT_FALSE(h.canvas->transferPreview());
+}
+
+// The last open answer graded by a click on the scan completes the grade step: one completion
+// sound ("Ping", the desktop's "complete"), the banner over the window, gone after three seconds
+// of the window's clock; another change plays nothing again.
+TEST(GradingStepPane, GradingTheLastAnswerPlaysTheCompletionOnceAndShowsTheBanner)
+{
+    Project p = framedPupil();
+    for (const Question& q : p.questions)
+        if (q.number != QLatin1String("1"))
+            p.students[0].scores.insert(q.number, 0);
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    h.select(0, QStringLiteral("1"));
+    ASSERT_TRUE(h.waitForPage(first));
+    ASSERT_LT(h.controller().counts().completed, h.controller().counts().total);
+    MarkingCompletionCard* banner = h.window->content()->completionBanner();
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(banner->isVisible());
+    QStringList& played = h.services.sounds.played;
+    played.clear();
+    h.clickPage(first, QPointF(0.4, 0.12));
+    ASSERT_EQ(h.controller().counts().completed, h.controller().counts().total);
+    EXPECT_EQ(played.count(QStringLiteral("Ping")), 1) << played.join(' ').toStdString();
+    EXPECT_EQ(SoundSink::themeEvent(QStringLiteral("Ping")), QStringLiteral("complete"));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_FALSE(banner->title().isEmpty());
+    h.services.clock.advance(std::chrono::milliseconds(2900));
+    QApplication::processEvents();
+    EXPECT_TRUE(banner->isVisible());
+    h.services.clock.advance(std::chrono::milliseconds(200));
+    QApplication::processEvents();
+    EXPECT_FALSE(banner->isVisible());
+    h.update([](WindowState& s) { s.gradingSearch = QStringLiteral("x"); });
+    EXPECT_EQ(played.count(QStringLiteral("Ping")), 1);
 }
