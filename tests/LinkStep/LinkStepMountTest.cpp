@@ -22,6 +22,8 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/LinkStepClass.h"
 #include "tests/support/LinkStepWindow.h"
+#include "tests/support/GradingStepHarness.h"
+#include "Zervikon/Canvas/QuestionGuides.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
@@ -393,4 +395,59 @@ TEST(LinkStepWindow, ItsActionMenusHaveThemedRows)
     QContextMenuEvent click(QContextMenuEvent::Mouse, heading.center(), list->viewport()->mapToGlobal(heading.center()));
     QApplication::sendEvent(list->viewport(), &click);
     EXPECT_EQ(themed, true) << "the heading's menu";
+}
+
+// The scan of the link step by the mouse: a click on the first line of an unlinked answer frames
+// it, one undo step; its guide's bottom grip dragged down moves the boundary once at the release;
+// a right click on the guide removes it.
+TEST(LinkStepWindow, AClickFramesAnAnswerWhoseGuideIsDraggedAndRemovedByTheMouse)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid id = klas.pupil(name)->id;
+    const QString number = QStringLiteral("3");
+    pane->select(StudentQuestionRow{id, number});
+    const auto answer = klas.answers.value(name).value(number);
+    ScanScrollView* scan = pane->scanView();
+    ScanPaperView* page = test::GradingStepHarness::waitForPageOf(*scan, answer.page);
+    ASSERT_TRUE(page && !page->image().isNull());
+    const auto override = [&]() -> std::optional<QuestionBoundaryOverride> {
+        for (const Student& s : shown.document.project().students)
+            if (s.id == id && s.questionBoundaryOverrides && s.questionBoundaryOverrides->contains(number))
+                return s.questionBoundaryOverrides->value(number);
+        return std::nullopt;
+    };
+    ASSERT_FALSE(override());
+    const int steps = shown.document.undoStack().count();
+    const QPoint line = test::GradingStepHarness::pointOnPageOf(*scan, answer.page, page->state().viewPoint(answer.firstLine.center()));
+    QTest::mousePress(page, Qt::LeftButton, {}, line);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, line);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    ASSERT_TRUE(override()) << "framed by the click";
+    EXPECT_EQ(shown.document.undoStack().count(), steps + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state().questionGuides.isEmpty(); }, 2000));
+    const QRectF region = page->state().questionGuides[0].region;
+    EXPECT_TRUE(region.contains(answer.firstLine.center())) << "around the clicked line";
+
+    // The bottom grip dragged 60 points down: one edit, at the release.
+    const QRectF frame = *QuestionGuideAppearance::frame(region, page->state().bounds(), page->state().guideScale);
+    const QPoint grip = test::GradingStepHarness::pointOnPageOf(*scan, answer.page, QPointF(frame.center().x(), frame.bottom()));
+    bool untouched = true;
+    test::GradingStepHarness::drag(page, grip, grip + QPoint(0, 60), {},
+                                   [&] { untouched = untouched && shown.document.undoStack().count() == steps + 1; });
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(shown.document.undoStack().count(), steps + 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state().questionGuides.isEmpty() && page->state().questionGuides[0].region.bottom() > region.bottom() + 0.02; }, 2000))
+        << "the boundary lower";
+
+    // A right click inside the guide takes it away.
+    const QRectF moved = page->state().questionGuides[0].region;
+    const QPoint inside = test::GradingStepHarness::pointOnPageOf(*scan, answer.page, page->state().viewPoint(moved.center()));
+    QTest::mouseClick(page, Qt::RightButton, {}, inside);
+    EXPECT_EQ(shown.document.undoStack().count(), steps + 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().questionGuides.isEmpty(); }, 2000));
 }
