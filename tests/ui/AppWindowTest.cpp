@@ -38,6 +38,7 @@
 #include "tests/support/QwenModelFixtures.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/Chrome/ToolbarControls.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
 #include "tests/support/LinkStepClass.h"
@@ -1270,4 +1271,35 @@ TEST_F(AppWindows, TheScanDividerKeepsItsPlaceThroughAStepChangeAndAReopen)
     split = splitOf(again);
     ASSERT_TRUE(split && split->widget(1)->isVisible());
     EXPECT_NEAR(share(split), 0.25, 0.01) << "after a reopen";
+
+    // A double-click on the divider puts it in the middle and stores that.
+    hostOf(again)->activateWindow();
+    run();
+    QTest::mouseDClick(split->handle(1), Qt::LeftButton, {}, split->handle(1)->rect().center());
+    run();
+    EXPECT_NEAR(again->content()->controller().state().comparisonSplitFraction, 0.5, 0.01);
+    EXPECT_NEAR(share(split), 0.5, 0.01);
+
+    // With "Beide" the documents stand one above the other; their divider dragged is stored too.
+    LinkStepReferenceView* reference = linkPane(again)->comparisonView();
+    RoundedModePicker* tabs = reference->tabs();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(2).center().toPoint());
+    run();
+    ASSERT_EQ(again->content()->controller().state().referenceTab, ReferenceTab::both);
+    QSplitter* stacked = nullptr;
+    for (QSplitter* s : reference->findChildren<QSplitter*>())
+        if (s->orientation() == Qt::Vertical && s->isVisible())
+            stacked = s;
+    ASSERT_TRUE(stacked && stacked->count() == 2 && stacked->widget(1)->isVisible());
+    const int tall = stacked->height() - stacked->handleWidth();
+    EXPECT_NEAR(stacked->sizes().at(0) / double(tall), 0.5, 0.02);
+    QWidget* rail = stacked->handle(1);
+    const QPoint grip = rail->rect().center();
+    const QPoint lower = grip + QPoint(0, tall / 5);
+    QTest::mousePress(rail, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(rail, lower);
+    QTest::mouseRelease(rail, Qt::LeftButton, {}, lower);
+    run();
+    EXPECT_NEAR(again->content()->controller().state().referenceSplitFraction, 0.7, 0.03);
+    EXPECT_NEAR(again->content()->controller().state().comparisonSplitFraction, 0.5, 0.01) << "the other divider stays";
 }
