@@ -1060,3 +1060,23 @@ TEST(GradingStepPane, GradingTheLastAnswerPlaysTheCompletionOnceAndShowsTheBanne
     h.update([](WindowState& s) { s.gradingSearch = QStringLiteral("x"); });
     EXPECT_EQ(played.count(QStringLiteral("Ping")), 1);
 }
+
+// A cross placed outside the question's frame makes the frame on the page pulse once: the pulse
+// lies over the page view and goes by itself; a cross inside the frame pulses nothing.
+TEST(GradingStepScan, ACrossOutsideTheFramePulsesTheFrameOnce)
+{
+    Project p = framedPupil();
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    h.select(0, QStringLiteral("1"));
+    ScanPaperView* view = h.waitForPage(first);
+    ASSERT_TRUE(view);
+    h.clickPage(first, QPointF(0.4, 0.12));
+    EXPECT_FALSE(view->showsQuestionGuidePulse()) << "inside the frame";
+    const QPoint outside = h.pointOn(first, view->state().viewPoint(QPointF(0.5, 0.5)));
+    QTest::mousePress(view, Qt::LeftButton, {}, outside);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, outside);
+    ASSERT_TRUE(h.state().questionGuidePulse);
+    EXPECT_TRUE(view->showsQuestionGuidePulse()) << "pulsing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->showsQuestionGuidePulse(); }, 3000)) << "and gone";
+}
