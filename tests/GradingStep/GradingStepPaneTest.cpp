@@ -1080,3 +1080,70 @@ TEST(GradingStepScan, ACrossOutsideTheFramePulsesTheFrameOnce)
     EXPECT_TRUE(view->showsQuestionGuidePulse()) << "pulsing";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->showsQuestionGuidePulse(); }, 3000)) << "and gone";
 }
+
+// Two scores on one page: one dragged a little beside the other's column snaps into it, with Alt
+// held it stays where it was dropped; its right-click menu aligns the page's other scores on it.
+TEST(GradingStepScan, AScoreDraggedBesideAnotherSnapsAndItsMenuAlignsThePage)
+{
+    Project p = framedPupil();
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    const QString one = QStringLiteral("1"), two = QStringLiteral("2");
+    h.select(0, one);
+    ScanPaperView* view = h.waitForPage(first);
+    ASSERT_TRUE(view);
+    h.clickPage(first, QPointF(0.4, 0.12));
+    h.select(0, two);
+    h.clickPage(first, QPointF(0.4, 0.85));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().scores.size() == 2; }, 2000));
+    const auto frameOf = [&](const QString& number) {
+        for (const ScanScoreLabel& l : view->state().scores)
+            if (l.questionID == number)
+                return PDFSupport::scoreLayout(l.score, view->state().bounds()).frame;
+        return QRectF();
+    };
+    const auto placement = [&](const QString& number) {
+        const auto& placements = h.document.project().students[0].scorePlacements;
+        return placements && placements->contains(number) ? std::optional(placements->value(number)) : std::nullopt;
+    };
+    const qreal column = frameOf(one).center().x();
+    ASSERT_NEAR(frameOf(two).center().x(), column, 0.5) << "both in the margin's column";
+    const qreal onePoint = view->toWidget(QPointF(1, 0)).x() - view->toWidget(QPointF(0, 0)).x();
+
+    // Four points to the right and down: back into the column.
+    const auto dragTwo = [&](Qt::KeyboardModifiers modifiers) {
+        const QPoint grip = h.pointOn(first, frameOf(two).center());
+        const int undo = h.document.undoStack().count();
+        GradingStepHarness::drag(view, grip, grip + QPoint(qRound(4 * onePoint), qRound(30 * onePoint)), modifiers);
+        EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+        QTest::qWait(20);
+    };
+    const qreal top = frameOf(two).top();
+    dragTwo({});
+    ASSERT_TRUE(placement(two));
+    EXPECT_TRUE(placement(two)->snappedCenterX) << "snapped";
+    EXPECT_NEAR(frameOf(two).center().x(), column, 0.5);
+    EXPECT_GT(frameOf(two).top(), top + 20) << "moved down";
+    // With Alt held the score stays beside the column.
+    dragTwo(Qt::AltModifier);
+    EXPECT_FALSE(placement(two)->snappedCenterX);
+    EXPECT_GT(frameOf(two).center().x(), column + 2);
+
+    // The menu of score 2 aligns score 1 on it, one undo step.
+    const qreal aligned = frameOf(two).center().x();
+    const QPoint onTwo = h.pointOn(first, frameOf(two).center());
+    QTest::mouseClick(view, Qt::RightButton, {}, onTwo);
+    QMenu* menu = view->scoreMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    QAction* align = menu->actions().first();
+    EXPECT_EQ(align->text(), QStringLiteral("Alle scores op deze pagina hierop uitlijnen"));
+    ASSERT_TRUE(align->isEnabled());
+    const int undo = h.document.undoStack().count();
+    align->trigger();
+    menu->close();
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(frameOf(one).center().x() - aligned) < 0.5; }, 2000))
+        << frameOf(one).center().x() << " " << aligned;
+    EXPECT_EQ(h.document.project().students[0].marks.size(), 2u) << "no mark placed or removed";
+}
