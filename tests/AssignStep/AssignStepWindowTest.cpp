@@ -702,6 +702,46 @@ TEST(AssignStepWindow, ArrowsWalkTheRowsTheSidebarShows)
     w.window.prepareToClose();
 }
 
+// Down walks the pages past the end of the list's view: each selected page is scrolled into
+// sight (its centre in the list's view), and the first page of a set with its set's heading.
+TEST(AssignStepWindow, DownRevealsTheNextPageWithItsSetsHeading)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    ASSERT_TRUE(w.click(AssignListKeys::page(w.sets()[0].first())));
+    AssignListView* list = w.pane()->list();
+    const auto inView = [&](int row) {
+        // As the reveal has it: the row's centre inside the list's viewport.
+        const QRect r = list->visualRect(list->listModel()->index(row));
+        return r.isValid() && list->viewport()->rect().contains(r.center());
+    };
+    int steps = 0, headed = 0;
+    while (steps < 40) {
+        ASSERT_TRUE(w.window.content()->handleMarkingKey(MarkingKey::down));
+        ++steps;
+        QTest::qWait(20);
+        const auto page = w.controller().state().scanPage;
+        ASSERT_TRUE(page);
+        const int row = list->listModel()->indexOfKey(AssignListKeys::page(*page));
+        ASSERT_GE(row, 0);
+        // The reveal glides for a quarter of a second of the window's clock.
+        EXPECT_TRUE(waitUntil([&] {
+            w.services.clock.advance(std::chrono::milliseconds(50));
+            return inView(row);
+        })) << "step " << steps;
+        const AssignListRow* above = list->listModel()->row(row - 1);
+        if (above && above->kind == AssignListRow::Kind::setHeading) {
+            ++headed;
+            EXPECT_TRUE(inView(row - 1)) << "the set's heading of step " << steps;
+        }
+        if (page == w.sets().last().last())
+            break;
+    }
+    EXPECT_GT(list->verticalScrollBar()->value(), 0) << "the list scrolled";
+    EXPECT_GE(headed, 10);
+    w.window.prepareToClose();
+}
+
 TEST(AssignStepWindow, ArrowsOfTheLinkStepKeepToTheSearchedPupil)
 {
     ClassWindow w(classWithDocuments(24));
