@@ -8,6 +8,8 @@
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
+#include "Zervikon/Chrome/WorkspaceToolbarRows.h"
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
@@ -461,4 +463,36 @@ TEST_F(ClassWindow, TheSidebarDividerIsDraggedAndDoubleClickedBack)
     send(QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(state().sidebarWidth, std::nullopt);
     EXPECT_DOUBLE_EQ(split->sidebarWidth(), 310);
+}
+
+// Three steps clicked on the toolbar's step tabs within 0.3 s: each change appends a row and
+// retires the old one, which keeps its room, so the controls beside the group stay in place;
+// 0.3 s after the last change only the visible row is left.
+TEST_F(ClassWindow, QuickStepChangesKeepTheOldToolbarRowsUntilTheyStop)
+{
+    controller().selectWorkStepNow(WorkStep::assignment);
+    settle();
+    WorkspaceToolbarView* toolbar = content().toolbarView();
+    ASSERT_TRUE(toolbar);
+    ToolbarModePicker* tabs = toolbar->stepTabs();
+    QWidget* sidebar = nullptr;
+    for (QWidget* w : toolbar->commonControls())
+        if (w->objectName() == QLatin1String("sidebar"))
+            sidebar = w;
+    ASSERT_TRUE(sidebar && sidebar->isVisible());
+    const int x = sidebar->mapTo(window.get(), QPoint()).x();
+    ASSERT_EQ(toolbar->rows().rows().size(), 1);
+    for (int step : {1, 2, 3}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->buttonRect(step).center().toPoint());
+        clock.advance(50ms);
+        QApplication::processEvents();
+        EXPECT_EQ(sidebar->mapTo(window.get(), QPoint()).x(), x) << "after step " << step;
+    }
+    EXPECT_EQ(state().toolbarStep, WorkStep::analysis);
+    EXPECT_EQ(toolbar->rows().rows().size(), 4) << "one visible, three retired";
+    EXPECT_EQ(toolbar->rows().visibleRow().step, WorkStep::analysis);
+    clock.advance(300ms);
+    settle();
+    EXPECT_EQ(toolbar->rows().rows().size(), 1);
+    EXPECT_EQ(toolbar->rows().visibleRow().step, WorkStep::analysis);
 }
