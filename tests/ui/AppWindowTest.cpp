@@ -39,6 +39,7 @@
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
 #include "tests/support/LinkStepClass.h"
@@ -1302,4 +1303,30 @@ TEST_F(AppWindows, TheScanDividerKeepsItsPlaceThroughAStepChangeAndAReopen)
     run();
     EXPECT_NEAR(again->content()->controller().state().referenceSplitFraction, 0.7, 0.03);
     EXPECT_NEAR(again->content()->controller().state().comparisonSplitFraction, 0.5, 0.01) << "the other divider stays";
+}
+
+// Two project windows: the active one's toolbar takes the saturated colour of its step, the other
+// the inactive tint; activating the other swaps them.
+TEST_F(AppWindows, TheActiveWindowsToolbarTakesItsStepsColour)
+{
+    app->launch();
+    ProjectMainWindow* first = open(projectFile("eerste.zervik"));
+    ProjectMainWindow* second = open(projectFile("tweede.zervik"));
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(hostOf(first), hostOf(second)) << "two windows";
+    const auto activate = [&](ProjectMainWindow* w) {
+        hostOf(w)->activateWindow();
+        return QTest::qWaitForWindowActive(hostOf(w));
+    };
+    const auto tint = [](ProjectMainWindow* w) { return w->content()->toolbarView()->backgroundColor(); };
+    const auto colour = [](ProjectMainWindow* w) { return accent(w->content()->controller().state().toolbarStep); };
+    if (!activate(first))
+        GTEST_SKIP() << "the platform does not activate windows";
+    settle();
+    EXPECT_EQ(tint(first), colour(first));
+    EXPECT_NE(tint(second), colour(second));
+    ASSERT_TRUE(activate(second));
+    settle();
+    EXPECT_EQ(tint(second), colour(second));
+    EXPECT_NE(tint(first), colour(first));
 }
