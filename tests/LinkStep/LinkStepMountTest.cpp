@@ -523,3 +523,34 @@ TEST(LinkStepWindow, ADragFromTheFirstLineOntoTheNextPageFramesTheAnswerOverBoth
     ASSERT_TRUE(lines);
     EXPECT_TRUE(QTest::qWaitFor([&] { return lines->connections().size() == 1; }, 2000)) << lines->connections().size();
 }
+
+// The link step keeps the zoom chosen on a pupil's scan: zoomed by Ctrl+wheel on one question,
+// the pupil's next question and back show the pages at that magnification again.
+TEST(LinkStepWindow, TheZoomOfAPupilsScanIsKeptOverItsQuestions)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    const Student* pupil = klas.pupil(QStringLiteral("Sem Bakker"));
+    ASSERT_TRUE(pupil);
+    pane->select(StudentQuestionRow{pupil->id, "1"});
+    ScanScrollView* scan = pane->scanView();
+    ASSERT_TRUE(test::GradingStepHarness::waitForPageOf(*scan, pupil->pages[0]));
+    QTest::qWait(50);
+    const qreal fit = scan->magnification();
+    const QPointF middle(scan->viewport()->width() / 2.0, scan->viewport()->height() / 2.0);
+    QWheelEvent wheel(middle, scan->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scan->viewport(), &wheel);
+    QTest::qWait(50);
+    const qreal zoomed = scan->magnification();
+    ASSERT_GT(zoomed, fit * 1.15);
+    pane->select(StudentQuestionRow{pupil->id, "2a"});
+    QTest::qWait(50);
+    EXPECT_NEAR(pane->scanView()->magnification(), zoomed, zoomed * 0.01) << "the pupil's next question";
+    pane->select(StudentQuestionRow{pupil->id, "1"});
+    QTest::qWait(50);
+    EXPECT_NEAR(pane->scanView()->magnification(), zoomed, zoomed * 0.01) << "and back";
+}
