@@ -9,7 +9,6 @@
 #include "Zervikon/CloudReview/CloudRunClientService.h"
 
 #include <QApplication>
-#include <QJsonArray>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -26,51 +25,6 @@ void saveSheet(QWidget& widget, const QString& name)
     EXPECT_TRUE(widget.grab().toImage().save(screenshotFolder() + "/" + name + ".png")) << name.toStdString();
 }
 
-// The test server's reply: a grading of the asked question with two strikes on the first sent
-// crop, a comment and a follow-through on the first; regions of every asked question on the first
-// crop for a linking request.
-QJsonObject serverReply(const CloudAssessmentPayload::Request& request)
-{
-    QJsonObject reply = validAssessmentReply(request, QStringLiteral("synthetic"));
-    if (request.pages.isEmpty() || request.questions.isEmpty())
-        return reply;
-    const QString page = request.pages.first().id.toString(QUuid::WithoutBraces);
-    const QString number = request.questions.first().number;
-    if (request.kind == CloudAssessmentPayload::Kind::gradeQuestion) {
-        const qint64 strikes = std::min<qint64>(2, request.questions.first().maxPoints);
-        QJsonArray list;
-        for (qint64 i = 0; i < strikes; ++i)
-            list.append(QJsonObject{{"pageID", page},
-                                    {"x", 0.35 + 0.25 * double(i)},
-                                    {"y", 0.45},
-                                    {"evidence", i == 0 ? "Het minteken valt weg in de tweede regel."
-                                                        : "De eenheid ontbreekt bij het antwoord."},
-                                    {"comment", i == 0 ? "Let op het teken." : "Eenheid?"}});
-        QJsonObject assessment{{"questionNumber", number},
-                               {"status", "proposed"},
-                               {"score", request.additive.value_or(false) ? strikes
-                                                                          : request.questions.first().maxPoints - strikes},
-                               {"strikes", list}};
-        if (strikes > 0)
-            assessment["followThrough"] = QJsonObject{{"pageID", page},
-                                                      {"x", 0.35},
-                                                      {"y", 0.45},
-                                                      {"evidence", "Daarna correct doorgerekend."},
-                                                      {"steps", QJsonArray{"x = −6 + 4", "x = −2"}}};
-        reply["assessment"] = assessment;
-    } else if (request.kind == CloudAssessmentPayload::Kind::linkQuestions) {
-        QJsonArray regions;
-        for (qsizetype i = 0; i < std::min<qsizetype>(3, request.questions.size()); ++i)
-            regions.append(QJsonObject{
-                {"questionNumber", request.questions[i].number},
-                {"pageID", page},
-                {"bounds", QJsonObject{{"x", 0.06}, {"y", 0.1 + 0.28 * double(i)}, {"width", 0.88}, {"height", 0.24}}},
-                {"confidence", 0.86}});
-        reply["regions"] = regions;
-    }
-    return reply;
-}
-
 void shoot(const Project& klas, bool dark)
 {
     const QString suffix = dark ? "dark" : "light";
@@ -79,9 +33,7 @@ void shoot(const Project& klas, bool dark)
 
     CloudReleaseStage stage(CloudReleaseStage::Stage::trial);
     LoopbackCloudServer cloud;
-    cloud.server.setHandler([](const LoopbackHttpsServer::Request& r) {
-        return cloudJsonReply(serverReply(CloudAssessmentPayload::Request::decode(r.body)));
-    });
+    cloud.server.setHandler(&cloudServiceReply);
     const auto service = CloudRun::clientService(std::make_shared<CloudAssessmentClient>(LoopbackCloudServer::client()));
 
     // Chloë's question 4a, its correction taken away: the answer lies in the lower half of her

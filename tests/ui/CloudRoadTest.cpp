@@ -1,0 +1,602 @@
+// The teacher's cloud roads through the running app, on the shared class as a synthetic trial
+// fixture, against the loopback test server of a trial build: one cloud run from the grade step's
+// menu (prepared on this machine, sent, reviewed and written), a second corrector whose review is
+// taken over from the score menu, a comment naming a pupil that keeps a crop at home; a linking run on a
+// pupil's set whose proposals the link step offers; a grading batch whose stored proposals are
+// taken over at once and whose job the task panel lists; a linking batch whose frame proposals the
+// review sheet applies. Each test opens the class in one window.
+#include "tests/ui/RoadFixture.h"
+
+#include "tests/support/CloudFixtures.h"
+#include "tests/support/PreparationFixtures.h"
+#include "Zervikon/Cloud/CloudAssessmentError.h"
+#include "Zervikon/Cloud/CloudPreparationError.h"
+#include "Zervikon/CloudReview/CloudAssessmentRunSheet.h"
+#include "Zervikon/CloudReview/CloudBatchDialog.h"
+#include "Zervikon/CloudReview/CloudBatchHistoryRow.h"
+#include "Zervikon/CloudReview/CloudBatchRunner.h"
+#include "Zervikon/CloudReview/CloudGradingReview.h"
+#include "Zervikon/CloudReview/CloudLinkingFramePreview.h"
+#include "Zervikon/CloudReview/CloudLinkingReview.h"
+#include "Zervikon/LinkStep/LinkStepListRows.h"
+#include "Zervikon/Session/BackgroundTasks.h"
+#include "Zervikon/Workflow/SidebarRecognitionRow.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace zv;
+using namespace zv::test;
+using road::named;
+
+namespace CloudRoadTest {
+
+const QString chloe = QString::fromUtf8("Chloë de Bruijn");
+const QString eva = QString::fromUtf8("Eva Öztürk");
+
+// A top-level window of the type on show (sheets are windows of their own).
+template <class T> T* shown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+} // namespace CloudRoadTest
+
+using namespace CloudRoadTest;
+
+class CloudRoad : public RoadFixture {
+protected:
+    void SetUp() override
+    {
+        RoadFixture::SetUp();
+        shotPrefix = QStringLiteral("CloudRoad");
+        stage = std::make_unique<CloudReleaseStage>(CloudReleaseStage::Stage::trial);
+        token = std::make_unique<TestTokenVariable>(QByteArray(LoopbackCloudServer::testToken));
+        cloud = std::make_unique<LoopbackCloudServer>();
+        cloud->server.setHandler(&cloudServiceReply);
+        app->launch();
+    }
+    void TearDown() override
+    {
+        RoadFixture::TearDown();
+        cloud.reset();
+        token.reset();
+        stage.reset();
+    }
+
+    // The class opened in its window, as the teacher opens its file.
+    ProjectMainWindow* openClass(const Project& project)
+    {
+        if (project.students.isEmpty())
+            return nullptr;
+        ProjectMainWindow* w = open(projectFile(QStringLiteral("klas-4b.zervik"), project));
+        if (w) {
+            hostOf(w)->resize(1366, 860);
+            settle();
+        }
+        return w;
+    }
+    ProjectDocument& documentOf(ProjectMainWindow* w) { return w->document(); }
+    const Student& pupil(ProjectMainWindow* w, const QString& name) { return *named(documentOf(w).project(), name); }
+
+    // The POST bodies the server got so far.
+    QList<QByteArray> posted() const
+    {
+        QList<QByteArray> bodies;
+        for (const LoopbackHttpsServer::Request& r : cloud->server.requests())
+            if (r.method == "POST")
+                bodies.append(r.body);
+        return bodies;
+    }
+    // Whether a body carries a pupil's name or identifier, or the project's scan identifier.
+    static bool carriesIdentity(const QByteArray& body, const Project& project)
+    {
+        const QByteArray upper = body.toUpper();
+        for (const Student& s : project.students)
+            if (body.contains(s.name.toUtf8()) || upper.contains(s.id.toString(QUuid::WithoutBraces).toUpper().toUtf8()))
+                return true;
+        for (const ScanFile& scan : project.scans)
+            if (upper.contains(scan.id.toString(QUuid::WithoutBraces).toUpper().toUtf8()))
+                return true;
+        return false;
+    }
+
+    // Clicks a button that opens a pop-up menu and, in the menu, the enabled item titled `title`.
+    bool choosePopupItem(QAbstractButton* button, const QString& title)
+    {
+        if (!button || !button->isVisible() || !button->isEnabled()) {
+            std::printf("[cloud] the menu button is %s\n", !button ? "missing" : !button->isVisible() ? "hidden" : "disabled");
+            return false;
+        }
+        bool chosen = false;
+        QStringList offered;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            for (QAction* a : menu->actions())
+                if (a->text() == title && a->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    chosen = true;
+                    return;
+                }
+            for (QAction* a : menu->actions())
+                offered << a->text() + (a->isEnabled() ? "" : " (uit)");
+            menu->close();
+        });
+        poll.start();
+        count(2);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        turn(30);
+        if (!chosen)
+            std::printf("[cloud] the menu offers: %s\n", qPrintable(offered.join(" | ")));
+        return chosen;
+    }
+    // Opens the window's action menu with `button` and clicks its enabled item titled `title`.
+    bool chooseOverlayItem(ContentView* content, QAbstractButton* button, const QString& title)
+    {
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        const auto open = [&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); };
+        if (!waitUntil(open, 3000))
+            return false;
+        ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
+        for (int i = 0; menu && i < menu->items().size(); ++i)
+            if (menu->items()[i].title == title && menu->items()[i].enabled && menu->row(i)) {
+                count(2);
+                QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
+                return true;
+            }
+        return false;
+    }
+    bool click(QAbstractButton* button)
+    {
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        count();
+        turn(30);
+        return true;
+    }
+    // Ticks a check box as the mouse does, on its indicator.
+    bool tick(QCheckBox* box)
+    {
+        if (!box || !box->isVisible() || !box->isEnabled())
+            return false;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        count();
+        turn(20);
+        return true;
+    }
+    // A key pressed in the window, the window active as after a click into it.
+    void key(ProjectMainWindow* w, int key)
+    {
+        QWidget* host = hostOf(w);
+        if (QApplication::activeWindow() != host) {
+            host->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(host, 3000));
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == host ? focus : host, Qt::Key(key));
+        count();
+        turn(30);
+    }
+
+    // The grade step's answer of the pupil selected with a click in its sidebar.
+    GradingStepPane* gradingAnswer(ProjectMainWindow* w, const QString& name, const QString& question)
+    {
+        auto* grading = dynamic_cast<GradingStepPane*>(w->content()->workspace());
+        if (!grading || !chooseAnswer(w->content(), grading, pupil(w, name).id, question))
+            return nullptr;
+        return grading;
+    }
+    // The run sheet the window opened, once it shows its preparation: the send button with the
+    // estimate, or the error.
+    CloudAssessmentRunSheet* preparedRunSheet()
+    {
+        CloudAssessmentRunSheet* sheet = nullptr;
+        const bool ready = waitUntil([&] {
+            sheet = shown<CloudAssessmentRunSheet>();
+            if (!sheet)
+                return false;
+            if (const std::optional<QString>& error = sheet->state().error())
+                return sheet->contentText().contains(*error);
+            return sheet->sendButton()->isVisible() && sheet->sendButton()->isEnabled() &&
+                   sheet->contentText().contains(QStringLiteral("Geschatte tokens"));
+        }, 120000);
+        return ready ? sheet : nullptr;
+    }
+    // The batch dialog the window opened, once a preparation is on show with its confirmation.
+    CloudBatchDialog* preparedBatch()
+    {
+        CloudBatchDialog* dialog = nullptr;
+        const bool ready = waitUntil([&] {
+            dialog = shown<CloudBatchDialog>();
+            return dialog && dialog->state().preparation() && !dialog->state().preparing() && dialog->privacyCheck() &&
+                   dialog->privacyCheck()->isVisible();
+        }, 120000);
+        return ready ? dialog : nullptr;
+    }
+    // The latest batch job of the app, once it has ended.
+    std::optional<CloudBatchRunner::Job> finishedJob(const QUuid& id)
+    {
+        if (!waitUntil([&] { return CloudBatchRunner::shared().job(id) && !CloudBatchRunner::shared().isRunning(id); }, 60000))
+            return std::nullopt;
+        return *CloudBatchRunner::shared().job(id);
+    }
+    QUuid newestJob() const
+    {
+        const QList<CloudBatchRunner::Job>& jobs = CloudBatchRunner::shared().jobs();
+        return jobs.isEmpty() ? QUuid() : jobs.back().id;
+    }
+
+    std::unique_ptr<CloudReleaseStage> stage;
+    std::unique_ptr<TestTokenVariable> token;
+    std::unique_ptr<LoopbackCloudServer> cloud;
+};
+
+TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameStaysHome)
+{
+    const Project klas = cloudRoadClass(road::classFolder);
+    ProjectMainWindow* w = openClass(klas);
+    ASSERT_TRUE(w);
+    ContentView* content = w->content();
+    ProjectDocument& doc = documentOf(w);
+    ASSERT_TRUE(trigger(w, "step.marking"));
+    ASSERT_TRUE(waitUntil([&] { return dynamic_cast<GradingStepPane*>(content->workspace()) != nullptr; }));
+
+    // Chloë's 4a, not graded yet: "Huidige opgave automatisch zervikon…" from the row's menu.
+    setStage("run");
+    GradingStepPane* grading = gradingAnswer(w, chloe, "4a");
+    ASSERT_TRUE(grading);
+    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave automatisch zervikon…")));
+    CloudAssessmentRunSheet* sheet = preparedRunSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(sheet->state().prepared());
+    const int images = int(sheet->state().prepared()->previewPages.size());
+    EXPECT_GE(images, 2) << "her answer and the correction model";
+    EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Start lokale proef"));
+    const QString ready = sheet->contentText();
+    EXPECT_TRUE(ready.contains(QStringLiteral("Controleer alle uitsneden. Gebruik voor deze lokale proef alleen fictief leerlingwerk.")));
+    EXPECT_TRUE(ready.contains(QStringLiteral("Het volledige correctiemodel wordt meegestuurd.")));
+    EXPECT_TRUE(posted().isEmpty()) << "nothing leaves before the press";
+    shotOf(sheet, "run-ready");
+
+    // Sent: the reply becomes a draft to review; nothing is written before the confirmation.
+    const int steps = doc.undoStack().count();
+    ASSERT_TRUE(click(sheet->sendButton()));
+    ASSERT_TRUE(waitUntil([&] { return sheet->review() != nullptr || sheet->state().error(); }, 20000));
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    ASSERT_EQ(posted().size(), 1);
+    EXPECT_FALSE(carriesIdentity(posted().front(), klas));
+    EXPECT_EQ(doc.undoStack().count(), steps);
+    CloudGradingReview* review = sheet->review();
+    const CloudGradingDraft draft = *sheet->state().draft();
+    ASSERT_EQ(draft.strikes.size(), 2);
+    EXPECT_EQ(review->scoreLabel()->text(), QStringLiteral("1/3"));
+    shotOf(sheet, "run-review");
+
+    // The second cross off, the first one's comment typed anew, confirmed.
+    ASSERT_TRUE(tick(review->strikeToggle(draft.strikes[1].id)));
+    EXPECT_EQ(review->scoreLabel()->text(), QStringLiteral("2/3"));
+    QPlainTextEdit* comment = review->commentField(draft.strikes[0].id);
+    ASSERT_TRUE(comment);
+    comment->setFocus();
+    QTest::keyClick(comment, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(comment, QStringLiteral("Teken klopt niet."));
+    count();
+    ASSERT_TRUE(click(review->confirmButton()));
+    EXPECT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000)) << "one target: the sheet closes";
+    EXPECT_EQ(doc.undoStack().count(), steps + 1);
+    EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Correctievoorstel bevestigen"));
+    const Student& graded = pupil(w, chloe);
+    EXPECT_EQ(graded.scores.value("4a"), 2);
+    QList<ErrorMark> crosses;
+    for (const ErrorMark& m : graded.marks)
+        if (m.questionID == "4a")
+            crosses.append(m);
+    ASSERT_EQ(crosses.size(), 1);
+    EXPECT_EQ(crosses[0].comment, QStringLiteral("Teken klopt niet."));
+    EXPECT_EQ(crosses[0].kindOnPaper(), CorrectionMarkKind::deduction);
+    ASSERT_TRUE(graded.followThroughNotes);
+    EXPECT_EQ(graded.followThroughNotes->size(), 1) << "the follow-through at the cross that stayed";
+
+    // A second corrector on her graded 5: its review waits on the answer, the score menu takes it over.
+    setStage("tweede corrector");
+    ASSERT_TRUE(gradingAnswer(w, chloe, "5"));
+    const qint64 teacher = pupil(w, chloe).scores.value("5");
+    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave tweede corrector…")));
+    sheet = preparedRunSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    EXPECT_TRUE(sheet->contentText().contains(
+        QStringLiteral("De afgebeelde correctietekens en opmerkingen gaan mee. Controleer ook die op persoonsgegevens.")));
+    ASSERT_TRUE(click(sheet->sendButton()));
+    ASSERT_TRUE(waitUntil([&] { return sheet->state().reviewStatus().has_value() || sheet->state().error(); }, 20000));
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    EXPECT_TRUE(waitUntil([&] { return sheet->contentText().contains(QStringLiteral("Bekijk de oranje suggestie bij deze opgave in Zervikon.")); }, 3000))
+        << sheet->contentText().toStdString();
+    EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Tweede corrector"));
+    ASSERT_TRUE(pupil(w, chloe).secondCorrection("5"));
+    shotOf(sheet, "second-corrector");
+    ASSERT_TRUE(click(sheet->closeButton()));
+    ASSERT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
+    shot(w, "second-correction-open");
+    ASSERT_TRUE(choosePopupItem(grading->header()->scoreMenuButton(), QStringLiteral("Tweede correctie bevestigen")));
+    EXPECT_TRUE(waitUntil([&] { return !pupil(w, chloe).secondCorrection("5"); }, 3000));
+    EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Tweede correctie verwerken"));
+    EXPECT_EQ(pupil(w, chloe).scores.value("5"), std::min<qint64>(teacher + 1, 4)) << "the second corrector's revision";
+
+    // Eva's 6 carries the teacher's "Goed zo, Eva!": the screen keeps it home, nothing is sent.
+    setStage("persoonsgegevens");
+    const qsizetype sent = posted().size();
+    ASSERT_TRUE(gradingAnswer(w, eva, "6"));
+    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave tweede corrector…")));
+    sheet = preparedRunSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->state().error(),
+              CloudAssessmentPayload::PreparationError(CloudAssessmentPayload::PreparationError::Case::sensitiveText)
+                  .errorDescription());
+    EXPECT_FALSE(sheet->sendButton()->isVisible());
+    EXPECT_TRUE(sheet->contentText().contains(QStringLiteral("In een uitsnede zijn mogelijk persoonsgegevens aangetroffen.")));
+    shotOf(sheet, "personal-data");
+    ASSERT_TRUE(click(sheet->closeButton()));
+    EXPECT_EQ(posted().size(), sent);
+    for (const QByteArray& body : posted())
+        EXPECT_FALSE(carriesIdentity(body, klas));
+}
+
+TEST_F(CloudRoad, ALinkingRunOnAPupilsSetBecomesProposalsOfTheLinkStep)
+{
+    Project klas = cloudRoadClass(road::classFolder);
+    unlinkPupil(klas, chloe);
+    ProjectMainWindow* w = openClass(klas);
+    ASSERT_TRUE(w);
+    ContentView* content = w->content();
+    ProjectDocument& doc = documentOf(w);
+    ASSERT_TRUE(trigger(w, "step.linking"));
+    ASSERT_TRUE(waitUntil([&] { return linkPaneOf(content) != nullptr; }));
+
+    // Her set picked with a click on one of her questions, then the recognition menu's cloud run.
+    const QUuid id = pupil(w, chloe).id;
+    const auto clickQuestion = [&](const QString& label) {
+        LinkStepPane* link = linkPaneOf(content);
+        const QRect rect = link->questionList()->revealedRect(LinkStepListRows::key(StudentQuestionRow{id, label}));
+        if (rect.isEmpty())
+            return false;
+        QTest::mouseClick(link->questionList()->viewport(), Qt::LeftButton, {}, rect.center());
+        count();
+        return waitUntil([&] { return content->controller().state().studentID == id && content->controller().state().questionNumber == label; }, 3000);
+    };
+    ASSERT_TRUE(clickQuestion("1"));
+    ASSERT_TRUE(chooseOverlayItem(content, linkPaneOf(content)->recognitionRow()->optionsButton(),
+                                  QStringLiteral("Huidige set via de cloud herkennen…")));
+    CloudAssessmentRunSheet* sheet = preparedRunSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    shotOf(sheet, "linking-run-ready");
+    const int steps = doc.undoStack().count();
+    ASSERT_TRUE(click(sheet->sendButton()));
+    ASSERT_TRUE(waitUntil([&] { return sheet->state().linkCount().has_value() || sheet->state().error(); }, 20000));
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    EXPECT_EQ(*sheet->state().linkCount(), 3) << "the three regions the server found";
+    EXPECT_TRUE(waitUntil([&] { return sheet->contentText().contains(QStringLiteral("3 opgavevoorstellen")); }, 3000))
+        << sheet->contentText().toStdString();
+    EXPECT_EQ(doc.undoStack().count(), steps + 1);
+    EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Cloudvoorstellen"));
+    ASSERT_EQ(posted().size(), 1);
+    EXPECT_FALSE(carriesIdentity(posted().front(), klas));
+    shotOf(sheet, "linking-run-done");
+    ASSERT_TRUE(click(sheet->closeButton()));
+    ASSERT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
+
+    // The link step offers each found region as the question's proposal: question 1 accepted.
+    const LinkingValues& linking = doc.derived().linking();
+    for (const QString label : {"1", "2a", "2b"})
+        EXPECT_TRUE(linking.ranges(pupil(w, chloe)).proposedRange(label)) << label.toStdString();
+    EXPECT_FALSE(linking.ranges(pupil(w, chloe)).linkedRange("1"));
+    ASSERT_TRUE(clickQuestion("2a"));
+    ASSERT_TRUE(clickQuestion("1"));
+    ASSERT_TRUE(waitUntil([&] { return linkPaneOf(content)->proposalBar()->isVisible(); }, 3000));
+    shot(w, "linking-run-proposal");
+    ASSERT_TRUE(click(linkPaneOf(content)->acceptButton()));
+    EXPECT_TRUE(waitUntil([&] { return doc.derived().linking().ranges(pupil(w, chloe)).linkedRange("1").has_value(); }, 3000));
+}
+
+TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanelListsIt)
+{
+    const Project klas = cloudRoadClass(road::classFolder);
+    ProjectMainWindow* w = openClass(klas);
+    ASSERT_TRUE(w);
+    ContentView* content = w->content();
+    ProjectDocument& doc = documentOf(w);
+    ASSERT_TRUE(trigger(w, "step.marking"));
+    ASSERT_TRUE(waitUntil([&] { return dynamic_cast<GradingStepPane*>(content->workspace()) != nullptr; }));
+    auto* grading = dynamic_cast<GradingStepPane*>(content->workspace());
+
+    // The row's main button: the batch of every answer not graded yet, Sem's 1 (under his name)
+    // left out with its reason.
+    setStage("batch");
+    ASSERT_TRUE(waitUntil([&] { return grading->sidebar()->automaticGrading()->isEnabled(); }, 3000));
+    ASSERT_TRUE(click(grading->sidebar()->automaticGrading()));
+    CloudBatchDialog* dialog = preparedBatch();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->state().mode(), CloudAssessmentRun::Mode::grading);
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("window-sheet"));
+    const CloudBatchPreparation preparation = *dialog->state().preparation();
+    QStringList items;
+    for (const CloudBatchPreparedItem& item : preparation.items())
+        items << item.localTitle;
+    EXPECT_EQ(items, QStringList({chloe + QString::fromUtf8(" · Opgave 4a"), chloe + QString::fromUtf8(" · Opgave 4b")}));
+    ASSERT_TRUE(dialog->exclusionsToggle());
+    EXPECT_EQ(dialog->exclusionsToggle()->text(), QStringLiteral("Niet meegenomen: 1"));
+    ASSERT_TRUE(click(dialog->exclusionsToggle()));
+    const QString reason =
+        CloudAssessmentPayload::PreparationError(CloudAssessmentPayload::PreparationError::Case::answerInPrivateArea)
+            .errorDescription();
+    EXPECT_TRUE(dialog->shownText().contains(QString::fromUtf8("Sem Bakker · Opgave 1: ") + reason))
+        << dialog->shownText().toStdString();
+    shotOf(dialog, "grading-batch");
+
+    // Sent as a job of the task centre; each reply stored as the answer's proposal.
+    EXPECT_FALSE(dialog->startButton()->isEnabled()) << "not before the privacy check";
+    ASSERT_TRUE(tick(dialog->privacyCheck()));
+    const QUuid pulse = BackgroundTasks::shared().launchPulse();
+    const QUuid before = newestJob();
+    ASSERT_TRUE(click(dialog->startButton()));
+    EXPECT_TRUE(waitUntil([&] { return !shown<CloudBatchDialog>(); }, 3000));
+    const QUuid job = newestJob();
+    ASSERT_NE(job, before);
+    EXPECT_NE(BackgroundTasks::shared().launchPulse(), pulse) << "the batch flies into the task button";
+    const std::optional<CloudBatchRunner::Job> done = finishedJob(job);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->status, CloudBatchRunner::Status::partial) << "one answer left out";
+    EXPECT_EQ(done->excludedCount, 1);
+    ASSERT_TRUE(pupil(w, chloe).automaticGradingProposals);
+    EXPECT_EQ(QSet<QString>(pupil(w, chloe).automaticGradingProposals->keyBegin(), pupil(w, chloe).automaticGradingProposals->keyEnd()),
+              QSet<QString>({"4a", "4b"}));
+    EXPECT_FALSE(pupil(w, chloe).scores.contains("4a")) << "a proposal is no grade";
+    EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Cloudresultaten"));
+    for (const QByteArray& body : posted())
+        EXPECT_FALSE(carriesIdentity(body, klas));
+
+    // Her 4b graded by hand meanwhile ("niet gemaakt"): taking over every proposal writes 4a and
+    // keeps the outdated one.
+    ASSERT_TRUE(gradingAnswer(w, chloe, "4b"));
+    shot(w, "grading-batch-proposal");
+    key(w, Qt::Key_N);
+    ASSERT_TRUE(waitUntil([&] { return pupil(w, chloe).isNotAttempted("4b"); }, 3000));
+    const int steps = doc.undoStack().count();
+    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Alle zervikvoorstellen overnemen")));
+    EXPECT_TRUE(waitUntil([&] { return pupil(w, chloe).scores.contains("4a"); }, 3000));
+    EXPECT_EQ(doc.undoStack().count(), steps + 1);
+    EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Zervikvoorstellen overnemen"));
+    EXPECT_EQ(pupil(w, chloe).scores.value("4a"), 1) << "three points, two crosses";
+    ASSERT_TRUE(pupil(w, chloe).automaticGradingProposals);
+    EXPECT_EQ(pupil(w, chloe).automaticGradingProposals->keys(), QStringList{"4b"});
+    EXPECT_TRUE(pupil(w, chloe).isNotAttempted("4b"));
+
+    // Ctrl+9: the panel's recent batches list the job; a click opens its outcomes.
+    setStage("taken");
+    ASSERT_TRUE(trigger(w, "backgroundTasks"));
+    ASSERT_TRUE(BackgroundTasks::shared().panel() && BackgroundTasks::shared().panel()->isVisible());
+    CloudBatchHistoryRow* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "background-tasks-panel")
+                for (CloudBatchHistoryRow* r : top->findChildren<CloudBatchHistoryRow*>())
+                    if (r->isVisible() && r->shownText().startsWith(QStringLiteral("Automatisch zervikon")))
+                        row = r;
+        return row != nullptr;
+    }, 3000));
+    EXPECT_TRUE(row->shownText().contains(QStringLiteral("Gedeeltelijk verwerkt"))) << row->shownText().toStdString();
+    ASSERT_TRUE(click(row->disclosureButton()));
+    EXPECT_TRUE(row->isOpen());
+    EXPECT_TRUE(row->shownText().contains(QStringLiteral("2 van 2 verwerkt"))) << row->shownText().toStdString();
+    EXPECT_TRUE(row->shownText().contains(QStringLiteral("1 uitgesloten")));
+    EXPECT_TRUE(row->shownText().contains(chloe + QString::fromUtf8(" · Opgave 4a")));
+    shotOf(row->window(), "task-panel");
+    trigger(w, "backgroundTasks");
+}
+
+TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetApplies)
+{
+    Project klas = cloudRoadClass(road::classFolder);
+    unlinkPupil(klas, chloe);
+    unframeReferences(klas);
+    ProjectMainWindow* w = openClass(klas);
+    ASSERT_TRUE(w);
+    ContentView* content = w->content();
+    ProjectDocument& doc = documentOf(w);
+    ASSERT_TRUE(trigger(w, "step.linking"));
+    ASSERT_TRUE(waitUntil([&] { return linkPaneOf(content) != nullptr; }));
+
+    // "Opgaven herkennen (cloud)": the sources chosen are her first sheet (its page of the scan) and
+    // the test's first page.
+    setStage("batch");
+    SidebarRecognitionRow* recognition = linkPaneOf(content)->recognitionRow();
+    ASSERT_TRUE(waitUntil([&] { return recognition->mainButton()->isEnabled(); }, 3000));
+    ASSERT_TRUE(click(recognition->mainButton()));
+    CloudBatchDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shown<CloudBatchDialog>()) && dialog->state().initialized(); }, 5000));
+    EXPECT_EQ(dialog->state().mode(), CloudAssessmentRun::Mode::linking);
+    ASSERT_TRUE(click(dialog->selectAllButton()));
+    EXPECT_EQ(dialog->selectAllButton()->text(), QStringLiteral("Selecteer alles"));
+    const QStringList wanted{chloe + QString::fromUtf8(" · Pagina ") + QString::number(pupil(w, chloe).pages.front().pageIndex + 1),
+                             QString::fromUtf8("Toets · Pagina 1")};
+    for (const QString& title : wanted) {
+        QCheckBox* box = nullptr;
+        for (QCheckBox* b : dialog->rowChecks())
+            if (b->text() == title)
+                box = b;
+        QStringList rows;
+        for (QCheckBox* b : dialog->rowChecks())
+            rows << b->text();
+        ASSERT_TRUE(box) << title.toStdString() << " among " << rows.mid(0, 60).join(" | ").toStdString();
+        ASSERT_TRUE(tick(box)) << title.toStdString();
+    }
+    dialog = preparedBatch();
+    ASSERT_TRUE(dialog);
+    const CloudBatchPreparation& preparation = *dialog->state().preparation();
+    ASSERT_EQ(preparation.items().size(), 1);
+    EXPECT_TRUE(preparation.exclusions().isEmpty()) << preparation.exclusions().front().reason.toStdString();
+    EXPECT_EQ(preparation.imageCount(), 2);
+    EXPECT_TRUE(waitUntil([&] { return dialog->previewImageCount() == 2; }, 10000));
+    shotOf(dialog, "linking-batch");
+    ASSERT_TRUE(tick(dialog->privacyCheck()));
+    const QUuid before = newestJob();
+    ASSERT_TRUE(click(dialog->startButton()));
+    const QUuid job = newestJob();
+    ASSERT_NE(job, before);
+    ASSERT_TRUE(finishedJob(job));
+    EXPECT_EQ(CloudBatchRunner::shared().job(job)->mode, CloudAssessmentRun::Mode::linking);
+    ASSERT_EQ(posted().size(), 1);
+    EXPECT_FALSE(carriesIdentity(posted().front(), klas));
+
+    // Two frames staged as proposals, saved with the project; the sidebar offers their review.
+    ASSERT_TRUE(doc.project().cloudLinkingProposals);
+    ASSERT_EQ(doc.project().cloudLinkingProposals->size(), 2);
+    EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Cloudresultaten"));
+    ASSERT_TRUE(waitUntil([&] { return linkPaneOf(content)->cloudReviewButton()->isVisible(); }, 3000));
+    shot(w, "linking-batch-staged");
+    ASSERT_TRUE(click(linkPaneOf(content)->cloudReviewButton()));
+    CloudLinkingReview* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<CloudLinkingReview>()) && sheet->isClassified(); }, 10000));
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Cloudvoorstellen controleren"));
+    QSignalSpy drawn(sheet->preview(), &CloudLinkingFramePreview::imageShown);
+    EXPECT_TRUE(drawn.count() > 0 || waitUntil([&] { return drawn.count() > 0; }, 10000)) << "the page with its frame";
+    // Both current, clear of confirmed frames and sure: ticked from the start.
+    EXPECT_EQ(sheet->state().ready.size(), 2);
+    EXPECT_EQ(sheet->state().selected, sheet->state().ready);
+    EXPECT_EQ(sheet->selectAllButton()->text(), QStringLiteral("Deselecteer alles"));
+    ASSERT_TRUE(sheet->applyButton()->isEnabled());
+    shotOf(sheet, "linking-review");
+    const int steps = doc.undoStack().count();
+    ASSERT_TRUE(click(sheet->applyButton()));
+    EXPECT_TRUE(waitUntil([&] { return !shown<CloudLinkingReview>(); }, 3000));
+
+    // Both frames placed in one step: question 1 on her sheet and on the test's first page.
+    EXPECT_EQ(doc.undoStack().count(), steps + 1);
+    ASSERT_TRUE(doc.project().cloudLinkingProposals);
+    EXPECT_TRUE(doc.project().cloudLinkingProposals->isEmpty());
+    const std::optional<ScanQuestionRange> range = doc.derived().linking().ranges(pupil(w, chloe)).linkedRange("1");
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->parts.size(), 1);
+    EXPECT_EQ(range->parts.front().page, pupil(w, chloe).pages.front());
+    const Question& one = doc.project().questions.front();
+    EXPECT_EQ(one.number, QStringLiteral("1"));
+    EXPECT_FALSE(one.exerciseParts.value_or(QList<ReferenceFragment>{}).isEmpty()) << "the test's frame of question 1";
+    EXPECT_FALSE(linkPaneOf(content)->cloudReviewButton()->isVisible());
+}
