@@ -202,7 +202,12 @@ void BackgroundTasks::trackQwenModelDownload(QwenModelStore* store)
         if (!hasRow)
             return;
         switch (state.kind) {
-        case Kind::failed: registry->complete(id, BackgroundTaskOutcome::failed); break;
+        case Kind::failed:
+            // The panel says why, as the settings do.
+            registry->complete(id, BackgroundTaskOutcome::failed,
+                               BackgroundTaskActivity::title(BackgroundTaskActivity::Kind::qwenDownload) +
+                                   QStringLiteral(": ") + state.message);
+            break;
         case Kind::installed: registry->complete(id, BackgroundTaskOutcome::success); break;
         default: registry->complete(id, BackgroundTaskOutcome::cancelled); break;
         }
