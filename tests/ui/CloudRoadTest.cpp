@@ -4,7 +4,8 @@
 // taken over from the score menu, a comment naming a pupil that keeps a crop at home; a linking run on a
 // pupil's set whose proposals the link step offers; a grading batch whose stored proposals are
 // taken over at once and whose job the task panel lists; a linking batch whose frame proposals the
-// review sheet applies. Each test opens the class in one window.
+// review sheet applies. Each test opens the class in one window; under X the sheets, the panel and
+// the window are shot on the way (ZERVIKON_TEST_APPEARANCE=dark: in dark appearance).
 #include "tests/ui/RoadFixture.h"
 
 #include "tests/support/CloudFixtures.h"
@@ -56,6 +57,10 @@ protected:
     {
         RoadFixture::SetUp();
         shotPrefix = QStringLiteral("CloudRoad");
+        // ZERVIKON_TEST_APPEARANCE=dark runs the roads in dark appearance.
+        dark = qgetenv("ZERVIKON_TEST_APPEARANCE") == "dark";
+        previousPalette = QApplication::palette();
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
         stage = std::make_unique<CloudReleaseStage>(CloudReleaseStage::Stage::trial);
         token = std::make_unique<TestTokenVariable>(QByteArray(LoopbackCloudServer::testToken));
         cloud = std::make_unique<LoopbackCloudServer>();
@@ -68,6 +73,7 @@ protected:
         cloud.reset();
         token.reset();
         stage.reset();
+        QApplication::setPalette(previousPalette);
     }
 
     // The class opened in its window, as the teacher opens its file.
@@ -178,6 +184,12 @@ protected:
         turn(20);
         return true;
     }
+    // Under X: the window (a sheet, the panel or the project window) shot in the run's appearance.
+    void look(QWidget* window, const QString& name)
+    {
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            shotOf(window, name + (dark ? "-dark" : "-light"));
+    }
     // A key pressed in the window, the window active as after a click into it.
     void key(ProjectMainWindow* w, int key)
     {
@@ -240,6 +252,8 @@ protected:
         return jobs.isEmpty() ? QUuid() : jobs.back().id;
     }
 
+    bool dark = false;
+    QPalette previousPalette;
     std::unique_ptr<CloudReleaseStage> stage;
     std::unique_ptr<TestTokenVariable> token;
     std::unique_ptr<LoopbackCloudServer> cloud;
@@ -272,7 +286,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     EXPECT_TRUE(ready.contains(QStringLiteral("Controleer alle uitsneden. Gebruik voor deze lokale proef alleen fictief leerlingwerk.")));
     EXPECT_TRUE(ready.contains(QStringLiteral("Het volledige correctiemodel wordt meegestuurd.")));
     EXPECT_TRUE(posted().isEmpty()) << "nothing leaves before the press";
-    shotOf(sheet, "run-ready");
+    look(sheet, "run-ready");
 
     // Sent: the reply becomes a draft to review; nothing is written before the confirmation.
     const int steps = doc.undoStack().count();
@@ -286,7 +300,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     const CloudGradingDraft draft = *sheet->state().draft();
     ASSERT_EQ(draft.strikes.size(), 2);
     EXPECT_EQ(review->scoreLabel()->text(), QStringLiteral("1/3"));
-    shotOf(sheet, "run-review");
+    look(sheet, "run-review");
 
     // The second cross off, the first one's comment typed anew, confirmed.
     ASSERT_TRUE(tick(review->strikeToggle(draft.strikes[1].id)));
@@ -330,10 +344,10 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
         << sheet->contentText().toStdString();
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Tweede corrector"));
     ASSERT_TRUE(pupil(w, chloe).secondCorrection("5"));
-    shotOf(sheet, "second-corrector");
+    look(sheet, "second-corrector");
     ASSERT_TRUE(click(sheet->closeButton()));
     ASSERT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
-    shot(w, "second-correction-open");
+    look(hostOf(w), "second-correction-open");
     ASSERT_TRUE(choosePopupItem(grading->header()->scoreMenuButton(), QStringLiteral("Tweede correctie bevestigen")));
     EXPECT_TRUE(waitUntil([&] { return !pupil(w, chloe).secondCorrection("5"); }, 3000));
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Tweede correctie verwerken"));
@@ -351,7 +365,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
                   .errorDescription());
     EXPECT_FALSE(sheet->sendButton()->isVisible());
     EXPECT_TRUE(sheet->contentText().contains(QStringLiteral("In een uitsnede zijn mogelijk persoonsgegevens aangetroffen.")));
-    shotOf(sheet, "personal-data");
+    look(sheet, "personal-data");
     ASSERT_TRUE(click(sheet->closeButton()));
     EXPECT_EQ(posted().size(), sent);
     for (const QByteArray& body : posted())
@@ -386,7 +400,7 @@ TEST_F(CloudRoad, ALinkingRunOnAPupilsSetBecomesProposalsOfTheLinkStep)
     CloudAssessmentRunSheet* sheet = preparedRunSheet();
     ASSERT_TRUE(sheet);
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
-    shotOf(sheet, "linking-run-ready");
+    look(sheet, "linking-run-ready");
     const int steps = doc.undoStack().count();
     ASSERT_TRUE(click(sheet->sendButton()));
     ASSERT_TRUE(waitUntil([&] { return sheet->state().linkCount().has_value() || sheet->state().error(); }, 20000));
@@ -398,7 +412,7 @@ TEST_F(CloudRoad, ALinkingRunOnAPupilsSetBecomesProposalsOfTheLinkStep)
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Cloudvoorstellen"));
     ASSERT_EQ(posted().size(), 1);
     EXPECT_FALSE(carriesIdentity(posted().front(), klas));
-    shotOf(sheet, "linking-run-done");
+    look(sheet, "linking-run-done");
     ASSERT_TRUE(click(sheet->closeButton()));
     ASSERT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
 
@@ -410,7 +424,7 @@ TEST_F(CloudRoad, ALinkingRunOnAPupilsSetBecomesProposalsOfTheLinkStep)
     ASSERT_TRUE(clickQuestion("2a"));
     ASSERT_TRUE(clickQuestion("1"));
     ASSERT_TRUE(waitUntil([&] { return linkPaneOf(content)->proposalBar()->isVisible(); }, 3000));
-    shot(w, "linking-run-proposal");
+    look(hostOf(w), "linking-run-proposal");
     ASSERT_TRUE(click(linkPaneOf(content)->acceptButton()));
     EXPECT_TRUE(waitUntil([&] { return doc.derived().linking().ranges(pupil(w, chloe)).linkedRange("1").has_value(); }, 3000));
 }
@@ -448,7 +462,7 @@ TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanel
             .errorDescription();
     EXPECT_TRUE(dialog->shownText().contains(QString::fromUtf8("Sem Bakker · Opgave 1: ") + reason))
         << dialog->shownText().toStdString();
-    shotOf(dialog, "grading-batch");
+    look(dialog, "grading-batch");
 
     // Sent as a job of the task centre; each reply stored as the answer's proposal.
     EXPECT_FALSE(dialog->startButton()->isEnabled()) << "not before the privacy check";
@@ -475,7 +489,7 @@ TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanel
     // Her 4b graded by hand meanwhile ("niet gemaakt"): taking over every proposal writes 4a and
     // keeps the outdated one.
     ASSERT_TRUE(gradingAnswer(w, chloe, "4b"));
-    shot(w, "grading-batch-proposal");
+    look(hostOf(w), "grading-batch-proposal");
     key(w, Qt::Key_N);
     ASSERT_TRUE(waitUntil([&] { return pupil(w, chloe).isNotAttempted("4b"); }, 3000));
     const int steps = doc.undoStack().count();
@@ -507,7 +521,7 @@ TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanel
     EXPECT_TRUE(row->shownText().contains(QStringLiteral("2 van 2 verwerkt"))) << row->shownText().toStdString();
     EXPECT_TRUE(row->shownText().contains(QStringLiteral("1 uitgesloten")));
     EXPECT_TRUE(row->shownText().contains(chloe + QString::fromUtf8(" · Opgave 4a")));
-    shotOf(row->window(), "task-panel");
+    look(row->window(), "task-panel");
     trigger(w, "backgroundTasks");
 }
 
@@ -554,7 +568,7 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetApplies)
     EXPECT_TRUE(preparation.exclusions().isEmpty()) << preparation.exclusions().front().reason.toStdString();
     EXPECT_EQ(preparation.imageCount(), 2);
     EXPECT_TRUE(waitUntil([&] { return dialog->previewImageCount() == 2; }, 10000));
-    shotOf(dialog, "linking-batch");
+    look(dialog, "linking-batch");
     ASSERT_TRUE(tick(dialog->privacyCheck()));
     const QUuid before = newestJob();
     ASSERT_TRUE(click(dialog->startButton()));
@@ -570,7 +584,7 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetApplies)
     ASSERT_EQ(doc.project().cloudLinkingProposals->size(), 2);
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Cloudresultaten"));
     ASSERT_TRUE(waitUntil([&] { return linkPaneOf(content)->cloudReviewButton()->isVisible(); }, 3000));
-    shot(w, "linking-batch-staged");
+    look(hostOf(w), "linking-batch-staged");
     ASSERT_TRUE(click(linkPaneOf(content)->cloudReviewButton()));
     CloudLinkingReview* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = shown<CloudLinkingReview>()) && sheet->isClassified(); }, 10000));
@@ -582,7 +596,7 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetApplies)
     EXPECT_EQ(sheet->state().selected, sheet->state().ready);
     EXPECT_EQ(sheet->selectAllButton()->text(), QStringLiteral("Deselecteer alles"));
     ASSERT_TRUE(sheet->applyButton()->isEnabled());
-    shotOf(sheet, "linking-review");
+    look(sheet, "linking-review");
     const int steps = doc.undoStack().count();
     ASSERT_TRUE(click(sheet->applyButton()));
     EXPECT_TRUE(waitUntil([&] { return !shown<CloudLinkingReview>(); }, 3000));
