@@ -76,17 +76,23 @@ protected:
         QApplication::setPalette(previousPalette);
     }
 
-    // The class opened in its window, as the teacher opens its file.
-    ProjectMainWindow* openClass(const Project& project)
+    // The class opened in its window as the teacher opens its file, in the step chosen from the
+    // menu ("step.marking", "step.linking").
+    ProjectMainWindow* openClass(const Project& project, const QString& step)
     {
         if (project.students.isEmpty())
             return nullptr;
         ProjectMainWindow* w = open(projectFile(QStringLiteral("klas-4b.zervik"), project));
-        if (w) {
-            hostOf(w)->resize(1366, 860);
-            settle();
-        }
-        return w;
+        if (!w)
+            return nullptr;
+        hostOf(w)->resize(1366, 860);
+        settle();
+        ContentView* content = w->content();
+        const bool mounted = trigger(w, step) && waitUntil([&] {
+            return step == QLatin1String("step.linking") ? linkPaneOf(content) != nullptr
+                                                          : dynamic_cast<GradingStepPane*>(content->workspace()) != nullptr;
+        });
+        return mounted ? w : nullptr;
     }
     ProjectDocument& documentOf(ProjectMainWindow* w) { return w->document(); }
     const Student& pupil(ProjectMainWindow* w, const QString& name) { return *named(documentOf(w).project(), name); }
@@ -146,33 +152,6 @@ protected:
         if (!chosen)
             std::printf("[cloud] the menu offers: %s\n", qPrintable(offered.join(" | ")));
         return chosen;
-    }
-    // Opens the window's action menu with `button` and clicks its enabled item titled `title`.
-    bool chooseOverlayItem(ContentView* content, QAbstractButton* button, const QString& title)
-    {
-        if (!button || !button->isVisible() || !button->isEnabled())
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        const auto open = [&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); };
-        if (!waitUntil(open, 3000))
-            return false;
-        ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
-        for (int i = 0; menu && i < menu->items().size(); ++i)
-            if (menu->items()[i].title == title && menu->items()[i].enabled && menu->row(i)) {
-                count(2);
-                QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
-                return true;
-            }
-        return false;
-    }
-    bool click(QAbstractButton* button)
-    {
-        if (!button || !button->isVisible() || !button->isEnabled())
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        count();
-        turn(30);
-        return true;
     }
     // Ticks a check box as the mouse does, on its indicator.
     bool tick(QCheckBox* box)
@@ -262,12 +241,10 @@ protected:
 TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameStaysHome)
 {
     const Project klas = cloudRoadClass(road::classFolder);
-    ProjectMainWindow* w = openClass(klas);
+    ProjectMainWindow* w = openClass(klas, "step.marking");
     ASSERT_TRUE(w);
     ContentView* content = w->content();
     ProjectDocument& doc = documentOf(w);
-    ASSERT_TRUE(trigger(w, "step.marking"));
-    ASSERT_TRUE(waitUntil([&] { return dynamic_cast<GradingStepPane*>(content->workspace()) != nullptr; }));
 
     // Chloë's 4a, not graded yet: "Huidige opgave automatisch zervikon…" from the row's menu.
     setStage("run");
@@ -290,7 +267,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
 
     // Sent: the reply becomes a draft to review; nothing is written before the confirmation.
     const int steps = doc.undoStack().count();
-    ASSERT_TRUE(click(sheet->sendButton()));
+    ASSERT_TRUE(clickButton(sheet->sendButton()));
     ASSERT_TRUE(waitUntil([&] { return sheet->review() != nullptr || sheet->state().error(); }, 20000));
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
     ASSERT_EQ(posted().size(), 1);
@@ -311,7 +288,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     QTest::keyClick(comment, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(comment, QStringLiteral("Teken klopt niet."));
     count();
-    ASSERT_TRUE(click(review->confirmButton()));
+    ASSERT_TRUE(clickButton(review->confirmButton()));
     EXPECT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000)) << "one target: the sheet closes";
     EXPECT_EQ(doc.undoStack().count(), steps + 1);
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Correctievoorstel bevestigen"));
@@ -337,7 +314,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
     EXPECT_TRUE(sheet->contentText().contains(
         QStringLiteral("De afgebeelde correctietekens en opmerkingen gaan mee. Controleer ook die op persoonsgegevens.")));
-    ASSERT_TRUE(click(sheet->sendButton()));
+    ASSERT_TRUE(clickButton(sheet->sendButton()));
     ASSERT_TRUE(waitUntil([&] { return sheet->state().reviewStatus().has_value() || sheet->state().error(); }, 20000));
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
     EXPECT_TRUE(waitUntil([&] { return sheet->contentText().contains(QStringLiteral("Bekijk de oranje suggestie bij deze opgave in Zervikon.")); }, 3000))
@@ -345,7 +322,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Tweede corrector"));
     ASSERT_TRUE(pupil(w, chloe).secondCorrection("5"));
     look(sheet, "second-corrector");
-    ASSERT_TRUE(click(sheet->closeButton()));
+    ASSERT_TRUE(clickButton(sheet->closeButton()));
     ASSERT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
     look(hostOf(w), "second-correction-open");
     ASSERT_TRUE(choosePopupItem(grading->header()->scoreMenuButton(), QStringLiteral("Tweede correctie bevestigen")));
@@ -366,7 +343,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     EXPECT_FALSE(sheet->sendButton()->isVisible());
     EXPECT_TRUE(sheet->contentText().contains(QStringLiteral("In een uitsnede zijn mogelijk persoonsgegevens aangetroffen.")));
     look(sheet, "personal-data");
-    ASSERT_TRUE(click(sheet->closeButton()));
+    ASSERT_TRUE(clickButton(sheet->closeButton()));
     EXPECT_EQ(posted().size(), sent);
     for (const QByteArray& body : posted())
         EXPECT_FALSE(carriesIdentity(body, klas));
@@ -376,12 +353,10 @@ TEST_F(CloudRoad, ALinkingRunOnAPupilsSetBecomesProposalsOfTheLinkStep)
 {
     Project klas = cloudRoadClass(road::classFolder);
     unlinkPupil(klas, chloe);
-    ProjectMainWindow* w = openClass(klas);
+    ProjectMainWindow* w = openClass(klas, "step.linking");
     ASSERT_TRUE(w);
     ContentView* content = w->content();
     ProjectDocument& doc = documentOf(w);
-    ASSERT_TRUE(trigger(w, "step.linking"));
-    ASSERT_TRUE(waitUntil([&] { return linkPaneOf(content) != nullptr; }));
 
     // Her set picked with a click on one of her questions, then the recognition menu's cloud run.
     const QUuid id = pupil(w, chloe).id;
@@ -395,14 +370,14 @@ TEST_F(CloudRoad, ALinkingRunOnAPupilsSetBecomesProposalsOfTheLinkStep)
         return waitUntil([&] { return content->controller().state().studentID == id && content->controller().state().questionNumber == label; }, 3000);
     };
     ASSERT_TRUE(clickQuestion("1"));
-    ASSERT_TRUE(chooseOverlayItem(content, linkPaneOf(content)->recognitionRow()->optionsButton(),
+    ASSERT_TRUE(chooseActionMenuItem(content, linkPaneOf(content)->recognitionRow()->optionsButton(),
                                   QStringLiteral("Huidige set via de cloud herkennen…")));
     CloudAssessmentRunSheet* sheet = preparedRunSheet();
     ASSERT_TRUE(sheet);
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
     look(sheet, "linking-run-ready");
     const int steps = doc.undoStack().count();
-    ASSERT_TRUE(click(sheet->sendButton()));
+    ASSERT_TRUE(clickButton(sheet->sendButton()));
     ASSERT_TRUE(waitUntil([&] { return sheet->state().linkCount().has_value() || sheet->state().error(); }, 20000));
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
     EXPECT_EQ(*sheet->state().linkCount(), 3) << "the three regions the server found";
@@ -413,7 +388,7 @@ TEST_F(CloudRoad, ALinkingRunOnAPupilsSetBecomesProposalsOfTheLinkStep)
     ASSERT_EQ(posted().size(), 1);
     EXPECT_FALSE(carriesIdentity(posted().front(), klas));
     look(sheet, "linking-run-done");
-    ASSERT_TRUE(click(sheet->closeButton()));
+    ASSERT_TRUE(clickButton(sheet->closeButton()));
     ASSERT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
 
     // The link step offers each found region as the question's proposal: question 1 accepted.
@@ -425,26 +400,24 @@ TEST_F(CloudRoad, ALinkingRunOnAPupilsSetBecomesProposalsOfTheLinkStep)
     ASSERT_TRUE(clickQuestion("1"));
     ASSERT_TRUE(waitUntil([&] { return linkPaneOf(content)->proposalBar()->isVisible(); }, 3000));
     look(hostOf(w), "linking-run-proposal");
-    ASSERT_TRUE(click(linkPaneOf(content)->acceptButton()));
+    ASSERT_TRUE(clickButton(linkPaneOf(content)->acceptButton()));
     EXPECT_TRUE(waitUntil([&] { return doc.derived().linking().ranges(pupil(w, chloe)).linkedRange("1").has_value(); }, 3000));
 }
 
 TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanelListsIt)
 {
     const Project klas = cloudRoadClass(road::classFolder);
-    ProjectMainWindow* w = openClass(klas);
+    ProjectMainWindow* w = openClass(klas, "step.marking");
     ASSERT_TRUE(w);
     ContentView* content = w->content();
     ProjectDocument& doc = documentOf(w);
-    ASSERT_TRUE(trigger(w, "step.marking"));
-    ASSERT_TRUE(waitUntil([&] { return dynamic_cast<GradingStepPane*>(content->workspace()) != nullptr; }));
     auto* grading = dynamic_cast<GradingStepPane*>(content->workspace());
 
     // The row's main button: the batch of every answer not graded yet, Sem's 1 (under his name)
     // left out with its reason.
     setStage("batch");
     ASSERT_TRUE(waitUntil([&] { return grading->sidebar()->automaticGrading()->isEnabled(); }, 3000));
-    ASSERT_TRUE(click(grading->sidebar()->automaticGrading()));
+    ASSERT_TRUE(clickButton(grading->sidebar()->automaticGrading()));
     CloudBatchDialog* dialog = preparedBatch();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->state().mode(), CloudAssessmentRun::Mode::grading);
@@ -456,7 +429,7 @@ TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanel
     EXPECT_EQ(items, QStringList({chloe + QString::fromUtf8(" · Opgave 4a"), chloe + QString::fromUtf8(" · Opgave 4b")}));
     ASSERT_TRUE(dialog->exclusionsToggle());
     EXPECT_EQ(dialog->exclusionsToggle()->text(), QStringLiteral("Niet meegenomen: 1"));
-    ASSERT_TRUE(click(dialog->exclusionsToggle()));
+    ASSERT_TRUE(clickButton(dialog->exclusionsToggle()));
     const QString reason =
         CloudAssessmentPayload::PreparationError(CloudAssessmentPayload::PreparationError::Case::answerInPrivateArea)
             .errorDescription();
@@ -469,7 +442,7 @@ TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanel
     ASSERT_TRUE(tick(dialog->privacyCheck()));
     const QUuid pulse = BackgroundTasks::shared().launchPulse();
     const QUuid before = newestJob();
-    ASSERT_TRUE(click(dialog->startButton()));
+    ASSERT_TRUE(clickButton(dialog->startButton()));
     EXPECT_TRUE(waitUntil([&] { return !shown<CloudBatchDialog>(); }, 3000));
     const QUuid job = newestJob();
     ASSERT_NE(job, before);
@@ -516,7 +489,7 @@ TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanel
         return row != nullptr;
     }, 3000));
     EXPECT_TRUE(row->shownText().contains(QStringLiteral("Gedeeltelijk verwerkt"))) << row->shownText().toStdString();
-    ASSERT_TRUE(click(row->disclosureButton()));
+    ASSERT_TRUE(clickButton(row->disclosureButton()));
     EXPECT_TRUE(row->isOpen());
     EXPECT_TRUE(row->shownText().contains(QStringLiteral("2 van 2 verwerkt"))) << row->shownText().toStdString();
     EXPECT_TRUE(row->shownText().contains(QStringLiteral("1 uitgesloten")));
@@ -530,23 +503,21 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetApplies)
     Project klas = cloudRoadClass(road::classFolder);
     unlinkPupil(klas, chloe);
     unframeReferences(klas);
-    ProjectMainWindow* w = openClass(klas);
+    ProjectMainWindow* w = openClass(klas, "step.linking");
     ASSERT_TRUE(w);
     ContentView* content = w->content();
     ProjectDocument& doc = documentOf(w);
-    ASSERT_TRUE(trigger(w, "step.linking"));
-    ASSERT_TRUE(waitUntil([&] { return linkPaneOf(content) != nullptr; }));
 
     // "Opgaven herkennen (cloud)": the sources chosen are her first sheet (its page of the scan) and
     // the test's first page.
     setStage("batch");
     SidebarRecognitionRow* recognition = linkPaneOf(content)->recognitionRow();
     ASSERT_TRUE(waitUntil([&] { return recognition->mainButton()->isEnabled(); }, 3000));
-    ASSERT_TRUE(click(recognition->mainButton()));
+    ASSERT_TRUE(clickButton(recognition->mainButton()));
     CloudBatchDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = shown<CloudBatchDialog>()) && dialog->state().initialized(); }, 5000));
     EXPECT_EQ(dialog->state().mode(), CloudAssessmentRun::Mode::linking);
-    ASSERT_TRUE(click(dialog->selectAllButton()));
+    ASSERT_TRUE(clickButton(dialog->selectAllButton()));
     EXPECT_EQ(dialog->selectAllButton()->text(), QStringLiteral("Selecteer alles"));
     const QStringList wanted{chloe + QString::fromUtf8(" · Pagina ") + QString::number(pupil(w, chloe).pages.front().pageIndex + 1),
                              QString::fromUtf8("Toets · Pagina 1")};
@@ -571,7 +542,7 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetApplies)
     look(dialog, "linking-batch");
     ASSERT_TRUE(tick(dialog->privacyCheck()));
     const QUuid before = newestJob();
-    ASSERT_TRUE(click(dialog->startButton()));
+    ASSERT_TRUE(clickButton(dialog->startButton()));
     const QUuid job = newestJob();
     ASSERT_NE(job, before);
     ASSERT_TRUE(finishedJob(job));
@@ -585,7 +556,7 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetApplies)
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Cloudresultaten"));
     ASSERT_TRUE(waitUntil([&] { return linkPaneOf(content)->cloudReviewButton()->isVisible(); }, 3000));
     look(hostOf(w), "linking-batch-staged");
-    ASSERT_TRUE(click(linkPaneOf(content)->cloudReviewButton()));
+    ASSERT_TRUE(clickButton(linkPaneOf(content)->cloudReviewButton()));
     CloudLinkingReview* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = shown<CloudLinkingReview>()) && sheet->isClassified(); }, 10000));
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Cloudvoorstellen controleren"));
@@ -598,7 +569,7 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetApplies)
     ASSERT_TRUE(sheet->applyButton()->isEnabled());
     look(sheet, "linking-review");
     const int steps = doc.undoStack().count();
-    ASSERT_TRUE(click(sheet->applyButton()));
+    ASSERT_TRUE(clickButton(sheet->applyButton()));
     EXPECT_TRUE(waitUntil([&] { return !shown<CloudLinkingReview>(); }, 3000));
 
     // Both frames placed in one step: question 1 on her sheet and on the test's first page.
