@@ -201,10 +201,10 @@ QJsonObject assessmentOf(const CloudAssessmentPayload::Request& request, qint64 
     return assessment;
 }
 
-QJsonObject assessmentReply(const CloudAssessmentPayload::Request& request)
+QJsonObject assessmentReply(const CloudAssessmentPayload::Request& request, const QString& provider)
 {
     using Kind = CloudAssessmentPayload::Kind;
-    QJsonObject reply = validAssessmentReply(request, QStringLiteral("synthetic"));
+    QJsonObject reply = validAssessmentReply(request, provider);
     if (request.pages.isEmpty() || request.questions.isEmpty())
         return reply;
     const QString page = request.pages.first().id.toString(QUuid::WithoutBraces);
@@ -273,13 +273,13 @@ QJsonObject linkingBatchReply(const QJsonObject& body)
 
 } // namespace
 
-LoopbackHttpsServer::Reply cloudServiceReply(const LoopbackHttpsServer::Request& request)
+LoopbackHttpsServer::Reply cloudServiceReply(const LoopbackHttpsServer::Request& request, const QString& provider)
 {
     const QString path = request.path();
     if (request.method == "GET" && path.endsWith(QStringLiteral("/capabilities")))
         return cloudJsonReply(contractCapabilities());
     if (request.method == "POST" && path.endsWith(QStringLiteral("/assessment")))
-        return cloudJsonReply(assessmentReply(CloudAssessmentPayload::Request::decode(request.body)));
+        return cloudJsonReply(assessmentReply(CloudAssessmentPayload::Request::decode(request.body), provider));
     if (request.method == "POST" && path.endsWith(QStringLiteral("/linking-batch")))
         return cloudJsonReply(linkingBatchReply(QJsonDocument::fromJson(request.body).object()));
     return LoopbackHttpsServer::Reply::withStatus(404);

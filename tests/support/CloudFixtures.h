@@ -77,8 +77,10 @@ QJsonObject contractCapabilities();
 // a comment and a grading of its own one point above the teacher's; the regions of the first
 // three asked questions stacked on the first crop of a linking request; for a linking batch, a
 // frame of the question with the lowest label on the first student image and on the first test
-// image, every other image completed without frames. Anything else: 404.
-LoopbackHttpsServer::Reply cloudServiceReply(const LoopbackHttpsServer::Request& request);
+// image, every other image completed without frames. Anything else: 404. `provider`: "synthetic"
+// for the test server of a trial build, "openai" for the product server.
+LoopbackHttpsServer::Reply cloudServiceReply(const LoopbackHttpsServer::Request& request,
+                                             const QString& provider = QStringLiteral("synthetic"));
 // A quota object.
 QJsonObject quotaObject(qint64 limit, qint64 remaining);
 

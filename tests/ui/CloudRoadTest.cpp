@@ -4,12 +4,16 @@
 // taken over from the score menu, a comment naming a pupil that keeps a crop at home; a linking run on a
 // pupil's set whose proposals the link step offers; a grading batch whose stored proposals are
 // taken over at once and whose job the task panel lists; a linking batch whose frame proposals the
-// review sheet applies. Each test opens the class in one window; under X the sheets, the panel and
+// review sheet applies; and a signed-in teacher's run on the product server, admitted right before
+// it leaves. Each test opens the class in one window; under X the sheets, the panel and
 // the window are shot on the way (ZERVIKON_TEST_APPEARANCE=dark: in dark appearance).
 #include "tests/ui/RoadFixture.h"
 
 #include "tests/support/CloudFixtures.h"
+#include "tests/support/OnlineFixtures.h"
 #include "tests/support/PreparationFixtures.h"
+#include "Zervikon/Account/AccountTokenVault.h"
+#include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Cloud/CloudPreparationError.h"
 #include "Zervikon/CloudReview/CloudAssessmentRunSheet.h"
@@ -28,6 +32,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QUrlQuery>
 
 using namespace zv;
 using namespace zv::test;
@@ -61,20 +66,27 @@ protected:
         dark = qgetenv("ZERVIKON_TEST_APPEARANCE") == "dark";
         previousPalette = QApplication::palette();
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
-        stage = std::make_unique<CloudReleaseStage>(CloudReleaseStage::Stage::trial);
-        token = std::make_unique<TestTokenVariable>(QByteArray(LoopbackCloudServer::testToken));
-        cloud = std::make_unique<LoopbackCloudServer>();
-        cloud->server.setHandler(&cloudServiceReply);
+        startService();
         app->launch();
     }
     void TearDown() override
     {
         RoadFixture::TearDown();
         cloud.reset();
+        productServer.reset();
         token.reset();
         stage.reset();
         QApplication::setPalette(previousPalette);
     }
+    // A trial build: the loopback test server, the test token.
+    virtual void startService()
+    {
+        stage = std::make_unique<CloudReleaseStage>(CloudReleaseStage::Stage::trial);
+        token = std::make_unique<TestTokenVariable>(QByteArray(LoopbackCloudServer::testToken));
+        cloud = std::make_unique<LoopbackCloudServer>();
+        cloud->server.setHandler([](const LoopbackHttpsServer::Request& r) { return cloudServiceReply(r); });
+    }
+    LoopbackHttpsServer& server() const { return cloud ? cloud->server : productServer->server; }
 
     // The class opened in its window as the teacher opens its file, in the step chosen from the
     // menu ("step.marking", "step.linking").
@@ -101,7 +113,7 @@ protected:
     QList<QByteArray> posted() const
     {
         QList<QByteArray> bodies;
-        for (const LoopbackHttpsServer::Request& r : cloud->server.requests())
+        for (const LoopbackHttpsServer::Request& r : server().requests())
             if (r.method == "POST")
                 bodies.append(r.body);
         return bodies;
@@ -236,6 +248,30 @@ protected:
     std::unique_ptr<CloudReleaseStage> stage;
     std::unique_ptr<TestTokenVariable> token;
     std::unique_ptr<LoopbackCloudServer> cloud;
+    // The product server of a signed-in teacher: the account's issuer and the cloud service.
+    std::unique_ptr<LoopbackAccountServer> productServer;
+};
+
+// The app of a synthetic-pilot build whose teacher signed in earlier (the member token in the
+// keychain): the window's client is the account's, on the product server.
+class CloudRoadSignedIn : public CloudRoad {
+protected:
+    void startService() override
+    {
+        stage = std::make_unique<CloudReleaseStage>(CloudReleaseStage::Stage::syntheticPilot);
+        productServer = std::make_unique<LoopbackAccountServer>();
+        productServer->server.setHandler([issuer = productServer->issuer()](const LoopbackHttpsServer::Request& r) {
+            const QString action = QUrlQuery(QUrl(QString::fromLatin1(r.target))).queryItemValue(QStringLiteral("action"));
+            if (action == QLatin1String("app-session"))
+                return r.header("Authorization") ? LoopbackAccountServer::jsonReply(LoopbackAccountServer::memberSession(issuer))
+                                                 : LoopbackHttpsServer::Reply::withStatus(401);
+            if (action == QLatin1String("app-quota"))
+                return cloudJsonReply(quotaObject(1250000, 937500));
+            return cloudServiceReply(r, QStringLiteral("openai"));
+        });
+        keychain.setItem(QStringLiteral("eu.velmora.zervikon.account-member"), QString::fromLatin1(AccountTokenVault::accountName),
+                         LoopbackAccountServer::memberToken('a').toUtf8());
+    }
 };
 
 TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameStaysHome)
@@ -584,4 +620,55 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetApplies)
     EXPECT_EQ(one.number, QStringLiteral("1"));
     EXPECT_FALSE(one.exerciseParts.value_or(QList<ReferenceFragment>{}).isEmpty()) << "the test's frame of question 1";
     EXPECT_FALSE(linkPaneOf(content)->cloudReviewButton()->isVisible());
+}
+
+// A signed-in teacher's run goes to the product server: the sheet names where the images go, the
+// service admits the request and the quota covers it right before the post, the request carries
+// the privacy review, and the approved draft is written.
+TEST_F(CloudRoadSignedIn, ATeachersRunIsAdmittedRightBeforeItLeavesAndCarriesThePrivacyReview)
+{
+    const Project klas = cloudRoadClass(road::classFolder);
+    ProjectMainWindow* w = openClass(klas, "step.marking");
+    ASSERT_TRUE(w);
+    ProjectDocument& doc = documentOf(w);
+    ASSERT_TRUE(waitUntil([&] { return app->account().isSignedIn(); }, 15000)) << "the stored session, checked at launch";
+    ASSERT_TRUE(waitUntil([&] { return w->content()->controller().cloudClient() != nullptr; }, 3000));
+
+    GradingStepPane* grading = gradingAnswer(w, chloe, "4a");
+    ASSERT_TRUE(grading);
+    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave automatisch zervikon…")));
+    CloudAssessmentRunSheet* sheet = preparedRunSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    const QString ready = sheet->contentText();
+    bool pilot = false;
+    for (const QLabel* label : sheet->findChildren<QLabel*>())
+        pilot |= label->isVisible() && label->text() == QStringLiteral("Cloudproef · Alleen fictief leerlingwerk");
+    EXPECT_TRUE(pilot) << "the pilot's notice under the title";
+    EXPECT_TRUE(ready.contains(QStringLiteral("Controleer de afbeeldingen die worden verstuurd.")));
+    EXPECT_TRUE(ready.contains(QStringLiteral("Deze afbeeldingen gaan naar de EU-API van OpenAI.")));
+    EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Verstuur uitsneden"));
+    EXPECT_EQ(sheet->state().quota()->remaining, 937500);
+    look(sheet, "signed-in-run-ready");
+
+    // Sent: capabilities and quota asked again right before the post.
+    server().clearRequests();
+    ASSERT_TRUE(clickButton(sheet->sendButton()));
+    ASSERT_TRUE(waitUntil([&] { return sheet->review() != nullptr || sheet->state().error(); }, 20000));
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    QStringList asked;
+    for (const LoopbackHttpsServer::Request& r : server().requests()) {
+        const QString action = QUrlQuery(QUrl(QString::fromLatin1(r.target))).queryItemValue(QStringLiteral("action"));
+        asked << QString::fromLatin1(r.method) + u' ' + (action.isEmpty() ? r.path() : action);
+    }
+    EXPECT_EQ(asked, QStringList({"GET /api/cloud/v1/capabilities", "GET app-quota", "POST /api/cloud/v1/assessment"}));
+    ASSERT_EQ(posted().size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(posted().front()).object();
+    EXPECT_EQ(body["privacyReview"].toObject()["version"].toInt(), 1) << posted().front().left(200).toStdString();
+    EXPECT_FALSE(carriesIdentity(posted().front(), klas));
+
+    ASSERT_TRUE(clickButton(sheet->review()->confirmButton()));
+    EXPECT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
+    EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Correctievoorstel bevestigen"));
+    EXPECT_EQ(pupil(w, chloe).scores.value("4a"), 1) << "three points, two crosses";
 }
