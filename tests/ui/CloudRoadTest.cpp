@@ -1,12 +1,13 @@
 // The teacher's cloud roads through the running app, on the shared class as a synthetic trial
 // fixture, against the loopback test server of a trial build: one cloud run from the grade step's
 // menu (prepared on this machine, sent, reviewed and written), a second corrector whose review is
-// taken over from the score menu, a comment naming a pupil that keeps a crop at home; a linking run on a
-// pupil's set whose proposals the link step offers; a grading batch whose stored proposals are
-// taken over at once and whose job the task panel lists; a linking batch whose frame proposals the
-// review sheet applies; and a signed-in teacher's run on the product server, admitted right before
-// it leaves. Each test opens the class in one window; under X the sheets, the panel and
-// the window are shot on the way (ZERVIKON_TEST_APPEARANCE=dark: in dark appearance).
+// taken over from the score menu, a comment naming a pupil that keeps a crop at home; a linking
+// run on a pupil's set whose proposals the link step offers; a grading batch whose stored
+// proposals are taken over at once and whose job the task panel lists; a linking batch whose frame
+// proposals the review sheet removes or applies; and a signed-in teacher's run on the product
+// server, admitted right before it leaves. Each test opens the class in one window; under X the
+// sheets, the panel and the window are shot on the way (ZERVIKON_TEST_APPEARANCE=dark: in dark
+// appearance).
 #include "tests/ui/RoadFixture.h"
 
 #include "tests/support/CloudFixtures.h"
@@ -534,7 +535,7 @@ TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanel
     trigger(w, "backgroundTasks");
 }
 
-TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetApplies)
+TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetRemovesOrApplies)
 {
     Project klas = cloudRoadClass(road::classFolder);
     unlinkPupil(klas, chloe);
@@ -592,33 +593,55 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetApplies)
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Cloudresultaten"));
     ASSERT_TRUE(waitUntil([&] { return linkPaneOf(content)->cloudReviewButton()->isVisible(); }, 3000));
     look(hostOf(w), "linking-batch-staged");
-    ASSERT_TRUE(clickButton(linkPaneOf(content)->cloudReviewButton()));
-    CloudLinkingReview* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<CloudLinkingReview>()) && sheet->isClassified(); }, 10000));
+    const auto openReview = [&]() -> CloudLinkingReview* {
+        CloudLinkingReview* sheet = nullptr;
+        if (!clickButton(linkPaneOf(content)->cloudReviewButton()) ||
+            !waitUntil([&] { return (sheet = shown<CloudLinkingReview>()) && sheet->isClassified(); }, 10000))
+            return nullptr;
+        return sheet;
+    };
+    QUuid hers, test;
+    for (const CloudFrameProposal& p : *doc.project().cloudLinkingProposals)
+        (p.source.kind == CloudAssessmentPayload::Source::Kind::student ? hers : test) = p.id;
+    ASSERT_FALSE(hers.isNull() || test.isNull());
+
+    // Both current, clear of confirmed frames and sure: ticked from the start, the page drawn with
+    // the frame. Her frame unticked, the test's one removed.
+    CloudLinkingReview* sheet = openReview();
+    ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Cloudvoorstellen controleren"));
     QSignalSpy drawn(sheet->preview(), &CloudLinkingFramePreview::imageShown);
     EXPECT_TRUE(drawn.count() > 0 || waitUntil([&] { return drawn.count() > 0; }, 10000)) << "the page with its frame";
-    // Both current, clear of confirmed frames and sure: ticked from the start.
-    EXPECT_EQ(sheet->state().ready.size(), 2);
+    EXPECT_EQ(sheet->state().ready, (QSet<QUuid>{hers, test}));
     EXPECT_EQ(sheet->state().selected, sheet->state().ready);
     EXPECT_EQ(sheet->selectAllButton()->text(), QStringLiteral("Deselecteer alles"));
-    ASSERT_TRUE(sheet->applyButton()->isEnabled());
     look(sheet, "linking-review");
+    ASSERT_TRUE(tick(sheet->toggle(hers)));
+    EXPECT_EQ(sheet->state().selected, QSet<QUuid>{test});
+    ASSERT_TRUE(clickButton(sheet->removeButton()));
+    EXPECT_TRUE(waitUntil([&] { return !shown<CloudLinkingReview>(); }, 3000));
+    EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Voorstellen afwijzen"));
+    ASSERT_EQ(doc.project().cloudLinkingProposals->size(), 1);
+    EXPECT_EQ(doc.project().cloudLinkingProposals->front().id, hers);
+
+    // Opened again: her frame taken over, in one step.
+    sheet = openReview();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->state().selected, QSet<QUuid>{hers});
+    ASSERT_TRUE(sheet->applyButton()->isEnabled());
     const int steps = doc.undoStack().count();
     ASSERT_TRUE(clickButton(sheet->applyButton()));
     EXPECT_TRUE(waitUntil([&] { return !shown<CloudLinkingReview>(); }, 3000));
-
-    // Both frames placed in one step: question 1 on her sheet and on the test's first page.
     EXPECT_EQ(doc.undoStack().count(), steps + 1);
     ASSERT_TRUE(doc.project().cloudLinkingProposals);
-    EXPECT_TRUE(doc.project().cloudLinkingProposals->isEmpty());
+    EXPECT_TRUE(doc.project().cloudLinkingProposals->isEmpty()) << "kept as an empty list";
     const std::optional<ScanQuestionRange> range = doc.derived().linking().ranges(pupil(w, chloe)).linkedRange("1");
     ASSERT_TRUE(range);
     EXPECT_EQ(range->parts.size(), 1);
     EXPECT_EQ(range->parts.front().page, pupil(w, chloe).pages.front());
     const Question& one = doc.project().questions.front();
     EXPECT_EQ(one.number, QStringLiteral("1"));
-    EXPECT_FALSE(one.exerciseParts.value_or(QList<ReferenceFragment>{}).isEmpty()) << "the test's frame of question 1";
+    EXPECT_FALSE(one.exerciseParts) << "the removed proposal placed nothing";
     EXPECT_FALSE(linkPaneOf(content)->cloudReviewButton()->isVisible());
 }
 
