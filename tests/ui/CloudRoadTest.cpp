@@ -24,6 +24,7 @@
 #include "Zervikon/CloudReview/CloudGradingReview.h"
 #include "Zervikon/CloudReview/CloudLinkingFramePreview.h"
 #include "Zervikon/CloudReview/CloudLinkingReview.h"
+#include "Zervikon/CloudReview/CloudQuotaBar.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
@@ -464,6 +465,10 @@ TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanel
     for (const CloudBatchPreparedItem& item : preparation.items())
         items << item.localTitle;
     EXPECT_EQ(items, QStringList({chloe + QString::fromUtf8(" · Opgave 4a"), chloe + QString::fromUtf8(" · Opgave 4b")}));
+    EXPECT_TRUE(dialog->shownText().contains(QStringLiteral("2 deelverzoeken · %1 afbeeldingen").arg(preparation.imageCount())))
+        << dialog->shownText().toStdString();
+    ASSERT_TRUE(dialog->quotaBar());
+    EXPECT_TRUE(dialog->quotaBar()->isVisible()) << "the estimate against the trial's quota";
     ASSERT_TRUE(dialog->exclusionsToggle());
     EXPECT_EQ(dialog->exclusionsToggle()->text(), QStringLiteral("Niet meegenomen: 1"));
     ASSERT_TRUE(clickButton(dialog->exclusionsToggle()));
