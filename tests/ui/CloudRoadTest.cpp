@@ -493,6 +493,7 @@ TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanel
     ASSERT_TRUE(done);
     EXPECT_EQ(done->status, CloudBatchRunner::Status::partial) << "one answer left out";
     EXPECT_EQ(done->excludedCount, 1);
+    EXPECT_EQ(BackgroundTasks::shared().lastOutcome(), BackgroundTaskOutcome::partial) << "the task centre's row ended";
     ASSERT_TRUE(pupil(w, chloe).automaticGradingProposals);
     EXPECT_EQ(QSet<QString>(pupil(w, chloe).automaticGradingProposals->keyBegin(), pupil(w, chloe).automaticGradingProposals->keyEnd()),
               QSet<QString>({"4a", "4b"}));
@@ -611,7 +612,7 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetRemovesOrAp
     ASSERT_FALSE(hers.isNull() || test.isNull());
 
     // Both current, clear of confirmed frames and sure: ticked from the start, the page drawn with
-    // the frame. Her frame unticked, the test's one removed.
+    // the frame. The test's frame unticked, hers removed.
     CloudLinkingReview* sheet = openReview();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Cloudvoorstellen controleren"));
@@ -621,18 +622,19 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetRemovesOrAp
     EXPECT_EQ(sheet->state().selected, sheet->state().ready);
     EXPECT_EQ(sheet->selectAllButton()->text(), QStringLiteral("Deselecteer alles"));
     look(sheet, "linking-review");
-    ASSERT_TRUE(tick(sheet->toggle(hers)));
-    EXPECT_EQ(sheet->state().selected, QSet<QUuid>{test});
+    ASSERT_TRUE(tick(sheet->toggle(test)));
+    EXPECT_EQ(sheet->state().selected, QSet<QUuid>{hers});
     ASSERT_TRUE(clickButton(sheet->removeButton()));
     EXPECT_TRUE(waitUntil([&] { return !shown<CloudLinkingReview>(); }, 3000));
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Voorstellen afwijzen"));
     ASSERT_EQ(doc.project().cloudLinkingProposals->size(), 1);
-    EXPECT_EQ(doc.project().cloudLinkingProposals->front().id, hers);
+    EXPECT_EQ(doc.project().cloudLinkingProposals->front().id, test);
+    EXPECT_FALSE(doc.derived().linking().ranges(pupil(w, chloe)).linkedRange("1")) << "the removed proposal placed nothing";
 
-    // Opened again: her frame taken over, in one step.
+    // Opened again: the test's frame taken over, in one step.
     sheet = openReview();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->state().selected, QSet<QUuid>{hers});
+    EXPECT_EQ(sheet->state().selected, QSet<QUuid>{test});
     ASSERT_TRUE(sheet->applyButton()->isEnabled());
     const int steps = doc.undoStack().count();
     ASSERT_TRUE(clickButton(sheet->applyButton()));
@@ -640,13 +642,11 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetRemovesOrAp
     EXPECT_EQ(doc.undoStack().count(), steps + 1);
     ASSERT_TRUE(doc.project().cloudLinkingProposals);
     EXPECT_TRUE(doc.project().cloudLinkingProposals->isEmpty()) << "kept as an empty list";
-    const std::optional<ScanQuestionRange> range = doc.derived().linking().ranges(pupil(w, chloe)).linkedRange("1");
-    ASSERT_TRUE(range);
-    EXPECT_EQ(range->parts.size(), 1);
-    EXPECT_EQ(range->parts.front().page, pupil(w, chloe).pages.front());
     const Question& one = doc.project().questions.front();
     EXPECT_EQ(one.number, QStringLiteral("1"));
-    EXPECT_FALSE(one.exerciseParts) << "the removed proposal placed nothing";
+    ASSERT_EQ(one.exerciseParts.value_or(QList<ReferenceFragment>{}).size(), 1) << "the test's frame of question 1";
+    EXPECT_EQ(one.exerciseParts->front().page, 0);
+    EXPECT_EQ(one.exerciseFrameOrigin, Question::ReferenceFrameOrigin::manual) << "taken over by the teacher";
     EXPECT_FALSE(linkPaneOf(content)->cloudReviewButton()->isVisible());
 }
 
