@@ -28,7 +28,6 @@
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Chrome/Symbols.h"
-#include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Chrome/BottomBarFrame.h"
 #include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/NativeActionMenu.h"
@@ -446,8 +445,6 @@ void LinkStepPane::activate(const LinkListRow& row)
             break;
         if (callbacks_.openManualEntry)
             callbacks_.openManualEntry(*row.editor);
-        else
-            ProjectListEntry::open(this, document_, *row.editor);
         break;
     case LinkListRow::Kind::studentHeading: break;
     }

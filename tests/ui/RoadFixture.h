@@ -19,6 +19,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/ProcessStatus.h"
 

@@ -28,6 +28,7 @@
 #include "Zervikon/Workflow/OverprintOptionsSheet.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "tests/support/AssignStepHarness.h"
+#include "tests/support/ExportFixtures.h"
 #include "tests/support/QuestionStarts.h"
 #include "tests/support/SpreadsheetProgram.h"
 
@@ -56,53 +57,6 @@ using namespace zv::test::road;
 using namespace std::chrono_literals;
 
 namespace TeachersRoadAssistedTest {
-
-// One word of a PDF page as `pdftotext -bbox` gives it, in unit page coordinates.
-struct PdfWord {
-    QString text;
-    QRectF box;
-};
-
-// The words of every page of a PDF; empty when pdftotext is not installed or fails.
-QList<QList<PdfWord>> pdfWords(const QString& path)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (program.isEmpty())
-        return {};
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return {};
-    QList<QList<PdfWord>> pages;
-    QXmlStreamReader xml(p.readAllStandardOutput());
-    double width = 1, height = 1;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto a = xml.attributes();
-        if (xml.name() == QLatin1String("page")) {
-            width = a.value(QLatin1String("width")).toDouble();
-            height = a.value(QLatin1String("height")).toDouble();
-            pages.append(QList<PdfWord>());
-        } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
-            const double x0 = a.value(QLatin1String("xMin")).toDouble(), y0 = a.value(QLatin1String("yMin")).toDouble();
-            const double x1 = a.value(QLatin1String("xMax")).toDouble(), y1 = a.value(QLatin1String("yMax")).toDouble();
-            pages.last().append(PdfWord{xml.readElementText(), QRectF(x0 / width, y0 / height, (x1 - x0) / width, (y1 - y0) / height)});
-        }
-    }
-    return pages;
-}
-
-// The words whose centres lie inside `area`, joined by spaces in reading order.
-QString wordsIn(const QList<PdfWord>& words, const QRectF& area)
-{
-    QStringList out;
-    for (const PdfWord& w : words)
-        if (area.contains(w.box.center()))
-            out << w.text;
-    return out.join(u' ');
-}
 
 // Whether two unit rectangles are the same up to rounding.
 bool near(const QRectF& a, const QRectF& b)
