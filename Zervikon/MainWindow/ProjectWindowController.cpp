@@ -59,6 +59,9 @@ ProjectWindowController::ProjectWindowController(const ProjectWindowContext& con
         if (WindowPreferences::isWindowKey(key))
             update([this](WindowState& s) { s.preferences = WindowPreferences::read(context_.preferences); });
     });
+    // The local model's readiness is part of what the window schedules: the end of a download, or a
+    // removal, is a change like any other.
+    connect(&QwenModelStore::shared(), &QwenModelStore::changed, this, &ProjectWindowController::runPass);
     if (context_.account) {
         // The signed-in account gives the window its cloud client.
         cloud_.accountClient = [account = QPointer<ZervikonAccount>(context_.account)] {
