@@ -1,7 +1,7 @@
 // The teacher's cloud roads through the running app, on the shared class as a synthetic trial
 // fixture, against the loopback test server of a trial build: one cloud run from the grade step's
-// menu (prepared on this machine, sent, reviewed and written), a second corrector whose review is
-// taken over from the score menu, a comment naming a pupil that keeps a crop at home; a linking
+// menu (prepared on this machine, sent, reviewed and written), a second corrector whose review the
+// scan shows and Return takes over, a comment naming a pupil that keeps a crop at home; a linking
 // run on a pupil's set whose proposals the link step offers; a grading batch whose stored
 // proposals are taken over at once and whose job the task panel lists; a linking batch whose frame
 // proposals the review sheet removes or applies; and a signed-in teacher's run on the product
@@ -31,6 +31,7 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -205,6 +206,17 @@ protected:
             return nullptr;
         return grading;
     }
+    // The marks the grade step's scan draws over the page for the machine, pending the teacher.
+    bool drawsPending(GradingStepPane* grading, const PageRef& page, qsizetype marks)
+    {
+        return waitUntil([&] {
+            for (QScrollArea* area : grading->findChildren<QScrollArea*>())
+                if (auto* scan = dynamic_cast<ScanScrollView*>(area); scan && scan->isVisible())
+                    if (ScanPaperView* paper = scan->paper(page))
+                        return paper->state().reviewMarks.size() == marks;
+            return false;
+        }, 5000);
+    }
     // The run sheet the window opened, once it shows its preparation: the send button with the
     // estimate, or the error.
     CloudAssessmentRunSheet* preparedRunSheet()
@@ -342,7 +354,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     ASSERT_TRUE(graded.followThroughNotes);
     EXPECT_EQ(graded.followThroughNotes->size(), 1) << "the follow-through at the cross that stayed";
 
-    // A second corrector on her graded 5: its review waits on the answer, the score menu takes it over.
+    // A second corrector on her graded 5: its review waits on the answer.
     setStage("tweede corrector");
     ASSERT_TRUE(gradingAnswer(w, chloe, "5"));
     const qint64 teacher = pupil(w, chloe).scores.value("5");
@@ -362,8 +374,12 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     look(sheet, "second-corrector");
     ASSERT_TRUE(clickButton(sheet->closeButton()));
     ASSERT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
+    // The scan shows the second corrector's crosses and its explanation; Return takes them over.
+    const SecondCorrection open = *pupil(w, chloe).secondCorrection("5");
+    ASSERT_TRUE(open.revision);
+    EXPECT_TRUE(drawsPending(grading, open.parts.front().page, open.revision->marks.size() + 1));
     look(hostOf(w), "second-correction-open");
-    ASSERT_TRUE(choosePopupItem(grading->header()->scoreMenuButton(), QStringLiteral("Tweede correctie bevestigen")));
+    key(w, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return !pupil(w, chloe).secondCorrection("5"); }, 3000));
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Tweede correctie verwerken"));
     EXPECT_EQ(pupil(w, chloe).scores.value("5"), std::min<qint64>(teacher + 1, 4)) << "the second corrector's revision";
@@ -505,6 +521,10 @@ TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanel
     // Her 4b graded by hand meanwhile ("niet gemaakt"): taking over every proposal writes 4a and
     // keeps the outdated one.
     ASSERT_TRUE(gradingAnswer(w, chloe, "4b"));
+    const AutomaticGradingProposal proposal = pupil(w, chloe).automaticGradingProposals->value("4b");
+    ASSERT_FALSE(proposal.previewMarks().isEmpty());
+    EXPECT_TRUE(drawsPending(grading, proposal.previewMarks().front().page, proposal.previewMarks().size()))
+        << "the proposal's crosses on the scan";
     look(hostOf(w), "grading-batch-proposal");
     key(w, Qt::Key_N);
     ASSERT_TRUE(waitUntil([&] { return pupil(w, chloe).isNotAttempted("4b"); }, 3000));
