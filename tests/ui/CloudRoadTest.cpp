@@ -98,15 +98,29 @@ protected:
         if (project.students.isEmpty())
             return nullptr;
         ProjectMainWindow* w = open(projectFile(QStringLiteral("klas-4b.zervik"), project));
-        if (!w)
+        if (!w) {
+            ADD_FAILURE() << "the class did not open";
             return nullptr;
+        }
         hostOf(w)->resize(1366, 860);
         settle();
         ContentView* content = w->content();
-        const bool mounted = trigger(w, step) && waitUntil([&] {
+        // The window's menu commands follow it once it is the active window.
+        waitUntil([&] {
+            menus(w)->refresh();
+            const QAction* a = menus(w)->action(step);
+            return a && a->isEnabled();
+        }, 10000);
+        if (!trigger(w, step)) {
+            ADD_FAILURE() << "no enabled " << step.toStdString();
+            return nullptr;
+        }
+        const bool mounted = waitUntil([&] {
             return step == QLatin1String("step.linking") ? linkPaneOf(content) != nullptr
                                                           : dynamic_cast<GradingStepPane*>(content->workspace()) != nullptr;
-        });
+        }, 30000);
+        if (!mounted)
+            ADD_FAILURE() << "the step's pane was not mounted";
         return mounted ? w : nullptr;
     }
     ProjectDocument& documentOf(ProjectMainWindow* w) { return w->document(); }
