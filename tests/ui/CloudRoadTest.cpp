@@ -4,7 +4,9 @@
 // scan shows and Return takes over, a comment naming a pupil that keeps a crop at home; a linking
 // run on a pupil's set whose proposals the link step offers; a grading batch whose stored
 // proposals are taken over at once and whose job the task panel lists; a linking batch whose frame
-// proposals the review sheet removes or applies; and a signed-in teacher's run on the product
+// proposals the review sheet removes or applies; a second-corrector batch of one pupil whose reviews
+// wait on her answers, and a batch the teacher stops from the task panel while its first request
+// is on the wire; and a signed-in teacher's run on the product
 // server, admitted right before it leaves. Each test opens the class in one window; under X the
 // sheets, the panel and the window are shot on the way (ZERVIKON_TEST_APPEARANCE=dark: in dark
 // appearance).
@@ -27,6 +29,7 @@
 #include "Zervikon/CloudReview/CloudQuotaBar.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/Session/BackgroundTasks.h"
+#include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 
 #include <QCheckBox>
@@ -36,6 +39,11 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace zv;
 using namespace zv::test;
@@ -307,7 +315,6 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     const Project klas = cloudRoadClass(road::classFolder);
     ProjectMainWindow* w = openClass(klas, "step.marking");
     ASSERT_TRUE(w);
-    ContentView* content = w->content();
     ProjectDocument& doc = documentOf(w);
 
     // Chloë's 4a, not graded yet: "Huidige opgave automatisch zervikon…" from the row's menu.
@@ -682,6 +689,121 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetRemovesOrAp
     EXPECT_EQ(one.exerciseParts->front().page, 0);
     EXPECT_EQ(one.exerciseFrameOrigin, Question::ReferenceFrameOrigin::manual) << "taken over by the teacher";
     EXPECT_FALSE(linkPaneOf(content)->cloudReviewButton()->isVisible());
+}
+
+TEST_F(CloudRoad, ASecondCorrectorBatchStoresItsReviewsAndABatchStoppedFromTheTaskPanelWritesNothing)
+{
+    const Project klas = cloudRoadClass(road::classFolder);
+    ProjectMainWindow* w = openClass(klas, "step.marking");
+    ASSERT_TRUE(w);
+    ProjectDocument& doc = documentOf(w);
+    auto* grading = dynamic_cast<GradingStepPane*>(w->content()->workspace());
+
+    // "Tweede corrector" from the row's menu: on the pupils' tab only Chloë, with all her questions.
+    setStage("tweede corrector");
+    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Tweede corrector")));
+    CloudBatchDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shown<CloudBatchDialog>()) && dialog->state().initialized(); }, 5000));
+    EXPECT_EQ(dialog->state().mode(), CloudAssessmentRun::Mode::secondCorrector);
+    QTest::mouseClick(dialog->tabPicker(), Qt::LeftButton, {}, dialog->tabPicker()->segmentRect(1).center().toPoint());
+    count();
+    ASSERT_TRUE(waitUntil([&] { return dialog->state().tab() == CloudBatchDialog::Tab::students; }, 3000));
+    ASSERT_TRUE(clickButton(dialog->selectAllButton())) << "every pupil selected at first: none now";
+    QCheckBox* hers = nullptr;
+    for (QCheckBox* box : dialog->rowChecks())
+        if (box->text() == chloe)
+            hers = box;
+    ASSERT_TRUE(tick(hers));
+    dialog = preparedBatch();
+    ASSERT_TRUE(dialog);
+    const CloudBatchPreparation preparation = *dialog->state().preparation();
+    ASSERT_FALSE(preparation.items().isEmpty());
+    for (const CloudBatchPreparedItem& item : preparation.items()) {
+        EXPECT_TRUE(item.localTitle.startsWith(chloe)) << item.localTitle.toStdString();
+        EXPECT_FALSE(item.localTitle.endsWith(QStringLiteral("Opgave 4a")) || item.localTitle.endsWith(QStringLiteral("Opgave 4b")))
+            << "her answers not graded yet have nothing to check";
+    }
+    look(dialog, "second-corrector-batch");
+    ASSERT_TRUE(tick(dialog->privacyCheck()));
+    const QUuid before = newestJob();
+    ASSERT_TRUE(clickButton(dialog->startButton()));
+    const QUuid reviewJob = newestJob();
+    ASSERT_NE(reviewJob, before);
+    const std::optional<CloudBatchRunner::Job> reviewed = finishedJob(reviewJob);
+    ASSERT_TRUE(reviewed);
+    EXPECT_EQ(reviewed->mode, CloudAssessmentRun::Mode::secondCorrector);
+    EXPECT_EQ(posted().size(), preparation.items().size()) << "one request per answer, one after another";
+    // Each review waits on its answer: the score stays the teacher's until it is taken over.
+    ASSERT_TRUE(pupil(w, chloe).secondCorrections);
+    EXPECT_EQ(pupil(w, chloe).secondCorrections->size(), preparation.items().size());
+    for (const QString& number : pupil(w, chloe).secondCorrections->keys())
+        EXPECT_EQ(pupil(w, chloe).scores.value(number), named(klas, chloe)->scores.value(number)) << number.toStdString();
+    EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Cloudresultaten"));
+    for (const QByteArray& body : posted())
+        EXPECT_FALSE(carriesIdentity(body, klas));
+
+    // A grading batch whose first request the server holds: stopped from the task panel's row,
+    // it ends cancelled and its late reply reaches nothing.
+    setStage("gestopt");
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> held{0};
+        void release()
+        {
+            {
+                const std::lock_guard lock(mutex);
+                open = true;
+            }
+            opened.notify_all();
+        }
+    };
+    const auto gate = std::make_shared<Gate>();
+    const auto releaseAtEnd = qScopeGuard([gate] { gate->release(); });
+    server().setHandler([gate](const LoopbackHttpsServer::Request& r) {
+        if (r.method == "POST") {
+            ++gate->held;
+            std::unique_lock lock(gate->mutex);
+            gate->opened.wait(lock, [&] { return gate->open; });
+        }
+        return cloudServiceReply(r);
+    });
+    const qsizetype sent = posted().size();
+    ASSERT_TRUE(clickButton(grading->sidebar()->automaticGrading()));
+    dialog = preparedBatch();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(tick(dialog->privacyCheck()));
+    ASSERT_TRUE(clickButton(dialog->startButton()));
+    const QUuid stopped = newestJob();
+    ASSERT_NE(stopped, reviewJob);
+    ASSERT_TRUE(waitUntil([&] { return gate->held.load() == 1; }, 20000)) << "the first request on the wire";
+    const int steps = doc.undoStack().count();
+    ASSERT_TRUE(trigger(w, "backgroundTasks"));
+    BackgroundTaskRow* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "background-tasks-panel" && top->isVisible())
+                for (BackgroundTaskRow* r : top->findChildren<BackgroundTaskRow*>())
+                    if (r->isVisible() && r->shown().projectName == QStringLiteral("Cloudbatch") && r->stopButton()->isVisible())
+                        row = r;
+        return row != nullptr;
+    }, 3000));
+    EXPECT_EQ(row->shown().line.value_or(QString()), QStringLiteral("0 van 2 verwerkt"));
+    look(row->window(), "task-panel-running");
+    ASSERT_TRUE(clickButton(qobject_cast<QAbstractButton*>(row->stopButton())));
+    gate->release();
+    const std::optional<CloudBatchRunner::Job> cancelled = finishedJob(stopped);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->status, CloudBatchRunner::Status::cancelled);
+    EXPECT_TRUE(cancelled->outcomes.isEmpty());
+    EXPECT_EQ(BackgroundTasks::shared().lastOutcome(), BackgroundTaskOutcome::cancelled);
+    settle();
+    EXPECT_EQ(posted().size(), sent + 1) << "no request after the stop";
+    EXPECT_FALSE(pupil(w, chloe).automaticGradingProposals && !pupil(w, chloe).automaticGradingProposals->isEmpty())
+        << "the late reply is dropped";
+    EXPECT_EQ(doc.undoStack().count(), steps);
+    trigger(w, "backgroundTasks");
 }
 
 // A signed-in teacher's run goes to the product server: the sheet names where the images go, the
