@@ -1,7 +1,8 @@
 // The teacher's cloud roads through the running app, on the shared class as a synthetic trial
 // fixture, against the loopback test server of a trial build: one cloud run from the grade step's
 // menu (prepared on this machine, sent, reviewed and written), a second corrector whose review the
-// scan shows and Return takes over, a comment naming a pupil that keeps a crop at home; a linking
+// scan shows and Return takes over, a comment naming a pupil that keeps a crop at home, a run
+// stopped on the wire and a draft turned down that write nothing; a linking
 // run on a pupil's set whose proposals the link step offers; a grading batch whose stored
 // proposals are taken over at once and whose job the task panel lists; a linking batch whose frame
 // proposals the review sheet removes or applies; a second-corrector batch of one pupil whose reviews
@@ -39,7 +40,6 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QUrlQuery>
-#include <QScopeGuard>
 
 #include <atomic>
 #include <condition_variable>
@@ -63,6 +63,22 @@ template <class T> T* shown()
     return nullptr;
 }
 
+// Holds every POST on the server's thread until released.
+struct PostGate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> held{0};
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+
 } // namespace CloudRoadTest
 
 using namespace CloudRoadTest;
@@ -82,6 +98,8 @@ protected:
     }
     void TearDown() override
     {
+        if (gate)
+            gate->release();
         RoadFixture::TearDown();
         cloud.reset();
         productServer.reset();
@@ -98,6 +116,20 @@ protected:
         cloud->server.setHandler([](const LoopbackHttpsServer::Request& r) { return cloudServiceReply(r); });
     }
     LoopbackHttpsServer& server() const { return cloud ? cloud->server : productServer->server; }
+    // From now on the trial server holds each POST until the gate is released, then answers it.
+    std::shared_ptr<PostGate> holdPosts()
+    {
+        gate = std::make_shared<PostGate>();
+        server().setHandler([gate = gate](const LoopbackHttpsServer::Request& r) {
+            if (r.method == "POST") {
+                ++gate->held;
+                std::unique_lock lock(gate->mutex);
+                gate->opened.wait(lock, [&] { return gate->open; });
+            }
+            return cloudServiceReply(r);
+        });
+        return gate;
+    }
 
     // The class opened in its window as the teacher opens its file, in the step chosen from the
     // menu ("step.marking", "step.linking").
@@ -286,6 +318,7 @@ protected:
     std::unique_ptr<LoopbackCloudServer> cloud;
     // The product server of a signed-in teacher: the account's issuer and the cloud service.
     std::unique_ptr<LoopbackAccountServer> productServer;
+    std::shared_ptr<PostGate> gate;
 };
 
 // The app of a synthetic-pilot build whose teacher signed in earlier (the member token in the
@@ -422,6 +455,38 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     EXPECT_EQ(posted().size(), sent);
     for (const QByteArray& body : posted())
         EXPECT_FALSE(carriesIdentity(body, klas));
+
+    // A second corrector on Chloë's 5 stopped while its request is on the wire stores no review
+    // when the reply comes; a draft of her 4b turned down ("Verwerp voorstel") writes nothing.
+    setStage("gestopt");
+    holdPosts();
+    const int before = doc.undoStack().count();
+    ASSERT_TRUE(gradingAnswer(w, chloe, "5"));
+    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave tweede corrector…")));
+    sheet = preparedRunSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    ASSERT_TRUE(clickButton(sheet->sendButton()));
+    ASSERT_TRUE(waitUntil([&] { return gate->held.load() == 1; }, 20000)) << "the request on the wire";
+    EXPECT_EQ(sheet->closeButton()->text(), QStringLiteral("Stop"));
+    ASSERT_TRUE(clickButton(sheet->closeButton()));
+    EXPECT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
+    gate->release();
+    ASSERT_TRUE(gradingAnswer(w, chloe, "4b"));
+    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave automatisch zervikon…")));
+    sheet = preparedRunSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    ASSERT_TRUE(clickButton(sheet->sendButton()));
+    ASSERT_TRUE(waitUntil([&] { return sheet->review() != nullptr || sheet->state().error(); }, 20000));
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    ASSERT_TRUE(clickButton(sheet->review()->rejectButton()));
+    EXPECT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000)) << "one target: the sheet closes";
+    settle();
+    EXPECT_EQ(doc.undoStack().count(), before);
+    EXPECT_FALSE(pupil(w, chloe).scores.contains("4b"));
+    EXPECT_FALSE(pupil(w, chloe).secondCorrection("5")) << "the stopped run's late review";
+    EXPECT_EQ(gate->held.load(), 2);
 }
 
 TEST_F(CloudRoad, ALinkingRunOnAPupilsSetBecomesProposalsOfTheLinkStep)
@@ -557,6 +622,11 @@ TEST_F(CloudRoad, AGradingBatchLeavesProposalsTheTeacherTakesOverAndTheTaskPanel
     EXPECT_EQ(pupil(w, chloe).scores.value("4a"), 1) << "three points, two crosses";
     ASSERT_TRUE(pupil(w, chloe).automaticGradingProposals);
     EXPECT_EQ(pupil(w, chloe).automaticGradingProposals->keys(), QStringList{"4b"});
+    EXPECT_TRUE(pupil(w, chloe).isNotAttempted("4b"));
+    // C on her 4b turns the outdated proposal down; her own "niet gemaakt" stays.
+    ASSERT_TRUE(gradingAnswer(w, chloe, "4b"));
+    key(w, Qt::Key_C);
+    EXPECT_TRUE(waitUntil([&] { return !pupil(w, chloe).automaticGradingProposals; }, 3000));
     EXPECT_TRUE(pupil(w, chloe).isNotAttempted("4b"));
 
     // Ctrl+9: the panel's recent batches list the job; a click opens its outcomes.
@@ -741,34 +811,20 @@ TEST_F(CloudRoad, ASecondCorrectorBatchStoresItsReviewsAndABatchStoppedFromTheTa
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Cloudresultaten"));
     for (const QByteArray& body : posted())
         EXPECT_FALSE(carriesIdentity(body, klas));
+    // C on one of them turns the second corrector down: the review goes, the teacher's score stays.
+    const QString first = pupil(w, chloe).secondCorrections->firstKey();
+    ASSERT_TRUE(gradingAnswer(w, chloe, first));
+    key(w, Qt::Key_C);
+    EXPECT_TRUE(waitUntil([&] { return !pupil(w, chloe).secondCorrection(first); }, 3000));
+    EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Tweede correctie verwerken"));
+    EXPECT_EQ(pupil(w, chloe).scores.value(first), named(klas, chloe)->scores.value(first));
+    EXPECT_EQ(pupil(w, chloe).secondCorrections.value_or(QMap<QString, SecondCorrection>{}).size(),
+              preparation.items().size() - 1);
 
     // A grading batch whose first request the server holds: stopped from the task panel's row,
     // it ends cancelled and its late reply reaches nothing.
     setStage("gestopt");
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-        std::atomic<int> held{0};
-        void release()
-        {
-            {
-                const std::lock_guard lock(mutex);
-                open = true;
-            }
-            opened.notify_all();
-        }
-    };
-    const auto gate = std::make_shared<Gate>();
-    const auto releaseAtEnd = qScopeGuard([gate] { gate->release(); });
-    server().setHandler([gate](const LoopbackHttpsServer::Request& r) {
-        if (r.method == "POST") {
-            ++gate->held;
-            std::unique_lock lock(gate->mutex);
-            gate->opened.wait(lock, [&] { return gate->open; });
-        }
-        return cloudServiceReply(r);
-    });
+    holdPosts();
     const qsizetype sent = posted().size();
     ASSERT_TRUE(clickButton(grading->sidebar()->automaticGrading()));
     dialog = preparedBatch();
