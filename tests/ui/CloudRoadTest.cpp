@@ -287,6 +287,11 @@ protected:
         }, 120000);
         return ready ? sheet : nullptr;
     }
+    // The run sheet of an item of the grade step's cloud menu, for the answer on show, once prepared.
+    CloudAssessmentRunSheet* runSheetFrom(GradingStepPane* grading, const QString& item)
+    {
+        return choosePopupItem(grading->sidebar()->automaticOptions(), item) ? preparedRunSheet() : nullptr;
+    }
     // The batch dialog the window opened, once a preparation is on show with its confirmation.
     CloudBatchDialog* preparedBatch()
     {
@@ -329,18 +334,27 @@ protected:
     {
         stage = std::make_unique<CloudReleaseStage>(CloudReleaseStage::Stage::syntheticPilot);
         productServer = std::make_unique<LoopbackAccountServer>();
-        productServer->server.setHandler([issuer = productServer->issuer()](const LoopbackHttpsServer::Request& r) {
+        productServer->server.setHandler([issuer = productServer->issuer(), admits = admitsGrading](const LoopbackHttpsServer::Request& r) {
             const QString action = QUrlQuery(QUrl(QString::fromLatin1(r.target))).queryItemValue(QStringLiteral("action"));
             if (action == QLatin1String("app-session"))
                 return r.header("Authorization") ? LoopbackAccountServer::jsonReply(LoopbackAccountServer::memberSession(issuer))
                                                  : LoopbackHttpsServer::Reply::withStatus(401);
             if (action == QLatin1String("app-quota"))
                 return cloudJsonReply(quotaObject(1250000, 937500));
+            if (!*admits && r.method == "GET" && r.path().endsWith(QStringLiteral("/capabilities"))) {
+                QJsonObject capabilities = contractCapabilities();
+                QJsonObject assessment = capabilities["assessment"].toObject();
+                assessment["supportedKinds"] = QJsonArray{"linkQuestions"};
+                capabilities["assessment"] = assessment;
+                return cloudJsonReply(capabilities);
+            }
             return cloudServiceReply(r, QStringLiteral("openai"));
         });
         keychain.setItem(QStringLiteral("eu.velmora.zervikon.account-member"), QString::fromLatin1(AccountTokenVault::accountName),
                          LoopbackAccountServer::memberToken('a').toUtf8());
     }
+    // Whether the product service takes grading requests (its capabilities).
+    std::shared_ptr<std::atomic<bool>> admitsGrading = std::make_shared<std::atomic<bool>>(true);
 };
 
 TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameStaysHome)
@@ -354,8 +368,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     setStage("run");
     GradingStepPane* grading = gradingAnswer(w, chloe, "4a");
     ASSERT_TRUE(grading);
-    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave automatisch zervikon…")));
-    CloudAssessmentRunSheet* sheet = preparedRunSheet();
+    CloudAssessmentRunSheet* sheet = runSheetFrom(grading, QStringLiteral("Huidige opgave automatisch zervikon…"));
     ASSERT_TRUE(sheet);
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
@@ -412,8 +425,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     setStage("tweede corrector");
     ASSERT_TRUE(gradingAnswer(w, chloe, "5"));
     const qint64 teacher = pupil(w, chloe).scores.value("5");
-    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave tweede corrector…")));
-    sheet = preparedRunSheet();
+    sheet = runSheetFrom(grading, QStringLiteral("Huidige opgave tweede corrector…"));
     ASSERT_TRUE(sheet);
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
     EXPECT_TRUE(sheet->contentText().contains(
@@ -442,8 +454,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     setStage("persoonsgegevens");
     const qsizetype sent = posted().size();
     ASSERT_TRUE(gradingAnswer(w, eva, "6"));
-    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave tweede corrector…")));
-    sheet = preparedRunSheet();
+    sheet = runSheetFrom(grading, QStringLiteral("Huidige opgave tweede corrector…"));
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->state().error(),
               CloudAssessmentPayload::PreparationError(CloudAssessmentPayload::PreparationError::Case::sensitiveText)
@@ -462,8 +473,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     holdPosts();
     const int before = doc.undoStack().count();
     ASSERT_TRUE(gradingAnswer(w, chloe, "5"));
-    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave tweede corrector…")));
-    sheet = preparedRunSheet();
+    sheet = runSheetFrom(grading, QStringLiteral("Huidige opgave tweede corrector…"));
     ASSERT_TRUE(sheet);
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
     ASSERT_TRUE(clickButton(sheet->sendButton()));
@@ -473,8 +483,7 @@ TEST_F(CloudRoad, ARunIsReviewedAndWrittenASecondCorrectorIsTakenOverAndANameSta
     EXPECT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
     gate->release();
     ASSERT_TRUE(gradingAnswer(w, chloe, "4b"));
-    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave automatisch zervikon…")));
-    sheet = preparedRunSheet();
+    sheet = runSheetFrom(grading, QStringLiteral("Huidige opgave automatisch zervikon…"));
     ASSERT_TRUE(sheet);
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
     ASSERT_TRUE(clickButton(sheet->sendButton()));
@@ -510,13 +519,37 @@ TEST_F(CloudRoad, ALinkingRunOnAPupilsSetBecomesProposalsOfTheLinkStep)
         return waitUntil([&] { return content->controller().state().studentID == id && content->controller().state().questionNumber == label; }, 3000);
     };
     ASSERT_TRUE(clickQuestion("1"));
-    ASSERT_TRUE(chooseActionMenuItem(content, linkPaneOf(content)->recognitionRow()->optionsButton(),
-                                  QStringLiteral("Huidige set via de cloud herkennen…")));
+    const auto openRun = [&] {
+        return chooseActionMenuItem(content, linkPaneOf(content)->recognitionRow()->optionsButton(),
+                                    QStringLiteral("Huidige set via de cloud herkennen…"));
+    };
+    const int steps = doc.undoStack().count();
+
+    // A post refused for want of quota (402): the client's sentence, nothing written.
+    server().setHandler([](const LoopbackHttpsServer::Request& r) {
+        return r.method == "POST" ? LoopbackHttpsServer::Reply::withStatus(402) : cloudServiceReply(r);
+    });
+    ASSERT_TRUE(openRun());
     CloudAssessmentRunSheet* sheet = preparedRunSheet();
     ASSERT_TRUE(sheet);
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
+    ASSERT_TRUE(clickButton(sheet->sendButton()));
+    ASSERT_TRUE(waitUntil([&] { return sheet->state().error().has_value(); }, 20000));
+    EXPECT_EQ(*sheet->state().error(), QStringLiteral("Er is onvoldoende quotum voor deze taak."));
+    EXPECT_TRUE(waitUntil([&] { return sheet->contentText().contains(*sheet->state().error()); }, 3000));
+    EXPECT_FALSE(sheet->sendButton()->isVisible()) << "no second try in the same sheet";
+    EXPECT_EQ(doc.undoStack().count(), steps);
+    ASSERT_TRUE(clickButton(sheet->closeButton()));
+    ASSERT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
+    ASSERT_EQ(posted().size(), 1);
+
+    // The service answering: the found regions staged.
+    server().setHandler([](const LoopbackHttpsServer::Request& r) { return cloudServiceReply(r); });
+    ASSERT_TRUE(openRun());
+    sheet = preparedRunSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
     look(sheet, "linking-run-ready");
-    const int steps = doc.undoStack().count();
     ASSERT_TRUE(clickButton(sheet->sendButton()));
     ASSERT_TRUE(waitUntil([&] { return sheet->state().linkCount().has_value() || sheet->state().error(); }, 20000));
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
@@ -525,8 +558,9 @@ TEST_F(CloudRoad, ALinkingRunOnAPupilsSetBecomesProposalsOfTheLinkStep)
         << sheet->contentText().toStdString();
     EXPECT_EQ(doc.undoStack().count(), steps + 1);
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Cloudvoorstellen"));
-    ASSERT_EQ(posted().size(), 1);
-    EXPECT_FALSE(carriesIdentity(posted().front(), klas));
+    ASSERT_EQ(posted().size(), 2);
+    for (const QByteArray& body : posted())
+        EXPECT_FALSE(carriesIdentity(body, klas));
     look(sheet, "linking-run-done");
     ASSERT_TRUE(clickButton(sheet->closeButton()));
     ASSERT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
@@ -876,8 +910,7 @@ TEST_F(CloudRoadSignedIn, ATeachersRunIsAdmittedRightBeforeItLeavesAndCarriesThe
 
     GradingStepPane* grading = gradingAnswer(w, chloe, "4a");
     ASSERT_TRUE(grading);
-    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave automatisch zervikon…")));
-    CloudAssessmentRunSheet* sheet = preparedRunSheet();
+    CloudAssessmentRunSheet* sheet = runSheetFrom(grading, QStringLiteral("Huidige opgave automatisch zervikon…"));
     ASSERT_TRUE(sheet);
     ASSERT_FALSE(sheet->state().error()) << sheet->state().error()->toStdString();
     const QString ready = sheet->contentText();
@@ -911,4 +944,19 @@ TEST_F(CloudRoadSignedIn, ATeachersRunIsAdmittedRightBeforeItLeavesAndCarriesThe
     EXPECT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
     EXPECT_EQ(doc.undoStack().undoText(), QStringLiteral("Correctievoorstel bevestigen"));
     EXPECT_EQ(pupil(w, chloe).scores.value("4a"), 1) << "three points, two crosses";
+
+    // A service that takes no grading yet: the send button held back with its reason, nothing posted.
+    *admitsGrading = false;
+    const qsizetype sent = posted().size();
+    ASSERT_TRUE(gradingAnswer(w, chloe, "4b"));
+    ASSERT_TRUE(choosePopupItem(grading->sidebar()->automaticOptions(), QStringLiteral("Huidige opgave automatisch zervikon…")));
+    const QString notReleased = QStringLiteral("Cloudverwerking is nog niet vrijgegeven.");
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<CloudAssessmentRunSheet>()) && sheet->contentText().contains(notReleased); }, 30000))
+        << (sheet ? sheet->contentText().toStdString() : "no sheet");
+    EXPECT_FALSE(sheet->sendButton()->isEnabled());
+    look(sheet, "signed-in-not-released");
+    ASSERT_TRUE(clickButton(sheet->closeButton()));
+    ASSERT_TRUE(waitUntil([&] { return !shown<CloudAssessmentRunSheet>(); }, 3000));
+    EXPECT_EQ(posted().size(), sent);
+    EXPECT_FALSE(pupil(w, chloe).scores.contains("4b"));
 }
