@@ -134,11 +134,25 @@ std::optional<UsageStatisticsObservation> UsageStatisticsPeriodState::next(
     return observation;
 }
 
+namespace {
+
+QPointer<UsageStatisticsReporter>& sharedForTesting()
+{
+    static QPointer<UsageStatisticsReporter> reporter;
+    return reporter;
+}
+
+} // namespace
+
 UsageStatisticsReporter& UsageStatisticsReporter::shared()
 {
+    if (UsageStatisticsReporter* testing = sharedForTesting())
+        return *testing;
     static auto* reporter = new UsageStatisticsReporter(Preferences::standard(), std::nullopt, {}, qApp);
     return *reporter;
 }
+
+void UsageStatisticsReporter::setSharedForTesting(UsageStatisticsReporter* reporter) { sharedForTesting() = reporter; }
 
 UsageStatisticsReporter::UsageStatisticsReporter(Preferences& defaults, std::optional<QUrl> endpoint,
                                                  TransportFactory transport, QObject* parent)
@@ -159,9 +173,9 @@ UsageStatisticsReporter::~UsageStatisticsReporter() { cancelPending(); }
 
 bool UsageStatisticsReporter::validEndpoint(const QUrl& url)
 {
-    const QString host = OnlineDeployment::current().productServer.host();
-    return url.isValid() && url.scheme() == QLatin1String("https") && !host.isEmpty() && url.host() == host
-           && url.port() == -1 && url.userName().isEmpty() && url.password().isEmpty() && !url.hasQuery()
+    const QUrl server = OnlineDeployment::current().productServer;
+    return url.isValid() && url.scheme() == QLatin1String("https") && !server.host().isEmpty() && url.host() == server.host()
+           && url.port() == server.port() && url.userName().isEmpty() && url.password().isEmpty() && !url.hasQuery()
            && !url.hasFragment() && !url.path().isEmpty() && url.path() != QLatin1String("/");
 }
 

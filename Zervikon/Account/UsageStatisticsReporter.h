@@ -81,6 +81,8 @@ public:
 
     // The reporter over the app's preferences, with the endpoint of the information file.
     static UsageStatisticsReporter& shared();
+    // Puts a test's reporter in its place while it lives (nullptr: the app's own again).
+    static void setSharedForTesting(UsageStatisticsReporter* reporter);
 
     // `endpoint` none: "ZervikonUsageStatisticsURL" of the information file. An endpoint that
     // fails validEndpoint is dropped. `transport` none: a session of its own per POST (no cookies,
@@ -89,8 +91,8 @@ public:
                                      TransportFactory transport = {}, QObject* parent = nullptr);
     ~UsageStatisticsReporter() override;
 
-    // https, exactly the product server's host, no port, user, password, query or fragment, and
-    // a path other than "" and "/".
+    // https, exactly the product server's host and port (none unless the server names one), no
+    // user, password, query or fragment, and a path other than "" and "/".
     static bool validEndpoint(const QUrl& url);
     const std::optional<QUrl>& endpoint() const { return endpoint_; }
 

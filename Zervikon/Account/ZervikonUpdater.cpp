@@ -24,11 +24,6 @@ update::Refusal updaterError(int code, const QString& description)
 
 } // namespace
 
-ZervikonUpdater::ZervikonUpdater(QObject* parent)
-    : ZervikonUpdater(AppInfo::main(), Preferences::standard(), &UsageStatisticsReporter::shared(), {}, parent)
-{
-}
-
 ZervikonUpdater::ZervikonUpdater(const AppInfo& info, Preferences& preferences, UsageStatisticsReporter* usage,
                                  update::Updater::Transports transports, QObject* parent)
     : QObject(parent), info_(info), usage_(usage)
@@ -71,14 +66,18 @@ ZervikonUpdater* ZervikonUpdater::current() { return currentUpdater(); }
 
 QString ZervikonUpdater::feedAddress()
 {
-    return QStringLiteral("https://") + OnlineDeployment::current().productServer.host() + QStringLiteral("/updates/appcast.xml");
+    const QUrl server = OnlineDeployment::current().productServer;
+    if (server.host().isEmpty())
+        return {};
+    // The server's own port, when the deployment names one (its other clients use it too).
+    const QString port = server.port() == -1 ? QString() : QStringLiteral(":%1").arg(server.port());
+    return QStringLiteral("https://") + server.host() + port + QStringLiteral("/updates/appcast.xml");
 }
 
 std::optional<update::Settings> ZervikonUpdater::expectedSettings(const AppInfo& info)
 {
-    const QString host = OnlineDeployment::current().productServer.host();
     const std::optional<QString> feed = info.string(QStringLiteral("ZervikonUpdateFeedURL"));
-    if (host.isEmpty() || feed != feedAddress())
+    if (feedAddress().isEmpty() || feed != feedAddress())
         return std::nullopt;
     const std::optional<QString> key = info.string(QStringLiteral("ZervikonUpdatePublicEDKey"));
     if (!key)
@@ -106,10 +105,12 @@ std::optional<update::Settings> ZervikonUpdater::expectedSettings(const AppInfo&
 
 bool ZervikonUpdater::isAcceptableArchiveURL(const QUrl& url)
 {
-    const QString host = OnlineDeployment::current().productServer.host();
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || host.isEmpty() || url.host() != host)
+    const QUrl server = OnlineDeployment::current().productServer;
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || server.host().isEmpty() || url.host() != server.host())
         return false;
-    if (!url.userName().isEmpty() || !url.password().isEmpty() || url.port() != -1 || url.hasQuery() || url.hasFragment())
+    // No port but the server's own (none for a server without one, not even 443).
+    if (!url.userName().isEmpty() || !url.password().isEmpty() || url.port() != server.port() || url.hasQuery()
+        || url.hasFragment())
         return false;
     const QString path = url.path();
     const qsizetype slash = path.lastIndexOf(u'/');

@@ -21,8 +21,13 @@ class UsageStatisticsReporter;
 class ZervikonUpdater : public QObject, private update::Delegate {
     Q_OBJECT
 public:
-    // The app's updater: its information file, preferences and usage statistics.
-    explicit ZervikonUpdater(QObject* parent = nullptr);
+    // What the app builds its controller over: the information file and the ways its feed and
+    // archives travel (none: the network, and the data folder's "Updates"). Tests give their own.
+    struct Setup {
+        AppInfo info = AppInfo::main();
+        update::Updater::Transports transports;
+    };
+
     ZervikonUpdater(const AppInfo& info, Preferences& preferences, UsageStatisticsReporter* usage,
                     update::Updater::Transports transports = {}, QObject* parent = nullptr);
     ~ZervikonUpdater() override;
@@ -34,10 +39,11 @@ public:
     // verification before extraction, a zero failure interval, no automatic installation and no
     // system profile, each of exactly that type. None when any one differs.
     static std::optional<update::Settings> expectedSettings(const AppInfo& info);
-    // "https://" + the product server's host + "/updates/appcast.xml".
+    // "https://" + the product server's host (and its port, when it names one) +
+    // "/updates/appcast.xml"; empty without a product server.
     static QString feedAddress();
     // An archive directly in "/updates" on the product server over https, ending in ".zip", with
-    // no user, password, port, query or fragment.
+    // no user, password, query or fragment and no port but the server's own.
     static bool isAcceptableArchiveURL(const QUrl& url);
 
     static constexpr char errorDomain[] = "ZervikonUpdater";

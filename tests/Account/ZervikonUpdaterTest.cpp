@@ -7,6 +7,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Account/PublicUpdateIdentity.h"
 #include "Zervikon/Account/UsageStatisticsReporter.h"
+#include "Zervikon/Online/OnlineDeployment.h"
 #include "tests/support/OnlineFixtures.h"
 #include "tests/support/UpdateFixtures.h"
 
@@ -119,6 +120,34 @@ TEST(ZervikonUpdater, ArchiveAddressRule)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZervikonUpdater::isAcceptableArchiveURL(QUrl(c.url)), c.accepted) << c.url.toStdString();
+}
+
+// A product server with a port of its own (as the account and the cloud reach it) keeps that
+// port for the feed, the archives and the statistics; any other port is still refused.
+TEST(ZervikonUpdater, AServerWithAPortKeepsItForTheFeedTheArchivesAndTheStatistics)
+{
+    OnlineDeployment deployment = OnlineDeployment::built();
+    deployment.productServer = QUrl("https://updates.example:8443");
+    OnlineDeployment::setCurrentForTesting(deployment);
+    const UpdateKeys keys;
+    EXPECT_EQ(ZervikonUpdater::feedAddress().toStdString(), "https://updates.example:8443/updates/appcast.xml");
+    EXPECT_TRUE(ZervikonUpdater::expectedSettings(AppInfo(test::updateInfo(keys))));
+    QJsonObject withoutPort = test::updateInfo(keys);
+    withoutPort["ZervikonUpdateFeedURL"] = "https://updates.example/updates/appcast.xml";
+    EXPECT_FALSE(ZervikonUpdater::expectedSettings(AppInfo(withoutPort)));
+    struct Case {
+        QString url;
+        bool accepted;
+    };
+    for (const Case& c : QList<Case>{{"https://updates.example:8443/updates/Zervikon-43.zip", true},
+                                     {"https://updates.example/updates/Zervikon-43.zip", false},
+                                     {"https://updates.example:443/updates/Zervikon-43.zip", false}})
+        EXPECT_EQ(ZervikonUpdater::isAcceptableArchiveURL(QUrl(c.url)), c.accepted) << c.url.toStdString();
+    for (const Case& c : QList<Case>{{"https://updates.example:8443/api/app/usage-statistics", true},
+                                     {"https://updates.example/api/app/usage-statistics", false},
+                                     {"https://updates.example:9443/api/app/usage-statistics", false}})
+        EXPECT_EQ(UsageStatisticsReporter::validEndpoint(QUrl(c.url)), c.accepted) << c.url.toStdString();
+    OnlineDeployment::setCurrentForTesting(std::nullopt);
 }
 
 // A whole check: the feed from a script, the archive "downloaded" from a table of bytes.

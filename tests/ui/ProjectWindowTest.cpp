@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 TEST(ProjectWindowContext, TheWindowUsesTheTasksClockPreferencesWindowsAndAlertsItIsGiven)
 {
     WindowServices services;
-    auto& [prefs, docs, windows, clock, sounds, alerts, tasks, session] = services;
+    auto& [prefs, docs, windows, clock, sounds, alerts, tasks, session, account] = services;
     MarkingDocument value;
     value.project = classProject();
     value.project.students[0].scores.insert("1", 2);
