@@ -5,7 +5,7 @@
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Document/WidgetWindowSystem.h"
-#include "Zervikon/Account/ZervikonUpdater.h"
+#include "Zervikon/Updates/ZervikonUpdater.h"
 #include "Zervikon/Chrome/ToolbarLabelStyle.h"
 #include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 

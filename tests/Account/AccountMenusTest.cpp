@@ -3,9 +3,9 @@
 // menu; maintenance told in the account pane until "Status opnieuw controleren"; "Zoek naar
 // updates…" over a signed feed, ending in a verified archive, with the usage statistics sent only
 // from within a check and only while the teacher shares them.
-#include "Zervikon/Account/UsageStatisticsReporter.h"
+#include "Zervikon/Updates/UsageStatisticsReporter.h"
 #include "Zervikon/Account/ZervikonAccount.h"
-#include "Zervikon/Account/ZervikonUpdater.h"
+#include "Zervikon/Updates/ZervikonUpdater.h"
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Online/OnlineMaintenanceState.h"
 #include "Zervikon/Settings/SettingsControls.h"

@@ -3,7 +3,7 @@
 // window whose changes reach the open project window; the window remembers its pane and takes the
 // height of the shown form; the export pane edits the active project as one undo step per change.
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Account/UsageStatisticsReporter.h"
+#include "Zervikon/Updates/UsageStatisticsReporter.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
