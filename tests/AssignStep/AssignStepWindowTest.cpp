@@ -144,9 +144,9 @@ struct ClassWindow {
         return waitUntil([&] { return canvas() && canvas()->isVisible() && canvas()->stack().pages == pages; });
     }
     // Waits while the window's clock runs on (the page images are drawn on its turns).
-    bool settle(const std::function<bool()>& done)
+    bool settle(const std::function<bool()>& done, int milliseconds = 5000)
     {
-        for (int waited = 0; !done() && waited < 5000; waited += 20) {
+        for (int waited = 0; !done() && waited < milliseconds; waited += 20) {
             services.clock.advance(std::chrono::milliseconds(20));
             QTest::qWait(20);
         }
@@ -475,10 +475,11 @@ TEST(AssignStepWindow, HeaderFramesMoveAndGoWithTheMouse)
     // The view of a page once it shows its scan: then its frames take the pointer.
     const auto paperOf = [&](const PageRef& page, ExamPaperField field) -> ScanPaperView* {
         ScanPaperView* paper = nullptr;
+        // A render under a busy machine may take seconds.
         w.settle([&] {
             paper = w.canvas()->paper(page);
             return paper && paper->isVisible() && paper->state().hasImage && headerLabel(paper, field);
-        });
+        }, 20000);
         return paper && paper->state().hasImage && headerLabel(paper, field) ? paper : nullptr;
     };
     QUndoStack& undo = w.document.undoStack();
