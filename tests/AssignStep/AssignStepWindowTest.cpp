@@ -10,6 +10,7 @@
 #include "Zervikon/Canvas/QuestionGuides.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
@@ -777,5 +778,250 @@ TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
     ASSERT_TRUE(waitUntil([&] { return link->scanView()->isVisible(); }));
     EXPECT_TRUE(dropFiles(link->scanView()->viewport(), {written("inhaal.pdf", blankPdf(2))}));
     EXPECT_TRUE(waitUntil([&] { return w.document.project().scans.size() == 2; }));
+    w.window.prepareToClose();
+}
+
+namespace AssignStepWindowTest {
+
+// The heading of the section a row of the list stands under; empty when the row is not shown.
+QString sectionOf(const AssignList& list, const QString& key)
+{
+    QString heading;
+    for (const AssignListRow& row : list.rows) {
+        if (row.kind == AssignListRow::Kind::heading)
+            heading = row.title;
+        if (row.key == key)
+            return heading;
+    }
+    return {};
+}
+
+// Chooses the item titled `title` of the menu a right-click on the row of `key` shows; false
+// when the row or the item is not there or the item is disabled.
+bool chooseFromRow(ClassWindow& w, const QString& key, const QString& title)
+{
+    AssignListView* list = w.pane()->list();
+    const int row = list->listModel()->indexOfKey(key);
+    if (row < 0)
+        return false;
+    for (const ActionMenuItem& item : list->menuItems(row))
+        if (item.title == title && item.enabled) {
+            item.perform();
+            QCoreApplication::processEvents();
+            return true;
+        }
+    return false;
+}
+
+} // namespace AssignStepWindowTest
+
+TEST(AssignStepWindow, APupilWithoutWorkGetsItsStatusFromItsRowsMenu)
+{
+    ClassWindow w(12);
+    ASSERT_TRUE(w.ready());
+    const QList<Student> unassigned = w.pane()->currentList().unassigned;
+    ASSERT_EQ(unassigned.size(), 12);
+    const Student first = unassigned[0], second = unassigned[1];
+    const QString firstRow = AssignListKeys::student(first.id), secondRow = AssignListKeys::student(second.id);
+    const auto section = [&](const QString& key) { return sectionOf(w.pane()->currentList(), key); };
+    const auto menu = [&](const QString& key) {
+        return w.pane()->list()->menuItems(w.pane()->list()->listModel()->indexOfKey(key));
+    };
+    EXPECT_EQ(section(firstRow), QStringLiteral("Nog toe te wijzen"));
+    EXPECT_EQ(titles(menu(firstRow)), (QStringList{"Inhalen", "Vrijstelling", "Ontbrekend"}));
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+
+    // "Ontbrekend" asks first; "Annuleer" stores nothing.
+    w.services.alerts.answer = false;
+    ASSERT_TRUE(chooseFromRow(w, firstRow, QStringLiteral("Ontbrekend")));
+    ASSERT_EQ(w.services.alerts.asked.size(), 1);
+    EXPECT_EQ(w.services.alerts.asked.first(),
+              QStringLiteral("Toets van %1 ontbreekt?|Er is geen leerlingwerk aan deze leerling toegewezen. De leerling telt "
+                             "mee in de vervolgstappen en houdt de status Ontbrekend tot er leerlingwerk is toegewezen."
+                             "|Markeer als ontbrekend")
+                  .arg(first.name));
+    EXPECT_EQ(undo.index(), start);
+    EXPECT_EQ(section(firstRow), QStringLiteral("Nog toe te wijzen"));
+    // Confirmed: one undo step, and the pupil stands under "Ontbrekend" with the item on.
+    w.services.alerts.answer = true;
+    ASSERT_TRUE(chooseFromRow(w, firstRow, QStringLiteral("Ontbrekend")));
+    EXPECT_TRUE(waitUntil([&] { return section(firstRow) == QStringLiteral("Ontbrekend"); }));
+    EXPECT_EQ(undo.index(), start + 1);
+    EXPECT_EQ(w.pupil(first.name).assignmentStatus, StudentAssignmentStatus::missing);
+    const QList<ActionMenuItem> marked = menu(firstRow);
+    ASSERT_EQ(titles(marked), (QStringList{"Inhalen", "Vrijstelling", "Ontbrekend", "Wis leerlingstatus"}));
+    EXPECT_EQ(marked[2].state, ActionMenuItemState::on);
+    EXPECT_TRUE(marked[3].startsNewGroup);
+
+    // "Inhalen" stores at once; choosing it again writes nothing.
+    ASSERT_TRUE(chooseFromRow(w, secondRow, QStringLiteral("Inhalen")));
+    EXPECT_TRUE(waitUntil([&] { return section(secondRow) == QStringLiteral("Inhalen"); }));
+    EXPECT_EQ(w.services.alerts.asked.size(), 2);
+    EXPECT_EQ(undo.index(), start + 2);
+    ASSERT_TRUE(chooseFromRow(w, secondRow, QStringLiteral("Inhalen")));
+    EXPECT_EQ(undo.index(), start + 2);
+    // The sections keep their order.
+    QStringList headings;
+    for (const AssignListRow& row : w.pane()->currentList().rows)
+        if (row.kind == AssignListRow::Kind::heading)
+            headings << row.title;
+    EXPECT_LT(headings.indexOf("Nog toe te wijzen"), headings.indexOf("Inhalen"));
+    EXPECT_LT(headings.indexOf("Inhalen"), headings.indexOf("Ontbrekend"));
+
+    // "Wis leerlingstatus" brings the pupil back under "Nog toe te wijzen".
+    ASSERT_TRUE(chooseFromRow(w, firstRow, QStringLiteral("Wis leerlingstatus")));
+    EXPECT_TRUE(waitUntil([&] { return section(firstRow) == QStringLiteral("Nog toe te wijzen"); }));
+    EXPECT_FALSE(w.pupil(first.name).assignmentStatus);
+    EXPECT_EQ(undo.index(), start + 3);
+
+    // While a recognition run goes on every item waits.
+    auto service = std::make_shared<GatedLocalWork>();
+    w.controller().work().setLocalWorkService(service);
+    QTest::mouseClick(w.pane()->recognitionRow()->mainButton(), Qt::LeftButton);
+    service->waitUntilStarted();
+    ASSERT_TRUE(waitUntil([&] { return w.controller().work().recognition().progress().has_value(); }));
+    for (const ActionMenuItem& item : menu(secondRow)) {
+        EXPECT_FALSE(item.enabled) << item.title.toStdString();
+        EXPECT_EQ(item.help, QStringLiteral("Wacht tot de herkenning klaar is."));
+    }
+    service->release();
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, ASetsMenuRelinksDetachesSplitsAndMakesSets)
+{
+    // Two pupils with a point on the first page of their sets.
+    Project p = classWithDocuments(12);
+    const QList<QList<PageRef>> sets = *p.manualLinkingSets;
+    for (Student& s : p.students)
+        if (s.pages.contains(sets[1].first()) || s.pages.contains(sets[2].first())) {
+            s.scores.insert(p.questions.first().number, 1);
+            s.questionPages.insert(p.questions.first().number, s.pages.first());
+        }
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+    const Student graded = *w.holder(sets[1].first());
+    const Student free = w.pane()->currentList().unassigned.first();
+    const QString heading = AssignListKeys::set(sets[1].first());
+    const QList<ActionMenuItem> items =
+        w.pane()->list()->menuItems(w.pane()->list()->listModel()->indexOfKey(heading));
+    ASSERT_GE(items.size(), 3);
+    EXPECT_EQ(items[0].title, QStringLiteral("Koppeling verbreken"));
+    EXPECT_EQ(items[1].title, QStringLiteral("Koppel aan ") + free.name);
+    EXPECT_TRUE(items[1].startsNewGroup);
+    EXPECT_EQ(items.last().title, QStringLiteral("Verwijder set…"));
+
+    // Re-linked to a free pupil: the scores would go, so the window asks; confirmed, the pages
+    // and nothing else move, in one step.
+    ASSERT_TRUE(chooseFromRow(w, heading, QStringLiteral("Koppel aan ") + free.name));
+    ASSERT_EQ(w.services.alerts.asked.size(), 1);
+    EXPECT_EQ(w.services.alerts.asked.first(),
+              QStringLiteral("Leerlingwerk koppelen aan %1?|Bij het opnieuw koppelen worden de bijbehorende scores, "
+                             "correctietekens en opmerkingen gewist.|Koppel opnieuw en wis correcties")
+                  .arg(free.name));
+    ASSERT_TRUE(waitUntil([&] { return w.holder(sets[1].first()) && w.holder(sets[1].first())->id == free.id; }));
+    EXPECT_EQ(undo.index(), start + 1);
+    EXPECT_TRUE(w.pupil(graded.name).pages.isEmpty());
+    EXPECT_TRUE(w.pupil(graded.name).scores.isEmpty());
+    EXPECT_TRUE(w.pupil(free.name).scores.isEmpty());
+
+    // "Koppeling verbreken" of the other graded set: "Annuleer" keeps it, then it goes.
+    const QString other = AssignListKeys::set(sets[2].first());
+    const Student holder = *w.holder(sets[2].first());
+    w.services.alerts.answer = false;
+    ASSERT_TRUE(chooseFromRow(w, other, QStringLiteral("Koppeling verbreken")));
+    ASSERT_EQ(w.services.alerts.asked.size(), 2);
+    EXPECT_EQ(w.services.alerts.asked.last(),
+              QStringLiteral("Leerlingwerk losmaken?|Bij het losmaken worden de bijbehorende scores, correctietekens en "
+                             "opmerkingen gewist.|Maak los en wis correcties"));
+    EXPECT_EQ(w.holder(sets[2].first())->id, holder.id);
+    w.services.alerts.answer = true;
+    ASSERT_TRUE(chooseFromRow(w, other, QStringLiteral("Koppeling verbreken")));
+    ASSERT_TRUE(waitUntil([&] { return !w.holder(sets[2].first()); }));
+    EXPECT_FALSE(w.holder(sets[2].last()));
+    EXPECT_EQ(undo.index(), start + 2);
+
+    // The second page of an open set split off as a set of its own, selected; a set of no pupil
+    // is not graded, so nothing is asked.
+    const qsizetype count = w.pane()->currentList().sets.size();
+    const QList<PageRef> open = sets[13];
+    ASSERT_TRUE(w.click(AssignListKeys::page(open[1])));
+    ASSERT_TRUE(chooseFromRow(w, AssignListKeys::page(open[1]), QStringLiteral("Splits af als nieuwe set")));
+    ASSERT_TRUE(waitUntil([&] { return w.pane()->currentList().sets.size() == count + 1; }));
+    // The canvas glides to the page on the window's clock; the selection is that page then.
+    EXPECT_TRUE(w.settle([&] { return !w.canvas()->isFocusAnimating() && w.canvas()->visiblePage() == open[1]; }));
+    EXPECT_EQ(w.services.alerts.asked.size(), 3);
+    EXPECT_EQ(w.controller().state().selectedScanPages, QSet<PageRef>{open[1]});
+    EXPECT_EQ(w.controller().state().scanPage, open[1]);
+    EXPECT_EQ(undo.index(), start + 3);
+    // Both pages selected with Shift: "Maak set" puts them together again, the first active.
+    ASSERT_TRUE(w.click(AssignListKeys::page(open[0])));
+    ASSERT_TRUE(w.click(AssignListKeys::page(open[1]), Qt::ShiftModifier));
+    EXPECT_EQ(w.controller().state().selectedScanPages, (QSet<PageRef>{open[0], open[1]}));
+    ASSERT_TRUE(chooseFromRow(w, AssignListKeys::page(open[1]), QStringLiteral("Maak set")));
+    ASSERT_TRUE(waitUntil([&] { return w.pane()->currentList().sets.size() == count; }));
+    EXPECT_EQ(w.controller().state().scanPage, open[0]);
+    EXPECT_EQ(undo.index(), start + 4);
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, RemovalsFromTheRowsMenusAskAndKeepAPageInView)
+{
+    Project p = classWithDocuments(12);
+    p.workbook = classFile(QStringLiteral("leerlingen.xlsx"));
+    p.workbookName.reset();
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    const QList<QList<PageRef>> sets = w.sets();
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+
+    // The page in view removed: the next page of the set takes its place.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[14][0])));
+    ASSERT_TRUE(w.shows(sets[14]));
+    w.services.alerts.answer = false;
+    ASSERT_TRUE(chooseFromRow(w, AssignListKeys::page(sets[14][0]), QStringLiteral("Verwijder pagina")));
+    ASSERT_TRUE(waitUntil([&] { return w.services.alerts.asked.size() == 1; }));
+    EXPECT_EQ(w.services.alerts.asked.first(),
+              QStringLiteral("Pagina 1 verwijderen?|Alleen deze pagina en de bijbehorende koppelingen en correcties worden "
+                             "verwijderd.|Verwijder pagina"));
+    EXPECT_EQ(w.document.project().allPages().size(), 48);
+    EXPECT_FALSE(w.controller().state().pageToRemove);
+    w.services.alerts.answer = true;
+    ASSERT_TRUE(chooseFromRow(w, AssignListKeys::page(sets[14][0]), QStringLiteral("Verwijder pagina")));
+    ASSERT_TRUE(waitUntil([&] { return w.document.project().allPages().size() == 47; }));
+    EXPECT_EQ(undo.index(), start + 1);
+    EXPECT_EQ(w.controller().state().scanPage, sets[14][1]);
+    EXPECT_EQ(w.controller().state().selectedScanPages, QSet<PageRef>{sets[14][1]});
+    EXPECT_TRUE(waitUntil([&] { return w.canvas()->stack().pages.contains(sets[14][1]); }));
+    EXPECT_FALSE(w.canvas()->stack().pages.contains(sets[14][0]));
+
+    // The workbook of the class heading, stored without a name.
+    ASSERT_TRUE(chooseFromRow(w, QStringLiteral("section:assessment"), QStringLiteral("Verwijder Excel-bestand…")));
+    ASSERT_TRUE(waitUntil([&] { return !w.document.project().workbook; }));
+    EXPECT_EQ(w.services.alerts.asked.last(),
+              QStringLiteral("Verwijder Excel-puntenblad?|De geïmporteerde leerlingen, opgaven en scores blijven in het "
+                             "project.|Verwijder bestand"));
+    EXPECT_EQ(undo.index(), start + 2);
+    EXPECT_EQ(w.document.project().students.size(), 24) << "the pupils stay";
+    EXPECT_TRUE(w.pane()->list()->menuItems(w.pane()->list()->listModel()->indexOfKey("section:assessment")).isEmpty());
+
+    // All student work goes: the solution stands in, at its first page.
+    ASSERT_TRUE(chooseFromRow(w, QStringLiteral("section:scans"), QStringLiteral("Verwijder al het leerlingwerk…")));
+    ASSERT_TRUE(waitUntil([&] { return w.document.project().scans.isEmpty(); }));
+    EXPECT_EQ(w.services.alerts.asked.last(),
+              QStringLiteral("Al het leerlingwerk verwijderen?|Alle scans, bijbehorende koppelingen en correcties worden "
+                             "uit dit project verwijderd.|Verwijder leerlingwerk"));
+    EXPECT_EQ(undo.index(), start + 3);
+    EXPECT_EQ(w.controller().state().assignmentReference, InputKind::solution);
+    EXPECT_EQ(w.controller().state().referenceBrowsePages.value(InputKind::solution), 0);
+    EXPECT_FALSE(w.controller().state().scanPage);
+    auto* solution = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
+    ASSERT_TRUE(solution);
+    EXPECT_EQ(solution->kind(), InputKind::solution);
     w.window.prepareToClose();
 }
