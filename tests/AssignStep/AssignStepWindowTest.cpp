@@ -8,6 +8,7 @@
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/Canvas/QuestionGuides.h"
+#include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
@@ -34,13 +35,16 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QUrl>
@@ -1023,5 +1027,164 @@ TEST(AssignStepWindow, RemovalsFromTheRowsMenusAskAndKeepAPageInView)
     auto* solution = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
     ASSERT_TRUE(solution);
     EXPECT_EQ(solution->kind(), InputKind::solution);
+    w.window.prepareToClose();
+}
+
+namespace AssignStepWindowTest {
+
+// An item of a popup menu as the teacher sees it.
+struct PopupItem {
+    QString title;
+    bool enabled = true;
+    bool checked = false;
+    QString help;
+};
+
+// Opens a popup menu with `open` and picks `title` in it with the keyboard; returns the items the
+// menu offered. Without an enabled item of that title the menu is closed and nothing is picked.
+QList<PopupItem> pickFromPopup(const std::function<void()>& open, const QString& title)
+{
+    QList<PopupItem> offered;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            offered.append({a->text(), a->isEnabled(), a->isChecked(), a->toolTip()});
+            if (a->text() == title && a->isEnabled())
+                chosen = a;
+        }
+        if (chosen) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    poll.start();
+    open();
+    return offered;
+}
+
+QStringList titlesOf(const QList<PopupItem>& items)
+{
+    QStringList out;
+    for (const PopupItem& i : items)
+        out << i.title;
+    return out;
+}
+
+// The file panels of the window's imports, recording each request and choosing nothing.
+struct RecordingPanels final : WorkflowFilePanels {
+    RecordingPanels() { WidgetWorkflowPresenter::setFilePanelsForTesting(this); }
+    ~RecordingPanels() override { WidgetWorkflowPresenter::setFilePanelsForTesting(nullptr); }
+    QStringList asked;
+    std::optional<QStringList> chooseImportFiles(const ImportPanelRequest& request) override
+    {
+        asked << request.title;
+        return std::nullopt;
+    }
+    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return std::nullopt; }
+};
+
+SidebarClassHeading* classHeading(QWidget* sidebar, SidebarClassHeading::Kind kind)
+{
+    for (SidebarClassHeading* heading : sidebar->findChildren<SidebarClassHeading*>())
+        if (heading->kind() == kind)
+            return heading;
+    return nullptr;
+}
+
+} // namespace AssignStepWindowTest
+
+TEST(AssignStepWindow, TheSortMenuImportRowsAndClassHeadingActOnTheWindow)
+{
+    RecordingPanels panels;
+    Project p = classWithDocuments(12);
+    p.exercise.reset();
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    const auto openSortMenu = [&] { QTest::mouseClick(w.pane()->sortButton(), Qt::LeftButton); };
+
+    // "Voornaam" orders the sets by their pupils' first names; the open sets keep their place
+    // after them.
+    const QList<PopupItem> offered = pickFromPopup(openSortMenu, QStringLiteral("Voornaam"));
+    EXPECT_EQ(titlesOf(offered), (QStringList{"Setvolgorde", "Voornaam", "Achternaam", "Alleen oranje en rode sets"}));
+    ASSERT_TRUE(waitUntil([&] { return w.controller().state().assignmentStudentSort == StudentSort::givenName; }));
+    QStringList firstNames;
+    for (const AssignmentScanSet& set : w.pane()->currentList().sets)
+        if (set.isLinked)
+            firstNames << set.ownerName.value_or(QString()).split(' ').first();
+    EXPECT_EQ(firstNames, (QStringList{"Chloë", "Daan", "Émile", "Eva", "Fenna", "Joël", "Julia", "Luuk", "Noa", "Sem",
+                                       "Thijs", "Zoë"}));
+    // Only the orange and red sets: the one whose pupil's name was read.
+    pickFromPopup(openSortMenu, QStringLiteral("Alleen oranje en rode sets"));
+    ASSERT_TRUE(waitUntil([&] { return w.controller().state().assignmentIssuesOnly; }));
+    QList<PageRef> shownSets;
+    for (const AssignListRow& row : w.pane()->currentList().rows)
+        if (row.kind == AssignListRow::Kind::setHeading)
+            shownSets << *row.set;
+    EXPECT_EQ(shownSets, QList<PageRef>{w.sets()[12].first()});
+    EXPECT_EQ(pickFromPopup(openSortMenu, {}).value(3).checked, true);
+
+    // The exercise's import row opens the window's file panel.
+    ASSERT_TRUE(w.click(QStringLiteral("import:%1").arg(int(InputKind::exercise))));
+    EXPECT_TRUE(waitUntil([&] { return panels.asked.size() == 1; }));
+
+    // The class heading: "Voeg leerling toe" opens the pupils' list sheet; renaming the class to
+    // its own name writes nothing, another name one undo step.
+    SidebarClassHeading* heading = classHeading(w.pane(), SidebarClassHeading::Kind::className);
+    ASSERT_TRUE(heading);
+    const QList<PopupItem> added = pickFromPopup(
+        [&] {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, heading->rect().center(),
+                                    heading->mapToGlobal(heading->rect().center()));
+            QApplication::sendEvent(heading, &click);
+        },
+        QStringLiteral("Voeg leerling toe"));
+    EXPECT_EQ(titlesOf(added), QStringList{"Voeg leerling toe"});
+    ASSERT_TRUE(waitUntil([&] { return w.controller().state().manualAssessmentEntry == ManualAssessmentEntryKind::students; }));
+    w.controller().sheets().closeSheet(WindowSheet::manualAssessmentEntry);
+    ASSERT_TRUE(waitUntil([&] { return !w.controller().state().manualAssessmentEntry; }));
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+    const QString name = *w.document.project().className;
+    const auto rename = [&](const QString& text) {
+        QTest::mouseDClick(heading, Qt::LeftButton, {}, heading->rect().center());
+        heading->selectAll();
+        QTest::keyClicks(heading, text);
+        QTest::keyClick(heading, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    rename(name);
+    EXPECT_EQ(undo.index(), start);
+    rename(QStringLiteral("4B wiskunde"));
+    EXPECT_EQ(w.document.project().className, QStringLiteral("4B wiskunde"));
+    EXPECT_EQ(undo.index(), start + 1);
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, WithEverySetAssignedTheOpenSetsFilterIsOff)
+{
+    Project p = classWithDocuments(24);
+    ClassWindow w(p);
+    w.controller().update([](WindowState& s) { s.assignmentIssuesOnly = true; });
+    ASSERT_TRUE(w.ready());
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().state().assignmentIssuesOnly; }));
+    const QList<PopupItem> offered =
+        pickFromPopup([&] { QTest::mouseClick(w.pane()->sortButton(), Qt::LeftButton); }, {});
+    ASSERT_EQ(offered.size(), 4);
+    EXPECT_FALSE(offered[3].enabled);
+    EXPECT_EQ(offered[3].help, QStringLiteral("Er zijn geen openstaande koppelingen."));
+    EXPECT_FALSE(offered[3].checked);
+    EXPECT_TRUE(w.window.findChild<QLabel*>(QStringLiteral("assign-completion"))->isVisible());
+    EXPECT_EQ(w.window.findChild<QLabel*>(QStringLiteral("assign-completion"))->text(), QStringLiteral("Alle sets toegewezen"));
     w.window.prepareToClose();
 }
