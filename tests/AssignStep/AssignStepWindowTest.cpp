@@ -29,6 +29,7 @@
 #include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AssignStepFixtures.h"
+#include "tests/support/AssignStepHarness.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
@@ -1186,5 +1187,73 @@ TEST(AssignStepWindow, WithEverySetAssignedTheOpenSetsFilterIsOff)
     EXPECT_FALSE(offered[3].checked);
     EXPECT_TRUE(w.window.findChild<QLabel*>(QStringLiteral("assign-completion"))->isVisible());
     EXPECT_EQ(w.window.findChild<QLabel*>(QStringLiteral("assign-completion"))->text(), QStringLiteral("Alle sets toegewezen"));
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, PagesAndSetsDraggedInTheSidebarMoveReorderAndKeepTheirOrder)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    AssignListView* list = w.pane()->list();
+    list->dragSource = [list](const QDropEvent*) { return list; };
+    const QList<QList<PageRef>> sets = w.sets();
+    const auto rowOf = [&](const QString& key) { return list->listModel()->indexOfKey(key); };
+    const auto setOf = [&](const PageRef& page) -> QList<PageRef> {
+        for (const AssignmentScanSet& set : w.pane()->currentList().sets)
+            if (set.pages.contains(page))
+                return set.pages;
+        return {};
+    };
+    const auto order = [&] {
+        QList<PageRef> ids;
+        for (const AssignmentScanSet& set : w.pane()->currentList().sets)
+            ids << set.pages.first();
+        return ids;
+    };
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+    using Placement = AssignmentSetDropPreview::Placement;
+    const auto previewIs = [&](Placement placement) {
+        return [&w, placement] {
+            const auto& preview = w.controller().state().assignmentSetDropPreview;
+            return preview && preview->placement == placement;
+        };
+    };
+
+    // A page onto another set's heading: it moves into that set and is selected.
+    ASSERT_TRUE(test::dragAssignRow(list, rowOf(AssignListKeys::page(sets[13][1])),
+                                    rowOf(AssignListKeys::set(sets[14].first())), previewIs(Placement::intoSet)));
+    ASSERT_TRUE(waitUntil([&] { return setOf(sets[14].first()).size() == 3; }));
+    EXPECT_EQ(setOf(sets[14].first()), (QList<PageRef>{sets[13][1], sets[14][0], sets[14][1]})) << "in page order";
+    EXPECT_EQ(w.controller().state().selectedScanPages, QSet<PageRef>{sets[13][1]});
+    EXPECT_EQ(w.controller().state().scanPage, sets[13][1]);
+    EXPECT_EQ(undo.index(), start + 1);
+    EXPECT_FALSE(w.controller().state().assignmentSetDropPreview) << "the drop clears its preview";
+
+    // Within its set, a page dropped on the lower half of the last page goes after it.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[13][1])));
+    ASSERT_TRUE(test::dragAssignRow(list, rowOf(AssignListKeys::page(sets[14][0])),
+                                    rowOf(AssignListKeys::page(sets[14][1])), previewIs(Placement::afterPage), 0.8));
+    ASSERT_TRUE(waitUntil([&] { return setOf(sets[14][1]).last() == sets[14][0]; }));
+    EXPECT_EQ(setOf(sets[14][1]), (QList<PageRef>{sets[13][1], sets[14][1], sets[14][0]}));
+    EXPECT_EQ(undo.index(), start + 2);
+    EXPECT_EQ(w.controller().state().scanPage, sets[13][1]) << "the page in view stays";
+
+    // A set dropped on a page row of another set lands after that set, whichever half.
+    const QList<PageRef> before = order();
+    ASSERT_TRUE(test::dragAssignRow(list, rowOf(AssignListKeys::set(sets[16].first())),
+                                    rowOf(AssignListKeys::page(sets[18][0])), previewIs(Placement::afterSet), 0.2));
+    ASSERT_TRUE(waitUntil([&] { return order() != before; }));
+    const QList<PageRef> after = order();
+    EXPECT_EQ(after.indexOf(sets[16].first()), after.indexOf(sets[18].first()) + 1);
+    EXPECT_EQ(undo.index(), start + 3);
+
+    // Sorted by first name, sets only merge: a reorder is refused and writes nothing.
+    w.controller().update([](WindowState& s) { s.assignmentStudentSort = StudentSort::givenName; });
+    w.pane()->refresh();
+    EXPECT_FALSE(test::dragAssignRow(list, rowOf(AssignListKeys::set(sets[20].first())),
+                                     rowOf(AssignListKeys::page(sets[22][0]))));
+    EXPECT_FALSE(w.controller().state().assignmentSetDropPreview);
+    EXPECT_EQ(undo.index(), start + 3);
     w.window.prepareToClose();
 }
