@@ -1,4 +1,5 @@
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/Workflow/WorkflowPresenter.h"
 
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
@@ -521,7 +522,7 @@ void ProjectWindowController::completionChanged(const WorkspaceCompletion& from,
     if (from.isComplete)
         return;
     if (soundsEnabled())
-        context_.sounds.play(QStringLiteral("Ping"));
+        context_.sounds.play(gradingSoundName(GradingSoundCue::progressComplete));
     if (to.step == WorkStep::analysis && !to.tracksComments)
         return;
     state_.completionEffect = WorkspaceCompletionEvent{to.step, QDateTime::currentDateTime()};
@@ -646,6 +647,8 @@ void ProjectWindowController::selectWorkStep(WorkStep step)
 {
     if (closed_ || selection_->toolbarStep() == step)
         return;
+    if (commitEditing_)
+        commitEditing_();
     update([&](WindowState& s) {
         if (!isBlocked())
             remember(true);
@@ -666,6 +669,8 @@ void ProjectWindowController::selectWorkStepNow(WorkStep step)
 {
     if (closed_ || (state_.workStep == step && selection_->toolbarStep() == step))
         return;
+    if (commitEditing_)
+        commitEditing_();
     update([&](WindowState& s) {
         if (!isBlocked())
             remember(true);

@@ -5,6 +5,7 @@
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
+#include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
@@ -187,6 +188,14 @@ TEST(AnalysisFeedbackWindow, DocumentPreviewLayersEditTheProjectOnce)
             if (m.id == mark.id)
                 shown = candidate;
     ASSERT_TRUE(shown);
+
+    // A comment typed in a layer and left open is saved when the teacher leaves the step.
+    shown->beginCommentEdit(CommentTarget::forMark(mark.id));
+    ASSERT_TRUE(shown->commentEditor());
+    shown->commentEditor()->selectAll();
+    QTest::keyClicks(shown->commentEditor(), QStringLiteral("Haakjes eerst"));
+    content->selectStep(WorkStep::marking);
+    EXPECT_EQ(comment(), QStringLiteral("Haakjes eerst"));
     window.prepareToClose();
 }
 
