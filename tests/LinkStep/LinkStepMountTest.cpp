@@ -6,6 +6,7 @@
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/ThemedMenuRows.h"
+#include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -393,4 +394,78 @@ TEST(LinkStepWindow, ItsActionMenusHaveThemedRows)
     QContextMenuEvent click(QContextMenuEvent::Mouse, heading.center(), list->viewport()->mapToGlobal(heading.center()));
     QApplication::sendEvent(list->viewport(), &click);
     EXPECT_EQ(themed, true) << "the heading's menu";
+}
+
+// A drag started on another pupil's question row first shows that pupil's scans at the question,
+// as a click would, while the drag goes on; a drag of the shown pupil's own row leaves the pane as
+// it is. The drag runs the platform's own loop, so this needs an X server; Escape ends it.
+TEST(XvfbScreenshot, LinkStepADragStartedOnAQuestionRowShowsThatPupilsScansFirst)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::LinkStepWindow shown(klas.project);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    const Student* sem = klas.pupil(QStringLiteral("Sem Bakker"));
+    const Student* zoe = klas.pupil(QStringLiteral("Zoë van den Berg"));
+    ASSERT_TRUE(sem && zoe);
+    pane->select(StudentQuestionRow{sem->id, "1"});
+    const auto shows = [&](const Student& s) {
+        const QList<PageRef>& pages = pane->shownPages();
+        return !pages.isEmpty() &&
+               std::all_of(pages.cbegin(), pages.cend(), [&](const PageRef& p) { return s.pages.contains(p); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(*sem); }, 5000));
+    const int steps = shown.document.undoStack().count();
+
+    // The mouse pressed on a row and moved past the drag distance, as the teacher starts a drag;
+    // while the drag's loop runs, `during` is checked until it holds (at most 300 ticks, so that a
+    // failing test cannot hang), then Escape ends the drag.
+    const auto dragFrom = [&](const Student& s, const QString& number, const std::function<bool()>& during) {
+        LinkStepListView* list = pane->questionList();
+        const QRect row = list->revealedRect(LinkStepListRows::key(StudentQuestionRow{s.id, number}));
+        if (row.isEmpty())
+            return false;
+        bool held = false;
+        int polls = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            held = held || during();
+            if (held || ++polls > 300) {
+                poll.stop();
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(list->viewport(), &escape);
+            }
+        });
+        poll.start();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, row.center());
+        QMouseEvent move(QEvent::MouseMove, row.center() + QPoint(QApplication::startDragDistance() + 4, 2),
+                         list->viewport()->mapToGlobal(row.center()), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &move);
+        poll.stop();
+        return held;
+    };
+    const auto onZoe2a = [&] {
+        const WindowState& st = shown.controller().state();
+        return st.studentID == zoe->id && st.questionNumber == QString("2a") && shows(*zoe);
+    };
+    bool pictured = false;
+    EXPECT_TRUE(dragFrom(*zoe, "2a", [&] {
+        if (!onZoe2a())
+            return false;
+        if (!pictured)
+            pictured = shown.window.grab().save(test::screenshotFolder() + "/link-window-drag-start.png");
+        return true;
+    })) << "the pane switched to Zoë's 2a while the drag went on";
+    EXPECT_TRUE(pictured);
+    EXPECT_EQ(shown.document.undoStack().count(), steps) << "preparing a drag writes nothing";
+
+    // Zoë's own 3 dragged while her scans are shown: the selection stays on 2a.
+    // The drag's preparation runs on the loop's first turn, before the poll's second tick.
+    int ticks = 0;
+    EXPECT_TRUE(dragFrom(*zoe, "3", [&] { return ++ticks == 2; }));
+    EXPECT_TRUE(onZoe2a());
 }
