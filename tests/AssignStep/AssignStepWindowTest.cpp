@@ -30,6 +30,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AssignStepFixtures.h"
 #include "tests/support/AssignStepHarness.h"
+#include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
@@ -762,6 +763,8 @@ TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
     };
     Project p = classWithDocuments(24);
     p.solution.reset();
+    for (Question& q : p.questions)
+        q.exerciseParts = QList<ReferenceFragment>{{0, QRectF(0.1, 0.1, 0.8, 0.2)}};
     ClassWindow w(p);
     ASSERT_TRUE(w.ready());
     // The solution's pane in the assign step: one PDF comes in as the solution.
@@ -771,6 +774,28 @@ TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
     ASSERT_TRUE(solution);
     EXPECT_TRUE(dropFiles(solution, {written("uitwerkingen.pdf", classFile("uitwerkingen.pdf"))}));
     EXPECT_TRUE(waitUntil([&] { return w.document.project().solution.has_value(); }));
+
+    // Another test dropped on the exercise's pane asks first: "Annuleer" keeps the exercise,
+    // "Vervang" takes the new one and the questions' frames on the old one go.
+    w.controller().update([](WindowState& s) { s.assignmentReference = InputKind::exercise; });
+    auto* exercise = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
+    ASSERT_TRUE(exercise);
+    const QByteArray before = w.document.project().exercise.value_or(QByteArray());
+    ASSERT_FALSE(before.isEmpty());
+    const QString other = written("toets-b.pdf", blankPdf(1));
+    QString asked;
+    auto answering = answerNextMessageBox(QStringLiteral("Annuleer"), &asked);
+    EXPECT_TRUE(dropFiles(exercise, {other}));
+    ASSERT_TRUE(waitUntil([&] { return !answering->isActive(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, QStringLiteral("Vervang Toetsopgaven?"));
+    EXPECT_EQ(w.document.project().exercise, before);
+    EXPECT_FALSE(w.document.project().questions.first().exerciseParts.value_or(QList<ReferenceFragment>{}).isEmpty());
+    answering = answerNextMessageBox(QStringLiteral("Vervang"));
+    EXPECT_TRUE(dropFiles(exercise, {other}));
+    ASSERT_TRUE(waitUntil([&] { return w.document.project().exercise != before; }));
+    for (const Question& q : w.document.project().questions)
+        EXPECT_TRUE(q.exerciseParts.value_or(QList<ReferenceFragment>{}).isEmpty()) << q.number.toStdString();
 
     // The link step's scan pane takes more student work.
     w.window.content()->selectStep(WorkStep::linking);
