@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -468,4 +469,92 @@ TEST(XvfbScreenshot, LinkStepADragStartedOnAQuestionRowShowsThatPupilsScansFirst
     int ticks = 0;
     EXPECT_TRUE(dragFrom(*zoe, "3", [&] { return ++ticks == 2; }));
     EXPECT_TRUE(onZoe2a());
+}
+
+// The link step's own edits in the window, each asked through the window's alerts and written as
+// one undo step: a pupil heading's "Koppelingen verbreken", N on an answer that has a score, and a
+// pupil without work that sends the teacher back to the assign step.
+TEST(LinkStepWindow, ItsOwnEditsAskTheWindowAndWriteOnce)
+{
+    test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid id = klas.pupil(name)->id;
+    for (Student& s : klas.project.students)
+        if (s.id == id)
+            s.scores.insert(QStringLiteral("2a"), 2);
+    Student absent;
+    absent.id = QUuid::createUuid();
+    absent.name = QStringLiteral("Fleur de Wit");
+    absent.assignmentStatus = StudentAssignmentStatus::missing;
+    klas.project.students.append(absent);
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    QUndoStack& undo = shown.document.undoStack();
+    const auto sem = [&]() -> const Student& {
+        for (const Student& s : shown.document.project().students)
+            if (s.id == id)
+                return s;
+        return shown.document.project().students.first();
+    };
+
+    // A first link by a drop on the scan, then the heading's menu item as its right-click shows it.
+    const auto answer = klas.answers.value(name).value("1");
+    pane->select(StudentQuestionRow{id, "1"});
+    ASSERT_TRUE(pane->drop(AssignmentDragItem::studentQuestion(id, "1"), answer.page, answer.firstLine.center()));
+    ASSERT_TRUE(sem().questionBoundaryOverrides && sem().questionBoundaryOverrides->contains("1"));
+    const auto breakLinks = [&] {
+        pane->refresh();
+        LinkStepListView* list = pane->questionList();
+        const LinkListRow* heading = list->row(list->indexOfKey(LinkStepListRows::studentKey(id)));
+        if (!heading)
+            return false;
+        for (const ActionMenuItem& item : pane->rowMenuItems(*heading))
+            if (item.title == QStringLiteral("Koppelingen verbreken") && item.enabled) {
+                item.perform();
+                return true;
+            }
+        return false;
+    };
+    int steps = undo.count();
+    shown.services.alerts.answer = false;
+    ASSERT_TRUE(breakLinks());
+    ASSERT_FALSE(shown.services.alerts.asked.isEmpty());
+    EXPECT_EQ(shown.services.alerts.asked.last(),
+              QStringLiteral("Koppelingen verbreken?|De opgavekaders, voorstellen en markeringen ‘Niet gemaakt’ van "
+                             "deze leerling worden gewist.|Verbreek koppelingen"));
+    EXPECT_EQ(undo.count(), steps) << "cancelled";
+    shown.services.alerts.answer = true;
+    ASSERT_TRUE(breakLinks());
+    EXPECT_EQ(undo.count(), steps + 1);
+    EXPECT_FALSE(sem().questionBoundaryOverrides && sem().questionBoundaryOverrides->contains("1"));
+    EXPECT_FALSE(breakLinks()) << "nothing left to break: the item is disabled";
+
+    // N on Sem's 2a, which has a score: the window asks before the correction goes.
+    pane->select(StudentQuestionRow{id, "2a"});
+    steps = undo.count();
+    shown.services.alerts.answer = false;
+    EXPECT_TRUE(shown.content()->handleMarkingKey(MarkingKey::notAttempted));
+    EXPECT_TRUE(shown.services.alerts.asked.last().startsWith(QStringLiteral("Opgave markeren als niet gemaakt?|")));
+    EXPECT_EQ(undo.count(), steps);
+    EXPECT_TRUE(sem().scores.contains("2a"));
+    shown.services.alerts.answer = true;
+    EXPECT_TRUE(shown.content()->handleMarkingKey(MarkingKey::notAttempted));
+    EXPECT_EQ(undo.count(), steps + 1);
+    EXPECT_TRUE(sem().notAttempted && sem().notAttempted->contains("2a"));
+    EXPECT_FALSE(sem().scores.contains("2a")) << "the correction went";
+
+    // A pupil marked missing has no scan: the placeholder's button goes to the assign step.
+    pane->select(StudentQuestionRow{absent.id, "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->scanPlaceholder()->isVisible(); }, 5000));
+    EXPECT_EQ(pane->scanPlaceholder()->title(), QStringLiteral("Toets ontbreekt"));
+    QPushButton* toAssign = pane->scanPlaceholder()->actionButton();
+    ASSERT_TRUE(toAssign && toAssign->isVisible());
+    EXPECT_EQ(toAssign->text(), QStringLiteral("Naar Toewijzen"));
+    QTest::mouseClick(toAssign, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        shown.services.clock.advance(std::chrono::milliseconds(20)); // the window's own clock
+        return shown.controller().state().workStep == WorkStep::assignment;
+    }, 5000));
 }
