@@ -276,6 +276,17 @@ TEST(AssignStepWindow, TheRecognitionRowStartsTheWindowsRunAndOpensItsMenu)
     EXPECT_EQ(w.controller().menus().actionMenu()->kind, AssignmentActionMenu::Kind::recognition);
     w.controller().menus().closeActionMenu();
 
+    // The class has no test or worked solutions: the window asks first, and "Annuleer" starts nothing.
+    w.services.alerts.answer = false;
+    QTest::mouseClick(row->mainButton(), Qt::LeftButton);
+    ASSERT_FALSE(w.services.alerts.asked.isEmpty());
+    EXPECT_EQ(w.services.alerts.asked.last(),
+              QString::fromUtf8("Bestanden voor automatische herkenning ontbreken|• Correctiemodel\n• Toetsopgaven\n\n"
+                                "Doorgaan met de beschikbare bestanden?|Ga door"));
+    EXPECT_FALSE(w.controller().work().recognition().isRunning());
+    EXPECT_TRUE(w.services.tasks.entries().isEmpty());
+    w.services.alerts.answer = true;
+
     // The run the teacher starts flies into the task button, which pulses.
     const QUuid pulse = w.services.tasks.launchPulse();
     QTest::mouseClick(row->mainButton(), Qt::LeftButton);
@@ -290,6 +301,27 @@ TEST(AssignStepWindow, TheRecognitionRowStartsTheWindowsRunAndOpensItsMenu)
     EXPECT_FALSE(list->dragItem(list->listModel()->indexOfKey(AssignListKeys::set(sets.last().id))));
     service->release();
     EXPECT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    EXPECT_TRUE(waitUntil([&] { return row->isEnabled(); }));
+    EXPECT_EQ(w.document.project().examTitle, QStringLiteral("herkend")) << "the run's edit";
+
+    // A second run stopped from the task centre ends as cancelled and writes nothing.
+    auto stopped = std::make_shared<GatedLocalWork>();
+    w.controller().work().setLocalWorkService(stopped);
+    MarkingDocument renamed = w.document.value();
+    renamed.project.examTitle = QStringLiteral("Toets 4B");
+    w.document.write(renamed);
+    const quint64 revision = w.document.revision();
+    QTest::mouseClick(row->mainButton(), Qt::LeftButton);
+    ASSERT_TRUE(w.controller().work().recognition().isRunning());
+    stopped->waitUntilStarted();
+    ASSERT_FALSE(w.services.tasks.entries().isEmpty());
+    w.services.tasks.stop(w.services.tasks.entries().last().id);
+    stopped->release();
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    EXPECT_EQ(stopped->stopsSeen(), 1) << "the task centre's stop reached the run";
+    EXPECT_EQ(w.services.tasks.lastOutcome(), BackgroundTaskOutcome::cancelled);
+    EXPECT_EQ(w.document.revision(), revision);
+    EXPECT_EQ(w.document.project().examTitle, QStringLiteral("Toets 4B"));
     EXPECT_TRUE(waitUntil([&] { return row->isEnabled(); }));
     w.window.prepareToClose();
 }
