@@ -9,6 +9,7 @@
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/Chrome/NativeActionMenu.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include <QTimer>
+#include <QUndoStack>
 #include <QWheelEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -724,4 +726,65 @@ TEST(GradingStepPane, LeavingTheGradeStepCarriesThePageInView)
     ASSERT_EQ(h.state().workStep, WorkStep::linking);
     EXPECT_EQ(h.state().scanPage, pages.last());
     EXPECT_EQ(h.state().selectedScanPages, QSet<PageRef>{pages.last()});
+}
+
+// The header's "Scoreacties" menu, chosen with the mouse in the window: each entry acts on the
+// selected answer as one undo step, and "Alle zervikvoorstellen overnemen" takes every proposal that
+// still applies in one step, keeping an outdated one with the window's alert.
+TEST(GradingStepPane, TheScoreMenusEntriesActOnTheAnswerOnce)
+{
+    Project p = framedPupil();
+    proposeScore(p, 0, QStringLiteral("1"), 3);
+    proposeScore(p, 0, QStringLiteral("3"), 2);
+    p.students[0].scores.insert(QStringLiteral("3"), 1); // graded by hand since: outdated
+    GradingStepHarness h(p);
+    h.services.alerts.holds = true;
+    h.select(0, QStringLiteral("2"));
+    QUndoStack& undo = h.document.undoStack();
+    const auto student = [&] { return h.document.project().students[0]; };
+    // Opens a menu with a click on its button and chooses the item titled `title`; false when the
+    // item is not there or disabled.
+    const auto choose = [&](NativeActionMenu& menu, QWidget* button, const QString& title) {
+        bool chosen = false;
+        menu.runMenu = [&](QMenu& shown, const QPoint&) {
+            for (QAction* a : shown.actions())
+                if (a->text() == title && a->isEnabled()) {
+                    chosen = true;
+                    a->trigger();
+                    return;
+                }
+        };
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return chosen;
+    };
+    NativeActionMenu& scoreMenu = *h.pane->header()->scoreMenu();
+    QWidget* scoreButton = h.pane->header()->scoreMenuButton();
+
+    int steps = undo.count();
+    ASSERT_TRUE(choose(scoreMenu, scoreButton, QStringLiteral("Maximum geven")));
+    EXPECT_EQ(student().scores.value(QStringLiteral("2")), 4);
+    EXPECT_EQ(undo.count(), steps + 1);
+    ASSERT_TRUE(choose(scoreMenu, scoreButton, QStringLiteral("Correctie resetten")));
+    EXPECT_FALSE(student().scores.contains(QStringLiteral("2")));
+    EXPECT_EQ(undo.count(), steps + 2);
+    ASSERT_TRUE(choose(scoreMenu, scoreButton, QStringLiteral("Niet gemaakt")));
+    EXPECT_TRUE(student().isNotAttempted(QStringLiteral("2")));
+    EXPECT_EQ(undo.count(), steps + 3);
+    EXPECT_FALSE(choose(scoreMenu, scoreButton, QStringLiteral("Niet gemaakt"))) << "marked already";
+
+    // "Alle zervikvoorstellen overnemen" of the same menu; the outdated proposal of 3 stays.
+    steps = undo.count();
+    ASSERT_TRUE(choose(scoreMenu, scoreButton, QStringLiteral("Alle zervikvoorstellen overnemen")));
+    EXPECT_EQ(undo.count(), steps + 1) << "one step for all";
+    EXPECT_EQ(student().scores.value(QStringLiteral("1")), 3);
+    EXPECT_EQ(student().scores.value(QStringLiteral("3")), 1) << "the hand grade stays";
+    ASSERT_TRUE(student().automaticGradingProposals);
+    EXPECT_FALSE(student().automaticGradingProposals->contains(QStringLiteral("1")));
+    EXPECT_TRUE(student().automaticGradingProposals->contains(QStringLiteral("3")));
+    ASSERT_FALSE(h.services.alerts.presented.isEmpty());
+    EXPECT_TRUE(h.services.alerts.presented.last().endsWith(
+        QStringLiteral("1 verouderde voorstellen zijn bewaard voor controle. De overige voorstellen zijn overgenomen.")))
+        << h.services.alerts.presented.last().toStdString();
 }
