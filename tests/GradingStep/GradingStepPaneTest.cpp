@@ -4,12 +4,15 @@
 
 #include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/Canvas/PaperView.h"
 #include "Zervikon/Chrome/NativeActionMenu.h"
+#include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
@@ -30,6 +33,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QWheelEvent>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -508,6 +512,42 @@ TEST(GradingStepPane, TheScanShowsWhatTheProjectGivesTheSelectedAnswer)
     EXPECT_EQ(h.canvas->paper(pages[0])->state().reviewMarks.size(), 2);
     // The badge shows the proposal's score.
     EXPECT_EQ(h.pane->header()->badge()->label(), QStringLiteral("3/4"));
+}
+
+// The score label's menu on the scan and the toolbar's label-style menu draw their rows in the
+// step's theme, as every action menu of the workspace does.
+TEST(GradingStepPane, TheScoreLabelsAndTheToolbarsMenusHaveThemedRows)
+{
+    Project p = framedPupil();
+    const QList<PageRef> pages = p.students[0].pages;
+    GradingStepHarness h(p);
+    h.select(0, QStringLiteral("1"));
+    ScanPaperView* paper = h.waitForPage(pages[0]);
+    ASSERT_TRUE(paper);
+    h.clickPage(pages[0], QPointF(0.5, 0.12));
+    const auto label = std::find_if(paper->state().scores.cbegin(), paper->state().scores.cend(),
+                                    [](const ScanScoreLabel& l) { return l.score.drawsScore; });
+    ASSERT_NE(label, paper->state().scores.cend());
+    const QRectF frame =
+        PDFSupport::scoreLayout(PaperView::positionedScore(paper->state(), *label), paper->state().bounds(), paper->state().guideInk).frame;
+    const QPoint on = paper->toWidget(frame.center()).toPoint();
+    QTest::mouseClick(paper, Qt::RightButton, {}, on);
+    ASSERT_TRUE(paper->scoreMenu());
+    EXPECT_TRUE(ThemedMenuRows::isThemed(paper->scoreMenu()));
+    paper->scoreMenu()->close();
+
+    QToolBar* toolbar = h.window->content()->workspaceToolbar();
+    std::optional<bool> themed;
+    QTimer::singleShot(0, h.window.get(), [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            themed = ThemedMenuRows::isThemed(menu);
+            menu->close();
+        }
+    });
+    const QPoint corner(4, toolbar->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, corner, toolbar->mapToGlobal(corner));
+    QApplication::sendEvent(toolbar, &click);
+    EXPECT_EQ(themed, true) << "the toolbar's label-style menu";
 }
 
 TEST(GradingStepPane, TheZoomChosenOnOneAnswerIsKeptOnTheNextOfThePupil)
