@@ -30,7 +30,9 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AssignStepFixtures.h"
 #include "tests/support/AssignStepHarness.h"
+#include "tests/support/LinkStepWindow.h"
 #include "tests/support/MessageBoxAnswers.h"
+#include "tests/support/RecognitionMenus.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
@@ -1315,5 +1317,38 @@ TEST(AssignStepWindow, PagesAndSetsDraggedInTheSidebarMoveReorderAndKeepTheirOrd
                                      rowOf(AssignListKeys::page(sets[22][0]))));
     EXPECT_FALSE(w.controller().state().assignmentSetDropPreview);
     EXPECT_EQ(undo.index(), start + 3);
+    w.window.prepareToClose();
+}
+
+// "Geselecteerde scanpagina’s" on one unassigned set of the class: the run reads the name on its
+// sheet, and the window holds what it read for those pages and selects the pupil it names, ready
+// for the teacher to accept.
+TEST(AssignStepWindow, ANameRunOnTheSelectedSetSelectsThePupilItReads)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    w.services.alerts.choose = recognizeWithoutQwen();
+    const QList<QList<PageRef>> sets = w.sets();
+    const QString name = pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")).value(16);
+    ASSERT_FALSE(name.isEmpty());
+    ASSERT_EQ(sets[16].size(), 2);
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[16][0])));
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[16][1]), Qt::ShiftModifier));
+    const QSet<PageRef> pages(sets[16].cbegin(), sets[16].cend());
+    ASSERT_EQ(w.controller().state().selectedScanPages, pages);
+    ASSERT_TRUE(chooseRecognitionItem(w.window.content(), w.pane()->recognitionRow(),
+                                      QStringLiteral("Geselecteerde scanpagina’s")));
+    ASSERT_TRUE(waitUntil([&] { return w.controller().work().recognition().isRunning(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.controller().work().recognition().isRunning(); }, 120000));
+    const WindowState& state = w.controller().state();
+    ASSERT_TRUE(state.scanNameHint);
+    EXPECT_EQ(state.scanNameHint->selection, pages);
+    EXPECT_TRUE(state.scanNameHint->foundName);
+    const Student* pupil = nullptr;
+    for (const Student& s : w.document.project().students)
+        if (s.name == name)
+            pupil = &s;
+    ASSERT_TRUE(pupil);
+    EXPECT_EQ(state.studentID, pupil->id);
     w.window.prepareToClose();
 }

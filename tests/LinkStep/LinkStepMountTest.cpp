@@ -23,6 +23,7 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/LinkStepClass.h"
 #include "tests/support/LinkStepWindow.h"
+#include "tests/support/RecognitionMenus.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
@@ -191,20 +192,6 @@ TEST(LinkStepMount, PlacingReferenceFramesLeavesTheExerciseWhereTheTeacherDrewTh
 namespace LinkStepMountTest {
 
 // Opens the window's recognition menu at the link step's row and chooses `title`.
-bool chooseRecognitionItem(ContentView* content, LinkStepPane* pane, const QString& title)
-{
-    QTest::mouseClick(pane->recognitionRow()->optionsButton(), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); }, 3000))
-        return false;
-    ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
-    for (int i = 0; menu && i < menu->items().size(); ++i)
-        if (menu->items()[i].title == title && menu->items()[i].enabled && menu->row(i)) {
-            QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
-            return true;
-        }
-    return false;
-}
-
 const Question* questionNamed(const Project& project, const QString& number)
 {
     for (const Question& q : project.questions)
@@ -251,7 +238,7 @@ void recognizeAndSnap(const QString& shots = {})
     const Student* pupil = klas.pupil(QStringLiteral("Sem Bakker"));
     controller.update([&](WindowState& s) { s.selectedScanPages = QSet<PageRef>(pupil->pages.cbegin(), pupil->pages.cend()); });
     const int steps = document.undoStack().count();
-    ASSERT_TRUE(chooseRecognitionItem(content, pane, QStringLiteral("Geselecteerde scanpagina’s")));
+    ASSERT_TRUE(test::chooseRecognitionItem(content, pane->recognitionRow(), QStringLiteral("Geselecteerde scanpagina’s")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.work().recognition().isRunning(); }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 120000));
 
