@@ -828,3 +828,29 @@ TEST(GradingStepPane, TheScoreMenusEntriesActOnTheAnswerOnce)
         QStringLiteral("1 verouderde voorstellen zijn bewaard voor controle. De overige voorstellen zijn overgenomen.")))
         << h.services.alerts.presented.last().toStdString();
 }
+
+// A mark right-clicked on the scan goes, with the points it cost, as one undo step.
+TEST(GradingStepPane, AMarkRightClickedOnTheScanGoesAsOneUndoStep)
+{
+    const Project p = framedPupil();
+    GradingStepHarness h(p);
+    h.select(0, QStringLiteral("1"));
+    const FramedQuestion framed = framedQuestions().value(QStringLiteral("1"));
+    const PageRef page = p.students[0].pages.value(framed.sheet);
+    ScanPaperView* view = h.waitForPage(page);
+    ASSERT_TRUE(view);
+    const QPointF unit = framed.frame.center();
+    h.clickPage(page, unit);
+    const auto sem = [&] { return h.document.project().students[0]; };
+    ASSERT_EQ(sem().marks.size(), 1);
+    EXPECT_EQ(sem().scores.value(QStringLiteral("1")), 3);
+    QUndoStack& undo = h.document.undoStack();
+    const int steps = undo.count();
+    QTest::mouseClick(view, Qt::RightButton, {}, view->toWidget(view->state().viewPoint(unit)).toPoint());
+    EXPECT_TRUE(sem().marks.isEmpty());
+    EXPECT_NE(sem().scores.value(QStringLiteral("1"), -1), 3);
+    EXPECT_EQ(undo.count(), steps + 1);
+    undo.undo();
+    EXPECT_EQ(sem().marks.size(), 1);
+    EXPECT_EQ(sem().scores.value(QStringLiteral("1")), 3);
+}
