@@ -74,6 +74,20 @@ MarkingDocument partlyGradedClass(qsizetype graded)
     return value;
 }
 
+// Shows the window in the analysis step's statistics mode; its comment list, null when none shows.
+AnalysisFeedbackSidebarView* showStatistics(ProjectMainWindow& window)
+{
+    window.resize(1280, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    ProjectWindowController& controller = window.content()->controller();
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
+    controller.selectWorkStepNow(WorkStep::analysis);
+    auto* sidebar = window.content()->workspace()->findChild<AnalysisFeedbackSidebarView*>();
+    return sidebar && waitFor([&] { return sidebar->isVisible(); }, 3000) ? sidebar : nullptr;
+}
+
 } // namespace AnalysisFeedbackWindowTest
 
 using namespace AnalysisFeedbackWindowTest;
@@ -84,16 +98,10 @@ TEST(AnalysisFeedbackWindow, StatisticsModeListsCommentsAndTheKeysConfirmAndRevo
     ProjectDocument document(commentedClass());
     ASSERT_GE(document.project().students.size(), 2);
     ProjectMainWindow window(services.contextFor(document));
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    AnalysisFeedbackSidebarView* sidebar = showStatistics(window);
+    ASSERT_TRUE(sidebar);
     ContentView* content = window.content();
     ProjectWindowController& controller = content->controller();
-    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
-    controller.selectWorkStepNow(WorkStep::analysis);
-    auto* sidebar = content->workspace()->findChild<AnalysisFeedbackSidebarView*>();
-    ASSERT_TRUE(sidebar);
-    ASSERT_TRUE(waitFor([&] { return sidebar->isVisible(); }, 3000));
     auto* results = content->workspace()->findChild<QWidget*>("analysis-statistics");
     ASSERT_TRUE(results);
     EXPECT_TRUE(results->isVisible());
@@ -267,16 +275,10 @@ TEST(AnalysisFeedbackWindow, GenerateWithoutAModelWritesTheRuleBasedCommentsOfTh
     ASSERT_GE(document.project().students.size(), 4);
     ASSERT_TRUE(document.project().exercise && document.project().solution);
     ProjectMainWindow window(services.contextFor(document));
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    AnalysisFeedbackSidebarView* sidebar = showStatistics(window);
+    ASSERT_TRUE(sidebar);
     ContentView* content = window.content();
     ProjectWindowController& controller = content->controller();
-    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
-    controller.selectWorkStepNow(WorkStep::analysis);
-    auto* sidebar = content->workspace()->findChild<AnalysisFeedbackSidebarView*>();
-    ASSERT_TRUE(sidebar);
-    ASSERT_TRUE(waitFor([&] { return sidebar->isVisible(); }, 3000));
     ASSERT_TRUE(sidebar->bottomButton()->isEnabled());
     const int undo = document.undoStack().count();
 
@@ -410,16 +412,8 @@ TEST(AnalysisFeedbackWindow, TheEditorAndTheRowMenuWriteTheCommentOnce)
     WindowServices services;
     ProjectDocument document(value);
     ProjectMainWindow window(services.contextFor(document));
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ContentView* content = window.content();
-    ProjectWindowController& controller = content->controller();
-    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
-    controller.selectWorkStepNow(WorkStep::analysis);
-    auto* sidebar = content->workspace()->findChild<AnalysisFeedbackSidebarView*>();
+    AnalysisFeedbackSidebarView* sidebar = showStatistics(window);
     ASSERT_TRUE(sidebar);
-    ASSERT_TRUE(waitFor([&] { return sidebar->isVisible(); }, 3000));
     const QList<Student> students = document.project().students;
     const auto rowRect = [&](const QUuid& id) {
         const int row = sidebar->rowOf(id);
