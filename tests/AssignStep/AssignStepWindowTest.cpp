@@ -88,6 +88,20 @@ Project classWithDocuments(int assignedSets)
     return p;
 }
 
+// The file panels of the window's imports, recording each request and choosing nothing.
+struct RecordingPanels final : WorkflowFilePanels {
+    RecordingPanels() { WidgetWorkflowPresenter::setFilePanelsForTesting(this); }
+    ~RecordingPanels() override { WidgetWorkflowPresenter::setFilePanelsForTesting(nullptr); }
+    QStringList asked;
+    std::optional<QStringList> chooseImportFiles(const ImportPanelRequest& request) override
+    {
+        asked << request.title;
+        return std::nullopt;
+    }
+    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return std::nullopt; }
+};
+
 struct ClassWindow {
     explicit ClassWindow(int assignedSets) : ClassWindow(classForAssigning(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), assignedSets)) {}
     explicit ClassWindow(const Project& project) : document(valueOf(project)), window(services.contextFor(document))
@@ -434,17 +448,7 @@ TEST(AssignStepWindow, TheScanPaneShowsTheSelectedPagesWithTheirHeaderFrames)
 
 TEST(AssignStepWindow, WithoutScansThePaneOffersTheImport)
 {
-    struct Panels final : WorkflowFilePanels {
-        QStringList asked;
-        std::optional<QStringList> chooseImportFiles(const ImportPanelRequest& request) override
-        {
-            asked << request.title;
-            return std::nullopt;
-        }
-        std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
-        std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return std::nullopt; }
-    } panels;
-    WidgetWorkflowPresenter::setFilePanelsForTesting(&panels);
+    RecordingPanels panels;
     Project p = classWithDocuments(0);
     p.scans.clear();
     p.manualLinkingSets.reset();
@@ -1143,19 +1147,6 @@ QStringList titlesOf(const QList<PopupItem>& items)
     return out;
 }
 
-// The file panels of the window's imports, recording each request and choosing nothing.
-struct RecordingPanels final : WorkflowFilePanels {
-    RecordingPanels() { WidgetWorkflowPresenter::setFilePanelsForTesting(this); }
-    ~RecordingPanels() override { WidgetWorkflowPresenter::setFilePanelsForTesting(nullptr); }
-    QStringList asked;
-    std::optional<QStringList> chooseImportFiles(const ImportPanelRequest& request) override
-    {
-        asked << request.title;
-        return std::nullopt;
-    }
-    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return std::nullopt; }
-};
 
 SidebarClassHeading* classHeading(QWidget* sidebar, SidebarClassHeading::Kind kind)
 {
