@@ -854,3 +854,54 @@ TEST(GradingStepPane, AMarkRightClickedOnTheScanGoesAsOneUndoStep)
     EXPECT_EQ(sem().marks.size(), 1);
     EXPECT_EQ(sem().scores.value(QStringLiteral("1")), 3);
 }
+
+// Two graded answers on one page: a right-click on the first's score label offers "Alle scores op
+// deze pagina hierop uitlijnen", which puts the other score under it as one undo step.
+TEST(GradingStepPane, AScoreLabelsMenuAlignsThePagesScoresOnce)
+{
+    const Project p = framedPupil();
+    const QMap<QString, FramedQuestion> framed = framedQuestions();
+    ASSERT_EQ(framed.value(QStringLiteral("1")).sheet, framed.value(QStringLiteral("2")).sheet);
+    GradingStepHarness h(p);
+    const PageRef page = p.students[0].pages.value(framed.value(QStringLiteral("1")).sheet);
+    for (const QString& number : {QStringLiteral("1"), QStringLiteral("2")}) {
+        h.select(0, number);
+        ASSERT_TRUE(h.waitForPage(page));
+        h.clickPage(page, framed.value(number).frame.center());
+    }
+    const auto sem = [&] { return h.document.project().students[0]; };
+    ASSERT_EQ(sem().scores.size(), 2);
+    ScanPaperView* view = h.canvas->paper(page);
+    ASSERT_TRUE(view);
+    // Where the page draws the first answer's score.
+    std::optional<QRectF> label;
+    for (const ScanScoreLabel& l : view->state().scores)
+        if (l.questionID == QStringLiteral("1") && l.score.drawsScore)
+            label = PDFSupport::scoreLayout(PaperView::positionedScore(view->state(), l), view->state().bounds(),
+                                            view->state().guideInk)
+                        .frame;
+    ASSERT_TRUE(label);
+    QUndoStack& undo = h.document.undoStack();
+    const int steps = undo.count();
+    const QPoint at = view->toWidget(label->center()).toPoint();
+    QTest::mouseClick(view, Qt::RightButton, {}, at);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 3000));
+    QAction* align = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Alle scores op deze pagina hierop uitlijnen"))
+            align = a;
+    ASSERT_TRUE(align && align->isEnabled());
+    align->trigger();
+    menu->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undo.count(), steps + 1);
+    ASSERT_TRUE(sem().scorePlacements);
+    const auto placed = sem().scorePlacements->value(QStringLiteral("2"));
+    EXPECT_EQ(placed.page, page);
+    ASSERT_TRUE(placed.snappedCenterX);
+    const QRectF bounds = view->state().bounds();
+    EXPECT_NEAR(*placed.snappedCenterX, (label->center().x() - bounds.left()) / bounds.width(), 0.01)
+        << "under the first score";
+    EXPECT_EQ(sem().marks.size(), 2) << "the right-click removed no mark";
+}
