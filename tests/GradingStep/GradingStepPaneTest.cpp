@@ -905,3 +905,35 @@ TEST(GradingStepPane, AScoreLabelsMenuAlignsThePagesScoresOnce)
         << "under the first score";
     EXPECT_EQ(sem().marks.size(), 2) << "the right-click removed no mark";
 }
+
+// Grading question by question, D puts the comment last written at this question on the next
+// pupil's last mark, as one undo step.
+TEST(GradingStepPane, DCarriesTheLastCommentOfTheQuestionToTheNextPupilsMark)
+{
+    const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    ASSERT_GE(klas.students.size(), 2);
+    GradingStepHarness h(klas, QSize(1200, 800));
+    h.update([](WindowState& s) { s.horizontal = true; });
+    h.select(0, QStringLiteral("1"));
+    const PageRef first = klas.students[0].pages.first();
+    ASSERT_TRUE(h.waitForPage(first));
+    InlineCommentView* editor = h.openCommentOnNewMark(first, QPointF(0.55, 0.20));
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("Eenheid vergeten"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.document.project().students[0].marks.isEmpty() &&
+                                              h.document.project().students[0].marks.last().comment ==
+                                                  QStringLiteral("Eenheid vergeten"); }, 3000));
+
+    h.select(1, QStringLiteral("1"));
+    const PageRef second = klas.students[1].pages.first();
+    ASSERT_TRUE(h.waitForPage(second));
+    h.clickPage(second, QPointF(0.55, 0.20));
+    ASSERT_EQ(h.document.project().students[1].marks.size(), 1);
+    EXPECT_TRUE(h.document.project().students[1].marks.last().comment.value_or(QString()).isEmpty());
+    QUndoStack& undo = h.document.undoStack();
+    const int steps = undo.count();
+    EXPECT_TRUE(h.window->content()->handleMarkingKey(MarkingKey::duplicateComment));
+    EXPECT_EQ(h.document.project().students[1].marks.last().comment, QStringLiteral("Eenheid vergeten"));
+    EXPECT_EQ(undo.count(), steps + 1);
+}
