@@ -27,6 +27,7 @@
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/MainWindow/WindowSheets.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AssignStepFixtures.h"
 #include "tests/support/AssignStepHarness.h"
@@ -34,6 +35,7 @@
 #include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/RecognitionMenus.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/QwenModelFixtures.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
@@ -1341,5 +1343,40 @@ TEST(AssignStepWindow, ANameRunOnTheSelectedSetSelectsThePupilItReads)
             pupil = &s;
     ASSERT_TRUE(pupil);
     EXPECT_EQ(state.studentID, pupil->id);
+    w.window.prepareToClose();
+}
+
+// With "Start lokale herkenning automatisch" on, the window reads the names of the waiting pages by
+// itself once the local model is there, as an automatic task; the pages it tried are not taken up
+// again when the project changes.
+TEST(AssignStepWindow, WithAutomaticRecognitionTheNamesAreReadOnceTheModelIsThere)
+{
+    SharedQwenStore qwen;
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    auto service = std::make_shared<GatedLocalWork>();
+    w.controller().work().setLocalWorkService(service);
+    w.services.prefs.preferences.setValue(ZervikonPreferences::automaticLocalRecognitionKey, true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.controller().work().recognition().isRunning()) << "no model yet";
+    const QUuid pulse = w.services.tasks.launchPulse();
+
+    qwen.install();
+    ASSERT_TRUE(waitUntil([&] { return w.controller().work().recognition().isRunning(); }));
+    EXPECT_EQ(w.controller().work().recognition().scope(), ScanRecognitionScope::names);
+    EXPECT_EQ(w.services.tasks.launchPulse(), pulse) << "an automatic run does not fly into the task button";
+    service->waitUntilStarted();
+    service->release();
+    ASSERT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    EXPECT_EQ(w.document.project().examTitle, QStringLiteral("herkend"));
+
+    // A change of the project does not start the same pages again.
+    MarkingDocument renamed = w.document.value();
+    renamed.project.examTitle = QStringLiteral("Toets 4B");
+    w.document.write(renamed);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(w.controller().work().recognition().isRunning());
+    EXPECT_EQ(w.document.project().examTitle, QStringLiteral("Toets 4B"));
     w.window.prepareToClose();
 }
