@@ -5,6 +5,7 @@
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "Zervikon/Chrome/DisabledReason.h"
+#include "Zervikon/CloudReview/CloudLinkingReview.h"
 #include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
@@ -544,4 +545,37 @@ TEST(LinkStepWindow, ItsOwnEditsAskTheWindowAndWriteOnce)
         shown.services.clock.advance(std::chrono::milliseconds(20)); // the window's own clock
         return shown.controller().state().workStep == WorkStep::assignment;
     }, 5000));
+}
+
+// "Cloudvoorstellen controleren" shows in the link sidebar only while cloud frame proposals are
+// stored, and opens the window's review of them.
+TEST(LinkStepWindow, StoredCloudProposalsAreReviewedFromTheSidebar)
+{
+    test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const Student* sem = klas.pupil(QStringLiteral("Sem Bakker"));
+    ASSERT_TRUE(sem);
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    QPushButton* review = shown.pane()->cloudReviewButton();
+    EXPECT_FALSE(review->isVisible()) << "nothing to review";
+
+    const auto answer = klas.answers.value(sem->name).value("1");
+    CloudFrameProposal frame;
+    frame.id = QUuid::createUuid();
+    frame.source = CloudFrameProposal::Source::student(answer.page);
+    frame.bounds = answer.rect;
+    frame.questionNumber = QStringLiteral("1");
+    frame.sourceHash = QStringLiteral("ef").repeated(32);
+    frame.ownerID = sem->id;
+    frame.studentParts = QList<ScanFragment>{{answer.page, answer.rect}};
+    MarkingDocument value = shown.document.value();
+    value.project.cloudLinkingProposals = QList<CloudFrameProposal>{frame};
+    shown.document.write(value);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return review->isVisible(); }, 3000));
+    EXPECT_EQ(review->text(), QStringLiteral("Cloudvoorstellen controleren"));
+    QTest::mouseClick(review, Qt::LeftButton);
+    EXPECT_TRUE(shown.controller().state().showsCloudLinkingReview);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.window.findChild<CloudLinkingReview*>() != nullptr; }, 3000))
+        << "the review sheet is up";
 }
