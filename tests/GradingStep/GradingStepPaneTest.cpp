@@ -64,13 +64,19 @@ TEST(GradingStepPane, GradesOnePupilByClicksOnTheScan)
     EXPECT_EQ(h.pane->sidebarModel().row(row1).score, QStringLiteral("1/3"));
     EXPECT_TRUE(h.pane->sidebarModel().row(row1).selected);
 
-    // Question 3, additive, maximum 4: three ticks numbered 1, 2, 3. The question line rolls forward.
+    // Question 3, additive, maximum 4: three ticks numbered 1, 2, 3. The question line rolls
+    // forward, unless the teacher reduces motion.
+    h.services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, false);
     h.select(0, QStringLiteral("3"));
     const GradingRollFrame roll = h.pane->header()->secondLine()->titleFrame();
     EXPECT_EQ(roll.previous, QStringLiteral("Opgave 1"));
     EXPECT_TRUE(roll.forward);
     h.services.clock.advance(std::chrono::milliseconds(300));
     EXPECT_FALSE(h.pane->header()->secondLine()->titleFrame().previous);
+    h.services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    h.select(0, QStringLiteral("2a"));
+    EXPECT_FALSE(h.pane->header()->secondLine()->titleFrame().previous) << "no roll with motion reduced";
+    h.select(0, QStringLiteral("3"));
     EXPECT_EQ(h.pane->header()->methodPicker()->selectedIndex(), 1);
     for (int i = 0; i < 3; ++i)
         h.clickPage(first, QPointF(0.5 + 0.05 * i, 0.48));
