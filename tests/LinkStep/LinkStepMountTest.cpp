@@ -5,7 +5,7 @@
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "Zervikon/Chrome/DisabledReason.h"
-#include "Zervikon/CloudReview/CloudLinkingReview.h"
+#include "Zervikon/CloudSheets/CloudLinkingReview.h"
 #include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
