@@ -579,3 +579,52 @@ TEST(LinkStepWindow, StoredCloudProposalsAreReviewedFromTheSidebar)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.window.findChild<CloudLinkingReview*>() != nullptr; }, 3000))
         << "the review sheet is up";
 }
+
+// The frames of the link step's scan as its canvas reports the teacher's gestures to the window: a
+// frame moved on its page is stored as one undo step, a frame drawn for the next question links it,
+// and the callbacks of a question the teacher has left change nothing.
+TEST(LinkStepWindow, FramesMovedOrDrawnOnTheScanAreStoredForTheirQuestion)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid id = klas.pupil(name)->id;
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    QUndoStack& undo = shown.document.undoStack();
+    const auto frameOf = [&](const QString& number) -> std::optional<QuestionBoundaryOverride> {
+        for (const Student& s : shown.document.project().students)
+            if (s.id == id && s.questionBoundaryOverrides && s.questionBoundaryOverrides->contains(number))
+                return s.questionBoundaryOverrides->value(number);
+        return std::nullopt;
+    };
+    const auto one = klas.answers.value(name).value("1");
+    pane->select(StudentQuestionRow{id, "1"});
+    ASSERT_TRUE(pane->drop(AssignmentDragItem::studentQuestion(id, "1"), one.page, one.firstLine.center()));
+    ASSERT_TRUE(frameOf("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->scanView()->shownCanvas().callbacks.onEditQuestionFragment != nullptr; }, 3000));
+    const ScanCanvasCallbacks ofOne = pane->scanView()->shownCanvas().callbacks;
+
+    // Question 1's frame moved down its page.
+    int steps = undo.count();
+    ofOne.onEditQuestionFragment(FragmentMove{one.page, QPointF(0.08, 0.6), 0, std::nullopt});
+    EXPECT_EQ(undo.count(), steps + 1);
+    ASSERT_TRUE(frameOf("1") && frameOf("1")->parts && !frameOf("1")->parts->isEmpty());
+    EXPECT_NEAR(frameOf("1")->parts->first().bounds.top(), 0.6, 1e-9);
+
+    // On question 2a a frame drawn on the page links it; question 1's callbacks are done.
+    pane->select(StudentQuestionRow{id, "2a"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->scanView()->shownCanvas().callbacks.onPlaceQuestion != nullptr; }, 3000));
+    steps = undo.count();
+    ofOne.onEditQuestionFragment(FragmentMove{one.page, QPointF(0.08, 0.2), 0, std::nullopt});
+    EXPECT_EQ(undo.count(), steps) << "the frame of a question left behind";
+    const auto twoA = klas.answers.value(name).value("2a");
+    const ScanCanvas& canvas = pane->scanView()->shownCanvas();
+    const int index = int(canvas.pages.indexOf(twoA.page));
+    ASSERT_GE(index, 0);
+    canvas.callbacks.onPlaceQuestion(AssignmentDropPlacement<int>(index, {{index, twoA.rect}}));
+    EXPECT_EQ(undo.count(), steps + 1);
+    ASSERT_TRUE(frameOf("2a"));
+    EXPECT_EQ(shown.controller().state().questionNumber, QString("2a"));
+}
