@@ -1,5 +1,5 @@
-// Screenshots of a whole project window of the 4B class in the assign, grading and analysis
-// steps, in light and dark appearance, and the moment a step change's cover has lifted. Runs only
+// Screenshots of a whole project window of the 4B class in the assign, grading, analysis and
+// discussion steps, in light and dark appearance, and the moment a step change's cover has lifted. Runs only
 // on the xcb platform.
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/WindowTabHost.h"
@@ -17,6 +17,7 @@
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,12 @@ TEST(XvfbScreenshot, MountedStepsOfTheClassInTheWindow)
         MarkingDocument value;
         value.project = analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b", false);
         ASSERT_FALSE(value.project.students.isEmpty());
+        // The test and its worked solutions, which the discussion step shows.
+        for (const auto& [field, file] : {std::pair{&Project::exercise, "toets.pdf"}, std::pair{&Project::solution, "uitwerkingen.pdf"}}) {
+            QFile pdf(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b/" + file);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            value.project.*field = pdf.readAll();
+        }
         ProjectDocument document(value);
         document.setFilePath(QStringLiteral("/tmp/Wiskunde 4B.zervik"));
         ProjectMainWindow window(services.contextFor(document));
@@ -51,7 +58,8 @@ TEST(XvfbScreenshot, MountedStepsOfTheClassInTheWindow)
         } steps[] = {{WorkStep::assignment, Mode::statistics, "assign"},
                      {WorkStep::marking, Mode::statistics, "grading"},
                      {WorkStep::analysis, Mode::document, "analysis"},
-                     {WorkStep::analysis, Mode::statistics, "analysis-statistics"}};
+                     {WorkStep::analysis, Mode::statistics, "analysis-statistics"},
+                     {WorkStep::discussion, Mode::statistics, "discussion"}};
         for (const auto& s : steps) {
             controller.update([&](WindowState& st) { st.analysisMode = s.mode; });
             controller.selectWorkStepNow(s.step);
