@@ -3,7 +3,9 @@
 // unchanged view, and the first repaint after a change; (b) asking the
 // preview renderer for page 1 of the class scan until its pixels are ready at 3000 px, against a
 // bare render of that page (open and render with Poppler) in the same run; (c) scrolling through 48
-// pages of the class scan at fit width.
+// pages of the class scan at fit width while a build-like load (started by the bench, one busy
+// process per core) keeps every core busy.
+#include "bench/BusyMachine.h"
 #include "bench/Timing.h"
 #include "Platform/Memory/MemoryPolicy.h"
 #include "Platform/Pdf/PdfDocument.h"
@@ -166,6 +168,8 @@ void scrollingPart(const QByteArray& data)
     for (int i = 0; i < 200 && cache.isMeasuring(canvas.pages.front()); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
+    // The machine busy as in a build, for the scroll and the zoom step only.
+    const bench::BusyMachine load(90);
     QList<double> turns;
     bool outside = false;
     const auto turn = [&] {
@@ -203,6 +207,7 @@ void scrollingPart(const QByteArray& data)
     std::sort(turns.begin(), turns.end());
     const double worst = turns.back();
     std::printf("(c) scrolling %d pages at fit width (%.3f), %d px per step\n", count, view.magnification(), stepPixels);
+    std::printf("load while scrolling: %s\n", qPrintable(load.description()));
     std::printf("UI turns: %lld, median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n", qint64(turns.size()),
                 turns[turns.size() / 2], turns[qsizetype(turns.size() * 0.99)], worst);
     std::printf("pages rendered: %lld of %d, %s the page window of their step\n", qint64(view.renderedPositions().size()),
@@ -228,6 +233,8 @@ void scrollingPart(const QByteArray& data)
 
 int main(int argc, char** argv)
 {
+    if (bench::BusyMachine::runChild(argc, argv))
+        return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
