@@ -4,11 +4,11 @@
 #include "bench/ScanPdf.h"
 #include "bench/Timing.h"
 #include "Platform/Pdf/PdfRaster.h"
-#include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
 #include "Zervikon/AnalysisStep/AnalysisPDFRenderCache.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/PDF/PDFExport.h"
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/WorkflowFixture.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -86,25 +86,30 @@ int main(int argc, char** argv)
     const int runs = 5;
     double a4Export = 0, a4Preview = 0, a4FirstPage = 0;
     {
+        test::WorkflowFixture window(project);
+        // The export of a student's pages draws the same corrections the preview lays over them.
         a4Export = bench::median(runs, [&](int i) {
             const Student& student = project.students[i];
-            PDFSupport::exportA4(AnalysisPreviewBuilders::a4ExportPages(
-                project, AnalysisPreviewBuilders::studentPages(project, student), std::nullopt));
+            const AnalysisDocumentPreview preview = window.actions->analysisDocumentPreview(student, std::nullopt);
+            QList<PDFExportPage> pages;
+            for (const PageRef& page : preview.correctionPages)
+                pages.append(preview.pageCorrections.value(page).a4Page(scan.data(), page.pageIndex));
+            PDFSupport::exportA4(pages);
         });
         AnalysisPDFRenderCache cache;
         a4Preview = bench::median(runs, [&](int i) {
             const Student& student = project.students[10 + i]; // never cached
-            const AnalysisPreviewInput input =
-                AnalysisPreviewBuilders::studentPreview(project, student, &project.questions.first(), std::nullopt);
-            if (!cache.render(input.source.backgroundOnly()).ok())
+            const AnalysisDocumentPreview preview =
+                window.actions->analysisDocumentPreview(student, project.questions.first());
+            if (!cache.render(preview.source.backgroundOnly()).ok())
                 std::fprintf(stderr, "render failed\n");
         });
         // Until the first page is drawn too, as the preview draws it on its worker.
         a4FirstPage = bench::median(runs, [&](int i) {
             const Student& student = project.students[20 + i];
-            const AnalysisPreviewInput input =
-                AnalysisPreviewBuilders::studentPreview(project, student, &project.questions.first(), std::nullopt);
-            const AnalysisRenderResult result = cache.render(input.source.backgroundOnly());
+            const AnalysisDocumentPreview preview =
+                window.actions->analysisDocumentPreview(student, project.questions.first());
+            const AnalysisRenderResult result = cache.render(preview.source.backgroundOnly());
             if (result.ok())
                 pdf::RasterDocument(result.document->data).render(0, 1600);
         });
@@ -130,18 +135,17 @@ int main(int argc, char** argv)
         addMarks(student, own, a3.questions);
         a3.students.append(student);
     }
-    WindowState state;
-    const AnalysisPreviewInput sheetInput = AnalysisPreviewBuilders::overprintPreview(
-        a3, *state.overprintSheetCache, booklet.id, 0, OverprintCalibration{}, std::nullopt);
-    const qsizetype sides = sheetInput.source.sides.size();
-    const double a3Export = bench::median(3, [&](int) { PDFSupport::exportA3Overprint(sheetInput.source.sides); });
+    test::WorkflowFixture window(a3);
+    const AnalysisDocumentPreview sheets = window.actions->analysisOverprintPreview(booklet.id, 0);
+    const qsizetype sides = sheets.source.sides.size();
+    const QList<PDFExportFiles::Item> exportFiles = window.actions->overprintExportFiles(OverprintScope::batch, {});
+    const double a3Export = bench::median(3, [&](int) { exportFiles.first().build(); });
     const double a3Preview = bench::median(3, [&](int i) {
         AnalysisPDFRenderCache cache;
         OverprintCalibration calibration;
         calibration.frontX = i; // a new key each run
-        const AnalysisPreviewInput input = AnalysisPreviewBuilders::overprintPreview(
-            a3, *state.overprintSheetCache, booklet.id, 0, calibration, std::nullopt);
-        if (!cache.render(input.source.backgroundOnly()).ok())
+        const AnalysisDocumentPreview preview = window.actions->analysisOverprintPreview(booklet.id, 0, calibration);
+        if (!cache.render(preview.source.backgroundOnly()).ok())
             std::fprintf(stderr, "render failed\n");
     });
 

@@ -21,7 +21,7 @@ packages=(
   fonts-lmodern fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   libgtest-dev libgmock-dev
   xvfb xauth
-  shared-mime-info xdg-utils libfile-mimeinfo-perl
+  shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils
   libreoffice-calc-nogui
 )
 

@@ -3,9 +3,10 @@
 // and each redirect has a TLS connection of its own, read straight from the socket on the calling
 // thread (HTTP/1.1, "Connection: close"): no cookies are sent or kept, nothing is cached, no
 // credentials are asked for, and nothing is sent twice. Redirects are followed only where the
-// caller's rule allows, each with the same request headers; the body is counted while it is read,
-// and a body over the cap stops the transfer at once. Bodies come by Content-Length, in chunks, or
-// up to the close of the connection.
+// caller's rule allows, each with the same request headers. The reply's head is bounded in size
+// and lines, the body is counted while it is read and a body over the cap stops the transfer at
+// once; a transfer that stalls (too few bytes for too long) fails. Bodies come by Content-Length,
+// in chunks, or up to the close of the connection.
 #include <QByteArray>
 #include <QList>
 #include <QSslConfiguration>
@@ -21,8 +22,9 @@
 
 namespace zv::net {
 
-// The transfer broke off or never got a reply (connection, TLS, time-out, a reply cut short).
-// `code` is the QNetworkReply::NetworkError; the description is Qt's text.
+// The transfer broke off or never got a reply (connection, TLS, time-out, a stall, a reply cut
+// short or out of bounds). `code` is the QNetworkReply::NetworkError; the description is Qt's
+// text for a socket's failure and a Dutch sentence for the others.
 class TransferError : public std::runtime_error {
 public:
     TransferError(int code, const QString& description);
@@ -40,6 +42,10 @@ struct DownloadRequest {
     // Longest time without any data before the transfer fails, and longest time in all.
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(90)};
     std::chrono::milliseconds totalTimeout{std::chrono::hours(1)};
+    // A stall: fewer than `stallMinimumBytes` arrive within `stallTimeout` (a trickle keeps the
+    // idle time-out from ending a transfer that goes nowhere). Zero: no stall check.
+    std::chrono::milliseconds stallTimeout{std::chrono::seconds(30)};
+    qint64 stallMinimumBytes = 16 * 1024;
     // Whether a redirect to this address is followed; a refused redirect's reply is the final one.
     // Empty: no redirect is followed.
     std::function<bool(const QUrl&)> followRedirect;

@@ -1,9 +1,11 @@
 #pragma once
-// Small HTTPS exchanges with a web service (account, cloud) that keep nothing: no cookies are sent
-// or stored, nothing is cached, no credentials are asked for or reused, and no redirect is followed
-// (a 3xx answer is the final answer). The body is counted while it arrives and the transfer stops
-// once it passes the request's cap, so no reply is ever held whole beyond it. TLS is checked as Qt
-// checks it by default; tests hand in settings that trust their own certificate authority.
+// Small HTTPS exchanges with a web service (account, cloud, updates) that keep nothing: no cookies
+// are sent or stored, nothing is cached, no credentials are asked for or reused, no redirect is
+// followed (a 3xx answer is the final answer), and nothing is sent twice: each exchange has a
+// connection of its own. The reply's head is bounded in size and lines while it arrives; the body
+// is counted and the transfer stops once it passes the request's cap, so no reply is ever held
+// whole beyond it. TLS is checked as Qt checks it by default; tests hand in settings that trust
+// their own certificate authority.
 #include "Platform/Network/FileDownload.h" // TransferError
 
 #include <QByteArray>
@@ -16,8 +18,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-
-class QObject;
 
 namespace zv::net {
 
@@ -51,7 +51,8 @@ class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
     // Sends `request`; the future ends with the answer (any HTTP status is an answer) or with a
-    // TransferError when no complete answer arrived (connection, TLS, time-out, a body cut short).
+    // TransferError when no complete answer arrived (connection, TLS, time-out, a body cut short,
+    // a head out of bounds).
     virtual QFuture<HttpAnswer> send(HttpRequest request) = 0;
 };
 
@@ -67,9 +68,9 @@ public:
         bool directConnection = false;
     };
 
-    // Starts the session's own thread, on which all its transfers run and its futures end.
+    // Each request runs on a thread of its own, on which its future ends.
     explicit HttpSession(Options options);
-    // Aborts what is still running (those futures end with a TransferError) and stops the thread.
+    // Stops what is still running (those futures end with a TransferError) and waits for it.
     ~HttpSession() override;
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
@@ -81,7 +82,7 @@ public:
     struct Impl;
 
 private:
-    std::unique_ptr<Impl> d;
+    std::shared_ptr<Impl> d;
 };
 
 } // namespace zv::net

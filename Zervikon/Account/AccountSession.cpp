@@ -55,7 +55,8 @@ QString text(AccountNotice notice)
     case AccountNotice::revocationUnconfirmed:
         return QStringLiteral("Je bent lokaal uitgelogd. De server heeft de intrekking nog niet bevestigd.");
     case AccountNotice::keychainFailed:
-        return QStringLiteral("Zervikon kon de sessie niet in de sleutelhanger bijwerken.");
+        return QStringLiteral("Zervikon kon de sessie niet in de sleutelhanger bijwerken. Controleer of de sleutelhanger "
+                              "van het bureaublad (GNOME Keyring of KWallet) draait en ontgrendeld is.");
     case AccountNotice::signedOut: return QStringLiteral("Je bent uitgelogd.");
     case AccountNotice::sessionEnded: return QStringLiteral("De sessie is verlopen of ingetrokken. Meld je opnieuw aan.");
     case AccountNotice::maintenance:

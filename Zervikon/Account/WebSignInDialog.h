@@ -1,7 +1,8 @@
 #pragma once
 // The browser of a sign-in: a window-modal window with a web view on an off-the-record profile
 // (nothing of the sign-in is kept), whose handler of the app's callback scheme takes the exact
-// address the sign-in page sends the browser to. Closing the window cancels the sign-in.
+// address the sign-in page sends the browser to. Closing the window, or letting go of the
+// presenter, cancels the sign-in.
 #include "Zervikon/Account/WebAuthenticator.h"
 
 #include <memory>
@@ -18,6 +19,8 @@ void registerCallbackScheme();
 // The window a sign-in from the menu is shown on: the active window, else the first visible
 // window, else none (the sign-in then gets a window of its own).
 QWidget* menuAnchor();
+// Whether the web engine can run here: not as root unless its sandbox was switched off.
+bool canStart();
 } // namespace WebSignIn
 
 class WebSignInDialog final : public WebAuthenticator {
@@ -34,7 +37,7 @@ public:
     struct Impl;
 
 private:
-    std::unique_ptr<Impl> d;
+    std::shared_ptr<Impl> d;
 };
 
 } // namespace zv

@@ -197,6 +197,7 @@ void ZervikonAccount::setBusy(bool busy)
 
 void ZervikonAccount::setNotice(std::optional<AccountNotice> notice)
 {
+    noticeReason_.reset();
     if (notice_ == notice)
         return;
     notice_ = notice;
@@ -290,24 +291,27 @@ QFuture<std::optional<AccountSession>> ZervikonAccount::refreshSession(bool manu
 
 QFuture<void> ZervikonAccount::signIn(std::shared_ptr<WebAuthenticator> authenticator)
 {
-    return signIn(memberBroker_.has_value(), [authenticator](const QUrl& url, const QString& scheme) {
-        if (!authenticator)
-            return QtFuture::makeExceptionalFuture<QUrl>(accountError(ErrorCase::requestFailed));
-        return authenticator->authenticate(url, scheme);
-    });
+    return signIn(memberBroker_.has_value(), browserStep([authenticator] { return authenticator; }));
 }
 
 QFuture<void> ZervikonAccount::signInFromMenu()
 {
-    return signIn(memberBroker_.has_value(), [](const QUrl& url, const QString& scheme) {
-        const WebAuthenticatorFactory& factory = menuAuthenticatorFactory();
-        std::shared_ptr<WebAuthenticator> presenter = factory ? factory() : nullptr;
-        if (!presenter)
+    return signIn(memberBroker_.has_value(), browserStep([]() -> std::shared_ptr<WebAuthenticator> {
+                      const WebAuthenticatorFactory& factory = menuAuthenticatorFactory();
+                      return factory ? std::shared_ptr<WebAuthenticator>(factory()) : nullptr;
+                  }));
+}
+
+ZervikonAccount::OpenBrowser ZervikonAccount::browserStep(std::function<std::shared_ptr<WebAuthenticator>()> presenter)
+{
+    // The step holds its presenter; the flow keeps the step until the browser has answered.
+    return [presenter = std::move(presenter), held = std::shared_ptr<WebAuthenticator>()](
+               const QUrl& url, const QString& scheme) mutable {
+        held = presenter();
+        if (!held)
             return QtFuture::makeExceptionalFuture<QUrl>(accountError(ErrorCase::requestFailed));
-        // The presenter lives as long as its sign-in.
-        return presenter->authenticate(url, scheme).then(QtFuture::Launch::Sync,
-                                                         [presenter](QFuture<QUrl> done) { return done.result(); });
-    });
+        return held->authenticate(url, scheme);
+    };
 }
 
 void ZervikonAccount::finishSignIn(const std::exception_ptr& error)
@@ -318,7 +322,15 @@ void ZervikonAccount::finishSignIn(const std::exception_ptr& error)
         case Failure::keychain: setNotice(AccountNotice::keychainFailed); break;
         case Failure::maintenance: setNotice(AccountNotice::maintenance); break;
         case Failure::inactive:
-        case Failure::other: setNotice(AccountNotice::signInFailed); break;
+        case Failure::other:
+            setNotice(AccountNotice::signInFailed);
+            try {
+                std::rethrow_exception(error);
+            } catch (const net::TransferError& e) {
+                noticeReason_ = e.description();
+            } catch (...) {
+            }
+            break;
         }
     }
     setBusy(false);
@@ -345,8 +357,10 @@ QFuture<void> ZervikonAccount::signIn(bool asMember, OpenBrowser openBrowser)
         AccountBroker::Authorization authorization;
         QString token;
         QPromise<void> done;
+        // The browser step with its presenter, kept until the browser has answered.
+        OpenBrowser openBrowser;
     };
-    auto run = std::make_shared<Run>(Run{*chosen, asMember ? memberVault_ : vault_, {}, {}, {}});
+    auto run = std::make_shared<Run>(Run{*chosen, asMember ? memberVault_ : vault_, {}, {}, {}, std::move(openBrowser)});
     run->done.start();
     QFuture<void> result = run->done.future();
     const QPointer<ZervikonAccount> self(this);
@@ -368,7 +382,7 @@ QFuture<void> ZervikonAccount::signIn(bool asMember, OpenBrowser openBrowser)
         return result;
     }
 
-    run->broker.preflightAuthorization().then(this, [this, run, end, openBrowser](QFuture<void> preflight) {
+    run->broker.preflightAuthorization().then(this, [this, run, end](QFuture<void> preflight) {
         if (const std::exception_ptr error = errorOf(preflight))
             return end(error);
         run->authorization = run->broker.authorization();
@@ -377,11 +391,13 @@ QFuture<void> ZervikonAccount::signIn(bool asMember, OpenBrowser openBrowser)
             return end(accountError(ErrorCase::callback));
         QFuture<QUrl> browsed;
         try {
-            browsed = openBrowser(run->authorization.url, scheme);
+            browsed = run->openBrowser(run->authorization.url, scheme);
         } catch (...) {
             return end(std::current_exception());
         }
         browsed.then(this, [this, run, end](QFuture<QUrl> callback) {
+            // The presenter goes once this step is over, not while it is handing over its answer.
+            QMetaObject::invokeMethod(this, [done = std::exchange(run->openBrowser, {})] {}, Qt::QueuedConnection);
             if (const std::exception_ptr error = errorOf(callback))
                 return end(error);
             QString code;

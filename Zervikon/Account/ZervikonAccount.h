@@ -50,6 +50,9 @@ public:
     // A refresh, sign-in or sign-out runs.
     bool isBusy() const { return busy_; }
     std::optional<AccountNotice> notice() const { return notice_; }
+    // What stopped the last sign-in, when the connection said (as "Host niet gevonden"); none
+    // otherwise. It goes with the notice.
+    std::optional<QString> noticeReason() const { return notice_ ? noticeReason_ : std::nullopt; }
     // An unexpired session: one whose "exp" lies after now.
     bool isSignedIn() const;
     // A token is in use, verified or not.
@@ -110,6 +113,7 @@ private:
     void setSession(std::optional<AccountSession> session);
     void setCredentials(std::optional<Credentials> credentials);
     void finishSignIn(const std::exception_ptr& error);
+    static OpenBrowser browserStep(std::function<std::shared_ptr<WebAuthenticator>()> presenter);
     double now() const;
 
     std::optional<AccountBroker> broker_;
@@ -121,6 +125,7 @@ private:
     bool loadedToken_ = false;
     bool busy_ = false;
     std::optional<AccountNotice> notice_;
+    std::optional<QString> noticeReason_;
     Clock clock_;
 };
 

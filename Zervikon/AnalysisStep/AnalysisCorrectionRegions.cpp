@@ -17,13 +17,6 @@ QString emptyTitle(AnalysisPreviewSource::Kind kind)
                                                    : QStringLiteral("Geen A3-vellen");
 }
 
-qint64 targetPageIndex(qint64 index, std::optional<qint64> resumedPage, qsizetype correctionPageCount)
-{
-    if (resumedPage && *resumedPage >= 0 && *resumedPage < correctionPageCount)
-        return *resumedPage;
-    return index;
-}
-
 namespace {
 
 AnalysisCorrectionRegion region(const PageRef& page, const QRectF& bounds,
@@ -41,12 +34,13 @@ AnalysisCorrectionRegion region(const PageRef& page, const QRectF& bounds,
 
 } // namespace
 
-QMap<qint64, QList<AnalysisCorrectionRegion>> correctionRegions(const AnalysisPreviewSource& source,
-                                                               const ExportedPDFDocument& document,
-                                                               const QHash<PageRef, PageCorrections>& pageCorrections,
-                                                               const QList<PageRef>& correctionPages,
-                                                               const std::optional<QUuid>& overprintScanID)
+QMap<qint64, QList<AnalysisCorrectionRegion>> correctionRegions(const AnalysisDocumentPreview& preview,
+                                                               const ExportedPDFDocument& document)
 {
+    const AnalysisPreviewSource& source = preview.source;
+    const QHash<PageRef, PageCorrections>& pageCorrections = preview.pageCorrections;
+    const QList<PageRef>& correctionPages = preview.correctionPages;
+    const std::optional<QUuid>& overprintScanID = preview.overprintScanID;
     QMap<qint64, QList<AnalysisCorrectionRegion>> regions;
     if (source.kind == AnalysisPreviewSource::Kind::a4) {
         const qsizetype n = std::min(correctionPages.size(), document.imageBounds.size());

@@ -1,8 +1,9 @@
 #pragma once
-// The preview's display states, the page it opens, and the editable correction layers laid over a
-// document rendered without corrections, with the callbacks through which their edits go out.
+// The preview's display states and the editable correction layers laid over a document rendered
+// without corrections, with the callbacks through which their edits go out.
 #include "Zervikon/Canvas/AnalysisCorrectionActions.h"
 #include "Zervikon/AnalysisStep/AnalysisPDFRenderCache.h"
+#include "Zervikon/Workflow/AnalysisDocumentPreview.h"
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/PDF/ExamPaperAnnotation.h"
@@ -37,21 +38,11 @@ QString emptyTitle(AnalysisPreviewSource::Kind kind);
 inline const QString loadingText = QStringLiteral("Documentvoorbeeld laden…");
 inline const QString failedTitle = QStringLiteral("Voorbeeld niet beschikbaar");
 
-// `resumedPage` when it lies in 0 ..< correctionPageCount, else `index`.
-qint64 targetPageIndex(qint64 index, std::optional<qint64> resumedPage, qsizetype correctionPageCount);
-// Only a valid resumed page restores the page alone.
-inline bool restoresPageOnly(qint64 index, std::optional<qint64> resumedPage, qsizetype correctionPageCount)
-{
-    return targetPageIndex(index, resumedPage, correctionPageCount) != index;
-}
-
 // The correction layers of each rendered page: for a4 one per page along `correctionPages`; for
 // a3 one per half with a scan page (none without `overprintScanID`).
-QMap<qint64, QList<AnalysisCorrectionRegion>> correctionRegions(const AnalysisPreviewSource& source,
-                                                               const ExportedPDFDocument& document,
-                                                               const QHash<PageRef, PageCorrections>& pageCorrections,
-                                                               const QList<PageRef>& correctionPages,
-                                                               const std::optional<QUuid>& overprintScanID);
+// The corrections come from the preview's `pageCorrections`, never from its source.
+QMap<qint64, QList<AnalysisCorrectionRegion>> correctionRegions(const AnalysisDocumentPreview& preview,
+                                                               const ExportedPDFDocument& document);
 
 } // namespace AnalysisPreview
 } // namespace zv

@@ -1,91 +1,73 @@
 #pragma once
 // The analysis preview: the document of its source rendered without corrections by the shared
-// render cache, its pages drawn off the UI thread, and the current corrections of each scan page
-// drawn over them. Shows a placeholder for an empty source, "Documentvoorbeeld laden…" until the
-// document of the current source has arrived (never an earlier source's), and the render's error.
+// render cache and shown in the window's PDF viewer (zoom, fits, zoom memory), with the current
+// corrections of each scan page laid over it as editable layers whose edits, also a score or
+// comment dragged onto another scan page, go out through the preview's correction actions.
+// Shows a placeholder for an empty source, "Documentvoorbeeld laden…" until the document of the
+// current source has arrived (never an earlier source's), and the render's error.
 #include "Zervikon/AnalysisStep/AnalysisCorrectionRegions.h"
-#include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
-#include "Zervikon/Canvas/ScanPreviewRenderer.h"
+#include "Zervikon/Workflow/AnalysisDocumentPreview.h"
 
-#include <QImage>
-#include <QMap>
 #include <QWidget>
-#include <functional>
+#include <memory>
+#include <tuple>
 #include <optional>
 
-class QLabel;
-class QScrollArea;
 class QStackedLayout;
 
 namespace zv {
 
-class AnalysisPreviewPages;
+class AnalysisPreviewPlaceholder;
+class PDFPreviewCoordinator;
+class ReferencePDFView;
 class ScanPaperView;
 
 class AnalysisDocumentPreviewView : public QWidget {
     Q_OBJECT
 public:
-    struct Options {
-        std::optional<qint64> resumedPage;
-        bool invertsPDFColors = false;
-        bool showsPrintableMargins = false;      // a3 only
-        QRectF printableBounds{0, 0, 1, 1};      // unit coordinates of a sheet
-        std::function<void(qint64)> onVisiblePageChanged;
-    };
-
     explicit AnalysisDocumentPreviewView(AnalysisPDFRenderCache& cache = AnalysisPDFRenderCache::shared(),
                                          QWidget* parent = nullptr);
     ~AnalysisDocumentPreviewView() override;
 
-    // A new input: renders only when its background-only source differs from the current one.
-    void setInput(AnalysisPreviewInput input, Options options);
-    const AnalysisPreviewInput& input() const { return input_; }
+    // A new preview: renders only when its background-only source differs from the current one;
+    // a change of corrections alone redraws the layers over the same document.
+    void setPreview(AnalysisDocumentPreview preview);
+    // Instead of any preview: a symbol, a title and an optional description.
+    void showPlaceholder(const QString& symbol, const QString& title, const QString& description = {});
+    const AnalysisDocumentPreview& preview() const { return preview_; }
 
-    AnalysisPreview::Display display() const { return AnalysisPreview::display(input_.source, rendered_); }
-    // The page the preview opens.
-    qint64 targetPageIndex() const;
-    // The rendered document's bytes, empty before it arrives (tests).
+    AnalysisPreview::Display display() const { return AnalysisPreview::display(preview_.source, rendered_); }
+    qint64 targetPageIndex() const { return preview_.targetPageIndex(); }
+    // The rendered document, none before it arrives (or when the render failed).
+    const ExportedPDFDocument* renderedDocument() const;
     QByteArray renderedData() const;
-    // All page images of the shown document are drawn (tests).
+    // The viewer shows the document and has drawn the pages in view.
     bool pagesReady() const;
-    // The editable correction layers over the pages (tests).
+    ReferencePDFView* viewer() const { return viewer_; }
+    // The editable correction layers over the pages in view.
     QList<ScanPaperView*> correctionLayers() const;
-    // The outlined question, in unit coordinates of its rendered page (tests).
-    std::optional<ReferenceLocation> focusRegion() const;
-
-    enum class Fit { width, page };
-    // Pages as wide as the pane, or each page whole in it; keeps the page in view.
-    void fit(Fit mode);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // The placeholder's title and description as shown.
+    QString placeholderText() const;
 
 private:
     void startRender();
-    void applyRendered();
-    // Outlines the selected question and scrolls to it (or to the reopened page).
-    void showFocus();
     void showState();
-    void reportVisiblePage();
-    void layoutPages();
+    void applyToViewer();
 
     AnalysisPDFRenderCache& cache_;
-    AnalysisPreviewInput input_;
-    Options options_;
+    AnalysisDocumentPreview preview_;
     std::optional<AnalysisPreview::Rendered> rendered_;
     std::optional<AnalysisPreviewSource> requested_;
     AnalysisPDFRenderCache::Job job_;
-    ScanPreviewRenderer renderer_;
-    QList<ScanPreviewRenderer::Job> pageJobs_;
-    std::optional<qint64> reported_;
-    Fit fit_ = Fit::width;
+    bool ownPlaceholder_ = false;
+    // The navigation last told to the creator as the page in view: document, token and page.
+    std::optional<std::tuple<const char*, std::optional<QUuid>, qint64>> announced_;
 
     QStackedLayout* stack_ = nullptr;
-    QLabel* placeholder_ = nullptr;
-    QLabel* loading_ = nullptr;
-    QLabel* failure_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    AnalysisPreviewPages* pages_ = nullptr;
+    AnalysisPreviewPlaceholder* placeholder_ = nullptr;
+    AnalysisPreviewPlaceholder* loading_ = nullptr;
+    ReferencePDFView* viewer_ = nullptr;
+    std::unique_ptr<PDFPreviewCoordinator> coordinator_;
 };
 
 } // namespace zv

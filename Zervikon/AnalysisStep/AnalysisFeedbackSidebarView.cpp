@@ -5,7 +5,10 @@
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +145,146 @@ private:
     QColor tint_;
 };
 
+// The comment list as assistive technology reads it: one element per row, named by its texts, with
+// the status as description, selected as shown, and on a pupil's row the named action that opens
+// the editor as a double click does.
+class FeedbackRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    FeedbackRowAccessible(QListWidget* list, int row, std::function<void(const QUuid&)> edit)
+        : list_(list), row_(row), edit_(std::move(edit))
+    {
+    }
+    bool isValid() const override { return list_ && row_ < list_->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return list_ ? QAccessible::queryAccessibleInterface(list_) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        const QListWidgetItem* it = item();
+        if (!it)
+            return {};
+        if (t == QAccessible::Name)
+            return it->text().replace(QLatin1Char('\n'), QStringLiteral(", "));
+        if (t == QAccessible::Description)
+            return it->toolTip();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const QListWidgetItem* it = item();
+        if (!it)
+            return {};
+        const QRect r = list_->visualItemRect(it);
+        return QRect(list_->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return isPupil() ? QAccessible::ListItem : QAccessible::StaticText; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const QListWidgetItem* it = item();
+        s.invisible = !it || list_->visualItemRect(it).isEmpty();
+        s.selectable = isPupil();
+        s.selected = it && it->data(feedbackSelectedRole).toBool();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return isPupil() ? QStringList{editName()} : QStringList{}; }
+    void doAction(const QString& name) override
+    {
+        if (name == editName() && isPupil() && edit_)
+            edit_(item()->data(feedbackIdRole).toUuid());
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    static QString editName() { return QStringLiteral("Wijzig opmerking"); }
+
+private:
+    QListWidgetItem* item() const { return isValid() ? list_->item(row_) : nullptr; }
+    bool isPupil() const
+    {
+        const QListWidgetItem* it = item();
+        return it && !it->data(feedbackIdRole).isNull();
+    }
+
+    QPointer<QListWidget> list_;
+    int row_;
+    std::function<void(const QUuid&)> edit_;
+};
+
+class FeedbackListAccessible final : public QAccessibleWidget {
+public:
+    FeedbackListAccessible(QListWidget* list, std::function<void(const QUuid&)> edit)
+        : QAccessibleWidget(list, QAccessible::List), edit_(std::move(edit))
+    {
+    }
+    ~FeedbackListAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(rows_))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    // Makes the interface of the list named `objectName` this one, editing through its sidebar.
+    static void install(QListWidget* list)
+    {
+        static const bool installed = [] {
+            QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+                auto* list = qobject_cast<QListWidget*>(object);
+                if (!list || list->objectName() != objectName)
+                    return nullptr;
+                const QPointer<QListWidget> held(list);
+                return new FeedbackListAccessible(list, [held](const QUuid& student) {
+                    for (QObject* up = held ? held->parent() : nullptr; up; up = up->parent())
+                        if (auto* sidebar = qobject_cast<AnalysisFeedbackSidebarView*>(up)) {
+                            sidebar->editComment(student);
+                            return;
+                        }
+                });
+            });
+            return true;
+        }();
+        (void)installed;
+        list->setObjectName(objectName);
+    }
+
+    int childCount() const override { return list()->count(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= list()->count())
+            return nullptr;
+        while (rows_.size() <= index)
+            rows_.append(QAccessible::registerAccessibleInterface(
+                new FeedbackRowAccessible(list(), int(rows_.size()), edit_)));
+        return QAccessible::accessibleInterface(rows_[index]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (qsizetype i = 0; i < rows_.size(); ++i)
+            if (QAccessible::accessibleInterface(rows_[i]) == child)
+                return int(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint local = list()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QListWidgetItem* it = list()->itemAt(local);
+        return it ? child(list()->row(it)) : nullptr;
+    }
+
+private:
+    static constexpr const char* objectName = "analysis-feedback-list";
+    QListWidget* list() const { return static_cast<QListWidget*>(widget()); }
+
+    std::function<void(const QUuid&)> edit_;
+    mutable QList<QAccessible::Id> rows_;
+};
+
 QString feedbackColorName(QColor color, double alpha)
 {
     color.setAlphaF(alpha);
@@ -207,14 +350,9 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
         if (callbacks_.select)
             callbacks_.select(id);
     });
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const QUuid id = item->data(feedbackIdRole).toUuid();
-        for (const Student& s : std::as_const(shown_))
-            if (s.id == id) {
-                beginEditing(id, AnalysisFeedback::editableText(s));
-                return;
-            }
-    });
+    connect(list_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { editComment(item->data(feedbackIdRole).toUuid()); });
+    FeedbackListAccessible::install(list_);
     connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) { showMenu(at); });
 
     bottom_ = new QToolButton(this);
@@ -231,6 +369,15 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
     bottomRow->setContentsMargins(8, 0, 8, 0);
     bottomRow->addWidget(bottom_);
     column->addLayout(bottomRow);
+}
+
+void AnalysisFeedbackSidebarView::editComment(const QUuid& student)
+{
+    for (const Student& s : std::as_const(shown_))
+        if (s.id == student) {
+            beginEditing(student, AnalysisFeedback::editableText(s));
+            return;
+        }
 }
 
 void AnalysisFeedbackSidebarView::display(const Project& project, const WindowState& state,
@@ -269,6 +416,7 @@ void AnalysisFeedbackSidebarView::display(const Project& project, const WindowSt
     filter->setChecked(issuesOnly);
     filter->setEnabled(canFilter);
     filter->setToolTip(canFilter ? QString() : QStringLiteral("Er zijn geen opmerkingen meer om te controleren."));
+    ThemedMenuRows::apply(menu, controlTint(WorkStep::analysis), true);
 
     const AnalysisFeedback::BottomControl control = AnalysisFeedback::bottomControl(project, job);
     if (control.completion) {
@@ -481,6 +629,7 @@ void AnalysisFeedbackSidebarView::showMenu(const QPoint& at)
                 });
             }
         }
+        ThemedMenuRows::apply(&menu, controlTint(WorkStep::analysis));
         if (!menu.isEmpty())
             menu.exec(list_->viewport()->mapToGlobal(at));
         return;

@@ -39,8 +39,11 @@ public:
     // Shows the listed students (already ordered) of the project under the state.
     void display(const Project& project, const WindowState& state, const StudentFeedbackJobStatus& job);
 
-    // Opens the editor on a student's row, as a double click does.
+    // Opens the editor on a student's row with the given text.
     void beginEditing(const QUuid& student, const std::optional<QString>& text);
+    // Opens the editor on a listed student's row with its shown comment, as a double click and
+    // the row's accessibility action "Wijzig opmerking" do.
+    void editComment(const QUuid& student);
     std::optional<QUuid> editing() const { return editing_; }
     QListWidget* list() const { return list_; }
     // The editor of the edited row; null while nothing is edited.

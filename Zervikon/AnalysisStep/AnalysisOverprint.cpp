@@ -2,6 +2,7 @@
 
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/Model/StudentSort.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 
 #include <algorithm>
 
@@ -32,7 +33,7 @@ QString sortTitle(AnalysisOverprintSort sort)
 QList<AnalysisOverprintSource> sources(const Project& project, OverprintSheetCache& cache)
 {
     QList<AnalysisOverprintSource> result;
-    for (const OverprintSourceSheets& source : AnalysisStudents::overprintSources(project, cache)) {
+    for (const WorkflowActions::OverprintSource& source : WorkflowActions::overprintSources(project, cache)) {
         qint64 sides = 0;
         for (const OverprintSheet& sheet : source.sheets)
             sides += sheet.back ? 2 : 1;
@@ -110,22 +111,21 @@ void choose(WindowState& state, const AnalysisOverprintPage& page)
     state.overprintNavigationID = QUuid::createUuid();
 }
 
-std::optional<AnalysisOverprintPage> step(const WindowState& state, const QList<AnalysisOverprintSource>& sources,
-                                          bool forward)
+Step step(const WindowState& state, const QList<AnalysisOverprintSource>& sources, bool forward)
 {
     const QList<AnalysisOverprintPage> listed =
         flattened(sections(state.analysisOverprintSort, sources, state.analysisOverprintSearch));
     if (listed.isEmpty())
-        return std::nullopt;
+        return {};
     const Selection s = selection(state, allPages(sources));
     const std::optional<AnalysisOverprintPage> from = s.visible ? s.visible : s.selected;
     const qsizetype at = from ? listed.indexOf(*from) : -1;
     if (at < 0)
-        return forward ? listed.first() : listed.last();
+        return {true, forward ? listed.first() : listed.last()};
     const qsizetype next = at + (forward ? 1 : -1);
     if (next < 0 || next >= listed.size())
-        return std::nullopt;
-    return listed[next];
+        return {true, std::nullopt};
+    return {true, listed[next]};
 }
 
 bool reportVisibleSide(WindowState& state, const QUuid& capturedToken, const QList<AnalysisOverprintPage>& capturedAll,

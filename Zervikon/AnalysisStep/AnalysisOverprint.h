@@ -59,9 +59,14 @@ Selection selection(const WindowState& state, const QList<AnalysisOverprintPage>
 
 // Choosing a side in the list or with the keys: select it, clear the visible side, renew the token.
 void choose(WindowState& state, const AnalysisOverprintPage& page);
-// The side an arrow key moves to, none at either end.
-std::optional<AnalysisOverprintPage> step(const WindowState& state, const QList<AnalysisOverprintSource>& sources,
-                                          bool forward);
+// An arrow key over the sidebar's order (the sections under the sort and search, flattened), from
+// the visible side, else the selected one; from an unlisted side forward goes to the first listed
+// side and back to the last. Used whenever a side is listed, also at either end (no target then).
+struct Step {
+    bool used = false;
+    std::optional<AnalysisOverprintPage> target;
+};
+Step step(const WindowState& state, const QList<AnalysisOverprintSource>& sources, bool forward);
 
 // The preview's report that it shows side `index`, captured with the token, list and selected
 // side of the pane that built it; true when it changed the visible side.

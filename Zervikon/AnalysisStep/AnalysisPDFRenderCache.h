@@ -2,7 +2,7 @@
 // The one cache of rendered analysis previews, shared by every project window. Renders on its own
 // serial worker, one request after another, and keeps the most recently used documents: at most 4,
 // and at most 96 MiB of PDF data together (the newest one is always kept, however large).
-#include "Zervikon/AnalysisStep/AnalysisPreviewSource.h"
+#include "Zervikon/Workflow/AnalysisPreviewSource.h"
 
 #include <QList>
 #include <QObject>

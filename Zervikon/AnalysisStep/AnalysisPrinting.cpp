@@ -1,8 +1,6 @@
 #include "Zervikon/AnalysisStep/AnalysisPrinting.h"
 
-#include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
 #include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
-#include "Zervikon/PDF/PDFPrinting.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 
 namespace zv::AnalysisPrinting {
@@ -45,7 +43,7 @@ std::optional<QList<PageRef>> selectedA4ExportPages(const Project& project, cons
             }
         if (!student)
             continue;
-        const QList<PageRef> pages = AnalysisPreviewBuilders::studentPages(project, *student);
+        const QList<PageRef> pages = analysisStudentPages(project, *student);
         const std::optional<ScanQuestionRange> range =
             studentQuestionPlacement(project, *student, pages).linkedRange(row.questionNumber);
         if (range) {
@@ -72,38 +70,6 @@ std::optional<QSet<AnalysisOverprintPage>> selectedA3ExportPages(const WindowSta
     if (!state.a3PrintRange.isExplicit)
         return std::nullopt;
     return state.a3PrintRange.selected;
-}
-
-std::variant<OverprintSummary, QString> prepareOverprint(const Project& project, OverprintSheetCache& cache)
-{
-    OverprintSummary summary;
-    QSet<PageRef> covered;
-    for (const OverprintSourceSheets& source : AnalysisStudents::overprintSources(project, cache)) {
-        for (const OverprintSheet& sheet : source.sheets) {
-            ++summary.sheetCount;
-            for (const OverprintSide* side : {&sheet.front, sheet.back ? &*sheet.back : nullptr}) {
-                if (!side)
-                    continue;
-                ++summary.sideCount;
-                covered.insert({source.scanID, side->leftPageIndex});
-                covered.insert({source.scanID, side->rightPageIndex});
-            }
-        }
-    }
-    if (summary.sheetCount == 0)
-        return QStringLiteral("Geen geldige A3-boekjes gevonden voor overdruk.");
-    for (const PageRef& page : project.allPages())
-        if (!covered.contains(page)) {
-            summary.hasOtherPages = true;
-            break;
-        }
-    return summary;
-}
-
-void printDocument(const QByteArray& pdf, QPagedPaintDevice& device)
-{
-    const auto document = PDFPrinting::openForPrinting(pdf);
-    PDFPrinting::printPages(*document, device);
 }
 
 } // namespace zv::AnalysisPrinting

@@ -1,31 +1,16 @@
 #pragma once
-// Printing and export from the analysis sidebars: the split print button's state, the pages the
-// sidebar print ranges stand for, the check before the A3 overprint options, and the actions the
-// window's workflow performs (behind a narrow interface).
+// Printing and export from the analysis sidebars: the split print button's state and the pages the
+// sidebar print ranges stand for.
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <optional>
-#include <variant>
-
-class QPagedPaintDevice;
 
 namespace zv {
-
-// The window's print and export actions the analysis step calls.
-class AnalysisPrintActions {
-public:
-    virtual ~AnalysisPrintActions() = default;
-    virtual void printA4() = 0;
-    virtual void exportPDF() = 0;
-    virtual void printOverprint(const OverprintCalibration& calibration) = 0;
-    virtual void exportOverprint(OverprintScope scope, const OverprintCalibration& calibration) = 0;
-};
 
 namespace AnalysisPrinting {
 
@@ -49,13 +34,6 @@ ButtonState a3ButtonState(const WindowState& state, bool listsPages, bool recogn
 std::optional<QList<PageRef>> selectedA4ExportPages(const Project& project, const WindowState& state);
 // The sides of an explicit A3 range; none otherwise.
 std::optional<QSet<AnalysisOverprintPage>> selectedA3ExportPages(const WindowState& state);
-
-// The summary the overprint options open with, or the failure text when there is no sheet.
-std::variant<OverprintSummary, QString> prepareOverprint(const Project& project, OverprintSheetCache& cache);
-
-// Prints a finished PDF onto a paged device (a printer, or a PDF file). Throws
-// PDFSupportError::invalidPDF when the bytes are no PDF or have no page.
-void printDocument(const QByteArray& pdf, QPagedPaintDevice& device);
 
 } // namespace AnalysisPrinting
 } // namespace zv

@@ -1,19 +1,19 @@
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 
-#include "Zervikon/AnalysisStep/AnalysisCorrectionOwners.h"
+#include "Zervikon/AnalysisStep/AnalysisCorrectionGuard.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/AnalysisStep/AnalysisDocumentMode.h"
 #include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
 #include "Zervikon/AnalysisStep/AnalysisOverprint.h"
-#include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Grading/SidebarSearch.h"
-#include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -100,8 +99,10 @@ QFrame* divider(QWidget* parent)
 } // namespace
 
 AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<const WindowState&()> state,
-                                   AnalysisStepCallbacks callbacks, AnalysisPDFRenderCache* cache, QWidget* parent)
-    : QWidget(parent), context_(context), state_(std::move(state)), callbacks_(std::move(callbacks))
+                                   WorkflowActions& actions, AnalysisStepCallbacks callbacks,
+                                   AnalysisPDFRenderCache* cache, QWidget* parent)
+    : QWidget(parent), context_(context), state_(std::move(state)), actions_(actions), callbacks_(std::move(callbacks)),
+      zooms_(std::make_shared<WorkspacePDFZooms>())
 {
     auto* split = new QSplitter(Qt::Horizontal, this);
     auto* outer = new QHBoxLayout(this);
@@ -267,12 +268,14 @@ void AnalysisStepPane::refreshSortMenu()
                                                   AnalysisOverprintSort::nameDescending})
             option(AnalysisOverprint::sortTitle(order), state.analysisOverprintSort == order,
                    [order](WindowState& s) { s.analysisOverprintSort = order; });
+        ThemedMenuRows::apply(menu, controlTint(WorkStep::analysis), true);
         return;
     }
     sort_->setToolTip(QStringLiteral("Sorteer leerlingen"));
     sort_->setAccessibleName(QStringLiteral("Sorteer leerlingen"));
     for (const auto& [title, order] : StudentSorting::options(QStringLiteral("Excel-volgorde")))
         option(title, state.analysisSort == order, [order = order](WindowState& s) { s.analysisSort = order; });
+    ThemedMenuRows::apply(menu, controlTint(WorkStep::analysis), true);
 }
 
 void AnalysisStepPane::refreshHeadingMenu()
@@ -286,8 +289,13 @@ void AnalysisStepPane::refreshHeadingMenu()
     QMenu* menu = headingMenu_->menu();
     menu->clear();
     const QStringList titles = AnalysisStudents::previewHeadingMenuTitles(state.analysisMode);
-    menu->addAction(titles[0], this, [this] { preview_->fit(AnalysisDocumentPreviewView::Fit::width); });
-    menu->addAction(titles[1], this, [this] { preview_->fit(AnalysisDocumentPreviewView::Fit::page); });
+    // Each choice is a new request, also the same one again.
+    const auto fit = [this](PDFPageFitRequest::Mode mode) {
+        pageFit_ = PDFPageFitRequest(mode);
+        refresh();
+    };
+    menu->addAction(titles[0], this, [fit] { fit(PDFPageFitRequest::Mode::width); });
+    menu->addAction(titles[1], this, [fit] { fit(PDFPageFitRequest::Mode::page); });
     if (titles.size() > 2) {
         QAction* margins = menu->addAction(titles[2], this, [this] {
             callbacks_.updateState([](WindowState& s) { s.showPrintableMargins = !s.showPrintableMargins; });
@@ -295,6 +303,7 @@ void AnalysisStepPane::refreshHeadingMenu()
         margins->setCheckable(true);
         margins->setChecked(state.showPrintableMargins);
     }
+    ThemedMenuRows::apply(menu, controlTint(WorkStep::analysis));
     // Without a page line there is no page to act on.
     headingMenu_->setEnabled(headingPage_->isVisibleTo(this) && !headingPage_->text().isEmpty());
     headingMenu_->setToolTip(headingMenu_->isEnabled() ? QStringLiteral("Referentieacties")
@@ -353,44 +362,40 @@ void AnalysisStepPane::refreshDocument()
     print_->setToolTip(button.reason.value_or(QString()));
     stylePrintRow(button.active);
 
-    AnalysisPreviewInput input;
-    input.source = AnalysisPreviewSource::a4({});
-    if (AnalysisDocumentMode::hasPreview(selection))
-        input = AnalysisPreviewBuilders::studentPreview(context_.document.derived().linking(), *selection.student,
-                                                        selection.question,
-                                                        WindowLookups::projectReferenceName(state));
-    if (AnalysisDocumentMode::hasPreview(selection) && callbacks_.correctionActions) {
-        // Edits act only while this student's document is still the one shown.
-        const QUuid student = selection.student->id;
-        input.correctionActions = AnalysisCorrectionOwners::guarded(callbacks_.correctionActions(student), [this, student] {
-            const WindowState& s = state_();
-            if (s.workStep != WorkStep::analysis || s.analysisMode != AnalysisWorkspaceMode::document)
-                return false;
-            const Project& p = context_.document.project();
-            const QList<Student> students = AnalysisStudents::analysisStudents(p, s.analysisSort);
-            const AnalysisDocumentMode::Selection now = AnalysisDocumentMode::selection(p, s, students);
-            return now.student && now.student->id == student;
-        });
-    }
-    AnalysisDocumentPreviewView::Options options;
-    options.resumedPage = state.restoredAnalysisPage;
-    options.invertsPDFColors = WindowLookups::invertsPDFColors(state);
-    if (selection.student) {
+    std::optional<qint64> inView;
+    if (AnalysisDocumentMode::hasPreview(selection)) {
         const QUuid student = selection.student->id;
         const std::optional<QString> question =
             selection.question ? std::optional(selection.question->number) : std::nullopt;
-        options.onVisiblePageChanged = [this, student, question](qint64 index) {
+        AnalysisDocumentPreview preview = actions_.analysisDocumentPreview(
+            *selection.student, selection.question ? std::optional(*selection.question) : std::nullopt);
+        preview.pageFitRequest = pageFit_;
+        preview.invertsPDFColors = WindowLookups::invertsPDFColors(state);
+        preview.resumedPage = state.restoredAnalysisPage;
+        // One zoom for every student.
+        preview.workspaceZoom = zoom(QStringLiteral("document"));
+        preview.onVisiblePageChanged = [this, student, question](qint64 index) {
             callbacks_.updateState(
                 [&](WindowState& s) { AnalysisDocumentMode::reportVisiblePage(s, student, question, index); });
         };
+        // Edits act only while this student's document is still the one shown.
+        if (preview.correctionActions)
+            preview.correctionActions = AnalysisCorrectionGuard::guarded(*preview.correctionActions, [this, student] {
+                const WindowState& s = state_();
+                if (s.workStep != WorkStep::analysis || s.analysisMode != AnalysisWorkspaceMode::document)
+                    return false;
+                const Project& p = context_.document.project();
+                const QList<Student> students = AnalysisStudents::analysisStudents(p, s.analysisSort);
+                const AnalysisDocumentMode::Selection now = AnalysisDocumentMode::selection(p, s, students);
+                return now.student && now.student->id == student;
+            });
+        preview_->setPreview(std::move(preview));
+        inView = AnalysisDocumentMode::pageInView(state, selection, preview_->targetPageIndex());
+    } else {
+        preview_->showPlaceholder(QStringLiteral("doc.text.viewfinder"), AnalysisDocumentMode::placeholderTitle(selection));
     }
-    const bool placeholder = !AnalysisDocumentMode::hasPreview(selection);
-    preview_->setInput(std::move(input), std::move(options));
-    const std::optional<qint64> inView =
-        placeholder ? std::nullopt
-                    : std::optional(AnalysisDocumentMode::pageInView(state, selection, preview_->targetPageIndex()));
     const AnalysisDocumentMode::Heading heading =
-        AnalysisDocumentMode::heading(project, students, selection, inView, preview_->input().correctionPages);
+        AnalysisDocumentMode::heading(project, students, selection, inView, preview_->preview().correctionPages);
     headingTitle_->setText(heading.title.title);
     headingPage_->setText(heading.page ? heading.page->title : QString());
     headingPage_->setVisible(heading.page.has_value());
@@ -452,40 +457,37 @@ void AnalysisStepPane::refreshOverprint()
     headingPage_->setText(heading.page ? heading.page->title : QString());
     headingPage_->setVisible(heading.page.has_value());
 
-    AnalysisPreviewInput input;
-    input.source = AnalysisPreviewSource::a3({}, {});
-    AnalysisDocumentPreviewView::Options options;
-    if (selection.selected) {
-        input = AnalysisPreviewBuilders::overprintPreview(context_.document.derived().linking(), *state.overprintSheetCache,
-                                                         selection.selected->scanID,
-                                                         selection.selected->pageIndex, state.overprintCalibration,
-                                                         WindowLookups::projectReferenceName(state));
-        if (callbacks_.correctionActions) {
-            const QUuid scan = selection.selected->scanID;
-            input.correctionActions =
-                AnalysisCorrectionOwners::guarded(callbacks_.correctionActions(std::nullopt), [this, scan] {
-                    const WindowState& s = state_();
-                    if (s.workStep != WorkStep::analysis || s.analysisMode != AnalysisWorkspaceMode::overprint)
-                        return false;
-                    const QList<AnalysisOverprintSource> sources =
-                        AnalysisOverprint::sources(context_.document.project(), *s.overprintSheetCache);
-                    const AnalysisOverprint::Selection now =
-                        AnalysisOverprint::selection(s, AnalysisOverprint::allPages(sources));
-                    return now.selected && now.selected->scanID == scan;
-                });
-        }
-        options.resumedPage = std::nullopt;
-        options.showsPrintableMargins = state.showPrintableMargins;
-        options.printableBounds = NativePDFPrinter::a3PrintableBounds();
-        const QUuid token = state.overprintNavigationID;
-        const AnalysisOverprintPage selected = *selection.selected;
-        options.onVisiblePageChanged = [this, token, all, selected](qint64 index) {
+    if (!selection.selected) {
+        preview_->showPlaceholder(QStringLiteral("printer"), QStringLiteral("Geen A3-bladen"),
+                                  QStringLiteral("Importeer dubbelzijdige A3-scans om de overdruk te bekijken."));
+        return;
+    }
+    const QUuid token = state.overprintNavigationID;
+    const AnalysisOverprintPage selected = *selection.selected;
+    AnalysisDocumentPreview preview = actions_.analysisOverprintPreview(
+        selected.scanID, selected.pageIndex, state.overprintCalibration, token, pageFit_,
+        zoom(QStringLiteral("overprint")), WindowLookups::invertsPDFColors(state), state.showPrintableMargins,
+        [this, token, all, selected](qint64 index) {
             callbacks_.updateState(
                 [&](WindowState& s) { AnalysisOverprint::reportVisibleSide(s, token, all, selected, index); });
-        };
-    }
-    options.invertsPDFColors = WindowLookups::invertsPDFColors(state);
-    preview_->setInput(std::move(input), std::move(options));
+        });
+    // Edits act only while this file's sheets are still the ones shown.
+    if (preview.correctionActions)
+        preview.correctionActions = AnalysisCorrectionGuard::guarded(*preview.correctionActions, [this, scan = selected.scanID] {
+            const WindowState& s = state_();
+            if (s.workStep != WorkStep::analysis || s.analysisMode != AnalysisWorkspaceMode::overprint)
+                return false;
+            const QList<AnalysisOverprintSource> sources =
+                AnalysisOverprint::sources(context_.document.project(), *s.overprintSheetCache);
+            const AnalysisOverprint::Selection now = AnalysisOverprint::selection(s, AnalysisOverprint::allPages(sources));
+            return now.selected && now.selected->scanID == scan;
+        });
+    preview_->setPreview(std::move(preview));
+}
+
+std::shared_ptr<WorkspacePDFZoom> AnalysisStepPane::zoom(const QString& pane)
+{
+    return WindowLookups::sharedViewerZoom(zooms_, context_.document, WorkStep::analysis, pane, std::nullopt, false);
 }
 
 void AnalysisStepPane::stylePrintRow(bool active)
@@ -583,41 +585,20 @@ void AnalysisStepPane::rowClicked(int row)
     });
 }
 
-void AnalysisStepPane::keyPressEvent(QKeyEvent* event)
-{
-    const int key = event->key();
-    const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
-    const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
-    if (state_().analysisMode != AnalysisWorkspaceMode::overprint || (!back && !forward)) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    const Project& project = context_.document.project();
-    const QList<AnalysisOverprintSource> sources =
-        AnalysisOverprint::sources(project, *state_().overprintSheetCache);
-    if (const std::optional<AnalysisOverprintPage> next = AnalysisOverprint::step(state_(), sources, forward))
-        callbacks_.updateState([&](WindowState& s) { AnalysisOverprint::choose(s, *next); });
-    event->accept();
-}
-
 void AnalysisStepPane::print()
 {
-    if (!callbacks_.printActions)
-        return;
     if (state_().analysisMode == AnalysisWorkspaceMode::overprint)
-        callbacks_.printActions->printOverprint(state_().overprintCalibration);
+        actions_.printOverprint(state_().overprintCalibration);
     else
-        callbacks_.printActions->printA4();
+        actions_.printA4();
 }
 
 void AnalysisStepPane::exportPDF()
 {
-    if (!callbacks_.printActions)
-        return;
     if (state_().analysisMode == AnalysisWorkspaceMode::overprint)
-        callbacks_.printActions->exportOverprint(OverprintScope::batch, state_().overprintCalibration);
+        actions_.exportOverprint(OverprintScope::batch, state_().overprintCalibration);
     else
-        callbacks_.printActions->exportPDF();
+        actions_.exportPDF();
 }
 
 } // namespace zv

@@ -4,11 +4,13 @@
 // the window state through a provider and the project through the window's document; every change
 // goes out through the callbacks.
 #include "Zervikon/AnalysisStep/AnalysisPrinting.h"
+#include "Zervikon/Canvas/PDFPageFitRequest.h"
 #include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -19,6 +21,9 @@ class QToolButton;
 namespace zv {
 
 class AnalysisDocumentPreviewView;
+class WorkflowActions;
+class WorkspacePDFZoom;
+class WorkspacePDFZooms;
 class SidebarSearchField;
 class SidebarSelectionReveal;
 class AnalysisPDFRenderCache;
@@ -26,21 +31,16 @@ class AnalysisPDFRenderCache;
 struct AnalysisStepCallbacks {
     // Changes the window state; the window then calls refresh().
     std::function<void(const std::function<void(WindowState&)>&)> updateState;
-    AnalysisPrintActions* printActions = nullptr;
-    // Opens the overprint options with the summary.
-    std::function<void(const OverprintSummary&)> showOverprintOptions;
     std::function<bool()> recognitionActive;
-    // The window's correction callbacks for a preview: the student's own for the A4 preview,
-    // none for the A3 sheets.
-    std::function<AnalysisCorrectionActions(const std::optional<QUuid>& owner)> correctionActions;
 };
 
 class AnalysisStepPane : public QWidget {
     Q_OBJECT
 public:
+    // The previews, their correction edits, printing and export are the window's `actions`.
     AnalysisStepPane(ProjectWindowContext& context, std::function<const WindowState&()> state,
-                     AnalysisStepCallbacks callbacks, AnalysisPDFRenderCache* cache = nullptr,
-                     QWidget* parent = nullptr);
+                     WorkflowActions& actions, AnalysisStepCallbacks callbacks,
+                     AnalysisPDFRenderCache* cache = nullptr, QWidget* parent = nullptr);
 
     // Rebuilds everything from the state and the project.
     void refresh();
@@ -53,15 +53,13 @@ public:
     QToolButton* headingMenu() const { return headingMenu_; }
     QToolButton* sortButton() const { return sort_; }
 
-protected:
-    // In the overprint mode the arrow keys step through the listed sides.
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void refreshDocument();
     void refreshOverprint();
     void refreshHeadingMenu();
     void refreshSortMenu();
+    // The live zoom of the analysis pane `pane` ("document", "overprint").
+    std::shared_ptr<WorkspacePDFZoom> zoom(const QString& pane);
     void rowClicked(int row);
     void restoreScroll(int scrolled, QListWidgetItem* selected);
     void stylePrintRow(bool active);
@@ -70,7 +68,10 @@ private:
 
     ProjectWindowContext& context_;
     std::function<const WindowState&()> state_;
+    WorkflowActions& actions_;
     AnalysisStepCallbacks callbacks_;
+    std::shared_ptr<WorkspacePDFZooms> zooms_;
+    std::optional<PDFPageFitRequest> pageFit_; // the heading menu's last fit
     bool refreshing_ = false;
     QString revealedRow_; // the selected row last revealed
     SidebarSelectionReveal* reveal_ = nullptr;

@@ -1,6 +1,6 @@
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
 
-#include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 
 #include <QSet>
 
@@ -26,21 +26,10 @@ QList<Student> analysisStudents(const Project& project, StudentSort sort)
     return result;
 }
 
-QList<OverprintSourceSheets> overprintSources(const Project& project, OverprintSheetCache& cache)
-{
-    QList<OverprintSourceSheets> sources;
-    for (const ScanFile& scan : project.scans) {
-        QList<OverprintSheet> sheets = cache.sheets(scan, [](const ScanFile& s) { return BookletSupport::overprintSheets(s); });
-        if (!sheets.isEmpty())
-            sources.append({scan.id, std::move(sheets)});
-    }
-    return sources;
-}
-
 bool canPreviewOverprint(const Project& project, const WindowState& state)
 {
     if (state.workStep == WorkStep::analysis)
-        return !overprintSources(project, *state.overprintSheetCache).isEmpty();
+        return !WorkflowActions::overprintSources(project, *state.overprintSheetCache).isEmpty();
     for (const ScanFile& scan : project.scans)
         if (scan.hasOverprintPages())
             return true;

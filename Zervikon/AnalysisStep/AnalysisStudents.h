@@ -11,12 +11,6 @@
 
 namespace zv {
 
-// One scan file with at least one overprint sheet, with its sheets.
-struct OverprintSourceSheets {
-    QUuid scanID;
-    QList<OverprintSheet> sheets;
-};
-
 namespace AnalysisStudents {
 
 // The students in the given order: the stored order for workbook, else stably by name.
@@ -24,8 +18,6 @@ QList<Student> orderedStudents(const Project& project, StudentSort sort);
 // The students the analysis step lists: those marked missing, and those with a page of the project.
 QList<Student> analysisStudents(const Project& project, StudentSort sort);
 
-// The scan files with overprint sheets, in project order, through the window's sheet cache.
-QList<OverprintSourceSheets> overprintSources(const Project& project, OverprintSheetCache& cache);
 // Whether an A3 overprint can be shown and exported: in the analysis step from the overprint
 // sources, elsewhere from the scans' stored sheets.
 bool canPreviewOverprint(const Project& project, const WindowState& state);

@@ -1,5 +1,6 @@
 #include "Zervikon/App/AppController.h"
 
+#include "Platform/Document/ScreenPlacement.h"
 #include "Platform/Document/WindowTabHost.h"
 #include "Platform/Instance/SingleInstance.h"
 #include "Platform/Preferences/Preferences.h"
@@ -441,6 +442,7 @@ QWidget* AppController::showHelpWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(HelpWindow::create(window));
     window->resize(850, 720);
+    ScreenPlacement::centre(*window);
     window->show();
     return window;
 }

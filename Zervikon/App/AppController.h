@@ -49,6 +49,8 @@ public:
     ZervikonApplication& application() { return application_; }
     ZervikonLaunchDelegate& launchDelegate() { return *launchDelegate_; }
     ZervikonAccount& account();
+    // The app's alerts (over a project window, or on their own).
+    WindowAlerts& alerts() { return *alerts_; }
     ZervikonUpdater& updater() { return *updater_; }
     WidgetWindowSystem& windowSystem() { return windows_; }
     DocumentController& documents() { return DocumentController::shared(); }

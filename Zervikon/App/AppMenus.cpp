@@ -22,8 +22,11 @@
 #include "Zervikon/Settings/ZervikonAboutWindow.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 
+#include "Platform/Desktop/ExternalBrowser.h"
+#include "Zervikon/Session/WindowAlerts.h"
+
 #include <QApplication>
-#include <QDesktopServices>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QUndoStack>
@@ -272,9 +275,9 @@ void AppMenus::perform(AppCommand id)
     case AppCommand::toggleFullScreen: host_.toggleFullScreen(); return;
 
     case AppCommand::accountStatus: return;
-    case AppCommand::signIn: app.account().signInFromMenu(); return;
+    case AppCommand::signIn: signInFromMenu(); return;
     case AppCommand::signOut: app.account().signOut(); return;
-    case AppCommand::manageAccount: QDesktopServices::openUrl(ZervikonAccount::managementURL()); return;
+    case AppCommand::manageAccount: openInBrowser(ZervikonAccount::managementURL()); return;
     case AppCommand::accountSettings:
         ZervikonSettingsWindow::show(app.account(), app.launchDelegate().projects().exportSettings(),
                                      ZervikonSettingsWindow::Pane::account);
@@ -290,11 +293,40 @@ void AppMenus::perform(AppCommand id)
     case AppCommand::backgroundTasks: app.backgroundTasks().togglePanel(); return;
 
     case AppCommand::help: app.showHelpWindow(); return;
-    case AppCommand::feedback: QDesktopServices::openUrl(ProductSite::feedbackURL()); return;
+    case AppCommand::feedback: openInBrowser(ProductSite::feedbackURL()); return;
     case AppCommand::licenses: ReleaseNotesWindow::show(WebsiteDocument::licenses); return;
     case AppCommand::privacy: ReleaseNotesWindow::show(WebsiteDocument::privacy); return;
     case AppCommand::releaseNotes: ReleaseNotesWindow::show(WebsiteDocument::releaseNotes); return;
     }
+}
+
+void AppMenus::tell(const QString& title, const QString& message)
+{
+    app_.alerts().present(host_.currentPage(), WindowAlert{title, message, {WindowAlertButton{QStringLiteral("OK")}}}, {});
+}
+
+void AppMenus::openInBrowser(const QUrl& url)
+{
+    if (ExternalBrowser::open(url))
+        return;
+    tell(QStringLiteral("Geen browser gevonden"),
+         QStringLiteral("Zervikon kon geen webbrowser starten. Open dit adres zelf in een browser:\n%1")
+             .arg(url.toString(QUrl::FullyEncoded)));
+}
+
+// A sign-in from the menu has no pane to show its outcome: a failure is told in an alert.
+void AppMenus::signInFromMenu()
+{
+    ZervikonAccount& account = app_.account();
+    const QPointer<AppMenus> self(this);
+    account.signInFromMenu().then(&account, [self, &account] {
+        if (!self || !account.notice())
+            return;
+        QString message = text(*account.notice());
+        if (const std::optional<QString> reason = account.noticeReason())
+            message += QStringLiteral("\n\n") + *reason;
+        self->tell(QStringLiteral("Aanmelden bij Zervikon"), message);
+    });
 }
 
 } // namespace zv

@@ -5,6 +5,7 @@
 // table, and choosing an item runs its command's handler.
 #include "Zervikon/Session/AppCommands.h"
 
+#include <QUrl>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -45,6 +46,9 @@ private:
     ProjectMainWindow* focusedProject() const;
     Document* focusedDocument() const;
     void followFocusedProject();
+    void tell(const QString& title, const QString& message);
+    void openInBrowser(const QUrl& url);
+    void signInFromMenu();
 
     struct Separator {
         QAction* action;

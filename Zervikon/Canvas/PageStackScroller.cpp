@@ -8,6 +8,7 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -114,6 +115,18 @@ template <class Area> void PageStackScroller<Area>::wheelEvent(QWheelEvent* even
 
 template <class Area> bool PageStackScroller<Area>::viewportEvent(QEvent* event)
 {
+    // No Linux platform sends the smart zoom gesture: there it is a click of the middle button (the
+    // wheel pressed, or a three-finger tap of a touchpad), which nothing on the pages takes.
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::MiddleButton && mouse->modifiers() == Qt::NoModifier) {
+            const QPointF windowLocation = QPointF(this->viewport()->mapTo(this->window(), mouse->position().toPoint()));
+            if (smartZoomGesture(windowLocation)) {
+                event->accept();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         QWidget* viewport = this->viewport();

@@ -97,7 +97,8 @@ protected:
     virtual bool takeWheel(QWheelEvent& event) = 0;
     virtual void wheelScrolled() {}
     // Native gestures: a pinch phase with the gesture's zoom delta (0 at begin and end) at a window
-    // location; a smart zoom (double tap) at a window location is consumed when the view takes it.
+    // location; a smart zoom (double tap, or a plain middle click) at a window location is consumed
+    // when the view takes it.
     virtual void pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF windowLocation) = 0;
     virtual bool smartZoomGesture(QPointF) { return false; }
 

@@ -220,6 +220,25 @@ bool PaperViewLayers::paintLastFrame(QPainter& painter, const QRectF& target) co
     return true;
 }
 
+bool PaperViewLayers::hasFrame(QSize pixels, quint64 imageGeneration) const
+{
+    if (qint64(pixels.width()) * pixels.height() > maximumCachedPixels)
+        return true; // drawn directly
+    return elementKey_ && frame_.size() == pixels && frameImageGeneration_ == imageGeneration;
+}
+
+void PaperViewLayers::prepareFrame(QSize pixels, qreal dpr, const PaperViewState& state,
+                                   const PaperViewCallbacks& callbacks, const QImage& image, quint64 imageGeneration)
+{
+    if (!deferContext_ || hasFrame(pixels, imageGeneration) || pixels.isEmpty())
+        return;
+    const ElementKey ekey = elementKey(pixels, state, callbacks);
+    const GuideKey gkey = guideKey(state, callbacks);
+    if (pending_ && pending_->elements == ekey && pending_->guides == gkey && pending_->imageGeneration == imageGeneration)
+        return;
+    startPending(Pending{ekey, gkey, imageGeneration}, dpr, state, callbacks, image);
+}
+
 void PaperViewLayers::paint(QPainter& painter, QSize pixels, qreal dpr, const PaperViewState& state,
                             const PaperViewCallbacks& callbacks, const QImage& image, quint64 imageGeneration)
 {

@@ -40,6 +40,11 @@ public:
     // or guide of a frame at its size is still drawn at once.
     void deferElements(QObject* context, std::function<void()> arrived);
     bool isDrawingAhead() const { return pending_.has_value(); }
+    // Whether a frame of `imageGeneration` at `pixels` is there to paint (the image drawn, whatever
+    // elements changed since), and the drawing ahead of that frame when it is not and none runs.
+    bool hasFrame(QSize pixels, quint64 imageGeneration) const;
+    void prepareFrame(QSize pixels, qreal dpr, const PaperViewState& state, const PaperViewCallbacks& callbacks,
+                      const QImage& image, quint64 imageGeneration);
     // Stretches the last frame over `target` (a zoom in progress); false when there is none.
     bool paintLastFrame(QPainter& painter, const QRectF& target) const;
 

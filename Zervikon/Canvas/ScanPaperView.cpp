@@ -116,6 +116,33 @@ void ScanPaperView::setImage(const QImage& image)
     update();
 }
 
+QSize ScanPaperView::screenPixels() const
+{
+    const qreal dpr = devicePixelRatioF();
+    return QSize(qRound(width() * dpr), qRound(height() * dpr));
+}
+
+bool ScanPaperView::drawsImage() const
+{
+    if (image_.isNull())
+        return false;
+    if (!drawsAhead_)
+        return true;
+    const QSize pixels = screenPixels();
+    return screenImage_.size() == pixels && layers_->hasFrame(pixels, shownGeneration_);
+}
+
+void ScanPaperView::prepareScreenImage()
+{
+    if (image_.isNull() || !drawsAhead_)
+        return;
+    const QSize pixels = screenPixels();
+    if (screenImage_.size() != pixels)
+        scaleImageForScreen(pixels);
+    else
+        layers_->prepareFrame(pixels, devicePixelRatioF(), state_, callbacks, screenImage_, shownGeneration_);
+}
+
 void ScanPaperView::setPress(std::optional<PaperPress> press)
 {
     state_.press = std::move(press);
@@ -176,6 +203,8 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
         pendingScale_ = QSize();
         ++shownGeneration_;
         update();
+        if (screenImageReady)
+            screenImageReady();
     });
     watcher->setFuture(future);
 }
@@ -183,7 +212,11 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
 void ScanPaperView::setDrawsFirstFramesAhead()
 {
     drawsAhead_ = true;
-    layers_->deferElements(this, [this] { update(); });
+    layers_->deferElements(this, [this] {
+        update();
+        if (screenImageReady)
+            screenImageReady();
+    });
 }
 
 void ScanPaperView::paintEvent(QPaintEvent*)
@@ -192,7 +225,7 @@ void ScanPaperView::paintEvent(QPaintEvent*)
     if (!(page.width() > 0) || !(page.height() > 0))
         return;
     const qreal dpr = devicePixelRatioF();
-    const QSize pixels(qRound(width() * dpr), qRound(height() * dpr));
+    const QSize pixels = screenPixels();
     if (zoomSettling_) {
         QPainter stretched(this);
         if (layers_->paintLastFrame(stretched, rect()))

@@ -42,6 +42,12 @@ public:
     // off the UI thread; meanwhile the previous copy (or a quick scaling) stands in.
     void setImage(const QImage& image);
     const QImage& image() const { return image_; }
+    // Whether the view draws its image now: its copy for the screen is at the view's size and the
+    // frame of it is drawn. `prepareScreenImage` asks for what is missing; `screenImageReady` runs
+    // each time a piece of it has come.
+    bool drawsImage() const;
+    void prepareScreenImage();
+    std::function<void()> screenImageReady;
 
     // Press state for the pointer code; `hasPointerPress` holds back re-layouts of the page.
     void setPress(std::optional<PaperPress> press);
@@ -105,6 +111,8 @@ protected:
 private:
     qreal displayScale() const;
     void scaleImageForScreen(QSize pixels);
+    // The view's size in device pixels.
+    QSize screenPixels() const;
     void placeEditor();
     void styleEditor();
 

@@ -1,6 +1,7 @@
 #include "Zervikon/Chrome/NativeActionMenu.h"
 
 #include "Zervikon/Chrome/Symbols.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -11,6 +12,21 @@
 namespace zv {
 
 namespace {
+
+// An item's key equivalent as a key sequence: the control characters of return, enter, tab and
+// escape as their keys, any other text as written.
+QKeySequence keySequence(const QString& keyEquivalent)
+{
+    if (keyEquivalent.size() == 1)
+        switch (keyEquivalent[0].unicode()) {
+        case 13: return QKeySequence(Qt::Key_Return);
+        case 3: return QKeySequence(Qt::Key_Enter);
+        case 9: return QKeySequence(Qt::Key_Tab);
+        case 27: return QKeySequence(Qt::Key_Escape);
+        default: break;
+        }
+    return QKeySequence::fromString(keyEquivalent);
+}
 
 // Runs the callback in a later turn of the event loop, after the menu has gone.
 void later(std::function<void()> perform)
@@ -62,7 +78,7 @@ QMenu* NativeActionMenu::makeMenu(const QList<Item>& items, QWidget* parent, con
         QAction* a = menu->addAction(item.title);
         a->setData(i);
         if (!item.keyEquivalent.isEmpty()) {
-            a->setShortcut(QKeySequence::fromString(item.keyEquivalent));
+            a->setShortcut(keySequence(item.keyEquivalent));
             a->setShortcutContext(Qt::WidgetShortcut);
             a->setShortcutVisibleInContextMenu(true);
         }
@@ -76,6 +92,7 @@ QMenu* NativeActionMenu::makeMenu(const QList<Item>& items, QWidget* parent, con
         }
         a->setMenuRole(QAction::NoRole);
     }
+    ThemedMenuRows::apply(menu, tint, false);
     return menu;
 }
 

@@ -20,6 +20,15 @@ struct SplitterAccess : QSplitter {
 
 double along(const QSplitter* s, const QSizeF& size) { return SplitDivider::isVertical(s) ? size.width() : size.height(); }
 
+// Only a splitter whose divider a WorkspaceSplitSizing places holds a fraction of the window; the
+// others (the sidebar's, for one) keep their own.
+bool placesFraction(const QSplitter* split)
+{
+    const QList<WorkspaceSplitSizing*> anchors = split->findChildren<WorkspaceSplitSizing*>();
+    return std::any_of(anchors.cbegin(), anchors.cend(),
+                       [split](const WorkspaceSplitSizing* a) { return a->observedSplitter() == split; });
+}
+
 } // namespace
 
 namespace SplitDivider {
@@ -205,7 +214,7 @@ bool SplitDividerReset::handlePress(QWidget* receiver, QMouseEvent* event)
     if (!QRectF(content_->rect()).contains(content_->mapFrom(window, windowPos)))
         return false;
     QSplitter* split = SplitDivider::at(windowPos, content_);
-    if (!split || !binding(split))
+    if (!split || !binding(split) || !placesFraction(split))
         return false;
     if (event->type() == QEvent::MouseButtonDblClick) {
         dragged_.clear();

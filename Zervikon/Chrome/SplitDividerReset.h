@@ -56,7 +56,8 @@ private:
     bool scheduled_ = false;
 };
 
-// Watches the left mouse clicks of the window that holds `content` (the window's main content).
+// Watches the left mouse clicks of the window that holds `content` (the window's main content), on
+// the dividers that a WorkspaceSplitSizing places.
 class SplitDividerReset : public QObject {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -139,6 +140,7 @@ protected:
             if (unlock)
                 unlock();
         });
+        ThemedMenuRows::apply(&menu, accent(WorkStep::discussion));
         menu.exec(event->globalPos());
     }
 };

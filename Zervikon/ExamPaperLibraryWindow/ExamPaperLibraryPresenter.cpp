@@ -30,9 +30,13 @@ using namespace ExamPaperLibraryTexts;
 
 class ExamPaperLibraryDialogs final : public ExamPaperLibraryPresenter {
 public:
-    void choosePDF(QWidget*, std::function<void(std::optional<QString>)> done) override
+    void choosePDF(QWidget* over, std::function<void(std::optional<QString>)> done) override
     {
-        auto* panel = new QFileDialog(nullptr, openPanelTitle());
+        // Over the library window, modal to it: a panel of its own would open behind it.
+        QWidget* window = over ? over->window() : nullptr;
+        auto* panel = new QFileDialog(window, openPanelTitle());
+        if (window)
+            panel->setWindowModality(Qt::WindowModal);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->setAcceptMode(QFileDialog::AcceptOpen);
         panel->setFileMode(QFileDialog::ExistingFile);

@@ -11,6 +11,7 @@
 #include "Zervikon/Chrome/NativeActionMenu.h"
 #include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -795,7 +796,9 @@ void GradingStepPane::refresh()
                        " QToolButton { color: white; border: none; padding: 4px 8px; font-weight: 600; }"
                        " QToolButton:disabled { color: rgba(255, 255, 255, 150); }")
             .arg(fill.name(QColor::HexArgb)));
-    sidebar_->automaticGrading()->setToolTip(figures.available ? GradingStepTexts::cloudAvailableHelp : QString());
+    // The help is the whole row's: its options part shows it too.
+    sidebar_->automaticGrading()->parentWidget()->setToolTip(figures.available ? GradingStepTexts::cloudAvailableHelp
+                                                                               : QString());
     setDisabledReason(sidebar_->automaticGrading()->parentWidget(), figures.disabledReason);
     setDisabledReason(sidebar_->automaticGrading(), figures.disabledReason);
 
@@ -935,6 +938,7 @@ void GradingStepPane::showResetChoices(int row, QPoint global)
         a->setToolTip(choice.help());
         QObject::connect(a, &QAction::triggered, this, [this, scope = choice.scope] { callbacks_.resetCorrections(scope); });
     }
+    ThemedMenuRows::apply(&menu, accent(WorkStep::marking));
     menu.exec(global);
 }
 

@@ -295,7 +295,7 @@ void LinkStepListView::mouseMoveEvent(QMouseEvent* event)
     const auto item = dragItem(index);
     if (!item)
         return;
-    session_.start(*item, model_->row(index)->title, this);
+    session_.start(*item, model_->row(index)->title, this, prepareDrop);
 }
 
 void LinkStepListView::mouseReleaseEvent(QMouseEvent* event)

@@ -40,6 +40,8 @@ public:
     std::function<void(const LinkListRow&)> activated;
     // A right click on a row at a global position.
     std::function<void(const LinkListRow&, const QPoint&)> contextMenu;
+    // Runs on a turn after a row's drag has started, while it goes on.
+    std::function<void(const AssignmentDragItem&)> prepareDrop;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

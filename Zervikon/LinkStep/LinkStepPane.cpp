@@ -29,6 +29,7 @@
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Chrome/BottomBarFrame.h"
+#include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/NativeActionMenu.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
 
@@ -41,7 +42,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QPainter>
@@ -62,17 +62,6 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
       pageSizes_(callbacks_.pageSizeCache ? callbacks_.pageSizeCache : ownPageSizes_.get()),
       zooms_(std::make_shared<WorkspacePDFZooms>())
 {
-    headings_ = std::make_unique<ReferenceHeadingRecognition>(ReferenceHeadingRecognition::Host{
-        [this]() -> const Project& { return project(); }, [this]() -> const WindowState& { return state_(); },
-        [this](const std::function<void(WindowState&)>& change) {
-            if (callbacks_.update)
-                callbacks_.update(change);
-        },
-        [this](const Project& changed, const QString& name) {
-            if (callbacks_.write)
-                callbacks_.write(changed, name);
-        }});
-    headings_->finished = [this](InputKind, bool) { refresh(); };
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* main = new QSplitter(Qt::Horizontal, this);
@@ -108,6 +97,7 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     list_ = new LinkStepListView(*session_, sidebar);
     list_->activated = [this](const LinkListRow& row) { activate(row); };
     list_->contextMenu = [this](const LinkListRow& row, const QPoint& at) { showMenu(rowMenuItems(row), at); };
+    list_->prepareDrop = [this](const AssignmentDragItem& item) { prepareQuestionDrop(item); };
     sidebarColumn->addWidget(list_, 1);
     cloudReview_ = new QPushButton(Symbols::icon(QStringLiteral("cloud"), QColor(255, 149, 0)),
                                    tr("Cloudvoorstellen controleren"), sidebar);
@@ -232,6 +222,8 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     split_->addWidget(scanArea_);
     comparison_ = new LinkStepReferenceView(split_);
     split_->addWidget(comparison_);
+    // The scan's share of the split beside the reference documents.
+    comparisonSizing_ = new WorkspaceSplitSizing(state_().comparisonSplitFraction, true, comparison_);
     for (LinkStepDocumentPane* pane :
          {inPlaceSolution_, inPlaceExercise_, comparison_->pane(InputKind::solution), comparison_->pane(InputKind::exercise)})
         pane->importFiles = [this](InputKind kind) {
@@ -257,16 +249,12 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     main->setSizes({340, 1160});
     split_->setSizes({600, 600});
 
-    connect(&document_, &ProjectDocument::changed, this, [this] {
-        headings_->projectChanged();
-        refresh();
-    });
+    connect(&document_, &ProjectDocument::changed, this, [this] { refresh(); });
     refresh();
 }
 
 LinkStepPane::~LinkStepPane()
 {
-    headings_->cancel();
     scan_->dismantle();
 }
 
@@ -359,18 +347,26 @@ bool LinkStepPane::holds(const ScanSnapshot& snapshot) const
     return (live ? std::optional<QUuid>(live->id) : std::nullopt) == snapshot.owner;
 }
 
+std::optional<WorkspacePDFReadiness> LinkStepPane::readinessFor(WorkspacePDFPane pane) const
+{
+    return fadeReadiness_ ? fadeReadiness_(pane) : std::nullopt;
+}
+
+void LinkStepPane::reportPlaceholder(WorkspacePDFPane pane)
+{
+    const std::optional<WorkspacePDFReadiness> ready = readinessFor(pane);
+    if (!ready || placeholderReports_.value(pane) == ready->id)
+        return;
+    placeholderReports_.insert(pane, ready->id);
+    QTimer::singleShot(0, this, [report = ready->report] {
+        if (report)
+            report();
+    });
+}
+
 std::shared_ptr<WorkspacePDFZoom> LinkStepPane::zoom(const QString& pane, const std::optional<QString>& identity)
 {
-    const std::shared_ptr<ProjectWindowPlacement>& placement = document_.value().windowPlacement();
-    if (!placement)
-        return {};
-    WorkspacePDFZoom& zoom = WindowLookups::viewerZoom(*zooms_, *placement, state_().workStep, pane, identity, true,
-                                                       [this, held = std::weak_ptr(placement)] {
-                                                           if (const auto p = held.lock())
-                                                               p->scheduleSave(document_.filePath());
-                                                       });
-    // The zoom lives as long as the registry, which the views share.
-    return std::shared_ptr<WorkspacePDFZoom>(zooms_, &zoom);
+    return WindowLookups::sharedViewerZoom(zooms_, document_, state_().workStep, pane, identity, true);
 }
 
 QList<ActionMenuItem> LinkStepPane::fitItems(bool reference, bool enabled)
@@ -556,6 +552,7 @@ void LinkStepPane::rebuildScan()
         shownPages_.clear();
         shownCanvas_ = {};
         shown_ = snapshot;
+        reportPlaceholder(WorkspacePDFPane::scan);
         return;
     }
     scanArea_->setCurrentWidget(scanFrame_);
@@ -572,6 +569,7 @@ void LinkStepPane::rebuildScan()
     canvas.invertsPDFColors = WindowLookups::invertsPDFColors(state);
     canvas.activeQuestion = state.questionNumber;
     canvas.usesExplicitQuestionNavigation = state.workStep == WorkStep::linking;
+    canvas.workspaceReady = readinessFor(WorkspacePDFPane::scan);
     std::optional<ScanQuestionRange> range;
     if (owner && state.questionNumber) {
         const StudentQuestionPlacement placement = studentQuestionPlacement(p, *owner, canvas.pages);
@@ -655,6 +653,7 @@ void LinkStepPane::rebuildReference()
         (withSolution && QuestionLinkEditing::referencePageCount(p, state, InputKind::solution) > 0) ||
         (withExercise && QuestionLinkEditing::referencePageCount(p, state, InputKind::exercise) > 0);
     comparison_->present(tab, anyPages, fitItems(true, anyPages), accent(state.workStep));
+    comparisonSizing_->set(state.comparisonSplitFraction, true);
     comparison_->setSplitFraction(state.referenceSplitFraction);
     if (withSolution)
         showReference(*comparison_->pane(InputKind::solution), false);
@@ -669,12 +668,19 @@ void LinkStepPane::showReference(LinkStepDocumentPane& pane, bool inPlace)
     const InputKind kind = pane.kind();
     const std::optional<QByteArray> data = WindowLookups::referenceData(p, kind);
     const qint64 count = QuestionLinkEditing::referencePageCount(p, state, kind);
+    const WorkspacePDFPane fadePane = kind == InputKind::solution ? WorkspacePDFPane::solution : WorkspacePDFPane::exercise;
     if (!data || count < 1) {
         pane.showPlaceholder(callbacks_.importUnavailable ? callbacks_.importUnavailable(kind) : std::nullopt);
+        reportPlaceholder(fadePane);
         return;
     }
     PDFPreviewInputs in;
     in.data = *data;
+    if (const std::optional<WorkspacePDFReadiness> ready = readinessFor(fadePane))
+        in.fadeReadiness = WorkspaceFadeReadiness{ready->id, [report = ready->report](WorkspacePDFPane) {
+                                                      if (report)
+                                                          report();
+                                                  }};
     const qint64 requested = kind == InputKind::solution ? state.solutionPage : state.exercisePage;
     const auto restored = state.restoredReferencePages.constFind(kind);
     const bool validRestore =
@@ -739,7 +745,7 @@ void LinkStepPane::showReference(LinkStepDocumentPane& pane, bool inPlace)
     in.invertsPDFColors = WindowLookups::invertsPDFColors(state);
     in.guideInk = accentInk(state.workStep);
     in.refocusWhenLocationChanges = true;
-    in.workspacePane = kind == InputKind::solution ? WorkspacePDFPane::solution : WorkspacePDFPane::exercise;
+    in.workspacePane = fadePane;
     in.onVisiblePageChanged = [this, kind, count](qint64 page) {
         if (page < 0 || page >= count || !callbacks_.update || state_().referenceVisiblePages.value(kind, -1) == page)
             return;
@@ -886,6 +892,23 @@ void LinkStepPane::reportVisibleScanPage(const PageRef& page, const std::optiona
             s.scanRangeAnchor = page;
         }
     });
+}
+
+void LinkStepPane::prepareQuestionDrop(const AssignmentDragItem& item)
+{
+    const WindowState& state = state_();
+    if (state.workStep != WorkStep::linking)
+        return;
+    if (item.kind == AssignmentDragItem::Kind::studentQuestion) {
+        const Student* owner = WindowLookups::owner(project(), WindowLookups::scanTargetPage(linking(), state, {}));
+        if (!state.assignmentReference && owner && owner->id == item.studentID)
+            return;
+        select(StudentQuestionRow{item.studentID, item.number});
+    } else if (item.kind == AssignmentDragItem::Kind::referenceQuestion) {
+        if (state.assignmentReference == item.referenceKind)
+            return;
+        select(ReferenceQuestionRow{item.referenceKind, item.number});
+    }
 }
 
 void LinkStepPane::select(const AssignmentQuestionRow& row)

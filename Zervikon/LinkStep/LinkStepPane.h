@@ -7,19 +7,20 @@
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Canvas/PDFPageFitRequest.h"
+#include "Zervikon/Chrome/WorkspaceTransition.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
-#include "Zervikon/LinkStep/ReferenceHeadingRecognition.h"
 #include "Zervikon/Workflow/ScanAssignmentDrop.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/Chrome/ActionMenuItem.h"
 #include "Zervikon/Workflow/WorkflowPresenter.h"
 
+#include <QHash>
+#include <QUuid>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 class QLabel;
-class QMenu;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
@@ -39,6 +40,7 @@ class SidebarSearchControls;
 class ScoreMenuButton;
 class SidebarRecognitionRow;
 class WorkspacePDFZoom;
+class WorkspaceSplitSizing;
 class WorkspacePDFZooms;
 
 struct LinkStepCallbacks {
@@ -122,9 +124,14 @@ public:
     QWidget* proposalBar() const { return proposalBar_; }
     QPushButton* rejectButton() const { return reject_; }
     QPushButton* acceptButton() const { return accept_; }
-    // The search for the questions' headings on the reference documents; a run of question
-    // recognition starts it. Searches whose document or questions change are stopped.
-    ReferenceHeadingRecognition& headingRecognition() { return *headings_; }
+    // Where the pane's views report the step fade's panes once they are drawn (the scan canvas, the
+    // reference views, or at once for a placeholder); none while the fade waits for nothing.
+    void setFadeReadiness(std::function<std::optional<WorkspacePDFReadiness>(WorkspacePDFPane)> readiness)
+    {
+        fadeReadiness_ = std::move(readiness);
+    }
+    // The window's drag session, which the list's question drags run in and the panes accept.
+    AssignmentDragSession& dragSession() const { return *session_; }
     // The scan pages the scan pane shows.
     const QList<PageRef>& shownPages() const { return shownPages_; }
     // The canvas handed to the scan view last, callbacks included.
@@ -157,10 +164,11 @@ public:
     void reportVisibleScanPage(const PageRef& page, const std::optional<PageRef>& target, const QUuid& navigation);
     // Selects a row of the list as a click does.
     void select(const AssignmentQuestionRow& row);
+    // A question dragged from the list: in the link step the pane first shows where it lands, the
+    // student's scans at that question or the reference document, unless it shows them already.
+    void prepareQuestionDrop(const AssignmentDragItem& item);
     // Shows a reference document in place of the scans, as its group heading does.
     void showDocument(InputKind kind);
-    // The menu of a student's section heading.
-    QMenu* sectionMenu(const QUuid& studentID);
     // After confirmation, removes the question links and not-made marks of the student's pages;
     // false when nothing changed.
     bool breakStudentQuestionLinks(const QUuid& studentID);
@@ -191,6 +199,9 @@ private:
     void editFrame(const ScanSnapshot& snapshot, const QuestionFragmentEdit& edit);
     std::shared_ptr<WorkspacePDFZoom> zoom(const QString& pane, const std::optional<QString>& identity);
     QList<ActionMenuItem> fitItems(bool reference, bool enabled);
+    std::optional<WorkspacePDFReadiness> readinessFor(WorkspacePDFPane pane) const;
+    // A pane shown by a placeholder reports on the next turn.
+    void reportPlaceholder(WorkspacePDFPane pane);
 
     ProjectDocument& document_;
     std::function<const WindowState&()> state_;
@@ -199,7 +210,6 @@ private:
     std::unique_ptr<ScanPageSizeCache> ownPageSizes_;
     ScanPageSizeCache* pageSizes_ = nullptr;
     std::shared_ptr<WorkspacePDFZooms> zooms_;
-    std::unique_ptr<ReferenceHeadingRecognition> headings_;
     QWidget* sidebar_ = nullptr;
     SidebarHeadings sidebarHeadings_;
     SidebarSearchControls* search_ = nullptr;
@@ -218,17 +228,19 @@ private:
     LinkStepDocumentPane* inPlaceSolution_ = nullptr;
     LinkStepDocumentPane* inPlaceExercise_ = nullptr;
     LinkStepReferenceView* comparison_ = nullptr;
+    WorkspaceSplitSizing* comparisonSizing_ = nullptr;
     QWidget* proposalBar_ = nullptr;
     QPushButton* reject_ = nullptr;
     QPushButton* accept_ = nullptr;
     QSplitter* split_ = nullptr;
-    QMenu* sectionMenu_ = nullptr;
     QList<PageRef> shownPages_;
     ScanSnapshot shown_;
     ScanCanvas shownCanvas_;
     std::optional<PDFPageFitRequest> referenceFit_;
     bool refreshing_ = false;
     bool confirming_ = false;
+    std::function<std::optional<WorkspacePDFReadiness>(WorkspacePDFPane)> fadeReadiness_;
+    QHash<WorkspacePDFPane, QUuid> placeholderReports_;
 };
 
 } // namespace zv

@@ -14,7 +14,6 @@
 #include "Zervikon/Workflow/ScanAssignmentDrop.h"
 
 #include <QAction>
-#include <QMenu>
 #include <algorithm>
 
 // The link pane's edits: what its drops, frame edits, proposals, removals and menus write through
@@ -79,26 +78,6 @@ bool LinkStepPane::applyScanAssignment(const AssignmentDragItem& item, const Ass
         callbacks_.play(GradingSoundCue::markPlaced);
     refresh();
     return true;
-}
-
-QMenu* LinkStepPane::sectionMenu(const QUuid& studentID)
-{
-    if (!sectionMenu_)
-        sectionMenu_ = new QMenu(this);
-    sectionMenu_->clear();
-    QAction* item = sectionMenu_->addAction(tr("Koppelingen verbreken"));
-    const bool running = callbacks_.recognitionRunning && callbacks_.recognitionRunning();
-    const Student* student = studentByID(project(), studentID);
-    const bool links = student && LinkStepLists::hasStudentQuestionLinks(
-                                      linking(), *student, QSet<PageRef>(student->pages.cbegin(), student->pages.cend()));
-    item->setEnabled(!running && links);
-    if (running)
-        item->setToolTip(tr("Wacht tot de herkenning klaar is."));
-    else if (!links)
-        item->setToolTip(tr("Er is geen koppeling om te verbreken."));
-    sectionMenu_->setToolTipsVisible(true);
-    connect(item, &QAction::triggered, this, [this, studentID] { breakStudentQuestionLinks(studentID); });
-    return sectionMenu_;
 }
 
 bool LinkStepPane::breakStudentQuestionLinks(const QUuid& studentID)

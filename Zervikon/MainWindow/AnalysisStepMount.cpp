@@ -18,20 +18,6 @@ namespace zv {
 
 namespace {
 
-// The window's workflow actions as the analysis step prints and exports through them.
-class WindowPrintWorkflow final : public StepMounts::WindowWorkflow, public AnalysisPrintActions {
-public:
-    using StepMounts::WindowWorkflow::WindowWorkflow;
-
-    void printA4() override { actions_.printA4(); }
-    void exportPDF() override { actions_.exportPDF(); }
-    void printOverprint(const OverprintCalibration& calibration) override { actions_.printOverprint(calibration); }
-    void exportOverprint(OverprintScope scope, const OverprintCalibration& calibration) override
-    {
-        actions_.exportOverprint(scope, calibration);
-    }
-};
-
 // The analysis step: the statistics page beside the general-comment list, or the document and
 // overprint modes with the window's print and export actions and correction edits.
 class AnalysisStepWorkspace final : public QStackedWidget {
@@ -39,7 +25,7 @@ public:
     AnalysisStepWorkspace(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
         : QStackedWidget(parent), context_(context), host_(host)
     {
-        workflow_ = std::make_unique<WindowPrintWorkflow>(host);
+        workflow_ = std::make_unique<StepMounts::WindowWorkflow>(host);
         ProjectWindowController* controller = &host.controller;
         statistics_ = new QWidget(this);
         auto* row = new QHBoxLayout(statistics_);
@@ -65,12 +51,8 @@ public:
         addWidget(statistics_);
         AnalysisStepCallbacks callbacks;
         callbacks.updateState = host.updateState;
-        callbacks.printActions = workflow_.get();
         callbacks.recognitionActive = [controller] { return controller->work().recognition().isRunning(); };
-        callbacks.correctionActions = [this](const std::optional<QUuid>& owner) {
-            return workflow_->run([&](WorkflowActions& a) { return a.analysisCorrectionActions(owner); });
-        };
-        pane_ = new AnalysisStepPane(context, host.state, std::move(callbacks), nullptr, this);
+        pane_ = new AnalysisStepPane(context, host.state, *host.actions, std::move(callbacks), nullptr, this);
         pane_->setObjectName(QStringLiteral("analysis-step-pane"));
         addWidget(pane_);
     }
@@ -123,7 +105,7 @@ private:
 
     ProjectWindowContext& context_;
     StepPaneHost host_;
-    std::unique_ptr<WindowPrintWorkflow> workflow_;
+    std::unique_ptr<StepMounts::WindowWorkflow> workflow_;
     QWidget* statistics_;
     AnalysisFeedbackSidebarView* feedback_;
     QFrame* line_;

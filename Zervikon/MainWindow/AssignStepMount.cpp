@@ -134,6 +134,7 @@ public:
         c.navigationID = navigation_;
         c.invertsPDFColors = WindowLookups::invertsPDFColors(s);
         c.assignmentDrop = pane_->actions().canvasDrop();
+        c.workspaceReady = host_.readiness ? host_.readiness(WorkspacePDFPane::scan) : std::nullopt;
         canvas_->update(c);
         showProposal();
     }
@@ -209,7 +210,7 @@ MountedStepPane mountAssignStep(ProjectWindowContext& context, const StepPaneHos
 {
     auto* w = new AssignStepWorkspace(context, host, parent);
     w->setObjectName(QStringLiteral("step-pane-assignment"));
-    return MountedStepPane{w, [w] { w->refresh(); }};
+    return MountedStepPane{w, [w] { w->refresh(); }, {WorkspacePDFPane::scan}};
 }
 
 } // namespace zv

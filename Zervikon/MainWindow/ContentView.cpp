@@ -2,12 +2,14 @@
 
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
+#include "Zervikon/AnalysisStep/AnalysisPrinting.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Chrome/AnimationClock.h"
 #include "Zervikon/Chrome/MarkingCompletionCard.h"
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
 #include "Zervikon/Chrome/MarkingProgressBar.h"
 #include "Zervikon/Chrome/SplitDividerReset.h"
+#include "Zervikon/Chrome/WorkspaceThemeScope.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
 #include "Zervikon/Chrome/WorkspaceReadiness.h"
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
@@ -145,6 +147,10 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
         const Project p = controller_->project();
         controller_->update([&](WindowState& s) { WorkspacePosition::restoreSelection(s, p, views); });
     };
+    // The A4 print and export follow the print range of the analysis sidebar.
+    hooksOfWindow.selectedA4ExportPages = [this] {
+        return AnalysisPrinting::selectedA4ExportPages(controller_->project(), controller_->state());
+    };
     hooksOfWindow.stateChanged = [this] { controller_->update({}); };
     actions_ = std::make_unique<WorkflowActions>(context.document, controller_->stateRecord(), *workflowPresenter_,
                                                  context.tasks, hooksOfWindow);
@@ -203,8 +209,9 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     layout->addWidget(split_, 1);
     // The cover of a step change over sidebar and workspace.
     fade_ = new WorkspaceTabFade(split_, controller_->transition(), controller_->selection(), context.preferences, clock_);
-    // A double-clicked divider between two panes goes back to the middle.
-    new SplitDividerReset(this);
+    // A dragged divider between two panes keeps its fraction; a double-clicked one goes back to the
+    // middle.
+    dividerReset_ = new SplitDividerReset(this);
     layout->addWidget(contentDivider(this));
 
     auto* track = new QWidget(this);
@@ -372,6 +379,8 @@ void ContentView::mount()
         mounted_ = DiscussionStepMount::workspace(*controller_, body_);
     } else if (QWidget* pane = stepPanes_->make(step, body_)) {
         mounted_ = pane;
+        // The pane's menus and selections take the step's colour.
+        applyWorkspaceTheme(pane, step);
     } else {
         mounted_ = new StepPlaceholderPane(step, body_);
     }
@@ -403,6 +412,23 @@ void ContentView::refreshDiscussion()
     DiscussionStepMount::refresh(*controller_, discussionWorkspace(), discussionSidebar());
 }
 
+void ContentView::bindSplitFractions()
+{
+    const bool comparison = controller_->showsComparisonPane();
+    const bool both = comparison && controller_->state().referenceTab == ReferenceTab::both;
+    QPointer<ProjectWindowController> controller(controller_);
+    const auto write = [controller](double WindowState::*fraction) {
+        return [controller, fraction](double value) {
+            if (controller && controller->state().*fraction != value)
+                controller->update([&](WindowState& s) { s.*fraction = value; });
+        };
+    };
+    dividerReset_->setComparisonFraction(comparison ? write(&WindowState::comparisonSplitFraction)
+                                                    : std::function<void(double)>());
+    dividerReset_->setReferenceFraction(both ? write(&WindowState::referenceSplitFraction)
+                                             : std::function<void(double)>());
+}
+
 void ContentView::refresh()
 {
     if (!controller_)
@@ -423,6 +449,7 @@ void ContentView::refresh()
     // A mounted step pane holds its own sidebar.
     split_->setShowsSidebar(!controller_->isBlocked() && s.sidebarVisible && !stepPanes_->hasPane(s.workStep));
     split_->setPreferredWidth(s.sidebarWidth);
+    bindSplitFractions();
     sidebarTitle_->setText(workStepTitle(s.workStep));
 
     const ProgressTrackShown track = progressTrack(

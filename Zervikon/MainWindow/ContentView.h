@@ -36,6 +36,7 @@ class WorkspaceTabFade;
 class WorkspaceSidebarSplit;
 class CircularToolbarButton;
 class PDFDropTarget;
+class SplitDividerReset;
 class ProjectInfoPanel;
 class SpreadsheetEntry;
 class WidgetWorkflowPresenter;
@@ -136,6 +137,8 @@ private:
     bool analysisHasPDF() const;
     QList<QWidget*> stepControls(WorkStep step, QWidget* parent);
     void refreshDiscussion();
+    // The window's split fractions bound to the dividers of the panes shown beside the scan.
+    void bindSplitFractions();
     QObject* projectWindow() const;
 
     std::unique_ptr<WidgetWindowPresenter> presenter_;
@@ -157,6 +160,7 @@ private:
     MarkingProgressBar* progressBar_;
     MarkingCompletionCard* banner_;
     WorkspaceTabFade* fade_ = nullptr;
+    SplitDividerReset* dividerReset_ = nullptr;
     ToolbarLabelStyle labelStyle_ = ToolbarLabelStyle::iconOnly;
     std::unique_ptr<WidgetWorkflowPresenter> workflowPresenter_;
     std::unique_ptr<WorkflowActions> actions_;

@@ -3,6 +3,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 
 #include "Platform/Preferences/Preferences.h"
+#include "Zervikon/AnalysisStep/AnalysisStudents.h"
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
@@ -208,7 +209,7 @@ bool ContentView::analysisHasPDF() const
     case AnalysisWorkspaceMode::document: {
         if (s.workStep != WorkStep::analysis)
             return std::any_of(p.students.cbegin(), p.students.cend(), hasPages);
-        const QList<Student> students = WorkflowStepActions::analysisStudents(p, s);
+        const QList<Student> students = AnalysisStudents::analysisStudents(p, s.analysisSort);
         for (const Student& student : students)
             if (s.analysisStudentID && student.id == *s.analysisStudentID)
                 return hasPages(student);

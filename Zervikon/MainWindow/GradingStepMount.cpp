@@ -98,6 +98,7 @@ public:
         bindCorrections(c);
         c.assignmentDrop = pane_->actions().canvasDrop();
         c.pageFitRequest = fitRequest_;
+        c.workspaceReady = host_.readiness ? host_.readiness(WorkspacePDFPane::scan) : std::nullopt;
         canvas_->update(c);
         // The canvas draws every mark it is given.
         for (const ErrorMark& m : c.marks)
@@ -182,7 +183,7 @@ private:
 MountedStepPane mountGradingStep(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
 {
     auto* w = new GradingStepWorkspace(context, host, parent);
-    return MountedStepPane{w->pane(), [w] { w->refresh(); }};
+    return MountedStepPane{w->pane(), [w] { w->refresh(); }, {WorkspacePDFPane::scan}};
 }
 
 } // namespace zv

@@ -90,6 +90,7 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
 MountedStepPane mountLinkStepPane(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
 {
     LinkStepPane* pane = mountLinkStep(host.controller, host.playSound, parent, host.actions).release();
+    pane->setFadeReadiness(host.readiness);
     // The imported files' menus and removals are the assign step's.
     AssignStepCallbacks callbacks;
     callbacks.changeState = host.updateState;
@@ -111,7 +112,8 @@ MountedStepPane mountLinkStepPane(ProjectWindowContext& context, const StepPaneH
         },
         [files] { files->confirmPendingRemovals(); });
     pane->setObjectName(QStringLiteral("step-pane-linking"));
-    return MountedStepPane{pane, [pane] { pane->refresh(); }};
+    return MountedStepPane{pane, [pane] { pane->refresh(); },
+                           {WorkspacePDFPane::scan, WorkspacePDFPane::exercise, WorkspacePDFPane::solution}};
 }
 
 } // namespace zv

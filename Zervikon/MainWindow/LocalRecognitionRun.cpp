@@ -64,7 +64,8 @@ QList<std::optional<PDFPageOCR>> readPageTexts(const QList<PageRef>& pages, cons
                                            const Project& project, const QSet<PageRef>& fronts,
                                            ScanRecognitionScope scope, const ModelReader& reader,
                                            std::stop_token stop, const ocr::TextRecognizer& recognizer,
-                                           const std::function<void(qsizetype done, qsizetype total)>& progress)
+                                           const std::function<void(qsizetype done, qsizetype total)>& progress,
+                                           const std::function<void(qsizetype index, const PDFPageOCR&)>& read)
 {
     const qsizetype n = pages.size();
     QList<std::optional<PDFPageOCR>> results(n);
@@ -103,7 +104,11 @@ QList<std::optional<PDFPageOCR>> readPageTexts(const QList<PageRef>& pages, cons
             }
             const std::lock_guard lock(reporting);
             ++done;
-            if (progress && !stop.stop_requested())
+            if (stop.stop_requested())
+                continue;
+            if (read && results[i])
+                read(i, *results[i]);
+            if (progress)
                 progress(done, n);
         }
     };
@@ -196,7 +201,6 @@ RecognitionEdit run(const RecognitionRequest& request, std::stop_token stop, con
     const bool preserving = request.confirmRepeat || request.automatic;
 
     // The pieces of the edit, gathered as the run goes.
-    OrderedQuestionRecognition::Edit referenceEdit;
     QList<std::pair<PageRef, PDFPageOCR>> pageResults;
     QList<PageRef> readPages;
     std::optional<NamePass::Readings> nameReadings;
@@ -204,12 +208,10 @@ RecognitionEdit run(const RecognitionRequest& request, std::stop_token stop, con
     bool passRan = false;
 
     const auto edit = [&]() -> RecognitionEdit {
-        return [request, referenceEdit, pageResults, readPages, nameReadings, questions, passRan,
+        return [request, pageResults, readPages, nameReadings, questions, passRan,
                 models = passRan ? usage.models(LocalRecognitionModel::ocr) : QSet<LocalRecognitionModel>()](
                    Project& current, const RecognitionWindow& window) {
             RecognitionEnd end;
-            if (referenceEdit)
-                end.changed = referenceEdit(current) || end.changed;
             const QList<PageRef> present = current.allPages();
             for (const auto& [page, result] : pageResults) {
                 if (!present.contains(page))
@@ -266,16 +268,22 @@ RecognitionEdit run(const RecognitionRequest& request, std::stop_token stop, con
     try {
         if (!request.references.isEmpty()) {
             report(QStringLiteral("Toetsopgaven en correctiemodel herkennen…"), std::nullopt);
-            referenceEdit = OrderedQuestionRecognition::recognizeReferenceQuestions(project, request.references,
-                                                                                    preserving, preferred, stop);
+            OrderedQuestionRecognition::recognizeReferenceQuestions(
+                project, request.references, preserving, stop,
+                [&](const OrderedQuestionRecognition::ReferenceHeadings& found) { report.deliver(found); });
+            report.deliver(ReferenceHeadingsDone{});
         }
         const double base = request.references.isEmpty() ? 0.0 : 0.1;
-        const QList<std::optional<PDFPageOCR>> read =
-            readPageTexts(request.pages, scans, project, fronts, request.scope, preferred, stop, recognizer,
-                      [&](qsizetype done, qsizetype n) {
-                          report(QStringLiteral("Herkenning %1/%2").arg(std::min(done + 1, n)).arg(n),
-                                 base + (0.45 - base) * double(done) / double(n));
-                      });
+        const QList<std::optional<PDFPageOCR>> read = readPageTexts(
+            request.pages, scans, project, fronts, request.scope, preferred, stop, recognizer,
+            [&](qsizetype done, qsizetype n) {
+                report(QStringLiteral("Herkenning %1/%2").arg(std::min(done + 1, n)).arg(n),
+                       base + (0.45 - base) * double(done) / double(n));
+            },
+            [&](qsizetype i, const PDFPageOCR& result) {
+                const PageRef& page = request.pages[i];
+                report.deliver(RecognizedPageText{page, scans.value(page.scanID).data(), result});
+            });
         for (qsizetype i = 0; i < request.pages.size(); ++i) {
             if (!read[i])
                 continue;
@@ -310,7 +318,6 @@ RecognitionEdit run(const RecognitionRequest& request, std::stop_token stop, con
         passRan = false;
         nameReadings.reset();
         questions.reset();
-        referenceEdit = {};
     }
     return edit();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One recognition run on a worker thread: the reference headings when the questions need them,
 // the text of every pending scan page (stored text reused, new pages rendered and recognised), then
-// the name pass or the question pass, and the edit that puts it all into the window's project.
+// the name pass or the question pass. The headings and each page's text go to the window as they
+// are read (the report's steps); the edit puts the pages' text and the pass into the window's
+// project at the end.
 #include "Platform/Ocr/TextRecognition.h"
 #include "Zervikon/MainWindow/LocalWorkService.h"
 #include "Zervikon/Model/ModelReader.h"
@@ -30,12 +32,14 @@ PageAnalysis storedResult(const std::optional<PageAnalysis>& analysis, const PDF
 
 // The text of the pages, several at a time, in their order; none for a page that could not be had
 // or read (logged), and for the pages not read once `stop` is requested. `progress` gets the
-// number of pages done so far, from any reader thread but one call at a time.
+// number of pages done so far and `read` each page read (its position in `pages`) before the stop,
+// both from any reader thread but one call at a time.
 QList<std::optional<PDFPageOCR>> readPageTexts(const QList<PageRef>& pages, const QHash<QUuid, ScanFile>& scans,
                                            const Project& project, const QSet<PageRef>& fronts,
                                            ScanRecognitionScope scope, const ModelReader& reader,
                                            std::stop_token stop, const ocr::TextRecognizer& recognizer,
-                                           const std::function<void(qsizetype done, qsizetype total)>& progress);
+                                           const std::function<void(qsizetype done, qsizetype total)>& progress,
+                                           const std::function<void(qsizetype index, const PDFPageOCR&)>& read = {});
 
 // "Eén onleesbare scanpagina is overgeslagen." / "Er zijn 3 onleesbare scanpagina’s overgeslagen."
 QString skippedPagesMessage(qint64 skipped);

@@ -8,6 +8,8 @@
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/ModelReader.h"
 #include "Zervikon/Names/StudentFeedbackReferences.h"
+#include "Zervikon/PDF/PDFSupport.h"
+#include "Zervikon/Recognition/OrderedQuestionRecognition.h"
 #include "Zervikon/ProjectWindow/WindowTypes.h"
 
 #include <QList>
@@ -20,6 +22,8 @@
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
+#include <type_traits>
+#include <variant>
 
 namespace zv {
 
@@ -72,9 +76,50 @@ struct RecognitionEnd {
 // Puts a run's results into the window's current project. A stopped run's edit keeps only the
 // text read before the stop.
 using RecognitionEdit = std::function<RecognitionEnd(Project&, const RecognitionWindow&)>;
-// Called on the worker thread with a progress text and a fraction of the whole run (0 to 1);
-// either may be absent.
-using RecognitionReport = std::function<void(const std::optional<QString>& text, std::optional<double> fraction)>;
+// A page's text as a run read it, with the bytes of the scan it was read from.
+struct RecognizedPageText {
+    PageRef page;
+    QByteArray scan;
+    PDFPageOCR result;
+};
+// The run is done with the reference documents (it was not stopped on them).
+struct ReferenceHeadingsDone {};
+// What a run hands its window while it goes on, in order: each reference document's headings as
+// soon as they are read, then each page's text as soon as it is read.
+using RecognitionStep =
+    std::variant<OrderedQuestionRecognition::ReferenceHeadings, ReferenceHeadingsDone, RecognizedPageText>;
+
+// How a run reports from its worker thread: a progress text and a fraction of the whole run (0 to
+// 1), either of which may be absent, and the steps its window takes while it goes on. Made from a
+// progress function alone, it hands the steps to nobody.
+class RecognitionReport {
+public:
+    using Progress = std::function<void(const std::optional<QString>& text, std::optional<double> fraction)>;
+    using Deliver = std::function<void(RecognitionStep)>;
+
+    RecognitionReport() = default;
+    RecognitionReport(Progress progress, Deliver deliver) : progress_(std::move(progress)), deliver_(std::move(deliver)) {}
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, RecognitionReport> &&
+                                                std::is_constructible_v<Progress, F>>>
+    RecognitionReport(F&& progress) : progress_(std::forward<F>(progress))
+    {
+    }
+
+    void operator()(const std::optional<QString>& text, std::optional<double> fraction) const
+    {
+        if (progress_)
+            progress_(text, fraction);
+    }
+    void deliver(RecognitionStep step) const
+    {
+        if (deliver_)
+            deliver_(std::move(step));
+    }
+
+private:
+    Progress progress_;
+    Deliver deliver_;
+};
 
 // A run that could not do its work; the text is shown as the failure of the action.
 class LocalWorkError : public std::runtime_error {

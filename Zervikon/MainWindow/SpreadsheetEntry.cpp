@@ -15,7 +15,11 @@
 #include "Zervikon/Spreadsheet/SpreadsheetRangeDialog.h"
 #include "Zervikon/Spreadsheet/WorkbookPackage.h"
 
+#include "Platform/Tasks/WorkPool.h"
+
+#include <QCoreApplication>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace zv {
 
@@ -23,7 +27,6 @@ SpreadsheetEntry::SpreadsheetEntry(ProjectWindowController& controller, WidgetWi
                                    QObject* parent)
     : QObject(parent), controller_(controller)
 {
-    pool_.setMaxThreadCount(1);
     QPointer<SpreadsheetEntry> self(this);
     presenter.setSheetFactory(WindowSheet::spreadsheetRangeReview, [self](const WindowPresentation&, QWidget* parent) {
         return self ? self->rangeSheet(parent) : nullptr;
@@ -33,16 +36,17 @@ SpreadsheetEntry::SpreadsheetEntry(ProjectWindowController& controller, WidgetWi
     });
 }
 
-// A read still running posts to this object; waiting here keeps it alive until then, and the
-// posted result is dropped with the object.
-SpreadsheetEntry::~SpreadsheetEntry() { pool_.waitForDone(); }
+// A read still running hands its result to the application's thread, which drops it when this
+// object has gone: closing the window never waits for the read.
+SpreadsheetEntry::~SpreadsheetEntry() = default;
 
 void SpreadsheetEntry::inspect(const QString& path)
 {
     if (!WindowMenus::canImportProjectFile(controller_.menus().importConditions(), InputKind::workbook))
         return;
     controller_.update([](WindowState& s) { s.inspectingSpreadsheet = true; });
-    pool_.start([this, path] {
+    const QPointer<SpreadsheetEntry> self(this);
+    reading_ = QtConcurrent::run(&WorkPool::shared(), [self, path] {
         auto outcome = std::make_shared<Inspected>(QString());
         try {
             ProjectImportFile file =
@@ -56,7 +60,13 @@ void SpreadsheetEntry::inspect(const QString& path)
         } catch (...) {
             *outcome = QStringLiteral("De actie kon niet worden uitgevoerd.");
         }
-        QMetaObject::invokeMethod(this, [this, outcome] { finishReading(std::move(*outcome)); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, outcome] {
+                if (self)
+                    self->finishReading(std::move(*outcome));
+            },
+            Qt::QueuedConnection);
     });
 }
 

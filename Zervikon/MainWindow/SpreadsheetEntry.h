@@ -5,8 +5,8 @@
 // from one sheet to the next live in the window's controller; this builds the dialogs.
 #include "Zervikon/Workflow/WorkbookMerge.h"
 
+#include <QFuture>
 #include <QObject>
-#include <QThreadPool>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -33,7 +33,7 @@ public:
     const std::optional<SpreadsheetRangeReview>& rangeReview() const;
     const std::optional<WorkbookMerge>& mergeReview() const;
     // Waits for a running read (tests).
-    void waitForReading() { pool_.waitForDone(); }
+    void waitForReading() { reading_.waitForFinished(); }
 
 private:
     using Inspected = std::variant<SpreadsheetRangeReview, QString>;
@@ -42,7 +42,8 @@ private:
     QDialog* mergeSheet(QWidget* parent);
 
     ProjectWindowController& controller_;
-    QThreadPool pool_;
+    // The read in progress; a window that closes meanwhile does not wait for it.
+    QFuture<void> reading_;
 };
 
 } // namespace zv

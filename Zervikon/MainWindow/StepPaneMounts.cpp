@@ -54,6 +54,11 @@ StepPaneMounts::StepPaneMounts(const ProjectWindowContext& context, ProjectWindo
       host_{controller, [c = &controller]() -> const WindowState& { return c->state(); },
             [c = &controller](const std::function<void(WindowState&)>& change) { c->update(change); }}
 {
+    host_.readiness = [this](WorkspacePDFPane pane) -> std::optional<WorkspacePDFReadiness> {
+        if (!readiness_ || !panes_.contains(pane))
+            return std::nullopt;
+        return readiness_->forPane(pane);
+    };
 }
 
 StepPaneMounts::~StepPaneMounts() = default;
@@ -68,6 +73,7 @@ QWidget* StepPaneMounts::make(WorkStep step, QWidget* parent)
         return nullptr;
     mounted_ = pane.widget;
     refresh_ = std::move(pane.refresh);
+    reportsDrawn_ = pane.reportsDrawn;
     reporter_ = new Reporter(pane.widget);
     return pane.widget;
 }
@@ -77,13 +83,15 @@ bool StepPaneMounts::refresh(QWidget* widget, std::optional<WorkspaceFadeReadine
 {
     if (!widget || widget != mounted_)
         return false;
+    readiness_ = readiness;
+    panes_ = panes;
     // A pane that changes the state while redrawing gets no second redraw from that change.
     if (!refreshing_ && refresh_) {
         refreshing_ = true;
         refresh_();
         refreshing_ = false;
     }
-    reporter_->set(std::move(readiness), panes);
+    reporter_->set(std::move(readiness), panes - reportsDrawn_);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The step panes built above the window: a factory per step, registered by the app, makes the
-// pane the window mounts for that step; a step without one shows its placeholder. The mounted
-// pane reports the step fade's panes ready once it has been shown and laid out.
+// pane the window mounts for that step; a step without one shows its placeholder. The views of the
+// mounted pane report the step fade's panes they show once their pages are drawn; the window reports
+// the fade's other panes once the pane has been shown and laid out.
 #include "Zervikon/Chrome/WorkspaceTransition.h"
 #include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/Model/WorkStep.h"
@@ -32,12 +33,17 @@ struct StepPaneHost {
     WorkflowActions* actions = nullptr;
     // Sounds a grading cue when the teacher's preference allows it.
     std::function<void(GradingSoundCue)> playSound;
+    // What a view showing `pane` reports into once it is drawn, while the step fade waits for that
+    // pane; none otherwise. Read it while refreshing.
+    std::function<std::optional<WorkspacePDFReadiness>(WorkspacePDFPane pane)> readiness;
 };
 
 struct MountedStepPane {
     QWidget* widget = nullptr;
     // Redraws the pane from the state and the project; the window calls it after every pass.
     std::function<void()> refresh;
+    // The fade's panes whose views report themselves (through StepPaneHost::readiness).
+    WorkspacePDFPanes reportsDrawn;
 };
 
 using StepPaneFactory = std::function<MountedStepPane(ProjectWindowContext&, const StepPaneHost&, QWidget* parent)>;
@@ -66,7 +72,11 @@ private:
     StepPaneFactories factories_;
     QPointer<QWidget> mounted_;
     std::function<void()> refresh_;
+    WorkspacePDFPanes reportsDrawn_;
     Reporter* reporter_ = nullptr;
+    // The fade's readiness and panes while the mounted pane refreshes.
+    std::optional<WorkspaceFadeReadiness> readiness_;
+    WorkspacePDFPanes panes_;
     bool refreshing_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 
 #include "Platform/Timing/Scheduler.h"
+#include "Zervikon/MainWindow/LocalRecognitionRun.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/MainWindow/WorkflowStepActions.h"
@@ -9,6 +10,7 @@
 #include "Zervikon/ProjectWindow/RecognitionControls.h"
 #include "Zervikon/ProjectWindow/RecognitionScope.h"
 #include "Zervikon/ProjectWindow/StepEntryPoints.h"
+#include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Recognition/QwenModelPrompts.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
@@ -19,6 +21,7 @@
 #include "Zervikon/Session/WindowAlerts.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace zv {
 
@@ -65,11 +68,31 @@ void awaitQwenDownload(Scheduler& clock, std::function<void(bool)> done)
     });
 }
 
-// The recognition read these parts of the project; a result for a project that changed in them
-// since the run started no longer fits it.
-constexpr ProjectChange::Aspects recognitionInputs = ProjectChange::Aspect::scans | ProjectChange::Aspect::roster |
-                                                     ProjectChange::Aspect::questions |
-                                                     ProjectChange::Aspect::references;
+// The parts of the project a run's pass read: its names or question starts no longer fit a
+// project that changed in them since (the reference headings are checked on their own).
+ProjectChange::Aspects passInputs(ScanRecognitionScope scope)
+{
+    using A = ProjectChange::Aspect;
+    const ProjectChange::Aspects names = A::scans | A::roster;
+    return scope == ScanRecognitionScope::names ? names : names | A::questions;
+}
+
+// What the task centre says of a run whose pass no longer fitted the project.
+QString passNotApplied(ProjectChange::Aspects changed, ScanRecognitionScope scope)
+{
+    using A = ProjectChange::Aspect;
+    const QString what = changed.testFlag(A::roster)      ? QStringLiteral("De klassenlijst is")
+                         : changed.testFlag(A::questions) ? QStringLiteral("De opgaven zijn")
+                                                          : QStringLiteral("Het leerlingwerk is");
+    return what + QStringLiteral(" tijdens de herkenning gewijzigd. De gelezen tekst van de scanpagina’s is bewaard; ") +
+           (scope == ScanRecognitionScope::names ? QStringLiteral("de herkende namen zijn niet toegepast.")
+                                                 : QStringLiteral("de herkende opgaven zijn niet toegepast."));
+}
+
+template <class... F> struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 } // namespace
 
@@ -228,23 +251,48 @@ bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& s
     request.modelDirectory = QwenModelStore::shared().installedDirectory();
     request.systemModelReady = !automatic && Recognition::localModelReady();
     LocalWorkInputs::rememberRecognitionAttempt(controller_.state_, p, scope, request.pages, request.references);
-    const Project started = p;
+    // The project as the run last saw it (at its start, then after each of its own writes), and what
+    // of its pass's inputs others changed since it started.
+    struct Seen {
+        Project project;
+        ProjectChange::Aspects changed;
+    };
+    const auto seen = std::make_shared<Seen>(Seen{p, {}});
+    const ProjectChange::Aspects inputs = passInputs(scope);
     std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
     RecognitionJob::Callbacks callbacks;
     callbacks.changed = [weak] {
         if (const auto held = weak.lock())
             (*held)->runPass();
     };
-    callbacks.finished = [weak, started, automatic](const RecognitionEdit& edit, bool stopped) {
+    callbacks.delivered = [weak, seen, inputs](const QList<RecognitionStep>& steps) {
+        const auto held = weak.lock();
+        if (!held || (*held)->closed_)
+            return;
+        ProjectWindowController& self = **held;
+        seen->changed |= ProjectChange::between(seen->project, self.project()).aspects & inputs;
+        self.work_->takeRecognitionSteps(steps);
+        seen->project = self.project();
+    };
+    callbacks.finished = [weak, seen, inputs, scope, automatic](const RecognitionEdit& edit, bool stopped) {
         const auto held = weak.lock();
         if (!held)
             return;
         ProjectWindowController& self = **held;
         if (self.closed_)
             return;
-        // A result for scans, a roster, questions or references that changed since no longer fits.
-        if (!edit || ProjectChange::between(started, self.project()).touchesAny(recognitionInputs)) {
-            WindowLookups::finishRecognition(self.context_.tasks, self.state_, BackgroundTaskOutcome::cancelled);
+        seen->changed |= ProjectChange::between(seen->project, self.project()).aspects & inputs;
+        if (!edit) {
+            WindowLookups::finishRecognition(self.context_.tasks, self.state_,
+                                             stopped ? BackgroundTaskOutcome::cancelled : BackgroundTaskOutcome::success);
+            return;
+        }
+        // The pages' text is in already; names or starts read from a roster, questions or scans
+        // that changed since no longer fit and are left out.
+        if (seen->changed) {
+            WindowLookups::finishRecognition(self.context_.tasks, self.state_,
+                                             stopped ? BackgroundTaskOutcome::cancelled : BackgroundTaskOutcome::partial,
+                                             stopped ? std::nullopt : std::optional(passNotApplied(seen->changed, scope)));
             return;
         }
         RecognitionWindow window;
@@ -289,6 +337,62 @@ bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& s
         automatic);
     controller_.runPass();
     return true;
+}
+
+void WindowBackgroundWork::takeRecognitionSteps(const QList<RecognitionStep>& steps)
+{
+    Project changed = controller_.project();
+    bool wrote = false;
+    QMap<InputKind, std::pair<ReferenceRequest, QMap<QString, QList<ReferenceLocation>>>> headings;
+    bool referencesDone = false;
+    std::optional<QSet<PageRef>> present;
+    for (const RecognitionStep& step : steps)
+        std::visit(Overloaded{
+                       // Headings of a document that was replaced, or of questions that changed, are dropped.
+                       [&](const OrderedQuestionRecognition::ReferenceHeadings& found) {
+                           const ReferenceRequest request{found.data, found.questionNumbers()};
+                           if (!(WindowLookups::referenceRequest(changed, found.kind) == request))
+                               return;
+                           headings.insert(found.kind, {request, found.sections});
+                           QList<Question> merged = found.merged(changed.questions);
+                           if (merged != changed.questions) {
+                               changed.questions = std::move(merged);
+                               wrote = true;
+                           }
+                       },
+                       [&](const ReferenceHeadingsDone&) { referencesDone = true; },
+                       // A page's text goes in while the page is still part of the same scan.
+                       [&](const RecognizedPageText& read) {
+                           if (!present) {
+                               const QList<PageRef> pages = changed.allPages();
+                               present = QSet<PageRef>(pages.cbegin(), pages.cend());
+                           }
+                           const auto scan = std::find_if(changed.scans.cbegin(), changed.scans.cend(),
+                                                          [&](const ScanFile& f) { return f.id == read.page.scanID; });
+                           if (scan == changed.scans.cend() || !sameBytes(scan->data(), read.scan) ||
+                               !present->contains(read.page))
+                               return;
+                           const auto it = changed.ocr.constFind(read.page);
+                           const PageAnalysis stored = LocalRecognitionRun::storedResult(
+                               it == changed.ocr.cend() ? std::nullopt : std::optional(*it), read.result);
+                           if (it == changed.ocr.cend() || *it != stored) {
+                               changed.ocr.insert(read.page, stored);
+                               wrote = true;
+                           }
+                       }},
+                   step);
+    if (wrote)
+        controller_.write(changed, QStringLiteral("Herkenning"));
+    if (headings.isEmpty() && !referencesDone)
+        return;
+    controller_.update([&](WindowState& s) {
+        for (auto it = headings.cbegin(); it != headings.cend(); ++it) {
+            s.completedReferenceRequests.insert(it.key(), it->first);
+            (it.key() == InputKind::solution ? s.solutionSections : s.exerciseSections) = it->second;
+        }
+        if (referencesDone)
+            WorkspacePosition::restoreReferencePage(s, controller_.project(), std::nullopt);
+    });
 }
 
 bool WindowBackgroundWork::showModelHint(const QStringList& names, const QList<PageRef>& pages)

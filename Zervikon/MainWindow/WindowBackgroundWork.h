@@ -59,6 +59,10 @@ private:
     void startAutomaticWork(const std::optional<AutomaticLocalWork>& key);
     // The recognition's row in the task centre.
     void publishRecognition();
+    // What the running recognition has read so far: the reference headings into the questions'
+    // frames and the window's recognised locations, the pages' text into their analyses, in one
+    // write.
+    void takeRecognitionSteps(const QList<RecognitionStep>& steps);
 
     ProjectWindowController& controller_;
     std::shared_ptr<LocalWorkService> service_ = LocalWorkService::standard();

@@ -26,6 +26,9 @@ struct RecognitionJob::Run {
     std::mutex reportsMutex;
     QList<std::pair<std::optional<QString>, std::optional<double>>> reports;
     bool reportsPosted = false;
+    // Steps not yet taken by the UI thread, taken the same way.
+    QList<RecognitionStep> steps;
+    bool stepsPosted = false;
 };
 
 namespace {
@@ -118,7 +121,8 @@ bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, Recognitio
     // The task holds the run, never the job.
     WorkPool::shared().start([weak, run, service, request = std::move(request)] {
         const std::stop_token token = run->stop.get_token();
-        const RecognitionReport report = [weak, run](const std::optional<QString>& text, std::optional<double> fraction) {
+        const RecognitionReport::Progress progress = [weak, run](const std::optional<QString>& text,
+                                                                 std::optional<double> fraction) {
             {
                 const std::lock_guard lock(run->reportsMutex);
                 run->reports.append({text, fraction});
@@ -142,6 +146,25 @@ bool RecognitionJob::start(std::shared_ptr<LocalWorkService> service, Recognitio
                     run->callbacks.changed();
             });
         };
+        const RecognitionReport::Deliver deliver = [weak, run](RecognitionStep step) {
+            {
+                const std::lock_guard lock(run->reportsMutex);
+                run->steps.append(std::move(step));
+                if (std::exchange(run->stepsPosted, true))
+                    return;
+            }
+            onUIThread(weak, [run](RecognitionJob& job) {
+                QList<RecognitionStep> steps;
+                {
+                    const std::lock_guard lock(run->reportsMutex);
+                    steps.swap(run->steps);
+                    run->stepsPosted = false;
+                }
+                if (job.current_ == run && run->callbacks.delivered)
+                    run->callbacks.delivered(steps);
+            });
+        };
+        const RecognitionReport report(progress, deliver);
         RecognitionEdit edit;
         std::optional<QString> failure;
         // The run's readers need their working memory: the page-image caches give it back meanwhile.

@@ -26,6 +26,8 @@ public:
     struct Callbacks {
         // Progress or the running state changed (UI thread).
         std::function<void()> changed;
+        // What the run has read so far, in order (UI thread, before `finished`).
+        std::function<void(const QList<RecognitionStep>&)> delivered;
         // The run ended with its edit; `stopped` when a stop was asked.
         std::function<void(const RecognitionEdit&, bool stopped)> finished;
         // The run failed with a sentence to show.

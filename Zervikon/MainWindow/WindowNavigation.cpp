@@ -219,27 +219,6 @@ AnalysisDocumentMove advanceAnalysisDocument(const AnalysisDocumentInputs& in, i
     return move;
 }
 
-AnalysisOverprintMove advanceAnalysisOverprint(const AnalysisOverprintInputs& in, int delta)
-{
-    AnalysisOverprintMove move;
-    if (in.visiblePages.isEmpty())
-        return move;
-    move.used = true;
-    std::optional<AnalysisOverprintPage> selected;
-    if (in.selected && in.allPages.contains(*in.selected))
-        selected = in.selected;
-    else if (!in.allPages.isEmpty())
-        selected = in.allPages.first();
-    std::optional<AnalysisOverprintPage> current = selected;
-    if (in.scrolledTo && selected && in.scrolledTo->scanID == selected->scanID && in.allPages.contains(*in.scrolledTo))
-        current = in.scrolledTo;
-    const qsizetype k = current ? in.visiblePages.indexOf(*current) : -1;
-    const qsizetype target = k >= 0 ? k + delta : (delta > 0 ? 0 : in.visiblePages.size() - 1);
-    if (target >= 0 && target < in.visiblePages.size())
-        move.target = in.visiblePages.at(target);
-    return move;
-}
-
 FeedbackKeyResult handleFeedbackKey(const FeedbackKeyInputs& in, MarkingKey key)
 {
     FeedbackKeyResult r;

@@ -104,18 +104,6 @@ struct AnalysisDocumentMove {
 };
 AnalysisDocumentMove advanceAnalysisDocument(const AnalysisDocumentInputs& in, int delta);
 
-struct AnalysisOverprintInputs {
-    QList<AnalysisOverprintPage> allPages;
-    QList<AnalysisOverprintPage> visiblePages; // the sections' pages under the search and sort
-    std::optional<AnalysisOverprintPage> selected;
-    std::optional<AnalysisOverprintPage> scrolledTo;
-};
-struct AnalysisOverprintMove {
-    bool used = false;
-    std::optional<AnalysisOverprintPage> target;
-};
-AnalysisOverprintMove advanceAnalysisOverprint(const AnalysisOverprintInputs& in, int delta);
-
 struct FeedbackKeyInputs {
     bool sidebarVisible = false;
     QList<Student> students;      // in the analysis order, taking part in grading

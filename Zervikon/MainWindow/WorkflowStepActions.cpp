@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/WorkflowStepActions.h"
 
 #include "Platform/Timing/Scheduler.h"
+#include "Zervikon/AnalysisStep/AnalysisOverprint.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Model/Project.h"
@@ -199,8 +200,9 @@ bool WorkflowStepActions::handleAnalysisKey(MarkingKey key)
     case AnalysisWorkspaceMode::document: {
         if (!isArrow(key))
             return false;
-        AnalysisDocumentInputs in{analysisStudents(p, s), p.questions, s.analysisSearch, s.analysisStudentID,
-                                  s.analysisQuestionNumber};
+        // The rows of the document sidebar: its students in its order, under its search.
+        AnalysisDocumentInputs in{AnalysisStudents::analysisStudents(p, s.analysisSort), p.questions, s.analysisSearch,
+                                  s.analysisStudentID, s.analysisQuestionNumber};
         const auto move = advanceAnalysisDocument(in, arrowDelta(key));
         if (move.target)
             window_.update([&](WindowState& w) {
@@ -212,28 +214,11 @@ bool WorkflowStepActions::handleAnalysisKey(MarkingKey key)
     case AnalysisWorkspaceMode::overprint: {
         if (!isArrow(key))
             return false;
-        AnalysisOverprintInputs in;
-        for (const auto& source : actions_.overprintSources())
-            for (const PageRef& page : WorkflowActions::overprintPageRefs(
-                     source.scanID, WorkflowActions::overprintSideOrder(source.sheets, s.overprintCalibration)))
-                in.allPages << AnalysisOverprintPage::of(page);
-        const SidebarSearch search(s.analysisOverprintSearch);
-        in.visiblePages = search.isEmpty() ? in.allPages : QList<AnalysisOverprintPage>{};
-        if (!search.isEmpty())
-            for (const auto& page : in.allPages) {
-                const Student* owner = WindowLookups::owner(p, page.pageRef());
-                if (owner && search.matches(owner->name))
-                    in.visiblePages << page;
-            }
-        in.selected = s.analysisOverprintPage;
-        in.scrolledTo = s.visibleOverprintPage;
-        const auto move = advanceAnalysisOverprint(in, arrowDelta(key));
+        // The sidebar's own order: its sort and search over the files that can be overprinted.
+        const AnalysisOverprint::Step move = AnalysisOverprint::step(
+            s, AnalysisOverprint::sources(p, *s.overprintSheetCache), arrowDelta(key) > 0);
         if (move.target)
-            window_.update([&](WindowState& w) {
-                w.visibleOverprintPage.reset();
-                w.analysisOverprintPage = move.target;
-                w.overprintNavigationID = QUuid::createUuid();
-            });
+            window_.update([&](WindowState& w) { AnalysisOverprint::choose(w, *move.target); });
         return move.used;
     }
     case AnalysisWorkspaceMode::statistics: {

@@ -12,6 +12,7 @@
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"
 #include "Zervikon/Recognition/ReferenceRecognitionMerge.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
+#include "Zervikon/Session/ProjectDocument.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -156,9 +157,10 @@ bool trackRecognitionStart(BackgroundTasks& tasks, const WindowState& state, con
     return !automatic;
 }
 
-void finishRecognition(BackgroundTasks& tasks, const WindowState& state, BackgroundTaskOutcome outcome)
+void finishRecognition(BackgroundTasks& tasks, const WindowState& state, BackgroundTaskOutcome outcome,
+                       const std::optional<QString>& detail)
 {
-    tasks.complete(state.recognitionActivityID, outcome);
+    tasks.complete(state.recognitionActivityID, outcome, detail);
 }
 
 // --- Pages, owner and permissions ---
@@ -378,6 +380,21 @@ WorkspacePDFZoom& viewerZoom(WorkspacePDFZooms& zooms, ProjectWindowPlacement& p
             scheduleSave();
     };
     return zoom;
+}
+
+std::shared_ptr<WorkspacePDFZoom> sharedViewerZoom(const std::shared_ptr<WorkspacePDFZooms>& zooms,
+                                                   ProjectDocument& document, WorkStep step, const QString& pane,
+                                                   const std::optional<QString>& identity, bool persistentNavigation)
+{
+    const std::shared_ptr<ProjectWindowPlacement>& placement = document.value().windowPlacement();
+    if (!placement || !zooms)
+        return {};
+    WorkspacePDFZoom& zoom = viewerZoom(*zooms, *placement, step, pane, identity, persistentNavigation,
+                                        [&document, held = std::weak_ptr(placement)] {
+                                            if (const auto p = held.lock())
+                                                p->scheduleSave(document.filePath());
+                                        });
+    return std::shared_ptr<WorkspacePDFZoom>(zooms, &zoom);
 }
 
 // --- Reference documents and progress ---

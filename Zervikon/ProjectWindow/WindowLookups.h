@@ -20,6 +20,7 @@
 #include <optional>
 
 namespace zv {
+class ProjectDocument;
 class WorkspacePDFZoom;
 class WorkspacePDFZooms;
 
@@ -66,7 +67,8 @@ std::optional<BackgroundTaskActivity> recognitionActivity(const RecognitionRun& 
 // animation should play (a run the teacher started).
 bool trackRecognitionStart(BackgroundTasks& tasks, const WindowState& state, const RecognitionRun& run,
                            std::function<void()> stop, bool automatic);
-void finishRecognition(BackgroundTasks& tasks, const WindowState& state, BackgroundTaskOutcome outcome);
+void finishRecognition(BackgroundTasks& tasks, const WindowState& state, BackgroundTaskOutcome outcome,
+                       const std::optional<QString>& detail = std::nullopt);
 
 // --- Pages, owner and permissions ---
 
@@ -105,6 +107,11 @@ std::optional<WorkspaceGoal> blockedGoal(const StepReadiness& readiness, WorkSte
 WorkspacePDFZoom& viewerZoom(WorkspacePDFZooms& zooms, ProjectWindowPlacement& placement, WorkStep step,
                              const QString& pane, const std::optional<QString>& identity, bool persistentNavigation,
                              std::function<void()> scheduleSave);
+// The same for a pane of `document`, saving its placement as the zoom changes; the handle lives as
+// long as `zooms`. None while the document has no window placement.
+std::shared_ptr<WorkspacePDFZoom> sharedViewerZoom(const std::shared_ptr<WorkspacePDFZooms>& zooms,
+                                                   ProjectDocument& document, WorkStep step, const QString& pane,
+                                                   const std::optional<QString>& identity, bool persistentNavigation);
 
 // --- Reference documents and progress ---
 

@@ -6,12 +6,15 @@
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/ModelReader.h"
 #include "Zervikon/Model/PageRef.h"
+#include "Zervikon/Model/Records.h"
+#include "Zervikon/PDF/ReferenceLocation.h"
 #include "Zervikon/Recognition/LocalQuestionRecognition.h"
 
 #include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -25,10 +28,27 @@ namespace OrderedQuestionRecognition {
 using Edit = std::function<bool(Project&)>;
 using Report = std::function<void(const std::optional<QString>& text, std::optional<double> fraction)>;
 
-// Reads the question headings of `references` on `project` and applies them to it (the run goes
-// on with the result); the edit applies the same to the window's project.
-Edit recognizeReferenceQuestions(Project& project, const QList<InputKind>& references, bool preservingConfirmed,
-                                 const ModelReader& reader, std::stop_token stop);
+// What the heading search found on one reference document, and what it searched.
+struct ReferenceHeadings {
+    InputKind kind = InputKind::exercise;
+    QByteArray data;
+    QList<Question> startedWith;
+    qint64 pageCount = 0;
+    QMap<QString, ReferenceLocation> primary;                // question number → its first location
+    QMap<QString, QList<ReferenceLocation>> sections;        // with the pages the question continues on
+    bool preservesExistingFrames = false;
+
+    // The question numbers searched, in project order.
+    QStringList questionNumbers() const;
+    // `current` with the recognised frames merged in.
+    QList<Question> merged(const QList<Question>& current) const;
+};
+
+// Reads the question headings of each document of `references` that still has a question without
+// a saved frame, in order: each result goes to `found` as soon as it is read and is merged into
+// `project` (the run goes on with the frames). Throws CancellationError once `stop` is requested.
+void recognizeReferenceQuestions(Project& project, const QList<InputKind>& references, bool preservingConfirmed,
+                                 std::stop_token stop, const std::function<void(const ReferenceHeadings&)>& found);
 
 struct Outcome {
     Edit edit;

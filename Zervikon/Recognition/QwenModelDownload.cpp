@@ -138,6 +138,7 @@ public:
         request.url = settings_.source.remoteURL(file_);
         request.headers = headers();
         request.idleTimeout = settings_.idleTimeout;
+        request.stallTimeout = settings_.stallTimeout;
         request.followRedirect = [this](const QUrl& url) { return settings_.source.allowsURL(url); };
         request.maximumBodyBytes = expected();
         request.bodyFile = destination_;

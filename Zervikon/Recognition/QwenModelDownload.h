@@ -106,6 +106,8 @@ struct Settings {
     int attempts = 3;                        // tries per request on network failures
     std::chrono::milliseconds retryUnit{1000}; // the wait after the n-th failure is n units
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(90)};
+    // A request that gets fewer than 16 KiB within this time has stalled (and is tried again).
+    std::chrono::milliseconds stallTimeout{std::chrono::seconds(30)};
     // The free space of the folder's volume; none when unknown. Empty: the volume's own figure.
     std::function<std::optional<qint64>(const QString& folder)> availableSpace;
 };

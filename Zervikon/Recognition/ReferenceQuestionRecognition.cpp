@@ -13,58 +13,29 @@
 
 namespace zv::OrderedQuestionRecognition {
 
-namespace {
-
-std::optional<QByteArray> referencePDF(const Project& project, InputKind kind)
-{
-    return kind == InputKind::solution ? project.solution : project.exercise;
-}
-
-QStringList questionNumbers(const QList<Question>& questions)
+QStringList ReferenceHeadings::questionNumbers() const
 {
     QStringList numbers;
-    for (const Question& q : questions)
+    numbers.reserve(startedWith.size());
+    for (const Question& q : startedWith)
         numbers.append(q.number);
     return numbers;
 }
 
-// What one document's recognition found, and what it was found on.
-struct ReferenceResult {
-    InputKind kind = InputKind::exercise;
-    QByteArray data;
-    QStringList numbers;
-    QList<Question> startedWith;
-    qint64 pageCount = 0;
-    QMap<QString, ReferenceLocation> primary;
-    QMap<QString, QList<ReferenceLocation>> sections;
-
-    // Merged into `project` while it still holds the same document and question list.
-    bool mergeInto(Project& project, bool preserving) const
-    {
-        const std::optional<QByteArray> current = referencePDF(project, kind);
-        if (!current || !(current->constData() == data.constData() || *current == data) ||
-            questionNumbers(project.questions) != numbers)
-            return false;
-        QList<Question> merged = ReferenceRecognitionMerge::apply(project.questions, startedWith, kind, pageCount,
-                                                                  primary, sections, preserving);
-        if (merged == project.questions)
-            return false;
-        project.questions = std::move(merged);
-        return true;
-    }
-};
-
-} // namespace
-
-Edit recognizeReferenceQuestions(Project& project, const QList<InputKind>& references, bool preservingConfirmed,
-                                 const ModelReader&, std::stop_token stop)
+QList<Question> ReferenceHeadings::merged(const QList<Question>& current) const
 {
-    QList<ReferenceResult> results;
+    return ReferenceRecognitionMerge::apply(current, startedWith, kind, pageCount, primary, sections,
+                                            preservesExistingFrames);
+}
+
+void recognizeReferenceQuestions(Project& project, const QList<InputKind>& references, bool preservingConfirmed,
+                                 std::stop_token stop, const std::function<void(const ReferenceHeadings&)>& found)
+{
     for (const InputKind kind : references) {
         throwIfCancelled(stop);
         if (kind != InputKind::exercise && kind != InputKind::solution)
             continue;
-        const std::optional<QByteArray> data = referencePDF(project, kind);
+        const std::optional<QByteArray> data = kind == InputKind::solution ? project.solution : project.exercise;
         if (!data || data->isEmpty())
             continue;
         const qint64 pageCount = pdf::Document::open(*data).pageCount();
@@ -73,20 +44,20 @@ Edit recognizeReferenceQuestions(Project& project, const QList<InputKind>& refer
         });
         if (pageCount == 0 || !due)
             continue;
-        ReferenceResult result{kind, *data, questionNumbers(project.questions), project.questions, pageCount, {}, {}};
+        ReferenceHeadings result;
+        result.kind = kind;
+        result.data = *data;
+        result.startedWith = project.questions;
+        result.pageCount = pageCount;
+        result.preservesExistingFrames = preservingConfirmed;
         result.primary = Recognition::referenceLocations(*data, project.questions, stop);
         throwIfCancelled(stop);
         result.sections = ReferenceContinuations::locations(*data, project.questions, result.primary, stop);
         throwIfCancelled(stop);
-        result.mergeInto(project, preservingConfirmed);
-        results.append(std::move(result));
+        project.questions = result.merged(project.questions);
+        if (found)
+            found(result);
     }
-    return [results, preservingConfirmed](Project& window) {
-        bool changed = false;
-        for (const ReferenceResult& result : results)
-            changed = result.mergeInto(window, preservingConfirmed) || changed;
-        return changed;
-    };
 }
 
 } // namespace zv::OrderedQuestionRecognition

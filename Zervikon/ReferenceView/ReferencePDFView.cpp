@@ -682,8 +682,21 @@ void ReferencePDFView::workspaceReport(const QUuid& id)
         const qint64 page = focusRequest_.isEmpty() ? centrePage() : focusRequest_.first().page;
         if (!pageFrame(page).intersects(viewport()->rect()))
             return notReady();
+        // Every page in sight shows its rendering (a tile arriving asks again).
+        for (qint64 i = 0; i < pageCount(); ++i) {
+            const QRectF frame = pageFrame(i);
+            if (!frame.intersects(viewport()->rect()))
+                continue;
+            const ReferenceTileCache::Key key{i, ReferenceTileCache::tileWidth(frame.width() * devicePixelRatioF()),
+                                              invertsPDFColors_};
+            if (!tiles_.find(key) && !tiles_.nearest(key)) {
+                requestTiles();
+                return notReady();
+            }
+        }
     }
     reportedReadiness_ = id;
+    viewport()->repaint();
     const auto report = readiness_->report;
     scheduledReport_.reset();
     if (report)
@@ -797,13 +810,27 @@ void ReferencePDFView::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
-// A wheel turn scrolls the pages and ends a placement in progress.
-bool ReferencePDFView::takeWheel(QWheelEvent&)
+// A wheel turn scrolls the pages and ends a placement in progress; with Ctrl it zooms around the
+// pointer (as a pinch does), and the zoom is remembered relative to the width fit.
+bool ReferencePDFView::takeWheel(QWheelEvent& event)
 {
     cancelQuestionPlacement();
     if (!corrections_->hasPress() && !hasGuidePress())
         userDidNavigate();
-    return false;
+    if (!(event.modifiers() & Qt::ControlModifier))
+        return false;
+    const double steps = event.angleDelta().y() / 120.0;
+    if (steps == 0 || !hasDocument_)
+        return true;
+    cancelPinch();
+    animation_.stop();
+    const QPointF pointer = event.position();
+    const QPointF under = contentOffset() + pointer;
+    const double before = scale_;
+    temporarilyZoomed_ = true;
+    if (setScale(scale_ * std::pow(1.1, steps)) && scale_ != before)
+        scrollTo(under * (scale_ / before) - pointer);
+    return true;
 }
 
 void ReferencePDFView::pinchGesture(PinchZoom::Phase phase, qreal delta, QPointF)

@@ -5,6 +5,7 @@
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/WorkspaceNumberField.h"
 #include "Zervikon/Model/DisplayNumbers.h"
+#include "Zervikon/Online/SomtodayTransferError.h"
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/Results/TokenTemplates.h"
 #include "Zervikon/ResultsView/ResultsWidgets.h"
@@ -574,8 +575,17 @@ QWidget* ResultsView::Parts::buildNormPanel(QWidget* parent)
     signInCheck->setObjectName(QStringLiteral("results-sign-in-check"));
     signInCheck->setToolTip(QStringLiteral("Deze proef stopt vóór de docentomgeving en voert geen cijfers in."));
     QObject::connect(signInCheck, &QPushButton::clicked, view, [this] {
-        if (context.account && context.account->hasSomtodayFeatureGrant())
+        if (context.account && context.account->hasSomtodayFeatureGrant()) {
             SomtodayAuthenticationPilotWindow::show(*context.account);
+            return;
+        }
+        // The grant lasts minutes and ends unannounced: the button goes, and says why.
+        render();
+        context.alerts.present(view->window(),
+                               WindowAlert{signInCheck->text(),
+                                           SomtodayTransferError(SomtodayTransferError::Case::accessUnavailable).errorDescription(),
+                                           {WindowAlertButton{QStringLiteral("OK")}}},
+                               {});
     });
     auto* signInRow = new QHBoxLayout;
     signInRow->addWidget(signInCheck);

@@ -33,6 +33,12 @@ void ScanGuideLayer::configure(ScanPaperView* view, const PageRef& page) const
                 state.questionGuides.append({QuestionGuidePart{i, count}, range->parts[i].bounds});
     }
     state.guideTitle.reset();
+    // Assistive technology tells how a guide's frame moves (the description is what they read out).
+    const QString help = state.questionGuides.isEmpty()
+                             ? QString()
+                             : QStringLiteral("Sleep een handgreep om de opgavegrens te verplaatsen.");
+    if (view->accessibleDescription() != help)
+        view->setAccessibleDescription(help);
     view->setState(std::move(state));
 }
 

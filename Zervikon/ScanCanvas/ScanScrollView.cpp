@@ -441,6 +441,10 @@ void ScanScrollView::prepare(const PageRef& page)
         view = new ScanPaperView(stackWidget_);
         view->setDrawsFirstFramesAhead();
         view->setAccessibleName(QStringLiteral("Leerlingwerk, scanpagina ") + QString::number(page.pageIndex + 1));
+        view->screenImageReady = [this] {
+            if (waitingForReadiness())
+                scheduleViewportUpdate();
+        };
         papers_.insert(page, view);
         const qreal m = magnification_;
         view->setGeometry(QRectF(frame->topLeft() * m, frame->size() * m).toRect());
@@ -520,12 +524,21 @@ void ScanScrollView::reportWorkspaceReady(const QList<qsizetype>& visible)
             return;
         for (qsizetype i : visible) {
             const PageRef& page = stack_.pages[i];
-            const ScanPaperView* view = papers_.value(page);
-            if (!failedPages_.contains(page) && (!view || view->image().isNull()))
+            ScanPaperView* view = papers_.value(page);
+            if (failedPages_.contains(page))
+                continue;
+            if (!view || view->image().isNull())
                 return;
+            // The page shows its image once the copy at its size is there.
+            if (!view->drawsImage()) {
+                view->prepareScreenImage();
+                return;
+            }
         }
     }
     reportedReadiness_ = workspaceReady_->id;
+    // What is reported ready is on screen before the cover lifts.
+    viewport()->repaint();
     if (workspaceReady_->report)
         workspaceReady_->report();
 }

@@ -55,11 +55,12 @@ BackgroundTasks& BackgroundTasks::shared()
     return *registry;
 }
 
-void BackgroundTasks::setLastOutcome(std::optional<BackgroundTaskOutcome> outcome)
+void BackgroundTasks::setLastOutcome(std::optional<BackgroundTaskOutcome> outcome, std::optional<QString> detail)
 {
-    if (outcome == lastOutcome_)
+    if (outcome == lastOutcome_ && detail == lastOutcomeDetail_)
         return;
     lastOutcome_ = outcome;
+    lastOutcomeDetail_ = std::move(detail);
     Q_EMIT lastOutcomeChanged();
 }
 
@@ -91,12 +92,12 @@ void BackgroundTasks::update(const std::optional<BackgroundTaskActivity>& activi
     Q_EMIT entriesChanged();
 }
 
-void BackgroundTasks::complete(const QUuid& id, BackgroundTaskOutcome outcome)
+void BackgroundTasks::complete(const QUuid& id, BackgroundTaskOutcome outcome, const std::optional<QString>& detail)
 {
     if (!completionLedger_.finish(id, outcome))
         return;
     remove(id);
-    setLastOutcome(outcome);
+    setLastOutcome(outcome, detail);
     completionPulse_ = QUuid::createUuid();
     Q_EMIT completionPulseChanged();
     if (outcome == BackgroundTaskOutcome::success) {
@@ -201,7 +202,12 @@ void BackgroundTasks::trackQwenModelDownload(QwenModelStore* store)
         if (!hasRow)
             return;
         switch (state.kind) {
-        case Kind::failed: registry->complete(id, BackgroundTaskOutcome::failed); break;
+        case Kind::failed:
+            // The panel says why, as the settings do.
+            registry->complete(id, BackgroundTaskOutcome::failed,
+                               BackgroundTaskActivity::title(BackgroundTaskActivity::Kind::qwenDownload) +
+                                   QStringLiteral(": ") + state.message);
+            break;
         case Kind::installed: registry->complete(id, BackgroundTaskOutcome::success); break;
         default: registry->complete(id, BackgroundTaskOutcome::cancelled); break;
         }

@@ -75,6 +75,9 @@ public:
     const QUuid& completionPulse() const { return completionPulse_; }
     const QUuid& launchPulse() const { return launchPulse_; }
     const std::optional<BackgroundTaskOutcome>& lastOutcome() const { return lastOutcome_; }
+    // What the last completed task said about its outcome (what it could not do); none when it
+    // said nothing.
+    const std::optional<QString>& lastOutcomeDetail() const { return lastOutcomeDetail_; }
     const QUuid& qwenDownloadID() const { return qwenDownloadID_; }
     // The project name of the local model download's rows.
     static QString qwenDownloadProjectName() { return QStringLiteral("Qwen3-VL 4B"); }
@@ -82,8 +85,8 @@ public:
     // Adds or updates a task's row; no activity removes it. `stop` replaces the task's stop action.
     void update(const std::optional<BackgroundTaskActivity>& activity, const QUuid& id, const QString& projectName,
                 std::function<void()> stop = {});
-    // Ends a task once, with an outcome.
-    void complete(const QUuid& id, BackgroundTaskOutcome outcome);
+    // Ends a task once, with an outcome and what it has to say about it.
+    void complete(const QUuid& id, BackgroundTaskOutcome outcome, const std::optional<QString>& detail = std::nullopt);
     // Drops a task without an outcome.
     void remove(const QUuid& id);
     // Asks a task to stop (its stop action), unless it is stopping already.
@@ -112,12 +115,13 @@ Q_SIGNALS:
     void lastOutcomeChanged();
 
 private:
-    void setLastOutcome(std::optional<BackgroundTaskOutcome> outcome);
+    void setLastOutcome(std::optional<BackgroundTaskOutcome> outcome, std::optional<QString> detail = std::nullopt);
 
     QList<Entry> entries_;
     QUuid completionPulse_;
     QUuid launchPulse_;
     std::optional<BackgroundTaskOutcome> lastOutcome_;
+    std::optional<QString> lastOutcomeDetail_;
     BackgroundTaskCompletionLedger completionLedger_;
     QHash<QUuid, std::function<void()>> stopActions_;
     std::unique_ptr<Panel> panel_;

@@ -192,6 +192,14 @@ BackgroundTasksPanel::BackgroundTasksPanel(BackgroundTasks& tasks, CloudBatchRun
     emptyLayout->addWidget(emptyIcon_);
     emptyLayout->addSpacing(6);
     emptyLayout->addWidget(emptyTitle_);
+    emptyDetail_ = new QLabel(empty);
+    emptyDetail_->setObjectName(QStringLiteral("background-tasks-outcome-detail"));
+    emptyDetail_->setAlignment(Qt::AlignCenter);
+    emptyDetail_->setWordWrap(true);
+    emptyDetail_->setTextFormat(Qt::PlainText);
+    emptyDetail_->setForegroundRole(QPalette::PlaceholderText);
+    emptyLayout->addSpacing(4);
+    emptyLayout->addWidget(emptyDetail_);
     emptyLayout->addStretch(1);
     stack_->addWidget(empty);
 
@@ -203,6 +211,7 @@ BackgroundTasksPanel::BackgroundTasksPanel(BackgroundTasks& tasks, CloudBatchRun
 
 bool BackgroundTasksPanel::showsEmptyState() const { return stack_->currentIndex() == 1; }
 QString BackgroundTasksPanel::emptyTitle() const { return emptyTitle_->text(); }
+QString BackgroundTasksPanel::emptyDetail() const { return emptyDetail_->isHidden() ? QString() : emptyDetail_->text(); }
 BackgroundTaskRow* BackgroundTasksPanel::row(const QUuid& id) const { return rows_.value(id); }
 int BackgroundTasksPanel::batchCount() const { return batchLayout_->count() - 1; }
 
@@ -256,6 +265,9 @@ void BackgroundTasksPanel::rebuild()
     emptySymbol_ = state.symbol;
     emptyIcon_->setPixmap(Symbols::pixmap(state.symbol, 44, secondaryInk(this), devicePixelRatioF()));
     emptyTitle_->setText(state.title);
+    const std::optional<QString>& detail = tasks_.lastOutcomeDetail();
+    emptyDetail_->setText(detail.value_or(QString()));
+    emptyDetail_->setHidden(!detail || detail->isEmpty());
     stack_->setCurrentIndex(1);
 }
 

@@ -24,6 +24,8 @@ public:
 
     bool showsEmptyState() const;
     QString emptyTitle() const;
+    // What the last task said about its outcome, under the title; empty when it said nothing.
+    QString emptyDetail() const;
     QString emptySymbol() const { return emptySymbol_; }
     // The row of a task, or none.
     BackgroundTaskRow* row(const QUuid& id) const;
@@ -42,6 +44,7 @@ private:
     QVBoxLayout* batchLayout_;
     QLabel* emptyIcon_;
     QLabel* emptyTitle_;
+    QLabel* emptyDetail_;
     QString emptySymbol_;
     QHash<QUuid, BackgroundTaskRow*> rows_;
 };

@@ -101,7 +101,11 @@ HelpWindowContent::HelpWindowContent(const QString& bookLocation, QWidget* paren
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
-    chapters_ = new QListWidget(split);
+    // The sidebar: the chapters, or a word that the search found none.
+    sidebar_ = new QStackedWidget(split);
+    sidebar_->setMinimumWidth(150);
+    sidebar_->setMaximumWidth(260);
+    chapters_ = new QListWidget(sidebar_);
     chapters_->setObjectName(QStringLiteral("help-chapters"));
     chapters_->setAccessibleName(QStringLiteral("Hoofdstukken"));
     chapters_->setFrameShape(QFrame::NoFrame);
@@ -112,11 +116,19 @@ HelpWindowContent::HelpWindowContent(const QString& bookLocation, QWidget* paren
                                             "QListWidget::item { padding-left: 8px; border: none; border-radius: 5px; }"
                                             "QListWidget::item:selected { background: %1; color: white; }")
                                  .arg(accent(WorkStep::marking).name()));
+    sidebar_->addWidget(chapters_);
+    noResults_ = new QLabel(sidebar_);
+    noResults_->setObjectName(QStringLiteral("help-no-results"));
+    noResults_->setTextFormat(Qt::PlainText);
+    noResults_->setWordWrap(true);
+    noResults_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    noResults_->setMargin(16);
+    sidebar_->addWidget(noResults_);
     detail_ = new QStackedWidget(split);
     detail_->addWidget(reader_->view());
     detail_->addWidget(unavailableScreen(detail_));
     detail_->setCurrentIndex(reader_->isAvailable() ? 0 : 1);
-    split->addWidget(chapters_);
+    split->addWidget(sidebar_);
     split->addWidget(detail_);
     split->setStretchFactor(1, 1);
     split->setSizes({190, 660});
@@ -193,6 +205,16 @@ void HelpWindowContent::rebuildRows()
         item->setSizeHint(QSize(0, 28));
     }
     updatingRows_ = false;
+    const QString query = search_->text().trimmed();
+    if (chapters_->count() == 0 && !query.isEmpty()) {
+        noResults_->setText(QStringLiteral("Geen hoofdstukken gevonden voor \u201c%1\u201d.").arg(query));
+        QPalette dimmed = noResults_->palette();
+        dimmed.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
+        noResults_->setPalette(dimmed);
+        sidebar_->setCurrentWidget(noResults_);
+    } else {
+        sidebar_->setCurrentWidget(chapters_);
+    }
     followReader();
 }
 

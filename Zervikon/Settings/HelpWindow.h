@@ -8,6 +8,7 @@
 
 class QAction;
 class QLineEdit;
+class QLabel;
 class QListWidget;
 class QStackedWidget;
 class QToolButton;
@@ -53,6 +54,8 @@ private:
 
     HelpBookReader* reader_;
     QListWidget* chapters_;
+    QStackedWidget* sidebar_ = nullptr;
+    QLabel* noResults_ = nullptr;
     QLineEdit* search_;
     QToolButton* back_;
     QToolButton* forward_;

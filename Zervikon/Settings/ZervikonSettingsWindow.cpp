@@ -1,5 +1,6 @@
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 
+#include "Platform/Document/ScreenPlacement.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Chrome/Symbols.h"
@@ -55,11 +56,7 @@ ZervikonSettingsWindow& ZervikonSettingsWindow::show(ZervikonAccount& account, P
     if (!slot) {
         slot = new ZervikonSettingsWindow(account, projectExport, Preferences::standard());
         slot->adjustSize();
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = slot->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            slot->move(frame.topLeft());
-        }
+        ScreenPlacement::centre(*slot);
     }
     ZervikonSettingsWindow& window = *slot;
     projectExport.refresh();

@@ -74,16 +74,48 @@ bool opaqueFunction(QStringView name)
     return n.compare(u"INDIRECT", Qt::CaseInsensitive) == 0 || n.compare(u"OFFSET", Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
+// Reads a formula's text from left to right. `sheet_` is the qualifier read last, which applies
+// to the reference that follows it.
+class FormulaScan {
+public:
+    FormulaScan(QStringView formula, const Names& names) : f_(formula), n_(formula.size()), names_(names) {}
 
-Inputs of(QStringView f, const Names& names)
-{
-    Inputs out;
-    const qsizetype n = f.size();
-    QString sheet;
-    const auto take = [&](const Part& a, const Part& b) {
+    Inputs run()
+    {
+        while (i_ < n_)
+            step();
+        return std::move(out_);
+    }
+
+private:
+    void step()
+    {
+        const QChar c = f_[i_];
+        if (c == u'"')
+            return skipText();
+        if (c == u'\'')
+            return quotedSheet();
+        if (c == u'[' || c == u'@') {
+            out_.opaque = true;
+            ++i_;
+            return;
+        }
+        if (c == u'#')
+            return skipErrorValue();
+        if (!isNameCharacter(c)) {
+            ++i_;
+            return;
+        }
+        if (isDigit(c) || c == u'.')
+            return numberOrRows();
+        token();
+    }
+
+    // The reference from one side to the other, when both are plain parts of one kind.
+    bool take(const Part& a, const Part& b)
+    {
         Reference r;
-        r.sheet = sheet;
+        r.sheet = sheet_;
         if (a.column && a.row && b.column && b.row) {
             r.firstRow = std::min(a.row, b.row);
             r.lastRow = std::max(a.row, b.row);
@@ -109,143 +141,158 @@ Inputs of(QStringView f, const Names& names)
         r.lastRowFixed = swapRows ? a.rowFixed : b.rowFixed;
         r.firstColumnFixed = swapColumns ? b.columnFixed : a.columnFixed;
         r.lastColumnFixed = swapColumns ? a.columnFixed : b.columnFixed;
-        out.references.append(r);
+        out_.references.append(r);
         return true;
-    };
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = f[i];
-        if (c == u'"') {
-            for (++i; i < n; ++i) {
-                if (f[i] != u'"')
-                    continue;
-                if (i + 1 < n && f[i + 1] == u'"')
-                    ++i;
-                else
-                    break;
-            }
-            ++i;
-            continue;
+    }
+
+    // A range from `first` to the name after the colon at `colon`; on success the scan goes on
+    // after it with no qualifier.
+    bool takeRange(const Part& first, qsizetype colon)
+    {
+        qsizetype j = colon + 1;
+        while (j < n_ && isNameCharacter(f_[j]))
+            ++j;
+        const auto second = partOf(f_.sliced(colon + 1, j - colon - 1));
+        if (!second || !take(first, *second))
+            return false;
+        i_ = j;
+        sheet_.clear();
+        return true;
+    }
+
+    // A text in double quotes, with "" for a quote inside.
+    void skipText()
+    {
+        for (++i_; i_ < n_; ++i_) {
+            if (f_[i_] != u'"')
+                continue;
+            if (i_ + 1 < n_ && f_[i_ + 1] == u'"')
+                ++i_;
+            else
+                break;
         }
-        if (c == u'\'') {
-            QString name;
-            for (++i; i < n; ++i) {
-                if (f[i] != u'\'') {
-                    name += f[i];
-                    continue;
-                }
-                if (i + 1 < n && f[i + 1] == u'\'') {
-                    name += u'\'';
-                    ++i;
-                } else {
-                    break;
-                }
-            }
-            ++i;
-            if (i >= n || f[i] != u'!' || name.contains(u':') || name.contains(u'[')) {
-                out.opaque = true;
+        ++i_;
+    }
+
+    // A sheet name in single quotes, with '' for a quote inside, before its "!".
+    void quotedSheet()
+    {
+        QString name;
+        for (++i_; i_ < n_; ++i_) {
+            if (f_[i_] != u'\'') {
+                name += f_[i_];
                 continue;
             }
-            sheet = name;
-            ++i;
-            continue;
-        }
-        if (c == u'[' || c == u'@') {
-            out.opaque = true;
-            ++i;
-            continue;
-        }
-        if (c == u'#') {
-            for (++i; i < n && (f[i].isLetterOrNumber() || f[i] == u'/' || f[i] == u'!' || f[i] == u'?' || f[i] == u'_'); ++i) {
+            if (i_ + 1 < n_ && f_[i_ + 1] == u'\'') {
+                name += u'\'';
+                ++i_;
+            } else {
+                break;
             }
-            continue;
         }
-        if (!isNameCharacter(c)) {
-            ++i;
-            continue;
+        ++i_;
+        if (i_ >= n_ || f_[i_] != u'!' || name.contains(u':') || name.contains(u'[')) {
+            out_.opaque = true;
+            return;
         }
-        const qsizetype start = i;
-        if (isDigit(c) || c == u'.') {
-            // A number, unless rows of a range ("5:7").
-            while (i < n && isDigit(f[i]))
-                ++i;
-            if (i < n && f[i] == u':' && start < i && f[start] != u'.') {
-                qsizetype j = i + 1;
-                while (j < n && isNameCharacter(f[j]))
-                    ++j;
-                const auto a = partOf(f.sliced(start, i - start)), b = partOf(f.sliced(i + 1, j - i - 1));
-                if (a && b && take(*a, *b)) {
-                    i = j;
-                    sheet.clear();
-                    continue;
+        sheet_ = name;
+        ++i_;
+    }
+
+    // An error value such as #REF! or #N/A.
+    void skipErrorValue()
+    {
+        for (++i_; i_ < n_ && (f_[i_].isLetterOrNumber() || f_[i_] == u'/' || f_[i_] == u'!' || f_[i_] == u'?' || f_[i_] == u'_');
+             ++i_) {
+        }
+    }
+
+    // A number, unless rows of a range ("5:7").
+    void numberOrRows()
+    {
+        const qsizetype start = i_;
+        while (i_ < n_ && isDigit(f_[i_]))
+            ++i_;
+        if (i_ < n_ && f_[i_] == u':' && start < i_ && f_[start] != u'.') {
+            if (const auto first = partOf(f_.sliced(start, i_ - start)); first && takeRange(*first, i_))
+                return;
+        }
+        while (i_ < n_ && (isDigit(f_[i_]) || f_[i_] == u'.'))
+            ++i_;
+        if (i_ < n_ && (f_[i_] == u'e' || f_[i_] == u'E')) {
+            qsizetype j = i_ + 1;
+            if (j < n_ && (f_[j] == u'+' || f_[j] == u'-'))
+                ++j;
+            if (j < n_ && isDigit(f_[j])) {
+                for (i_ = j; i_ < n_ && isDigit(f_[i_]); ++i_) {
                 }
             }
-            while (i < n && (isDigit(f[i]) || f[i] == u'.'))
-                ++i;
-            if (i < n && (f[i] == u'e' || f[i] == u'E')) {
-                qsizetype j = i + 1;
-                if (j < n && (f[j] == u'+' || f[j] == u'-'))
-                    ++j;
-                if (j < n && isDigit(f[j])) {
-                    for (i = j; i < n && isDigit(f[i]); ++i) {
-                    }
-                }
-            }
-            continue;
         }
-        while (i < n && isNameCharacter(f[i]))
-            ++i;
-        const QStringView token = f.sliced(start, i - start);
-        const auto named = [&]() {
-            const auto it = names.constFind(token.toString().toUpper());
-            if (it == names.constEnd())
-                return false;
-            out.opaque = out.opaque || it->opaque;
-            for (FormulaInputs::Reference r : it->references) {
-                r.firstRowFixed = r.lastRowFixed = r.firstColumnFixed = r.lastColumnFixed = true;
-                out.references.append(r);
-            }
-            return true;
-        };
-        if (i < n && f[i] == u'(') {
+    }
+
+    // A defined name stands for the inputs of its definitions, each reference fixed.
+    bool named(QStringView token)
+    {
+        const auto it = names_.constFind(token.toString().toUpper());
+        if (it == names_.constEnd())
+            return false;
+        out_.opaque = out_.opaque || it->opaque;
+        for (Reference r : it->references) {
+            r.firstRowFixed = r.lastRowFixed = r.firstColumnFixed = r.lastColumnFixed = true;
+            out_.references.append(r);
+        }
+        return true;
+    }
+
+    // A function, a sheet qualifier, a reference or range, a truth value or a name.
+    void token()
+    {
+        const qsizetype start = i_;
+        while (i_ < n_ && isNameCharacter(f_[i_]))
+            ++i_;
+        const QStringView token = f_.sliced(start, i_ - start);
+        if (i_ < n_ && f_[i_] == u'(') {
             if (opaqueFunction(token))
-                out.opaque = true;
-            named(); // a LAMBDA under a name
-            sheet.clear();
-            continue;
+                out_.opaque = true;
+            named(token); // a LAMBDA under a name
+            sheet_.clear();
+            return;
         }
-        if (i < n && f[i] == u'!') {
-            if (start > 0 && f[start - 1] == u':')
-                out.opaque = true; // Sheet1:Sheet3!A1
-            sheet = token.toString();
-            ++i;
-            continue;
+        if (i_ < n_ && f_[i_] == u'!') {
+            if (start > 0 && f_[start - 1] == u':')
+                out_.opaque = true; // Sheet1:Sheet3!A1
+            sheet_ = token.toString();
+            ++i_;
+            return;
         }
         const auto first = partOf(token);
-        if (first && i < n && f[i] == u':') {
-            qsizetype j = i + 1;
-            while (j < n && isNameCharacter(f[j]))
-                ++j;
-            const auto second = partOf(f.sliced(i + 1, j - i - 1));
-            if (second && take(*first, *second)) {
-                i = j;
-                sheet.clear();
-                continue;
-            }
-            out.opaque = true; // a range whose far end is not a plain reference
+        if (first && i_ < n_ && f_[i_] == u':') {
+            if (takeRange(*first, i_))
+                return;
+            out_.opaque = true; // a range whose far end is not a plain reference
         }
         if (first && first->column && first->row) {
             take(*first, *first);
-            sheet.clear();
-            continue;
+            sheet_.clear();
+            return;
         }
         if (token.compare(u"TRUE", Qt::CaseInsensitive) != 0 && token.compare(u"FALSE", Qt::CaseInsensitive) != 0 &&
-            (!sheet.isEmpty() || !named()))
-            out.opaque = true; // an unknown name, or one local to a sheet
-        sheet.clear();
+            (!sheet_.isEmpty() || !named(token)))
+            out_.opaque = true; // an unknown name, or one local to a sheet
+        sheet_.clear();
     }
-    return out;
-}
+
+    const QStringView f_;
+    const qsizetype n_;
+    const Names& names_;
+    qsizetype i_ = 0;
+    QString sheet_;
+    Inputs out_;
+};
+
+} // namespace
+
+Inputs of(QStringView f, const Names& names) { return FormulaScan(f, names).run(); }
 
 Inputs ofDefinition(QStringView formula)
 {

@@ -150,144 +150,207 @@ QStringList categoryList(const QList<ResultsQuestion>& questions)
     return out;
 }
 
-QString scoresSheet(const QString& title, const QList<Student>& students, const QList<ResultsQuestion>& questions,
-                    const QStringList& categories, double norm, ProvisionalGradeMethod method)
-{
-    const int q = int(questions.size()), k = int(categories.size()), n = int(students.size());
-    const bool status = std::any_of(students.cbegin(), students.cend(), [](const Student& s) { return s.pages.isEmpty(); });
-    const QString L = column(q + 3), T = column(q + 4), U = column(q + 5), V = column(q + 6);
-    const QString O = column(q + 7 + k), O6 = column(q + 13 + k), Z = column(q + 14 + k);
-    const QString e = QString::number(n + 4), p = QString::number(n + 5), t = QString::number(n + 6);
-    const auto X = [](int j) { return column(4 + j); };
-    const auto K = [&](int i) { return column(q + 7 + i); };
-    const QList<std::pair<const char*, QString>> names{{"L", L}, {"T", T}, {"U", U}, {"V", V}, {"O", O},
-                                                        {"e", e}, {"p", p}, {"t", t}};
-    const auto f = [&](const char* pattern, QList<std::pair<const char*, QString>> more = {}) {
-        return filled(filled(QString::fromUtf8(pattern), more), names);
-    };
+namespace {
 
+using Fill = QList<std::pair<const char*, QString>>;
+
+// Where the scores sheet puts things: pupil rows from 5, the points of question j in X(j) from
+// D, then the total (T), the grade (U, merged with V), the category columns K(i), the comments (O
+// to O6) and the assignment status (Z); the last pupil row is followed by the row `e`, the
+// P-values (`p`) and the Rit-values (`t`).
+struct ScoresLayout {
+    ScoresLayout(const QList<Student>& students, const QList<ResultsQuestion>& questions, const QStringList& categories)
+        : q(int(questions.size())), k(int(categories.size())), n(int(students.size())),
+          status(std::any_of(students.cbegin(), students.cend(), [](const Student& s) { return s.pages.isEmpty(); })),
+          L(column(q + 3)), T(column(q + 4)), U(column(q + 5)), V(column(q + 6)), O(column(q + 7 + k)),
+          O6(column(q + 13 + k)), Z(column(q + 14 + k)), e(QString::number(n + 4)), p(QString::number(n + 5)),
+          t(QString::number(n + 6))
+    {
+    }
+
+    QString X(int j) const { return column(4 + j); }
+    QString K(int i) const { return column(q + 7 + i); }
+    // A formula template with `more` filled in first, then the layout's columns and rows.
+    QString f(const char* pattern, const Fill& more = {}) const
+    {
+        const Fill names{{"L", L}, {"T", T}, {"U", U}, {"V", V}, {"O", O}, {"e", e}, {"p", p}, {"t", t}};
+        return filled(filled(QString::fromUtf8(pattern), more), names);
+    }
+
+    int q, k, n;
+    bool status;
+    QString L, T, U, V, O, O6, Z;
+    QString e, p, t;
+};
+
+// Rows 1 to 4: the title, the maxima and their total, the categories and the question numbers,
+// with the share of each question and category in the total.
+QString scoresHeaderRows(const ScoresLayout& a, const QString& title, const QList<ResultsQuestion>& questions,
+                         const QStringList& categories, double norm)
+{
+    const QString& T = a.T;
+    const QString& U = a.U;
+    const QString& V = a.V;
+    const QString& O = a.O;
     QStringList r1{text(QStringLiteral("A1"), title, 7), text(T + u'1', QStringLiteral("Totaal"), 1),
                    text(U + u'1', QStringLiteral("Norm (std.)"), 1), text(V + u'1', QStringLiteral("Norm (ber.)"), 1),
                    text(O + u'1', QStringLiteral("Opmerkingen"), 1)};
-    QStringList r2{formula(T + u'2', f("SUM(D2:{L}2)"), 1), number(U + u'2', realText(norm), 8),
-                   formula(V + u'2', f("IF(OR(COUNT(${T}$5:${T}${e})=0,${T}$2=0),\"\",2-2*PERCENTILE(${T}$5:${T}${e},0.9)/${T}$2)"), 8)};
+    QStringList r2{formula(T + u'2', a.f("SUM(D2:{L}2)"), 1), number(U + u'2', realText(norm), 8),
+                   formula(V + u'2', a.f("IF(OR(COUNT(${T}$5:${T}${e})=0,${T}$2=0),\"\",2-2*PERCENTILE(${T}$5:${T}${e},0.9)/${T}$2)"), 8)};
     QStringList r3{text(T + u'3', QStringLiteral("Punten"), 1), text(U + u'3', QStringLiteral("Cijfer"), 1)};
     QStringList r4;
-    for (int j = 0; j < q; ++j) {
+    for (int j = 0; j < a.q; ++j) {
         const ResultsQuestion& question = questions.at(j);
-        r1 << formula(X(j) + u'1', f("IF(${T}$2=0,\"\",{X}2/${T}$2)", {{"X", X(j)}}), 9);
-        r2 << number(X(j) + u'2', QString::number(question.maxPoints), 1);
+        r1 << formula(a.X(j) + u'1', a.f("IF(${T}$2=0,\"\",{X}2/${T}$2)", {{"X", a.X(j)}}), 9);
+        r2 << number(a.X(j) + u'2', QString::number(question.maxPoints), 1);
         const auto rtti = parseRTTICategory(question.category);
-        r3 << text(X(j) + u'3', rtti ? rawValueString(*rtti) : question.category.value_or(QString()), 1);
-        r4 << text(X(j) + u'4', question.number, 1);
+        r3 << text(a.X(j) + u'3', rtti ? rawValueString(*rtti) : question.category.value_or(QString()), 1);
+        r4 << text(a.X(j) + u'4', question.number, 1);
     }
-    for (int i = 0; i < k; ++i) {
-        r1 << text(K(i) + u'1', categories.at(i), 1);
-        r3 << formula(K(i) + u'3', f("IF(${T}$2=0,0,{K}4/${T}$2)", {{"K", K(i)}}), 9);
-        r4 << formula(K(i) + u'4',
-                      f("SUMIF($D$3:${L}$3,\"=\"&SUBSTITUTE(SUBSTITUTE(SUBSTITUTE({K}1,\"~\",\"~~\"),\"*\",\"~*\"),\"?\",\"~?\"),$D$2:${L}$2)",
-                        {{"K", K(i)}}),
+    for (int i = 0; i < a.k; ++i) {
+        r1 << text(a.K(i) + u'1', categories.at(i), 1);
+        r3 << formula(a.K(i) + u'3', a.f("IF(${T}$2=0,0,{K}4/${T}$2)", {{"K", a.K(i)}}), 9);
+        r4 << formula(a.K(i) + u'4',
+                      a.f("SUMIF($D$3:${L}$3,\"=\"&SUBSTITUTE(SUBSTITUTE(SUBSTITUTE({K}1,\"~\",\"~~\"),\"*\",\"~*\"),\"?\",\"~?\"),$D$2:${L}$2)",
+                          {{"K", a.K(i)}}),
                       1);
     }
-    if (status)
-        r4 << text(Z + u'4', QStringLiteral("Toewijzingsstatus"), 1);
+    if (a.status)
+        r4 << text(a.Z + u'4', QStringLiteral("Toewijzingsstatus"), 1);
+    return row(1, r1, 24) + row(2, r2, 24) + row(3, r3, 24) + row(4, r4, 24);
+}
 
-    QString data = row(1, r1, 24) + row(2, r2, 24) + row(3, r3, 24) + row(4, r4, 24);
-    for (int i = 0; i < n; ++i) {
-        const Student& s = students.at(i);
-        const QString r = QString::number(i + 5);
-        const QList<std::pair<const char*, QString>> rv{{"r", r}};
-        QStringList cells{number(u'A' + r, QString::number(i + 1), 0), text(u'C' + r, s.name, 0)};
-        for (int j = 0; j < q; ++j) {
-            const QString& label = questions.at(j).number;
-            if (s.isNotAttempted(label))
-                cells << text(X(j) + r, QStringLiteral("N"), 10);
-            else if (const auto it = s.scores.constFind(label); it != s.scores.constEnd())
-                cells << number(X(j) + r, QString::number(*it), 10);
-            else
-                cells << text(X(j) + r, QString(), 10);
-        }
-        cells << formula(T + r, f("IF(OR(C{r}=\"\",COUNT(D{r}:{L}{r})+COUNTIF(D{r}:{L}{r},\"N\")<>COLUMNS(D{r}:{L}{r})),\"\",SUM(D{r}:{L}{r}))", rv), 10);
-        const QString grade = method == ProvisionalGradeMethod::cito
-                                  ? citoFormula(T + r, u'$' + T + QStringLiteral("$2"), u'$' + U + QStringLiteral("$2"))
-                                  : f("IF(OR({T}{r}=\"\",${T}$2=0),\"\",ROUND(MAX(1,MIN(10,{T}{r}/${T}$2*(10-${U}$2)+${U}$2)),1))", rv);
-        cells << formula(U + r, grade, 3);
-        for (int c = 0; c < k; ++c) {
-            const QString crit = filled(QStringLiteral("\"=\"&SUBSTITUTE(SUBSTITUTE(SUBSTITUTE({K}$1,\"~\",\"~~\"),\"*\",\"~*\"),\"?\",\"~?\")"),
-                                        {{"K", K(c)}});
-            cells << formula(K(c) + r,
-                             f("IF($C{r}=\"\",\"\",IF({K}$4=0,\"n.v.t.\",IF(COUNTIFS($D$3:${L}$3,{crit},D{r}:{L}{r},\">=0\")+COUNTIFS($D$3:${L}$3,{crit},D{r}:{L}{r},\"N\")<>COUNTIF($D$3:${L}$3,{crit}),\"\",SUMIF($D$3:${L}$3,{crit},D{r}:{L}{r})/{K}$4)))",
-                               {{"crit", crit}, {"K", K(c)}, {"r", r}}),
-                             4);
-        }
-        cells << text(O + r, s.generalComment.value_or(QString()), 6);
-        if (status)
-            if (const auto st = s.assignmentStatusForExport())
-                cells << text(Z + r, *st, 0);
-        data += row(i + 5, cells, rowHeight(s.generalComment.value_or(QString())));
+// The row of pupil `i`: number, name, points, total, grade, category shares, comment and status.
+QString scoresPupilRow(const ScoresLayout& a, int i, const Student& s, const QList<ResultsQuestion>& questions,
+                       ProvisionalGradeMethod method)
+{
+    const QString& T = a.T;
+    const QString& U = a.U;
+    const QString r = QString::number(i + 5);
+    const Fill rv{{"r", r}};
+    QStringList cells{number(u'A' + r, QString::number(i + 1), 0), text(u'C' + r, s.name, 0)};
+    for (int j = 0; j < a.q; ++j) {
+        const QString& label = questions.at(j).number;
+        if (s.isNotAttempted(label))
+            cells << text(a.X(j) + r, QStringLiteral("N"), 10);
+        else if (const auto it = s.scores.constFind(label); it != s.scores.constEnd())
+            cells << number(a.X(j) + r, QString::number(*it), 10);
+        else
+            cells << text(a.X(j) + r, QString(), 10);
     }
+    cells << formula(T + r, a.f("IF(OR(C{r}=\"\",COUNT(D{r}:{L}{r})+COUNTIF(D{r}:{L}{r},\"N\")<>COLUMNS(D{r}:{L}{r})),\"\",SUM(D{r}:{L}{r}))", rv), 10);
+    const QString grade = method == ProvisionalGradeMethod::cito
+                              ? citoFormula(T + r, u'$' + T + QStringLiteral("$2"), u'$' + U + QStringLiteral("$2"))
+                              : a.f("IF(OR({T}{r}=\"\",${T}$2=0),\"\",ROUND(MAX(1,MIN(10,{T}{r}/${T}$2*(10-${U}$2)+${U}$2)),1))", rv);
+    cells << formula(U + r, grade, 3);
+    for (int c = 0; c < a.k; ++c) {
+        const QString crit = filled(QStringLiteral("\"=\"&SUBSTITUTE(SUBSTITUTE(SUBSTITUTE({K}$1,\"~\",\"~~\"),\"*\",\"~*\"),\"?\",\"~?\")"),
+                                    {{"K", a.K(c)}});
+        cells << formula(a.K(c) + r,
+                         a.f("IF($C{r}=\"\",\"\",IF({K}$4=0,\"n.v.t.\",IF(COUNTIFS($D$3:${L}$3,{crit},D{r}:{L}{r},\">=0\")+COUNTIFS($D$3:${L}$3,{crit},D{r}:{L}{r},\"N\")<>COUNTIF($D$3:${L}$3,{crit}),\"\",SUMIF($D$3:${L}$3,{crit},D{r}:{L}{r})/{K}$4)))",
+                             {{"crit", crit}, {"K", a.K(c)}, {"r", r}}),
+                         4);
+    }
+    cells << text(a.O + r, s.generalComment.value_or(QString()), 6);
+    if (a.status)
+        if (const auto st = s.assignmentStatusForExport())
+            cells << text(a.Z + r, *st, 0);
+    return row(i + 5, cells, rowHeight(s.generalComment.value_or(QString())));
+}
+
+// The P-value and Rit-value rows under the pupils, with the class summary.
+QString scoresStatisticsRows(const ScoresLayout& a, ProvisionalGradeMethod method)
+{
+    const QString& T = a.T;
+    const QString& U = a.U;
+    const QString& O = a.O;
+    const QString& p = a.p;
+    const QString& t = a.t;
     QStringList rp{text(u'C' + p, QStringLiteral("P-waarde"), 1)};
     QStringList rt{text(u'C' + t, QStringLiteral("Rit-waarde"), 1)};
-    for (int j = 0; j < q; ++j) {
-        const QList<std::pair<const char*, QString>> xv{{"X", X(j)}};
-        rp << formula(X(j) + p, f("IF(OR(COUNT({X}5:{X}{e})=0,{X}2=0),\"\",AVERAGE({X}5:{X}{e})/{X}2)", xv), 11);
-        rt << formula(X(j) + t,
-                      f("IF(COUNT({X}5:{X}{e})<2,\"\",IFERROR((AVERAGEIF({X}5:{X}{e},{X}2,${U}$5:${U}${e})-AVERAGEIF({X}5:{X}{e},0,${U}$5:${U}${e}))/STDEVP(${U}$5:${U}${e})*SQRT({X}{p}*(1-{X}{p})),0))", xv),
+    for (int j = 0; j < a.q; ++j) {
+        const Fill xv{{"X", a.X(j)}};
+        rp << formula(a.X(j) + p, a.f("IF(OR(COUNT({X}5:{X}{e})=0,{X}2=0),\"\",AVERAGE({X}5:{X}{e})/{X}2)", xv), 11);
+        rt << formula(a.X(j) + t,
+                      a.f("IF(COUNT({X}5:{X}{e})<2,\"\",IFERROR((AVERAGEIF({X}5:{X}{e},{X}2,${U}$5:${U}${e})-AVERAGEIF({X}5:{X}{e},0,${U}$5:${U}${e}))/STDEVP(${U}$5:${U}${e})*SQRT({X}{p}*(1-{X}{p})),0))", xv),
                       11);
     }
-    rp << formula(T + p, f("IF(COUNT(${T}$5:${T}${e})=0,\"\",AVERAGE(${T}$5:${T}${e}))"), 11)
-       << formula(U + p, f("IF(COUNT(${U}$5:${U}${e})=0,\"\",AVERAGE(${U}$5:${U}${e}))"), 8)
+    rp << formula(T + p, a.f("IF(COUNT(${T}$5:${T}${e})=0,\"\",AVERAGE(${T}$5:${T}${e}))"), 11)
+       << formula(U + p, a.f("IF(COUNT(${U}$5:${U}${e})=0,\"\",AVERAGE(${U}$5:${U}${e}))"), 8)
        << text(O + p, QStringLiteral("Klassamenvatting"), 1);
     const QString label = method == ProvisionalGradeMethod::cito ? QStringLiteral("Cito-norm") : QStringLiteral("Standaard-norm");
     rt << formula(O + t,
-                  f("IF(COUNT(${U}$5:${U}${e})=0,\"\",A1&\": gemiddeld \"&ROUND({T}{p},2)&\" punten met N=\"&${U}$2&\" ({label}) gemiddeld \"&ROUND({U}{p},1)&\" met \"&COUNTIF(${U}$5:${U}${e},\"<5.45\")&\"/\"&COUNT(${U}$5:${U}${e})&\" onvoldoende\")",
-                    {{"label", label}}),
+                  a.f("IF(COUNT(${U}$5:${U}${e})=0,\"\",A1&\": gemiddeld \"&ROUND({T}{p},2)&\" punten met N=\"&${U}$2&\" ({label}) gemiddeld \"&ROUND({U}{p},1)&\" met \"&COUNTIF(${U}$5:${U}${e},\"<5.45\")&\"/\"&COUNT(${U}$5:${U}${e})&\" onvoldoende\")",
+                      {{"label", label}}),
                   12);
-    if (k >= 4) {
-        rp << text(K(0) + p, QStringLiteral("Onvoldoendes"), 1) << text(K(2) + p, QStringLiteral("Spreiding"), 1);
-        rt << formula(K(0) + t, f("IF(COUNT(${U}$5:${U}${e})=0,\"\",COUNTIF(${U}$5:${U}${e},\"<5.45\")&\"/\"&COUNT(${U}$5:${U}${e}))"), 1)
-           << formula(K(2) + t,
-                      f("IF(COUNT(${U}$5:${U}${e})=0,\"\",TEXT(MIN(${U}$5:${U}${e}),\"0.0\")&\"\u2013\"&TEXT(MAX(${U}$5:${U}${e}),\"0.0\"))"), 1);
+    if (a.k >= 4) {
+        rp << text(a.K(0) + p, QStringLiteral("Onvoldoendes"), 1) << text(a.K(2) + p, QStringLiteral("Spreiding"), 1);
+        rt << formula(a.K(0) + t, a.f("IF(COUNT(${U}$5:${U}${e})=0,\"\",COUNTIF(${U}$5:${U}${e},\"<5.45\")&\"/\"&COUNT(${U}$5:${U}${e}))"), 1)
+           << formula(a.K(2) + t,
+                      a.f("IF(COUNT(${U}$5:${U}${e})=0,\"\",TEXT(MIN(${U}$5:${U}${e}),\"0.0\")&\"\u2013\"&TEXT(MAX(${U}$5:${U}${e}),\"0.0\"))"), 1);
     }
-    data += row(n + 5, rp, 24) + row(n + 6, rt, 24);
+    return row(a.n + 5, rp, 24) + row(a.n + 6, rt, 24);
+}
 
+QStringList scoresMergedRanges(const ScoresLayout& a)
+{
+    const QString& T = a.T;
+    const QString& U = a.U;
+    const QString& V = a.V;
+    const QString& O = a.O;
+    const QString& O6 = a.O6;
+    const QString& p = a.p;
+    const QString& t = a.t;
     QStringList merges{QStringLiteral("A1:C4"), T + u'3' + u':' + T + u'4', U + u'3' + u':' + V + u'4',
                        O + u'1' + u':' + O6 + u'4'};
-    for (int i = 0; i < k; ++i)
-        merges << K(i) + u'1' + u':' + K(i) + u'2';
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < a.k; ++i)
+        merges << a.K(i) + u'1' + u':' + a.K(i) + u'2';
+    for (int i = 0; i < a.n; ++i) {
         const QString r = QString::number(i + 5);
         merges << U + r + u':' + V + r << O + r + u':' + O6 + r;
     }
     merges << T + p + u':' + T + t << U + p + u':' + V + t << O + p + u':' + O6 + p
-           << O + t + u':' + O6 + QString::number(n + 8);
-    if (k >= 4)
-        merges << K(0) + p + u':' + K(1) + p << K(0) + t + u':' + K(1) + t << K(2) + p + u':' + K(3) + p
-               << K(2) + t + u':' + K(3) + t;
+           << O + t + u':' + O6 + QString::number(a.n + 8);
+    if (a.k >= 4)
+        merges << a.K(0) + p + u':' + a.K(1) + p << a.K(0) + t + u':' + a.K(1) + t << a.K(2) + p + u':' + a.K(3) + p
+               << a.K(2) + t + u':' + a.K(3) + t;
+    return merges;
+}
 
+// Colour scales of the points, colour bands of the grades and category shares, and negative
+// Rit-values in red.
+QString scoresConditionalFormats(const ScoresLayout& a, const QList<ResultsQuestion>& questions)
+{
+    const QString& e = a.e;
     int priority = 1;
     QString formats;
-    for (int j = 0; j < q; ++j) {
+    for (int j = 0; j < a.q; ++j) {
         const qint64 maximum = questions.at(j).maxPoints;
         formats += QStringLiteral("<conditionalFormatting sqref=\"%1\"><cfRule type=\"colorScale\" priority=\"%2\"><colorScale>"
                                   "<cfvo type=\"num\" val=\"0\"/><cfvo type=\"num\" val=\"%3\"/><cfvo type=\"num\" val=\"%4\"/>"
                                   "<color rgb=\"FFF8696B\"/><color rgb=\"FFFFEB84\"/><color rgb=\"FF63BE7B\"/></colorScale></cfRule></conditionalFormatting>")
-                       .arg(X(j) + QStringLiteral("5:") + X(j) + e)
+                       .arg(a.X(j) + QStringLiteral("5:") + a.X(j) + e)
                        .arg(priority++)
                        .arg(realText(double(maximum) * 0.5))
                        .arg(maximum);
     }
-    formats += colorRules(U + QStringLiteral("5:") + V + e, u'$' + U + u'5', QStringLiteral("5.45"), QStringLiteral("7.0"), priority);
-    if (k > 0)
-        formats += colorRules(K(0) + QStringLiteral("5:") + column(q + 6 + k) + e, K(0) + u'5', QStringLiteral("0.5"),
+    formats += colorRules(a.U + QStringLiteral("5:") + a.V + e, u'$' + a.U + u'5', QStringLiteral("5.45"), QStringLiteral("7.0"), priority);
+    if (a.k > 0)
+        formats += colorRules(a.K(0) + QStringLiteral("5:") + column(a.q + 6 + a.k) + e, a.K(0) + u'5', QStringLiteral("0.5"),
                               QStringLiteral("0.75"), priority);
     formats += QStringLiteral("<conditionalFormatting sqref=\"D%1:%2%1\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"%3\" "
                               "operator=\"lessThan\"><formula>0</formula></cfRule></conditionalFormatting>")
-                   .arg(t, L)
+                   .arg(a.t, a.L)
                    .arg(priority++);
+    return formats;
+}
 
+// The worksheet around its rows: dimension, frozen panes, column widths, filter, merges and formats.
+QString scoresWorksheet(const ScoresLayout& a, const QString& data, const QStringList& merges, const QString& formats)
+{
+    const int q = a.q, k = a.k;
     QString out = QStringLiteral("<worksheet xmlns=\"") + mainNamespace + QStringLiteral("\">\n  ");
-    out += QStringLiteral("<dimension ref=\"A1:%1%2\"/>\n  ").arg(status ? Z : O6).arg(n + 8);
+    out += QStringLiteral("<dimension ref=\"A1:%1%2\"/>\n  ").arg(a.status ? a.Z : a.O6).arg(a.n + 8);
     out += QStringLiteral("<sheetViews><sheetView workbookViewId=\"0\" showGridLines=\"0\"><pane xSplit=\"3\" ySplit=\"4\" "
                           "topLeftCell=\"D5\" activePane=\"bottomRight\" state=\"frozen\"/></sheetView></sheetViews>\n  ");
     out += QStringLiteral("<sheetFormatPr defaultRowHeight=\"24\"/>\n  ");
@@ -299,17 +362,30 @@ QString scoresSheet(const QString& title, const QList<Student>& students, const 
     if (k > 0)
         out += QStringLiteral("<col min=\"%1\" max=\"%2\" width=\"9\" customWidth=\"1\"/>").arg(q + 7).arg(q + 6 + k);
     out += QStringLiteral("\n  <col min=\"%1\" max=\"%2\" width=\"8\" customWidth=\"1\"/>\n  ").arg(q + 7 + k).arg(q + 13 + k);
-    if (status)
+    if (a.status)
         out += QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"25\" customWidth=\"1\"/>").arg(q + 14 + k);
     out += QStringLiteral("</cols>\n  ");
     out += QStringLiteral("<sheetData>") + data + QStringLiteral("</sheetData>\n  ");
-    out += QStringLiteral("<autoFilter ref=\"A4:%1%2\"/>\n  ").arg(L, e);
+    out += QStringLiteral("<autoFilter ref=\"A4:%1%2\"/>\n  ").arg(a.L, a.e);
     out += QStringLiteral("<mergeCells count=\"%1\">").arg(merges.size());
     for (const QString& m : std::as_const(merges))
         out += QStringLiteral("<mergeCell ref=\"") + m + QStringLiteral("\"/>");
     out += QStringLiteral("</mergeCells>\n  ");
     out += formats + QStringLiteral("\n</worksheet>");
     return out;
+}
+
+} // namespace
+
+QString scoresSheet(const QString& title, const QList<Student>& students, const QList<ResultsQuestion>& questions,
+                    const QStringList& categories, double norm, ProvisionalGradeMethod method)
+{
+    const ScoresLayout layout(students, questions, categories);
+    QString data = scoresHeaderRows(layout, title, questions, categories, norm);
+    for (int i = 0; i < layout.n; ++i)
+        data += scoresPupilRow(layout, i, students.at(i), questions, method);
+    data += scoresStatisticsRows(layout, method);
+    return scoresWorksheet(layout, data, scoresMergedRanges(layout), scoresConditionalFormats(layout, questions));
 }
 
 QString styles()
@@ -442,21 +518,34 @@ QMap<QString, QString> members(const QString& title, const QList<Student>& stude
 
 namespace zv::ExcelSupport {
 
-QByteArray exportGeneratedWorkbook(const Project& project)
+namespace {
+
+const QString missingOrRepeatedNames =
+    QStringLiteral("Leerlingnamen ontbreken of zijn dubbel; controleer de namen voor export.");
+
+} // namespace
+
+QList<Student> exportedPupils(const QList<Student>& students)
 {
-    QList<Student> students;
-    for (const Student& s : project.students)
+    QList<Student> pupils;
+    for (const Student& s : students)
         if (!isStatisticsRowName(s.name))
-            students.append(s);
+            pupils.append(s);
     QSet<QString> keys;
-    for (const Student& s : std::as_const(students)) {
+    for (const Student& s : std::as_const(pupils)) {
         const QString key = foldedKey(s.name);
         if (key.isEmpty() || keys.contains(key))
-            throw WorkbookError::invalid(QStringLiteral("Leerlingnamen ontbreken of zijn dubbel; controleer de namen voor export."));
+            throw WorkbookError::invalid(missingOrRepeatedNames);
         keys.insert(key);
     }
+    return pupils;
+}
+
+QByteArray exportGeneratedWorkbook(const Project& project)
+{
+    const QList<Student> students = exportedPupils(project.students);
     if (students.isEmpty())
-        throw WorkbookError::invalid(QStringLiteral("Leerlingnamen ontbreken of zijn dubbel; controleer de namen voor export."));
+        throw WorkbookError::invalid(missingOrRepeatedNames);
     if (project.questions.isEmpty())
         throw ResultsSummary::CalculationError::invalidQuestion();
     QList<ResultsQuestion> questions;

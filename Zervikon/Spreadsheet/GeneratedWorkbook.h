@@ -15,6 +15,10 @@ namespace zv::ExcelSupport {
 // The app's own workbook of a project: the sheets "Punten" and "Normtabel". Throws
 // WorkbookError or ResultsSummary::CalculationError.
 QByteArray exportGeneratedWorkbook(const Project& project);
+// The pupils an exported workbook lists: the students but for statistics rows (averages,
+// p-values …).
+// Throws WorkbookError::invalid when a name is missing or listed twice.
+QList<Student> exportedPupils(const QList<Student>& students);
 
 } // namespace zv::ExcelSupport
 

@@ -95,7 +95,15 @@ const QRegularExpression& questionLabelPattern()
     return pattern;
 }
 
-QString heading(QStringView text) { return Recognition::normalized(text.trimmed()); }
+QString heading(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    // No word list holds a phrase this long: a longer text keeps the heading of its first part and
+    // a last word no list holds, so a long remark costs no more than a header.
+    if (trimmed.size() > maximumHeadingLength)
+        return Recognition::normalized(trimmed.first(maximumHeadingLength)) + QStringLiteral(" \u2026");
+    return Recognition::normalized(trimmed);
+}
 
 bool isStatisticsRowName(QStringView name) { return isStatisticsHeading(heading(name)); }
 
@@ -110,6 +118,9 @@ bool isStatisticsHeading(const QString& h)
 
 bool isLikelyName(QStringView text)
 {
+    // A person's name is far shorter.
+    if (text.size() > maximumHeadingLength)
+        return false;
     const QString h = heading(text);
     if (isStatisticsHeading(h))
         return false;

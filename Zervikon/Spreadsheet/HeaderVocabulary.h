@@ -6,7 +6,12 @@
 
 namespace zv::ExcelSupport {
 
-// The normalised form of a header text: trimmed, folded, words joined with single blanks.
+// Header and name texts are at most this long; a longer cell is neither.
+inline constexpr qsizetype maximumHeadingLength = 256;
+
+// The normalised form of a header text: trimmed, folded, words joined with single blanks. Of a
+// text longer than the limit only the start is folded, and the heading ends in a word that no
+// word list holds.
 QString heading(QStringView text);
 // Whether a row name denotes a statistics row (averages, deviations, p-values ...), never a student.
 bool isStatisticsRowName(QStringView name);

@@ -185,19 +185,22 @@ namespace {
 
 // The cell's text (a shared string resolved) at its position; an empty or unplaceable cell adds
 // nothing. Notes a formula cell.
-void placeCell(SheetCells::Builder& cells, QSet<qint64>& formulas, int row, int column, const Cell& cell,
-               const QStringList& strings)
+// Places the cell's text (a shared string by its index) and returns its length.
+qsizetype placeCell(SheetCells::Builder& cells, QSet<qint64>& formulas, int row, int column, const Cell& cell,
+                    const QStringList& strings)
 {
     if (cell.hasFormula)
         formulas.insert(formulaKey(row, column));
     if (cell.type == u"s") {
         const auto index = decimalInteger(cell.text);
         if (cell.text.isEmpty() || !index || *index < 0 || *index >= strings.size())
-            return;
-        cells.add(row, column, strings.at(qsizetype(*index)));
-    } else {
-        cells.add(row, column, cell.text);
+            return 0;
+        const QString& text = strings.at(qsizetype(*index));
+        cells.add(row, column, text);
+        return text.size();
     }
+    cells.add(row, column, cell.text);
+    return cell.text.size();
 }
 
 void placeCell(SheetCells::Builder& cells, QSet<qint64>& formulas, const QString& reference, const Cell& cell,
@@ -309,9 +312,11 @@ struct TemplateHints {
     }
 };
 
-// Streams a worksheet part straight into its table: no cell is held by its reference.
+// Streams a worksheet part straight into its table: no cell is held by its reference. The cells
+// and their text count against the import's budgets: a shared string is text of every cell that
+// shows it, so a small file cannot make the import read without end.
 ImportSheet worksheet(const QString& id, const QString& title, const QByteArray& xml, const QStringList& strings,
-                      qint64& cellBudget, TemplateHints* hints)
+                      qint64& cellBudget, qint64& textBudget, TemplateHints* hints)
 {
     PartReader meta;
     SheetCells::Builder cells;
@@ -324,7 +329,9 @@ ImportSheet worksheet(const QString& id, const QString& title, const QByteArray&
             return;
         if (hints)
             hints->note(position->row, position->column, cell, strings);
-        placeCell(cells, formulas, position->row, position->column, cell, strings);
+        textBudget -= placeCell(cells, formulas, position->row, position->column, cell, strings);
+        if (textBudget < 0)
+            throw WorkbookError::tooLarge();
     });
     return ImportSheet::make(id, title, cells.take(), std::move(formulas));
 }
@@ -349,6 +356,7 @@ Worksheets readWorksheets(const QByteArray& data)
 
     Worksheets out;
     qint64 cellBudget = maximumImportCells;
+    qint64 textBudget = maximumImportText;
     for (qsizetype i = 0; i < workbook.sheets.size(); ++i) {
         const auto& [id, title] = workbook.sheets.at(i);
         const auto target = rels.relationships.constFind(id);
@@ -359,7 +367,7 @@ Worksheets readWorksheets(const QByteArray& data)
             continue;
         const QByteArray part = package.read(*path);
         TemplateHints hints;
-        out.sheets.append(worksheet(id, title, part, strings, cellBudget, i == 0 ? &hints : nullptr));
+        out.sheets.append(worksheet(id, title, part, strings, cellBudget, textBudget, i == 0 ? &hints : nullptr));
         // The first worksheet may follow the fixed template layout; only then is it read a
         // second time into the grid, which keeps every cell by reference.
         if (i != 0 || !hints.mayHoldTemplate(workbook.isGeneratedAssessment))

@@ -20,11 +20,15 @@ namespace zv::ExcelSupport {
 
 struct Grid;
 
-// Import limits: the file, one part, all parts together, the cells of the read worksheets.
+// Import limits: the file, one part, all parts together, the cells of the read worksheets and
+// their text.
 inline constexpr qint64 maximumImportBytes = 33554432;
 inline constexpr qint64 maximumPartBytes = 25165824;
 inline constexpr qint64 maximumPackageBytes = 100663296;
 inline constexpr qint64 maximumImportCells = 250000;
+// The characters of those cells together, each shared string counted in every cell that shows it
+// (64 per cell at the cell limit).
+inline constexpr qint64 maximumImportText = 16777216;
 inline constexpr int maximumWorksheets = 64;
 
 // What one XML part of a package holds, read as an event stream.

@@ -9,31 +9,46 @@ namespace zv {
 
 using namespace WorkflowInternal;
 
+qint64 AnalysisDocumentPreview::targetPageIndex() const
+{
+    if (resumedPage && *resumedPage >= 0 && *resumedPage < correctionPages.size())
+        return *resumedPage;
+    return index;
+}
+
+QList<PageRef> analysisStudentPages(const Project& project, const Student& student)
+{
+    const QSet<PageRef> own(student.pages.cbegin(), student.pages.cend());
+    QList<PageRef> pages;
+    for (const PageRef& page : project.allPages())
+        if (own.contains(page))
+            pages.append(page);
+    return pages;
+}
+
 AnalysisDocumentPreview WorkflowActions::analysisDocumentPreview(const Student& student,
                                                                  const std::optional<Question>& question) const
 {
     const Project& current = project();
-    QList<PageRef> pages;
-    for (const PageRef& page : current.allPages())
-        if (student.pages.contains(page))
-            pages.append(page);
+    const QList<PageRef> pages = analysisStudentPages(current, student);
     QHash<QUuid, QByteArray> data;
     for (const ScanFile& scan : current.scans)
         if (!data.contains(scan.id))
             data.insert(scan.id, scan.data());
     const QSet<PageRef> listed(pages.cbegin(), pages.cend());
 
+    // The pages go to the renderer bare: the corrections lie over them, editable.
     AnalysisDocumentPreview preview;
     preview.pageCorrections = ProjectCorrectionLayers::pageCorrections(linking(), listed, false, true,
                                                                        WindowLookups::projectReferenceName(state_));
-    AnalysisDocumentPreview::A4 source;
+    QList<PDFExportPage> sourcePages;
     for (const PageRef& page : pages) {
         PDFExportPage p;
         p.pdfData = data.value(page.scanID);
         p.pageIndex = page.pageIndex;
-        source.pages.append(p);
+        sourcePages.append(p);
     }
-    preview.source = std::move(source);
+    preview.source = AnalysisPreviewSource::a4(std::move(sourcePages));
     preview.correctionPages = pages;
     preview.correctionInk = current.resolvedExportOptions().correctionInk();
     preview.correctionActions = analysisCorrectionActions(student.id);

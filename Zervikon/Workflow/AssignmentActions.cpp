@@ -1,7 +1,5 @@
-// Which student holds which scan pages: assigning, detaching with its confirmation, linking a
-// question frame on a student's page, and the names recognition proposed for a page.
-#include "Zervikon/Cloud/ProjectFramePlacement.h"
-#include "Zervikon/Linking/AssignmentLinkRemoval.h"
+// Which student holds which scan pages: assigning, detaching with its confirmation, and the
+// names recognition proposed for a page.
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Linking/PupilPageDetachment.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -185,31 +183,6 @@ bool WorkflowActions::detach(const QSet<PageRef>& pages)
         analysis->cloudQuestionBounds.reset();
     }
     ManualLinkingSets::mergeAssignedSets(changed);
-    write(changed);
-    return true;
-}
-
-bool WorkflowActions::linkQuestion(const PageRef& page, const QUuid& studentID, const QuestionBoundaryOverride& boundary,
-                                   const QSet<PageRef>& removing)
-{
-    if (!state_.questionNumber)
-        return false;
-    const QString number = *state_.questionNumber;
-    const qsizetype index = indexOfStudent(project(), studentID);
-    if (index < 0 || !project().students[index].pages.contains(page) || !boundary.parts)
-        return false;
-    for (const ScanFragment& part : *boundary.parts) {
-        const QRectF& b = part.bounds;
-        if (!std::isfinite(b.x()) || !std::isfinite(b.y()) || !std::isfinite(b.width()) || !std::isfinite(b.height()))
-            return false;
-    }
-    Project changed = project();
-    AssignmentLinkRemoval::removeQuestions(removing, changed, number);
-    try {
-        ProjectFramePlacement::setStudentParts(*boundary.parts, studentID, number, page, changed);
-    } catch (const std::exception&) {
-        return false;
-    }
     write(changed);
     return true;
 }

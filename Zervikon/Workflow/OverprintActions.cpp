@@ -18,15 +18,22 @@ QList<OverprintSheet> WorkflowActions::cachedOverprintSheets(const ScanFile& sca
     return state_.overprintSheetCache->sheets(scan, [](const ScanFile& s) { return BookletSupport::overprintSheets(s); });
 }
 
-QList<WorkflowActions::OverprintSource> WorkflowActions::overprintSources() const
+QList<WorkflowActions::OverprintSource> WorkflowActions::overprintSources(const Project& project,
+                                                                         OverprintSheetCache& cache)
 {
     QList<OverprintSource> sources;
-    for (const ScanFile& scan : project().scans) {
-        QList<OverprintSheet> sheets = cachedOverprintSheets(scan);
+    for (const ScanFile& scan : project.scans) {
+        QList<OverprintSheet> sheets =
+            cache.sheets(scan, [](const ScanFile& s) { return BookletSupport::overprintSheets(s); });
         if (!sheets.isEmpty())
             sources.append({scan.id, std::move(sheets)});
     }
     return sources;
+}
+
+QList<WorkflowActions::OverprintSource> WorkflowActions::overprintSources() const
+{
+    return overprintSources(project(), *state_.overprintSheetCache);
 }
 
 QList<WorkflowActions::OrderedSide> WorkflowActions::overprintSideOrder(const QList<OverprintSheet>& sheets,
@@ -232,8 +239,8 @@ OverprintOptionsContent OverprintOptionsContent::make(const OverprintSummary& su
 AnalysisDocumentPreview WorkflowActions::analysisOverprintPreview(const QUuid& scanID, qint64 pageIndex,
                                                                   const OverprintCalibration& calibration,
                                                                   std::optional<QUuid> navigationID,
-                                                                  std::optional<QUuid> pageFitRequest,
-                                                                  std::optional<PDFWorkspaceZoom> workspaceZoom,
+                                                                  std::optional<PDFPageFitRequest> pageFitRequest,
+                                                                  std::shared_ptr<WorkspacePDFZoom> workspaceZoom,
                                                                   bool invertsPDFColors, bool showsPrintableMargins,
                                                                   std::function<void(qint64)> onVisiblePageChanged) const
 {
@@ -246,7 +253,7 @@ AnalysisDocumentPreview WorkflowActions::analysisOverprintPreview(const QUuid& s
         }
     AnalysisDocumentPreview preview;
     if (!scan || !isValidCalibration(calibration)) {
-        preview.source = AnalysisDocumentPreview::A3{};
+        preview.source = AnalysisPreviewSource::a3({}, {});
         return preview;
     }
     const QList<OrderedSide> sides = overprintSideOrder(cachedOverprintSheets(*scan), calibration);
@@ -256,12 +263,12 @@ AnalysisDocumentPreview WorkflowActions::analysisOverprintPreview(const QUuid& s
     const QList<PageRef> refs = overprintPageRefs(scanID, sides);
     const QHash<PageRef, PageCorrections> overlays = ProjectCorrectionLayers::pageCorrections(
         linking(), QSet<PageRef>(refs.cbegin(), refs.cend()), true, false, WindowLookups::projectReferenceName(state_));
-    preview.source = AnalysisDocumentPreview::A3{scan->data(), overprintPDFSides(scanID, sides, {}, retained)};
+    preview.source = AnalysisPreviewSource::a3(scan->data(), overprintPDFSides(scanID, sides, {}, retained));
     preview.index = std::clamp<qint64>(pageIndex, 0, std::max<qint64>(sides.size() - 1, 0));
     preview.correctionInk = current.resolvedExportOptions().correctionInk();
     preview.navigationID = navigationID;
     preview.pageFitRequest = pageFitRequest;
-    preview.workspaceZoom = workspaceZoom;
+    preview.workspaceZoom = std::move(workspaceZoom);
     preview.invertsPDFColors = invertsPDFColors;
     preview.showsPrintableMargins = showsPrintableMargins;
     preview.onVisiblePageChanged = std::move(onVisiblePageChanged);

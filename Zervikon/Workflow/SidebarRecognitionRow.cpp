@@ -1,5 +1,6 @@
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 
+#include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Model/CollegeColors.h"
 
@@ -58,13 +59,20 @@ void SidebarRecognitionRow::display(const RecognitionControls::Row& row, const Q
     main_->setAccessibleName(row.title);
     main_->setIcon(Symbols::icon(QStringLiteral("sparkles"), ink));
     main_->setEnabled(row.available);
-    // A disabled button still shows why.
+    // A disabled button still shows why, on hover and to assistive technology.
     main_->setToolTip(row.reason.value_or(QString()));
+    setDisabledReason(main_, row.reason);
     options_->setIcon(Symbols::icon(QStringLiteral("chevron.down"), ink));
     options_->setToolTip(QStringLiteral("Herkenningsopties"));
+    // The label of a main button that cannot act is dimmed like any disabled control's.
+    QColor dimmed = palette().color(QPalette::Disabled, QPalette::WindowText);
+    if (dimmed == ink) {
+        dimmed = ink;
+        dimmed.setAlphaF(0.45f);
+    }
     const QString style = QStringLiteral("QToolButton { color: %1; background: transparent; border: none; "
-                                         "font-weight: 600; padding: 0 8px; }")
-                              .arg(ink.name());
+                                         "font-weight: 600; padding: 0 8px; } QToolButton:disabled { color: %2; }")
+                              .arg(ink.name(QColor::HexArgb), dimmed.name(QColor::HexArgb));
     main_->setStyleSheet(style);
     options_->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     QPalette lines = divider_->palette();

@@ -122,8 +122,6 @@ public:
     static void removePage(const PageRef& page, Student& student);
     bool confirmDetachment(const QSet<PageRef>& pages, const std::optional<QString>& reassigningTo);
     bool detach(const QSet<PageRef>& pages);
-    bool linkQuestion(const PageRef& page, const QUuid& studentID, const QuestionBoundaryOverride& boundary,
-                      const QSet<PageRef>& removing);
 
     // --- Imports ---
     void importFiles(InputKind kind);
@@ -155,6 +153,8 @@ public:
         OverprintSide side;
         QPointF offsetMM;
     };
+    // The scan files with at least one overprint sheet, in project order, with their sheets.
+    static QList<OverprintSource> overprintSources(const Project& project, OverprintSheetCache& cache);
     QList<OverprintSource> overprintSources() const;
     static QList<OrderedSide> overprintSideOrder(const QList<OverprintSheet>& sheets,
                                                  const OverprintCalibration& calibration);
@@ -169,12 +169,14 @@ public:
     AnalysisDocumentPreview analysisOverprintPreview(const QUuid& scanID, qint64 pageIndex,
                                                      const OverprintCalibration& calibration = {},
                                                      std::optional<QUuid> navigationID = std::nullopt,
-                                                     std::optional<QUuid> pageFitRequest = std::nullopt,
-                                                     std::optional<PDFWorkspaceZoom> workspaceZoom = std::nullopt,
+                                                     std::optional<PDFPageFitRequest> pageFitRequest = std::nullopt,
+                                                     std::shared_ptr<WorkspacePDFZoom> workspaceZoom = {},
                                                      bool invertsPDFColors = false, bool showsPrintableMargins = false,
                                                      std::function<void(qint64)> onVisiblePageChanged = {}) const;
 
     // --- Analysis previews ---
+    // The student's corrected A4 output, opened at the question's first page; the corrections
+    // (with the provisional grade) lie over the bare pages in the project's correction ink.
     AnalysisDocumentPreview analysisDocumentPreview(const Student& student, const std::optional<Question>& question) const;
     AnalysisCorrectionActions analysisCorrectionActions(const std::optional<QUuid>& owner) const;
 

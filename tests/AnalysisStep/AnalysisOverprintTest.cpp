@@ -1,9 +1,9 @@
 #include "Zervikon/AnalysisStep/AnalysisDocumentMode.h"
 #include "Zervikon/AnalysisStep/AnalysisOverprint.h"
-#include "Zervikon/AnalysisStep/AnalysisPreviewBuilders.h"
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/WorkflowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -90,14 +90,56 @@ TEST(AnalysisOverprintSelection, FirstSideUntilChosenAndLateReportsAreIgnored)
 
     state.analysisOverprintSearch = QStringLiteral("een");
     EXPECT_EQ(AnalysisOverprint::heading(state, {one, two}).file.position, (std::pair<qint64, qint64>(0, 0)));
-    EXPECT_EQ(AnalysisOverprint::step(state, {one, two}, true), all[0]) << "an unlisted side moves to the first listed";
-    state.analysisOverprintSearch.clear();
-    EXPECT_EQ(AnalysisOverprint::step(state, {one, two}, true), all[3]);
-    EXPECT_EQ(AnalysisOverprint::step(state, {one, two}, false), std::nullopt) << "already at the top";
 
     WindowState empty;
     EXPECT_EQ(AnalysisOverprint::heading(empty, {}).file.title, QStringLiteral("Overdruk"));
     EXPECT_FALSE(AnalysisOverprint::heading(empty, {}).page);
+}
+
+// The arrow keys walk the sidebar's rows: its sort and search, from the side in view.
+TEST(AnalysisOverprintKeys, StepThroughTheListedSidesFromTheVisibleOne)
+{
+    const AnalysisOverprintSource one = file("Een", 3), two = file("Twee", 2);
+    const QList<AnalysisOverprintPage> all = AnalysisOverprint::allPages({one, two});
+    const auto pageOf = [&](const AnalysisOverprintSource& f, qint64 i) { return AnalysisOverprintPage{f.id, i}; };
+    struct Case {
+        const char* name;
+        AnalysisOverprintSort sort;
+        QString search;
+        std::optional<AnalysisOverprintPage> selected, visible;
+        bool forward;
+        bool used;
+        std::optional<AnalysisOverprintPage> target;
+    };
+    const Case cases[] = {
+        {"from the side scrolled to", AnalysisOverprintSort::importOrder, {}, pageOf(one, 0), pageOf(one, 1), true,
+         true, pageOf(one, 2)},
+        {"a visible side of another file counts not", AnalysisOverprintSort::importOrder, {}, pageOf(one, 0),
+         pageOf(two, 0), true, true, pageOf(one, 1)},
+        {"over the file order of the list", AnalysisOverprintSort::nameDescending, {}, pageOf(two, 1), std::nullopt,
+         true, true, pageOf(one, 0)},
+        {"at the end: used, no move", AnalysisOverprintSort::nameDescending, {}, pageOf(one, 2), std::nullopt, true,
+         true, std::nullopt},
+        {"at the top: used, no move", AnalysisOverprintSort::importOrder, {}, std::nullopt, std::nullopt, false, true,
+         std::nullopt},
+        {"an unlisted side goes to the first listed", AnalysisOverprintSort::importOrder, "twee", pageOf(one, 1),
+         std::nullopt, true, true, pageOf(two, 0)},
+        {"and back to the last listed", AnalysisOverprintSort::importOrder, "pagina 1", pageOf(one, 1), std::nullopt,
+         false, true, pageOf(two, 0)},
+        {"nothing listed: not used", AnalysisOverprintSort::importOrder, "geen", pageOf(one, 0), std::nullopt, true,
+         false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowState state;
+        state.analysisOverprintSort = c.sort;
+        state.analysisOverprintSearch = c.search;
+        state.analysisOverprintPage = c.selected;
+        state.visibleOverprintPage = c.visible;
+        const AnalysisOverprint::Step step = AnalysisOverprint::step(state, {one, two}, c.forward);
+        EXPECT_EQ(step.used, c.used);
+        EXPECT_EQ(step.target, c.target);
+    }
 }
 
 TEST(AnalysisOverprintSources, CanPreviewOverprintInEveryModeOfTheStep)
@@ -128,20 +170,20 @@ TEST(AnalysisOverprintSources, PreviewSidesFollowTheSheetsAndTheCalibration)
     Project project = classProject();
     const ScanFile booklet = bookletScan(QStringLiteral("boekje.pdf"), 2);
     project.scans.append(booklet);
-    WindowState state;
+    project.exportOptions = ProjectExportOptions(QStringLiteral("00A000"), ExamPaperFooterLanguage::dutch);
+    WorkflowFixture f(project);
     OverprintCalibration calibration{1, 2, -3, 4};
-    const AnalysisPreviewInput input = AnalysisPreviewBuilders::overprintPreview(
-        project, *state.overprintSheetCache, booklet.id, 3, calibration, std::nullopt);
-    ASSERT_EQ(input.source.sides.size(), 4);
-    EXPECT_EQ(input.index, 3);
-    EXPECT_EQ(input.source.sides[0].offsetMM, QPointF(1, 2));
-    EXPECT_EQ(input.source.sides[1].offsetMM, QPointF(-3, 4));
-    EXPECT_EQ(input.overprintScanID, booklet.id);
+    const AnalysisDocumentPreview preview = f.actions->analysisOverprintPreview(booklet.id, 3, calibration);
+    ASSERT_EQ(preview.source.sides.size(), 4);
+    EXPECT_EQ(preview.index, 3);
+    EXPECT_EQ(preview.source.sides[0].offsetMM, QPointF(1, 2));
+    EXPECT_EQ(preview.source.sides[1].offsetMM, QPointF(-3, 4));
+    EXPECT_EQ(preview.overprintScanID, booklet.id);
+    EXPECT_EQ(preview.correctionInk, QColor(0, 160, 0)) << "the project's correction colour";
+    EXPECT_EQ(f.actions->analysisOverprintPreview(booklet.id, -2, calibration).index, 0);
 
     calibration.frontX = 80;
-    EXPECT_TRUE(AnalysisPreviewBuilders::overprintPreview(project, *state.overprintSheetCache, booklet.id, 0,
-                                                          calibration, std::nullopt)
-                    .source.isEmpty());
+    EXPECT_TRUE(f.actions->analysisOverprintPreview(booklet.id, 0, calibration).source.isEmpty());
 }
 
 TEST(AnalysisStudentsList, MissingPupilsStayAndPupilsWithoutProjectPagesLeave)

@@ -1,4 +1,3 @@
-#include "Zervikon/AnalysisStep/AnalysisCorrectionOwners.h"
 #include "Zervikon/AnalysisStep/AnalysisCorrectionRegions.h"
 #include "Zervikon/AnalysisStep/AnalysisPDFRenderCache.h"
 #include "Zervikon/PDF/PDFSupportError.h"
@@ -176,8 +175,11 @@ TEST(AnalysisPreview, TargetPageTakesOnlyAValidResumedPage)
     } cases[] = {{2, 3, 2, true}, {3, 3, 0, false}, {0, 3, 0, false}, {-1, 3, 0, false}, {1, 0, 0, false},
                  {std::nullopt, 3, 0, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(AnalysisPreview::targetPageIndex(0, c.resumed, c.pages), c.target) << c.resumed.value_or(-9);
-        EXPECT_EQ(AnalysisPreview::restoresPageOnly(0, c.resumed, c.pages), c.restoresOnly);
+        AnalysisDocumentPreview preview;
+        preview.resumedPage = c.resumed;
+        preview.correctionPages = QList<PageRef>(c.pages, PageRef{QUuid::createUuid(), 0});
+        EXPECT_EQ(preview.targetPageIndex(), c.target) << c.resumed.value_or(-9);
+        EXPECT_EQ(preview.restoresPageOnly(), c.restoresOnly);
     }
 }
 
@@ -189,7 +191,11 @@ TEST(AnalysisPreview, CorrectionRegionsOfA4AndA3)
     marked.marks = {mark("1", p0)};
     const QHash<PageRef, PageCorrections> corrections{{p0, marked}};
     const ExportedPDFDocument a4doc{"pdf", {QRectF(0.1, 0.1, 0.8, 0.8), QRectF(0, 0, 1, 1)}};
-    const auto a4 = AnalysisPreview::correctionRegions(source(1), a4doc, corrections, {p0, p1, p2}, std::nullopt);
+    AnalysisDocumentPreview preview;
+    preview.source = source(1);
+    preview.pageCorrections = corrections;
+    preview.correctionPages = {p0, p1, p2};
+    const auto a4 = AnalysisPreview::correctionRegions(preview, a4doc);
     ASSERT_EQ(a4.keys(), (QList<qint64>{0, 1}));
     EXPECT_EQ(a4[0].first().marks.size(), 1);
     EXPECT_EQ(a4[0].first().bounds, QRectF(0.1, 0.1, 0.8, 0.8));
@@ -201,9 +207,11 @@ TEST(AnalysisPreview, CorrectionRegionsOfA4AndA3)
     both.right.scanPageIndex = 1;
     both.offsetMM = QPointF(10, -5);
     leftOnly.left.scanPageIndex = 2;
-    const AnalysisPreviewSource a3 = AnalysisPreviewSource::a3("scan", {both, leftOnly, none});
-    EXPECT_TRUE(AnalysisPreview::correctionRegions(a3, {}, corrections, {}, std::nullopt).isEmpty());
-    const auto regions = AnalysisPreview::correctionRegions(a3, {}, corrections, {}, scan);
+    preview.source = AnalysisPreviewSource::a3("scan", {both, leftOnly, none});
+    preview.correctionPages.clear();
+    EXPECT_TRUE(AnalysisPreview::correctionRegions(preview, {}).isEmpty()) << "no scan file, nothing editable";
+    preview.overprintScanID = scan;
+    const auto regions = AnalysisPreview::correctionRegions(preview, {});
     ASSERT_EQ(regions.keys(), (QList<qint64>{0, 1, 2}));
     ASSERT_EQ(regions[0].size(), 2);
     EXPECT_NEAR(regions[0][0].bounds.x(), 10.0 / 420, 1e-12);
@@ -213,40 +221,4 @@ TEST(AnalysisPreview, CorrectionRegionsOfA4AndA3)
     EXPECT_EQ(regions[1].size(), 1);
     EXPECT_EQ(regions[1][0].page, p2);
     EXPECT_TRUE(regions[2].isEmpty());
-}
-
-TEST(AnalysisCorrectionOwners, TheGivenOwnerElseTheFirstStudentHoldingMarkOrPage)
-{
-    Project project = classProject({"Sanne Bakker", "Levi Janssen"});
-    const ScanFile scan = scanWithPages(2);
-    project.scans.append(scan);
-    project.students[1].setPages({page(scan, 1)});
-    const ErrorMark onLevi = mark("1", page(scan, 1));
-    project.students[1].marks.append(onLevi);
-    ErrorMark noteOfLevi = note("1", "let op", page(scan, 1));
-    project.students[1].questionNotes = QList<ErrorMark>{noteOfLevi};
-
-    QList<std::optional<QUuid>> owners;
-    QStringList calls;
-    AnalysisWindowCorrectionActions window;
-    window.moveComment = [&](QUuid, QPointF, PageRef, std::optional<QUuid> who) { owners.append(who); };
-    window.moveStroke = [&](QUuid, QPointF, std::optional<QUuid> who) { owners.append(who); };
-    window.moveScore = [&](QString, PageRef, QPointF, std::optional<double>, std::optional<QUuid> who) { owners.append(who); };
-    window.saveScoreComment = [&](QString, QString, QUuid who) { owners.append(who); calls.append("saveScoreComment"); };
-
-    const AnalysisCorrectionActions found =
-        AnalysisCorrectionOwners::actions([&]() -> const Project& { return project; }, std::nullopt, window);
-    found.moveComment(noteOfLevi.id, page(scan, 1), QPointF(0.2, 0.2));
-    found.moveStroke(noteOfLevi.id, QPointF(0.2, 0.2)); // a note is no mark: no owner found
-    found.moveScore("1", page(scan, 1), QPointF(0.9, 0.1), std::nullopt);
-    found.saveScoreComment("1", page(scan, 0), "goed"); // nobody holds page 0: nothing happens
-    EXPECT_EQ(owners, (QList<std::optional<QUuid>>{project.students[1].id, std::nullopt, project.students[1].id}));
-    EXPECT_TRUE(calls.isEmpty());
-
-    owners.clear();
-    const AnalysisCorrectionActions given = AnalysisCorrectionOwners::actions(
-        [&]() -> const Project& { return project; }, project.students[0].id, window);
-    given.moveStroke(onLevi.id, QPointF(0.5, 0.5));
-    given.saveScoreComment("1", page(scan, 0), "goed");
-    EXPECT_EQ(owners, (QList<std::optional<QUuid>>{project.students[0].id, project.students[0].id}));
 }

@@ -1,22 +1,26 @@
-#include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
+// The analysis step's document and overprint modes in a project window of the class: previews that
+// load per pupil and draw like the exports, zoom that stays, corrections edited and dragged between
+// pages in the preview, print ranges that reach the export, and the overprint keys over the
+// sidebar's rows. The comment list of the statistics mode as a view of its own.
+#include "Platform/Pdf/PdfRaster.h"
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
-#include "Zervikon/AnalysisStep/AnalysisStepPane.h"
+#include "Zervikon/AnalysisStep/AnalysisPrinting.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
-#include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/PDF/CorrectionLayout.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/AnalysisWindow.h"
 #include "tests/support/ProjectBuilder.h"
-#include "tests/support/WindowServices.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QListWidget>
-#include <QMenu>
-#include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -24,180 +28,526 @@ using namespace zv::test;
 
 namespace AnalysisStepPaneTest {
 
-// Records the print and export calls.
-struct RecordingActions : AnalysisPrintActions {
-    QStringList calls;
-    void printA4() override { calls.append("printA4"); }
-    void exportPDF() override { calls.append("exportPDF"); }
-    void printOverprint(const OverprintCalibration&) override { calls.append("printOverprint"); }
-    void exportOverprint(OverprintScope, const OverprintCalibration&) override { calls.append("exportOverprint"); }
-};
+Project analysisKlas(bool booklet = false)
+{
+    return analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), booklet);
+}
 
-// The pane over a document of the class, with the window state it reads and writes.
-struct Harness {
-    explicit Harness(Project project, AnalysisWorkspaceMode mode)
-        : document(documentOf(std::move(project))), context(services.contextFor(document))
-    {
-        state.workStep = WorkStep::analysis;
-        state.analysisMode = mode;
-        AnalysisStepCallbacks callbacks;
-        callbacks.updateState = [this](const std::function<void(WindowState&)>& change) {
-            change(state);
-            if (pane)
-                pane->refresh();
-        };
-        callbacks.printActions = &actions;
-        callbacks.correctionActions = [this](const std::optional<QUuid>& owner) {
-            const QString who = owner ? owner->toString() : QStringLiteral("none");
-            AnalysisCorrectionActions a;
-            a.moveStroke = [this, who](const QUuid& mark, QPointF) { edits.append("moveStroke " + who + " " + mark.toString()); };
-            a.saveComment = [this, who](const QUuid&, const QString& text) { edits.append("saveComment " + who + " " + text); };
-            return a;
-        };
-        pane = std::make_unique<AnalysisStepPane>(context, [this]() -> const WindowState& { return state; }, callbacks,
-                                                  &cache);
-        pane->resize(1000, 760);
-        pane->refresh();
-    }
-    static MarkingDocument documentOf(Project project)
-    {
-        MarkingDocument value;
-        value.project = std::move(project);
-        return value;
-    }
+// Ink of a colour, apart from the grey of paper and pencil and the blue of pens.
+bool isGreen(QRgb c) { return qGreen(c) > 90 && qGreen(c) > qRed(c) + 50 && qGreen(c) > qBlue(c) + 50; }
+bool isMagenta(QRgb c) { return qRed(c) > 150 && qBlue(c) > 50 && qGreen(c) + 80 < qRed(c); }
 
-    WindowServices services;
-    ProjectDocument document;
-    ProjectWindowContext context;
-    WindowState state;
-    RecordingActions actions;
-    QStringList edits; // the correction callbacks called, with their owner
-    AnalysisPDFRenderCache cache;
-    std::unique_ptr<AnalysisStepPane> pane;
-};
+int countPixels(const QImage& image, const QRect& area, bool (*test)(QRgb))
+{
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += test(image.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+// Of the green pixels of `a` in `area`, the share with a green pixel of `b` within `reach` pixels.
+double greenAgreement(const QImage& a, const QImage& b, const QRect& area, int reach)
+{
+    int inA = 0, matched = 0;
+    const QRect r = area.intersected(a.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (!isGreen(a.pixel(x, y)))
+                continue;
+            ++inA;
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx)
+                    found = b.rect().contains(x + dx, y + dy) && isGreen(b.pixel(x + dx, y + dy));
+            matched += found ? 1 : 0;
+        }
+    return inA == 0 ? 0 : double(matched) / inA;
+}
+
+// What the viewer shows of page `index`, corrections included, at its size on screen.
+QImage shownPage(ReferencePDFView* viewer, qint64 index)
+{
+    const QRect frame = viewer->pageFrame(index).toAlignedRect().intersected(viewer->viewport()->rect());
+    return viewer->viewport()->grab(frame).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A unit rectangle of a page mapped into an image of that page.
+QRect onImage(const QRectF& unit, const QSize& size)
+{
+    return QRectF(unit.x() * size.width(), unit.y() * size.height(), unit.width() * size.width(),
+                  unit.height() * size.height())
+        .toAlignedRect();
+}
+
+// The heading menu item titled `title`.
+void chooseHeadingItem(AnalysisStepPane* pane, const QString& title)
+{
+    for (QAction* action : pane->headingMenu()->menu()->actions())
+        if (action->text() == title) {
+            action->trigger(); // the menu is made anew meanwhile
+            return;
+        }
+}
+
+void ctrlWheel(QWidget* viewport, int steps)
+{
+    const QPointF at = QRectF(viewport->rect()).center();
+    for (int i = 0; i < std::abs(steps); ++i) {
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, steps > 0 ? 120 : -120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+}
+
+// The sides the overprint sidebar lists, in its order.
+QList<AnalysisOverprintPage> listedSides(AnalysisStepPane* pane)
+{
+    QList<AnalysisOverprintPage> sides;
+    for (int i = 0; i < pane->list()->count(); ++i) {
+        const QList<QVariant> key = pane->list()->item(i)->data(Qt::UserRole + 1).toList();
+        if (key.size() == 2)
+            sides.append({key[0].toUuid(), key[1].toLongLong()});
+    }
+    return sides;
+}
+
+// The analysis step opens once an answer is graded: the first pupil's, on the first scan's first page.
+Project withOneAssessedAnswer(Project project)
+{
+    project.students[0].setPages({PageRef{project.scans.first().id, 0}});
+    project.students[0].scores.insert(project.questions.first().number, 1);
+    return project;
+}
 
 } // namespace AnalysisStepPaneTest
 
 using namespace AnalysisStepPaneTest;
 
-TEST(AnalysisStepPane, DocumentModeShowsEachStudentsOwnDocumentAfterLoading)
+TEST(AnalysisStepWindow, DocumentModeShowsEachStudentsOwnDocumentAfterLoading)
 {
-    Harness h(analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), false), AnalysisWorkspaceMode::document);
-    AnalysisDocumentPreviewView* preview = h.pane->preview();
-    EXPECT_EQ(preview->display(), AnalysisPreview::Display::loading);
-    QTRY_VERIFY_WITH_TIMEOUT(preview->pagesReady(), 20000);
+    AnalysisWindow w(analysisKlas(), AnalysisWorkspaceMode::document);
+    ASSERT_TRUE(w.pane());
+    AnalysisDocumentPreviewView* preview = w.preview();
+    ASSERT_TRUE(w.waitForPreview());
     const QByteArray first = preview->renderedData();
-    EXPECT_EQ(h.pane->headingTitle()->text(), h.document.project().students.first().name);
-    EXPECT_EQ(h.pane->headingPage()->text(), QStringLiteral("Pagina 1"));
+    EXPECT_EQ(w.pane()->headingTitle()->text(), w.project().students.first().name);
+    EXPECT_EQ(w.pane()->headingPage()->text(), QStringLiteral("Pagina 1"));
+    AnalysisPDFRenderCache& cache = AnalysisPDFRenderCache::shared();
 
-    // A second student: loading until his own document is there, never the first one's.
-    h.state.analysisStudentID = h.document.project().students[1].id;
-    h.pane->refresh();
-    EXPECT_EQ(preview->display(), AnalysisPreview::Display::loading);
-    QTRY_VERIFY_WITH_TIMEOUT(preview->display() == AnalysisPreview::Display::viewer, 20000);
+    // A second student, chosen in the list: loading until his own document is there.
+    const Student second = w.project().students[1];
+    w.clickRow(w.row(QStringLiteral("Opgave 1"), w.row(second.name)));
+    ASSERT_EQ(w.state().analysisStudentID, second.id);
+    EXPECT_EQ(preview->display(), AnalysisPreview::Display::loading) << "never the first student's document";
+    ASSERT_TRUE(w.waitForPreview());
     EXPECT_NE(preview->renderedData(), first);
-    const int renders = h.cache.renders();
+    const int renders = cache.renders();
 
     // A correction edit keeps the document and only redraws the layer.
-    MarkingDocument changed = h.document.value();
-    changed.project.students[1].marks.append(mark(changed.project.questions.first().number,
-                                                  changed.project.students[1].pages.first()));
-    h.document.write(changed);
+    MarkingDocument changed = w.document.value();
+    changed.project.students[1].marks.append(mark(changed.project.questions.first().number, second.pages.first()));
+    w.document.write(changed);
     EXPECT_EQ(preview->display(), AnalysisPreview::Display::viewer);
-    h.cache.waitForIdle();
-    EXPECT_EQ(h.cache.renders(), renders);
+    cache.waitForIdle();
+    EXPECT_EQ(cache.renders(), renders);
 
     // Back to the first student: answered from the cache.
-    h.state.analysisStudentID = h.document.project().students[0].id;
-    h.pane->refresh();
-    QTRY_VERIFY_WITH_TIMEOUT(preview->display() == AnalysisPreview::Display::viewer, 20000);
+    w.clickRow(w.row(QStringLiteral("Opgave 1"), w.row(w.project().students[0].name)));
+    ASSERT_TRUE(w.waitForPreview());
     EXPECT_EQ(preview->renderedData(), first);
-    EXPECT_EQ(h.cache.renders(), renders);
+    EXPECT_EQ(cache.renders(), renders);
 
-    h.pane->printButton()->click();
-    EXPECT_EQ(h.actions.calls, QStringList{"printA4"});
-    EXPECT_EQ(h.pane->headingMenu()->menu()->actions().size(), 2);
+    EXPECT_EQ(w.pane()->headingMenu()->menu()->actions().size(), 2);
     QStringList orders;
-    for (const QAction* action : h.pane->sortButton()->menu()->actions())
+    for (const QAction* action : w.pane()->sortButton()->menu()->actions())
         orders.append(action->text());
     EXPECT_EQ(orders, (QStringList{"Excel-volgorde", "Voornaam", "Achternaam"}));
+
+    // A pupil marked missing has no document to show.
+    changed = w.document.value();
+    changed.project.students[2].setPages({});
+    changed.project.students[2].assignmentStatus = StudentAssignmentStatus::missing;
+    w.document.write(changed);
+    w.clickRow(w.row(w.project().students[2].name));
+    EXPECT_EQ(preview->placeholderText(), QStringLiteral("Toets ontbreekt"));
+    EXPECT_FALSE(w.pane()->headingPage()->isVisibleTo(w.pane()));
 }
 
-TEST(AnalysisStepPane, DocumentListMarksAnA4PrintRangeOfQuestions)
+// The print range of the sidebar is what the A4 export writes, in project page order.
+TEST(AnalysisStepWindow, TheSidebarsPrintRangeIsWhatTheExportWrites)
 {
-    Harness h(analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), false), AnalysisWorkspaceMode::document);
-    h.pane->show();
-    QListWidget* list = h.pane->list();
-    const auto rowOf = [&](const QString& text, int from) {
-        for (int i = from; i < list->count(); ++i)
-            if (list->item(i)->text().trimmed() == text)
-                return i;
-        return -1;
-    };
-    const Student& second = h.document.project().students[1];
-    const int header = rowOf(second.name, 0);
+    AnalysisWindow w(analysisKlas(), AnalysisWorkspaceMode::document);
+    const Student& second = w.project().students[1];
+    const int header = w.row(second.name);
     ASSERT_GE(header, 0);
-    const int first = rowOf(QStringLiteral("Opgave 1"), header), third = rowOf(QStringLiteral("Opgave 2b"), header);
+    const int first = w.row(QStringLiteral("Opgave 1"), header), third = w.row(QStringLiteral("Opgave 2b"), header);
     ASSERT_GT(third, first);
-    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
-        list->scrollToItem(list->item(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row)).center());
-    };
-    click(first, Qt::NoModifier);
-    EXPECT_EQ(h.state.analysisStudentID, second.id);
-    EXPECT_EQ(h.state.analysisQuestionNumber, QStringLiteral("1"));
-    EXPECT_FALSE(h.state.a4PrintRange.isExplicit);
-    click(third, Qt::ShiftModifier);
-    EXPECT_TRUE(h.state.a4PrintRange.isExplicit);
-    EXPECT_EQ(h.state.a4PrintRange.selected.size(), 3);
-    const std::optional<QList<PageRef>> pages = AnalysisPrinting::selectedA4ExportPages(h.document.project(), h.state);
-    ASSERT_TRUE(pages);
-    EXPECT_FALSE(pages->isEmpty());
-    EXPECT_TRUE(h.pane->printButton()->isEnabled());
+    w.clickRow(first);
+    EXPECT_EQ(w.state().analysisStudentID, second.id);
+    EXPECT_EQ(w.state().analysisQuestionNumber, QStringLiteral("1"));
+    EXPECT_FALSE(w.state().a4PrintRange.isExplicit);
+    w.clickRow(third, Qt::ShiftModifier);
+    EXPECT_TRUE(w.state().a4PrintRange.isExplicit);
+    EXPECT_EQ(w.state().a4PrintRange.selected.size(), 3);
+    EXPECT_TRUE(w.pane()->printButton()->isEnabled());
+
+    const std::optional<QList<PageRef>> pages = AnalysisPrinting::selectedA4ExportPages(w.project(), w.state());
+    ASSERT_TRUE(pages && !pages->isEmpty());
+    const QList<QByteArray> files = w.a4Export();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(pdf::RasterDocument(files.first()).pageCount(), pages->size())
+        << "only the pages of the marked rows, not the class";
+    EXPECT_LT(pages->size(), w.project().allPages().size());
 }
 
-TEST(AnalysisStepPane, OverprintModeListsSidesAndPrintsTheOverprint)
+TEST(AnalysisStepWindow, OverprintModeListsSidesAndShowsItsEmptyState)
 {
     Project project = classProject();
     project.scans.append(bookletScan(QStringLiteral("boekje.pdf"), 2));
-    Harness h(project, AnalysisWorkspaceMode::overprint);
-    EXPECT_EQ(h.pane->list()->count(), 5) << "a header and four sides";
-    EXPECT_EQ(h.pane->list()->item(1)->text().trimmed(), QStringLiteral("Pagina 1"));
-    EXPECT_EQ(h.pane->headingTitle()->text(), QStringLiteral("boekje.pdf"));
-    QTRY_VERIFY_WITH_TIMEOUT(h.pane->preview()->pagesReady(), 20000);
-    QTRY_VERIFY(h.state.visibleOverprintPage.has_value());
-    EXPECT_EQ(h.pane->headingPage()->text(), QStringLiteral("Pagina 1"));
+    {
+        AnalysisWindow w(withOneAssessedAnswer(project), AnalysisWorkspaceMode::overprint);
+        EXPECT_EQ(w.pane()->list()->count(), 5) << "a header and four sides";
+        EXPECT_EQ(w.pane()->list()->item(1)->text().trimmed(), QStringLiteral("Pagina 1"));
+        EXPECT_EQ(w.pane()->headingTitle()->text(), QStringLiteral("boekje.pdf"));
+        ASSERT_TRUE(w.waitForPreview());
+        // The preview tells the side it opened at, which the sidebar then highlights.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.state().visibleOverprintPage.has_value(); }, 5000));
+        EXPECT_EQ(w.pane()->headingPage()->text(), QStringLiteral("Pagina 1"));
+        EXPECT_TRUE(w.pane()->printButton()->isEnabled());
 
-    h.pane->printButton()->click();
-    EXPECT_EQ(h.actions.calls, QStringList{"printOverprint"});
+        const QList<QAction*> items = w.pane()->headingMenu()->menu()->actions();
+        ASSERT_EQ(items.size(), 3);
+        EXPECT_EQ(items[2]->text(), QStringLiteral("Afdrukbare marges"));
+        items[2]->trigger();
+        EXPECT_TRUE(w.state().showPrintableMargins);
+        EXPECT_TRUE(w.pane()->headingMenu()->menu()->actions()[2]->isChecked());
 
-    QTest::keyClick(h.pane.get(), Qt::Key_Down);
-    ASSERT_TRUE(h.state.analysisOverprintPage);
-    EXPECT_EQ(h.state.analysisOverprintPage->pageIndex, 1);
-    EXPECT_FALSE(h.state.a3PrintRange.isExplicit) << "keys leave the print range alone";
-    QTest::keyClick(h.pane.get(), Qt::Key_Up);
-    EXPECT_EQ(h.state.analysisOverprintPage->pageIndex, 0);
-    const QList<QAction*> items = h.pane->headingMenu()->menu()->actions();
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[2]->text(), QStringLiteral("Afdrukbare marges"));
-    items[2]->trigger();
-    EXPECT_TRUE(h.state.showPrintableMargins);
-    EXPECT_TRUE(h.pane->headingMenu()->menu()->actions()[2]->isChecked());
+        const QList<QAction*> orders = w.pane()->sortButton()->menu()->actions();
+        ASSERT_EQ(orders.size(), 3);
+        EXPECT_EQ(orders[2]->text(), QStringLiteral("Bestandsnaam Z–A"));
+        orders[2]->trigger();
+        EXPECT_EQ(w.state().analysisOverprintSort, AnalysisOverprintSort::nameDescending);
+        EXPECT_TRUE(w.pane()->sortButton()->menu()->actions()[2]->isChecked());
+    }
 
-    const QList<QAction*> orders = h.pane->sortButton()->menu()->actions();
-    ASSERT_EQ(orders.size(), 3);
-    EXPECT_EQ(orders[2]->text(), QStringLiteral("Bestandsnaam Z–A"));
-    orders[2]->trigger();
-    EXPECT_EQ(h.state.analysisOverprintSort, AnalysisOverprintSort::nameDescending);
-    EXPECT_TRUE(h.pane->sortButton()->menu()->actions()[2]->isChecked());
+    AnalysisWindow none(analysisKlas(), AnalysisWorkspaceMode::overprint);
+    EXPECT_EQ(none.pane()->list()->count(), 0);
+    EXPECT_FALSE(none.pane()->printButton()->isEnabled());
+    EXPECT_EQ(none.pane()->printButton()->toolTip(), QStringLiteral("Importeer dubbelzijdige A3-scans voor overdruk."));
+    EXPECT_EQ(none.pane()->headingTitle()->text(), QStringLiteral("Overdruk"));
+    EXPECT_FALSE(none.pane()->headingMenu()->isEnabled());
+    EXPECT_EQ(none.pane()->headingMenu()->toolTip(), QStringLiteral("Selecteer eerst een pagina."));
+    EXPECT_EQ(none.preview()->placeholderText(),
+              QStringLiteral("Geen A3-bladen\nImporteer dubbelzijdige A3-scans om de overdruk te bekijken."));
+}
 
-    Harness none(classProject(), AnalysisWorkspaceMode::overprint);
-    EXPECT_EQ(none.pane->list()->count(), 0);
-    EXPECT_FALSE(none.pane->printButton()->isEnabled());
-    EXPECT_EQ(none.pane->printButton()->toolTip(), QStringLiteral("Importeer dubbelzijdige A3-scans voor overdruk."));
-    EXPECT_EQ(none.pane->headingTitle()->text(), QStringLiteral("Overdruk"));
-    EXPECT_FALSE(none.pane->headingMenu()->isEnabled());
-    EXPECT_EQ(none.pane->headingMenu()->toolTip(), QStringLiteral("Selecteer eerst een pagina."));
+TEST(AnalysisStepWindow, CorrectionLayersEditTheShownStudentOnlyAndFollowTheProject)
+{
+    AnalysisWindow w(analysisKlas(), AnalysisWorkspaceMode::document);
+    ASSERT_TRUE(w.waitForPreview());
+    const Student first = w.project().students[0];
+    const auto layerWithMarks = [&]() -> ScanPaperView* {
+        for (ScanPaperView* layer : w.preview()->correctionLayers())
+            if (!layer->state().marks.isEmpty())
+                return layer;
+        return nullptr;
+    };
+    ScanPaperView* layer = layerWithMarks();
+    ASSERT_TRUE(layer);
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->state().mode(), PaperViewState::Mode::correctionOverlay);
+    const ErrorMark shown = layer->state().marks.first();
+    const auto markOf = [&](const Project& p) {
+        for (const ErrorMark& m : p.students[0].marks)
+            if (m.id == shown.id)
+                return m;
+        return ErrorMark{};
+    };
+    ASSERT_TRUE(layer->callbacks.onMoveStroke);
+    const int undo = w.document.undoStack().count();
+    layer->callbacks.onMoveStroke(shown.id, QPointF(0.4, 0.45));
+    EXPECT_EQ(QPointF(markOf(w.project()).x, markOf(w.project()).y), QPointF(0.4, 0.45));
+    EXPECT_EQ(w.document.undoStack().count(), undo + 1) << "one undoable edit";
+
+    // A changed comment reaches the layer without a new render.
+    const QByteArray rendered = w.preview()->renderedData();
+    MarkingDocument changed = w.document.value();
+    for (ErrorMark& m : changed.project.students[0].marks)
+        if (m.id == shown.id)
+            m.comment = QStringLiteral("Nieuwe opmerking");
+    w.document.write(changed);
+    ASSERT_TRUE(layerWithMarks());
+    bool found = false;
+    for (const ErrorMark& m : layerWithMarks()->state().marks)
+        found = found || (m.id == shown.id && m.comment == QStringLiteral("Nieuwe opmerking"));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(w.preview()->renderedData(), rendered);
+
+    // A gesture that ends after another student was chosen acts on nobody.
+    const PaperViewCallbacks held = layerWithMarks()->callbacks;
+    w.clickRow(w.row(w.project().students[1].name));
+    ASSERT_EQ(w.state().analysisStudentID, w.project().students[1].id);
+    held.onMoveStroke(shown.id, QPointF(0.5, 0.5));
+    held.onSaveComment(shown.id, QStringLiteral("te laat"));
+    EXPECT_EQ(QPointF(markOf(w.project()).x, markOf(w.project()).y), QPointF(0.4, 0.45));
+    EXPECT_EQ(markOf(w.project()).comment, QStringLiteral("Nieuwe opmerking"));
+}
+
+namespace AnalysisStepPaneTest {
+
+struct InkRegion {
+    QString what;
+    QRectF unit; // on the rendered page
+};
+
+// Compares the preview's page `index` (as the viewer shows it) with the export's page `exported`
+// in every region: both draw green ink there, in the same places; the preview draws no magenta.
+void compareWithExport(AnalysisWindow& w, qint64 index, const QByteArray& exportPDF, int exported,
+                       const QList<InkRegion>& regions)
+{
+    SCOPED_TRACE(("page " + QString::number(index)).toStdString());
+    const QImage shown = shownPage(w.viewer(), index);
+    ASSERT_FALSE(shown.isNull());
+    ASSERT_TRUE(QRectF(w.viewer()->viewport()->rect()).adjusted(-1, -1, 1, 1).contains(w.viewer()->pageFrame(index)))
+        << "the page is whole in view";
+    const QImage paper = pdf::RasterDocument(exportPDF)
+                             .render(exported, std::max(shown.width(), shown.height()))
+                             .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(countPixels(shown, shown.rect(), isMagenta), 0) << "no magenta ink in the preview";
+    for (const InkRegion& region : regions) {
+        SCOPED_TRACE(region.what.toStdString());
+        const QRect area = onImage(region.unit, shown.size());
+        const int inPreview = countPixels(shown, area, isGreen), inExport = countPixels(paper, area, isGreen);
+        EXPECT_GT(inPreview, 0);
+        EXPECT_GT(inExport, 0);
+        const double previewInExport = greenAgreement(shown, paper, area, 3);
+        const double exportInPreview = greenAgreement(paper, shown, area, 3);
+        std::printf("[ink] %s: %d preview, %d export green pixels; %.2f / %.2f agree\n", qPrintable(region.what),
+                    inPreview, inExport, previewInExport, exportInPreview);
+        EXPECT_GE(previewInExport, 0.9);
+        EXPECT_GE(exportInPreview, 0.9);
+    }
+}
+
+QRectF within(const QRectF& image, const QRectF& unit)
+{
+    return QRectF(image.x() + unit.x() * image.width(), image.y() + unit.y() * image.height(),
+                  unit.width() * image.width(), unit.height() * image.height());
+}
+
+QList<InkRegion> markRegions(const PageCorrections& corrections, const QRectF& image, double size)
+{
+    QList<InkRegion> regions;
+    for (const ErrorMark& m : corrections.marks)
+        if (m.drawsCorrectionGlyph())
+            regions.append({QStringLiteral("mark %1").arg(m.questionID),
+                            within(image, QRectF(m.x - size / 2, m.y - size / 2, size, size))});
+    return regions;
+}
+
+// Opens the preview's pages whole ("Toon hele pagina") and checks that it and its correction
+// layers have the project's green ink.
+void showWholePagesInGreen(AnalysisWindow& w)
+{
+    ASSERT_TRUE(w.waitForPreview());
+    chooseHeadingItem(w.pane(), QStringLiteral("Toon hele pagina"));
+    ASSERT_TRUE(w.waitForPreview());
+    EXPECT_EQ(w.preview()->preview().correctionInk, QColor(0, 160, 0));
+    ASSERT_FALSE(w.preview()->correctionLayers().isEmpty());
+    for (const ScanPaperView* layer : w.preview()->correctionLayers())
+        EXPECT_EQ(layer->state().guideInk, QColor(0, 160, 0));
+}
+
+} // namespace AnalysisStepPaneTest
+
+// The preview draws the corrections as the exports print them: in the project's correction colour,
+// with the provisional grade on the A4 pages, on the same places.
+TEST(AnalysisStepWindow, PreviewsDrawInTheProjectsInkWithTheGradeAsTheExportsDo)
+{
+    const ProjectExportOptions green(QStringLiteral("00A000"), ExamPaperFooterLanguage::dutch);
+    Project project = analysisKlas();
+    ASSERT_FALSE(project.students.isEmpty());
+    project.exportOptions = green;
+    const Student pupil = project.students.first();
+    {
+        AnalysisWindow w(project, AnalysisWorkspaceMode::document);
+        ASSERT_NO_FATAL_FAILURE(showWholePagesInGreen(w));
+        const AnalysisDocumentPreview& preview = w.preview()->preview();
+
+        // The export of this pupil's pages, through the print range of the sidebar.
+        w.controller().update([&](WindowState& s) {
+            s.a4PrintRange.isExplicit = true;
+            for (const Question& q : w.project().questions)
+                s.a4PrintRange.selected.insert(GradingSidebarSelection{pupil.id, q.number});
+        });
+        const QList<PageRef> exported = *AnalysisPrinting::selectedA4ExportPages(w.project(), w.state());
+        const QList<QByteArray> files = w.a4Export();
+        ASSERT_FALSE(files.isEmpty());
+
+        int grades = 0;
+        for (qint64 i = 0; i < preview.correctionPages.size(); ++i) {
+            const PageRef page = preview.correctionPages[i];
+            if (page.scanID != w.project().scans.first().id || !exported.contains(page))
+                continue; // the first export file holds the A4 scans
+            const PageCorrections corrections = preview.pageCorrections.value(page);
+            QList<ExamPaperAnnotation> gradeLabels;
+            for (const ExamPaperAnnotation& a : corrections.paperAnnotations)
+                if (a.kind == ExamPaperAnnotationKind::grade)
+                    gradeLabels.append(a);
+            grades += gradeLabels.size();
+            if (corrections.marks.isEmpty() && gradeLabels.isEmpty())
+                continue;
+            w.viewer()->goToPage(i);
+            ASSERT_TRUE(w.waitForPreview());
+            const QRectF image = w.preview()->renderedDocument()->imageBounds.value(i);
+            QList<InkRegion> regions = markRegions(corrections, image, 0.05);
+            for (const ExamPaperAnnotation& grade : gradeLabels)
+                regions.append({QStringLiteral("grade ") + grade.text, within(image, grade.box)});
+            QList<PageRef> inFirstFile;
+            for (const PageRef& p : exported)
+                if (p.scanID == page.scanID)
+                    inFirstFile.append(p);
+            compareWithExport(w, i, files.first(), int(inFirstFile.indexOf(page)), regions);
+        }
+        EXPECT_EQ(grades, 1) << "the provisional grade, once, as on the exported pages";
+    }
+
+    // The A3 overprint of the booklet: the first side as the test sheet prints it.
+    project = analysisKlas(true);
+    project.exportOptions = green;
+    AnalysisWindow w(project, AnalysisWorkspaceMode::overprint);
+    ASSERT_NO_FATAL_FAILURE(showWholePagesInGreen(w));
+    const AnalysisDocumentPreview& preview = w.preview()->preview();
+    const QList<PDFExportFiles::Item> sheets = w.actions().overprintExportFiles(OverprintScope::testSheet, {});
+    ASSERT_EQ(sheets.size(), 1);
+    QList<InkRegion> regions;
+    const PDFOverprintSide& side = preview.source.sides.first();
+    for (const bool right : {false, true}) {
+        const PDFOverprintHalf& half = right ? side.right : side.left;
+        if (half.scanPageIndex)
+            regions += markRegions(preview.pageCorrections.value(PageRef{*preview.overprintScanID, *half.scanPageIndex}),
+                                   PDFSupport::a3OverprintImageBounds(right, side.offsetMM), 0.05);
+    }
+    ASSERT_FALSE(regions.isEmpty()) << "the first sheet carries marks";
+    compareWithExport(w, 0, sheets.first().build(), 0, regions);
+}
+
+// Ctrl+wheel zooms the preview; the zoom is the same for the next pupil and is remembered when the
+// step is shown anew. A score dragged from the first page onto the second is printed there.
+TEST(AnalysisStepWindow, ZoomStaysForTheNextPupilAndAScoreDraggedToPageTwoPrintsThere)
+{
+    AnalysisWindow w(analysisKlas(), AnalysisWorkspaceMode::document, QSize(1280, 900));
+    ASSERT_TRUE(w.waitForPreview());
+    const auto magnification = [&] { return w.viewer()->scale() / w.viewer()->widthFitScale(); };
+    ctrlWheel(w.viewer()->viewport(), 5);
+    EXPECT_NEAR(magnification(), std::pow(1.1, 5), 0.01);
+    const PDFWorkspaceView remembered =
+        w.document.value().windowPlacement()->workspacePDFViews().value(QStringLiteral("analysis.document"));
+    EXPECT_EQ(remembered.zoom.kind, PDFWorkspaceZoom::Kind::magnified);
+    EXPECT_NEAR(remembered.zoom.factor, std::pow(1.1, 5), 0.01);
+
+    const QByteArray first = w.preview()->renderedData();
+    w.clickRow(w.row(QStringLiteral("Opgave 1"), w.row(w.project().students[1].name)));
+    ASSERT_TRUE(w.waitForPreview());
+    EXPECT_NE(w.preview()->renderedData(), first);
+    EXPECT_NEAR(magnification(), std::pow(1.1, 5), 0.01) << "the next pupil at the same zoom";
+
+    w.controller().selectWorkStepNow(WorkStep::marking);
+    w.controller().selectWorkStepNow(WorkStep::analysis);
+    ASSERT_TRUE(w.waitForPreview());
+    EXPECT_NEAR(magnification(), std::pow(1.1, 5), 0.01) << "the step's pane made anew";
+
+    // Both pages in view, then a score of page 1 dragged onto page 2.
+    w.clickRow(w.row(QStringLiteral("Opgave 1"), w.row(w.project().students[0].name)));
+    ASSERT_TRUE(w.waitForPreview());
+    ReferencePDFView* viewer = w.viewer();
+    ctrlWheel(viewer->viewport(), -16);
+    viewer->verticalScrollBar()->setValue(viewer->verticalScrollBar()->value() + int(viewer->pageFrame(1).top()) -
+                                          viewer->viewport()->height() / 2);
+    ASSERT_TRUE(w.waitForPreview());
+    const AnalysisDocumentPreview& preview = w.preview()->preview();
+    ASSERT_GE(preview.correctionPages.size(), 2);
+    const PageRef from = preview.correctionPages[0], to = preview.correctionPages[1];
+    ScanPaperView* source = nullptr;
+    ScanPaperView* target = nullptr;
+    for (ScanPaperView* paper : w.preview()->correctionLayers()) {
+        const QRectF g = paper->geometry();
+        if (viewer->pageFrame(0).contains(g.center()))
+            source = paper;
+        if (viewer->pageFrame(1).contains(g.center()))
+            target = paper;
+    }
+    ASSERT_TRUE(source && target);
+    ASSERT_FALSE(source->state().scores.isEmpty()) << "a score label on the first page";
+    const ScanScoreLabel label = source->state().scores.first();
+    const QPointF grip =
+        source->toWidget(PDFSupport::scoreLayout(label.score, source->state().bounds()).frame.center());
+    const QPointF drop = source->mapFromGlobal(target->mapToGlobal(QPoint(target->width() / 2, target->height() / 3)));
+    QTest::mousePress(source, Qt::LeftButton, {}, grip.toPoint());
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(source, (grip + (drop - grip) * step / 10.0).toPoint());
+    QTest::mouseRelease(source, Qt::LeftButton, {}, drop.toPoint());
+
+    const Student& pupil = w.project().students[0];
+    ASSERT_TRUE(pupil.scorePlacements && pupil.scorePlacements->contains(label.questionID));
+    const ScorePlacement placed = pupil.scorePlacements->value(label.questionID);
+    EXPECT_EQ(placed.page, to);
+    ASSERT_TRUE(placed.origin);
+
+    // The export prints the label on the second page, at that place, and not on the first.
+    w.controller().update([&](WindowState& s) {
+        s.a4PrintRange.isExplicit = true;
+        s.a4PrintRange.selected = {GradingSidebarSelection{pupil.id, label.questionID}};
+    });
+    const QList<PageRef> exported = *AnalysisPrinting::selectedA4ExportPages(w.project(), w.state());
+    ASSERT_TRUE(exported.contains(to));
+    const ProjectExportOptions ink = w.project().resolvedExportOptions();
+    const QImage page2 = pdf::RasterDocument(w.a4Export().first()).render(int(exported.indexOf(to)), 1400);
+    const QRectF image = w.preview()->renderedDocument()->imageBounds.value(1);
+    const QRect at = onImage(QRectF(image.x() + placed.origin->x() * image.width(),
+                                    image.y() + placed.origin->y() * image.height(), 0.06, 0.03),
+                             page2.size());
+    const auto magenta = [](QRgb c) { return isMagenta(c); };
+    int inked = 0;
+    for (int y = at.top(); y <= at.bottom(); ++y)
+        for (int x = at.left(); x <= at.right(); ++x)
+            inked += page2.rect().contains(x, y) && magenta(page2.pixel(x, y)) ? 1 : 0;
+    EXPECT_EQ(ink.correctionInk(), QColor(228, 4, 119)) << "the default ink: magenta";
+    EXPECT_GT(inked, 0) << "the moved score is printed on page 2";
+}
+
+// In the overprint mode the arrows visit the sides in the order of the sidebar: its sort and its
+// search, across files.
+TEST(AnalysisStepWindow, OverprintArrowsVisitTheSidesInTheSidebarsOrder)
+{
+    Project project = classProject();
+    for (const QString& name : {QStringLiteral("Apart.pdf"), QStringLiteral("Boekje 2.pdf"), QStringLiteral("Boekje 10.pdf")})
+        project.scans.append(bookletScan(name, 1));
+    AnalysisWindow w(withOneAssessedAnswer(project), AnalysisWorkspaceMode::overprint);
+    ASSERT_TRUE(w.waitForPreview());
+    w.controller().update([](WindowState& s) {
+        s.analysisOverprintSort = AnalysisOverprintSort::nameDescending;
+        s.analysisOverprintSearch = QStringLiteral("boekje");
+    });
+    const QList<AnalysisOverprintPage> listed = listedSides(w.pane());
+    ASSERT_EQ(listed.size(), 4) << "two booklets of two sides each";
+    EXPECT_EQ(listed.first().scanID, w.project().scans[2].id) << "Boekje 10 first under Z–A";
+
+    QList<AnalysisOverprintPage> visited;
+    for (int i = 0; i < 5; ++i) {
+        w.key(Qt::Key_Down);
+        ASSERT_TRUE(w.state().analysisOverprintPage);
+        visited.append(*w.state().analysisOverprintPage);
+        ASSERT_TRUE(w.waitForPreview());
+    }
+    EXPECT_EQ(visited.mid(0, 4), listed) << "from the hidden first file into the list, then down its rows";
+    EXPECT_EQ(visited[4], listed.last()) << "the last row stays";
+    w.key(Qt::Key_Up);
+    EXPECT_EQ(w.state().analysisOverprintPage, listed[2]);
+    EXPECT_FALSE(w.state().a3PrintRange.isExplicit) << "keys leave the print range alone";
 }
 
 TEST(AnalysisFeedbackSidebar, EditorSavesTypedTextAndEndsOnAnotherSelection)
@@ -287,55 +637,6 @@ TEST(AnalysisFeedbackSidebar, RevealWaitsForTheLayoutAndFollowsSelectionChangesO
 
     QTest::keyClicks(view.searchField(), QStringLiteral("2"));
     EXPECT_EQ(searched, QStringLiteral("2"));
-}
-
-TEST(AnalysisStepPane, CorrectionLayersEditTheShownStudentOnlyAndFollowTheProject)
-{
-    Harness h(analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), false), AnalysisWorkspaceMode::document);
-    h.pane->show();
-    AnalysisDocumentPreviewView* preview = h.pane->preview();
-    QTRY_VERIFY_WITH_TIMEOUT(preview->pagesReady(), 20000);
-    const Student first = h.document.project().students[0];
-    const QList<ScanPaperView*> layers = preview->correctionLayers();
-    ASSERT_EQ(layers.size(), first.pages.size()) << "one editable layer per scan page";
-    for (const ScanPaperView* layer : layers) {
-        EXPECT_TRUE(layer->isVisible());
-        EXPECT_EQ(layer->state().mode(), PaperViewState::Mode::correctionOverlay);
-    }
-    const auto layerWithMarks = [&]() -> ScanPaperView* {
-        for (ScanPaperView* layer : preview->correctionLayers())
-            if (!layer->state().marks.isEmpty())
-                return layer;
-        return nullptr;
-    };
-    ScanPaperView* layer = layerWithMarks();
-    ASSERT_TRUE(layer);
-    const ErrorMark shown = layer->state().marks.first();
-    ASSERT_TRUE(layer->callbacks.onMoveStroke);
-    layer->callbacks.onMoveStroke(shown.id, QPointF(0.4, 0.4));
-    EXPECT_EQ(h.edits, QStringList{"moveStroke " + first.id.toString() + " " + shown.id.toString()});
-
-    // A changed comment reaches the layer without a new render.
-    const QByteArray rendered = preview->renderedData();
-    MarkingDocument changed = h.document.value();
-    for (ErrorMark& m : changed.project.students[0].marks)
-        if (m.id == shown.id)
-            m.comment = QStringLiteral("Nieuwe opmerking");
-    h.document.write(changed);
-    ASSERT_TRUE(layerWithMarks());
-    bool found = false;
-    for (const ErrorMark& m : layerWithMarks()->state().marks)
-        found = found || (m.id == shown.id && m.comment == QStringLiteral("Nieuwe opmerking"));
-    EXPECT_TRUE(found);
-    EXPECT_EQ(preview->renderedData(), rendered);
-
-    // A gesture that ends after another student was chosen acts on nobody.
-    const PaperViewCallbacks held = layerWithMarks()->callbacks;
-    h.state.analysisStudentID = h.document.project().students[1].id;
-    h.pane->refresh();
-    held.onMoveStroke(shown.id, QPointF(0.5, 0.5));
-    held.onSaveComment(shown.id, QStringLiteral("te laat"));
-    EXPECT_EQ(h.edits.size(), 1);
 }
 
 TEST(AnalysisFeedbackSidebar, SortMenuOffersTheReviewFilterOnlyWhileACommentNeedsReview)

@@ -1,4 +1,16 @@
+#include "Platform/Accessibility/Motion.h"
+#include "Zervikon/Canvas/AssignmentDragSession.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
+#include "Zervikon/ScanCanvas/ScoreMenuButton.h"
+#include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/Chrome/DisabledReason.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/MainWindow/LinkStepMount.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
@@ -6,15 +18,21 @@
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/LinkStepClass.h"
+#include "tests/support/LinkStepWindow.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -45,6 +63,10 @@ TEST(LinkStepMount, ADropOnTheWindowIsOneUndoStepAndSelectsTheQuestion)
     EXPECT_EQ(controller.state().studentID, id);
     const auto answer = klas.answers.value(name).value("2a");
     const int steps = document.undoStack().count();
+    // A page of another pupil takes none of Zoë's questions.
+    const PageRef foreign = klas.pupil(QStringLiteral("Sem Bakker"))->pages.first();
+    EXPECT_FALSE(pane->drop(AssignmentDragItem::studentQuestion(id, "2a"), foreign, answer.firstLine.center()));
+    EXPECT_EQ(document.undoStack().count(), steps);
     ASSERT_TRUE(pane->drop(AssignmentDragItem::studentQuestion(id, "2a"), answer.page, answer.firstLine.center()));
     EXPECT_EQ(document.undoStack().count(), steps + 1);
     EXPECT_EQ(controller.state().questionNumber, QString("2a"));
@@ -90,6 +112,9 @@ TEST(LinkStepMount, TheSidebarFootShowsTheQuestionRecognitionRowRoutedToTheWindo
     EXPECT_EQ(row->mainButton()->text(), QStringLiteral("Opgaven herkennen (cloud)"));
     EXPECT_EQ(row->shown().reason, controller.cloudLinkingUnavailableReason());
     EXPECT_EQ(row->mainButton()->isEnabled(), !controller.cloudLinkingUnavailableReason());
+    // This build has no cloud release: the disabled button says so, also while disabled.
+    EXPECT_FALSE(row->mainButton()->isEnabled());
+    EXPECT_EQ(disabledReason(row->mainButton()), QStringLiteral("Cloudverwerking is nog niet vrijgegeven."));
     // Without a cloud client the button does nothing, and no sheet opens.
     row->mainButton()->click();
     EXPECT_FALSE(controller.work().recognition().isRunning());
@@ -159,4 +184,213 @@ TEST(LinkStepMount, PlacingReferenceFramesLeavesTheExerciseWhereTheTeacherDrewTh
     }
     EXPECT_EQ(document.undoStack().count(), steps + 3);
     controller.windowClosing();
+}
+
+namespace LinkStepMountTest {
+
+// Opens the window's recognition menu at the link step's row and chooses `title`.
+bool chooseRecognitionItem(ContentView* content, LinkStepPane* pane, const QString& title)
+{
+    QTest::mouseClick(pane->recognitionRow()->optionsButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); }, 3000))
+        return false;
+    ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
+    for (int i = 0; menu && i < menu->items().size(); ++i)
+        if (menu->items()[i].title == title && menu->items()[i].enabled && menu->row(i)) {
+            QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
+            return true;
+        }
+    return false;
+}
+
+const Question* questionNamed(const Project& project, const QString& number)
+{
+    for (const Question& q : project.questions)
+        if (q.number == number)
+            return &q;
+    return nullptr;
+}
+
+std::optional<LinkStatus> dotOf(LinkStepPane* pane, const AssignmentQuestionRow& row)
+{
+    const int index = pane->questionList()->indexOfKey(LinkStepListRows::key(row));
+    return index < 0 ? std::nullopt : pane->questionList()->row(index)->dot;
+}
+
+} // namespace LinkStepMountTest
+
+// "Opgaven herkennen" in the window reads the headings of the test and the answer model: the
+// window keeps where they are, the questions take their frames, a question the documents lack is
+// unresolved, and a question dropped near its heading snaps to it.
+namespace LinkStepMountTest {
+
+// The road of the test below; with `shots` the window is saved after the recognition (the test
+// shown in place of the scans) and after the drop, under that name.
+void recognizeAndSnap(const QString& shots = {})
+{
+    test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    Question missing;
+    missing.id = QUuid::createUuid();
+    missing.number = QStringLiteral("7");
+    missing.maxPoints = 2;
+    klas.project.questions.append(missing);
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    ProjectDocument& document = shown.document;
+    ProjectMainWindow& window = shown.window;
+    ContentView* content = shown.content();
+    ProjectWindowController& controller = shown.controller();
+    LinkStepPane* pane = shown.pane();
+    const ReferenceQuestionRow seven{InputKind::exercise, "7"}, three{InputKind::exercise, "3"};
+    EXPECT_EQ(dotOf(pane, seven), std::nullopt) << "nothing searched yet";
+
+    // One pupil's sheets, as the teacher selects them, read with their references.
+    const Student* pupil = klas.pupil(QStringLiteral("Sem Bakker"));
+    controller.update([&](WindowState& s) { s.selectedScanPages = QSet<PageRef>(pupil->pages.cbegin(), pupil->pages.cend()); });
+    const int steps = document.undoStack().count();
+    ASSERT_TRUE(chooseRecognitionItem(content, pane, QStringLiteral("Geselecteerde scanpagina’s")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.work().recognition().isRunning(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 120000));
+
+    const WindowState& state = controller.state();
+    for (const InputKind kind : {InputKind::exercise, InputKind::solution}) {
+        ASSERT_TRUE(state.completedReferenceRequests.contains(kind));
+        EXPECT_TRUE(state.completedReferenceRequests.value(kind) == WindowLookups::referenceRequest(document.project(), kind));
+    }
+    ASSERT_TRUE(state.exerciseSections.contains("3"));
+    EXPECT_FALSE(state.exerciseSections.contains("7"));
+    EXPECT_GT(document.undoStack().count(), steps);
+    const Question* q3 = questionNamed(document.project(), "3");
+    ASSERT_TRUE(q3);
+    EXPECT_EQ(q3->referenceFrameOrigin(InputKind::exercise), Question::ReferenceFrameOrigin::automatic);
+    EXPECT_EQ(dotOf(pane, three), LinkStatus::linked);
+    EXPECT_EQ(dotOf(pane, seven), LinkStatus::unresolved) << "the test has no heading 7";
+    EXPECT_EQ(dotOf(pane, (ReferenceQuestionRow{InputKind::solution, "7"})), LinkStatus::unresolved);
+    const auto shoot = [&](const QString& stage) {
+        if (shots.isEmpty())
+            return;
+        QTest::qWait(600);
+        EXPECT_TRUE(window.grab().save(test::screenshotFolder() + "/" + shots + "-" + stage + ".png"));
+    };
+
+    // The teacher takes question 3's frame off the test and drags it back next to its heading.
+    pane->showDocument(InputKind::exercise);
+    pane->select(seven);
+    shoot("recognised");
+    pane->select(three);
+    ASSERT_TRUE(pane->removeCurrentQuestionLink());
+    ASSERT_FALSE(questionNamed(document.project(), "3")->referencePage(InputKind::exercise));
+    const ReferenceLocation heading = state.exerciseSections.value("3").first();
+    ReferencePDFView* view = pane->documentPane(InputKind::exercise)->view();
+    view->goToPage(heading.pageIndex);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->pageFrame(heading.pageIndex).height() > 100; }, 3000));
+    QTest::qWait(50);
+    const QRectF frame = view->pageFrame(heading.pageIndex);
+    // 0.02 to the left of the heading's region still snaps to it.
+    const QPointF at(frame.left() + (heading.bounds.left() - 0.02) * frame.width(),
+                     frame.top() + heading.bounds.center().y() * frame.height());
+    const AssignmentDragItem item = AssignmentDragItem::referenceQuestion(InputKind::exercise, "3");
+    AssignmentDragSession& session = pane->dragSession();
+    ASSERT_TRUE(session.begin(item, "3"));
+    AssignmentDropEvent drag;
+    drag.source = &session;
+    drag.payload = AssignmentLinkDrag::encode(item);
+    drag.sequence = 1;
+    drag.position = at;
+    EXPECT_EQ(view->dragUpdate(drag), Qt::CopyAction);
+    EXPECT_TRUE(view->dragPerform(drag));
+    session.finish(Qt::CopyAction);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return questionNamed(document.project(), "3")->referencePage(InputKind::exercise).has_value(); },
+        3000));
+    const QList<ReferenceFragment> parts =
+        questionNamed(document.project(), "3")->savedReferenceParts(InputKind::exercise, 2);
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts.first().page, heading.pageIndex);
+    EXPECT_NEAR(parts.first().bounds.top(), heading.bounds.top(), 0.005);
+    EXPECT_NEAR(parts.first().bounds.bottom(), heading.bounds.bottom(), 0.005);
+    shoot("snapped");
+}
+
+} // namespace LinkStepMountTest
+
+TEST(LinkStepWindow, QuestionRecognitionFindsTheHeadingsAndADropSnapsToOne)
+{
+    LinkStepMountTest::recognizeAndSnap();
+}
+
+TEST(XvfbScreenshot, LinkStepWindowRecognisedHeadingsAndASnappedDrop)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    LinkStepMountTest::recognizeAndSnap(QStringLiteral("link-window-headings"));
+}
+
+// The scan pane of the link step in the window: a page that shows the question's frame tells
+// assistive technology how to move it, and a middle click magnifies to twice the page width and
+// back.
+TEST(LinkStepWindow, TheScanTellsOfItsGuidesAndAMiddleClickMagnifies)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid id = klas.pupil(name)->id;
+    pane->select(StudentQuestionRow{id, "3"});
+    const auto answer = klas.answers.value(name).value("3");
+    ASSERT_TRUE(pane->drop(AssignmentDragItem::studentQuestion(id, "3"), answer.page, answer.firstLine.center()));
+    ScanScrollView* scan = pane->scanView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->paper(answer.page) != nullptr; }, 5000));
+    ScanPaperView* framed = scan->paper(answer.page);
+    EXPECT_EQ(framed->accessibleDescription(), QStringLiteral("Sleep een handgreep om de opgavegrens te verplaatsen."));
+    for (auto it = scan->papers().cbegin(); it != scan->papers().cend(); ++it)
+        if (it.key() != answer.page)
+            EXPECT_TRUE((*it)->accessibleDescription().isEmpty()) << "a page without the frame";
+
+    // The wheel pressed on the page: in to twice the width, and back.
+    QTest::qWait(50);
+    const qreal fit = scan->magnification();
+    const QPoint on = framed->rect().center();
+    QTest::mouseClick(framed, Qt::MiddleButton, {}, on);
+    EXPECT_NEAR(scan->magnification(), std::min(2 * fit, scan->magnificationLimits().maximum), 0.01);
+    QTest::mouseClick(scan->viewport(), Qt::MiddleButton, {}, scan->viewport()->rect().center());
+    EXPECT_NEAR(scan->magnification(), fit, 0.01);
+}
+
+// The link step's action menus in the window draw their rows in the step's theme: the score-menu
+// button's "Koppelacties" and a heading's right-click menu of the list.
+TEST(LinkStepWindow, ItsActionMenusHaveThemedRows)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::LinkStepWindow shown(klas.project);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    QWidget& window = shown.window;
+    const QUuid id = klas.pupil(QStringLiteral("Sem Bakker"))->id;
+    pane->select(StudentQuestionRow{id, "1"});
+
+    std::optional<bool> themed;
+    pane->actionsButton()->menu().runMenu = [&](QMenu& menu, const QPoint&) { themed = ThemedMenuRows::isThemed(&menu); };
+    ASSERT_TRUE(pane->actionsButton()->isEnabled());
+    QTest::mouseClick(pane->actionsButton(), Qt::LeftButton, {}, pane->actionsButton()->rect().center());
+    EXPECT_EQ(themed, true) << "Koppelacties";
+
+    // The right-click menu of Sem's heading, looked at while it is open and closed again.
+    themed.reset();
+    LinkStepListView* list = pane->questionList();
+    const QRect heading = list->revealedRect(LinkStepListRows::studentKey(id));
+    ASSERT_FALSE(heading.isEmpty());
+    QTimer::singleShot(0, &window, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            themed = ThemedMenuRows::isThemed(menu);
+            menu->close();
+        }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, heading.center(), list->viewport()->mapToGlobal(heading.center()));
+    QApplication::sendEvent(list->viewport(), &click);
+    EXPECT_EQ(themed, true) << "the heading's menu";
 }

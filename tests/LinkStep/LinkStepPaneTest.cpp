@@ -146,13 +146,17 @@ TEST(LinkStepPane, BreakingAStudentsLinksConfirmsAndChecksAgain)
     test::LinkStepHarness h(klas.project);
     const auto answer = klas.answers.value(name).value("1");
     ASSERT_TRUE(h.pane->drop(AssignmentDragItem::studentQuestion(id, "1"), answer.page, answer.firstLine.center()));
-    const auto menuItem = [&] { return h.pane->sectionMenu(id)->actions().value(0); };
-    ASSERT_TRUE(menuItem());
-    EXPECT_EQ(menuItem()->text(), QStringLiteral("Koppelingen verbreken"));
-    EXPECT_TRUE(menuItem()->isEnabled());
+    // The student's heading menu, as the list opens it.
+    const auto menuItem = [&] {
+        h.pane->refresh();
+        const int i = h.pane->questionList()->indexOfKey(LinkStepListRows::studentKey(id));
+        return h.pane->rowMenuItems(*h.pane->questionList()->row(i)).value(0);
+    };
+    EXPECT_EQ(menuItem().title, QStringLiteral("Koppelingen verbreken"));
+    EXPECT_TRUE(menuItem().enabled);
     h.recognizing = true;
-    EXPECT_FALSE(menuItem()->isEnabled());
-    EXPECT_EQ(menuItem()->toolTip(), QStringLiteral("Wacht tot de herkenning klaar is."));
+    EXPECT_FALSE(menuItem().enabled);
+    EXPECT_EQ(menuItem().help, QStringLiteral("Wacht tot de herkenning klaar is."));
     EXPECT_FALSE(h.pane->breakStudentQuestionLinks(id));
     h.recognizing = false;
 
@@ -173,8 +177,8 @@ TEST(LinkStepPane, BreakingAStudentsLinksConfirmsAndChecksAgain)
     EXPECT_EQ(h.writes, writes + 1);
     EXPECT_EQ(h.confirmations.last(),
               QStringLiteral("De opgavekaders, voorstellen en markeringen ‘Niet gemaakt’ van deze leerling worden gewist."));
-    EXPECT_FALSE(menuItem()->isEnabled());
-    EXPECT_EQ(menuItem()->toolTip(), QStringLiteral("Er is geen koppeling om te verbreken."));
+    EXPECT_FALSE(menuItem().enabled);
+    EXPECT_EQ(menuItem().help, QStringLiteral("Er is geen koppeling om te verbreken."));
     EXPECT_NE(statusOf(h.pane->questionList(), name, "Opgave 1"), QStringLiteral("Gekoppeld"));
 }
 

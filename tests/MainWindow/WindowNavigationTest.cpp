@@ -323,23 +323,6 @@ TEST(WindowNavigation, AnalysisDocumentWalksTheShownAnswers)
     }
 }
 
-TEST(WindowNavigation, AnalysisOverprintContinuesFromTheScrolledPage)
-{
-    const QUuid s1 = QUuid::createUuid(), s2 = QUuid::createUuid();
-    const QList<AnalysisOverprintPage> all{{s1, 0}, {s1, 1}, {s1, 2}, {s2, 0}};
-    AnalysisOverprintInputs in{all, all, AnalysisOverprintPage{s1, 0}, AnalysisOverprintPage{s1, 1}};
-    EXPECT_EQ(advanceAnalysisOverprint(in, 1).target, (AnalysisOverprintPage{s1, 2}));
-    in.scrolledTo = AnalysisOverprintPage{s2, 0}; // another scan file counts not
-    EXPECT_EQ(advanceAnalysisOverprint(in, 1).target, (AnalysisOverprintPage{s1, 1}));
-    in.selected = AnalysisOverprintPage{s2, 0};
-    in.scrolledTo.reset();
-    const auto atEnd = advanceAnalysisOverprint(in, 1);
-    EXPECT_TRUE(atEnd.used);
-    EXPECT_FALSE(atEnd.target);
-    in.visiblePages.clear();
-    EXPECT_FALSE(advanceAnalysisOverprint(in, 1).used);
-}
-
 TEST(WindowNavigation, FeedbackKeysOfTheStatisticsSidebar)
 {
     Student anna = Student::create("Anna"), bram = Student::create("Bram"), cas = Student::create("Cas");

@@ -1,11 +1,14 @@
 // The keep-nothing HTTPS session: no cookies or cache between requests, no redirects followed,
-// bodies capped while they arrive, transport failures as TransferErrors.
+// bodies capped while they arrive, transport failures as TransferErrors; and hostile replies to the
+// sessions and the downloads.
 #include "Platform/Network/HttpSession.h"
 
 #include "tests/support/LoopbackHttpsServer.h"
 #include "tests/support/OnlineFixtures.h"
 
+#include <QFileInfo>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -137,6 +140,68 @@ TEST(HttpSession, EndingTheSessionEndsItsTransfers)
     }
     const auto ended = test::awaitFailure<net::TransferError>(pending);
     EXPECT_EQ(ended.code(), int(QNetworkReply::OperationCanceledError));
+}
+
+} // namespace
+} // namespace zv
+
+namespace zv {
+namespace {
+
+// Hostile replies end within their bounds, in the sessions (account, cloud, update feed) and in
+// the downloads (model files, update archives) alike: a head without end, one huge header line,
+// too many header lines, and a body that trickles in a few bytes at a time.
+TEST(HostileReplies, EndWithinTheirBoundsWithAClearError)
+{
+    using namespace std::chrono_literals;
+    const QString headText = "Het antwoord van de server heeft te veel of te lange kopregels.";
+    // Within the session's body cap, and hours long at the trickle's pace.
+    constexpr qint64 trickled = 24 * 1024;
+    struct Case {
+        const char* name;
+        std::function<Reply()> reply;
+        QNetworkReply::NetworkError sessionCode;
+        QNetworkReply::NetworkError downloadCode;
+        QString downloadText;
+    };
+    const Case cases[] = {
+        {"endless header lines", &Reply::endlessHeaders, QNetworkReply::ProtocolFailure, QNetworkReply::ProtocolFailure, headText},
+        {"a 64 MiB header", [] { return Reply::hugeHeader(qint64(64) << 20); }, QNetworkReply::ProtocolFailure,
+         QNetworkReply::ProtocolFailure, headText},
+        {"150 header lines", [] { return Reply::manyHeaders(150); }, QNetworkReply::ProtocolFailure,
+         QNetworkReply::ProtocolFailure, headText},
+        // The session's exchange ends at its time in all; a download, which may take an hour, at
+        // its stall limit.
+        {"a trickling body", [] { return Reply::trickle(QByteArray(trickled, 't'), 50ms, 16); },
+         QNetworkReply::TimeoutError, QNetworkReply::TimeoutError,
+         "De verbinding liep vast: in 1 seconde kwam er te weinig binnen."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpsServer server;
+        server.setHandler([&](const LoopbackHttpsServer::Request&) { return c.reply(); });
+
+        net::HttpSession::Options options = trusting(server);
+        options.totalTimeout = 3s;
+        net::HttpSession session(options);
+        const auto refused = test::awaitFailure<net::TransferError>(session.send(get(server.url("/"), 32 * 1024)));
+        EXPECT_EQ(refused.code(), int(c.sessionCode)) << refused.description().toStdString();
+
+        QTemporaryDir dir;
+        net::DownloadRequest download;
+        download.url = server.url("/file");
+        download.bodyFile = dir.filePath("body");
+        download.tls = server.clientConfiguration();
+        download.stallTimeout = 1s;
+        try {
+            net::download(download);
+            ADD_FAILURE() << "the download ended without an error";
+        } catch (const net::TransferError& e) {
+            EXPECT_EQ(e.code(), int(c.downloadCode));
+            EXPECT_EQ(e.description(), c.downloadText);
+        }
+        EXPECT_LT(QFileInfo(download.bodyFile).size(), trickled) << "the whole trickle was waited for";
+    }
 }
 
 } // namespace

@@ -263,6 +263,32 @@ TEST(QwenModelDownload, ALostConnectionRetriesThatRangeOnlyAndAThirdLossFails)
     EXPECT_TRUE(QwenModelDownload::isInstalled(u.installFolder(), u.model.files));
 }
 
+// A server that trickles a range a few bytes at a time stalls the request; after its tries the
+// install fails with the stall's reason, and neither the install folder nor a partial file stays.
+TEST(QwenModelDownload, AStallingServerFailsWithItsReasonAndLeavesNothingBehind)
+{
+    Install t;
+    t.settings.stallTimeout = std::chrono::seconds(1);
+    t.settings.attempts = 2;
+    t.settings.retryUnit = std::chrono::milliseconds(10);
+    t.server.setHandler([&](const Request& r) {
+        Reply reply = serveModelFile(t.model, r);
+        if (r.header("Range") == "bytes=65536-131071") {
+            reply.trickleInterval = std::chrono::milliseconds(50);
+            reply.trickleBytes = 16;
+        }
+        return reply;
+    });
+    try {
+        t.run();
+        ADD_FAILURE() << "the install ended without an error";
+    } catch (const net::TransferError& e) {
+        EXPECT_EQ(e.description(), "De verbinding liep vast: in 1 seconde kwam er te weinig binnen.");
+    }
+    EXPECT_EQ(requestsFor(t.server, "model.safetensors").size(), 3);
+    EXPECT_EQ(leftovers(t.storage), QStringList{".storage.lock"});
+}
+
 TEST(QwenModelDownload, BadRepliesFailWithoutRetryAndLeaveNothingBehind)
 {
     struct Case {

@@ -113,15 +113,27 @@ TEST(ReferencePDFView, ReportsTheUsersPageOnceAndEachReadinessOnce)
     view.setDocument(blankPdf(3));
     int reports = 0;
     const WorkspacePDFReadiness readiness{QUuid::createUuid(), [&] { ++reports; }};
+    // The view reports once the pages in sight are rendered.
+    const auto settle = [&](int expected) {
+        return QTest::qWaitFor(
+            [&] {
+                clock.runDue();
+                return reports >= expected;
+            },
+            10000);
+    };
     view.goToPage(1);
     view.awaitWorkspaceDisplay(readiness, true);
     view.awaitWorkspaceDisplay(readiness, true);
+    EXPECT_TRUE(settle(1));
+    EXPECT_TRUE(view.hasTile(view.currentPage()));
     clock.runDue();
     EXPECT_EQ(reports, 1);
     view.awaitWorkspaceDisplay(readiness, true);
     clock.runDue();
     EXPECT_EQ(reports, 1);
     view.awaitWorkspaceDisplay(WorkspacePDFReadiness{QUuid::createUuid(), [&] { ++reports; }}, true);
+    EXPECT_TRUE(settle(2));
     clock.runDue();
     EXPECT_EQ(reports, 2);
 

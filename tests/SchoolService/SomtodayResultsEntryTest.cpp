@@ -1,5 +1,6 @@
 // The results view offers the sign-in check only to an account whose verified session carries a
-// school-service grant, with its label and help text (the account on a loopback account server).
+// school-service grant, with its label and help text, and says so when the grant has ended (the
+// account on a loopback account server).
 #include "Zervikon/Account/AccountBroker.h"
 #include "Zervikon/Account/AccountTokenVault.h"
 #include "Zervikon/Account/ZervikonAccount.h"
@@ -68,6 +69,17 @@ TEST(SomtodayResultsEntry, TheSignInCheckIsOfferedOnlyWithAGrant)
     EXPECT_EQ(check->text(), "KZW-aanmelding controleren (proef)…");
     EXPECT_EQ(check->toolTip(), "Deze proef stopt vóór de docentomgeving en voert geen cijfers in.");
     EXPECT_FALSE(view.findChild<QAbstractButton*>("results-somtoday")->isEnabled()) << "no command opens the transfer";
+
+    // The grant ends unannounced a few minutes on: the button still shows, and a click says why
+    // nothing opens, and the button goes.
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(400);
+    account.setClockForTesting([later] { return later; });
+    ASSERT_FALSE(account.hasSomtodayFeatureGrant());
+    ASSERT_TRUE(check->isVisible());
+    check->click();
+    EXPECT_FALSE(check->isVisible());
+    EXPECT_EQ(alerts.presented, QStringList{"KZW-aanmelding controleren (proef)…|De toegang tot Somtoday kon niet worden bevestigd."});
+    account.setClockForTesting({});
 
     granted = false;
     ASSERT_TRUE(test::awaitFuture(account.refreshSession()));

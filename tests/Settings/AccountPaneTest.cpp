@@ -25,7 +25,8 @@ using test::LoopbackAccountServer;
 using test::LoopbackHttpsServer;
 using Reply = LoopbackHttpsServer::Reply;
 
-// A browser that waits until the test lets the sign-in page answer.
+// A browser that waits until the test lets the sign-in page answer. The pane owns it, as it owns
+// its sign-in window: the test only looks at it.
 class WaitingBrowser final : public WebAuthenticator {
 public:
     QFuture<QUrl> authenticate(const QUrl& url, const QString&) override
@@ -47,24 +48,7 @@ class PaneRun {
 public:
     PaneRun()
     {
-        server.server.setHandler([this](const LoopbackHttpsServer::Request& r) {
-            const QString action = QUrlQuery(QUrl(QString::fromLatin1(r.target))).queryItemValue("action");
-            if (action == "app-session" && !r.header("Authorization"))
-                return Reply::withStatus(401);
-            if (action == "app-session")
-                return LoopbackAccountServer::jsonReply(LoopbackAccountServer::memberSession(server.issuer()));
-            if (action == "app-token") {
-                QJsonObject reply = LoopbackAccountServer::memberSession(server.issuer());
-                reply.insert("access_token", LoopbackAccountServer::memberToken('d'));
-                reply.insert("token_type", "Bearer");
-                return LoopbackAccountServer::jsonReply(reply);
-            }
-            if (action == "app-quota")
-                return Reply::ok(R"({"limit":1250000,"remaining":937500,"unlimited":false})", "application/json");
-            if (action == "app-revoke")
-                return Reply::withStatus(204);
-            return Reply::withStatus(404);
-        });
+        server.serveMemberSignIn();
         account = std::make_unique<ZervikonAccount>(
             AccountBroker(server.ownerIssuer(), AccountBroker::productionCallback(), "zervikon-macos"),
             AccountTokenVault::keychain("test.pane-primary"),
@@ -73,7 +57,11 @@ public:
         AutomaticGradingSettings::Environment env;
         env.locale = QLocale(QLocale::Dutch, QLocale::Netherlands);
         env.openURL = [this](const QUrl& url) { opened.append(url); };
-        env.webAuthenticationSession = [this](QWidget*) { return browser; };
+        env.webAuthenticationSession = [this](QWidget*) {
+            auto made = std::make_shared<WaitingBrowser>();
+            browser = made;
+            return made;
+        };
         window.setWindowTitle("Account");
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +83,7 @@ public:
     test::MemoryKeychain keychain;
     LoopbackAccountServer server;
     std::unique_ptr<ZervikonAccount> account;
-    std::shared_ptr<WaitingBrowser> browser = std::make_shared<WaitingBrowser>();
+    std::weak_ptr<WaitingBrowser> browser;
     QList<QUrl> opened;
     QWidget window;
     SettingsForm* form = nullptr;
@@ -120,14 +108,18 @@ void runPane(const std::function<void(QWidget&, const QString&)>& snap)
 
     // Signing in: the browser is open, the pane shows the account at work.
     run.button("Inloggen…")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.browser->state.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.browser.expired() && !run.browser.lock()->state.isEmpty(); }, 10000));
     EXPECT_TRUE(run.account->isBusy());
     EXPECT_FALSE(run.button("Inloggen…")->isEnabled());
     EXPECT_EQ(disabledReason(run.button("Inloggen…")), "Account wordt gecontroleerd");
     snap(run.window, "signing-in");
 
     // Signed in, with the quota.
-    run.browser->answer();
+    // The browser still waits for the teacher while the account works.
+    QTest::qWait(50);
+    ASSERT_FALSE(run.browser.expired()) << "the sign-in window went before the sign-in ended";
+    EXPECT_TRUE(run.account->isBusy());
+    run.browser.lock()->answer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.account->isSignedIn() && !run.account->isBusy(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.shown(run.find<QLabel>("quota-remaining")); }, 10000));
     QTest::qWait(50);

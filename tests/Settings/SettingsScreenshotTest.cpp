@@ -15,6 +15,7 @@
 #include "tests/support/ProjectBuilder.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -57,12 +58,18 @@ TEST(XvfbScreenshot, SettingsPanesAboutAndHelp)
         MemoryKeychain keychain;
         ZervikonAccount account;
 
-        // Every pane without a project, then the export pane of an open one.
+        // Every pane without a project, then the export pane of an open one. The window stays in
+        // place and inside the screen from pane to pane.
+        std::optional<int> top;
         for (const SettingsPane pane : SettingsPanes::allCases()) {
             ZervikonSettingsWindow& window = ZervikonSettingsWindow::show(account, session.exportSettings(), pane);
             ASSERT_TRUE(QTest::qWaitFor([&] { return window.naturalHeight().has_value(); }, 5000));
             QTest::qWait(150);
             save(window, "settings-" + SettingsPanes::rawValue(pane) + "-" + appearance(dark));
+            const QRect frame = window.frameGeometry();
+            EXPECT_TRUE(window.screen()->availableGeometry().contains(frame)) << SettingsPanes::rawValue(pane).toStdString();
+            EXPECT_EQ(frame.top(), top.value_or(frame.top())) << SettingsPanes::rawValue(pane).toStdString();
+            top = frame.top();
         }
         Project project = classProject();
         project.exportOptions = ProjectExportOptions(QString("173A79"), ExamPaperFooterLanguage::english);
@@ -93,6 +100,9 @@ TEST(XvfbScreenshot, SettingsPanesAboutAndHelp)
         chapters->setCurrentRow(2);
         QTest::qWait(100);
         save(help, "help-grading-" + appearance(dark));
+        content->findChild<QLineEdit*>("help-search")->setText("xyzzy");
+        QTest::qWait(100);
+        save(help, "help-no-results-" + appearance(dark));
     }
     delete ZervikonAboutWindow::panel();
     QApplication::setPalette(original);

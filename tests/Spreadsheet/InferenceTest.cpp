@@ -291,4 +291,22 @@ TEST(Inference, ClassWorkbookAndCsvMatchTheTruth)
     }
 }
 
+// One shared string shown by many cells is read as the text of every cell: the import's text
+// budget refuses a small file that would make it fold half a billion characters, and lets a
+// workbook with as much text as the budget allows through (its long texts are no headers or names).
+TEST(Inference, ASharedStringFloodIsRefusedWithinTheTextBudget)
+{
+    try {
+        inspectImport(zv::test::sharedStringFlood(24000, 20000), QStringLiteral("vloed.xlsx"));
+        ADD_FAILURE() << "the flood was read";
+    } catch (const WorkbookError& e) {
+        EXPECT_EQ(e.errorCase(), WorkbookError::Case::tooLarge);
+        EXPECT_EQ(e.description(), "Het werkblad is te groot om veilig te importeren.");
+    }
+    const int within = int(maximumImportText / 20000);
+    const ImportWorkbook read = inspectImport(zv::test::sharedStringFlood(within, 20000), QStringLiteral("vloed.xlsx"));
+    ASSERT_EQ(read.sheets.size(), 1);
+    EXPECT_EQ(read.sheets[0].value(2, 1).size(), 20000);
+}
+
 } // namespace inference_test

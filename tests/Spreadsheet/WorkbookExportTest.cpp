@@ -1,5 +1,6 @@
 #include "Platform/Zip/ZipArchive.h"
 #include "Zervikon/Results/ResultsSummary.h"
+#include "Zervikon/Spreadsheet/FormulaInputs_p.h"
 #include "Zervikon/Spreadsheet/GeneratedWorkbook.h"
 #include "Zervikon/Spreadsheet/ImportWorkbook.h"
 #include "Zervikon/Spreadsheet/SheetPatch.h"
@@ -112,6 +113,14 @@ QByteArray rowElement(const QByteArray& sheet, int row)
 
 // The cells of a worksheet's XML as a reader takes them: the cached values it holds.
 QHash<QString, Cell> writtenCells(const QByteArray& sheet) { return parsePart(sheet).cells; }
+
+// The texts of cells of an export's first sheet, as a reader takes them.
+void expectTexts(const QByteArray& xlsx, std::initializer_list<std::pair<const char*, const char*>> expected)
+{
+    const auto cells = writtenCells(firstSheet(xlsx));
+    for (const auto& [ref, value] : expected)
+        EXPECT_EQ(cells.value(QString::fromUtf8(ref)).text, QString::fromUtf8(value)) << ref;
+}
 
 bool isGenerated(const QByteArray& xlsx)
 {
@@ -270,6 +279,54 @@ TEST(SheetPatch, FormulasReadingAWrittenCellLoseTheirCachedValue)
     same.setCell(QStringLiteral("B1"), QStringLiteral("2.0"), false);
     const QByteArray text = same.text();
     EXPECT_EQ(text.mid(text.indexOf("<row r=\"2\"")), sheet.mid(sheet.indexOf("<row r=\"2\"")));
+}
+
+TEST(FormulaInputs, ReadsTheReferencesAFormulaNames)
+{
+    // A reference as "sheet!A1:B2" with its "$" signs; whole columns and rows as "D:K" and "5:7".
+    const auto describe = [](const FormulaInputs::Inputs& in) {
+        QStringList parts;
+        if (in.opaque)
+            parts << QStringLiteral("opaque");
+        for (const FormulaInputs::Reference& r : in.references) {
+            const auto end = [&](int row, int column, bool rowFixed, bool columnFixed) {
+                QString out;
+                if (!r.wholeRows)
+                    out += (columnFixed ? QStringLiteral("$") : QString()) + columnName(column);
+                if (!r.wholeColumns)
+                    out += (rowFixed ? QStringLiteral("$") : QString()) + QString::number(row);
+                return out;
+            };
+            parts << (r.sheet.isEmpty() ? QString() : r.sheet + u'!') + end(r.firstRow, r.firstColumn, r.firstRowFixed, r.firstColumnFixed) +
+                         u':' + end(r.lastRow, r.lastColumn, r.lastRowFixed, r.lastColumnFixed);
+        }
+        return parts.join(u' ');
+    };
+    FormulaInputs::Names names;
+    names.insert(QStringLiteral("PUNTEN"), FormulaInputs::of(QStringLiteral("Toets!B3:C4")));
+    const std::pair<const char*, const char*> cases[] = {
+        {"SUM(A1:B2)+b7", "A1:B2 B7:B7"},
+        {"SUM($C3:B$1)", "B$1:$C3"},                  // ends in order, each keeping its "$"
+        {"SUM(B:$D)+COUNT(5:7)", "B:$D 5:7"},
+        {"'Blad 2'!B1+'It''s'!A1+Blad1!A1:A2", "Blad 2!B1:B1 It's!A1:A1 Blad1!A1:A2"},
+        {"\"B1\"&\"x\"\"C2\"&A1", "A1:A1"},       // references inside texts are text
+        {"1.5E+3+.5e2+A1+#REF!", "A1:A1"},
+        {"LOG10(A1)*TRUE", "A1:A1"},
+        {"Punten*2", "Toets!$B$3:$C$4"},              // a defined name reads its definition
+        {"INDIRECT(\"B\"&1)", "opaque"},
+        {"_xlfn.OFFSET(A1,1,1)", "opaque A1:A1"},
+        {"Sheet1:Sheet3!A1", "opaque Sheet3!A1:A1"},
+        {"Tabel1[Kolom]+@A1", "opaque A1:A1"},
+        {"onbekend+XFE1", "opaque"},
+        {"A1:Punten", "opaque A1:A1 Toets!$B$3:$C$4"}, // a range whose far end is no plain reference
+        {"'a:b'!A1", "opaque A1:A1"},
+        {"A0+A1048577+B1048576", "opaque B1048576:B1048576"},
+    };
+    for (const auto& [formula, expected] : cases)
+        EXPECT_EQ(describe(FormulaInputs::of(QString::fromUtf8(formula), names)).toStdString(), expected) << formula;
+    // A definition is known only through references qualified with a sheet.
+    EXPECT_EQ(describe(FormulaInputs::ofDefinition(QStringLiteral("Toets!A1+B2"))).toStdString(), "opaque Toets!A1:A1 B2:B2");
+    EXPECT_EQ(describe(FormulaInputs::ofDefinition(QStringLiteral("Toets!A1"))).toStdString(), "Toets!A1:A1");
 }
 
 TEST(SheetPatch, RecalculationIsForcedWhateverTheCalculationElement)
@@ -662,4 +719,91 @@ TEST(GeneratedWorkbook, PackageAndFormulas)
     twins.questions = {Question{}};
     twins.students = {Student::create(QStringLiteral(" Anna")), Student::create(QStringLiteral("anna "))};
     EXPECT_THROW(exportGeneratedWorkbook(twins), WorkbookError);
+}
+
+TEST(WorkbookExport, TemplateExportFillsNewRowsSummaryColumnsAndClearsUnassessedScores)
+{
+    Project p = importedClass();
+    ASSERT_FALSE(p.workbookImportMapping);
+    p.clearUnassessedWorkbookScores = true;
+    p.students[0].scores.remove(QStringLiteral("1"));                  // Sem Bakker, D5 held 3
+    p.students[0].generalComment = QStringLiteral("Netjes");            // N5
+    p.students[2].pages.clear();                                        // Daan Bos: still to be assigned
+    Student extra = Student::create(QStringLiteral("Nieuwe Leerling")); // into the free row 29
+    extra.pages = {PageRef{}};
+    for (const Question& q : std::as_const(p.questions))
+        extra.scores.insert(q.number, 1);
+    p.students.append(extra);
+    const QByteArray out = exportWorkbook(p);
+    ASSERT_FALSE(isGenerated(out));
+    expectTexts(out, {
+        {"D5", ""}, {"E5", "1"}, {"N5", "Netjes"}, {"C29", "Nieuwe Leerling"}, {"D29", "1"}, {"K29", "1"},
+        {"O4", "RTTI R"}, {"P4", "RTTI T1"}, {"Q4", "RTTI T2"}, {"R4", "RTTI I"}, {"S4", "Toewijzingsstatus"},
+        {"O5", ""}, {"P5", "5/8"}, {"O6", "2/6"}, {"O29", "2/6"}, {"S7", "Nog toe te wijzen"}, {"S5", ""},
+    });
+}
+
+TEST(WorkbookExport, MappedExportWritesAHorizontalRosterAndItsSummaryLines)
+{
+    // Pupils in columns D to F, questions in rows 2 and 3; a header of the R totals and one of
+    // the comments stand between the questions and the pupils.
+    test::XlsxSheet s(QStringLiteral("Toets"));
+    s.row(QStringLiteral("A1"), {QStringLiteral("Naam"), QString(), QString(), QStringLiteral("Jan Jansen"),
+                                 QStringLiteral("Ada Lovelace"), QStringLiteral("Piet Puk")});
+    s.row(QStringLiteral("A2"), {QStringLiteral("1"), QStringLiteral("3"), QString(), QStringLiteral("1"), QStringLiteral("3"),
+                                 QStringLiteral("2")});
+    s.row(QStringLiteral("A3"), {QStringLiteral("2"), QStringLiteral("4"), QString(), QStringLiteral("2"), QStringLiteral("1"),
+                                 QStringLiteral("4")});
+    s.set(QStringLiteral("A4"), QStringLiteral("RTTI R"));
+    s.set(QStringLiteral("A5"), QStringLiteral("Opmerkingen"));
+    Project p;
+    for (const auto& [number, maximum, category] : {std::tuple{"1", 3, "R"}, std::tuple{"2", 5, "T1"}}) {
+        Question q;
+        q.number = QString::fromUtf8(number);
+        q.maxPoints = maximum; // question 2's maximum changes from 4 to 5
+        q.category = QString::fromUtf8(category);
+        p.questions.append(q);
+    }
+    Student jan = Student::create(QStringLiteral("Jan Jansen"));
+    jan.scores = {{QStringLiteral("1"), 2}, {QStringLiteral("2"), 3}};
+    jan.pages = {PageRef{}};
+    Student ada = Student::create(QStringLiteral("Ada Lovelace"));
+    ada.scores = {{QStringLiteral("2"), 4}};
+    ada.notAttempted = QSet<QString>{QStringLiteral("1")};
+    ada.generalComment = QStringLiteral("Sterk");
+    ada.pages = {PageRef{}};
+    Student piet = Student::create(QStringLiteral("Piet Puk")); // nothing graded, no scans
+    p.students = {jan, ada, piet};
+    p.clearUnassessedWorkbookScores = true;
+    p.workbook = test::XlsxBuilder().add(s).build();
+    p.workbookImportMapping = ImportMapping{QStringLiteral("rId1"), QStringLiteral("D1:F1"), QStringLiteral("A2:A3"),
+                                            QStringLiteral("B2:B3"), QString()};
+    const QByteArray out = exportWorkbook(p);
+    ASSERT_FALSE(isGenerated(out));
+    expectTexts(out, {
+        {"B3", "5"}, {"G1", "RTTI"}, {"G2", "R"}, {"G3", "T1"},
+        {"D2", "2"}, {"D3", "3"}, {"E2", "N"}, {"E3", "4"}, {"F2", ""}, {"F3", ""},
+        {"D4", "0.6666666666666666"}, {"E4", "0.0"}, {"F4", ""},
+        {"A6", "RTTI T1"}, {"D6", "3/5"}, {"E6", "4/5"},
+        {"E5", "Sterk"}, {"A7", "Toewijzingsstatus"}, {"F7", "Nog toe te wijzen"}, {"D7", ""},
+    });
+}
+
+TEST(GeneratedWorkbook, PupilsStillToAssignGetAStatusColumn)
+{
+    // One question without a category: points in D, total E, grade F (to G), comments H to N,
+    // the status in O.
+    const QList<ResultsQuestion> questions{{QStringLiteral("1"), 2, std::nullopt}};
+    Student waiting = Student::create(QStringLiteral("Ada"));
+    const QString sheet = GeneratedAssessmentWorkbook::members(QStringLiteral("T"), {waiting}, questions, 1.0)
+                              .value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    for (const char* part : {"<dimension ref=\"A1:O9\"/>", "<col min=\"15\" max=\"15\" width=\"25\" customWidth=\"1\"/>",
+                             "<c r=\"O4\" s=\"1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">Toewijzingsstatus</t></is></c>",
+                             "<c r=\"O5\" s=\"0\" t=\"inlineStr\"><is><t xml:space=\"preserve\">Nog toe te wijzen</t></is></c>",
+                             "<c r=\"F5\" s=\"3\"><f>IF(OR(E5=\"\",$E$2=0),\"\",ROUND(MAX(1,MIN(10,E5/$E$2*(10-$F$2)+$F$2)),1))</f></c>"})
+        EXPECT_TRUE(sheet.contains(QString::fromUtf8(part))) << part;
+    waiting.pages = {PageRef{}};
+    EXPECT_FALSE(GeneratedAssessmentWorkbook::members(QStringLiteral("T"), {waiting}, questions, 1.0)
+                     .value(QStringLiteral("xl/worksheets/sheet1.xml"))
+                     .contains(QStringLiteral("Toewijzingsstatus")));
 }

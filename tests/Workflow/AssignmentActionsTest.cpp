@@ -94,17 +94,5 @@ TEST(AssignmentActions, DetachAsksOnlyWhenSomethingIsLostAndReturnCancels)
     EXPECT_TRUE(h.actions->modelSuggestedNames(page).isEmpty());
 }
 
-TEST(AssignmentActions, LinkQuestionNeedsAPageTheStudentHolds)
-{
-    Project p = twoPupils();
-    WorkflowFixture f(p);
-    f.state.questionNumber = "1";
-    QuestionBoundaryOverride boundary;
-    const PageRef foreign = PageRef{f.project().scans[0].id, 2};
-    boundary.parts = QList<ScanFragment>{ScanFragment{foreign, QRectF(0, 0, 1, 0.5)}};
-    EXPECT_FALSE(f.actions->linkQuestion(foreign, f.project().students[0].id, boundary, {}));
-    EXPECT_EQ(f.undoCount(), 0);
-}
-
 } // namespace AssignmentActionsTest
 } // namespace zv

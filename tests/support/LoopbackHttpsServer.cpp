@@ -1,5 +1,6 @@
 #include "tests/support/LoopbackHttpsServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
@@ -102,20 +103,33 @@ struct Certificates {
     QByteArray authorityPem;
 };
 
+// Every server of the process presents the same key (each with a certificate and CA of its own),
+// so a web engine told to accept that one key reaches all of them.
+EVP_PKEY* processServerKey()
+{
+    static const Key key = [] {
+        Key made(EVP_EC_gen("P-256"));
+        if (!made)
+            certificateFailure("EC key");
+        return made;
+    }();
+    return key.get();
+}
+
 Certificates makeCertificates()
 {
     const Key caKey(EVP_EC_gen("P-256"));
-    const Key serverKey(EVP_EC_gen("P-256"));
-    if (!caKey || !serverKey)
+    EVP_PKEY* serverKey = processServerKey();
+    if (!caKey)
         certificateFailure("EC key");
     const Cert ca = makeCertificate(caKey.get(), nullptr, nullptr, "Zervikon test CA", true);
-    const Cert server = makeCertificate(serverKey.get(), ca.get(), caKey.get(), "127.0.0.1", false);
+    const Cert server = makeCertificate(serverKey, ca.get(), caKey.get(), "127.0.0.1", false);
     Certificates out;
     out.authorityPem = pem([&](BIO* b) { return PEM_write_bio_X509(b, ca.get()); });
     out.authority = QSslCertificate(out.authorityPem, QSsl::Pem);
     out.server = QSslCertificate(pem([&](BIO* b) { return PEM_write_bio_X509(b, server.get()); }), QSsl::Pem);
     out.serverKey = QSslKey(pem([&](BIO* b) {
-                                return PEM_write_bio_PrivateKey(b, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+                                return PEM_write_bio_PrivateKey(b, serverKey, nullptr, nullptr, 0, nullptr, nullptr);
                             }),
                             QSsl::Ec, QSsl::Pem, QSsl::PrivateKey);
     if (out.authority.isNull() || out.server.isNull() || out.serverKey.isNull())
@@ -241,7 +255,18 @@ private:
             socket_->disconnectFromHost();
             return;
         }
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply_.status) + ' ' + reasonPhrase(reply_.status) + "\r\n";
+        socket_->write("HTTP/1.1 " + QByteArray::number(reply_.status) + ' ' + reasonPhrase(reply_.status) + "\r\n");
+        if (reply_.headerStream) {
+            streamingHead_ = true;
+            pump();
+            return;
+        }
+        sendRestOfHead();
+    }
+
+    void sendRestOfHead()
+    {
+        QByteArray head;
         bool hasLength = false;
         for (const auto& [name, value] : reply_.headers) {
             hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0 ||
@@ -259,11 +284,44 @@ private:
         pump();
     }
 
+    qint64 queued() const { return socket_->bytesToWrite() + (tls_ ? tls_->encryptedBytesToWrite() : 0); }
+
     void pump()
     {
+        if (streamingHead_) {
+            const qint64 total = reply_.headerStreamLength;
+            while ((total < 0 || headSent_ < total) && queued() < writeAhead) {
+                const qint64 n = total < 0 ? pieceSize : std::min(pieceSize, total - headSent_);
+                socket_->write(reply_.headerStream(headSent_, n));
+                headSent_ += n;
+            }
+            if (total < 0 || headSent_ < total)
+                return;
+            streamingHead_ = false;
+            sendRestOfHead();
+            return;
+        }
         if (!sending_)
             return;
-        while (sent_ < limit_ && socket_->bytesToWrite() + (tls_ ? tls_->encryptedBytesToWrite() : 0) < writeAhead) {
+        if (reply_.trickleInterval.count() > 0) {
+            if (trickleWaiting_ || sent_ >= limit_) {
+                if (sent_ >= limit_ && !trickleWaiting_) {
+                    sending_ = false;
+                    socket_->disconnectFromHost();
+                }
+                return;
+            }
+            const qint64 n = std::min(reply_.trickleBytes, limit_ - sent_);
+            socket_->write(reply_.source ? reply_.source(sent_, n) : reply_.body.mid(sent_, n));
+            sent_ += n;
+            trickleWaiting_ = true;
+            QTimer::singleShot(reply_.trickleInterval, this, [this] {
+                trickleWaiting_ = false;
+                pump();
+            });
+            return;
+        }
+        while (sent_ < limit_ && queued() < writeAhead) {
             const qint64 n = std::min(pieceSize, limit_ - sent_);
             const QByteArray piece = reply_.source ? reply_.source(sent_, n) : reply_.body.mid(sent_, n);
             socket_->write(piece);
@@ -284,9 +342,12 @@ private:
     qint64 bodyLength_ = 0;
     qint64 limit_ = 0;
     qint64 sent_ = 0;
+    qint64 headSent_ = 0;
     bool parsed_ = false;
     bool answered_ = false;
     bool sending_ = false;
+    bool streamingHead_ = false;
+    bool trickleWaiting_ = false;
 };
 
 } // namespace
@@ -389,6 +450,58 @@ LoopbackHttpsServer::Reply LoopbackHttpsServer::Reply::dropped()
     return r;
 }
 
+LoopbackHttpsServer::Reply LoopbackHttpsServer::Reply::endlessHeaders()
+{
+    Reply r = ok("never");
+    r.headerStreamLength = -1;
+    r.headerStream = [](qint64 offset, qint64 length) {
+        QByteArray lines;
+        lines.reserve(length + 64);
+        for (qint64 n = offset / 32; lines.size() < length; ++n)
+            lines += "X-Filler-" + QByteArray::number(n).rightJustified(8, '0') + ": abcdefghijk\r\n"; // 32 bytes
+        return lines.left(length);
+    };
+    return r;
+}
+
+LoopbackHttpsServer::Reply LoopbackHttpsServer::Reply::hugeHeader(qint64 bytes)
+{
+    Reply r = ok("after the header");
+    const QByteArray name = "X-Huge: ";
+    r.headerStreamLength = name.size() + bytes + 2;
+    r.headerStream = [name, bytes](qint64 offset, qint64 length) {
+        QByteArray piece(length, 'h');
+        for (qint64 i = 0; i < length; ++i) {
+            const qint64 at = offset + i;
+            if (at < name.size())
+                piece[i] = name[at];
+            else if (at == name.size() + bytes)
+                piece[i] = '\r';
+            else if (at == name.size() + bytes + 1)
+                piece[i] = '\n';
+        }
+        return piece;
+    };
+    return r;
+}
+
+LoopbackHttpsServer::Reply LoopbackHttpsServer::Reply::manyHeaders(int lines)
+{
+    Reply r = ok("after the headers");
+    for (int i = 0; i < lines; ++i)
+        r.headers.append({"X-Line-" + QByteArray::number(i), "x"});
+    return r;
+}
+
+LoopbackHttpsServer::Reply LoopbackHttpsServer::Reply::trickle(QByteArray body, std::chrono::milliseconds interval,
+                                                               qint64 bytesPerPiece)
+{
+    Reply r = ok(std::move(body));
+    r.trickleInterval = interval;
+    r.trickleBytes = bytesPerPiece;
+    return r;
+}
+
 LoopbackHttpsServer::Reply& LoopbackHttpsServer::Reply::withHeader(const QByteArray& name, const QByteArray& value)
 {
     headers.append({name, value});
@@ -470,6 +583,17 @@ void LoopbackHttpsServer::serveFiles(QMap<QString, QByteArray> files)
         const auto it = files.constFind(request.path());
         return it == files.cend() ? Reply::withStatus(404) : Reply::ranged(request, *it);
     });
+}
+
+QByteArray LoopbackHttpsServer::webEngineTrustFlag()
+{
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(processServerKey(), &der);
+    if (length <= 0)
+        certificateFailure("public key");
+    const QByteArray spki(reinterpret_cast<const char*>(der), length);
+    OPENSSL_free(der);
+    return "--ignore-certificate-errors-spki-list=" + QCryptographicHash::hash(spki, QCryptographicHash::Sha256).toBase64();
 }
 
 quint16 LoopbackHttpsServer::port() const { return d->port; }

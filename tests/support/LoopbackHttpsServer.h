@@ -72,6 +72,14 @@ public:
         std::optional<qint64> dropAfter;
         // Closes the connection without any reply.
         bool dropWithoutReply = false;
+        // Header lines streamed after the status line, before `headers`: `headerStreamLength`
+        // bytes (negative: without end, until the client goes), `headerStream(offset, length)`
+        // giving each piece.
+        qint64 headerStreamLength = 0;
+        std::function<QByteArray(qint64 offset, qint64 length)> headerStream;
+        // The body in pieces of `trickleBytes`, one every `trickleInterval` (zero: all at once).
+        std::chrono::milliseconds trickleInterval{0};
+        qint64 trickleBytes = 1;
 
         static Reply ok(QByteArray body, QByteArray contentType = "application/octet-stream");
         static Reply withStatus(int status, QByteArray body = {});
@@ -84,6 +92,14 @@ public:
                                   std::function<QByteArray(qint64 offset, qint64 length)> source);
         static Reply dropAfterBytes(Reply reply, qint64 bytes);
         static Reply dropped();
+        // Header lines "X-Filler-N: …" without end.
+        static Reply endlessHeaders();
+        // One header line whose value has `bytes` bytes.
+        static Reply hugeHeader(qint64 bytes);
+        // `lines` short header lines.
+        static Reply manyHeaders(int lines);
+        // `body` a few bytes at a time, each piece after `interval`.
+        static Reply trickle(QByteArray body, std::chrono::milliseconds interval, qint64 bytesPerPiece = 1);
         Reply& withHeader(const QByteArray& name, const QByteArray& value);
         // The length of the body this reply sends.
         qint64 bodyLength() const { return source ? streamedLength : body.size(); }
@@ -109,6 +125,10 @@ public:
     void setHandler(Handler handler);
     // A handler that serves these paths with ranges (Reply::ranged) and 404 for anything else.
     void serveFiles(QMap<QString, QByteArray> files);
+
+    // The web engine's command-line switch that accepts the key every server of this process
+    // presents (for a sign-in page in a real web view); set before the engine starts.
+    static QByteArray webEngineTrustFlag();
 
     quint16 port() const;
     // "https://127.0.0.1:PORT" + path ("http" for a plain server).

@@ -1,5 +1,7 @@
 #include "tests/support/OnlineFixtures.h"
 
+#include <QUrlQuery>
+
 #include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/Account/AccountBroker.h"
 #include "Zervikon/Cloud/CloudAssessmentClient.h"
@@ -104,6 +106,38 @@ LoopbackAccountServer::~LoopbackAccountServer()
     AccountBroker::setTransportForTesting(nullptr);
     OnlineDeployment::setCurrentForTesting(std::nullopt);
     OnlineMaintenanceState::shared().resetForTesting();
+}
+
+void LoopbackAccountServer::serveMemberSignIn()
+{
+    server.setHandler([this](const LoopbackHttpsServer::Request& r) {
+        using Reply = LoopbackHttpsServer::Reply;
+        const QUrlQuery query(QUrl(QString::fromLatin1(r.target)));
+        const QString action = query.queryItemValue(QStringLiteral("action"));
+        if (action == QLatin1String("app-authorize")) {
+            ++signInPages;
+            const QByteArray callback = "eu.velmora.zervikon:/oauth/callback?state=" +
+                                        query.queryItemValue(QStringLiteral("state")).toLatin1() + "&code=" + QByteArray(64, 'c');
+            return Reply::ok("<!doctype html><title>Aanmelden</title><p>Aanmelden bij Zervikon…</p>"
+                             "<script>setTimeout(function(){ location.href = '" + callback + "'; }, 300);</script>",
+                             "text/html; charset=utf-8");
+        }
+        if (action == QLatin1String("app-session") && !r.header("Authorization"))
+            return Reply::withStatus(401);
+        if (action == QLatin1String("app-session"))
+            return jsonReply(memberSession(issuer()));
+        if (action == QLatin1String("app-token")) {
+            QJsonObject reply = memberSession(issuer());
+            reply.insert(QStringLiteral("access_token"), memberToken('d'));
+            reply.insert(QStringLiteral("token_type"), QStringLiteral("Bearer"));
+            return jsonReply(reply);
+        }
+        if (action == QLatin1String("app-quota"))
+            return Reply::ok(R"({"limit":1250000,"remaining":937500,"unlimited":false})", "application/json");
+        if (action == QLatin1String("app-revoke"))
+            return Reply::withStatus(204);
+        return Reply::withStatus(404);
+    });
 }
 
 QUrl LoopbackAccountServer::issuer() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.port())); }

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QMutex>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -105,6 +106,12 @@ public:
     QUrl ownerIssuer() const;
 
     static net::HttpSession::Options defaultOptions();
+
+    // Serves a member's whole sign-in: the sign-in page (which sends the browser to the callback
+    // with its state and a code), the session (401 without a token), the token, the quota (937,500
+    // of 1,250,000) and the revocation. `signInPages` counts the sign-in pages served.
+    void serveMemberSignIn();
+    std::atomic<int> signInPages{0};
 
     // A member session reply for `userID` that ends an hour from now.
     static QJsonObject memberSession(const QUrl& issuer, const QString& userID = memberUserID());

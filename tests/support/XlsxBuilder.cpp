@@ -193,4 +193,20 @@ QByteArray withEncryptionFlags(QByteArray archive)
     return archive;
 }
 
+QByteArray sharedStringFlood(int cells, int length)
+{
+    XlsxSheet sheet;
+    sheet.row(QStringLiteral("A1"), {QStringLiteral("Naam"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    QString text;
+    text.reserve(length);
+    const QString words = QStringLiteral("Lorem ipsum dolor sit amet ");
+    while (text.size() < length)
+        text += words;
+    text.truncate(length);
+    constexpr int columns = 12;
+    for (int i = 0; i < cells; ++i)
+        sheet.set(ExcelSupport::columnName(1 + i % columns) + QString::number(2 + i / columns), text);
+    return XlsxBuilder().add(sheet).build();
+}
+
 } // namespace zv::test

@@ -55,6 +55,11 @@ private:
     QMap<QString, QByteArray> overrides_;
 };
 
+// A class list whose `cells` cells (a block of 12 columns beneath a header row of names and
+// points) all show one shared string of `length` characters: a small file with a great deal of
+// text to read.
+QByteArray sharedStringFlood(int cells, int length);
+
 // A ZIP archive of the given members.
 QByteArray zipOf(const QList<std::pair<QString, QByteArray>>& members);
 // The archive with every member flagged as traditionally encrypted.

@@ -13,7 +13,9 @@
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
+#include <QAccessible>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QUndoStack>
 #include <QTest>
@@ -103,6 +105,21 @@ TEST(AnalysisFeedbackWindow, StatisticsModeListsCommentsAndTheKeysConfirmAndRevo
     EXPECT_TRUE(content->handleMarkingKey(MarkingKey::reset));
     EXPECT_EQ(document.revision(), before + 2);
     EXPECT_EQ(document.project().students[0].generalCommentProposal, QStringLiteral("Goed geoefend, let op de eenheden."));
+
+    // A pupil's row names its action for assistive technology; it opens the editor with the
+    // shown comment, as a double click does. The heading has none.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar->list());
+    ASSERT_TRUE(list);
+    QAccessibleInterface* row = list->child(sidebar->rowOf(first.id));
+    ASSERT_TRUE(row && row->actionInterface());
+    EXPECT_EQ(row->actionInterface()->actionNames(), QStringList{"Wijzig opmerking"});
+    EXPECT_TRUE(row->text(QAccessible::Name).startsWith(first.name));
+    ASSERT_TRUE(list->child(0));
+    EXPECT_TRUE(!list->child(0)->actionInterface() || list->child(0)->actionInterface()->actionNames().isEmpty());
+    row->actionInterface()->doAction(QStringLiteral("Wijzig opmerking"));
+    EXPECT_EQ(sidebar->editing(), first.id);
+    ASSERT_TRUE(sidebar->editor());
+    EXPECT_EQ(sidebar->editor()->toPlainText(), QStringLiteral("Goed geoefend, let op de eenheden."));
 
     // Under the review filter the arrows skip the confirmed second pupil.
     controller.update([](WindowState& s) { s.feedbackIssuesOnly = true; });

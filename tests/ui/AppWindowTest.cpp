@@ -1,5 +1,6 @@
 #include "tests/ui/AppFixture.h"
 
+#include "Platform/Desktop/ExternalBrowser.h"
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -11,16 +12,25 @@
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
 #include "Zervikon/Settings/HelpBookReader.h"
 #include "Zervikon/Settings/HelpWindow.h"
+#include "Zervikon/Settings/SettingsPane.h"
+#include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/LinkStepClass.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
@@ -594,4 +604,193 @@ TEST_F(AppWindows, HelpOpensOneWindowThatKeepsItsPageSearchAndSelection)
     EXPECT_EQ(content->searchField()->text(), "norm");
     EXPECT_EQ(content->selectedChapter(), HelpChapter::analyze);
     help->close();
+}
+
+// What the Account and Help menus cannot do is told: without a browser the address to open by
+// hand; a sign-in stopped by the keychain or by the connection, with what stopped it.
+TEST_F(AppWindows, TheAccountAndHelpMenusTellWhatIsMissing)
+{
+    OnlineDeployment deployment = OnlineDeployment::built();
+    // A product server nobody listens on: the connection is refused.
+    deployment.productServer = QUrl(QStringLiteral("https://127.0.0.1:1"));
+    OnlineDeployment::setCurrentForTesting(deployment);
+    QList<QUrl> opened;
+    ExternalBrowser::setOpenerForTesting([&](const QUrl& url) {
+        opened << url;
+        return false;
+    });
+    // No keychain to read: the launch's refresh of the session fails too, and says nothing.
+    keychain.setFailing(true);
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+    ASSERT_TRUE(m);
+    m->refresh();
+
+    m->action("accountManage")->trigger();
+    m->action("feedback")->trigger();
+    ASSERT_EQ(opened.size(), 2);
+    ASSERT_EQ(alerts.presented.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(alerts.presented[i].startsWith("Geen browser gevonden|Zervikon kon geen webbrowser starten."));
+        EXPECT_TRUE(alerts.presented[i].endsWith(opened[i].toString(QUrl::FullyEncoded)));
+    }
+
+    alerts.presented.clear();
+    m->action("signIn")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.presented.isEmpty(); }, 10000));
+    EXPECT_EQ(alerts.presented.takeFirst(),
+              "Aanmelden bij Zervikon|Zervikon kon de sessie niet in de sleutelhanger bijwerken. Controleer of de "
+              "sleutelhanger van het bureaublad (GNOME Keyring of KWallet) draait en ontgrendeld is.");
+
+    keychain.setFailing(false);
+    m->action("signIn")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.presented.isEmpty(); }, 20000));
+    const QStringList parts = alerts.presented.takeFirst().split('|');
+    EXPECT_EQ(parts[0], "Aanmelden bij Zervikon");
+    EXPECT_TRUE(parts.value(1).startsWith("Aanmelden is niet gelukt. Probeer het opnieuw.\n\n")) << parts.value(1).toStdString();
+    EXPECT_GT(parts.value(1).size(), QString("Aanmelden is niet gelukt. Probeer het opnieuw.\n\n").size());
+
+    ExternalBrowser::setOpenerForTesting({});
+    OnlineDeployment::setCurrentForTesting(std::nullopt);
+}
+
+// Windows of their own open where the teacher sees them: the help window in the middle of the
+// screen, the exam-paper library's open panel over the library, the settings window inside the
+// screen on every pane; a help search that finds nothing says so.
+TEST_F(AppWindows, WindowsOfTheirOwnOpenWhereTheTeacherSeesThem)
+{
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+    m->action("help")->trigger();
+    QWidget* help = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == HelpWindow::windowID)
+            help = top;
+    ASSERT_TRUE(help);
+    EXPECT_LE((help->frameGeometry().center() - screen.center()).manhattanLength(), 2) << "the help window is not centred";
+    auto* content = help->findChild<HelpWindowContent*>();
+    content->searchField()->setText("xyzzy");
+    EXPECT_TRUE(content->listedChapters().isEmpty());
+    auto* none = content->findChild<QLabel*>("help-no-results");
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isVisibleTo(help));
+    EXPECT_EQ(none->text(), "Geen hoofdstukken gevonden voor \u201cxyzzy\u201d.");
+    content->searchField()->clear();
+    EXPECT_FALSE(none->isVisibleTo(help));
+    EXPECT_FALSE(content->listedChapters().isEmpty());
+    help->close();
+
+    m->action("examPaper")->trigger();
+    settle();
+    QFileDialog* panel = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
+            panel = dialog;
+    ASSERT_TRUE(panel) << "no open panel";
+    ASSERT_TRUE(panel->parentWidget()) << "the open panel has no window to open over";
+    EXPECT_EQ(panel->parentWidget()->window()->objectName(), "examPaperManageWindow");
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    panel->reject();
+    panel->parentWidget()->window()->close();
+
+    m->action("settings")->trigger();
+    ZervikonSettingsWindow* settings = ZervikonSettingsWindow::existing();
+    ASSERT_TRUE(settings);
+    settle();
+    std::optional<int> top;
+    for (const SettingsPane pane : SettingsPanes::allCases()) {
+        settings->toolbarItem(pane)->click();
+        settle();
+        settings->resizeToContent();
+        const QRect frame = settings->frameGeometry();
+        SCOPED_TRACE(SettingsPanes::rawValue(pane).toStdString());
+        EXPECT_TRUE(screen.contains(frame)) << "past the screen: " << frame.y() << "+" << frame.height();
+        if (!top)
+            top = frame.top();
+        EXPECT_EQ(frame.top(), *top) << "the window moved between panes";
+    }
+    settings->close();
+}
+
+// The divider between the scan and the documents beside it, dragged to a quarter, stays there
+// through a step change and when the project is opened again.
+TEST_F(AppWindows, TheScanDividerKeepsItsPlaceThroughAStepChangeAndAReopen)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    app->launch();
+    const QString path = projectFile("split.zervik", klas.project);
+    ProjectMainWindow* w = open(path);
+    ASSERT_TRUE(w);
+    hostOf(w)->resize(1800, 1000);
+    hostOf(w)->activateWindow();
+    if (!QTest::qWaitForWindowActive(hostOf(w)))
+        GTEST_SKIP() << "the platform does not activate windows";
+    const auto run = [&] {
+        for (int i = 0; i < 4; ++i) {
+            settle();
+            clock.scheduler.runDue();
+        }
+    };
+    const auto linkPane = [&](ProjectMainWindow* window) {
+        return dynamic_cast<LinkStepPane*>(window->findChild<QWidget*>(QStringLiteral("step-pane-linking")));
+    };
+    const auto splitOf = [&](ProjectMainWindow* window) {
+        LinkStepPane* pane = linkPane(window);
+        return pane ? qobject_cast<QSplitter*>(pane->comparisonView()->parentWidget()) : nullptr;
+    };
+    const auto share = [](QSplitter* split) { return split->sizes().at(0) / double(split->width() - split->handleWidth()); };
+    menus(w)->action("step.linking")->trigger();
+    run();
+    QAbstractButton* layout = nullptr;
+    for (auto* b : w->findChildren<QAbstractButton*>(QStringLiteral("pdf-layout")))
+        if (b->isVisible())
+            layout = b;
+    ASSERT_TRUE(layout);
+    QTest::mouseClick(layout, Qt::LeftButton);
+    run();
+    QSplitter* split = splitOf(w);
+    ASSERT_TRUE(split && split->isVisible() && split->widget(1)->isVisible());
+    EXPECT_NEAR(share(split), 0.5, 0.01);
+    ASSERT_LT(split->widget(0)->minimumSizeHint().width(), split->width() / 4) << "room for a quarter";
+
+    // The teacher drags the divider to a quarter.
+    QWidget* handle = split->handle(1);
+    const int usable = split->width() - split->handleWidth();
+    const QPoint from = handle->rect().center();
+    const QPoint to = from + QPoint(usable / 4 - split->sizes().at(0), 0);
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    run();
+    const WindowState& state = w->content()->controller().state();
+    EXPECT_NEAR(state.comparisonSplitFraction, 0.25, 0.01);
+
+    menus(w)->action("step.marking")->trigger();
+    run();
+    menus(w)->action("step.linking")->trigger();
+    run();
+    split = splitOf(w);
+    ASSERT_TRUE(split);
+    EXPECT_NEAR(share(split), 0.25, 0.01) << "after a step change";
+
+    // Closed and opened again: the window comes back with the divider at a quarter.
+    DocumentController::shared().closeDocument(w->document());
+    run();
+    ProjectMainWindow* again = open(path);
+    ASSERT_TRUE(again);
+    hostOf(again)->resize(1800, 1000);
+    hostOf(again)->activateWindow();
+    run();
+    EXPECT_EQ(again->content()->workStep(), WorkStep::linking);
+    EXPECT_NEAR(again->content()->controller().state().comparisonSplitFraction, 0.25, 0.01);
+    split = splitOf(again);
+    ASSERT_TRUE(split && split->widget(1)->isVisible());
+    EXPECT_NEAR(share(split), 0.25, 0.01) << "after a reopen";
 }

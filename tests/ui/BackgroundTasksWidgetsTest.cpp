@@ -6,9 +6,14 @@
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Chrome/DisabledReason.h"
+#include "Platform/Preferences/Preferences.h"
+#include "Zervikon/Recognition/QwenModelStore.h"
+#include "tests/support/Appearance.h"
+#include "tests/support/QwenModelFixtures.h"
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace zv;
 using namespace zv::test;
@@ -47,6 +52,45 @@ TEST(BackgroundTasksPanelWidget, RowsStopButtonsAndTheEmptyState)
     EXPECT_TRUE(panel.showsEmptyState());
     EXPECT_EQ(panel.emptyTitle(), "Achtergrondtaak gestopt");
     EXPECT_EQ(panel.emptySymbol(), "stop.circle");
+}
+
+// A model download that cannot reach its host fails with the reason in the panel, where the
+// teacher looks after the toolbar button turned to its warning, not only in the settings.
+TEST(BackgroundTasksPanelWidget, AFailedModelDownloadSaysWhy)
+{
+    QTemporaryDir folder;
+    const SmallQwenModel model = SmallQwenModel::make();
+    Preferences defaults;
+    QwenModelStore::Configuration configuration = localStoreConfiguration(folder.path(), model, &defaults);
+    // A host nobody listens on.
+    configuration.download.source.host = QStringLiteral("127.0.0.1");
+    configuration.download.source.port = 1;
+    configuration.download.attempts = 1;
+    QwenModelStore store(configuration);
+    BackgroundTasks tasks;
+    CloudBatchRunner runner;
+    BackgroundTasksPanel panel(tasks, &runner);
+    tasks.trackQwenModelDownload(&store);
+    store.startDownload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.state().kind == QwenModelStore::State::Kind::failed; }, 20000));
+    QApplication::processEvents();
+    EXPECT_TRUE(panel.showsEmptyState());
+    EXPECT_EQ(panel.emptyTitle(), "Achtergrondtaak niet volledig afgerond");
+    auto* reason = panel.findChild<QLabel*>("background-tasks-outcome-detail");
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(reason->isVisibleTo(&panel));
+    EXPECT_EQ(reason->text(), "Qwen downloaden: " + store.state().message);
+    EXPECT_FALSE(store.state().message.isEmpty());
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        panel.resize(360, 280);
+        panel.show();
+        QTest::qWait(100);
+        EXPECT_TRUE(panel.grab().save(screenshotFolder() + "/background-tasks-failed-download.png"));
+    }
+
+    // The next task clears it.
+    tasks.update(BackgroundTaskActivity{Kind::names, std::nullopt, std::nullopt, false}, QUuid::createUuid(), "klas 4b");
+    EXPECT_FALSE(tasks.lastOutcomeDetail());
 }
 
 class LaunchAnimation : public AppFixture {};

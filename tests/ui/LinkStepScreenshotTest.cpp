@@ -4,11 +4,11 @@
 #include "Platform/Pdf/PdfDocument.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
-#include "Zervikon/LinkStep/ReferenceHeadingRecognition.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/Recognition/OrderedQuestionRecognition.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/ClassProject.h"
 #include "tests/support/LinkStepClass.h"
@@ -81,12 +81,8 @@ TEST(XvfbScreenshot, LinkStepExerciseFramesFromTheHeadings)
         GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
     test::LinkStepClass klas = test::linkStepClass();
     ASSERT_FALSE(klas.project.students.isEmpty());
-    const QByteArray exercise = klas.project.exercise.value_or(QByteArray());
-    ASSERT_FALSE(exercise.isEmpty());
-    const std::atomic_bool cancelled = false;
-    const ReferenceHeadings::Found found = ReferenceHeadings::recognize(exercise, klas.project.questions, cancelled);
-    klas.project.questions = ReferenceHeadings::merge(klas.project.questions, klas.project.questions, InputKind::exercise,
-                                                      pdf::Document::open(exercise).pageCount(), found, false);
+    ASSERT_FALSE(klas.project.exercise.value_or(QByteArray()).isEmpty());
+    OrderedQuestionRecognition::recognizeReferenceQuestions(klas.project, {InputKind::exercise}, false, {}, {});
     for (const Question& q : klas.project.questions)
         ASSERT_TRUE(q.exerciseParts && !q.exerciseParts->isEmpty()) << qPrintable(q.number);
     const QUuid id = klas.pupil(QStringLiteral("Sem Bakker"))->id;

@@ -1,14 +1,25 @@
 // Screenshots of a whole project window of the 4B class in the assign, grading and analysis
-// steps, in light and dark appearance. Runs only on the xcb platform.
+// steps, in light and dark appearance, and the moment a step change's cover has lifted. Runs only
+// on the xcb platform.
+#include "Platform/Document/DocumentController.h"
+#include "Platform/Document/WindowTabHost.h"
+#include "Zervikon/App/AppController.h"
+#include "Zervikon/App/ZervikonApplication.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/Chrome/WorkspaceTabFade.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/Fakes.h"
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -63,4 +74,83 @@ TEST(XvfbScreenshot, MountedStepsOfTheClassInTheWindow)
         window.prepareToClose();
     }
     QApplication::setPalette(previous);
+}
+
+// A step change from the assign step to the grading step: the cover lifts only once the scan is
+// drawn, so the moment its fade begins the visible pages have their images, and the window the
+// teacher sees when the fade ends shows the scan.
+TEST(XvfbScreenshot, MountedStepsTheFadeUncoversDrawnPages)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    ScopedPreferences prefs;
+    QTemporaryDir dir;
+    FakePresenter presenter;
+    AppController app(*ZervikonApplication::instance(), &presenter);
+    app.launch();
+    MarkingDocument file;
+    file.project = analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b", false);
+    ASSERT_FALSE(file.project.students.isEmpty());
+    const QString path = dir.filePath("Wiskunde 4B.zervik");
+    file.writeToFile(path);
+    Document* opened = nullptr;
+    DocumentController::shared().openDocument(path, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
+    QTRY_VERIFY_WITH_TIMEOUT(opened != nullptr, 20000);
+    auto* window = qobject_cast<ProjectMainWindow*>(opened->windows().first());
+    WindowTabHost* host = WindowTabHost::hostOf(window);
+    host->resize(1280, 800);
+    host->show();
+    QApplication::setActiveWindow(host);
+    (void)QTest::qWaitForWindowActive(host, 2000);
+    ContentView* content = window->content();
+    ProjectWindowController& controller = content->controller();
+    ASSERT_EQ(content->workStep(), WorkStep::assignment);
+    QTest::qWait(300);
+
+    // The teacher picks "Zervikon"; every turn of the event loop is watched.
+    WorkspaceFadeOverlay* cover = content->tabFade()->overlay();
+    bool covered = false, lifting = false, ended = false;
+    qsizetype drawnAtLift = -1, visibleAtLift = -1;
+    QImage shot;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        covered = covered || cover->opacity() >= 1;
+        if (covered && !lifting && cover->targetOpacity() == 0) {
+            lifting = true;
+            auto* scan = content->workspace()->findChild<ScanScrollView*>();
+            drawnAtLift = visibleAtLift = 0;
+            if (scan) {
+                const QRect inSight(scan->viewport()->mapTo(host, QPoint(0, 0)), scan->viewport()->size());
+                for (ScanPaperView* paper : scan->papers())
+                    if (QRect(paper->mapTo(host, QPoint(0, 0)), paper->size()).intersects(inSight)) {
+                        ++visibleAtLift;
+                        drawnAtLift += paper->drawsImage();
+                    }
+            }
+        }
+        if (lifting && !ended && !cover->isVisible()) {
+            ended = true;
+            shot = host->grab().toImage();
+        }
+    });
+    watch.start(0);
+    controller.selectWorkStep(WorkStep::marking);
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+    watch.stop();
+    EXPECT_GT(visibleAtLift, 0);
+    EXPECT_EQ(drawnAtLift, visibleAtLift) << "every page in sight was drawn when the cover began to lift";
+    EXPECT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/mounted-fade-ended-grading.png")));
+    // The scan beside the sidebar holds ink, not a blank sheet.
+    auto* scan = content->workspace()->findChild<ScanScrollView*>();
+    ASSERT_TRUE(scan);
+    const QRect area(scan->viewport()->mapTo(host, QPoint(0, 0)), scan->viewport()->size());
+    const QImage pages = shot.copy(area).convertToFormat(QImage::Format_Grayscale8);
+    qsizetype dark = 0;
+    for (int y = 0; y < pages.height(); y += 2)
+        for (int x = 0; x < pages.width(); x += 2)
+            dark += qGray(pages.pixel(x, y)) < 110;
+    EXPECT_GT(dark, 200) << "the scan shows its writing";
+    presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
+    DocumentController::shared().closeDocument(*opened);
+    QTest::qWait(50);
 }

@@ -1,4 +1,4 @@
-// A project window of the 4B class shows the real panes of the assign, grading and analysis
+// A project window of the 4B class shows the real panes of the assign, link, grading and analysis
 // steps, each reporting the step fade ready; a click on the grading scan places a mark; the
 // grading scan brings the selected question's frame into view.
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
@@ -10,6 +10,8 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/StepPlaceholderPane.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/Cloud/CloudAssessmentClient.h"
+#include "Zervikon/ProjectWindow/CloudEntry.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Platform/Accessibility/Motion.h"
@@ -17,7 +19,11 @@
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/WindowServices.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QListWidget>
 #include <QToolButton>
 #include <QStyleHints>
@@ -34,6 +40,12 @@ MarkingDocument classDocument()
 {
     MarkingDocument value;
     value.project = analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b", false);
+    // The test and the answer model, for the link step.
+    for (const auto& [name, slot] : {std::pair{"toets.pdf", &value.project.exercise}, std::pair{"uitwerkingen.pdf", &value.project.solution}}) {
+        QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/") + QLatin1String(name));
+        if (file.open(QIODevice::ReadOnly))
+            *slot = file.readAll();
+    }
     return value;
 }
 
@@ -96,6 +108,15 @@ TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
     EXPECT_TRUE(grading->isVisible());
     EXPECT_GT(grading->sidebarModel().rowCount(), 0);
     EXPECT_TRUE(grading->findChild<ScanScrollView*>());
+
+    // The link step with both documents beside the scan: its canvas and reference views report.
+    controller.update([](WindowState& s) {
+        s.linkingPDFSplit = true;
+        s.referenceTab = ReferenceTab::both;
+    });
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::linking);
+    EXPECT_TRUE(controller.fadePanes().contains(WorkspacePDFPanes{WorkspacePDFPane::scan, WorkspacePDFPane::exercise,
+                                                                  WorkspacePDFPane::solution}));
 
     MountedStepsTest::pickAndWaitReady(controller, WorkStep::assignment);
     auto* assign = content->workspace()->findChild<AssignStepPane*>();
@@ -292,6 +313,42 @@ TEST(MountedSteps, TheGradingScanShowsTheSelectedQuestionsFrame)
             << inStack(q).bottom();
         if (question == QStringLiteral("2"))
             EXPECT_FALSE(shown().contains(canvas->stack().frames.value(pupil.pages[0]).topLeft()));
+    }
+    window.prepareToClose();
+}
+
+TEST(MountedSteps, TheAutomaticGradingRowShowsItsHelpOnEitherPartOnceTheCloudIsThere)
+{
+    WindowServices services;
+    MarkingDocument value;
+    value.project = framedPupil();
+    value.project.cloudTrialFixture = true;
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    CloudEntry::Environment pilot;
+    pilot.trialBuild = false;
+    pilot.reviewedCloudBuild = false;
+    pilot.syntheticPilotBuild = true;
+    pilot.accountClient = [] { return std::make_shared<CloudAssessmentClient>(); };
+    controller.setCloudEnvironment(pilot);
+    controller.selectWorkStepNow(WorkStep::marking);
+    auto* grading = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+    ASSERT_TRUE(grading);
+    QWidget* row = grading->sidebar()->automaticGrading()->parentWidget();
+    ASSERT_TRUE(MountedStepsTest::waitFor([&] { return row->isVisible() && row->isEnabled(); }, 3000));
+    const QList<QToolButton*> parts = row->findChildren<QToolButton*>();
+    ASSERT_EQ(parts.size(), 2) << "the main part and the options part";
+    for (QToolButton* part : parts) {
+        const QPoint at = part->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, part->mapToGlobal(at));
+        QApplication::sendEvent(part, &help);
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("Kies leerlingen en controleer de uitsneden."))
+            << part->accessibleName().toStdString();
+        QToolTip::hideText();
     }
     window.prepareToClose();
 }

@@ -3,7 +3,14 @@
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/BackgroundTasks.h"
+#include "Zervikon/Session/BackgroundTasksPanel.h"
+#include "Zervikon/Workflow/SidebarRecognitionRow.h"
+#include "tests/support/LinkStepWindow.h"
+#include "tests/support/NameFixtures.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
@@ -12,7 +19,11 @@
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"
 
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
+#include <condition_variable>
+#include <mutex>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -67,5 +78,109 @@ TEST(ProjectWindowContext, TheWindowUsesTheTasksClockPreferencesWindowsAndAlerts
     EXPECT_EQ(alerts.windows[0], &window);
     EXPECT_TRUE(document.project().students[0].scores.isEmpty());
     EXPECT_EQ(document.undoStack().count(), 1);
+    window.prepareToClose();
+}
+
+namespace ProjectWindowRecognitionTest {
+
+// The window's own run, held on the worker when it reports `holdAt` until released.
+class HeldRecognition final : public LocalWorkService {
+public:
+    explicit HeldRecognition(QString holdAt) : holdAt_(std::move(holdAt)) {}
+    ~HeldRecognition() override { release(); }
+    std::optional<QString> unavailableReason() const override { return std::nullopt; }
+    RecognitionEdit recognize(const RecognitionRequest& request, std::stop_token stop,
+                              const RecognitionReport& report) override
+    {
+        const RecognitionReport held(
+            [this, &report](const std::optional<QString>& text, std::optional<double> fraction) {
+                if (text == holdAt_) {
+                    std::unique_lock lock(mutex_);
+                    holding_ = true;
+                    changed_.wait(lock, [this] { return released_; });
+                }
+                report(text, fraction);
+            },
+            [&report](RecognitionStep step) { report.deliver(std::move(step)); });
+        return LocalRecognitionRun::run(request, stop, held);
+    }
+    bool holding()
+    {
+        const std::lock_guard lock(mutex_);
+        return holding_;
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    QString holdAt_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool released_ = false;
+};
+
+} // namespace ProjectWindowRecognitionTest
+
+// The class list changes while "Namen herkennen" reads the sheets: the text of the pages read is
+// kept, the names read against the old list are not applied, and the task centre says so.
+TEST(ProjectWindowRecognition, AClassListChangedDuringANameRunKeepsThePagesText)
+{
+    NamedScans c({QStringLiteral("Piet Jansen"), QStringLiteral("Jan de Vries"), QString()});
+    WindowServices services;
+    services.alerts.choose = recognizeWithoutQwen();
+    MarkingDocument value;
+    value.project = c.project;
+    Question question;
+    question.id = QUuid::createUuid();
+    question.number = QStringLiteral("1");
+    question.maxPoints = 3;
+    value.project.questions = {question};
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    const auto service = std::make_shared<ProjectWindowRecognitionTest::HeldRecognition>(QStringLiteral("Herkenning 2/3"));
+    controller.work().setLocalWorkService(service);
+    auto* assign = window.findChild<AssignStepPane*>();
+    ASSERT_TRUE(assign);
+    QToolButton* recognize = assign->recognitionRow()->mainButton();
+    ASSERT_TRUE(recognize->isEnabled()) << qPrintable(recognize->toolTip());
+    QTest::mouseClick(recognize, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->holding(); }, 60000));
+    const auto readPages = [&] {
+        qsizetype n = 0;
+        for (const PageRef& page : c.pages())
+            n += document.project().ocr.value(page).boxes.has_value();
+        return n;
+    };
+    // The first page read is in the project while the run goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readPages() == 1; }, 3000));
+
+    Project renamed = document.project();
+    renamed.students[1].name = QStringLiteral("Ada de Bos");
+    controller.write(renamed, QStringLiteral("Leerling wijzigen"));
+    service->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 60000));
+
+    EXPECT_EQ(readPages(), 3) << "every page read keeps its text";
+    for (const PageRef& page : c.pages()) {
+        EXPECT_FALSE(document.project().ocr.value(page).nameSearchComplete.value_or(false));
+        EXPECT_EQ(c.ownerOf(page), std::nullopt);
+    }
+    for (const Student& s : document.project().students)
+        EXPECT_TRUE(s.pages.isEmpty()) << qPrintable(s.name);
+    const QString said = QStringLiteral("De klassenlijst is tijdens de herkenning gewijzigd. De gelezen tekst van de "
+                                        "scanpagina’s is bewaard; de herkende namen zijn niet toegepast.");
+    EXPECT_EQ(services.tasks.lastOutcome(), BackgroundTaskOutcome::partial);
+    BackgroundTasksPanel panel(services.tasks);
+    EXPECT_EQ(panel.emptyTitle(), QStringLiteral("Achtergrondtaak niet volledig afgerond"));
+    EXPECT_EQ(panel.emptyDetail(), said);
     window.prepareToClose();
 }

@@ -10,8 +10,13 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"
+#include "tests/support/XlsxBuilder.h"
+
+#include "Platform/Tasks/WorkPool.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QThreadPool>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -151,7 +156,11 @@ TEST(SpreadsheetEntry, ABrokenWorkbookGivesTheAlertAndWritesNothing)
     const struct {
         const char* name;
         QByteArray bytes;
-    } cases[] = {{"kapot.xlsx", QByteArray("PK\x03\x04 geen werkmap", 20)}, {"leeg.xlsx", QByteArray()}};
+        QString reason;
+    } cases[] = {{"kapot.xlsx", QByteArray("PK\x03\x04 geen werkmap", 20), {}},
+                 {"leeg.xlsx", QByteArray(), {}},
+                 // 60 KB whose one shared string of 20,000 characters fills 24,000 cells.
+                 {"vloed.xlsx", sharedStringFlood(24000, 20000), "Het werkblad is te groot om veilig te importeren."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = folder.filePath(c.name);
@@ -173,12 +182,32 @@ TEST(SpreadsheetEntry, ABrokenWorkbookGivesTheAlertAndWritesNothing)
         const QStringList parts = services.alerts.presented[0].split('|');
         EXPECT_EQ(parts[0], QStringLiteral("Actie niet uitgevoerd"));
         EXPECT_FALSE(parts.value(1).isEmpty());
+        if (!c.reason.isEmpty())
+            EXPECT_EQ(parts.value(1), c.reason);
         EXPECT_FALSE(content->controller().state().inspectingSpreadsheet);
         EXPECT_FALSE(content->presenter().shownSheet());
         EXPECT_EQ(document.undoStack().count(), 0);
         EXPECT_EQ(names(document.project()), QStringList{"Sem Bakker"});
         window.prepareToClose();
     }
+}
+
+// A window closed while its workbook is read goes at once; the read's result is dropped.
+TEST(SpreadsheetEntry, AWindowClosedDuringTheReadDropsItsResult)
+{
+    WindowServices services;
+    ProjectDocument document{MarkingDocument{}};
+    {
+        ProjectMainWindow window(services.contextFor(document));
+        window.content()->spreadsheetEntry().inspect(classWorkbook);
+        window.prepareToClose();
+    }
+    for (int i = 0; i < 50 && WorkPool::shared().activeThreadCount() > 0; ++i)
+        QTest::qWait(20);
+    QApplication::processEvents();
+    EXPECT_TRUE(document.project().students.isEmpty());
+    EXPECT_EQ(document.undoStack().count(), 0);
+    EXPECT_TRUE(services.alerts.presented.isEmpty());
 }
 
 TEST(SpreadsheetEntry, AnUnsureProposalOpensTheRangeDialogWhoseImportIsMerged)

@@ -168,9 +168,11 @@ TEST(WindowMenus, SmartInversionNeedsAPDFInTheAnalysisStep)
     EXPECT_FALSE(invert->isEnabled());
     controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::document; });
     EXPECT_TRUE(invert->isEnabled());
-    // A selected student without scan pages shows no PDF.
+    // A selected student marked missing shows no PDF (one merely without pages is not listed: the
+    // first student's document is shown instead).
     Project changed = document.project();
     changed.students[1].setPages({});
+    changed.students[1].assignmentStatus = StudentAssignmentStatus::missing;
     controller.write(changed, {});
     const QUuid id = changed.students[1].id;
     controller.update([id](WindowState& s) { s.analysisStudentID = id; });

@@ -1,5 +1,6 @@
 #include "Zervikon/Account/WebSignInDialog.h"
 #include "Zervikon/App/ZervikonApplication.h"
+#include "tests/support/LoopbackHttpsServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,10 @@ int main(int argc, char** argv)
     zv::ZervikonApplication::setOrganizationName(QStringLiteral("Velmora"));
     zv::ZervikonApplication::setApplicationName(QStringLiteral("Zervikon Tests"));
     zv::WebSignIn::registerCallbackScheme();
+    // The sign-in windows reach the loopback account servers over TLS: the web engine accepts the
+    // key those servers present (and no other certificate it cannot verify).
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + ' ' + zv::test::LoopbackHttpsServer::webEngineTrustFlag()).trimmed());
     zv::ZervikonApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

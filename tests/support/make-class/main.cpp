@@ -7,7 +7,7 @@
 #include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "tests/support/ClassProject.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,7 +28,11 @@ int fail(const QString& message)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // A new project draws the built-in exam paper, which needs fonts: a GUI application, on no
+    // display unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() == 1)
         args.prepend(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"));

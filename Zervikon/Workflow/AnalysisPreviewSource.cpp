@@ -1,4 +1,4 @@
-#include "Zervikon/AnalysisStep/AnalysisPreviewSource.h"
+#include "Zervikon/Workflow/AnalysisPreviewSource.h"
 
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/ProjectWindow/WindowTypes.h"
