@@ -11,6 +11,7 @@
 #endif
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace zv::quicklook::LegacyProjectPreview {
@@ -161,10 +162,22 @@ std::optional<qsizetype> decodeBase64(const char* text, qsizetype length, char* 
 
 qsizetype lastIndexOf(QByteArrayView haystack, QByteArrayView needle)
 {
-    // Searched backwards with skips (Boyer-Moore-Horspool): the tail is megabytes of Base64.
-    const auto found = std::search(haystack.rbegin(), haystack.rend(),
-                                   std::boyer_moore_horspool_searcher(needle.rbegin(), needle.rend()));
-    return found == haystack.rend() ? -1 : qsizetype(haystack.rend() - found) - needle.size();
+    // Backwards from one occurrence of the needle's last byte to the one before (memrchr): the
+    // markers end in a quote, which the megabytes of Base64 before them never hold.
+    if (needle.isEmpty())
+        return haystack.size();
+    const char last = needle.back();
+    qsizetype end = haystack.size(); // the candidates' last bytes lie before it
+    while (end >= needle.size()) {
+        const void* found = memrchr(haystack.data() + needle.size() - 1, last, size_t(end - needle.size() + 1));
+        if (!found)
+            return -1;
+        const qsizetype at = static_cast<const char*>(found) - haystack.data() - (needle.size() - 1);
+        if (std::memcmp(haystack.data() + at, needle.data(), size_t(needle.size())) == 0)
+            return at;
+        end = at + needle.size() - 1;
+    }
+    return -1;
 }
 
 void openForReading(QFile& file, const QString& path)

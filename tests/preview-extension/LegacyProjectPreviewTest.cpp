@@ -205,6 +205,8 @@ TEST(PreviewLimits, Base64IsDecodedStrictly)
     EXPECT_EQ(In::lastIndexOf("aaaa", "aa"), 2);
     EXPECT_EQ(In::lastIndexOf("ab", "abc"), -1);
     EXPECT_EQ(In::lastIndexOf("xyz", "abc"), -1);
+    EXPECT_EQ(In::lastIndexOf("c abc", "abc"), 2);
+    EXPECT_EQ(In::lastIndexOf("abc" + QByteArray(5000, 'c'), "abc"), 0);
 }
 
 TEST(PreviewLimits, NestingIsCountedOutsideStrings)
