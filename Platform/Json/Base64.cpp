@@ -159,6 +159,64 @@ bool hasAvx2()
     static const bool supported = __builtin_cpu_supports("avx2");
     return supported;
 }
+
+// For each pattern of backslashes in 8 bytes (bit i: byte i), the shuffle that packs the other
+// bytes to the front, in order.
+struct PackTable {
+    alignas(16) std::array<std::array<uint8_t, 16>, 256> shuffle{};
+    constexpr PackTable()
+    {
+        for (int mask = 0; mask < 256; ++mask) {
+            int k = 0;
+            for (int i = 0; i < 8; ++i)
+                if (!(mask & (1 << i)))
+                    shuffle[mask][k++] = uint8_t(i);
+            while (k < 16)
+                shuffle[mask][k++] = 0x80;
+        }
+    }
+};
+constexpr PackTable kPack;
+
+// Drops the backslash of every "\/" in whole blocks of 16 bytes (`out` may alias `src`: it never
+// runs ahead of the reading). Returns the bytes of `src` taken, the rest left to the caller, with
+// the bytes written in `written`; -1 when a backslash escapes anything but "/".
+__attribute__((target("ssse3,popcnt"))) qsizetype unescapeBlocks(const char* src, qsizetype n, char* out,
+                                                                  qsizetype& written)
+{
+    const __m128i backslash = _mm_set1_epi8('\\'), slash = _mm_set1_epi8('/');
+    qsizetype i = 0, m = 0;
+    // A backslash last in its block is checked against the byte after the block.
+    for (; i + 17 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const unsigned escapes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
+        if (escapes == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), v);
+            m += 16;
+            continue;
+        }
+        const unsigned slashes =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash))) | (src[i + 16] == '/' ? 0x10000u : 0u);
+        if ((escapes << 1) & ~slashes)
+            return -1;
+        const unsigned low = escapes & 0xFF, high = escapes >> 8;
+        const __m128i first = _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[low].data())));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + m), first);
+        m += 8 - __builtin_popcount(low);
+        const __m128i second = _mm_shuffle_epi8(_mm_srli_si128(v, 8),
+                                                _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[high].data())));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + m), second);
+        m += 8 - __builtin_popcount(high);
+    }
+    written = m;
+    return i;
+}
+
+bool hasSsse3()
+{
+    static const bool supported = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    return supported;
+}
 #endif
 
 } // namespace
@@ -181,9 +239,16 @@ std::optional<qsizetype> decode(const char* src, qsizetype n, unsigned char* dst
     if (!std::memchr(src, '\\', static_cast<size_t>(n)))
         return decodeUnescaped(src, n, dst);
     // A writer escaped "/" as "\/". Compact first (into dst, which may alias src), then decode:
-    // the runs between escapes move whole.
+    // the blocks without an escape, or the runs between escapes, move whole.
     auto* out = reinterpret_cast<char*>(dst);
     qsizetype m = 0, i = 0;
+#if defined(__x86_64__)
+    if (hasSsse3()) {
+        i = unescapeBlocks(src, n, out, m);
+        if (i < 0)
+            return std::nullopt;
+    }
+#endif
     while (i < n) {
         const void* found = std::memchr(src + i, '\\', static_cast<size_t>(n - i));
         const qsizetype run = (found ? static_cast<const char*>(found) - src : n) - i;

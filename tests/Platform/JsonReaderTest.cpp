@@ -114,6 +114,31 @@ TEST(Base64, EscapedSlashesDecodeAnywhere)
             EXPECT_EQ(buffer.left(*n), QByteArray::fromBase64(text));
         }
     }
+    // Long texts (compacted 16 bytes at a time) with slashes at every offset of a block, in runs and
+    // alone, whole and in place; an escape of anything else refuses the text wherever it falls.
+    QRandomGenerator random(7);
+    QByteArray bytes(3000, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char(random.bounded(256));
+    for (int stride : {1, 2, 3, 5, 16, 17, 31}) {
+        QByteArray text = bytes.toBase64();
+        for (qsizetype at = 0; at < text.size() && text[at] != '='; at += stride)
+            text[at] = '/';
+        QByteArray escaped = text;
+        escaped.replace("/", "\\/");
+        SCOPED_TRACE(stride);
+        EXPECT_EQ(decoded(escaped), QByteArray::fromBase64(text));
+        QByteArray buffer = escaped;
+        const auto n = base64::decode(buffer.constData(), buffer.size(), reinterpret_cast<unsigned char*>(buffer.data()));
+        ASSERT_TRUE(n);
+        EXPECT_EQ(buffer.left(*n), QByteArray::fromBase64(text));
+        for (qsizetype bad : {qsizetype(15), qsizetype(16), qsizetype(40), escaped.size() - 8}) {
+            QByteArray broken = escaped;
+            broken[bad] = '\\';
+            broken[bad + 1] = broken[bad + 1] == '/' ? 'A' : broken[bad + 1];
+            EXPECT_FALSE(decoded(broken)) << bad;
+        }
+    }
     const QByteArray slashes(64, '/');
     QByteArray escapedSlashes = slashes;
     escapedSlashes.replace("/", "\\/");
