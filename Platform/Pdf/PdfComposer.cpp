@@ -208,19 +208,6 @@ constexpr qsizetype smallestSlice = 4096;
 qint64 objectKey(QPDFObjGen og) { return (qint64(og.getObj()) << 20) | qint64(og.getGen() & 0xFFFFF); }
 qint64 formKey(int pageIndex) { return -qint64(pageIndex) - 1; }
 
-class QByteArrayPipeline final : public Pipeline {
-public:
-    explicit QByteArrayPipeline(QByteArray& out) : Pipeline("written", nullptr), out_(out) {}
-    void write(unsigned char const* data, size_t length) override
-    {
-        out_.append(reinterpret_cast<const char*>(data), qsizetype(length));
-    }
-    void finish() override {}
-
-private:
-    QByteArray& out_;
-};
-
 class CountPipeline final : public Pipeline {
 public:
     CountPipeline() : Pipeline("counted", nullptr) {}
@@ -324,8 +311,7 @@ public:
             }
         }
         QByteArray data;
-        QByteArrayPipeline copied(data);
-        stream.pipeStreamData(&copied, nullptr, 0, qpdf_dl_none, true, false);
+        stream.pipeStreamData(byteArrayPipeline(data).get(), nullptr, 0, qpdf_dl_none, true, false);
         out.data = data;
         out.offset = 0;
         out.length = data.size();
@@ -381,14 +367,14 @@ public:
                 }
         } else {
             QByteArray joined;
-            QByteArrayPipeline pipe(joined);
+            const std::unique_ptr<Pipeline> pipe = byteArrayPipeline(joined);
             if (contents.isArray())
                 for (int i = 0; i < contents.getArrayNItems(); ++i) {
                     QPDFObjectHandle part = contents.getArrayItem(i);
                     if (!part.isStream())
                         continue;
                     bool filtered = false;
-                    if (!part.pipeStreamData(&pipe, &filtered, 0, qpdf_dl_generalized, true, false) || !filtered)
+                    if (!part.pipeStreamData(pipe.get(), &filtered, 0, qpdf_dl_generalized, true, false) || !filtered)
                         throw PdfError(PdfError::Kind::writeFailed, -1, "a page content stream that cannot be decoded");
                     joined += '\n';
                 }
