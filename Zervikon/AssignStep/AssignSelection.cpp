@@ -21,6 +21,14 @@ void selectScanPages(WindowState& state, const QSet<PageRef>& pages, const PageR
             state.studentID = student;
 }
 
+void selectReferencePage(WindowState& state, const ReferencePageRow& row)
+{
+    state.assignmentReference = row.kind;
+    state.referenceBrowsePages.insert(row.kind, row.index);
+    state.referenceVisiblePages.remove(row.kind);
+    (row.kind == InputKind::solution ? state.solutionFitRequest : state.exerciseFitRequest) = QUuid::createUuid();
+}
+
 void selectAssignmentScanPage(WindowState& state, const PageRef& ref, const QList<PageRef>& visibleOrder,
                               Modifiers modifiers, const std::optional<PageRef>& current,
                               const ProposedStudent& proposed)

@@ -1,6 +1,7 @@
 #pragma once
 // The assign step's scan selection: the one writer of selected pages, active page and range
-// anchor, and the click rules of the page rows (plain, Shift range, Command toggle).
+// anchor, the choice of a reference page, and the click rules of the page rows (plain, Shift
+// range, Command toggle).
 #include "Zervikon/ProjectWindow/WindowState.h"
 
 #include <QList>
@@ -25,6 +26,9 @@ using ProposedStudent = std::function<std::optional<QUuid>(const WindowState&)>;
 void selectScanPages(WindowState& state, const QSet<PageRef>& pages, const PageRef& active,
                      const std::optional<PageRef>& rangeAnchor, const std::optional<PageRef>& current,
                      const ProposedStudent& proposed = {});
+
+// Shows a page of a reference document in place of the scans and asks its viewer to fit it.
+void selectReferencePage(WindowState& state, const ReferencePageRow& row);
 
 // A click on a page row with the list's visible page order.
 void selectAssignmentScanPage(WindowState& state, const PageRef& ref, const QList<PageRef>& visibleOrder,

@@ -1,7 +1,10 @@
 #include "Zervikon/AssignStep/AssignStepActions.h"
 
 #include "Zervikon/AssignStep/AssignSelection.h"
+#include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/Linking/AssignmentLinkRemoval.h"
 #include "Zervikon/Linking/BookletRemoval.h"
+#include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Linking/PupilPageDetachment.h"
@@ -10,6 +13,9 @@
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Workflow/ScanAssignmentDrop.h"
+#include "Zervikon/Workflow/SuggestedNames.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 
 namespace zv {
 
@@ -60,17 +66,6 @@ void disableWhile(ActionMenuItem& i, bool running)
 
 } // namespace
 
-void clearNameSuggestions(Project& project, const QSet<PageRef>& pages)
-{
-    for (const PageRef& p : pages) {
-        const auto it = project.ocr.find(p);
-        if (it == project.ocr.end())
-            continue;
-        it->suggestedName.reset();
-        it->suggestedNames.reset();
-    }
-}
-
 AssignStepActions::AssignStepActions(ProjectDocument& document, WindowAlerts& alerts, QObject* window,
                                      std::function<const WindowState&()> state, AssignStepCallbacks callbacks)
     : document_(document), alerts_(alerts), window_(window), state_(std::move(state)), callbacks_(std::move(callbacks))
@@ -83,7 +78,7 @@ std::optional<PageRef> AssignStepActions::currentPage() const
 {
     if (callbacks_.currentPage)
         return callbacks_.currentPage();
-    return state().visibleScanPage ? state().visibleScanPage : state().scanPage;
+    return WindowLookups::currentPage(document_.derived().linking(), state(), {});
 }
 
 bool AssignStepActions::recognitionRunning() const
@@ -138,66 +133,19 @@ bool AssignStepActions::confirmDetachment(const QSet<PageRef>& pages, const std:
 
 // --- Assigning sets ------------------------------------------------------------------------------
 
-bool AssignStepActions::canAssignSheet(const Project& project, const QSet<PageRef>& pages, const QUuid& student)
-{
-    if (pages.isEmpty() || !studentWithID(project, student))
-        return false;
-    for (const Student& s : project.students) {
-        if (s.id == student)
-            continue;
-        for (const PageRef& p : s.pages)
-            if (pages.contains(p))
-                return false;
-        for (const ErrorMark& m : s.marks)
-            if (pages.contains(m.page))
-                return false;
-        if (s.scorePlacements)
-            for (const ScorePlacement& placement : *s.scorePlacements)
-                if (pages.contains(placement.page))
-                    return false;
-    }
-    return true;
-}
-
 bool AssignStepActions::canAssignSheet(const QSet<PageRef>& pages, const QUuid& student) const
 {
-    return canAssignSheet(project(), pages, student);
+    return ScanAssignment::canAssignSheet(project(), pages, student);
 }
 
 bool AssignStepActions::assignPages(Project& project, const QList<PageRef>& pages, const QUuid& student)
 {
-    const QSet<PageRef> moving = setOf(pages);
-    for (const Student& s : project.students) {
-        if (s.id == student)
-            continue;
-        for (const ErrorMark& m : s.marks)
-            if (moving.contains(m.page) && s.pages.contains(m.page)) {
-                fail(QStringLiteral("Wis eerst de correcties op deze pagina voordat je haar aan een andere leerling "
-                                    "toewijst."));
-                return false;
-            }
-    }
-    bool given = false;
-    for (Student& s : project.students) {
-        if (s.id == student && !given) {
-            given = true;
-            QList<PageRef> own = s.pages;
-            for (const PageRef& p : pages)
-                if (!own.contains(p))
-                    own.append(p);
-            s.setPages(own);
-        } else if (s.id != student) {
-            QList<PageRef> kept;
-            for (const PageRef& p : s.pages)
-                if (!moving.contains(p))
-                    kept.append(p);
-            if (kept.size() != s.pages.size())
-                s.setPages(kept);
-        }
-    }
-    clearNameSuggestions(project, moving);
-    ManualLinkingSets::mergeAssignedSets(project);
-    return given;
+    QString failure;
+    if (WorkflowActions::assignPages(project, pages, student, &failure))
+        return true;
+    if (!failure.isEmpty())
+        fail(failure);
+    return false;
 }
 
 void AssignStepActions::assignScanSet(const AssignmentScanSet& set, const QUuid& student, bool replacingLink)
@@ -251,7 +199,13 @@ void AssignStepActions::detachScanSet(const QList<PageRef>& pages)
     Project copy = fresh;
     if (!PupilPageDetachment::apply(copy, members))
         return;
-    clearNameSuggestions(copy, members);
+    for (const PageRef& page : members)
+        if (const auto analysis = copy.ocr.find(page); analysis != copy.ocr.end()) {
+            analysis->suggestedName.reset();
+            analysis->suggestedNames.reset();
+            analysis->cloudQuestionBounds.reset();
+        }
+    ManualLinkingSets::mergeAssignedSets(copy);
     write(copy, QStringLiteral("Maak los"));
     const WindowState& s = state();
     if (!s.assignmentReference && s.selectedScanPages.intersects(members))
@@ -348,7 +302,7 @@ std::optional<Student> AssignStepActions::activeStudentProposal(const Project& p
         return std::nullopt;
     for (const Student& s : project.students)
         if (s.name == *name)
-            return canAssignSheet(project, sheetUnion, s.id) ? std::optional(s) : std::nullopt;
+            return ScanAssignment::canAssignSheet(project, sheetUnion, s.id) ? std::optional(s) : std::nullopt;
     return std::nullopt;
 }
 
@@ -423,7 +377,7 @@ QList<ActionMenuItem> AssignStepActions::setContextItems(const AssignmentScanSet
     bool firstTarget = true;
     for (const Student& s : remaining) {
         const bool passes = linked ? PupilPageDetachment::canReassignSet(members, s.id, p)
-                                   : canAssignSheet(p, members, s.id);
+                                   : ScanAssignment::canAssignSheet(p, members, s.id);
         if (!passes)
             continue;
         ActionMenuItem i = item(linked ? QStringLiteral("Koppel aan ") + s.name : s.name, std::nullopt,
@@ -606,7 +560,7 @@ bool AssignStepActions::canDrop(const AssignmentDragItem& item, const Assignment
         if (row || position != AssignmentSetDropPosition::onHeader)
             return false;
         const Student* s = studentWithID(p, item.studentID);
-        return s && s->pages.isEmpty() && canAssignSheet(p, setOf(set.pages), item.studentID);
+        return s && s->pages.isEmpty() && ScanAssignment::canAssignSheet(p, setOf(set.pages), item.studentID);
     }
     case AssignmentDragItem::Kind::scanSet:
         if (!row && position == AssignmentSetDropPosition::onHeader)
@@ -722,20 +676,161 @@ ScanCanvasDrop AssignStepActions::canvasDrop()
     drop.names = [this](const AssignmentDragItem& item) {
         return item.kind == AssignmentDragItem::Kind::student && studentWithID(project(), item.studentID);
     };
-    drop.drop = [this](const AssignmentDragItem& item, PageRef page, QPointF) {
-        if (item.kind != AssignmentDragItem::Kind::student)
-            return false;
-        for (const AssignmentScanSet& set : AssignScanSets::scanSets(project(), StudentSort::workbook))
-            if (set.pages.contains(page)) {
-                if (!canDrop(item, set, std::nullopt, AssignmentSetDropPosition::onHeader))
-                    return false;
-                const quint64 before = document_.revision();
-                applyDrop(item, set, std::nullopt, AssignmentSetDropPosition::onHeader);
-                return document_.revision() != before;
-            }
-        return false;
+    drop.drop = [this](const AssignmentDragItem& item, PageRef page, QPointF point) {
+        return dropOnScan(item, page, point);
     };
     return drop;
+}
+
+bool AssignStepActions::dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point)
+{
+    if (item.kind != AssignmentDragItem::Kind::student)
+        return false;
+    const Project& p = project();
+    QList<QRectF> boxes;
+    if (const auto analysis = p.ocr.constFind(page); analysis != p.ocr.constEnd() && analysis->boxes)
+        for (const PDFTextBox& box : *analysis->boxes)
+            boxes.append(box.bounds);
+    const std::optional<QRectF> rect = ScanAssignment::region(p, state(), item, page, point, boxes);
+    if (!rect)
+        return false;
+    QString failure;
+    const auto applied = ScanAssignment::apply(p, state(), item, AssignmentDropPlacement<PageRef>(page, {{page, *rect}}),
+                                               recognitionScopeSet(), &failure);
+    if (!applied) {
+        if (!failure.isEmpty())
+            fail(failure);
+        return false;
+    }
+    write(applied->project, QStringLiteral("Wijs toe"));
+    change([&](WindowState& s) {
+        s.studentID = applied->studentID;
+        s.scanPage = page;
+        s.selectedScanPages = {page};
+        s.scanRangeAnchor = page;
+        WorkspacePosition::resetScanNavigation(s);
+    });
+    return true;
+}
+
+// --- The scan pane's frames and the sheet's link ----------------------------------------------------
+
+void AssignStepActions::editExamHeader(const QUuid& navigation, const QList<PageRef>& shownPages, const PageRef& page,
+                                       ExamPaperField field, const QRectF& rect)
+{
+    if (navigation != state().scanNavigationID || !inAssignStep() || !shownPages.contains(page) || recognitionRunning())
+        return;
+    // The frames the canvas shows, the defaults of a sheet front among them.
+    const std::optional<ExamPaperHeader> header = ExamPaperAnnotations::header(page, project());
+    if (!header || !(*header)[field])
+        return;
+    Project copy = project();
+    if (field == ExamPaperField::name) {
+        if (!copy.manualNameRegions)
+            copy.manualNameRegions.emplace();
+        copy.manualNameRegions->insert(page, rect);
+    } else {
+        if (!copy.manualExamScoreRegions)
+            copy.manualExamScoreRegions.emplace();
+        (*copy.manualExamScoreRegions)[page].insert(field, rect);
+    }
+    write(copy, QStringLiteral("Verplaats kader"));
+}
+
+bool AssignStepActions::removeScanGuide(const PageRef& page, std::optional<ExamPaperField> field)
+{
+    if (!inAssignStep() || recognitionScopeSet() || !field)
+        return false;
+    const QSet<PageRef> pages = *field == ExamPaperField::name
+                                    ? BookletSupport::linkingSheet(page, document_.derived().linking().sheets())
+                                    : QSet<PageRef>{page};
+    Project copy = project();
+    if (!AssignmentLinkRemoval::removeHeaders(pages, copy, field))
+        return false;
+    write(copy, QStringLiteral("Verwijder kader"));
+    return true;
+}
+
+void AssignStepActions::reportVisibleScanPage(const PageRef& page, const std::optional<PageRef>& target,
+                                              const QUuid& navigation)
+{
+    const LinkingValues& linking = document_.derived().linking();
+    WindowState next = state();
+    if (!LinkStepNavigation::followVisibleScanPage(next, linking, page, target, navigation))
+        return;
+    // The pupil whose name was read on the sheet now selected.
+    const std::optional<Student> proposed =
+        next.selectedScanPages == QSet<PageRef>{page} ? activeStudentProposal(project(), linking.sheets(), next)
+                                                      : std::nullopt;
+    change([&](WindowState& w) {
+        LinkStepNavigation::followVisibleScanPage(w, linking, page, target, navigation);
+        if (proposed)
+            w.studentID = proposed->id;
+    });
+}
+
+bool AssignStepActions::canBreakAssignedName() const
+{
+    if (!inAssignStep() || state().assignmentReference || recognitionRunning())
+        return false;
+    const std::optional<PageRef> page = currentPage();
+    if (!page)
+        return false;
+    const Project& p = project();
+    const QSet<PageRef> sheet = BookletSupport::linkingSheet(*page, document_.derived().linking().sheets());
+    for (const PageRef& member : sheet)
+        if (ExamPaperAnnotations::header(member, p, QSet<PageRef>()))
+            return true;
+    for (const Student& s : p.students)
+        if (std::any_of(s.pages.cbegin(), s.pages.cend(), [&](const PageRef& held) { return sheet.contains(held); }))
+            return true;
+    return false;
+}
+
+AssignStepActions::LinkActions AssignStepActions::linkActions(std::optional<InputKind> shown, bool canFit,
+                                                              std::function<void(bool)> fit)
+{
+    const bool canBreak = canBreakAssignedName();
+    const bool hasProposal = !shown && activeStudentProposal().has_value();
+    const bool acceptAllowed = hasProposal && !recognitionScopeSet();
+    ActionMenuItem breaking = item(QStringLiteral("Koppelingen verbreken"), QStringLiteral("xmark.circle"),
+                                   [this] { removeActiveAssignmentLink(); });
+    breaking.keyEquivalent = QStringLiteral("c");
+    breaking.enabled = canBreak;
+    if (!canBreak)
+        breaking.help = inAssignStep() && recognitionRunning() ? waitText
+                                                               : QStringLiteral("Er is geen koppeling om te verbreken.");
+    ActionMenuItem accepting = item(QStringLiteral("Neem voorstel over"), QStringLiteral("checkmark.circle"),
+                                    [this] { acceptNameProposal(); });
+    accepting.keyEquivalent = QStringLiteral("\r");
+    accepting.enabled = acceptAllowed;
+    accepting.help = acceptAllowed ? QStringLiteral("Druk op Enter om het voorstel over te nemen")
+                     : hasProposal ? waitText
+                                   : QStringLiteral("Er is geen voorstel om te bevestigen.");
+    LinkActions actions;
+    actions.items = {breaking, accepting};
+    actions.items += WindowMenus::fitMenuItems(shown.has_value(), canFit, false, std::move(fit));
+    actions.enabled = canFit || canBreak || acceptAllowed;
+    return actions;
+}
+
+bool AssignStepActions::removeActiveAssignmentLink()
+{
+    if (!canBreakAssignedName())
+        return false;
+    if (!alerts_.confirm(window_, QStringLiteral("Koppelingen verbreken?"), breakSheetText,
+                         QStringLiteral("Verbreek koppelingen")))
+        return true;
+    // The project and the page in view as they are after the alert.
+    if (!canBreakAssignedName())
+        return true;
+    const QSet<PageRef> sheet = BookletSupport::linkingSheet(*currentPage(), document_.derived().linking().sheets());
+    Project copy = project();
+    if (AssignmentLinkRemoval::removeHeaders(sheet, copy)) {
+        write(copy, QStringLiteral("Koppelingen verbreken"));
+        change([&](WindowState& s) { WorkspacePosition::restoreReferencePage(s, project(), std::nullopt); });
+    }
+    return true;
 }
 
 // --- Removals and the reference pages ------------------------------------------------------------
@@ -868,12 +963,7 @@ void AssignStepActions::confirmPendingRemovals()
 
 void AssignStepActions::selectReferencePage(const ReferencePageRow& row)
 {
-    change([&](WindowState& s) {
-        s.assignmentReference = row.kind;
-        s.referenceBrowsePages.insert(row.kind, row.index);
-        s.referenceVisiblePages.remove(row.kind);
-        (row.kind == InputKind::solution ? s.solutionFitRequest : s.exerciseFitRequest) = QUuid::createUuid();
-    });
+    change([&](WindowState& s) { AssignSelection::selectReferencePage(s, row); });
 }
 
 void AssignStepActions::selectScanPage(const PageRef& page, const QList<PageRef>& visibleOrder, bool shift, bool command)

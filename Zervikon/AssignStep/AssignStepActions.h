@@ -29,7 +29,8 @@ class WindowAlerts;
 struct AssignStepCallbacks {
     // Changes the window's state record.
     std::function<void(const std::function<void(WindowState&)>&)> changeState;
-    // The window's current page; the state's scan page when not given.
+    // The window's current page; the page scrolled into view, else the one the scan pane is
+    // about, when not given.
     std::function<std::optional<PageRef>()> currentPage;
     // The window's recognition job; none running when not given.
     std::function<WindowLookups::RecognitionRun()> recognition;
@@ -60,7 +61,6 @@ public:
     bool inAssignStep() const;
 
     // --- Assigning sets ---
-    static bool canAssignSheet(const Project& project, const QSet<PageRef>& pages, const QUuid& student);
     bool canAssignSheet(const QSet<PageRef>& pages, const QUuid& student) const;
     void assignScanSet(const AssignmentScanSet& set, const QUuid& student, bool replacingLink);
     void detachScanSet(const QList<PageRef>& pages);
@@ -108,8 +108,41 @@ public:
     // Checks again against the project as it is now, then writes once.
     void applyDrop(const AssignmentDragItem& item, const AssignmentScanSet& set, const std::optional<PageRef>& row,
                    AssignmentSetDropPosition position);
-    // A student dropped on a scan page gets that page's set.
+    // What may drop on the scan pane: a pupil of the project, on the page's name field.
     ScanCanvasDrop canvasDrop();
+    // A pupil dropped on a scan page at a unit point takes the page's linking sheet, with the
+    // dropped rectangle as its name frame; the pupil and the page are selected. True when the
+    // project changed.
+    bool dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point);
+
+    // --- The scan pane's frames and the sheet's link ---
+    // A header frame moved or resized on the canvas rendered for `navigation` showing `shownPages`
+    // becomes the page's own frame of that field; only a frame that is shown can be edited.
+    void editExamHeader(const QUuid& navigation, const QList<PageRef>& shownPages, const PageRef& page,
+                        ExamPaperField field, const QRectF& rect);
+    // A header field removed with its remove control: the name on the whole linking sheet (which
+    // leaves its pupil), a total or grade on the page. True when something was removed.
+    bool removeScanGuide(const PageRef& page, std::optional<ExamPaperField> field);
+    // The canvas rendered for `target` and `navigation` scrolled `page` into view: it becomes the
+    // page in view, and, while at most one page is selected, the selection.
+    void reportVisibleScanPage(const PageRef& page, const std::optional<PageRef>& target, const QUuid& navigation);
+    // Whether the sheet in view can lose its pupil and its name, total and grade frames: it has a
+    // frame that is not a default one, or a page of a pupil.
+    bool canBreakAssignedName() const;
+    // C and "Koppelingen verbreken": after the teacher confirms, the sheet in view loses its pupil
+    // and its frames (one write). True once the confirmation was shown, false when nothing can be
+    // broken.
+    bool removeActiveAssignmentLink();
+    // The header's "Koppelacties" with the reference document shown (none: the scans): break the
+    // sheet's link, take the name proposal over, and fit the page (`fit(wholePage)`); the button
+    // is enabled while one of them can act.
+    struct LinkActions {
+        QList<ActionMenuItem> items;
+        bool enabled = false;
+    };
+    LinkActions linkActions(std::optional<InputKind> shown, bool canFit, std::function<void(bool)> fit);
+    static inline const QString breakSheetText = QStringLiteral(
+        "De leerlingkoppeling en de kaders voor Naam, Cijfer en Totaalscore worden voor dit blad verwijderd.");
 
     // --- Removals and the reference pages ---
     void removeImportedFile(const ImportedFileRemoval& file);
@@ -147,8 +180,5 @@ private:
     std::function<const WindowState&()> state_;
     AssignStepCallbacks callbacks_;
 };
-
-// Drops the name proposals of the pages' analyses.
-void clearNameSuggestions(Project& project, const QSet<PageRef>& pages);
 
 } // namespace zv

@@ -12,7 +12,6 @@
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/ProjectWindow/WindowMenus.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
-#include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
@@ -33,13 +32,6 @@ AssignStepPane::AssignStepPane(const ProjectWindowContext& context, std::functio
     setObjectName(QStringLiteral("assign-step-sidebar"));
     shown_ = &empty_;
     // The step's own changes go through the window and come back as a redraw.
-    // Without the window's own, the class heading and the editor rows open the entry sheet.
-    if (!callbacks_.addStudent)
-        callbacks_.addStudent = [this] { ProjectListEntry::addStudents(this, context_.document); };
-    if (!callbacks_.openManualEntry)
-        callbacks_.openManualEntry = [this](ManualAssessmentEntryKind kind) {
-            ProjectListEntry::open(this, context_.document, kind);
-        };
     AssignStepCallbacks forwarded = callbacks_;
     forwarded.changeState = [this](const std::function<void(WindowState&)>& edit) { change(edit); };
     actions_ = std::make_unique<AssignStepActions>(context_.document, context_.alerts, window ? window : this, state_,

@@ -21,13 +21,13 @@
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectWindow/RecognitionControls.h"
+#include "Zervikon/Workflow/AssignmentHeader.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Workflow/SidebarSortMenu.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Chrome/Symbols.h"
-#include "Zervikon/Lists/ProjectListEntry.h"
 #include "Zervikon/Chrome/BottomBarFrame.h"
 #include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/NativeActionMenu.h"
@@ -148,31 +148,10 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     auto* column = new QVBoxLayout(work);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new QWidget(work);
-    header->setFixedHeight(int(WindowState::gradingHeaderHeight));
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(10, 0, 10, 0);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(2);
-    title_ = new QLabel(header);
-    title_->setTextFormat(Qt::PlainText);
-    QFont heading = title_->font();
-    heading.setPointSizeF(heading.pointSizeF() * 1.35);
-    heading.setWeight(QFont::DemiBold);
-    title_->setFont(heading);
-    title_->setAccessibleDescription(QStringLiteral("kop"));
-    subtitle_ = new QLabel(header);
-    subtitle_->setTextFormat(Qt::PlainText);
-    subtitle_->setForegroundRole(QPalette::PlaceholderText);
-    lines->addWidget(title_);
-    lines->addWidget(subtitle_);
-    row->addLayout(lines, 1);
-    row->addSpacing(12);
-    actions_ = new ScoreMenuButton({}, tr("Koppelacties"), QStringLiteral("ellipsis"),
-                                   ScoreMenuButton::defaultUnavailableReason(), header);
+    header_ = new AssignmentHeader(work);
+    actions_ = header_->actionsButton();
     actions_->setObjectName(QStringLiteral("link-actions"));
-    row->addWidget(actions_);
-    column->addWidget(header);
+    column->addWidget(header_);
     auto* line = new QFrame(work);
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
@@ -282,12 +261,12 @@ QWidget* LinkStepPane::shownScanArea() const
 
 QString LinkStepPane::headingTitle() const
 {
-    return title_->text();
+    return header_->title();
 }
 
 QString LinkStepPane::headingSubtitle() const
 {
-    return subtitle_->isVisibleTo(this) ? subtitle_->text() : QString();
+    return header_->detail();
 }
 
 void LinkStepPane::refresh()
@@ -466,8 +445,6 @@ void LinkStepPane::activate(const LinkListRow& row)
             break;
         if (callbacks_.openManualEntry)
             callbacks_.openManualEntry(*row.editor);
-        else
-            ProjectListEntry::open(this, document_, *row.editor);
         break;
     case LinkListRow::Kind::studentHeading: break;
     }
@@ -813,13 +790,8 @@ void LinkStepPane::rebuildHeader()
         if (const Student* selected = WindowLookups::student(p, state);
             selected && selected->assignmentDisposition() == StudentAssignmentStatus::missing)
             owner = selected;
-    if (shown)
-        title_->setText(inputKindTitle(*shown));
-    else
-        title_->setText(owner ? owner->name : tr("Geen leerling"));
+    const QString title = shown ? inputKindTitle(*shown) : owner ? owner->name : tr("Geen leerling");
     const Question* q = WindowLookups::question(p, state);
-    subtitle_->setText(q ? q->displayLabel() : QString());
-    subtitle_->setVisible(q != nullptr);
 
     const auto status = QuestionLinkEditing::currentStatus(linking(), state);
     const bool canBreak = status.has_value();
@@ -871,27 +843,17 @@ void LinkStepPane::rebuildHeader()
         missing.perform = [this] { markCurrentQuestionMissing(); };
         items.append(missing);
     }
-    actions_->setItems(items);
-    actions_->setEnabled(canFit || canBreak || hasProposal || canMarkMissing);
+    header_->display(title, q ? std::optional(q->displayLabel()) : std::nullopt, items,
+                     canFit || canBreak || hasProposal || canMarkMissing);
 }
 
 void LinkStepPane::reportVisibleScanPage(const PageRef& page, const std::optional<PageRef>& target,
                                          const QUuid& navigation)
 {
-    const WindowState& state = state_();
-    const Project& p = project();
-    if (navigation != state.scanNavigationID || !target || target != WindowLookups::scanTargetPage(linking(), state, {}))
+    WindowState next = state_();
+    if (!callbacks_.update || !LinkStepNavigation::followVisibleScanPage(next, linking(), page, target, navigation))
         return;
-    if (!LinkStepNavigation::scanNavigationPages(linking(), state, *target).contains(page) ||
-        WindowLookups::currentPage(linking(), state, {}) == page || !callbacks_.update)
-        return;
-    callbacks_.update([page](WindowState& s) {
-        s.visibleScanPage = page;
-        if ((s.workStep == WorkStep::assignment || s.workStep == WorkStep::linking) && s.selectedScanPages.size() <= 1) {
-            s.selectedScanPages = {page};
-            s.scanRangeAnchor = page;
-        }
-    });
+    callbacks_.update([&](WindowState& s) { LinkStepNavigation::followVisibleScanPage(s, linking(), page, target, navigation); });
 }
 
 void LinkStepPane::prepareQuestionDrop(const AssignmentDragItem& item)

@@ -27,6 +27,7 @@ class QStackedWidget;
 
 namespace zv {
 class AssignmentDragSession;
+class AssignmentHeader;
 class LinkStepDocumentPane;
 class LinkStepPlaceholder;
 class LinkStepReferenceView;
@@ -218,8 +219,7 @@ private:
     QWidget* sidebarFoot_ = nullptr;
     SidebarRecognitionRow* recognition_ = nullptr;
     QLabel* completion_ = nullptr;
-    QLabel* title_ = nullptr;
-    QLabel* subtitle_ = nullptr;
+    AssignmentHeader* header_ = nullptr;
     ScoreMenuButton* actions_ = nullptr;
     QStackedWidget* scanArea_ = nullptr;
     QWidget* scanFrame_ = nullptr;

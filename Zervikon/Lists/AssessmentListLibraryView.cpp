@@ -40,6 +40,8 @@ AssessmentLibraryNameField::AssessmentLibraryNameField(QWidget* parent) : QLineE
     QSizePolicy policy = sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Expanding);
     setSizePolicy(policy);
+    // Return ends the edit as leaving the field does.
+    connect(this, &QLineEdit::returnPressed, this, [this] { clearFocus(); });
 }
 
 void AssessmentLibraryNameField::setName(const QString& name)
@@ -431,36 +433,11 @@ void AssessmentListLibraryView::importFromProject()
 {
     if (loadError_ || !projectExport_)
         return;
+    // A fresh list: saving it adds a new saved list and leaves the project as it is.
     if (auto list = projectExport_->assessmentList(kind_)) {
         list->id = QUuid::createUuid();
         list->kind = kind_;
-        SavedAssessmentList copy = *list;
-        // A fresh list: saving it adds a new saved list and leaves the project as it is.
-        QList<ManualAssessmentDraftRow> rows;
-        for (const auto& entry : copy.entries)
-            rows.append(ManualAssessmentDraftRow::fromEntry(entry));
-        if (editor_)
-            return;
-        const LocalAssessmentLists store = services_.store;
-        auto holder = std::make_shared<QPointer<ManualAssessmentEntrySheet>>();
-        const QUuid id = copy.id;
-        auto* sheet = new ManualAssessmentEntrySheet(
-            copy, true, rows,
-            [this, store, copy, holder, id](const QString& name, const QString& designation,
-                                            const QList<ManualAssessmentDraftRow>& rows) {
-                store.store(copy.updating(name, designation, rows));
-                if (*holder)
-                    (*holder)->dismiss();
-                reload(id);
-            },
-            [holder] {
-                if (*holder)
-                    (*holder)->dismiss();
-            },
-            ManualAssessmentEntrySheet::Options{services_.step, services_.store, services_.alerts, std::nullopt}, this);
-        *holder = sheet;
-        editor_ = sheet;
-        sheet->open();
+        edit(*list);
     }
 }
 

@@ -41,9 +41,4 @@ ManualAssessmentEntrySheet* open(QWidget* window, ProjectDocument& document, Man
     return sheet;
 }
 
-ManualAssessmentEntrySheet* addStudents(QWidget* window, ProjectDocument& document)
-{
-    return open(window, document, ManualAssessmentEntryKind::students);
-}
-
 } // namespace zv::ProjectListEntry

@@ -13,8 +13,5 @@ namespace ProjectListEntry {
 ManualAssessmentEntrySheet* open(QWidget* window, ProjectDocument& document, ManualAssessmentEntryKind kind,
                                  ManualAssessmentEntrySheet::Options options = {});
 
-// The sidebar's "Voeg leerling toe": the sheet for the project's students.
-ManualAssessmentEntrySheet* addStudents(QWidget* window, ProjectDocument& document);
-
 } // namespace ProjectListEntry
 } // namespace zv

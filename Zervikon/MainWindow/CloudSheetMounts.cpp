@@ -7,6 +7,7 @@
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
+#include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/MainWindow/WindowPresentations.h"
 #include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
@@ -161,8 +162,13 @@ void installBatchDialog(WidgetWindowPresenter& presenter, ProjectWindowControlle
         if (!client || !mode)
             return nullptr;
         const Project snapshot = window->project();
+        // A batch the teacher starts flies into the task button.
+        const auto launched = [window] {
+            if (window)
+                window->work().animateLaunch();
+        };
         return new CloudBatchDialog(*mode, snapshot, *client, batchCallbacks(window, snapshot),
-                                    snapshot.resolvedGradingMethod(), {}, std::nullopt, parent);
+                                    snapshot.resolvedGradingMethod(), launched, std::nullopt, parent);
     });
 }
 

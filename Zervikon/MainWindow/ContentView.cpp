@@ -3,6 +3,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
 #include "Zervikon/AnalysisStep/AnalysisPrinting.h"
+#include "Zervikon/AssignStep/AssignScanSets.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/Chrome/AnimationClock.h"
 #include "Zervikon/Chrome/MarkingCompletionCard.h"
@@ -15,6 +16,8 @@
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
 #include "Zervikon/Chrome/WorkspaceTabFade.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
+#include "Zervikon/Grading/SidebarSearch.h"
+#include "Zervikon/LinkStep/LinkStepLists.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
@@ -34,7 +37,6 @@
 #include "Zervikon/ProjectWindow/StepEntryPoints.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
-#include "Zervikon/Workflow/PDFDropTarget.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
@@ -166,7 +168,42 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
                 view->actions_->exportOverprint(scope, calibration);
         }, Qt::QueuedConnection);
     });
-    stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_);
+    // The arrows walk the rows the step's sidebar shows, built by the lists' own functions.
+    WorkflowStepActions::Lists lists;
+    lists.assignmentPages = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
+        const QList<AssignmentScanSet> sets = AssignScanSets::scanSets(linking, s.assignmentStudentSort);
+        WorkflowStepActions::Lists::AssignmentPages pages;
+        for (const AssignmentScanSet& set : sets)
+            pages.all += set.pages;
+        const SidebarSearch search(s.assignmentSearch);
+        if (!search.isEmpty() || issuesOnly) {
+            QList<PageRef> visible;
+            for (const AssignmentScanVisibility::Set& set :
+                 AssignScanSets::visibility(linking.project(), sets, search, issuesOnly).sets)
+                for (const AssignmentScanVisibility::Page& page : set.pages)
+                    visible.append(page.ref);
+            pages.visible = std::move(visible);
+        }
+        return pages;
+    };
+    lists.linkRows = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
+        const Project& p = linking.project();
+        const SidebarSearch search(s.assignmentSearch);
+        WorkflowStepActions::Lists::LinkRows rows;
+        for (const Student& student : LinkStepLists::students(p, s))
+            rows.students.append(student.id);
+        for (const ReferenceQuestionGroup& group : LinkStepLists::referenceGroups(p, s, search, issuesOnly))
+            for (const AssignmentQuestionEntry& entry : group.rows)
+                if (const auto* row = std::get_if<ReferenceQuestionRow>(&entry.row))
+                    rows.referenceRows.append(*row);
+        for (const AssignmentQuestionSection& section :
+             LinkStepLists::sections(p, s, search, issuesOnly, WindowLookups::orderedScanPages(linking)))
+            for (const AssignmentQuestionEntry& entry : section.rows)
+                if (const auto* row = std::get_if<StudentQuestionRow>(&entry.row))
+                    rows.studentRows.append(*row);
+        return rows;
+    };
+    stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_, std::move(lists));
     const auto onLinkPane = [this](bool (LinkStepPane::*action)()) {
         return [this, action] {
             auto* pane = dynamic_cast<LinkStepPane*>(workspace());
@@ -176,11 +213,15 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     stepActions_->setLinkPaneKeys({onLinkPane(&LinkStepPane::acceptProposal),
                                    onLinkPane(&LinkStepPane::removeCurrentQuestionLink),
                                    onLinkPane(&LinkStepPane::markCurrentQuestionMissing)});
-    stepActions_->setAssignPaneAccept([this] {
-        QWidget* shown = workspace();
-        auto* pane = shown ? shown->findChild<AssignStepPane*>() : nullptr;
-        return pane && pane->actions().acceptNameProposal();
-    });
+    const auto onAssignPane = [this](bool (AssignStepActions::*action)()) {
+        return [this, action] {
+            QWidget* shown = workspace();
+            auto* pane = shown ? shown->findChild<AssignStepPane*>() : nullptr;
+            return pane && (pane->actions().*action)();
+        };
+    };
+    stepActions_->setAssignPaneKeys({onAssignPane(&AssignStepActions::acceptNameProposal),
+                                     onAssignPane(&AssignStepActions::removeActiveAssignmentLink)});
     stepPanes_->setActions(actions_.get());
     controller_->keys().setStepActions(stepActions_.get());
 
@@ -223,12 +264,6 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     layout->addWidget(track);
 
     banner_ = new MarkingCompletionCard(this, clock_);
-
-    // PDFs dropped on the body import as student work.
-    dropTarget_ = new PDFDropTarget(body_, true, [this](PDFDropOutcome outcome) {
-        if (actions_)
-            actions_->importDroppedPDFs(std::move(outcome), InputKind::scan);
-    });
 
     QPointer<ContentView> self(this);
     presenter_->setSheetFactory(WindowSheet::manualAssessmentEntry, [self](const WindowPresentation&, QWidget* parent) -> QDialog* {
@@ -464,10 +499,6 @@ void ContentView::refresh()
         banner_->dismiss();
     refreshToolbar();
     refreshActionMenu();
-    if (dropTarget_)
-        dropTarget_->setEnabled(
-            s.workStep == WorkStep::assignment && !controller_->isBlocked() &&
-            WindowMenus::canImportProjectFile(controller_->menus().importConditions(), InputKind::scan));
 }
 
 } // namespace zv

@@ -35,7 +35,6 @@ class MarkingProgressBar;
 class WorkspaceTabFade;
 class WorkspaceSidebarSplit;
 class CircularToolbarButton;
-class PDFDropTarget;
 class SplitDividerReset;
 class ProjectInfoPanel;
 class SpreadsheetEntry;
@@ -167,7 +166,6 @@ private:
     std::unique_ptr<WorkflowStepActions> stepActions_;
     ActionMenuAnchor::Location importAnchor_;
     QPointer<ActionMenuOverlay> overlay_;
-    PDFDropTarget* dropTarget_ = nullptr;
     SpreadsheetEntry* spreadsheetEntry_ = nullptr;
     ProjectInfoPanel* infoPanel_ = nullptr;
 };

@@ -10,6 +10,8 @@
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/MainWindow/WindowJobs.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/ProjectWindow/WindowMenus.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
@@ -112,7 +114,19 @@ MountedStepPane mountLinkStepPane(ProjectWindowContext& context, const StepPaneH
         },
         [files] { files->confirmPendingRemovals(); });
     pane->setObjectName(QStringLiteral("step-pane-linking"));
-    return MountedStepPane{pane, [pane] { pane->refresh(); },
+    // PDFs dropped on the scan pane come in as student work, on a document's pane as that document.
+    auto drops = std::make_shared<StepMounts::PDFDropTargets>(host);
+    drops->add(pane->scanView()->parentWidget(), InputKind::scan);
+    drops->add(pane->scanPlaceholder(), InputKind::scan);
+    for (const InputKind kind : {InputKind::exercise, InputKind::solution}) {
+        drops->add(pane->documentPane(kind), kind);
+        drops->add(pane->comparisonView()->pane(kind), kind);
+    }
+    return MountedStepPane{pane,
+                           [pane, drops] {
+                               pane->refresh();
+                               drops->refresh();
+                           },
                            {WorkspacePDFPane::scan, WorkspacePDFPane::exercise, WorkspacePDFPane::solution}};
 }
 

@@ -8,12 +8,37 @@
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/MainWindow/StepMounts_p.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/Workflow/PDFDropTarget.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 
 #include <QFrame>
 
 namespace zv {
 
 namespace StepMounts {
+
+void PDFDropTargets::add(QWidget* pane, InputKind kind)
+{
+    WorkflowActions* actions = actions_;
+    auto* target = new PDFDropTarget(pane, kind == InputKind::scan, [actions, kind](PDFDropOutcome outcome) {
+        if (actions)
+            actions->importDroppedPDFs(std::move(outcome), kind);
+    });
+    targets_.append({target, kind});
+    refresh();
+}
+
+void PDFDropTargets::refresh() const
+{
+    const WindowMenus::ImportConditions gate = controller_.menus().importConditions();
+    const bool linkingWorkspace =
+        controller_.state().workStep == WorkStep::assignment || controller_.state().workStep == WorkStep::linking;
+    for (const auto& [target, kind] : targets_)
+        if (target)
+            target->setEnabled((kind != InputKind::scan || linkingWorkspace) &&
+                               WindowMenus::canImportProjectFile(gate, kind));
+}
 
 QFrame* verticalLine(QWidget* parent)
 {

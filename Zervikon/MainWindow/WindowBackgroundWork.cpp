@@ -335,6 +335,8 @@ bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& s
                 (*held)->work_->recognition_.stop();
         },
         automatic);
+    if (!automatic)
+        animateLaunch();
     controller_.runPass();
     return true;
 }
@@ -460,8 +462,8 @@ bool WindowBackgroundWork::enqueueStudentFeedback(const QList<QUuid>& students, 
     };
     feedback_.enqueue(students, allowPartial, automatic, WindowLookups::footerReferenceName(controller_.state_),
                       references, currentEvidence, save);
-    if (!automatic && !wasRunning && feedback_.isRunning() && launchAnimation_)
-        launchAnimation_();
+    if (!automatic && !wasRunning && feedback_.isRunning())
+        animateLaunch();
     controller_.runPass();
     return true;
 }

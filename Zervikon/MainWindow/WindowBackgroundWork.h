@@ -28,8 +28,14 @@ public:
     // The recognition run as the window's lookups read it.
     WindowLookups::RecognitionRun recognitionRun() const;
     void setLocalWorkService(std::shared_ptr<LocalWorkService> service);
-    // Plays the task launch animation towards this window's task button.
+    // Plays the task launch animation towards this window's task button: for a recognition run or
+    // a comment job the teacher starts, and for a cloud batch started from its sheet.
     void setLaunchAnimation(std::function<void()> animate) { launchAnimation_ = std::move(animate); }
+    void animateLaunch() const
+    {
+        if (launchAnimation_)
+            launchAnimation_();
+    }
 
     // Runs a local recognition the teacher started now, after the local model's download or never,
     // as the teacher answers the model offer. One action waits per window.

@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/WindowNavigation.h"
 
 #include "Zervikon/Chrome/SidebarRowOrder.h"
+#include "Zervikon/AssignStep/AssignScanSets.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ std::optional<AssignmentMove> advanceAssignmentPage(const AssignmentInputs& in, 
         const qint64 count = kind == InputKind::exercise ? in.exercisePageCount : in.solutionPageCount;
         for (qint64 i = 0; i < count; ++i) {
             rows << ReferencePageRow{kind, i};
-            visible << search.matches(inputKindTitle(kind) + QStringLiteral(" Pagina %1").arg(i + 1), true);
+            visible << AssignScanSets::referencePageMatches(kind, i, search);
         }
     }
     for (const PageRef& page : ordered) {
@@ -117,14 +118,9 @@ std::optional<AssignmentQuestionRow> advanceAssignmentQuestion(const LinkInputs&
     QList<bool> visible;
     for (InputKind kind : {InputKind::exercise, InputKind::solution})
         for (const Question& q : in.questions) {
-            rows << ReferenceQuestionRow{kind, q.number};
-            bool shown = !filtered;
-            if (filtered) {
-                shown = search.matches(inputKindTitle(kind) + QLatin1Char(' ') + q.displayLabel(), false);
-                if (shown && in.issuesOnly)
-                    shown = in.referenceIsIssue && in.referenceIsIssue(kind, q);
-            }
-            visible << shown;
+            const ReferenceQuestionRow row{kind, q.number};
+            rows << row;
+            visible << (!filtered || in.visibleReferenceRows.contains(row));
         }
     for (const QUuid& student : in.students)
         for (const Question& q : in.questions) {

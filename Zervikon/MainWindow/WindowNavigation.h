@@ -60,10 +60,10 @@ struct LinkInputs {
     QList<QUuid> students;
     QString search;
     bool issuesOnly = false;
-    // The student rows the sections show under the search and filter.
+    // The rows the list shows under the search and filter: of the reference documents, and of the
+    // students' sections.
+    QList<ReferenceQuestionRow> visibleReferenceRows;
     QList<StudentQuestionRow> visibleStudentRows;
-    // Whether a question's reference row is orange or red (proposed or not linked automatically).
-    std::function<bool(InputKind, const Question&)> referenceIsIssue;
     std::optional<AssignmentQuestionRow> current;
 };
 std::optional<AssignmentQuestionRow> advanceAssignmentQuestion(const LinkInputs& in, int delta);

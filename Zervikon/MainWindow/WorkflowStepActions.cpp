@@ -2,7 +2,9 @@
 
 #include "Platform/Timing/Scheduler.h"
 #include "Zervikon/AnalysisStep/AnalysisOverprint.h"
+#include "Zervikon/AssignStep/AssignSelection.h"
 #include "Zervikon/Grading/SidebarSearch.h"
+#include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/StudentSort.h"
@@ -26,10 +28,21 @@ double WorkflowStepActions::uptime() const { return double(window_.context().clo
 
 bool WorkflowStepActions::inLinkStep() const { return window_.state().workStep == WorkStep::linking; }
 
+bool WorkflowStepActions::navigationIssuesOnly() const
+{
+    const WindowState& s = window_.state();
+    if (inLinkStep()) {
+        const ProgressCounts counts = WindowLookups::linkingProgress(window_.linking(), s);
+        return s.linkingIssuesOnly && counts.total > 0 && counts.completed < counts.total;
+    }
+    const Project::Counts counts = assignmentSetCounts(window_.linking());
+    return s.assignmentIssuesOnly && counts.total > 0 && counts.completed < counts.total;
+}
+
 bool WorkflowStepActions::acceptProposal()
 {
     if (window_.state().workStep == WorkStep::assignment)
-        return assignAccept_ && assignAccept_();
+        return assignKeys_.acceptProposal && assignKeys_.acceptProposal();
     return inLinkStep() && linkKeys_.acceptProposal && linkKeys_.acceptProposal();
 }
 
@@ -40,6 +53,8 @@ bool WorkflowStepActions::markCurrentQuestionMissing()
 
 bool WorkflowStepActions::removeActiveAssignmentLink()
 {
+    if (window_.state().workStep == WorkStep::assignment)
+        return assignKeys_.removeActiveAssignmentLink && assignKeys_.removeActiveAssignmentLink();
     return inLinkStep() && linkKeys_.removeCurrentQuestionLink && linkKeys_.removeCurrentQuestionLink();
 }
 
@@ -61,10 +76,14 @@ void WorkflowStepActions::advanceAssignmentPage(int step)
     const Project& p = window_.project();
     const WindowState& s = window_.state();
     AssignmentInputs in;
-    in.allPages = WindowLookups::orderedScanPages(window_.linking());
-    if (lists_.assignmentVisiblePages)
-        in.visiblePages = lists_.assignmentVisiblePages(p, s);
-    in.issuesOnly = s.assignmentIssuesOnly && in.visiblePages.has_value();
+    in.issuesOnly = navigationIssuesOnly();
+    if (lists_.assignmentPages) {
+        Lists::AssignmentPages pages = lists_.assignmentPages(window_.linking(), s, in.issuesOnly);
+        in.allPages = std::move(pages.all);
+        in.visiblePages = std::move(pages.visible);
+    } else {
+        in.allPages = WindowLookups::orderedScanPages(window_.linking());
+    }
     in.workbookSort = s.assignmentStudentSort == StudentSort::workbook;
     in.reference = s.assignmentReference;
     if (in.reference)
@@ -86,21 +105,12 @@ void WorkflowStepActions::advanceAssignmentPage(int step)
         switch (move->kind) {
         case AssignmentMove::Kind::activePage:
             w.scanPage = move->page;
-            w.scanNavigationID = QUuid::createUuid();
+            WorkspacePosition::resetScanNavigation(w);
             break;
         case AssignmentMove::Kind::scanPage:
-            w.assignmentReference.reset();
-            w.selectedScanPages = {move->page};
-            w.scanPage = move->page;
-            w.scanRangeAnchor.reset();
-            w.visibleScanPage.reset();
-            w.scanNavigationID = QUuid::createUuid();
+            AssignSelection::selectScanPages(w, {move->page}, move->page, std::nullopt, in.currentPage);
             break;
-        case AssignmentMove::Kind::referencePage:
-            w.assignmentReference = move->reference.kind;
-            w.referenceBrowsePages[move->reference.kind] = move->reference.index;
-            w.referenceVisiblePages.remove(move->reference.kind);
-            break;
+        case AssignmentMove::Kind::referencePage: AssignSelection::selectReferencePage(w, move->reference); break;
         }
     });
 }
@@ -111,19 +121,17 @@ void WorkflowStepActions::advanceAssignmentQuestion(int step)
     const WindowState& s = window_.state();
     LinkInputs in;
     in.questions = p.questions;
-    for (const Student& student : p.students)
-        in.students << student.id;
     in.search = s.assignmentSearch;
-    in.issuesOnly = s.linkingIssuesOnly;
-    if (lists_.linkVisibleStudentRows)
-        in.visibleStudentRows = lists_.linkVisibleStudentRows(p, s);
-    else
-        for (const QUuid& id : in.students)
-            for (const Question& q : p.questions)
-                in.visibleStudentRows << StudentQuestionRow{id, q.number};
-    in.referenceIsIssue = [&](InputKind kind, const Question& q) {
-        return lists_.referenceIsIssue && lists_.referenceIsIssue(p, s, kind, q);
-    };
+    in.issuesOnly = navigationIssuesOnly();
+    if (lists_.linkRows) {
+        Lists::LinkRows rows = lists_.linkRows(window_.linking(), s, in.issuesOnly);
+        in.students = std::move(rows.students);
+        in.visibleReferenceRows = std::move(rows.referenceRows);
+        in.visibleStudentRows = std::move(rows.studentRows);
+    } else {
+        for (const Student& student : p.students)
+            in.students << student.id;
+    }
     if (s.questionNumber && s.selectedScanPages.size() <= 1) {
         if (s.assignmentReference)
             in.current = ReferenceQuestionRow{*s.assignmentReference, *s.questionNumber};

@@ -8,19 +8,26 @@
 #include <functional>
 
 namespace zv {
+class LinkingValues;
 class WorkflowActions;
 class WorkflowPresenter;
 
 class WorkflowStepActions final : public WindowStepActions {
 public:
-    // The lists of the step sidebars, where they filter beyond the plain project order.
+    // The rows of the step sidebars as the lists build them, rebuilt on every key press; the
+    // arrows walk them. `issuesOnly` is the step's filter while the step still has open work.
     struct Lists {
-        // The assign list's pages under its search and issues-only filter; none: every page.
-        std::function<std::optional<QList<PageRef>>(const Project&, const WindowState&)> assignmentVisiblePages;
-        // The link list's student rows under its search and filter.
-        std::function<QList<StudentQuestionRow>(const Project&, const WindowState&)> linkVisibleStudentRows;
-        // Whether a reference question row is proposed or unresolved.
-        std::function<bool(const Project&, const WindowState&, InputKind, const Question&)> referenceIsIssue;
+        struct AssignmentPages {
+            QList<PageRef> all;                    // every set's pages, set after set, in the list's order
+            std::optional<QList<PageRef>> visible; // under the search and filter; none: every page
+        };
+        std::function<AssignmentPages(const LinkingValues&, const WindowState&, bool issuesOnly)> assignmentPages;
+        struct LinkRows {
+            QList<QUuid> students; // the list's students in its order
+            QList<ReferenceQuestionRow> referenceRows;
+            QList<StudentQuestionRow> studentRows;
+        };
+        std::function<LinkRows(const LinkingValues&, const WindowState&, bool issuesOnly)> linkRows;
     };
 
     WorkflowStepActions(ProjectWindowController& window, WorkflowActions& actions, WorkflowPresenter& presenter,
@@ -29,7 +36,7 @@ public:
     void advanceAssignmentPage(int step) override;
     void advanceAssignmentQuestion(int step) override;
     void advance(int step) override;
-    // The link step's Return, N and C act on its mounted pane; the assign step uses none yet.
+    // Return, N and C act on the mounted pane of the assign or link step.
     bool acceptProposal() override;
     bool markCurrentQuestionMissing() override;
     bool removeActiveAssignmentLink() override;
@@ -51,9 +58,13 @@ public:
         std::function<bool()> markCurrentQuestionMissing;
     };
     void setLinkPaneKeys(LinkPaneKeys keys) { linkKeys_ = std::move(keys); }
-    // The assign step's acceptance of its name proposal on its mounted pane; false while none is
-    // mounted.
-    void setAssignPaneAccept(std::function<bool()> accept) { assignAccept_ = std::move(accept); }
+    // The assign step's Return (its name proposal) and C (the sheet's link) on its mounted pane;
+    // false while none is mounted.
+    struct AssignPaneKeys {
+        std::function<bool()> acceptProposal;
+        std::function<bool()> removeActiveAssignmentLink;
+    };
+    void setAssignPaneKeys(AssignPaneKeys keys) { assignKeys_ = std::move(keys); }
 
     // The students of the analysis lists: in the analysis order, taking part in grading.
     static QList<Student> analysisStudents(const Project& project, const WindowState& state);
@@ -61,13 +72,15 @@ public:
 private:
     double uptime() const;
     bool inLinkStep() const;
+    // The step's issues-only filter, on only while the step has open work.
+    bool navigationIssuesOnly() const;
 
     ProjectWindowController& window_;
     WorkflowActions& actions_;
     WorkflowPresenter& presenter_;
     Lists lists_;
     LinkPaneKeys linkKeys_;
-    std::function<bool()> assignAccept_;
+    AssignPaneKeys assignKeys_;
 };
 
 } // namespace zv

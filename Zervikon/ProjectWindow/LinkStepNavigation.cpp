@@ -64,6 +64,22 @@ QuestionPage assignmentPage(const Project& project, const WindowState& state, co
     return {pages.isEmpty() ? std::nullopt : std::optional(pages.first()), true};
 }
 
+bool followVisibleScanPage(WindowState& state, const LinkingValues& linking, const PageRef& page,
+                           const std::optional<PageRef>& target, const QUuid& navigation)
+{
+    if (!target || navigation != state.scanNavigationID || target != WindowLookups::scanTargetPage(linking, state, {}))
+        return false;
+    if (!scanNavigationPages(linking, state, *target).contains(page) || WindowLookups::currentPage(linking, state, {}) == page)
+        return false;
+    state.visibleScanPage = page;
+    if ((state.workStep == WorkStep::assignment || state.workStep == WorkStep::linking) &&
+        state.selectedScanPages.size() <= 1) {
+        state.selectedScanPages = {page};
+        state.scanRangeAnchor = page;
+    }
+    return true;
+}
+
 void repairScanSelection(WindowState& state, const Project& project, const QList<PageRef>& before,
                          const std::optional<PageRef>& current)
 {

@@ -22,6 +22,13 @@ namespace zv::LinkStepNavigation {
 QList<PageRef> scanNavigationPages(const Project& project, const WindowState& state, const PageRef& page);
 QList<PageRef> scanNavigationPages(const LinkingValues& linking, const WindowState& state, const PageRef& page);
 
+// The scan pane rendered for `target` and `navigation` scrolled `page` into view: it becomes the
+// page in view and, in the assign and link steps while at most one page is selected, the
+// selection and its anchor. False, with the state unchanged, for a report of an earlier
+// navigation, a page the pane does not show for that target, or the page already in view.
+bool followVisibleScanPage(WindowState& state, const LinkingValues& linking, const PageRef& page,
+                           const std::optional<PageRef>& target, const QUuid& navigation);
+
 struct QuestionPage {
     std::optional<PageRef> page;
     bool shouldNavigate = true;

@@ -237,4 +237,30 @@ OverlayPlacement overlayPlacement(AssignmentActionMenu::Kind kind, const ActionM
     return p;
 }
 
+QList<ActionMenuItem> fitMenuItems(bool reference, bool enabled, bool startsNewGroup, std::function<void(bool)> fit)
+{
+    const std::optional<QString> noPage =
+        enabled ? std::nullopt : std::optional(QStringLiteral("Selecteer eerst een pagina."));
+    ActionMenuItem width;
+    width.title = QStringLiteral("Passend maken");
+    width.symbol = QStringLiteral("arrow.left.and.right");
+    width.enabled = enabled;
+    width.help = enabled && !reference ? std::optional(QStringLiteral("Maak de scan passend op paginabreedte")) : noPage;
+    width.startsNewGroup = startsNewGroup;
+    width.perform = [fit] {
+        if (fit)
+            fit(false);
+    };
+    ActionMenuItem page;
+    page.title = QStringLiteral("Toon hele pagina");
+    page.symbol = QStringLiteral("doc");
+    page.enabled = enabled;
+    page.help = noPage;
+    page.perform = [fit] {
+        if (fit)
+            fit(true);
+    };
+    return {width, page};
+}
+
 } // namespace zv::WindowMenus

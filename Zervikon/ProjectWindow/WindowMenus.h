@@ -128,5 +128,9 @@ struct OverlayPlacement {
 OverlayPlacement overlayPlacement(AssignmentActionMenu::Kind kind, const ActionMenuPosition& position, double width,
                                   double height, double naturalHeight);
 
+// The two fit commands of a PDF pane's menu, "Passend maken" (`fit(false)`: to the width) and
+// "Toon hele pagina" (`fit(true)`), for the scan pane or a reference pane (`reference`).
+QList<ActionMenuItem> fitMenuItems(bool reference, bool enabled, bool startsNewGroup, std::function<void(bool)> fit);
+
 } // namespace WindowMenus
 } // namespace zv

@@ -99,6 +99,8 @@ public:
     bool hasScan(const PageRef& page) const { return sources_.contains(page.scanID); }
     // The question range shown now: the drag preview or the canvas's range.
     const std::optional<ScanQuestionRange>& shownQuestionRange() const { return guides_->shownRange(); }
+    // The exam paper's header frames drawn on a page.
+    std::optional<ExamPaperHeader> examHeader(const PageRef& page) const { return guides_->header(page); }
     const QHash<qsizetype, QRectF>& placementRegions() const { return placement_->regions(); }
     // The item of a drag that may drop here: the app's own drag (a source), the private type and
     // an item that names something of the project; none otherwise.

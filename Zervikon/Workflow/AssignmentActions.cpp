@@ -1,7 +1,5 @@
-// Which student holds which scan pages: assigning, detaching with its confirmation, and the
-// names recognition proposed for a page.
+// Which student holds which scan pages: assigning, and the names recognition proposed for a page.
 #include "Zervikon/Linking/ManualLinkingSets.h"
-#include "Zervikon/Linking/PupilPageDetachment.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
@@ -37,19 +35,15 @@ QStringList suggestedRosterNames(const Project& current, const PageRef& page, co
     return result;
 }
 
-QStringList WorkflowActions::modelSuggestedNames(const PageRef& page, const std::optional<QSet<QString>>& roster) const
+void clearNameSuggestions(Project& project, const QSet<PageRef>& pages)
 {
-    return suggestedRosterNames(project(), page, roster);
-}
-
-void WorkflowActions::assign(const QList<PageRef>& pages, const QUuid& studentID)
-{
-    Project changed = project();
-    QString failure;
-    if (assignPages(changed, pages, studentID, &failure))
-        write(changed);
-    else if (!failure.isEmpty())
-        setFailure(failure);
+    for (const PageRef& p : pages) {
+        const auto it = project.ocr.find(p);
+        if (it == project.ocr.end())
+            continue;
+        it->suggestedName.reset();
+        it->suggestedNames.reset();
+    }
 }
 
 bool WorkflowActions::assignPages(Project& changed, const QList<PageRef>& pages, const QUuid& studentID,
@@ -91,8 +85,11 @@ bool WorkflowActions::assignPages(Project& changed, const QList<PageRef>& pages,
         if (w.source >= 0)
             removePage(w.page, changed.students[w.source]);
         const auto analysis = changed.ocr.find(w.page);
-        if (analysis != changed.ocr.end())
+        if (analysis != changed.ocr.end()) {
             analysis->cloudQuestionBounds.reset();
+            analysis->suggestedName.reset();
+            analysis->suggestedNames.reset();
+        }
         Student& t = changed.students[target];
         QList<PageRef> held = t.pages;
         held.append(w.page);
@@ -142,49 +139,6 @@ void WorkflowActions::removePage(const PageRef& page, Student& student)
         if ((!override || !override->parts) && student.questionBoundaryOverrides)
             student.questionBoundaryOverrides->remove(number);
     }
-}
-
-bool WorkflowActions::confirmDetachment(const QSet<PageRef>& pages, const std::optional<QString>& reassigningTo)
-{
-    if (!PupilPageDetachment::requiresConfirmation(pages, project()))
-        return true;
-    WorkflowAlert alert;
-    QString destructive;
-    if (reassigningTo) {
-        alert.message = QStringLiteral("Leerlingwerk koppelen aan %1?").arg(*reassigningTo);
-        alert.informativeText = QStringLiteral(
-            "Bij het opnieuw koppelen worden de bijbehorende scores, correctietekens en opmerkingen gewist.");
-        destructive = QStringLiteral("Koppel opnieuw en wis correcties");
-    } else {
-        alert.message = QStringLiteral("Leerlingwerk losmaken?");
-        alert.informativeText =
-            QStringLiteral("Bij het losmaken worden de bijbehorende scores, correctietekens en opmerkingen gewist.");
-        destructive = QStringLiteral("Maak los en wis correcties");
-    }
-    alert.buttons = {{QStringLiteral("Annuleer"), false, WorkflowAlert::Key::returnKey}, {destructive, true}};
-    return presenter_.runAlert(alert) == 1;
-}
-
-bool WorkflowActions::detach(const QSet<PageRef>& pages)
-{
-    if (!WindowLookups::assigning(state_) || window_.recognitionScope())
-        return false;
-    if (!confirmDetachment(pages, std::nullopt))
-        return false;
-    Project changed = project();
-    if (!PupilPageDetachment::apply(changed, pages))
-        return false;
-    for (const PageRef& page : pages) {
-        const auto analysis = changed.ocr.find(page);
-        if (analysis == changed.ocr.end())
-            continue;
-        analysis->suggestedName.reset();
-        analysis->suggestedNames.reset();
-        analysis->cloudQuestionBounds.reset();
-    }
-    ManualLinkingSets::mergeAssignedSets(changed);
-    write(changed);
-    return true;
 }
 
 } // namespace zv

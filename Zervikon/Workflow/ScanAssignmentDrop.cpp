@@ -1,6 +1,7 @@
 #include "Zervikon/Workflow/ScanAssignmentDrop.h"
 
 #include "Zervikon/Cloud/ProjectFramePlacement.h"
+#include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
@@ -36,12 +37,11 @@ std::optional<ScanQuestionRange> currentRange(const Project& project, const Stud
     return studentQuestionPlacement(project, student, orderedPagesOf(project, student)).linkedRange(number);
 }
 
+// The name field of the page's header, the frames a sheet front gets by default left out.
 std::optional<QRectF> nameHeader(const Project& project, const PageRef& page)
 {
-    const auto analysis = project.ocr.constFind(page);
-    if (analysis == project.ocr.constEnd() || !analysis->examHeader)
-        return std::nullopt;
-    return analysis->examHeader->name;
+    const std::optional<ExamPaperHeader> header = ExamPaperAnnotations::header(page, project, QSet<PageRef>());
+    return header ? header->name : std::nullopt;
 }
 
 bool validPlacement(const Project& project, const WindowState& state, const AssignmentDropPlacement<PageRef>& placement)
@@ -119,7 +119,8 @@ std::optional<Applied> applyQuestion(const Project& project, const WindowState& 
 }
 
 std::optional<Applied> applyStudent(const Project& project, const WindowState& state, const AssignmentDragItem& item,
-                                    const AssignmentDropPlacement<PageRef>& placement, bool recognitionRunning)
+                                    const AssignmentDropPlacement<PageRef>& placement, bool recognitionRunning,
+                                    QString* failure)
 {
     if (state.workStep != WorkStep::assignment || recognitionRunning || placement.fragments.size() != 1)
         return std::nullopt;
@@ -131,7 +132,7 @@ std::optional<Applied> applyStudent(const Project& project, const WindowState& s
         if (sheet.contains(p))
             pages.append(p);
     Applied result{project, item.studentID, std::nullopt, placement.start};
-    if (!WorkflowActions::assignPages(result.project, pages, item.studentID))
+    if (!WorkflowActions::assignPages(result.project, pages, item.studentID, failure))
         return std::nullopt;
     if (!result.project.manualNameRegions)
         result.project.manualNameRegions.emplace();
@@ -147,9 +148,16 @@ std::optional<Applied> applyStudent(const Project& project, const WindowState& s
 
 bool canAssignSheet(const Project& project, const QSet<PageRef>& sheet, const QUuid& studentID)
 {
+    if (sheet.isEmpty() || indexOf(project, studentID) < 0)
+        return false;
+    const auto onSheet = [&](const PageRef& p) { return sheet.contains(p); };
     return std::none_of(project.students.cbegin(), project.students.cend(), [&](const Student& s) {
-        return s.id != studentID &&
-               std::any_of(s.pages.cbegin(), s.pages.cend(), [&](const PageRef& p) { return sheet.contains(p); });
+        if (s.id == studentID)
+            return false;
+        return std::any_of(s.pages.cbegin(), s.pages.cend(), onSheet) ||
+               std::any_of(s.marks.cbegin(), s.marks.cend(), [&](const ErrorMark& m) { return onSheet(m.page); }) ||
+               (s.scorePlacements && std::any_of(s.scorePlacements->cbegin(), s.scorePlacements->cend(),
+                                                 [&](const ScorePlacement& placed) { return onSheet(placed.page); }));
     });
 }
 
@@ -190,7 +198,8 @@ bool fullWidth(const Project& project, const WindowState&, const AssignmentDragI
 }
 
 std::optional<Applied> apply(const Project& project, const WindowState& state, const AssignmentDragItem& item,
-                             const AssignmentDropPlacement<PageRef>& placement, bool recognitionRunning)
+                             const AssignmentDropPlacement<PageRef>& placement, bool recognitionRunning,
+                             QString* failure)
 {
     if (!validPlacement(project, state, placement))
         return std::nullopt;
@@ -198,7 +207,7 @@ std::optional<Applied> apply(const Project& project, const WindowState& state, c
     if (item.kind == AssignmentDragItem::Kind::studentQuestion)
         result = applyQuestion(project, state, item, placement);
     else if (item.kind == AssignmentDragItem::Kind::student)
-        result = applyStudent(project, state, item, placement, recognitionRunning);
+        result = applyStudent(project, state, item, placement, recognitionRunning, failure);
     return result;
 }
 

@@ -22,7 +22,8 @@ std::optional<QRectF> region(const Project& project, const WindowState& state, c
 // already has a region for the student.
 bool fullWidth(const Project& project, const WindowState& state, const AssignmentDragItem& item);
 
-// Whether the sheet may be given to the student: none of its pages belongs to another student.
+// Whether the sheet may be given to the student: the student exists, and no other student holds one
+// of its pages or has a mark or a score placed on one.
 bool canAssignSheet(const Project& project, const QSet<PageRef>& sheet, const QUuid& studentID);
 
 struct Applied {
@@ -32,9 +33,12 @@ struct Applied {
     std::optional<PageRef> scanPage;       // a student drop makes it the current page
 };
 
-// The project after the drop, or none when it is refused or changes nothing.
+// The project after the drop, or none when it is refused or changes nothing. A pupil dropped on a
+// page takes the page's linking sheet, with the drop's rectangle as the sheet's name frame and its
+// name field switched on again; a refused assignment gives its reason in `failure`.
 std::optional<Applied> apply(const Project& project, const WindowState& state, const AssignmentDragItem& item,
-                             const AssignmentDropPlacement<PageRef>& placement, bool recognitionRunning);
+                             const AssignmentDropPlacement<PageRef>& placement, bool recognitionRunning,
+                             QString* failure = nullptr);
 
 // A guide edit of the shown question range, as the canvas reports it, at render time.
 struct FrameEditContext {

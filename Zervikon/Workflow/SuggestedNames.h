@@ -1,5 +1,5 @@
 #pragma once
-// The names recognised on a scan page that a student of the class has.
+// The names recognised on a scan page that a student of the class has, and dropping them.
 #include "Zervikon/Model/PageRef.h"
 
 #include <QSet>
@@ -14,5 +14,7 @@ struct Project;
 // stored order; empty when the page's name field is suppressed or it has no analysis.
 QStringList suggestedRosterNames(const Project& project, const PageRef& page,
                                  const std::optional<QSet<QString>>& roster = std::nullopt);
+// Drops the name proposals of the pages' analyses.
+void clearNameSuggestions(Project& project, const QSet<PageRef>& pages);
 
 } // namespace zv

@@ -14,9 +14,11 @@ namespace zv {
 
 namespace {
 WorkflowFilePanels* testFilePanels = nullptr;
+PrintPanel* testPrintPanel = nullptr;
 } // namespace
 
 void WidgetWorkflowPresenter::setFilePanelsForTesting(WorkflowFilePanels* panels) { testFilePanels = panels; }
+void WidgetWorkflowPresenter::setPrintPanelForTesting(PrintPanel* panel) { testPrintPanel = panel; }
 
 WidgetWorkflowPresenter::WidgetWorkflowPresenter(QWidget* window, Hooks hooks) : window_(window), hooks_(std::move(hooks))
 {
@@ -117,7 +119,7 @@ std::optional<QString> WidgetWorkflowPresenter::chooseExportFolder(const FolderP
 
 void WidgetWorkflowPresenter::printPDF(const QByteArray& pdf, const QString& title, bool a3)
 {
-    NativePDFPrinter::printDocument(pdf, title, a3, window_);
+    NativePDFPrinter::printDocument(pdf, title, a3, window_, testPrintPanel);
 }
 
 void WidgetWorkflowPresenter::playSound(GradingSoundCue cue)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 namespace zv {
+class PrintPanel;
 
 // Answers the open, save and folder panels in place of the file dialogs (tests drive a real window
 // with it); none of its answers is a cancel.
@@ -23,6 +24,8 @@ class WidgetWorkflowPresenter final : public WorkflowPresenter {
 public:
     // Installs the panels every window's presenter uses instead of its dialogs; null restores them.
     static void setFilePanelsForTesting(WorkflowFilePanels* panels);
+    // The print panel every window's presenter shows instead of the system's; null restores it.
+    static void setPrintPanelForTesting(PrintPanel* panel);
 
     struct Hooks {
         std::function<void(GradingSoundCue)> playSound;

@@ -113,15 +113,14 @@ public:
                              const std::optional<QUuid>& owner = std::nullopt);
     void alignScores(const QString& anchor, const PageRef& page, const std::optional<QUuid>& owner = std::nullopt);
 
-    // --- Page assignment and detachment ---
-    QStringList modelSuggestedNames(const PageRef& page, const std::optional<QSet<QString>>& roster = std::nullopt) const;
-    void assign(const QList<PageRef>& pages, const QUuid& studentID);
-    // The assignment made on `project`; false (and the reason, when there is one) when refused.
+    // --- Page assignment ---
+    // Gives the pages to the student on `project`, taking them from their former holders with what
+    // hangs on them there and dropping the names read on them; false (and the reason, when there
+    // is one) when refused. The assign step, the scan pane's drops and the name pass assign
+    // through it.
     static bool assignPages(Project& project, const QList<PageRef>& pages, const QUuid& studentID,
                             QString* failure = nullptr);
     static void removePage(const PageRef& page, Student& student);
-    bool confirmDetachment(const QSet<PageRef>& pages, const std::optional<QString>& reassigningTo);
-    bool detach(const QSet<PageRef>& pages);
 
     // --- Imports ---
     void importFiles(InputKind kind);

@@ -10,11 +10,21 @@
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
+#include "Zervikon/PDF/NativePDFPrinter.h"
+#include "Zervikon/ResultsView/ResultsView.h"
+#include "Zervikon/Chrome/WorkspaceNumberField.h"
+#include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/AnalysisWindow.h"
 #include "tests/support/ProjectBuilder.h"
 
+#include <QClipboard>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUndoStack>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -694,4 +704,231 @@ TEST(AnalysisFeedbackSidebar, SortMenuOffersTheReviewFilterOnlyWhileACommentNeed
     EXPECT_TRUE(AnalysisFeedback::issuesFilterNeedsSwitchingOff(project, state));
     EXPECT_FALSE(view.bottomButton()->isEnabled());
     EXPECT_EQ(view.bottomButton()->accessibleName(), QStringLiteral("Alle opmerkingen bevestigd"));
+}
+
+// ---- The statistics page, printing and the paper annotations, in the window ------------------
+
+namespace AnalysisStepPaneTest {
+
+// The save panel of the window's exports, answered with a path.
+struct SavePanel final : WorkflowFilePanels {
+    QString path;
+    QStringList asked;
+    std::optional<QStringList> chooseImportFiles(const ImportPanelRequest&) override { return std::nullopt; }
+    std::optional<QString> chooseSaveLocation(const QString& filename, const QString&) override
+    {
+        asked << filename;
+        return path;
+    }
+    std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return std::nullopt; }
+};
+
+// Prints into a file in place of the system's print panel, noting the job; the windows use it
+// while it lives.
+struct FilePrintPanel final : PrintPanel {
+    FilePrintPanel() { WidgetWorkflowPresenter::setPrintPanelForTesting(this); }
+    ~FilePrintPanel() override { WidgetWorkflowPresenter::setPrintPanelForTesting(nullptr); }
+    QString path;
+    int shown = 0;
+    QString title;
+    QPageLayout layout;
+    void present(const std::shared_ptr<QPrinter>& printer, QWidget*, std::function<void(bool)> done) override
+    {
+        ++shown;
+        title = printer->docName();
+        layout = printer->pageLayout();
+        printer->setOutputFileName(path);
+        done(true);
+    }
+};
+
+// Clicks the button titled `title` of the next application-modal message box, while the poll lives.
+std::unique_ptr<QTimer> answerNextMessageBox(const QString& title)
+{
+    auto poll = std::make_unique<QTimer>();
+    poll->setInterval(10);
+    QObject::connect(poll.get(), &QTimer::timeout, [timer = poll.get(), title] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == title) {
+                timer->stop();
+                b->click();
+                return;
+            }
+    });
+    poll->start();
+    return poll;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace AnalysisStepPaneTest
+
+TEST(AnalysisStepWindow, TheStatisticsPageSetsTheNormFinalisesExportsAndCopiesTheSummary)
+{
+    Project project = analysisKlas();
+    project.students[0].scores.remove(project.questions.first().number); // one answer still to grade
+    AnalysisWindow w(project, AnalysisWorkspaceMode::statistics);
+    auto* page = w.window.findChild<ResultsView*>("analysis-statistics");
+    ASSERT_TRUE(page && page->isVisible());
+    QUndoStack& undo = w.document.undoStack();
+    const int steps = undo.count();
+
+    // The N-term typed into its field, in Dutch.
+    auto* norm = page->findChild<WorkspaceNumberField*>("results-nterm");
+    norm->setFocus();
+    norm->selectAll();
+    QTest::keyClick(norm, Qt::Key_Backspace);
+    QTest::keyClicks(norm, "0,8");
+    QTest::keyClick(norm, Qt::Key_Return);
+    EXPECT_EQ(w.project().provisionalNorm, 0.8);
+    const int typed = undo.count();
+    EXPECT_GT(typed, steps);
+
+    // "Standaard-norm" clicked.
+    auto* method = page->findChild<QWidget*>("results-method");
+    QTest::mouseClick(method, Qt::LeftButton, {}, QPoint(method->width() * 3 / 4, method->height() / 2));
+    EXPECT_EQ(w.project().provisionalGradeMethod, ProvisionalGradeMethod::standard);
+    EXPECT_EQ(undo.count(), typed + 1);
+    // With the comment list beside it the arrows walk that list; without it the focused picker
+    // takes them: left is Cito, right standard.
+    method->setFocus();
+    QTest::keyClick(method, Qt::Key_Right);
+    EXPECT_TRUE(w.state().feedbackStudentID.has_value()) << "the next pupil of the comment list";
+    QTest::keyClick(method, Qt::Key_Left);
+    EXPECT_EQ(w.project().provisionalGradeMethod, ProvisionalGradeMethod::standard);
+    w.controller().update([](WindowState& s) { s.sidebarVisible = false; });
+    method->setFocus();
+    QTest::keyClick(method, Qt::Key_Left);
+    EXPECT_EQ(w.project().provisionalGradeMethod, ProvisionalGradeMethod::cito);
+    QTest::keyClick(method, Qt::Key_Right);
+    EXPECT_EQ(w.project().provisionalGradeMethod, ProvisionalGradeMethod::standard);
+
+    // "Cijfers vastleggen" with an answer to grade: the window asks first.
+    auto* status = page->findChild<QAbstractButton*>("results-status");
+    ASSERT_EQ(status->text(), "Cijfers vastleggen");
+    w.services.alerts.answer = true;
+    status->click();
+    ASSERT_EQ(w.services.alerts.asked.size(), 1);
+    EXPECT_TRUE(w.services.alerts.asked[0].startsWith("De correctie is nog niet voltooid|")) << w.services.alerts.asked[0].toStdString();
+    EXPECT_EQ(w.project().gradesFinalized, true);
+    EXPECT_EQ(status->text(), "Cijfers voorlopig maken");
+    EXPECT_EQ(undo.count(), typed + 4) << "each choice is one undo step of the window's document";
+
+    // The page's export button: the window's workbook export behind its own question and panel.
+    SavePanel panel;
+    QTemporaryDir folder;
+    panel.path = folder.filePath("Toetspunten.xlsx");
+    WidgetWorkflowPresenter::setFilePanelsForTesting(&panel);
+    const auto answering = answerNextMessageBox("Exporteer toch");
+    page->findChild<QAbstractButton*>("results-export")->click();
+    WidgetWorkflowPresenter::setFilePanelsForTesting(nullptr);
+    EXPECT_EQ(panel.asked, QStringList{"Toetspunten.xlsx"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileBytes(panel.path).startsWith("PK"); }, 20000));
+
+    // A click on the class summary puts its text on the clipboard; the confirmation goes after 1.6 s.
+    auto* summary = page->findChild<QWidget*>("results-summary");
+    const QString text = page->findChild<QLabel*>("results-summary-text")->text();
+    ASSERT_FALSE(text.isEmpty());
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(summary, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    EXPECT_TRUE(page->showsCopied());
+    w.services.clock.advance(std::chrono::milliseconds(1600));
+    EXPECT_FALSE(page->showsCopied());
+}
+
+TEST(AnalysisStepWindow, ThePrintButtonSendsTheModesPagesToThePrintPanel)
+{
+    FilePrintPanel panel;
+    QTemporaryDir folder;
+    Project project = classProject();
+    project.scans.append(bookletScan(QStringLiteral("boekje.pdf"), 2));
+    AnalysisWindow w(withOneAssessedAnswer(project), AnalysisWorkspaceMode::document);
+    ASSERT_TRUE(w.waitForPreview());
+
+    // The document mode: the A4 pages the export would write, portrait A4, titled as the footers.
+    panel.path = folder.filePath("a4.pdf");
+    const int a4Pages = pdf::RasterDocument(w.a4Export().first()).pageCount();
+    ASSERT_TRUE(w.pane()->printButton()->isEnabled());
+    auto answering = answerNextMessageBox("Exporteer toch");
+    w.pane()->printButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.shown == 1 && fileBytes(panel.path).startsWith("%PDF"); }, 20000));
+    EXPECT_EQ(panel.title, "Naamloos");
+    EXPECT_EQ(panel.layout.orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(panel.layout.pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(pdf::RasterDocument(fileBytes(panel.path)).pageCount(), a4Pages);
+
+    // The overprint mode: its sheets, landscape A3.
+    w.controller().update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::overprint; });
+    ASSERT_TRUE(w.waitForPreview());
+    panel.path = folder.filePath("a3.pdf");
+    ASSERT_TRUE(w.pane()->printButton()->isEnabled());
+    answering = answerNextMessageBox("Exporteer toch");
+    w.pane()->printButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.shown == 2 && fileBytes(panel.path).startsWith("%PDF"); }, 20000));
+    EXPECT_EQ(panel.layout.orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(panel.layout.pageSize().id(), QPageSize::A3);
+    const pdf::RasterDocument printed(fileBytes(panel.path));
+    EXPECT_EQ(printed.pageCount(), 4) << "two sheets, both sides";
+    EXPECT_GT(printed.pageSize(0).width(), printed.pageSize(0).height());
+}
+
+TEST(AnalysisStepWindow, AGradeDraggedInThePreviewIsStoredAndPrintedThere)
+{
+    AnalysisWindow w(analysisKlas(), AnalysisWorkspaceMode::document, QSize(1280, 900));
+    ASSERT_TRUE(w.waitForPreview());
+    const Student pupil = w.project().students[0];
+    ScanPaperView* layer = nullptr;
+    ExamPaperAnnotation grade;
+    for (ScanPaperView* paper : w.preview()->correctionLayers())
+        for (const ExamPaperAnnotation& a : paper->state().paperAnnotations)
+            if (a.kind == ExamPaperAnnotationKind::grade && !layer) {
+                layer = paper;
+                grade = a;
+            }
+    ASSERT_TRUE(layer) << "the pupil's first page carries the grade";
+    const QRectF page = layer->state().bounds();
+    const QPointF grip = layer->toWidget(PDFSupport::paperAnnotationLayout(grade, page, Qt::black).frame.center());
+    // Down and to the left by a tenth of the page.
+    const QPointF drop = grip + QPointF(-0.1 * layer->width(), 0.1 * layer->height());
+    const int undo = w.document.undoStack().count();
+    QTest::mousePress(layer, Qt::LeftButton, {}, grip.toPoint());
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(layer, (grip + (drop - grip) * step / 10.0).toPoint());
+    QTest::mouseRelease(layer, Qt::LeftButton, {}, drop.toPoint());
+
+    const Student& moved = w.project().students[0];
+    ASSERT_TRUE(moved.examPaperAnnotationCenters);
+    const auto centers = moved.examPaperAnnotationCenters->value(grade.page);
+    ASSERT_TRUE(centers.contains(ExamPaperAnnotationKind::grade));
+    const QPointF center = centers.value(ExamPaperAnnotationKind::grade);
+    EXPECT_NEAR(center.x(), grade.box.center().x() - 0.1, 0.02);
+    EXPECT_NEAR(center.y(), grade.box.center().y() + 0.1, 0.02);
+    EXPECT_FALSE(centers.contains(ExamPaperAnnotationKind::total)) << "the total stays in its frame";
+    EXPECT_EQ(w.document.undoStack().count(), undo + 1);
+
+    // The A4 export prints the grade at the new centre and no longer in its frame.
+    w.controller().update([&](WindowState& s) {
+        s.a4PrintRange.isExplicit = true;
+        s.a4PrintRange.selected = {GradingSidebarSelection{pupil.id, w.project().questions.first().number}};
+    });
+    const QList<PageRef> exported = *AnalysisPrinting::selectedA4ExportPages(w.project(), w.state());
+    const int index = int(exported.indexOf(grade.page));
+    ASSERT_GE(index, 0);
+    const QImage printed = pdf::RasterDocument(w.a4Export().first()).render(index, 1400);
+    const QRectF image = w.preview()->renderedDocument()->imageBounds.value(index);
+    const auto onPrinted = [&](QPointF unit) {
+        return onImage(QRectF(image.x() + (unit.x() - 0.03) * image.width(), image.y() + (unit.y() - 0.02) * image.height(),
+                              0.06 * image.width(), 0.04 * image.height()),
+                       printed.size());
+    };
+    EXPECT_GT(countPixels(printed, onPrinted(center), isMagenta), 20) << "the grade at its new place";
+    EXPECT_EQ(countPixels(printed, onPrinted(grade.box.center()), isMagenta), 0) << "nothing left in the frame";
 }

@@ -129,6 +129,10 @@ TEST(AssignScanSets, OriginsOfSheetsAndSuppressedNames)
     a.suggestedName = QString("Cas Mulder");
     f.project.ocr.insert(f.at(4), a);
     EXPECT_EQ(AssignScanSets::modelSuggestedNames(f.project, f.at(4)), QStringList{"Cas Mulder"});
+    // Only names of the roster, by their exact text; a list of names stands before a single one.
+    a.suggestedNames = QList<QString>{"cas mulder", "Onbekend", "Cas Mulder"};
+    f.project.ocr.insert(f.at(4), a);
+    EXPECT_EQ(AssignScanSets::modelSuggestedNames(f.project, f.at(4)), QStringList{"Cas Mulder"});
     f.project.suppressedExamFields = QMap<PageRef, QSet<ExamPaperField>>{{f.at(4), {ExamPaperField::name}}};
     EXPECT_TRUE(AssignScanSets::modelSuggestedNames(f.project, f.at(4)).isEmpty());
 }

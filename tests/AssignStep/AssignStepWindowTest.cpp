@@ -1,9 +1,24 @@
-// The assign step's sidebar inside a project window of the 4B class: its recognition row starts
-// the window's run and opens the window's recognition menu, and a set's "Verwijder set…" goes
-// through the window's confirmation and removes the set in one undo step.
+// The assign step inside a project window of the 4B class: its recognition row starts the
+// window's run and opens the window's recognition menu; a set's "Verwijder set…" goes through the
+// window's confirmation; the scan pane shows the selected set's pages with their header frames,
+// which move and go with the mouse; the header names the pupil and page and offers "Koppelacties";
+// C breaks a sheet's link after the confirmation; a reference page chosen in the sidebar stands in
+// for the scans; the arrows walk the sidebar's visible rows; a pupil dropped on a scan takes the
+// sheet with its name frame; PDFs dropped on the panes are imported.
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/Canvas/QuestionGuides.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/ReferenceView/ReferencePDFView.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
+#include "Zervikon/ScanCanvas/ScoreMenuButton.h"
+#include "Zervikon/Workflow/AssignmentHeader.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
+#include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
@@ -12,12 +27,22 @@
 #include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AssignStepFixtures.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -32,25 +57,197 @@ bool waitUntil(const std::function<bool()>& done)
     return done();
 }
 
+QByteArray classFile(const QString& name)
+{
+    QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The class with its first `assignedSets` sets given to their pupils, the test and its solutions
+// imported, and the name of set 13's pupil read on that set's first page.
+Project classWithDocuments(int assignedSets)
+{
+    Project p = classForAssigning(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), assignedSets);
+    p.exercise = classFile(QStringLiteral("toets.pdf"));
+    p.solution = classFile(QStringLiteral("uitwerkingen.pdf"));
+    if (p.manualLinkingSets && p.manualLinkingSets->size() > 12) {
+        PageAnalysis proposal;
+        proposal.suggestedNames = QList<QString>{pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")).value(12)};
+        proposal.nameSearchComplete = true;
+        p.ocr.insert(p.manualLinkingSets->at(12).first(), proposal);
+    }
+    return p;
+}
+
 struct ClassWindow {
-    explicit ClassWindow(int assignedSets) : document(valueOf(assignedSets)), window(services.contextFor(document))
+    explicit ClassWindow(int assignedSets) : ClassWindow(classForAssigning(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), assignedSets)) {}
+    explicit ClassWindow(const Project& project) : document(valueOf(project)), window(services.contextFor(document))
     {
         window.resize(1280, 800);
         window.show();
     }
-    static MarkingDocument valueOf(int assignedSets)
+    static MarkingDocument valueOf(const Project& project)
     {
         MarkingDocument d;
-        d.project = classForAssigning(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), assignedSets);
+        d.project = project;
         return d;
     }
     ProjectWindowController& controller() { return window.content()->controller(); }
     AssignStepPane* pane() { return window.findChild<AssignStepPane*>(); }
+    QWidget* workspace() { return window.content()->workspace(); }
+    ScanScrollView* canvas()
+    {
+        return workspace() ? dynamic_cast<ScanScrollView*>(workspace()->findChild<QScrollArea*>(QStringLiteral("assign-scan")))
+                           : nullptr;
+    }
+    AssignmentHeader* header() { return workspace()->findChild<AssignmentHeader*>(QStringLiteral("assign-header")); }
+    QString title() { return header()->title(); }
+    QString pageLine() { return header()->detail(); }
+    ScoreMenuButton* actions() { return workspace()->findChild<ScoreMenuButton*>(QStringLiteral("assign-actions")); }
+    QWidget* shownArea()
+    {
+        return workspace()->findChild<QStackedWidget*>(QStringLiteral("assign-document-area"))->currentWidget();
+    }
+    QList<QList<PageRef>> sets() const { return *document.project().manualLinkingSets; }
+    const Student* holder(const PageRef& page) const
+    {
+        for (const Student& s : document.project().students)
+            if (s.pages.contains(page))
+                return &s;
+        return nullptr;
+    }
+    const Student& pupil(const QString& name) const
+    {
+        for (const Student& s : document.project().students)
+            if (s.name == name)
+                return s;
+        static const Student none;
+        return none;
+    }
+    // Clicks the sidebar's row of `key`, as the teacher does.
+    bool click(const QString& key, Qt::KeyboardModifiers modifiers = {})
+    {
+        AssignListView* list = pane()->list();
+        const QModelIndex index = list->listModel()->index(list->listModel()->indexOfKey(key));
+        if (!index.isValid())
+            return false;
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
+        return true;
+    }
+    // The canvas shows exactly `pages`, laid out.
+    bool shows(const QList<PageRef>& pages)
+    {
+        return waitUntil([&] { return canvas() && canvas()->isVisible() && canvas()->stack().pages == pages; });
+    }
+    // Waits while the window's clock runs on (the page images are drawn on its turns).
+    bool settle(const std::function<bool()>& done)
+    {
+        for (int waited = 0; !done() && waited < 5000; waited += 20) {
+            services.clock.advance(std::chrono::milliseconds(20));
+            QTest::qWait(20);
+        }
+        return done();
+    }
+    bool ready()
+    {
+        return QTest::qWaitForWindowExposed(&window) && waitUntil([&] { return pane() && pane()->isVisible(); });
+    }
 
     WindowServices services;
     ProjectDocument document;
     ProjectMainWindow window;
 };
+
+// Where a unit point of a page lies in the canvas's viewport.
+QPoint viewportPoint(ScanScrollView* canvas, const PageRef& page, QPointF unit)
+{
+    const QRectF frame = canvas->stack().frames.value(page);
+    const QPointF stack(frame.left() + unit.x() * frame.width(), frame.top() + unit.y() * frame.height());
+    return (stack * canvas->magnification() + QPointF(canvas->widget()->pos())).toPoint();
+}
+
+// The label of a header frame on a page view, in the view's widget pixels.
+std::optional<QPoint> headerLabel(ScanPaperView* paper, ExamPaperField field)
+{
+    const PaperViewState& st = paper->state();
+    if (!st.examHeader || !(*st.examHeader)[field])
+        return std::nullopt;
+    const auto frame = QuestionGuideAppearance::frame(*(*st.examHeader)[field], st.bounds(), st.guideScale);
+    if (!frame)
+        return std::nullopt;
+    const auto title = QuestionGuideAppearance::label(examPaperFieldTitle(field), std::nullopt, *frame, st.bounds(),
+                                                      st.guideScale, st.guideInk);
+    if (!title)
+        return std::nullopt;
+    return paper->toWidget(title->area(st.guideScale).center()).toPoint();
+}
+
+// The middle of a header frame on a page view, in widget pixels.
+std::optional<QPoint> headerMiddle(ScanPaperView* paper, ExamPaperField field)
+{
+    const PaperViewState& st = paper->state();
+    if (!st.examHeader || !(*st.examHeader)[field])
+        return std::nullopt;
+    return paper->toWidget(st.viewPoint((*st.examHeader)[field]->center())).toPoint();
+}
+
+// A press on `from`, a drag in steps by `by` and the release, with the left button held.
+void drag(QWidget* widget, QPoint from, QPoint by)
+{
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 6; ++step) {
+        const QPointF at = QPointF(from) + QPointF(by) * (step / 6.0);
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, from + by);
+}
+
+// A drag of the app's own item from the sidebar let go over a unit point of a scan page.
+bool dropItem(ClassWindow& w, const AssignmentDragItem& item, const PageRef& page, QPointF unit)
+{
+    ScanScrollView* canvas = w.canvas();
+    AssignListView* list = w.pane()->list();
+    canvas->dragSource = [list](const QDropEvent*) { return list; };
+    QMimeData data;
+    data.setData(QString::fromLatin1(AssignmentLinkDrag::mimeType), AssignmentLinkDrag::encode(item));
+    const QPoint at = viewportPoint(canvas, page, unit);
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(canvas->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(canvas->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(canvas->viewport(), &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+// Files dragged from the desktop and let go over `target`; true when it took them.
+bool dropFiles(QWidget* target, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QStringList titles(const QList<ActionMenuItem>& items)
+{
+    QStringList out;
+    for (const ActionMenuItem& i : items)
+        out << i.title;
+    return out;
+}
 
 } // namespace AssignStepWindowTest
 
@@ -72,8 +269,11 @@ TEST(AssignStepWindow, TheRecognitionRowStartsTheWindowsRunAndOpensItsMenu)
     EXPECT_EQ(w.controller().menus().actionMenu()->kind, AssignmentActionMenu::Kind::recognition);
     w.controller().menus().closeActionMenu();
 
+    // The run the teacher starts flies into the task button, which pulses.
+    const QUuid pulse = w.services.tasks.launchPulse();
     QTest::mouseClick(row->mainButton(), Qt::LeftButton);
     EXPECT_EQ(w.controller().work().recognition().scope(), ScanRecognitionScope::names);
+    EXPECT_NE(w.services.tasks.launchPulse(), pulse);
     service->waitUntilStarted();
     // The pane sees the window's run: the row waits and no set can be dragged.
     ASSERT_TRUE(waitUntil([&] { return !row->isEnabled(); }));
@@ -146,5 +346,436 @@ TEST(AssignStepWindow, TheEditorRowsOpenTheWindowsListSheet)
     EXPECT_FALSE(workbook->enabled);
     w.controller().sheets().closeSheet(WindowSheet::manualAssessmentEntry);
     EXPECT_TRUE(waitUntil([&] { return !w.controller().state().manualAssessmentEntry; }));
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, TheScanPaneShowsTheSelectedPagesWithTheirHeaderFrames)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    const QList<QList<PageRef>> sets = w.sets();
+    // A set of no pupil: its two pages, the front with the exam paper's three frames.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[12].first())));
+    ASSERT_TRUE(w.shows(sets[12]));
+    const std::optional<ExamPaperHeader> frames = w.canvas()->paper(sets[12].first())->state().examHeader;
+    ASSERT_TRUE(frames);
+    EXPECT_TRUE(frames->name && frames->total && frames->grade);
+    EXPECT_EQ(frames, ExamPaperAnnotations::header(sets[12].first(), w.document.project()));
+    EXPECT_EQ(w.title(), QStringLiteral("Geen leerling"));
+    EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 1"));
+    // Scrolled down to the second page: the selection and the header follow the page in view.
+    ASSERT_TRUE(w.settle([&] { return w.canvas()->visiblePage() == sets[12][0] && !w.canvas()->isFocusAnimating(); }));
+    QScrollBar* bar = w.canvas()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(w.settle([&] { return w.controller().state().visibleScanPage == sets[12][1]; }));
+    EXPECT_EQ(w.controller().state().selectedScanPages, QSet<PageRef>{sets[12][1]});
+    EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 2"));
+    // "Toon hele pagina" of the header's menu fits the whole page into the pane.
+    const qreal magnification = w.canvas()->magnification();
+    w.actions()->items()[3].perform();
+    EXPECT_TRUE(w.settle([&] { return w.canvas()->magnification() < magnification; }));
+    // Shift adds the next set's first page: exactly the selected pages, in the order of the sets.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[12].first())));
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[13].first()), Qt::ShiftModifier));
+    EXPECT_TRUE(w.shows({sets[12][0], sets[12][1], sets[13][0]}));
+    // A pupil's page: all of the pupil's pages, the pupil and the page in the header.
+    const Student* owner = w.holder(sets[2].last());
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[2].last())));
+    EXPECT_TRUE(w.shows(w.document.derived().linking().orderedPages(*owner)));
+    EXPECT_EQ(w.title(), owner->name);
+    EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 2"));
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, WithoutScansThePaneOffersTheImport)
+{
+    struct Panels final : WorkflowFilePanels {
+        QStringList asked;
+        std::optional<QStringList> chooseImportFiles(const ImportPanelRequest& request) override
+        {
+            asked << request.title;
+            return std::nullopt;
+        }
+        std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
+        std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return std::nullopt; }
+    } panels;
+    WidgetWorkflowPresenter::setFilePanelsForTesting(&panels);
+    Project p = classWithDocuments(0);
+    p.scans.clear();
+    p.manualLinkingSets.reset();
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    auto* screen = dynamic_cast<LinkStepPlaceholder*>(w.shownArea());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->title(), QStringLiteral("Geen scanpagina"));
+    EXPECT_EQ(screen->description(), QStringLiteral("Importeer leerlingwerk"));
+    EXPECT_FALSE(w.actions()->isEnabled()) << "nothing to break, accept or fit";
+    QTest::mouseClick(screen, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return panels.asked.size() == 1; }));
+    // While the list sheet is up no import can start: the screen says why.
+    w.controller().update([](WindowState& s) { s.manualAssessmentEntry = ManualAssessmentEntryKind::students; });
+    EXPECT_TRUE(waitUntil([&] { return !screen->isEnabled(); }));
+    EXPECT_FALSE(screen->toolTip().isEmpty());
+    w.controller().sheets().closeSheet(WindowSheet::manualAssessmentEntry);
+    WidgetWorkflowPresenter::setFilePanelsForTesting(nullptr);
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, HeaderFramesMoveAndGoWithTheMouse)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    const QList<QList<PageRef>> sets = w.sets();
+    const PageRef front = sets[12].first();
+    ASSERT_TRUE(w.click(AssignListKeys::page(front)));
+    ASSERT_TRUE(w.shows(sets[12]));
+    // The view of a page once it shows its scan: then its frames take the pointer.
+    const auto paperOf = [&](const PageRef& page, ExamPaperField field) -> ScanPaperView* {
+        ScanPaperView* paper = nullptr;
+        w.settle([&] {
+            paper = w.canvas()->paper(page);
+            return paper && paper->isVisible() && paper->state().hasImage && headerLabel(paper, field);
+        });
+        return paper && paper->state().hasImage && headerLabel(paper, field) ? paper : nullptr;
+    };
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+
+    // The name frame dragged by its label: the page's own name frame, one undo step.
+    ScanPaperView* paper = paperOf(front, ExamPaperField::name);
+    ASSERT_TRUE(paper);
+    const QRectF name = *paper->state().examHeader->name;
+    drag(paper, *headerLabel(paper, ExamPaperField::name), QPoint(0, 40));
+    ASSERT_TRUE(waitUntil([&] { return w.document.project().manualNameRegions.has_value(); }));
+    const QRectF moved = w.document.project().manualNameRegions->value(front);
+    EXPECT_GT(moved.top(), name.top());
+    EXPECT_NEAR(moved.height(), name.height(), 1e-6);
+    EXPECT_EQ(undo.index(), start + 1);
+    EXPECT_TRUE(w.settle([&] {
+        ScanPaperView* shown = w.canvas()->paper(front);
+        return shown && shown->state().examHeader && shown->state().examHeader->name == moved;
+    })) << "the canvas shows the stored frame";
+    // The grade frame: only the grade of that page.
+    paper = paperOf(front, ExamPaperField::grade);
+    ASSERT_TRUE(paper);
+    drag(paper, *headerLabel(paper, ExamPaperField::grade), QPoint(-30, 0));
+    ASSERT_TRUE(waitUntil([&] { return w.document.project().manualExamScoreRegions.has_value(); }));
+    EXPECT_EQ(w.document.project().manualExamScoreRegions->value(front).keys(), QList<ExamPaperField>{ExamPaperField::grade});
+
+    // A right click on the total frame switches the total off on that page only.
+    paper = paperOf(front, ExamPaperField::total);
+    ASSERT_TRUE(paper);
+    QTest::mouseClick(paper, Qt::RightButton, {}, *headerMiddle(paper, ExamPaperField::total));
+    ASSERT_TRUE(waitUntil([&] { return w.document.project().suppressedExamFields.has_value(); }));
+    EXPECT_EQ(*w.document.project().suppressedExamFields,
+              (QMap<PageRef, QSet<ExamPaperField>>{{front, {ExamPaperField::total}}}));
+
+    // On a pupil's sheet the name frame goes on the whole sheet, with the pupil.
+    const QList<PageRef> sheet = sets[1];
+    ASSERT_TRUE(w.holder(sheet.first()));
+    ASSERT_TRUE(w.click(AssignListKeys::page(sheet.first())));
+    ASSERT_TRUE(w.shows(sheet));
+    paper = paperOf(sheet.first(), ExamPaperField::name);
+    ASSERT_TRUE(paper);
+    QTest::mouseClick(paper, Qt::RightButton, {}, *headerMiddle(paper, ExamPaperField::name));
+    ASSERT_TRUE(waitUntil([&] { return !w.holder(sheet.first()); }));
+    EXPECT_FALSE(w.holder(sheet.last()));
+    for (const PageRef& page : sheet)
+        EXPECT_TRUE(w.document.project().suppressedExamFields->value(page).contains(ExamPaperField::name));
+
+    // While a recognition run shows progress the frames stay where they are.
+    auto service = std::make_shared<GatedLocalWork>();
+    w.controller().work().setLocalWorkService(service);
+    ASSERT_TRUE(w.click(AssignListKeys::page(front)));
+    ASSERT_TRUE(w.shows(sets[12]));
+    QTest::mouseClick(w.pane()->recognitionRow()->mainButton(), Qt::LeftButton);
+    service->waitUntilStarted();
+    ASSERT_TRUE(waitUntil([&] { return w.controller().work().recognition().progress().has_value(); }));
+    const Project before = w.document.project();
+    paper = paperOf(front, ExamPaperField::name);
+    ASSERT_TRUE(paper);
+    drag(paper, *headerLabel(paper, ExamPaperField::name), QPoint(0, 40));
+    QTest::mouseClick(paper, Qt::RightButton, {}, *headerMiddle(paper, ExamPaperField::name));
+    QTest::qWait(50);
+    EXPECT_EQ(w.document.project().manualNameRegions, before.manualNameRegions);
+    EXPECT_EQ(w.document.project().suppressedExamFields, before.suppressedExamFields);
+    service->release();
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, CAndTheHeaderBreakASheetsLinkAfterTheConfirmation)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    const QList<QList<PageRef>> sets = w.sets();
+    const QList<PageRef> sheet = sets[3];
+    const Student* owner = w.holder(sheet.first());
+    ASSERT_TRUE(owner);
+    const QUuid id = owner->id;
+    ASSERT_TRUE(w.click(AssignListKeys::page(sheet.last())));
+    ASSERT_TRUE(w.shows(sheet));
+    ASSERT_TRUE(waitUntil([&] { return w.actions()->isEnabled(); }));
+    const QList<ActionMenuItem> items = w.actions()->items();
+    EXPECT_EQ(titles(items), (QStringList{"Koppelingen verbreken", "Neem voorstel over", "Passend maken", "Toon hele pagina"}));
+    EXPECT_TRUE(items[0].enabled);
+    EXPECT_EQ(items[0].keyEquivalent, QStringLiteral("c"));
+    EXPECT_FALSE(items[1].enabled);
+    EXPECT_EQ(items[1].help, QStringLiteral("Er is geen voorstel om te bevestigen."));
+    EXPECT_EQ(items[2].help, QStringLiteral("Maak de scan passend op paginabreedte"));
+
+    // Cancelled: the sheet keeps its pupil; the key is still used.
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+    w.services.alerts.answer = false;
+    EXPECT_TRUE(w.window.content()->handleMarkingKey(MarkingKey::reset));
+    ASSERT_EQ(w.services.alerts.asked.size(), 1);
+    EXPECT_EQ(w.services.alerts.asked.first(),
+              QStringLiteral("Koppelingen verbreken?|De leerlingkoppeling en de kaders voor Naam, Cijfer en Totaalscore "
+                             "worden voor dit blad verwijderd.|Verbreek koppelingen"));
+    EXPECT_EQ(undo.index(), start);
+    // Confirmed from the header's menu: pupil and frames go in one step.
+    w.services.alerts.answer = true;
+    w.actions()->items()[0].perform();
+    ASSERT_TRUE(waitUntil([&] { return !w.holder(sheet.first()); }));
+    EXPECT_EQ(undo.index(), start + 1);
+    EXPECT_FALSE(w.holder(sheet.last()));
+    for (const PageRef& page : sheet)
+        EXPECT_EQ(w.document.project().suppressedExamFields->value(page),
+                  (QSet<ExamPaperField>{ExamPaperField::name, ExamPaperField::total, ExamPaperField::grade}));
+    EXPECT_FALSE(ExamPaperAnnotations::header(sheet.first(), w.document.project()));
+    for (const Student& s : w.document.project().students)
+        if (s.id == id)
+            EXPECT_TRUE(s.pages.isEmpty());
+
+    // Nothing left to break: the item says so and C passes on.
+    ASSERT_TRUE(waitUntil([&] { return !w.actions()->items()[0].enabled; }));
+    EXPECT_EQ(w.actions()->items()[0].help, QStringLiteral("Er is geen koppeling om te verbreken."));
+    EXPECT_FALSE(w.window.content()->handleMarkingKey(MarkingKey::reset));
+    EXPECT_EQ(w.services.alerts.asked.size(), 2);
+
+    // A sheet whose pupil's name was read: Return and the menu's item take the proposal over.
+    const PageRef proposed = sets[12].first();
+    ASSERT_TRUE(w.click(AssignListKeys::page(proposed)));
+    ASSERT_TRUE(w.shows(sets[12]));
+    ASSERT_TRUE(waitUntil([&] { return w.actions()->items()[1].enabled; }));
+    EXPECT_EQ(w.actions()->items()[1].help, QStringLiteral("Druk op Enter om het voorstel over te nemen"));
+    EXPECT_TRUE(w.window.content()->handleMarkingKey(MarkingKey::enter));
+    ASSERT_TRUE(w.holder(proposed));
+    EXPECT_EQ(w.holder(proposed)->name, pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")).value(12));
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, AReferencePageChosenInTheSidebarStandsInForTheScans)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    ASSERT_TRUE(w.click(AssignListKeys::page(w.sets()[5].first())));
+    ASSERT_TRUE(w.shows(w.sets()[5]));
+    ASSERT_TRUE(w.click(AssignListKeys::reference(ReferencePageRow{InputKind::solution, 1})));
+    auto* solution = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
+    ASSERT_TRUE(solution);
+    EXPECT_EQ(solution->kind(), InputKind::solution);
+    EXPECT_TRUE(solution->showsDocument());
+    EXPECT_TRUE(waitUntil([&] { return solution->view()->currentPage() == 1; }));
+    EXPECT_EQ(w.title(), QStringLiteral("Correctiemodel"));
+    EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 2"));
+    // Fitting acts on the document; breaking and accepting have nothing to act on.
+    const QList<ActionMenuItem> items = w.actions()->items();
+    EXPECT_FALSE(items[0].enabled);
+    EXPECT_FALSE(items[1].enabled);
+    EXPECT_TRUE(items[2].enabled);
+    EXPECT_FALSE(items[2].help) << "the scan's help is not the document's";
+    // The exercise's first page, then back to a scan page.
+    ASSERT_TRUE(w.click(AssignListKeys::reference(ReferencePageRow{InputKind::exercise, 0})));
+    auto* exercise = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
+    ASSERT_TRUE(exercise);
+    EXPECT_EQ(exercise->kind(), InputKind::exercise);
+    EXPECT_EQ(w.title(), QStringLiteral("Toetsopgaven"));
+    EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 1"));
+    ASSERT_TRUE(w.click(AssignListKeys::page(w.sets()[5].first())));
+    EXPECT_TRUE(waitUntil([&] { return w.shownArea() == w.canvas()->parentWidget(); }));
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, ArrowsWalkTheRowsTheSidebarShows)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    const QString pupil = w.holder(w.sets()[4].first())->name;
+    struct Case {
+        const char* name;
+        QString search;
+        StudentSort sort;
+        bool issuesOnly;
+    };
+    const Case cases[] = {
+        {"every row", {}, StudentSort::workbook, false},
+        {"one pupil's pages", pupil, StudentSort::workbook, false},
+        {"by first name", {}, StudentSort::givenName, false},
+        {"by surname, open sets only", {}, StudentSort::surname, true},
+        {"the first pages by first name", QStringLiteral("Pagina 1"), StudentSort::givenName, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.controller().update([&](WindowState& s) {
+            s.assignmentSearch = c.search;
+            s.assignmentStudentSort = c.sort;
+            s.assignmentIssuesOnly = c.issuesOnly;
+            s.assignmentReference.reset();
+            s.selectedScanPages.clear();
+            s.scanPage.reset();
+            s.visibleScanPage.reset();
+        });
+        w.pane()->refresh();
+        // The rows the sidebar shows: reference pages under the search, then its pages in its order.
+        QList<AssignmentPageRow> shown;
+        for (const AssignListRow& row : w.pane()->currentList().rows)
+            if (row.kind == AssignListRow::Kind::referencePage && row.reference)
+                shown << *row.reference;
+            else if (row.kind == AssignListRow::Kind::scanPage && row.page)
+                shown << *row.page;
+        ASSERT_FALSE(shown.isEmpty());
+        // Down from nothing walks them in order and stops at the last; Up walks them back.
+        QList<AssignmentPageRow> walked;
+        const auto at = [&]() -> std::optional<AssignmentPageRow> {
+            const WindowState& s = w.controller().state();
+            if (s.assignmentReference)
+                return ReferencePageRow{*s.assignmentReference, s.referenceBrowsePages.value(*s.assignmentReference)};
+            if (s.scanPage)
+                return *s.scanPage;
+            return std::nullopt;
+        };
+        for (qsizetype i = 0; i <= shown.size(); ++i) {
+            EXPECT_TRUE(w.window.content()->handleMarkingKey(MarkingKey::down));
+            if (const auto row = at(); row && (walked.isEmpty() || walked.last() != *row))
+                walked << *row;
+        }
+        EXPECT_EQ(walked, shown);
+        EXPECT_TRUE(w.window.content()->handleMarkingKey(MarkingKey::up));
+        if (shown.size() > 1)
+            EXPECT_EQ(at(), shown[shown.size() - 2]);
+    }
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, ArrowsOfTheLinkStepKeepToTheSearchedPupil)
+{
+    ClassWindow w(classWithDocuments(24));
+    ASSERT_TRUE(w.ready());
+    w.window.content()->selectStep(WorkStep::linking);
+    LinkStepPane* link = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (link = dynamic_cast<LinkStepPane*>(w.workspace())) != nullptr; }));
+    const Student& pupil = w.document.project().students[5];
+    w.controller().update([&](WindowState& s) { s.assignmentSearch = pupil.name; });
+    link->refresh();
+    QList<StudentQuestionRow> shown;
+    for (const LinkListRow& row : link->questionList()->rows())
+        if (row.row)
+            if (const auto* student = std::get_if<StudentQuestionRow>(&*row.row))
+                shown << *student;
+    ASSERT_EQ(shown.size(), w.document.project().questions.size());
+    QList<StudentQuestionRow> walked;
+    for (qsizetype i = 0; i <= shown.size() + 2; ++i) {
+        w.window.content()->handleMarkingKey(MarkingKey::down);
+        const WindowState& s = w.controller().state();
+        if (s.studentID && s.questionNumber && !s.assignmentReference)
+            if (const StudentQuestionRow row{*s.studentID, *s.questionNumber}; walked.isEmpty() || walked.last() != row)
+                walked << row;
+    }
+    EXPECT_EQ(walked, shown);
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, APupilDroppedOnAScanTakesTheSheetWithItsNameFrame)
+{
+    Project p = classWithDocuments(12);
+    const QList<PageRef> sheet = p.manualLinkingSets->at(14);
+    // The sheet's name field was switched off; the drop switches it on again.
+    p.suppressedExamFields = QMap<PageRef, QSet<ExamPaperField>>{{sheet.first(), {ExamPaperField::name}},
+                                                                 {sheet.last(), {ExamPaperField::name}}};
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    const QString name = pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")).value(14);
+    const QUuid id = w.pupil(name).id;
+    ASSERT_TRUE(w.click(AssignListKeys::page(sheet.first())));
+    ASSERT_TRUE(w.shows(sheet));
+    // Another pupil's sheet takes no drop.
+    EXPECT_FALSE(dropItem(w, AssignmentDragItem::student(id), w.sets()[0].first(), QPointF(0.6, 0.07)));
+
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+    ASSERT_TRUE(dropItem(w, AssignmentDragItem::student(id), sheet.first(), QPointF(0.6, 0.07)));
+    const Project& after = w.document.project();
+    ASSERT_TRUE(w.holder(sheet.first()));
+    EXPECT_EQ(w.holder(sheet.first())->id, id);
+    EXPECT_EQ(w.holder(sheet.last())->id, id);
+    EXPECT_EQ(undo.index(), start + 1) << "one gesture, one undo step";
+    ASSERT_TRUE(after.manualNameRegions && after.manualNameRegions->contains(sheet.first()));
+    const QRectF stored = after.manualNameRegions->value(sheet.first());
+    EXPECT_TRUE(stored.contains(QPointF(0.6, 0.07)) || stored.intersects(QRectF(0.55, 0.02, 0.1, 0.1)));
+    EXPECT_FALSE(after.suppressedExamFields && !after.suppressedExamFields->value(sheet.first()).isEmpty());
+    // The pupil and the page are selected; the frame shown is the one stored, and the one the
+    // exports read.
+    EXPECT_EQ(w.controller().state().studentID, id);
+    EXPECT_EQ(w.controller().state().selectedScanPages, QSet<PageRef>{sheet.first()});
+    EXPECT_TRUE(waitUntil([&] { return w.title() == name; }));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto shown = w.canvas()->paper(sheet.first())->state().examHeader;
+        return shown && shown->name == stored;
+    }));
+    EXPECT_EQ(ExamPaperAnnotations::header(sheet.first(), after)->name, stored);
+
+    // While a recognition run goes on the scan takes no pupil.
+    auto service = std::make_shared<GatedLocalWork>();
+    w.controller().work().setLocalWorkService(service);
+    const QList<PageRef> next = w.sets()[15];
+    ASSERT_TRUE(w.click(AssignListKeys::page(next.first())));
+    ASSERT_TRUE(w.shows(next));
+    QTest::mouseClick(w.pane()->recognitionRow()->mainButton(), Qt::LeftButton);
+    service->waitUntilStarted();
+    QTest::qWait(20);
+    const QString other = pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")).value(15);
+    EXPECT_FALSE(dropItem(w, AssignmentDragItem::student(w.pupil(other).id), next.first(), QPointF(0.6, 0.07)));
+    EXPECT_FALSE(w.holder(next.first()));
+    service->release();
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
+{
+    QTemporaryDir folder;
+    const auto written = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    Project p = classWithDocuments(24);
+    p.solution.reset();
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    // The solution's pane in the assign step: one PDF comes in as the solution.
+    ASSERT_TRUE(w.click(AssignListKeys::reference(ReferencePageRow{InputKind::exercise, 0})));
+    w.controller().update([](WindowState& s) { s.assignmentReference = InputKind::solution; });
+    auto* solution = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
+    ASSERT_TRUE(solution);
+    EXPECT_TRUE(dropFiles(solution, {written("uitwerkingen.pdf", classFile("uitwerkingen.pdf"))}));
+    EXPECT_TRUE(waitUntil([&] { return w.document.project().solution.has_value(); }));
+
+    // The link step's scan pane takes more student work.
+    w.window.content()->selectStep(WorkStep::linking);
+    LinkStepPane* link = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (link = dynamic_cast<LinkStepPane*>(w.workspace())) != nullptr; }));
+    w.controller().update([&](WindowState& s) {
+        s.assignmentReference.reset();
+        s.scanPage = w.sets()[0].first();
+    });
+    ASSERT_TRUE(waitUntil([&] { return link->scanView()->isVisible(); }));
+    EXPECT_TRUE(dropFiles(link->scanView()->viewport(), {written("inhaal.pdf", blankPdf(2))}));
+    EXPECT_TRUE(waitUntil([&] { return w.document.project().scans.size() == 2; }));
     w.window.prepareToClose();
 }

@@ -11,6 +11,7 @@
 #include "Zervikon/ExamPaperLibraryWindow/ExamPaperThumbnails.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
 #include "tests/support/ExamPaperFixtures.h"
+#include "tests/support/ExamPaperPanels.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/OpenProject.h"
 #include "tests/support/ProjectBuilder.h"
@@ -37,50 +38,10 @@ namespace ExamPaperLibraryWidgetsTest {
 
 using Case = ExamPaperLibrary::LibraryError::Case;
 
-// Panels and alerts answered by the test: picked files in turn (an empty string cancels), names
-// typed in the rename dialog, removal answers.
-struct AnsweredPanels final : ExamPaperLibraryPresenter {
-    QStringList files;
-    QStringList names;
-    bool removes = true;
-    QStringList asked;
-    int panels = 0;
-    bool holdPanels = false; // keep panels open until `answer`
-    QList<std::function<void(std::optional<QString>)>> open;
-
-    void choosePDF(QWidget*, std::function<void(std::optional<QString>)> done) override
-    {
-        ++panels;
-        if (holdPanels) {
-            open.append(std::move(done));
-            return;
-        }
-        answer(std::move(done));
-    }
-    void answer(std::function<void(std::optional<QString>)> done)
-    {
-        const QString file = files.isEmpty() ? QString() : files.takeFirst();
-        done(file.isEmpty() ? std::nullopt : std::optional<QString>(file));
-    }
-    void showError(QWidget*, const QString& message) override { asked << "Examenpapier|" + message; }
-    std::optional<QString> askName(QWidget*, const QString& name) override
-    {
-        asked << "Naam wijzigen|" + name;
-        if (names.isEmpty())
-            return std::nullopt;
-        return names.takeFirst();
-    }
-    bool confirmRemoval(QWidget*) override
-    {
-        asked << "Examenpapier verwijderen?";
-        return removes;
-    }
-};
-
 struct LibraryWidgetsFixture {
     QTemporaryDir folder;
     QString location = temporaryLibraryLocation();
-    AnsweredPanels panels;
+    AnsweredExamPaperPanels panels;
     ScopedPreferences prefs;
     DocumentsFixture docs;
     FakeWindowSystem windows;
@@ -134,40 +95,6 @@ bool appeared(ExamPaperLibraryView& view)
            QTest::qWaitFor([&] { return !view.state().papers.isEmpty(); }, 3000);
 }
 
-bool editorOpen(ExamPaperLibraryView& view)
-{
-    return QTest::qWaitFor([&] { return view.editor() && view.editor()->isVisible(); }, 10000);
-}
-
-bool pagesShown(ExamPaperTemplateCanvas& canvas)
-{
-    return QTest::qWaitFor([&] { return canvas.hasDocument() && canvas.pageCount() > 0 && canvas.hasImage(0); }, 10000);
-}
-
-void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-// A drag on the canvas's viewport from one point to another, in steps.
-void drag(ExamPaperTemplateCanvas& canvas, QPointF from, QPointF to)
-{
-    QWidget* viewport = canvas.viewport();
-    sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int i = 1; i <= 4; ++i)
-        sendMouse(viewport, QEvent::MouseMove, from + (to - from) * (i / 4.0), Qt::LeftButton);
-    sendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
-// The viewport point of a unit point on page `index`.
-QPointF at(ExamPaperTemplateCanvas& canvas, qsizetype index, QPointF unit)
-{
-    const QRectF frame = canvas.pageFrame(index);
-    return {frame.left() + unit.x() * frame.width(), frame.top() + unit.y() * frame.height()};
-}
-
 } // namespace ExamPaperLibraryWidgetsTest
 
 using namespace ExamPaperLibraryWidgetsTest;
@@ -185,7 +112,7 @@ TEST(ExamPaperLibraryWindow, ImportsRenamesMakesStandardAndRemovesThroughTheWind
     EXPECT_EQ(window->size(), QSize(790, 630));
     EXPECT_EQ(window->minimumSize(), QSize(650, 490));
     ExamPaperLibraryView& view = *window->view();
-    ASSERT_TRUE(editorOpen(view));
+    ASSERT_TRUE(editorSheetOpen(view));
     EXPECT_EQ(f.panels.panels, 1);
     EXPECT_EQ(names(view), QStringList{"Generiek examenpapier"}) << "nothing is stored before \"Bewaar\"";
     EXPECT_FALSE(view.copyButton()->isEnabled()) << "no active project";
@@ -195,7 +122,7 @@ TEST(ExamPaperLibraryWindow, ImportsRenamesMakesStandardAndRemovesThroughTheWind
     EXPECT_EQ(editor->windowTitle(), "Examenpapier bewerken");
     EXPECT_EQ(editor->size(), QSize(700, 660));
     EXPECT_EQ(editor->nameField()->text(), "Toetspapier A4");
-    ASSERT_TRUE(pagesShown(*editor->canvas()));
+    ASSERT_TRUE(canvasPagesShown(*editor->canvas()));
     EXPECT_EQ(editor->canvas()->pageCount(), 2);
     editor->saveButton()->click();
     EXPECT_FALSE(view.editor());
@@ -210,10 +137,10 @@ TEST(ExamPaperLibraryWindow, ImportsRenamesMakesStandardAndRemovesThroughTheWind
     // its four logical A4 pages.
     ExamPaperLibraryWindow::show(f.projectExport(), true);
     EXPECT_EQ(ExamPaperLibraryWindow::manager(), window) << "one manage window";
-    ASSERT_TRUE(editorOpen(view));
+    ASSERT_TRUE(editorSheetOpen(view));
     EXPECT_EQ(f.panels.panels, 2);
     editor = view.editor();
-    ASSERT_TRUE(pagesShown(*editor->canvas()));
+    ASSERT_TRUE(canvasPagesShown(*editor->canvas()));
     EXPECT_EQ(editor->canvas()->pageCount(), 4);
     EXPECT_EQ(editor->paper().manifest.logicalPages.size(), 4);
     // While the editor is open an import request does nothing.
@@ -295,7 +222,7 @@ TEST(ExamPaperLibraryWindow, AFailedImportIsReportedAndCancellingStoresNothing)
     EXPECT_TRUE(view.bottomArea()->isEnabled());
 
     view.importButton()->click();
-    ASSERT_TRUE(editorOpen(view));
+    ASSERT_TRUE(editorSheetOpen(view));
     view.editor()->cancelButton()->click();
     EXPECT_FALSE(view.editor());
     EXPECT_EQ(names(view), QStringList{"Generiek examenpapier"});
@@ -313,10 +240,10 @@ TEST(ExamPaperLibraryWindow, TheEditorDragsClampsUndoesInTheSheetAndSavesOrCance
     ASSERT_TRUE(appeared(view));
     view.select(stored.id());
     view.editButton()->click();
-    ASSERT_TRUE(editorOpen(view));
+    ASSERT_TRUE(editorSheetOpen(view));
     ExamPaperTemplateEditor& editor = *view.editor();
     ExamPaperTemplateCanvas& canvas = *editor.canvas();
-    ASSERT_TRUE(pagesShown(canvas));
+    ASSERT_TRUE(canvasPagesShown(canvas));
     EXPECT_TRUE(canvas.isEditable());
     QApplication::setActiveWindow(&editor);
     const ExamPaperLogicalPage original = stored.manifest.logicalPages[0];
@@ -324,8 +251,8 @@ TEST(ExamPaperLibraryWindow, TheEditorDragsClampsUndoesInTheSheetAndSavesOrCance
     const int loads = canvas.documentLoads();
 
     // The name frame dragged far past the right and bottom edges stops on them.
-    const QPointF inside = at(canvas, 0, name.center());
-    drag(canvas, inside, inside + QPointF(4000, 4000));
+    const QPointF inside = canvasPoint(canvas, 0, name.center());
+    canvasDrag(canvas, inside, inside + QPointF(4000, 4000));
     QRectF moved = *editor.paper().manifest.logicalPages[0].fields.name;
     EXPECT_NEAR(moved.right(), 1, 1e-9);
     EXPECT_NEAR(moved.bottom(), 1, 1e-9);
@@ -337,11 +264,11 @@ TEST(ExamPaperLibraryWindow, TheEditorDragsClampsUndoesInTheSheetAndSavesOrCance
     // nothing.
     canvas.verticalScrollBar()->setValue(int(canvas.pageFrame(1).top() + canvas.verticalScrollBar()->value() - 20));
     const double guide = editor.paper().manifest.logicalPages[1].scoreGuideX;
-    const QPointF onGuide = at(canvas, 1, QPointF(guide, 0.3));
-    drag(canvas, onGuide, onGuide - QPointF(5000, 0));
+    const QPointF onGuide = canvasPoint(canvas, 1, QPointF(guide, 0.3));
+    canvasDrag(canvas, onGuide, onGuide - QPointF(5000, 0));
     EXPECT_DOUBLE_EQ(editor.paper().manifest.logicalPages[1].scoreGuideX, 0.01);
-    const QPointF handle = at(canvas, 1, QPointF(0.01, 0.25));
-    drag(canvas, handle, handle + QPointF(0, 0));
+    const QPointF handle = canvasPoint(canvas, 1, QPointF(0.01, 0.25));
+    canvasDrag(canvas, handle, handle + QPointF(0, 0));
     EXPECT_EQ(editor.undoStack()->count(), 2);
     EXPECT_EQ(canvas.documentLoads(), loads) << "frame edits never reload the document";
 
@@ -382,20 +309,20 @@ TEST(ExamPaperLibraryWindow, TheEditorDragsClampsUndoesInTheSheetAndSavesOrCance
 
     // The preview shows it read-only: presses go to the view, not to the frames.
     ExamPaperTemplateCanvas& preview = *view.preview();
-    ASSERT_TRUE(pagesShown(preview));
+    ASSERT_TRUE(canvasPagesShown(preview));
     EXPECT_FALSE(preview.isEditable());
-    const QPointF previewName = at(preview, 0, saved.manifest.logicalPages[0].fields.name->center());
-    drag(preview, previewName, previewName + QPointF(-50, -50));
+    const QPointF previewName = canvasPoint(preview, 0, saved.manifest.logicalPages[0].fields.name->center());
+    canvasDrag(preview, previewName, previewName + QPointF(-50, -50));
     EXPECT_FALSE(preview.isDragging());
     EXPECT_EQ(view.state().papers[1], saved);
 
     // "Annuleer" after a change stores nothing.
     view.editButton()->click();
-    ASSERT_TRUE(editorOpen(view));
+    ASSERT_TRUE(editorSheetOpen(view));
     ExamPaperTemplateCanvas& again = *view.editor()->canvas();
-    ASSERT_TRUE(pagesShown(again));
-    const QPointF second = at(again, 0, saved.manifest.logicalPages[0].fields.name->center());
-    drag(again, second, second + QPointF(-30, 0));
+    ASSERT_TRUE(canvasPagesShown(again));
+    const QPointF second = canvasPoint(again, 0, saved.manifest.logicalPages[0].fields.name->center());
+    canvasDrag(again, second, second + QPointF(-30, 0));
     EXPECT_EQ(view.editor()->undoStack()->count(), 1);
     QTest::keyClick(view.editor(), Qt::Key_Escape);
     EXPECT_FALSE(view.editor());
@@ -411,12 +338,12 @@ TEST(ExamPaperLibraryWindow, AFailedSaveKeepsTheSheetAndItsHistory)
     ExamPaperLibraryView& view = *window.view();
     ASSERT_TRUE(appeared(view));
     view.beginEditing(view.state().papers[0]); // the built-in variant: a copy
-    ASSERT_TRUE(editorOpen(view));
+    ASSERT_TRUE(editorSheetOpen(view));
     ExamPaperTemplateEditor* editor = view.editor();
-    ASSERT_TRUE(pagesShown(*editor->canvas()));
+    ASSERT_TRUE(canvasPagesShown(*editor->canvas()));
     const QRectF name = *editor->paper().manifest.logicalPages[0].fields.name;
-    const QPointF inside = at(*editor->canvas(), 0, name.center());
-    drag(*editor->canvas(), inside, inside + QPointF(20, 10));
+    const QPointF inside = canvasPoint(*editor->canvas(), 0, name.center());
+    canvasDrag(*editor->canvas(), inside, inside + QPointF(20, 10));
     editor->nameField()->setText("Toetspapier");
     Q_EMIT editor->nameField()->textEdited("Toetspapier");
     editor->saveButton()->click();
@@ -482,7 +409,7 @@ TEST(ExamPaperLibraryWindow, ChoosingWritesTheProjectOnceAndCopyingTakesTheProje
     ASSERT_TRUE(appeared(manager));
     ASSERT_TRUE(manager.copyButton()->isEnabled());
     manager.copyButton()->click();
-    ASSERT_TRUE(editorOpen(manager));
+    ASSERT_TRUE(editorSheetOpen(manager));
     EXPECT_EQ(manager.editor()->paper().manifest.displayName, QString::fromUtf8("Schoolpapier — projectkopie"));
     manager.editor()->saveButton()->click();
     EXPECT_EQ(names(manager), (QStringList{"Generiek examenpapier", "Schoolpapier", "Schoolpapier — projectkopie"}));
@@ -539,7 +466,7 @@ TEST(ExamPaperLibraryWindow, AnUnreadableLibraryShowsItsErrorAndIsKept)
 
     // An import can be edited, but saving it reports the error and leaves the file as it was.
     view.importButton()->click();
-    ASSERT_TRUE(editorOpen(view));
+    ASSERT_TRUE(editorSheetOpen(view));
     view.editor()->saveButton()->click();
     EXPECT_EQ(f.panels.asked.count(unreadable), 2) << "the first reload and the save";
     EXPECT_TRUE(view.editor());

@@ -1,3 +1,4 @@
+#include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WorkflowFixture.h"
 
@@ -29,69 +30,30 @@ TEST(AssignmentActions, PageWithCorrectionsOfItsHolderIsRefusedUntilTheyAreErase
     p.students[1].assignmentStatus = StudentAssignmentStatus::exempt;
     PageAnalysis analysis;
     analysis.cloudQuestionBounds = QMap<QString, QList<QRectF>>{{"1", {QRectF(0, 0, 1, 1)}}};
+    analysis.suggestedNames = QList<QString>{QStringLiteral("Bram")};
     p.ocr.insert(moved, analysis);
-    WorkflowFixture f(p);
-    const QUuid bram = f.project().students[1].id;
+    const QUuid bram = p.students[1].id;
 
-    f.actions->assign({moved}, bram);
-    EXPECT_EQ(f.state.failure,
-              "Wis eerst de correcties op deze pagina voordat je haar aan een andere leerling toewijst.");
-    EXPECT_EQ(f.undoCount(), 0);
+    Project refused = p;
+    QString failure;
+    EXPECT_FALSE(WorkflowActions::assignPages(refused, {moved}, bram, &failure));
+    EXPECT_EQ(failure, "Wis eerst de correcties op deze pagina voordat je haar aan een andere leerling toewijst.");
+    EXPECT_EQ(refused.students, p.students);
 
-    Project erased = f.project();
+    // Once the note is erased the page moves, with what hung on it at its former holder, once.
+    Project erased = p;
     erased.students[0].questionNotes.reset();
-    WorkflowFixture g(erased);
-    g.actions->assign({moved, moved}, bram);
-    const Student& anouk = g.project().students[0];
-    const Student& b = g.project().students[1];
+    ASSERT_TRUE(WorkflowActions::assignPages(erased, {moved, moved}, bram));
+    const Student& anouk = erased.students[0];
+    const Student& b = erased.students[1];
     EXPECT_EQ(b.pages, QList<PageRef>{moved});
     EXPECT_FALSE(b.assignmentStatus);
     EXPECT_EQ(anouk.pages.size(), 1);
     EXPECT_FALSE(anouk.scorePlacements && anouk.scorePlacements->contains("1"));
     EXPECT_FALSE(anouk.questionPages.contains("1"));
     EXPECT_FALSE(anouk.questionHalves.contains("1"));
-    EXPECT_FALSE(g.project().ocr.value(moved).cloudQuestionBounds);
-    EXPECT_EQ(g.undoCount(), 1);
-}
-
-TEST(AssignmentActions, DetachAsksOnlyWhenSomethingIsLostAndReturnCancels)
-{
-    Project p = twoPupils();
-    const PageRef page = p.students[0].pages[0];
-    p.students[0].scores = {{"1", 2}};
-    p.students[0].marks = {test::mark("1", page, CorrectionMarkKind::deduction)};
-    PageAnalysis analysis;
-    analysis.suggestedName = QStringLiteral("Anouk");
-    p.ocr.insert(page, analysis);
-    WorkflowFixture f(p);
-    f.state.workStep = WorkStep::assignment;
-    EXPECT_EQ(f.actions->modelSuggestedNames(page), QStringList{"Anouk"});
-
-    EXPECT_FALSE(f.actions->detach({page}));
-    ASSERT_EQ(f.presenter.alerts.size(), 1);
-    const WorkflowAlert& alert = f.presenter.alerts[0];
-    EXPECT_EQ(alert.message, "Leerlingwerk losmaken?");
-    EXPECT_EQ(alert.buttons[0].title, "Annuleer");
-    EXPECT_EQ(alert.buttons[0].key, WorkflowAlert::Key::returnKey);
-    EXPECT_EQ(alert.buttons[1].title, "Maak los en wis correcties");
-    EXPECT_TRUE(alert.buttons[1].destructive);
-    EXPECT_EQ(f.undoCount(), 0);
-
-    f.presenter.alertAnswers = {1};
-    EXPECT_TRUE(f.actions->detach({page}));
-    EXPECT_FALSE(f.project().students[0].pages.contains(page));
-    EXPECT_TRUE(f.actions->modelSuggestedNames(page).isEmpty());
-    // A page whose name field is switched off yields nothing; names outside the roster are dropped.
-    Project q = twoPupils();
-    PageAnalysis names;
-    names.suggestedNames = QList<QString>{"anouk", "Bram", "Onbekend"};
-    q.ocr.insert(page, names);
-    WorkflowFixture g(q);
-    EXPECT_EQ(g.actions->modelSuggestedNames(page), QStringList{"Bram"});
-    Project r = q;
-    r.suppressedExamFields = QMap<PageRef, QSet<ExamPaperField>>{{page, {ExamPaperField::name}}};
-    WorkflowFixture h(r);
-    EXPECT_TRUE(h.actions->modelSuggestedNames(page).isEmpty());
+    EXPECT_FALSE(erased.ocr.value(moved).cloudQuestionBounds);
+    EXPECT_FALSE(erased.ocr.value(moved).suggestedNames);
 }
 
 } // namespace AssignmentActionsTest

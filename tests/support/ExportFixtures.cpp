@@ -10,6 +10,8 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -91,6 +93,14 @@ ToolResult runTool(const QString& program, const QStringList& arguments)
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll()};
 }
 
+QString writtenFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
 QString temporaryFile(const QByteArray& bytes, const QString& suffix)
 {
     static int counter = 0;
@@ -114,6 +124,45 @@ QList<QByteArray> extractedImages(const QByteArray& pdf)
             images.append(f.readAll());
     }
     return images;
+}
+
+QList<QList<PdfWord>> pdfWords(const QString& path)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (program.isEmpty())
+        return {};
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    QList<QList<PdfWord>> pages;
+    QXmlStreamReader xml(p.readAllStandardOutput());
+    double width = 1, height = 1;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto a = xml.attributes();
+        if (xml.name() == QLatin1String("page")) {
+            width = a.value(QLatin1String("width")).toDouble();
+            height = a.value(QLatin1String("height")).toDouble();
+            pages.append(QList<PdfWord>());
+        } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
+            const double x0 = a.value(QLatin1String("xMin")).toDouble(), y0 = a.value(QLatin1String("yMin")).toDouble();
+            const double x1 = a.value(QLatin1String("xMax")).toDouble(), y1 = a.value(QLatin1String("yMax")).toDouble();
+            pages.last().append(PdfWord{xml.readElementText(), QRectF(x0 / width, y0 / height, (x1 - x0) / width, (y1 - y0) / height)});
+        }
+    }
+    return pages;
+}
+
+QString wordsIn(const QList<PdfWord>& words, const QRectF& area)
+{
+    QStringList out;
+    for (const PdfWord& w : words)
+        if (area.contains(w.box.center()))
+            out << w.text;
+    return out.join(u' ');
 }
 
 QStringList imageList(const QByteArray& pdf)

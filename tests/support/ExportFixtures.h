@@ -40,12 +40,24 @@ struct ToolResult {
     QByteArray output;
 };
 ToolResult runTool(const QString& program, const QStringList& arguments);
+// Writes bytes to a file at `path`; returns the path.
+QString writtenFile(const QString& path, const QByteArray& bytes);
 // Writes bytes to a fresh temporary file that lives as long as the test process.
 QString temporaryFile(const QByteArray& bytes, const QString& suffix = QStringLiteral(".pdf"));
 // The image streams of a PDF as extracted by `pdfimages -all` (JPEG streams come out byte for byte).
 QList<QByteArray> extractedImages(const QByteArray& pdf);
 // The rows of `pdfimages -list`, without the header.
 QStringList imageList(const QByteArray& pdf);
+
+// One word of a PDF page as `pdftotext -bbox` gives it, in unit page coordinates.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+// The words of every page of a PDF; empty when pdftotext is not installed or fails.
+QList<QList<PdfWord>> pdfWords(const QString& path);
+// The words whose centres lie inside `area`, joined by spaces in reading order.
+QString wordsIn(const QList<PdfWord>& words, const QRectF& area);
 
 // A page rendered at `pixelsPerPoint`.
 QImage rasterise(const QByteArray& pdf, int page, double pixelsPerPoint = 2);

@@ -31,7 +31,8 @@ void ManualScheduler::advance(std::chrono::milliseconds by)
         now_ = std::max(now_, entry.due);
         fire(entry.state, entry.call);
     }
-    now_ = target;
+    // A call that advanced the clock further (a modal loop of its own) keeps its time.
+    now_ = std::max(now_, target);
 }
 
 int ManualScheduler::pendingCount() const

@@ -8,6 +8,7 @@
 #include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Session/WindowAlerts.h"
 
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -55,6 +56,20 @@ public:
     ScopedPreferences() { Preferences::setStandardForTesting(&preferences); }
     ~ScopedPreferences() { Preferences::setStandardForTesting(nullptr); }
     Preferences preferences;
+};
+
+// A fresh, empty data folder of the app (the stores of saved lists and exam papers) while it
+// lives: the home folder moves into a temporary one, as the test mode of the standard paths
+// reads the data location from it.
+class ScopedAppData {
+public:
+    ScopedAppData() : previous_(qgetenv("HOME")) { qputenv("HOME", QFile::encodeName(home_.path())); }
+    ~ScopedAppData() { qputenv("HOME", previous_); }
+    QString path() const { return home_.path(); }
+
+private:
+    QTemporaryDir home_;
+    QByteArray previous_;
 };
 
 class FakeWindowSystem final : public WindowSystem {
@@ -116,9 +131,14 @@ public:
     QStringList saveErrors;
     QStringList errors;
 
+    // Runs while the Open panel shows (the panel is modal: the app's timers go on meanwhile).
+    std::function<void()> whileOpenPanelShows;
+
     OpenChoice runOpenPanel(const DocumentType&) override
     {
         ++openPanels;
+        if (whileOpenPanelShows)
+            whileOpenPanelShows();
         return openChoice;
     }
     std::optional<QString> runSavePanel(Document&, const DocumentType&) override

@@ -59,6 +59,8 @@ protected:
     static AppMenus* menus(QWidget* page) { return AppMenus::of(*WindowTabHost::hostOf(page)); }
 
     ScopedPreferences prefs;
+    // The saved lists and exam papers of this test only.
+    ScopedAppData appData;
     // The account of a plain build with its keychain in memory: signed out.
     test::MemoryKeychain keychain;
     ScopedMainScheduler clock;

@@ -5,6 +5,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
+#include "Zervikon/ProjectFile/ProjectWorkspaceStore.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
@@ -15,11 +16,30 @@
 #include "Zervikon/Settings/SettingsPane.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
+#include "Zervikon/ExamPaper/ExamPaperLibrary.h"
+#include "Zervikon/ExamPaperLibraryWindow/ExamPaperLibraryWindow.h"
+#include "Zervikon/Lists/AssessmentListLibraryView.h"
+#include "Zervikon/Lists/AssessmentListLibraryWindow.h"
+#include "Zervikon/Lists/LocalAssessmentLists.h"
+#include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
+#include "Zervikon/Recognition/QwenModelPrompts.h"
+#include "Zervikon/Recognition/QwenModelStore.h"
+#include "Zervikon/Results/TokenTemplates.h"
+#include "Zervikon/ResultsView/TokenTemplateEditor.h"
+#include "Zervikon/ResultsView/TokenTemplateWindow.h"
+#include "Zervikon/Settings/SettingsControls.h"
+#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Settings/ZervikonSettingsWindow.h"
+#include "tests/support/AnalysisFixtures.h"
+#include "tests/support/ExamPaperFixtures.h"
+#include "tests/support/ExamPaperPanels.h"
+#include "tests/support/ExportFixtures.h"
+#include "tests/support/QwenModelFixtures.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
-#include "tests/support/AnalysisFixtures.h"
 #include "tests/support/LinkStepClass.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -604,6 +624,409 @@ TEST_F(AppWindows, HelpOpensOneWindowThatKeepsItsPageSearchAndSelection)
     EXPECT_EQ(content->searchField()->text(), "norm");
     EXPECT_EQ(content->selectedChapter(), HelpChapter::analyze);
     help->close();
+}
+
+// ---- The app-wide windows, opened from the menus over real project windows -------------------
+
+namespace {
+
+template <class T> T* topLevel(const QString& name = {})
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<T*>(top); w && w->isVisible() && (name.isEmpty() || w->objectName() == name))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+class AppWideWindows : public AppFixture {
+protected:
+    // The window comes forward as a click on it brings it; the app's deferred work follows.
+    void activate(QWidget* page)
+    {
+        hostOf(page)->activateWindow();
+        settle();
+        clock.scheduler.runDue();
+        settle();
+    }
+    ProjectMainWindow* openActive(const QString& name, const Project& project = classProject())
+    {
+        ProjectMainWindow* w = open(projectFile(name, project));
+        if (w)
+            activate(w);
+        return w;
+    }
+};
+
+TEST_F(AppWideWindows, SettingsEditTheProjectOfTheWindowInFrontAndFollowTheNextOne)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    ProjectMainWindow* wiskunde = openActive("Wiskunde 4B.zervik");
+    ProjectMainWindow* biologie = open(projectFile("Biologie 3A.zervik", classProject({"Sem Visser"})));
+    ASSERT_TRUE(wiskunde && biologie);
+    activate(wiskunde);
+
+    menus(wiskunde)->action("settings")->trigger();
+    ZervikonSettingsWindow* settings = ZervikonSettingsWindow::existing();
+    ASSERT_TRUE(settings && settings->isVisible());
+    settings->toolbarItem(SettingsPane::exportOptions)->click();
+    SettingsForm* form = settings->content();
+    auto* active = form->findChild<QLabel*>("activeProject");
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->text(), "Wiskunde 4B");
+    auto swatch = [&](const QString& title) {
+        for (SettingsSwatch* s : form->findChild<QWidget*>("swatches")->findChildren<SettingsSwatch*>())
+            if (s->toolTip() == title)
+                return s;
+        return static_cast<SettingsSwatch*>(nullptr);
+    };
+
+    // A swatch writes the window's project as one undo step of its document, and only that one.
+    swatch("Donkerblauw")->click();
+    ASSERT_TRUE(wiskunde->document().project().exportOptions);
+    EXPECT_EQ(wiskunde->document().project().exportOptions->correctionColor, "173A79");
+    EXPECT_EQ(wiskunde->document().undoStack().count(), 1);
+    EXPECT_TRUE(wiskunde->document().isEdited());
+    EXPECT_EQ(biologie->document().undoStack().count(), 0);
+    EXPECT_TRUE(swatch("Donkerblauw")->isSelected());
+
+    // The other project window comes forward: the pane shows its project; the next click writes it.
+    activate(biologie);
+    EXPECT_EQ(active->text(), "Biologie 3A");
+    EXPECT_FALSE(swatch("Donkerblauw")->isSelected());
+    swatch("Groen")->click();
+    EXPECT_EQ(biologie->document().undoStack().count(), 1);
+    EXPECT_EQ(wiskunde->document().project().exportOptions->correctionColor, "173A79");
+
+    // The footer template: the pills carry the values of the project in front; a typed character
+    // is stored for every project at once.
+    settings->toolbarItem(SettingsPane::general)->click();
+    QPushButton* footerButton = nullptr;
+    for (QPushButton* b : settings->content()->findChildren<QPushButton*>())
+        if (b->text() == "Voettekst bewerken…")
+            footerButton = b;
+    ASSERT_TRUE(footerButton);
+    footerButton->click();
+    TokenTemplateWindow* footer = TokenTemplateWindow::existing(TokenTemplateKind::footer);
+    ASSERT_TRUE(footer && footer->isVisible());
+    QMap<QString, QString> values;
+    for (const TemplateToken& t : footer->tokens())
+        values.insert(t.id, t.value);
+    EXPECT_EQ(values.value("student"), "Sem Visser");
+    EXPECT_EQ(values.value("reference"), "Biologie 3A");
+    auto* text = footer->findChild<TokenTemplateTextEdit*>();
+    ASSERT_TRUE(text);
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, "!");
+    EXPECT_EQ(prefs.preferences.stringValue(TokenTemplates::footerKey), TokenTemplates::defaultFooter() + "!");
+
+    // Within half a second the pills follow the window that comes forward.
+    activate(wiskunde);
+    clock.scheduler.advance(500ms);
+    values.clear();
+    for (const TemplateToken& t : footer->tokens())
+        values.insert(t.id, t.value);
+    EXPECT_EQ(values.value("student"), "Anouk de Vries");
+    EXPECT_EQ(values.value("reference"), "Wiskunde 4B");
+    footer->close();
+}
+
+namespace {
+
+// The exam-paper library windows of one test over the app's own library file, with the panels
+// answered by the test.
+struct LibraryPanels {
+    AnsweredExamPaperPanels panels;
+    LibraryPanels()
+    {
+        // Windows that earlier tests left behind hold their own services.
+        ExamPaperLibraryWindow::discardForTesting();
+        ExamPaperLibraryWindow::setServicesForTesting(ExamPaperLibraryView::Services{std::nullopt, &panels, nullptr, {}});
+    }
+    ~LibraryPanels()
+    {
+        ExamPaperLibraryWindow::discardForTesting();
+        ExamPaperLibraryWindow::setServicesForTesting(std::nullopt);
+    }
+};
+
+} // namespace
+
+TEST_F(AppWideWindows, TheExamPaperCommandImportsABlankPaperThatNewProjectsThenStartWith)
+{
+    LibraryPanels library;
+    library.panels.files = {writtenFile(dir.filePath("Schoolpapier.pdf"), blankA4Paper(1))};
+    app->launch();
+    clock.scheduler.advance(200ms);
+    ProjectMainWindow* w = openActive("Wiskunde 4B.zervik");
+    ASSERT_TRUE(w);
+
+    // Wijzig > "Importeer examenpapier…": the manage window reads the library, then the panel.
+    menus(w)->action("examPaper")->trigger();
+    ExamPaperLibraryWindow* window = ExamPaperLibraryWindow::manager();
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Examenpapier beheren");
+    ExamPaperLibraryView& view = *window->view();
+    ASSERT_TRUE(editorSheetOpen(view));
+    EXPECT_EQ(library.panels.panels, 1);
+    ExamPaperTemplateEditor& editor = *view.editor();
+    EXPECT_EQ(editor.nameField()->text(), "Schoolpapier");
+    ExamPaperTemplateCanvas& canvas = *editor.canvas();
+    ASSERT_TRUE(canvasPagesShown(canvas));
+
+    // The grade frame dragged to the left on the canvas: one step of the sheet, none of the project.
+    const QRectF grade = *editor.paper().manifest.logicalPages[0].fields.grade;
+    const QPointF inside = canvasPoint(canvas, 0, grade.center());
+    canvasDrag(canvas, inside, inside - QPointF(canvas.pageFrame(0).width() * 0.1, 0));
+    const QRectF moved = *editor.paper().manifest.logicalPages[0].fields.grade;
+    EXPECT_NEAR(moved.left(), grade.left() - 0.1, 0.01);
+    EXPECT_EQ(editor.undoStack()->count(), 1);
+    EXPECT_EQ(w->document().undoStack().count(), 0);
+
+    // "Bewaar" stores it; made the standard, it is what the next new project starts with.
+    editor.saveButton()->click();
+    ASSERT_EQ(ExamPaperLibrary::variants().size(), 2);
+    const ProjectExamPaper stored = ExamPaperLibrary::variants()[1];
+    EXPECT_EQ(stored.manifest.displayName, "Schoolpapier");
+    EXPECT_EQ(*stored.manifest.logicalPages[0].fields.grade, moved);
+    EXPECT_EQ(view.state().selected, stored.id());
+    view.standardButton()->click();
+    EXPECT_EQ(ExamPaperLibrary::defaultID(), stored.id());
+    view.doneButton()->click();
+    EXPECT_FALSE(window->isVisible());
+
+    // The command again opens the same window; the picked nothing changes nothing.
+    activate(w);
+    menus(w)->action("examPaper")->trigger();
+    EXPECT_EQ(ExamPaperLibraryWindow::manager(), window);
+    EXPECT_EQ(library.panels.panels, 2);
+    EXPECT_FALSE(view.editor());
+    window->close();
+
+    activate(w);
+    menus(w)->action("new")->trigger();
+    settle();
+    ProjectMainWindow* fresh = nullptr;
+    for (Document* d : DocumentController::shared().documents())
+        if (d->displayName() == "Naamloos" && !d->windows().isEmpty())
+            fresh = qobject_cast<ProjectMainWindow*>(d->windows().first());
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(fresh->document().project().examPaper);
+    EXPECT_EQ(*fresh->document().project().examPaper, stored);
+}
+
+TEST_F(AppWideWindows, TheChosenExamPaperGoesIntoTheProjectInFrontAsOneUndoStep)
+{
+    LibraryPanels library;
+    const ProjectExamPaper school = ExamPaperLibrary::imported("Schoolpapier", blankA4Paper(1));
+    ExamPaperLibrary::store(school, false);
+    app->launch();
+    clock.scheduler.advance(200ms);
+    ProjectMainWindow* wiskunde = openActive("Wiskunde 4B.zervik");
+    ProjectMainWindow* biologie = openActive("Biologie 3A.zervik");
+    ASSERT_TRUE(wiskunde && biologie);
+    activate(wiskunde);
+
+    // Instellingen… > Projectinstellingen > "Examenpapier kiezen…".
+    menus(wiskunde)->action("settings")->trigger();
+    ZervikonSettingsWindow* settings = ZervikonSettingsWindow::existing();
+    settings->toolbarItem(SettingsPane::exportOptions)->click();
+    QPushButton* choose = nullptr;
+    for (QPushButton* b : settings->content()->findChildren<QPushButton*>())
+        if (b->text() == "Examenpapier kiezen…")
+            choose = b;
+    ASSERT_TRUE(choose && choose->isEnabled());
+    choose->click();
+    ExamPaperLibraryWindow* chooser = ExamPaperLibraryWindow::chooser();
+    ASSERT_TRUE(chooser && chooser->isVisible());
+    EXPECT_EQ(chooser->windowTitle(), "Examenpapier kiezen");
+    ExamPaperLibraryView& view = *chooser->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.state().papers.size() == 2; }, 3000));
+    view.select(school.id());
+    ASSERT_TRUE(view.useButton()->isEnabled());
+    view.useButton()->click();
+    ASSERT_TRUE(wiskunde->document().project().examPaper);
+    EXPECT_EQ(*wiskunde->document().project().examPaper, school);
+    EXPECT_EQ(wiskunde->document().undoStack().count(), 1);
+    EXPECT_NE(biologie->document().project().examPaper, std::optional<ProjectExamPaper>(school));
+    EXPECT_EQ(biologie->document().undoStack().count(), 0);
+    // Back in the settings window the pane names the paper; undo in the project window takes it
+    // back out of the project.
+    settings->activateWindow();
+    settle();
+    EXPECT_EQ(settings->content()->findChild<QLabel*>("examPaper")->text(), "Schoolpapier");
+    activate(wiskunde);
+    menus(wiskunde)->action("undo")->trigger();
+    EXPECT_NE(wiskunde->document().project().examPaper, std::optional<ProjectExamPaper>(school));
+}
+
+TEST_F(AppWideWindows, TheListLibrariesKeepTheListsOfTheProjectInFrontAndRenameThemInPlace)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    Project klas = classProject({"Anouk de Vries", "Bram Jansen", "Chloé Bakker"});
+    klas.className = QString("4B");
+    klas.examTitle = QString("Proefwerk H3");
+    ProjectMainWindow* w = openActive("Wiskunde 4B.zervik", klas);
+    ASSERT_TRUE(w);
+
+    // Archief > "Klassen beheren…", twice: one window, brought to the front.
+    menus(w)->action("classes")->trigger();
+    AssessmentListLibraryWindow* classes = AssessmentListLibraryWindow::existing(ManualAssessmentEntryKind::students);
+    ASSERT_TRUE(classes && classes->isVisible());
+    EXPECT_EQ(classes->windowTitle(), "Bewaarde klassenlijsten");
+    AssessmentListLibraryView* view = classes->view();
+    EXPECT_EQ(view->panelTitle()->text(), "Geen bewaarde lijsten");
+    activate(w);
+    menus(w)->action("classes")->trigger();
+    EXPECT_EQ(AssessmentListLibraryWindow::existing(ManualAssessmentEntryKind::students), classes);
+    EXPECT_EQ(classes->view(), view) << "an open window keeps its view";
+    int windows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        windows += top->isVisible() && top->objectName() == "class-list-library";
+    EXPECT_EQ(windows, 1);
+
+    // "Importeer uit huidig project…": the class of the project in front in an entry sheet; saved,
+    // it is a list of the library and the project is left as it was.
+    ASSERT_TRUE(view->importButton()->isEnabled());
+    QTest::mouseClick(view->importButton(), Qt::LeftButton);
+    ManualAssessmentEntrySheet* sheet = view->editor();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_EQ(sheet->listNameField()->text(), "4B");
+    EXPECT_EQ(sheet->model().draft().rows.size(), 3);
+    ASSERT_TRUE(sheet->saveButton()->isEnabled());
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    settle();
+    const QList<SavedAssessmentList> stored = LocalAssessmentLists().load(ManualAssessmentEntryKind::students);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].name, "4B");
+    QStringList values;
+    for (const auto& entry : stored[0].entries)
+        values << entry.value;
+    EXPECT_EQ(values, (QStringList{"Anouk de Vries", "Bram Jansen", "Chloé Bakker"}));
+    EXPECT_EQ(w->document().undoStack().count(), 0);
+    EXPECT_EQ(view->selectedID(), stored[0].id);
+
+    // A click on the row puts its name into editing; what is typed there renames the stored list.
+    AssessmentLibraryRow* row = view->row(stored[0].id);
+    ASSERT_TRUE(row);
+    classes->activateWindow();
+    settle();
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 4, row->height() / 2));
+    settle();
+    AssessmentLibraryNameField* name = view->row(stored[0].id)->nameField();
+    ASSERT_TRUE(name->hasFocus());
+    EXPECT_EQ(name->selectedText(), "4B");
+    QTest::keyClicks(name, "Klas 4B");
+    QTest::keyClick(name, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(LocalAssessmentLists().load(ManualAssessmentEntryKind::students)[0].name, "Klas 4B");
+
+    // "Toetsen beheren…": a window of its own for the questions, with their maxima.
+    activate(w);
+    menus(w)->action("tests")->trigger();
+    AssessmentListLibraryWindow* tests = AssessmentListLibraryWindow::existing(ManualAssessmentEntryKind::questions);
+    ASSERT_TRUE(tests && tests->isVisible());
+    EXPECT_NE(tests, classes);
+    EXPECT_TRUE(classes->isVisible());
+    EXPECT_EQ(tests->windowTitle(), "Bewaarde opgavelijsten");
+    QTest::mouseClick(tests->view()->importButton(), Qt::LeftButton);
+    ManualAssessmentEntrySheet* questions = tests->view()->editor();
+    ASSERT_TRUE(questions);
+    EXPECT_EQ(questions->listNameField()->text(), "Proefwerk H3");
+    QTest::mouseClick(questions->saveButton(), Qt::LeftButton);
+    settle();
+    const QList<SavedAssessmentList> tests_ = LocalAssessmentLists().load(ManualAssessmentEntryKind::questions);
+    ASSERT_EQ(tests_.size(), 1);
+    ASSERT_EQ(tests_[0].entries.size(), 3);
+    EXPECT_EQ(tests_[0].entries[1].value, "2a");
+    EXPECT_EQ(tests_[0].entries[1].maximum, 3);
+}
+
+TEST_F(AppWindows, AProjectClosedWithoutSavingComesBackAtItsFrameAndStep)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    const QString path = projectFile("a.zervik");
+    const QByteArray before = bytesOf(path);
+    ProjectMainWindow* w = open(path);
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    settle();
+
+    // Moved, and on to the grading step; closed without a question, as nothing was edited.
+    hostOf(w)->setGeometry(120, 70, 1100, 720);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->document().value().windowPlacement()->frame() == QRectF(120, 70, 1100, 720); }));
+    menus(w)->action("step.marking")->trigger();
+    ASSERT_EQ(w->content()->workStep(), WorkStep::marking);
+    settle();
+    menus(w)->action("close")->trigger();
+    settle();
+    ASSERT_TRUE(DocumentController::shared().documents().isEmpty());
+    EXPECT_EQ(presenter.saveQuestions, QStringList{});
+    EXPECT_EQ(bytesOf(path), before) << "the file was not saved";
+    EXPECT_TRUE(prefs.preferences.contains(ProjectWorkspaceStore::preferencesKey));
+
+    // Opened again: the frame and the step come back from the per-project store.
+    ProjectMainWindow* again = open(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(hostOf(again)->geometry(), QRect(120, 70, 1100, 720));
+    EXPECT_EQ(again->content()->workStep(), WorkStep::marking);
+    ASSERT_TRUE(again->document().value().windowPlacement()->resume());
+    EXPECT_EQ(again->document().value().windowPlacement()->resume()->step, WorkStep::marking);
+}
+
+TEST_F(AppWindows, TheModelIsOfferedOnceAfterTheOpenPanelHasClosed)
+{
+    // A machine on which the local model can be downloaded: its helper is there, the model is not.
+    QTemporaryDir models;
+    QwenModelStore store(localStoreConfiguration(models.path(), SmallQwenModel::make(), &prefs.preferences));
+    ASSERT_TRUE(store.canStartDownload());
+    struct Offers final : QwenModelAlertPresenter {
+        QStringList shown;
+        std::optional<int> runModal(const QwenModelAlert& alert) override
+        {
+            shown << alert.title;
+            return 1; // "Later"
+        }
+    } offers;
+    ZervikonLaunchDelegate& delegate = app->launchDelegate();
+    delegate.needsFirstLaunchOffer = [&] { return QwenModelPrompts::needsFirstLaunchOffer(store, prefs.preferences); };
+    delegate.offerOnFirstLaunch = [&] { QwenModelPrompts::offerOnFirstLaunch(store, prefs.preferences, offers); };
+
+    // Nothing to restore: the Open panel shows, and for as long as it does the offer waits.
+    presenter.openChoice = DocumentPresenter::OpenChoice{{projectFile("a.zervik")}, false};
+    QStringList whilePanelShowed{"-"};
+    presenter.whileOpenPanelShows = [&] {
+        QFileDialog panel;
+        panel.setOption(QFileDialog::DontUseNativeDialog);
+        panel.show();
+        panel.activateWindow();
+        settle();
+        clock.scheduler.advance(2s);
+        whilePanelShowed = offers.shown;
+    };
+    app->launch();
+    clock.scheduler.advance(200ms);
+    clock.scheduler.runDue();
+    ASSERT_EQ(presenter.openPanels, 1);
+    EXPECT_EQ(whilePanelShowed, QStringList{});
+    settle();
+    ASSERT_EQ(DocumentController::shared().documents().size(), 1);
+
+    // Closed, with the project it opened in front: the offer comes within a quarter second.
+    clock.scheduler.advance(250ms);
+    EXPECT_EQ(offers.shown, QStringList{"Qwen downloaden?"});
+    EXPECT_EQ(prefs.preferences.boolValue(QwenModelPrompts::offeredKey), std::optional<bool>(true));
+    EXPECT_FALSE(delegate.waitingToOffer());
+
+    // The app comes forward again later: no second offer.
+    Q_EMIT ZervikonApplication::instance()->applicationStateChanged(Qt::ApplicationActive);
+    clock.scheduler.advance(1s);
+    EXPECT_EQ(offers.shown.size(), 1);
 }
 
 // What the Account and Help menus cannot do is told: without a browser the address to open by

@@ -1,6 +1,7 @@
 // The project window over the 4B class: switching through the five steps with the delayed apply,
 // the carried scan page, one mounted pane per switch; the discussion step's sidebar and panes;
-// the empty panes until the stored workspace is back; the assign step's recognition row.
+// the empty panes until the stored workspace is back; the assign step's recognition row; a question
+// renumbered in the link sidebar's entry sheet.
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
@@ -8,7 +9,10 @@
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
+#include "Zervikon/Lists/ManualEntryRowList.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/WindowKeys.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
@@ -23,6 +27,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -350,4 +355,70 @@ TEST(DiscussionSidebarReveal, ANewSelectionIsRevealedAndTheSameOneLeavesTheList)
     sidebar.show(in);
     ASSERT_TRUE(settled());
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the same selection does not scroll again";
+}
+
+TEST_F(ClassWindow, AQuestionRenumberedInTheLinkSidebarsEditorTakesItsRecordsAlong)
+{
+    controller().selectWorkStepNow(WorkStep::linking);
+    settle();
+    LinkStepPane* link = dynamic_cast<LinkStepPane*>(content().workspace());
+    if (!link)
+        link = content().workspace()->findChild<LinkStepPane*>();
+    ASSERT_TRUE(link);
+    const Project before = document.project();
+    const qsizetype index = std::find_if(before.questions.cbegin(), before.questions.cend(),
+                                         [](const Question& q) { return q.number == "2a"; }) -
+                            before.questions.cbegin();
+    ASSERT_LT(index, before.questions.size());
+    const qint64 maximum = before.questions[index].maxPoints;
+    int scored = 0, marked = 0;
+    for (const Student& s : before.students) {
+        scored += s.scores.contains("2a");
+        marked += int(std::count_if(s.marks.cbegin(), s.marks.cend(), [](const ErrorMark& m) { return m.questionID == "2a"; }));
+    }
+    ASSERT_GT(scored, 0);
+    const int steps = document.undoStack().count();
+
+    // The sidebar's questions row opens the window's entry sheet on the project's questions.
+    LinkStepListView* list = link->questionList();
+    const QRect row = list->revealedRect(QStringLiteral("editor:questions"));
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    settle();
+    auto* sheet = qobject_cast<ManualAssessmentEntrySheet*>(content().presenter().shownSheet());
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    const QUuid id = before.questions[index].id;
+    const auto draftRow = std::find_if(sheet->model().draft().rows.cbegin(), sheet->model().draft().rows.cend(),
+                                       [&](const ManualAssessmentDraftRow& r) { return r.sourceID == id; });
+    ASSERT_NE(draftRow, sheet->model().draft().rows.cend());
+    EntryRowWidget* widget = sheet->rowList()->rowWidget(draftRow->id);
+    QTest::mouseClick(widget->valueField(), Qt::LeftButton);
+    widget->valueField()->selectAll();
+    QTest::keyClicks(widget->valueField(), "2A");
+    QTest::mouseClick(widget->maximumField(), Qt::LeftButton);
+    widget->maximumField()->selectAll();
+    QTest::keyClicks(widget->maximumField(), QString::number(maximum + 1));
+    ASSERT_TRUE(sheet->saveButton()->isEnabled());
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    settle();
+
+    // One undo step; the question is 2A with its new maximum, and every score and mark of 2a
+    // went with it.
+    EXPECT_EQ(document.undoStack().count(), steps + 1);
+    const Project& after = document.project();
+    EXPECT_EQ(after.questions[index].id, id);
+    EXPECT_EQ(after.questions[index].number, "2A");
+    EXPECT_EQ(after.questions[index].maxPoints, maximum + 1);
+    int scoredAfter = 0, markedAfter = 0;
+    for (qsizetype i = 0; i < after.students.size(); ++i) {
+        const Student& s = after.students[i];
+        EXPECT_FALSE(s.scores.contains("2a"));
+        EXPECT_EQ(s.scores.value("2A"), before.students[i].scores.value("2a"));
+        EXPECT_EQ(s.questionPages.value("2A"), before.students[i].questionPages.value("2a"));
+        scoredAfter += s.scores.contains("2A");
+        markedAfter += int(std::count_if(s.marks.cbegin(), s.marks.cend(), [](const ErrorMark& m) { return m.questionID == "2A"; }));
+    }
+    EXPECT_EQ(scoredAfter, scored);
+    EXPECT_EQ(markedAfter, marked);
+    EXPECT_FALSE(content().presenter().shownSheet());
 }

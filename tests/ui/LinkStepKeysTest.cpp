@@ -115,9 +115,10 @@ TEST(LinkStepKeys, ReturnCAndNActOnTheSelectedQuestionOfTheLinkPane)
     EXPECT_EQ(stored.exercisePage, 0);
     EXPECT_FALSE(content->handleMarkingKey(MarkingKey::enter)) << "nothing left to accept";
 
-    // The assign step has no link pane: the same keys pass on there.
+    // The assign step has no link pane: without a name proposal Return passes on there, and N is no
+    // key of that step (its C breaks the sheet's link, tested with the assign step).
     controller.selectWorkStepNow(WorkStep::assignment);
-    for (const MarkingKey key : {MarkingKey::enter, MarkingKey::reset, MarkingKey::notAttempted})
+    for (const MarkingKey key : {MarkingKey::enter, MarkingKey::notAttempted})
         EXPECT_FALSE(content->handleMarkingKey(key)) << int(key);
     EXPECT_EQ(undo.count(), start + 5);
     window.prepareToClose();

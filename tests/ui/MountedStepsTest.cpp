@@ -1,13 +1,17 @@
 // A project window of the 4B class shows the real panes of the assign, link, grading and analysis
-// steps, each reporting the step fade ready; a click on the grading scan places a mark; the
-// grading scan brings the selected question's frame into view.
+// steps, each reporting the step fade ready; a click on the grading scan places a mark, whose
+// comment typed on the scan with a formula is typeset in the A4 export; the grading scan brings
+// the selected question's frame into view.
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/AnalysisStep/AnalysisPrinting.h"
+#include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 #include "Zervikon/MainWindow/StepPlaceholderPane.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/Cloud/CloudAssessmentClient.h"
@@ -16,6 +20,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Platform/Accessibility/Motion.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/ExportFixtures.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/WindowServices.h"
 
@@ -213,21 +218,57 @@ TEST(MountedSteps, AClickOnTheGradingScanPlacesOneMarkAndTheCanvasEditsItAsOneUn
     };
     EXPECT_TRUE(MountedStepsTest::waitFor(shownScore, 2000));
 
-    // The canvas's comment, drag and score-comment edits reach the answer, one undo step each.
+    // A double click on the new mark opens the canvas's comment box; a comment with a formula is
+    // typed and saved with Return.
     const ErrorMark placed = marks.last();
+    view = canvas->paper(page);
+    const QPoint onMark = view->toWidget(view->state().viewPoint(QPointF(placed.x, placed.y))).toPoint();
+    // As the desktop delivers a double click: press, release, the double click and its release.
+    QTest::mousePress(view, Qt::LeftButton, {}, onMark);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, onMark);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, onMark);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, onMark);
+    InlineCommentView* editor = view->commentEditor();
+    ASSERT_TRUE(editor && editor->isVisible());
+    QTest::keyClicks(editor, QStringLiteral("Noemer: \\(\\frac{1}{2}\\)"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    const auto markOf = [&](const Student& s) {
+        const auto m = std::find_if(s.marks.cbegin(), s.marks.cend(), [&](const ErrorMark& e) { return e.id == placed.id; });
+        return m == s.marks.cend() ? ErrorMark{} : *m;
+    };
+    EXPECT_TRUE(MountedStepsTest::waitFor([&] { return markOf(document.project().students.first()).comment == QStringLiteral("Noemer: \\(\\frac{1}{2}\\)"); }, 2000));
+    EXPECT_EQ(document.undoStack().count(), undoBefore + 2);
+
+    // The canvas's drag and score-comment edits reach the answer, one undo step each.
     const PaperViewCallbacks& edits = canvas->paper(page)->callbacks;
-    ASSERT_TRUE(edits.onSaveComment && edits.onMoveStroke && edits.onSaveScoreComment);
-    edits.onSaveComment(placed.id, QStringLiteral("Teken klopt niet"));
+    ASSERT_TRUE(edits.onMoveStroke && edits.onSaveScoreComment);
     edits.onMoveStroke(placed.id, QPointF(0.6, 0.35));
     edits.onSaveScoreComment(question, QStringLiteral("Netjes"));
     const Student& edited = document.project().students.first();
-    const auto mark = std::find_if(edited.marks.cbegin(), edited.marks.cend(), [&](const ErrorMark& m) { return m.id == placed.id; });
-    ASSERT_NE(mark, edited.marks.cend());
-    EXPECT_EQ(mark->comment, QStringLiteral("Teken klopt niet"));
-    EXPECT_EQ(QPointF(mark->x, mark->y), QPointF(0.6, 0.35));
+    EXPECT_EQ(QPointF(markOf(edited).x, markOf(edited).y), QPointF(0.6, 0.35));
     ASSERT_TRUE(edited.scoreComments);
     EXPECT_EQ(edited.scoreComments->value(question).text, QStringLiteral("Netjes"));
     EXPECT_EQ(document.undoStack().count(), undoBefore + 4);
+
+    // The A4 export of the page typesets the formula: the words "Noemer:" are printed as text,
+    // the fraction is drawn, and nothing of the notation is left.
+    controller.update([&](WindowState& s) {
+        s.a4PrintRange.isExplicit = true;
+        s.a4PrintRange.selected = {GradingSidebarSelection{pupil.id, question}};
+    });
+    const QList<PDFExportFiles::Item> files = window.content()->workflowActions().a4ExportFiles();
+    ASSERT_EQ(files.size(), 1);
+    const QList<QList<PdfWord>> words = pdfWords(temporaryFile(files.first().build()));
+    const QList<PageRef> exported = *AnalysisPrinting::selectedA4ExportPages(document.project(), controller.state());
+    const qsizetype index = exported.indexOf(page);
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, words.size()) << "pdftotext reads the export";
+    QStringList printed;
+    for (const PdfWord& w : words[index])
+        printed << w.text;
+    EXPECT_TRUE(printed.contains(QStringLiteral("Noemer:"))) << printed.join(u' ').toStdString();
+    for (const QString& w : printed)
+        EXPECT_FALSE(w.contains(QStringLiteral("frac")) || w.contains(QStringLiteral("\\("))) << w.toStdString();
 
     for (int i = 0; i < 4; ++i)
         document.undoStack().undo();

@@ -19,6 +19,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
+#include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/ProcessStatus.h"
 
@@ -35,6 +36,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QMimeData>
 #include <QStyleHints>
 #include <QUndoStack>
@@ -351,10 +353,15 @@ protected:
     void shotOf(QWidget* window, const QString& name)
     {
         turn(80);
-        // The scan pages in sight are drawn first, as the teacher sees them a moment later.
+        // The scan pages in sight are drawn first, as the teacher sees them a moment later: a scan
+        // that still glides or settles its zoom shows a stretched earlier frame meanwhile.
         QElapsedTimer drawing;
         drawing.start();
         const bool drawn = waitUntil([window] {
+            for (QScrollArea* area : window->findChildren<QScrollArea*>())
+                if (auto* scan = dynamic_cast<ScanScrollView*>(area);
+                    scan && scan->isVisible() && (scan->isFocusAnimating() || scan->isZoomSettling()))
+                    return false;
             for (ScanPaperView* paper : window->findChildren<ScanPaperView*>())
                 if (paper->isVisible() && !paper->visibleRegion().isEmpty() && !paper->showsImage())
                     return false;

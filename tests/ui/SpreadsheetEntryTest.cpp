@@ -1,23 +1,34 @@
 // The window's workbook import: read off the UI thread, merged at once when the proposal is sure,
-// confirmed when pupils exist already, refused with an alert for a broken file.
+// confirmed when pupils exist already, refused with an alert for a broken file; a teacher's own
+// workbook imported and exported through the window's menus.
+#include "tests/ui/RoadFixture.h"
+
+#include "Platform/Zip/ZipArchive.h"
+#include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
+#include "Zervikon/Lists/ManualEntryRowList.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/SpreadsheetEntry.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
 #include "Zervikon/MainWindow/WorkbookMergeConfirmation.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Spreadsheet/SpreadsheetCellPreview.h"
 #include "Zervikon/Spreadsheet/SpreadsheetRangeDialog.h"
+#include "tests/support/ExportFixtures.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
-#include "tests/support/WindowServices.h"
+#include "tests/support/SpreadsheetProgram.h"
 #include "tests/support/XlsxBuilder.h"
+#include "tests/support/WindowServices.h"
 
 #include "Platform/Tasks/WorkPool.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QTest>
 #include <QThreadPool>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -236,9 +247,40 @@ TEST(SpreadsheetEntry, AnUnsureProposalOpensTheRangeDialogWhoseImportIsMerged)
         EXPECT_EQ(document.undoStack().count(), 0);
 
         if (proceed) {
-            dialog->draft().setRange(ImportField::names, "A3:A4");
-            dialog->draft().setRange(ImportField::questions, "B1:C1");
-            dialog->draft().setRange(ImportField::maximums, "B2:C2");
+            // The names picked in the worksheet preview: the crosshair, then a drag over A3 to A4.
+            QLineEdit* names = dialog->rangeField(ImportField::names);
+            names->setFocus();
+            names->selectAll();
+            QTest::keyClick(names, Qt::Key_Delete);
+            QTest::mouseClick(dialog->crosshair(ImportField::names), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(dialog->preview());
+            SpreadsheetPreviewGrid* grid = dialog->preview()->grid();
+            EXPECT_TRUE(grid->hasFocus());
+            QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, grid->viewportRect({3, 1}).center());
+            QTest::mouseMove(grid->viewport(), grid->viewportRect({4, 1}).center());
+            QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, grid->viewportRect({4, 1}).center());
+            EXPECT_EQ(names->text(), "A3:A4");
+            QTest::keyClick(grid, Qt::Key_Escape); // ends picking, does not cancel
+            EXPECT_FALSE(dialog->draft().selectingRange());
+
+            // The questions and maxima typed; a slip undone and redone with the keys in the field
+            // walks the dialog's "Celbereiken" steps and leaves the project's history alone.
+            for (const auto& [field, text] : {std::pair{ImportField::questions, "B1:C1"}, std::pair{ImportField::maximums, "B2:C22"}}) {
+                QLineEdit* edit = dialog->rangeField(field);
+                QTest::mouseClick(edit, Qt::LeftButton);
+                edit->selectAll();
+                QTest::keyClicks(edit, text);
+            }
+            QLineEdit* maxima = dialog->rangeField(ImportField::maximums);
+            EXPECT_EQ(dialog->undoAction()->text(), "Herstel Celbereiken");
+            QTest::keyClick(maxima, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(maxima->text(), "B2:C2");
+            QTest::keyClick(maxima, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(maxima->text(), "B2:C22");
+            QTest::keyClick(maxima, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(maxima->text(), "B2:C2");
+            EXPECT_EQ(document.undoStack().count(), 0);
             ASSERT_TRUE(dialog->importButton()->isEnabled());
             dialog->importButton()->click();
         } else {
@@ -257,5 +299,117 @@ TEST(SpreadsheetEntry, AnUnsureProposalOpensTheRangeDialogWhoseImportIsMerged)
             EXPECT_EQ(document.undoStack().count(), 0);
         }
         window.prepareToClose();
+    }
+}
+
+// ---- A teacher's own workbook, imported and exported through the window's menus --------------
+
+namespace SpreadsheetEntryTest {
+
+// A workbook of the teacher's own making: names under "Naam", question numbers beside it, their
+// maxima in the row below, and a second sheet of notes.
+QByteArray teachersWorkbook()
+{
+    XlsxSheet points(QStringLiteral("Cijfers"));
+    points.row("A1", {"Naam", "1", "2", "3"})
+        .row("A2", {"Maximum", "4", "4", "2"})
+        .row("A3", {"Sanne Bakker", "3", "2", "1"})
+        .row("A4", {"Levi Janssen", "4", "1", "2"})
+        .row("A5", {"Noor de Vries", "2", "4", "0"});
+    XlsxSheet notes(QStringLiteral("Notities"));
+    notes.set("A1", "Herkansing op dinsdag");
+    return XlsxBuilder().add(points).add(notes).build();
+}
+
+QByteArray memberOf(const QByteArray& xlsx, const QString& member)
+{
+    const zip::ZipReader reader(xlsx);
+    return reader.contains(member) ? reader.read(member, 1 << 24) : QByteArray();
+}
+
+} // namespace SpreadsheetEntryTest
+
+class WorkbookRoad : public RoadFixture {};
+
+TEST_F(WorkbookRoad, AFreeWorkbookIsPatchedAtItsCellsUntilAPupilIsRenamedThenTheAppWritesItsOwn)
+{
+    const QString workbook = writtenFile(dir.filePath("Klas 2C.xlsx"), teachersWorkbook());
+    ProjectMainWindow* w = newProject();
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    ProjectDocument& doc = w->document();
+
+    // "Excel importeren": the pupils, the questions and their points.
+    panels.importPaths = {workbook};
+    ASSERT_TRUE(chooseImport(w, "Excel importeren"));
+    ASSERT_TRUE(waitUntil([&] { return doc.project().students.size() == 3 || w->content()->presenter().shownSheet(); }, 20000));
+    if (auto* dialog = qobject_cast<SpreadsheetRangeDialog*>(w->content()->presenter().shownSheet()))
+        QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return doc.project().students.size() == 3; }, 5000));
+    ASSERT_EQ(doc.project().questions.size(), 3);
+    ASSERT_TRUE(doc.project().workbookImportMapping) << "a mapping of the teacher's ranges, not the template";
+    EXPECT_EQ(doc.project().students[1].scores.value("2"), 1);
+
+    // One score changed in the app, then "Excel exporteren…" in "Analyseren": that cell is written
+    // into the teacher's workbook, every other member of it stays byte for byte.
+    MarkingDocument changed = doc.value();
+    changed.project.students[1].scores.insert("2", 3);
+    doc.write(changed);
+    ASSERT_TRUE(trigger(w, "step.analysis"));
+    ASSERT_TRUE(waitUntil([&] { return w->content()->workStep() == WorkStep::analysis; }, 3000));
+    const QString first = dir.filePath("export-1.xlsx");
+    ASSERT_TRUE(exportThroughSavePanel(w, "Excel exporteren…", first, 30000));
+    const QByteArray patched = road::fileBytes(first);
+    const QByteArray original = teachersWorkbook();
+    EXPECT_FALSE(memberOf(patched, "xl/workbook.xml").contains("_ZervikonAssessment"));
+    const QByteArray sheet = memberOf(patched, "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains("<c r=\"C4\"><v>3</v></c>")) << sheet.toStdString();
+    for (const char* member : {"[Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
+                               "xl/worksheets/sheet2.xml"})
+        EXPECT_EQ(memberOf(patched, member), memberOf(original, member)) << member;
+
+    // A pupil renamed in the entry sheet: the teacher's workbook may no longer fit, it no longer
+    // holds the class, and the app writes its own with live totals.
+    hostOf(w)->activateWindow(); // back from the export menu's popup
+    settle();
+    ASSERT_TRUE(trigger(w, "step.assignment"));
+    ASSERT_TRUE(waitUntil([&] { return w->content()->workStep() == WorkStep::assignment; }, 3000));
+    ASSERT_TRUE(chooseImport(w, "Leerlingen wijzigen"));
+    ManualAssessmentEntrySheet* entry = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<ManualAssessmentEntrySheet*>(top); s && s->isVisible())
+                entry = s;
+        return entry != nullptr;
+    }, 3000));
+    ASSERT_EQ(entry->model().draft().rows.size(), 3);
+    QLineEdit* field = entry->rowList()->rowWidget(entry->model().draft().rows[2].id)->valueField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    typeText(field, "Noor Visser");
+    QTest::mouseClick(entry->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return doc.project().students.value(2).name == "Noor Visser"; }, 5000));
+    EXPECT_EQ(doc.project().useGeneratedWorkbookForExport, std::optional<bool>(true));
+    hostOf(w)->activateWindow();
+    settle();
+    ASSERT_TRUE(trigger(w, "step.analysis"));
+    ASSERT_TRUE(waitUntil([&] { return w->content()->workStep() == WorkStep::analysis; }, 3000));
+    const QString second = dir.filePath("export-2.xlsx");
+    ASSERT_TRUE(exportThroughSavePanel(w, "Excel exporteren…", second, 30000));
+    const QByteArray generated = road::fileBytes(second);
+    const QByteArray book = memberOf(generated, "xl/workbook.xml");
+    EXPECT_TRUE(book.contains("_ZervikonAssessment"));
+    EXPECT_TRUE(book.contains("name=\"Punten\"") && book.contains("name=\"Normtabel\"")) << book.toStdString();
+    if (hasSpreadsheetProgram()) {
+        const auto computed = computedSheet(generated);
+        ASSERT_TRUE(computed);
+        // Names in C from row 5 on, the points in D to F and their total in G.
+        const QList<std::pair<QString, double>> totals{{"Sanne Bakker", 6}, {"Levi Janssen", 9}, {"Noor Visser", 6}};
+        for (qsizetype i = 0; i < totals.size(); ++i) {
+            ASSERT_GT(computed->size(), 4 + i);
+            const QStringList row = computed->at(4 + i);
+            EXPECT_EQ(row.value(2), totals[i].first);
+            EXPECT_DOUBLE_EQ(row.value(6).toDouble(), totals[i].second) << totals[i].first.toStdString();
+        }
     }
 }

@@ -28,6 +28,7 @@
 #include "Zervikon/Workflow/OverprintOptionsSheet.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "tests/support/AssignStepHarness.h"
+#include "tests/support/ExportFixtures.h"
 #include "tests/support/QuestionStarts.h"
 #include "tests/support/SpreadsheetProgram.h"
 
@@ -35,6 +36,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QListView>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -53,53 +57,6 @@ using namespace zv::test::road;
 using namespace std::chrono_literals;
 
 namespace TeachersRoadAssistedTest {
-
-// One word of a PDF page as `pdftotext -bbox` gives it, in unit page coordinates.
-struct PdfWord {
-    QString text;
-    QRectF box;
-};
-
-// The words of every page of a PDF; empty when pdftotext is not installed or fails.
-QList<QList<PdfWord>> pdfWords(const QString& path)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (program.isEmpty())
-        return {};
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return {};
-    QList<QList<PdfWord>> pages;
-    QXmlStreamReader xml(p.readAllStandardOutput());
-    double width = 1, height = 1;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto a = xml.attributes();
-        if (xml.name() == QLatin1String("page")) {
-            width = a.value(QLatin1String("width")).toDouble();
-            height = a.value(QLatin1String("height")).toDouble();
-            pages.append(QList<PdfWord>());
-        } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
-            const double x0 = a.value(QLatin1String("xMin")).toDouble(), y0 = a.value(QLatin1String("yMin")).toDouble();
-            const double x1 = a.value(QLatin1String("xMax")).toDouble(), y1 = a.value(QLatin1String("yMax")).toDouble();
-            pages.last().append(PdfWord{xml.readElementText(), QRectF(x0 / width, y0 / height, (x1 - x0) / width, (y1 - y0) / height)});
-        }
-    }
-    return pages;
-}
-
-// The words whose centres lie inside `area`, joined by spaces in reading order.
-QString wordsIn(const QList<PdfWord>& words, const QRectF& area)
-{
-    QStringList out;
-    for (const PdfWord& w : words)
-        if (area.contains(w.box.center()))
-            out << w.text;
-    return out.join(u' ');
-}
 
 // Whether two unit rectangles are the same up to rounding.
 bool near(const QRectF& a, const QRectF& b)
@@ -329,10 +286,70 @@ protected:
         return item;
     }
 
+    // The scan canvas of the assign step.
+    static ScanScrollView* assignCanvas(ContentView* content)
+    {
+        QWidget* shown = content->workspace();
+        return shown ? dynamic_cast<ScanScrollView*>(shown->findChild<QScrollArea*>(QStringLiteral("assign-scan")))
+                     : nullptr;
+    }
+
+    // The pupil's row dragged from the assign list and let go on the name field of `page`, shown
+    // on the scan (one action); true when the canvas took the drop.
+    bool dropPupilOnScan(ContentView* content, const QUuid& pupil, const PageRef& page)
+    {
+        AssignListView* list = assignPane(content)->list();
+        ScanScrollView* canvas = assignCanvas(content);
+        if (!canvas || !canvas->stack().frames.contains(page))
+            return false;
+        const auto item = list->dragItem(list->listModel()->indexOfKey(AssignListKeys::student(pupil)));
+        if (!item)
+            return false;
+        std::unique_ptr<QMimeData> data(list->mimeDataFor(*item));
+        canvas->dragSource = [list](const QDropEvent*) { return list; };
+        const std::optional<ExamPaperHeader> header = canvas->examHeader(page);
+        const QPointF unit = header && header->name ? header->name->center() : QPointF(0.6, 0.07);
+        const QRectF frame = canvas->stack().frames.value(page);
+        const auto pointOnPage = [&] {
+            return ((QPointF(frame.left() + unit.x() * frame.width(), frame.top() + unit.y() * frame.height())) *
+                        canvas->magnification() +
+                    QPointF(canvas->widget()->pos()))
+                .toPoint();
+        };
+        // The scan goes to the page chosen in the list; the teacher scrolls the name field into
+        // sight when it is not.
+        const auto inSight = [&] { return canvas->viewport()->rect().contains(pointOnPage()); };
+        if (!waitUntil(inSight, 2000)) {
+            QScrollBar* bar = canvas->verticalScrollBar();
+            bar->setValue(bar->value() + pointOnPage().y() - canvas->viewport()->height() / 3);
+            count();
+            waitUntil(inSight, 2000);
+        }
+        const QPoint at = pointOnPage();
+        dropDiagnosis = QStringLiteral("at (%1, %2) in a viewport of %3 x %4, unit (%5, %6)")
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(canvas->viewport()->width())
+                            .arg(canvas->viewport()->height())
+                            .arg(unit.x())
+                            .arg(unit.y());
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(canvas->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(canvas->viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(canvas->viewport(), &drop);
+        count();
+        turn(30);
+        return drop.isAccepted();
+    }
+
     // The truth's set given to its pupil by hand: with none of it assigned, its pages gathered into
-    // one set and the pupil dragged onto it; with some of it assigned, the set of the set's earlier
-    // pages taking the later ones, so the pages stay in the order the pupil wrote them.
-    ::testing::AssertionResult assignByHand(ContentView* content, ProjectDocument& doc, const TruthSet& truthSet)
+    // one set and the pupil dragged onto it (onto the name field of its first page shown on the
+    // scan, with `onScan`); with some of it assigned, the set of the set's earlier pages taking the
+    // later ones, so the pages stay in the order the pupil wrote them.
+    ::testing::AssertionResult assignByHand(ContentView* content, ProjectDocument& doc, const TruthSet& truthSet,
+                                            bool onScan = false)
     {
         const auto list = [&] { return assignPane(content)->list(); };
         const auto rowOf = [&](const QString& key) { return list()->listModel()->indexOfKey(key); };
@@ -361,7 +378,14 @@ protected:
                 return ::testing::AssertionFailure() << "the sets were not joined";
             waitUntil([&] { return setHolding(truthSet.pages.first())->pages.contains(truthSet.pages[i]); }, 2000);
         }
-        if (!anyHeld) {
+        if (!anyHeld && onScan) {
+            const PageRef front = truthSet.pages.first();
+            if (!clickAssignRow(list(), rowOf(AssignListKeys::page(front))) ||
+                !waitUntil([&] { return assignCanvas(content) && assignCanvas(content)->stack().frames.contains(front); }, 3000))
+                return ::testing::AssertionFailure() << "the set's page is not on the scan";
+            if (!dropPupilOnScan(content, named(doc.project(), truthSet.pupil)->id, front))
+                return ::testing::AssertionFailure() << "the scan refused the pupil " << dropDiagnosis.toStdString();
+        } else if (!anyHeld) {
             const auto set = setHolding(truthSet.pages.first());
             if (!set)
                 return ::testing::AssertionFailure() << "no set";
@@ -388,6 +412,7 @@ protected:
 
     QStringList report;
     int modelOffers = 0;
+    QString dropDiagnosis;
 };
 
 TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTheRest)
@@ -477,6 +502,7 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
     setStage("toewijzen");
     int accepted = 0, rejected = 0, byHand = 0;
     bool proposalShown = false;
+    std::optional<TruthSet> droppedOnScan;
     for (const TruthSet& set : sets) {
         const auto done = [&] {
             const Student* s = named(doc.project(), set.pupil);
@@ -517,9 +543,71 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
             }
         }
         if (!done()) {
-            ASSERT_TRUE(assignByHand(content, doc, set)) << set.pupil.toStdString();
+            // The first set given by hand goes on its scan: the pupil dropped on the name field.
+            const bool onScan = !droppedOnScan && std::none_of(set.pages.cbegin(), set.pages.cend(), [&](const PageRef& p) {
+                return ownerOf(doc.project(), p) != nullptr;
+            });
+            ASSERT_TRUE(assignByHand(content, doc, set, onScan)) << set.pupil.toStdString();
             ++byHand;
+            if (!onScan)
+                continue;
+            droppedOnScan = set;
+            // The name frame the drop stored is the one the scan shows and the exam paper's
+            // header that the exports read; the pupil is selected.
+            const PageRef front = set.pages.first();
+            const Project& p = doc.project();
+            ASSERT_TRUE(p.manualNameRegions && p.manualNameRegions->contains(front));
+            const QRectF stored = p.manualNameRegions->value(front);
+            EXPECT_EQ(ExamPaperAnnotations::header(front, p)->name, stored);
+            EXPECT_TRUE(waitUntil([&] {
+                ScanScrollView* canvas = assignCanvas(content);
+                return canvas && canvas->examHeader(front) && canvas->examHeader(front)->name == stored;
+            }, 3000));
+            EXPECT_EQ(content->controller().state().studentID, named(p, set.pupil)->id);
+            shot(w, "naam-op-scan");
+            note(QStringLiteral("%1 given by a drop on the name field of the scan: the name frame (%2, %3, %4 x %5) is "
+                                "the one shown and read")
+                     .arg(set.pupil)
+                     .arg(stored.x(), 0, 'f', 3)
+                     .arg(stored.y(), 0, 'f', 3)
+                     .arg(stored.width(), 0, 'f', 3)
+                     .arg(stored.height(), 0, 'f', 3));
         }
+    }
+    ASSERT_TRUE(droppedOnScan) << "no set was left to give by hand";
+    // Every page shows on the scan the header frames the exam paper gives it: all three on each
+    // sheet's front, the recognised ones on a second sheet (looked at, no teacher action).
+    {
+        int framed = 0, pages = 0;
+        const QSet<PageRef> fronts = ExamPaperAnnotations::looseSetFronts(doc.project());
+        for (const TruthSet& set : sets) {
+            content->controller().update([&](WindowState& s) {
+                s.assignmentReference.reset();
+                s.selectedScanPages = {set.pages.first()};
+                s.scanPage = set.pages.first();
+                s.scanRangeAnchor = set.pages.first();
+                s.visibleScanPage.reset();
+                s.scanNavigationID = QUuid::createUuid();
+            });
+            ASSERT_TRUE(waitUntil([&] {
+                ScanScrollView* canvas = assignCanvas(content);
+                return canvas && canvas->stack().pages == doc.derived().linking().orderedPages(*named(doc.project(), set.pupil));
+            }, 3000)) << set.pupil.toStdString();
+            for (const PageRef& page : set.pages) {
+                ++pages;
+                const std::optional<ExamPaperHeader> shown = assignCanvas(content)->examHeader(page);
+                EXPECT_EQ(shown, ExamPaperAnnotations::header(page, doc.project(), fronts))
+                    << set.pupil.toStdString() << " page " << page.pageIndex;
+                if (fronts.contains(page))
+                    EXPECT_TRUE(shown && shown->name && shown->total && shown->grade)
+                        << set.pupil.toStdString() << " page " << page.pageIndex;
+                framed += shown.has_value();
+            }
+        }
+        note(QStringLiteral("header frames on the scan: %1 of %2 pages (every sheet's front with its three frames; the "
+                            "second sheets where recognition read a header)")
+                 .arg(framed)
+                 .arg(pages));
     }
     // Every pupil holds the pages of the truth's set, in the order they wrote them.
     for (const TruthSet& set : sets) {

@@ -16,6 +16,9 @@
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/Lists/AssessmentListLibraryView.h"
+#include "Zervikon/Lists/AssessmentRowDrag.h"
+#include "Zervikon/Lists/LocalAssessmentLists.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/Lists/ManualEntryRowList.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
@@ -518,13 +521,71 @@ TEST_F(TeachersRoad, TheClassTypedAndPastedThenTheQuestionsFromTheWorkbook)
     shotOf(sheet, "getypt-en-geplakt");
     QTest::mouseClick(sheet->pasteButton(), Qt::LeftButton);
     ASSERT_EQ(sheet->model().draft().rows.size(), 24);
+
+    // The sheet's own history, with the keys in one of its fields: Ctrl+Z takes the pasted rows
+    // back out and brings their text back, Ctrl+Shift+Z puts them in again; the project's history
+    // is left alone.
+    const int projectSteps = doc.undoStack().count();
+    QLineEdit* designation = sheet->designationField();
+    ASSERT_TRUE(designation && designation->isVisible());
+    QTest::mouseClick(designation, Qt::LeftButton);
+    QTest::keyClick(designation, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(sheet->model().draft().rows.size(), 3);
+    EXPECT_EQ(sheet->pasteEditor()->toPlainText(), names.mid(3).join('\n'));
+    QTest::keyClick(designation, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(sheet->model().draft().rows.size(), 24);
+    EXPECT_EQ(doc.undoStack().count(), projectSteps);
+
+    // The third pupil dragged by the grip of the row onto the upper half of the first: the sheet's
+    // drag source and the first row's drop place (the platform's drag loop itself is not run).
+    const QList<ManualAssessmentDraftRow> typedRows = sheet->model().draft().rows;
+    AssessmentRowDrag* rowDrag = sheet->findChild<AssessmentRowDrag*>();
+    ASSERT_TRUE(rowDrag && sheet->rowList()->rowWidget(typedRows[2].id)->grip()->canDrag());
+    {
+        std::unique_ptr<QMimeData> dragged(rowDrag->begin(typedRows[2].id, [] {}));
+        ASSERT_TRUE(dragged);
+        QWidget* first = sheet->rowList()->rowWidget(typedRows[0].id);
+        const QPoint upper(first->width() / 2, 2);
+        QDragEnterEvent enter(upper, Qt::MoveAction, dragged.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(first, &enter);
+        QDragMoveEvent move(upper, Qt::MoveAction, dragged.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(first, &move);
+        QDropEvent drop(QPointF(upper), Qt::MoveAction, dragged.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(first, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        rowDrag->end(Qt::MoveAction);
+        turn(20);
+    }
+    QStringList order = names;
+    order.move(2, 0);
+    QStringList drafted;
+    for (const ManualAssessmentDraftRow& r : sheet->model().draft().rows)
+        drafted << r.value;
+    EXPECT_EQ(drafted, order);
+
+    // "Lijst bewaren": the list named in a second sheet is kept for other projects.
+    ASSERT_TRUE(sheet->keepButton()->isEnabled());
+    QTest::mouseClick(sheet->keepButton(), Qt::LeftButton);
+    ManualAssessmentEntrySheet* naming = sheet->savedListSheet();
+    ASSERT_TRUE(naming && naming->isVisible());
+    QTest::mouseClick(naming->listNameField(), Qt::LeftButton);
+    typeText(naming->listNameField(), "Klas 4B");
+    QTest::mouseClick(naming->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->savedListSheet(); }, 3000));
+    const QList<SavedAssessmentList> kept = LocalAssessmentLists().load(ManualAssessmentEntryKind::students);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].name, "Klas 4B");
+    ASSERT_EQ(kept[0].entries.size(), 24);
+    EXPECT_EQ(kept[0].entries[0].value, order[0]);
+
     ASSERT_TRUE(sheet->saveButton()->isEnabled());
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return doc.project().students.size() == 24; }, 5000));
     QStringList stored;
     for (const Student& s : doc.project().students)
         stored << s.name;
-    EXPECT_EQ(stored, names);
+    EXPECT_EQ(stored, order);
+    EXPECT_EQ(doc.undoStack().count(), projectSteps + 1);
     EXPECT_TRUE(doc.project().questions.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !shownEntrySheet(); }, 3000));
     shot(w, "klas-getypt");
@@ -542,4 +603,31 @@ TEST_F(TeachersRoad, TheClassTypedAndPastedThenTheQuestionsFromTheWorkbook)
     ASSERT_TRUE(waitUntil([&] { return doc.project().questions.size() == 8; }, 20000)) << (asked ? "asked" : "not asked");
     EXPECT_EQ(doc.project().students.size(), 24);
     shot(w, "opgaven-uit-excel");
+
+    // A second new project takes the kept list through "Bewaarde lijsten…" of its entry sheet.
+    ASSERT_TRUE(trigger(w, "new"));
+    settle();
+    ProjectMainWindow* next = nullptr;
+    for (Document* d : DocumentController::shared().documents())
+        if (d != &doc && !d->windows().isEmpty())
+            next = qobject_cast<ProjectMainWindow*>(d->windows().first());
+    ASSERT_TRUE(next);
+    hostOf(next)->activateWindow();
+    ASSERT_TRUE(chooseImport(next, "Leerlingen handmatig toevoegen"));
+    ManualAssessmentEntrySheet* second = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        second = shownEntrySheet();
+        return second && second->parentWidget() && second->parentWidget()->window() == hostOf(next);
+    }, 3000));
+    QTest::mouseClick(second->libraryButton(), Qt::LeftButton);
+    AssessmentListLibraryView* library = second->library();
+    ASSERT_TRUE(library && library->isVisible());
+    EXPECT_EQ(library->selectedID(), std::optional<QUuid>(kept[0].id));
+    shotOf(library->window(), "bewaarde-lijsten");
+    QTest::mouseClick(library->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !second->library(); }, 3000));
+    ASSERT_EQ(second->model().draft().rows.size(), 24);
+    EXPECT_EQ(second->model().draft().rows[0].value, order[0]);
+    QTest::mouseClick(second->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return next->document().project().students.size() == 24; }, 5000));
 }

@@ -1,0 +1,104 @@
+#include "Zervikon/AssignStep/AssignWorkArea.h"
+
+#include "Zervikon/AssignStep/AssignScanSets.h"
+#include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/Linking/LinkingValues.h"
+#include "Zervikon/Model/Project.h"
+#include "Zervikon/Model/WorkStep.h"
+#include "Zervikon/ProjectWindow/LinkStepNavigation.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
+
+#include <algorithm>
+
+namespace zv::AssignWorkArea {
+
+std::optional<ScanCanvas> scanCanvas(const LinkingValues& linking, const WindowState& state)
+{
+    const std::optional<PageRef> target = WindowLookups::scanTargetPage(linking, state, {});
+    if (!target)
+        return std::nullopt;
+    const Project& project = linking.project();
+    ScanCanvas canvas;
+    canvas.pages = LinkStepNavigation::scanNavigationPages(linking, state, *target);
+    for (const ScanFile& scan : project.scans)
+        if (std::any_of(canvas.pages.cbegin(), canvas.pages.cend(), [&](const PageRef& p) { return p.scanID == scan.id; }))
+            canvas.sources.insert(scan.id, scan.data());
+    canvas.index = *target;
+    canvas.navigationID = state.scanNavigationID;
+    canvas.activeQuestion = state.questionNumber;
+    canvas.guideInk = accentInk(WorkStep::assignment);
+    canvas.invertsPDFColors = WindowLookups::invertsPDFColors(state);
+    // The frames of the exam paper's header are the assign step's own.
+    const bool assigning = state.workStep == WorkStep::assignment;
+    const QSet<PageRef> fronts = assigning ? ExamPaperAnnotations::looseSetFronts(project) : QSet<PageRef>();
+    for (const PageRef& page : canvas.pages) {
+        if (assigning)
+            if (const std::optional<ExamPaperHeader> header = ExamPaperAnnotations::header(page, project, fronts))
+                canvas.examHeaders.insert(page, *header);
+        if (const auto analysis = project.ocr.constFind(page); analysis != project.ocr.constEnd() && analysis->boxes) {
+            QList<QRectF> boxes;
+            boxes.reserve(analysis->boxes->size());
+            for (const PDFTextBox& box : *analysis->boxes)
+                boxes.append(box.bounds);
+            canvas.knownOCR.insert(page, boxes);
+        }
+    }
+    return canvas;
+}
+
+HeadingLine shownThing(const LinkingValues& linking, const WindowState& state, std::optional<InputKind> shown)
+{
+    if (shown)
+        return {QStringLiteral("reference-") + rawValueString(*shown), inputKindTitle(*shown)};
+    const Project& project = linking.project();
+    const Student* owner = WindowLookups::owner(project, WindowLookups::currentPage(linking, state, {}));
+    if (!owner && state.workStep == WorkStep::linking)
+        if (const Student* selected = WindowLookups::student(project, state);
+            selected && selected->assignmentDisposition() == StudentAssignmentStatus::missing)
+            owner = selected;
+    if (!owner)
+        return {QStringLiteral("unlinked"), QStringLiteral("Geen leerling")};
+    return {owner->id.toString(QUuid::WithoutBraces), owner->name};
+}
+
+qint64 shownReferencePage(const WindowState& state, InputKind kind, qint64 pageCount)
+{
+    qint64 page = kind == InputKind::solution ? state.solutionPage : state.exercisePage;
+    if (WindowLookups::browsingReferencePages(state))
+        page = state.referenceBrowsePages.value(kind, 0);
+    if (state.referenceVisiblePages.contains(kind))
+        page = state.referenceVisiblePages.value(kind);
+    return WindowLookups::clampedReferencePage(page, pageCount);
+}
+
+std::optional<HeadingLine> pageHeading(const LinkingValues& linking, const WindowState& state,
+                                       std::optional<InputKind> shown)
+{
+    const Project& project = linking.project();
+    if (shown) {
+        const bool linkingWorkspace = state.workStep == WorkStep::assignment || state.workStep == WorkStep::linking;
+        const std::optional<QByteArray> data = WindowLookups::referenceData(project, *shown);
+        if (!linkingWorkspace || !state.assignmentReference || !data)
+            return std::nullopt;
+        const qint64 count = state.referencePageCounts->pageCount(data);
+        const qint64 page = shownReferencePage(state, *shown, count);
+        return HeadingLine{QStringLiteral("reference-%1-%2").arg(rawValueString(*shown)).arg(page),
+                           QStringLiteral("Pagina %1").arg(page + 1)};
+    }
+    const std::optional<PageRef> page = WindowLookups::currentPage(linking, state, {});
+    if (!page)
+        return std::nullopt;
+    QList<QList<PageRef>> sets;
+    if (state.assignmentStudentSort != StudentSort::workbook)
+        for (const AssignmentScanSet& set : AssignScanSets::scanSets(linking, state.assignmentStudentSort))
+            sets.append(set.pages);
+    else
+        sets = linking.groups();
+    for (const QList<PageRef>& set : sets)
+        if (const qsizetype row = set.indexOf(*page); row >= 0)
+            return HeadingLine{QStringLiteral("%1-%2").arg(page->scanID.toString(QUuid::WithoutBraces)).arg(page->pageIndex),
+                               QStringLiteral("Pagina %1").arg(row + 1)};
+    return std::nullopt;
+}
+
+} // namespace zv::AssignWorkArea
