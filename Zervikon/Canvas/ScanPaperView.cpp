@@ -209,6 +209,8 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
     watcher->setFuture(future);
 }
 
+bool ScanPaperView::isDrawingAhead() const { return layers_->isDrawingAhead() || (drawsAhead_ && !pendingScale_.isEmpty()); }
+
 void ScanPaperView::setDrawsFirstFramesAhead()
 {
     drawsAhead_ = true;
@@ -233,8 +235,12 @@ void ScanPaperView::paintEvent(QPaintEvent*)
     }
     if (screenImage_.size() != pixels && !image_.isNull())
         scaleImageForScreen(pixels);
-    const QImage& shown = screenImage_.isNull() && !drawsAhead_ ? image_ : screenImage_;
     QPainter painter(this);
+    // While the image is being scaled for this size the last frame stands in: a frame drawn now
+    // would be drawn again as soon as the image comes.
+    if (drawsAhead_ && pendingScale_ == pixels && layers_->paintLastFrame(painter, rect()))
+        return;
+    const QImage& shown = screenImage_.isNull() && !drawsAhead_ ? image_ : screenImage_;
     layers_->paint(painter, pixels, dpr, state_, callbacks, shown, shownGeneration_);
 }
 

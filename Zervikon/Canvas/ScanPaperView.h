@@ -97,6 +97,8 @@ public:
     // and the page image shows only once its screen copy is there (never stretched from full size).
     void setDrawsFirstFramesAhead();
     bool drawsFirstFramesAhead() const { return drawsAhead_; }
+    // Whether a frame drawn ahead, or the page image scaled for it, is still on its way.
+    bool isDrawingAhead() const;
     // Whether the page image is drawn now: a view that draws ahead waits for its screen copy.
     bool showsImage() const { return !image_.isNull() && (!drawsAhead_ || !screenImage_.isNull()); }
 

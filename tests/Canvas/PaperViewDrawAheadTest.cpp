@@ -8,7 +8,8 @@
 namespace zv {
 
 // A page view of the stack draws its first frame, a frame at a new size and a frame with a new
-// image on a worker (the paper shows meanwhile); an edit of a frame at its size is drawn at once.
+// image on a worker (the paper or the last frame shows meanwhile, and a frame waits for the image
+// scaled for its size); an edit of a frame at its size is drawn at once.
 TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
 {
     ScanPaperView view;
@@ -18,7 +19,7 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
     view.show();
     const PaperViewLayers& layers = view.layers();
     const auto settle = [&] {
-        for (int i = 0; i < 2000 && layers.isDrawingAhead(); ++i)
+        for (int i = 0; i < 2000 && view.isDrawingAhead(); ++i)
             QTest::qWait(5);
         view.repaint();
     };
@@ -63,7 +64,7 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
     // Closing the view with a frame still being drawn is safe.
     view.resize(700, 990);
     view.repaint();
-    EXPECT_TRUE(layers.isDrawingAhead());
+    EXPECT_TRUE(view.isDrawingAhead());
 }
 
 } // namespace zv
