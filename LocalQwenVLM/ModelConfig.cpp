@@ -2,7 +2,6 @@
 
 #include "LocalQwenVLM/Numeric.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,13 +74,8 @@ void checkQuantization(const QJsonObject& q)
 
 QJsonObject readJsonObject(const std::string& path, const char* what)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw LoadError(std::string("cannot read ") + what);
-    if (file.size() > 16 * 1024 * 1024)
-        throw LoadError(std::string(what) + " is too large");
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(ModelFile(path, what, kSettingsFileLimit).readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw LoadError(std::string(what) + " is not a JSON object");
     return doc.object();

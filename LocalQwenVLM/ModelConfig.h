@@ -12,7 +12,8 @@
 
 namespace LocalQwen {
 
-// One of the folder's small JSON files (at most 16 MiB) as an object; `what` names it in the error.
+// One of the folder's JSON settings files (at most kSettingsFileLimit bytes) as an object; `what`
+// names it in the error.
 QJsonObject readJsonObject(const std::string& path, const char* what);
 
 struct TextConfig {

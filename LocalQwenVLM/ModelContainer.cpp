@@ -3,8 +3,6 @@
 #include "LocalQwenVLM/LocalQwenVLM.h"
 #include "LocalQwenVLM/WorkerPool.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -14,10 +12,7 @@ namespace {
 
 void checkChatTemplate(const std::string& folder, const Tokenizer& tokenizer)
 {
-    QFile file(QString::fromStdString(folder + "/chat_template.jinja"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw LoadError("cannot read chat_template.jinja");
-    const QByteArray text = file.readAll();
+    const QByteArray text = ModelFile(folder + "/chat_template.jinja", "chat_template.jinja", kSettingsFileLimit).readAll();
     for (const char* marker : {"<|im_start|>", "<|im_end|>", "<|vision_start|>", "<|image_pad|>", "<|vision_end|>"}) {
         if (!text.contains(marker))
             throw LoadError(std::string("chat_template.jinja lacks ") + marker);

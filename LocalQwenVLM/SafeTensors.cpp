@@ -5,12 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace LocalQwen {
 
@@ -53,24 +52,17 @@ const char* dtypeName(DType type)
 
 SafeTensorsFile::SafeTensorsFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw LoadError("cannot open " + path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw LoadError(path + " is not a regular file");
-    }
-    m_size = std::size_t(st.st_size);
-    if (m_size < 8) {
-        ::close(fd);
-        throw LoadError(path + " is too short");
-    }
-    m_map = ::mmap(nullptr, m_size, PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
+    // The mapping reads nothing up front; the header bounds the size once it is parsed.
+    const ModelFile file(path, "model.safetensors", std::numeric_limits<std::uint64_t>::max());
+    if (file.size() < 8)
+        throw LoadError("model.safetensors is too short");
+    if (file.size() > std::numeric_limits<std::size_t>::max())
+        throw LoadError("model.safetensors is too large");
+    m_size = std::size_t(file.size());
+    m_map = ::mmap(nullptr, m_size, PROT_READ, MAP_SHARED, file.descriptor(), 0);
     if (m_map == MAP_FAILED) {
         m_map = nullptr;
-        throw LoadError("cannot map " + path);
+        throw LoadError("cannot map model.safetensors");
     }
     try {
         readHeader();
@@ -98,6 +90,7 @@ void SafeTensorsFile::readHeader()
     const std::size_t dataStart = 8 + m_headerLength;
     const std::size_t dataSize = m_size - dataStart;
     const QJsonObject header = doc.object();
+    std::uint64_t extent = 0;
     for (auto it = header.begin(); it != header.end(); ++it) {
         if (it.key() == QLatin1String("__metadata__"))
             continue;
@@ -130,10 +123,14 @@ void SafeTensorsFile::readHeader()
         const std::uint64_t begin = std::uint64_t(b), end = std::uint64_t(e);
         if (end - begin != count * width)
             throw LoadError("tensor " + name + ": size does not match its shape");
+        extent = std::max(extent, end);
         view.data = bytes + dataStart + begin;
         view.bytes = std::size_t(end - begin);
         m_tensors.emplace(name, std::move(view));
     }
+    // The data ends with its last tensor: anything beyond is not part of the format.
+    if (extent != dataSize)
+        throw LoadError("model.safetensors holds bytes its header does not describe");
 }
 
 SafeTensorsFile::~SafeTensorsFile()

@@ -1,19 +1,14 @@
 #pragma once
 // A memory-mapped safetensors file: the header's tensor table over the mapping, read in place.
+#include "LocalQwenVLM/ModelFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace LocalQwen {
-
-// A failure while loading the model folder; the text is for people running the helper by hand.
-class LoadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 enum class DType { BF16, F16, F32, U32, I32, U8, Other };
 
@@ -28,7 +23,8 @@ struct TensorView {
 
 class SafeTensorsFile {
 public:
-    explicit SafeTensorsFile(const std::string& path); // throws LoadError
+    // Throws LoadError, also for a file that holds more than its header describes.
+    explicit SafeTensorsFile(const std::string& path);
     ~SafeTensorsFile();
     SafeTensorsFile(const SafeTensorsFile&) = delete;
     SafeTensorsFile& operator=(const SafeTensorsFile&) = delete;

@@ -87,6 +87,16 @@ Q4Job q4Job(const Q4Product* products, int count, int align, bool together, F& d
     return job;
 }
 
+// Per-token work goes to the workers only for a block of tokens.
+template<typename F>
+void perToken(int count, F&& body)
+{
+    if (count > 1)
+        WorkerPool::instance().run(count, body);
+    else
+        body(0);
+}
+
 } // namespace
 
 void TextModel::attendHeads(Session& s, int layer, int i, int h0, int h1, float* scores) const
@@ -136,24 +146,11 @@ void TextModel::attendTokens(Session& s, int layer, int i0, int count, int h, fl
                              qw);
 }
 
-void TextModel::forward(Session& s, const float* embeds, int n, const int* positions, const DeepstackInput* deepstack,
-                        float* logits) const
+void TextModel::prepare(Session& s, int n, const int* positions) const
 {
     const TextConfig& c = m_config;
-    if (n <= 0)
-        return;
-    if (s.m_length + n > s.m_capacity)
-        throw std::length_error("the conversation is longer than its session");
-    // A block of prompt tokens on every thread; a single token on as many as its steps go fastest on.
-    threadCount();
-    const auto started = std::chrono::steady_clock::now();
-    if (n == 1)
-        s.m_decodeThreads.begin();
-    else
-        WorkerPool::instance().setActive(WorkerPool::instance().threads());
-    const int H = c.hidden, hd = c.headDim, qw = c.heads * hd, kvw = c.kvHeads * hd, I = c.intermediate;
-    const int slots = hd / 2, group = c.heads / c.kvHeads;
-    s.m_x.assign(embeds, embeds + std::size_t(n) * H);
+    const int H = c.hidden, qw = c.heads * c.headDim, kvw = c.kvHeads * c.headDim, I = c.intermediate;
+    const int slots = c.headDim / 2;
     s.m_norm.resize(std::size_t(n) * std::max(H, qw));
     s.m_q.resize(std::size_t(n) * qw);
     s.m_k.resize(std::size_t(n) * kvw);
@@ -176,180 +173,210 @@ void TextModel::forward(Session& s, const float* embeds, int n, const int* posit
             s.m_sin[std::size_t(i) * slots + j] = float(std::sin(angle));
         }
     }
-    auto rope = [&](float* v, int i) {
-        const float* cs = s.m_cos.data() + std::size_t(i) * slots;
-        const float* sn = s.m_sin.data() + std::size_t(i) * slots;
-        for (int j = 0; j < slots; ++j) {
-            const float a = v[j], b = v[j + slots];
-            v[j] = a * cs[j] - b * sn[j];
-            v[j + slots] = b * cs[j] + a * sn[j];
-        }
-    };
-    // The head's per-head norm in place, then its rotary positions.
-    auto normRope = [&](float* v, const Bf16Tensor& weight, int i) {
-        float normed[512];
-        float* tmp = hd <= 512 ? normed : nullptr;
-        std::vector<float> large;
-        if (!tmp) {
-            large.resize(std::size_t(hd));
-            tmp = large.data();
-        }
-        m_kernels.rmsNorm(v, weight.data, hd, c.rmsEps, tmp);
-        std::copy(tmp, tmp + hd, v);
-        rope(v, i);
-    };
-    // Per-token work goes to the workers only for a block of tokens.
-    auto perToken = [&](int count, auto&& body) {
-        if (count > 1)
-            WorkerPool::instance().run(count, body);
-        else
-            body(0);
-    };
-    // RMSNorm of the residual stream into m_norm, quantized (and interleaved) for the products: one
-    // job whose chunks each take a token through all three steps.
-    auto normQuantize = [&](const Bf16Tensor& weight) {
-        s.m_qa.reset(n, H);
-        const bool interleave = s.m_qa.prepareInterleave();
-        perToken(n, [&](int i) {
-            float* out = s.m_norm.data() + std::size_t(i) * H;
-            m_kernels.rmsNorm(s.m_x.data() + std::size_t(i) * H, weight.data, H, c.rmsEps, out);
-            s.m_qa.quantizeGroups(out, i, 0, H / 64);
-            if (interleave)
-                s.m_qa.interleaveRow(i);
-        });
-    };
-    // Whether a group of query heads covers whole groups of 64 of the attention output.
-    const bool groupQuantized = (hd * group) % 64 == 0;
-    // Adds a product's rows r0..r1 of every token into the residual stream.
-    auto addRows = [&](int, int r0, int r1) {
-        for (int i = 0; i < n; ++i) {
-            float* x = s.m_x.data() + std::size_t(i) * H;
-            const float* y = s.m_norm.data() + std::size_t(i) * H;
-            for (int r = r0; r < r1; ++r)
-                x[r] += y[r];
-        }
-    };
-    for (int l = 0; l < c.layers; ++l) {
-        const TextLayerWeights& w = m_weights.layers[std::size_t(l)];
-        normQuantize(w.inputNorm);
+}
 
-        // k and v first: the chunk that completes a key/value head normalises and rotates its keys
-        // and stores both in the cache; the chunk that completes a query head rotates it, and when
-        // decoding attends over the cache once the heads' keys and values are in. Chunks of 32
-        // rows split heads, so that the job's few rows spread evenly over the threads.
-        for (int h = 0; h < c.kvHeads; ++h) {
-            s.m_ready[h].store(0, std::memory_order_relaxed);
-            s.m_headsDone[h].store(0, std::memory_order_relaxed);
-        }
-        for (int h = 0; h < 2 * c.kvHeads + c.heads; ++h)
-            s.m_rowsDone[h].store(0, std::memory_order_relaxed);
-        s.m_qo.reset(n, qw);
-        auto attentionChunk = [&](int index, int r0, int r1) {
-            thread_local std::vector<float> scores;
-            auto awaitCache = [&](int kh) {
-                std::atomic<int>& ready = s.m_ready[kh];
-                while (ready.load(std::memory_order_acquire) < 2)
-                    WorkerPool::relax();
-            };
-            for (int h = r0 / hd; h * hd < r1; ++h) {
-                const int rows = std::min(r1, (h + 1) * hd) - std::max(r0, h * hd);
-                std::atomic<int>& rowsDone = s.m_rowsDone[index * c.kvHeads + h];
-                if (rowsDone.fetch_add(rows, std::memory_order_acq_rel) + rows < hd)
-                    continue;
-                if (index == 0 || index == 1) {
-                    std::vector<std::uint16_t>& cache = index == 0 ? s.m_keys : s.m_values;
-                    std::uint16_t* head = cache.data()
-                        + ((std::size_t(l) * c.kvHeads + std::size_t(h)) * std::size_t(s.m_capacity) + s.m_length) * hd;
-                    for (int i = 0; i < n; ++i) {
-                        float* src = (index == 0 ? s.m_k : s.m_v).data() + std::size_t(i) * kvw + std::size_t(h) * hd;
-                        if (index == 0)
-                            normRope(src, w.kNorm, i);
-                        for (int e = 0; e < hd; ++e)
-                            head[std::size_t(i) * hd + e] = floatToHalf(src[e]);
-                    }
-                    s.m_ready[h].fetch_add(1, std::memory_order_release);
-                    continue;
-                }
-                if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
-                    scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
-                const int kh = h / group;
-                if (n == 1) {
-                    // Decoding: the chunk that rotates the last query head of a group attends for
-                    // the whole group, so that each key and value is read once for all its heads.
-                    normRope(s.m_q.data() + std::size_t(h) * hd, w.qNorm, 0);
-                    if (s.m_headsDone[kh].fetch_add(1, std::memory_order_acq_rel) + 1 < group)
-                        continue;
-                    awaitCache(kh);
-                    attendHeads(s, l, 0, kh * group, (kh + 1) * group, scores.data());
-                    if (groupQuantized)
-                        s.m_qo.quantizeGroups(s.m_attn.data(), 0, kh * group * hd / 64, (kh + 1) * group * hd / 64);
-                    continue;
-                }
-                // A block of prompt tokens attends in a job of its own, below.
-                for (int i = 0; i < n; ++i)
-                    normRope(s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
-            }
-        };
-        const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, 32}, {&w.v, s.m_v.data(), kvw, 32},
-                                 {&w.q, s.m_q.data(), qw, 32}};
-        q4Run(m_kernels, q4Job(qkv, 3, hd, false, attentionChunk), s.m_qa);
-        if (n == 1 && !groupQuantized)
-            s.m_qo.quantize(s.m_attn.data(), 1, qw, qw);
-        if (n > 1) {
-            // Prompt attention per query head and block of 16 tokens, the last tokens (which see
-            // the most keys) first so that the job ends evenly; within a block in tiles as tall as
-            // the scores rows, so that each key and value read serves the whole tile. Each chunk
-            // quantizes its head's part of the output where heads cover whole groups of 64, and
-            // the chunk that completes a block's heads interleaves its rows for o.
-            constexpr int kTokensPerChunk = 16;
-            const int blocks = (n + kTokensPerChunk - 1) / kTokensPerChunk;
-            const bool headQuantized = hd % 64 == 0, interleave = s.m_qo.prepareInterleave();
-            std::unique_ptr<std::atomic<int>[]> headsIn(new std::atomic<int>[std::size_t(blocks)]());
-            WorkerPool::instance().run(blocks * c.heads, [&](int chunk) {
-                thread_local std::vector<float> scores;
-                if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
-                    scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
-                const int h = chunk % c.heads, b = blocks - 1 - chunk / c.heads, i0 = b * kTokensPerChunk;
-                const int i1 = std::min(n, i0 + kTokensPerChunk);
-                for (int i = i0; i < i1; i += group)
-                    attendTokens(s, l, i, std::min(group, i1 - i), h, scores.data());
-                if (!headQuantized)
-                    return;
-                for (int i = i0; i < i1; ++i)
-                    s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, h * hd / 64, (h + 1) * hd / 64);
-                if (interleave && headsIn[b].fetch_add(1, std::memory_order_acq_rel) + 1 == c.heads)
-                    for (int i = i0; i < i1; ++i)
-                        s.m_qo.interleaveRow(i);
-            });
-            if (!headQuantized)
-                perToken(n, [&](int i) {
-                    s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, 0, qw / 64);
-                    if (interleave)
-                        s.m_qo.interleaveRow(i);
-                });
-        } else {
-            s.m_qo.interleave();
-        }
-        const Q4Product o[] = {{&w.o, s.m_norm.data(), H}};
-        q4Run(m_kernels, q4Job(o, 1, 4, false, addRows), s.m_qo);
+void TextModel::normRope(Session& s, float* v, const Bf16Tensor& weight, int i) const
+{
+    const int hd = m_config.headDim, slots = hd / 2;
+    float normed[512];
+    std::vector<float> large;
+    float* tmp = normed;
+    if (hd > 512) {
+        large.resize(std::size_t(hd));
+        tmp = large.data();
+    }
+    m_kernels.rmsNorm(v, weight.data, hd, m_config.rmsEps, tmp);
+    m_kernels.rotaryHalves(tmp, 1, slots, s.m_cos.data() + std::size_t(i) * slots, s.m_sin.data() + std::size_t(i) * slots,
+                           v, std::size_t(hd));
+}
 
-        normQuantize(w.postNorm);
-        // Gate and up together, so that each chunk forms and quantizes its own part of SwiGLU.
-        s.m_qi.reset(n, I);
-        auto swigluChunk = [&](int, int r0, int r1) {
+void TextModel::normQuantize(Session& s, int n, const Bf16Tensor& weight) const
+{
+    // One job whose chunks each take a token through the RMSNorm into m_norm, its quantization and
+    // (for a block) its interleaving.
+    const int H = m_config.hidden;
+    s.m_qa.reset(n, H);
+    const bool interleave = s.m_qa.prepareInterleave();
+    perToken(n, [&](int i) {
+        float* out = s.m_norm.data() + std::size_t(i) * H;
+        m_kernels.rmsNorm(s.m_x.data() + std::size_t(i) * H, weight.data, H, m_config.rmsEps, out);
+        s.m_qa.quantizeGroups(out, i, 0, H / 64);
+        if (interleave)
+            s.m_qa.interleaveRow(i);
+    });
+}
+
+void TextModel::addRows(Session& s, int n, int r0, int r1) const
+{
+    const int H = m_config.hidden;
+    for (int i = 0; i < n; ++i) {
+        float* x = s.m_x.data() + std::size_t(i) * H;
+        const float* y = s.m_norm.data() + std::size_t(i) * H;
+        for (int r = r0; r < r1; ++r)
+            x[r] += y[r];
+    }
+}
+
+void TextModel::qkvChunk(Session& s, int layer, int n, int index, int r0, int r1) const
+{
+    const TextConfig& c = m_config;
+    const TextLayerWeights& w = m_weights.layers[std::size_t(layer)];
+    const int hd = c.headDim, qw = c.heads * hd, kvw = c.kvHeads * hd, group = c.heads / c.kvHeads;
+    thread_local std::vector<float> scores;
+    for (int h = r0 / hd; h * hd < r1; ++h) {
+        const int rows = std::min(r1, (h + 1) * hd) - std::max(r0, h * hd);
+        std::atomic<int>& rowsDone = s.m_rowsDone[index * c.kvHeads + h];
+        if (rowsDone.fetch_add(rows, std::memory_order_acq_rel) + rows < hd)
+            continue;
+        if (index == 0 || index == 1) {
+            std::vector<std::uint16_t>& cache = index == 0 ? s.m_keys : s.m_values;
+            std::uint16_t* head = cache.data()
+                + ((std::size_t(layer) * c.kvHeads + std::size_t(h)) * std::size_t(s.m_capacity) + s.m_length) * hd;
             for (int i = 0; i < n; ++i) {
-                float* g = s.m_gate.data() + std::size_t(i) * I;
-                const float* u = s.m_up.data() + std::size_t(i) * I;
-                m_kernels.siluMul(g + r0, u + r0, r1 - r0);
-                s.m_qi.quantizeGroups(g, i, r0 / 64, r1 / 64);
+                float* src = (index == 0 ? s.m_k : s.m_v).data() + std::size_t(i) * kvw + std::size_t(h) * hd;
+                if (index == 0)
+                    normRope(s, src, w.kNorm, i);
+                for (int e = 0; e < hd; ++e)
+                    head[std::size_t(i) * hd + e] = floatToHalf(src[e]);
             }
-        };
-        const Q4Product gateUp[] = {{&w.gate, s.m_gate.data(), I}, {&w.up, s.m_up.data(), I}};
-        q4Run(m_kernels, q4Job(gateUp, 2, 64, true, swigluChunk), s.m_qa);
-        s.m_qi.interleave();
-        const Q4Product down[] = {{&w.down, s.m_norm.data(), H}};
-        q4Run(m_kernels, q4Job(down, 1, 4, false, addRows), s.m_qi);
+            s.m_ready[h].fetch_add(1, std::memory_order_release);
+            continue;
+        }
+        if (n > 1) {
+            // A block of prompt tokens attends in a job of its own (promptAttention).
+            for (int i = 0; i < n; ++i)
+                normRope(s, s.m_q.data() + std::size_t(i) * qw + std::size_t(h) * hd, w.qNorm, i);
+            continue;
+        }
+        // Decoding: the chunk that rotates the last query head of a group attends for the whole
+        // group, so that each key and value is read once for all its heads.
+        normRope(s, s.m_q.data() + std::size_t(h) * hd, w.qNorm, 0);
+        const int kh = h / group;
+        if (s.m_headsDone[kh].fetch_add(1, std::memory_order_acq_rel) + 1 < group)
+            continue;
+        while (s.m_ready[kh].load(std::memory_order_acquire) < 2)
+            WorkerPool::relax();
+        if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
+            scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
+        attendHeads(s, layer, 0, kh * group, (kh + 1) * group, scores.data());
+        if ((hd * group) % 64 == 0)
+            s.m_qo.quantizeGroups(s.m_attn.data(), 0, kh * group * hd / 64, (kh + 1) * group * hd / 64);
+    }
+}
 
+void TextModel::promptAttention(Session& s, int layer, int n) const
+{
+    // Per query head and block of 16 tokens, the last tokens (which see the most keys) first so
+    // that the job ends evenly; within a block in tiles as tall as the scores rows, so that each
+    // key and value read serves the whole tile. Each chunk quantizes its head's part of the output
+    // where heads cover whole groups of 64, and the chunk that completes a block's heads
+    // interleaves its rows for o.
+    const TextConfig& c = m_config;
+    const int hd = c.headDim, qw = c.heads * hd, group = c.heads / c.kvHeads;
+    constexpr int kTokensPerChunk = 16;
+    const int blocks = (n + kTokensPerChunk - 1) / kTokensPerChunk;
+    const bool headQuantized = hd % 64 == 0, interleave = s.m_qo.prepareInterleave();
+    std::unique_ptr<std::atomic<int>[]> headsIn(new std::atomic<int>[std::size_t(blocks)]());
+    WorkerPool::instance().run(blocks * c.heads, [&](int chunk) {
+        thread_local std::vector<float> scores;
+        if (scores.size() < std::size_t(group) * std::size_t(s.m_capacity))
+            scores.resize(std::size_t(group) * std::size_t(s.m_capacity));
+        const int h = chunk % c.heads, b = blocks - 1 - chunk / c.heads, i0 = b * kTokensPerChunk;
+        const int i1 = std::min(n, i0 + kTokensPerChunk);
+        for (int i = i0; i < i1; i += group)
+            attendTokens(s, layer, i, std::min(group, i1 - i), h, scores.data());
+        if (!headQuantized)
+            return;
+        for (int i = i0; i < i1; ++i)
+            s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, h * hd / 64, (h + 1) * hd / 64);
+        if (interleave && headsIn[b].fetch_add(1, std::memory_order_acq_rel) + 1 == c.heads)
+            for (int i = i0; i < i1; ++i)
+                s.m_qo.interleaveRow(i);
+    });
+    if (!headQuantized)
+        perToken(n, [&](int i) {
+            s.m_qo.quantizeGroups(s.m_attn.data() + std::size_t(i) * qw, i, 0, qw / 64);
+            if (interleave)
+                s.m_qo.interleaveRow(i);
+        });
+}
+
+void TextModel::attention(Session& s, int layer, int n) const
+{
+    // k and v first: the chunk that completes a key/value head normalises and rotates its keys and
+    // stores both in the cache; the chunk that completes a query head rotates it, and when decoding
+    // attends over the cache once the heads' keys and values are in. Chunks of 32 rows split heads,
+    // so that the job's few rows spread evenly over the threads.
+    const TextConfig& c = m_config;
+    const TextLayerWeights& w = m_weights.layers[std::size_t(layer)];
+    const int hd = c.headDim, qw = c.heads * hd, kvw = c.kvHeads * hd;
+    normQuantize(s, n, w.inputNorm);
+    for (int h = 0; h < c.kvHeads; ++h) {
+        s.m_ready[h].store(0, std::memory_order_relaxed);
+        s.m_headsDone[h].store(0, std::memory_order_relaxed);
+    }
+    for (int h = 0; h < 2 * c.kvHeads + c.heads; ++h)
+        s.m_rowsDone[h].store(0, std::memory_order_relaxed);
+    s.m_qo.reset(n, qw);
+    auto chunk = [&](int index, int r0, int r1) { qkvChunk(s, layer, n, index, r0, r1); };
+    const Q4Product qkv[] = {{&w.k, s.m_k.data(), kvw, 32}, {&w.v, s.m_v.data(), kvw, 32}, {&w.q, s.m_q.data(), qw, 32}};
+    q4Run(m_kernels, q4Job(qkv, 3, hd, false, chunk), s.m_qa);
+    if (n > 1) {
+        promptAttention(s, layer, n);
+    } else {
+        if ((hd * (c.heads / c.kvHeads)) % 64 != 0) // the chunks could not quantize by head groups
+            s.m_qo.quantize(s.m_attn.data(), 1, qw, qw);
+        s.m_qo.interleave();
+    }
+    auto add = [&](int, int r0, int r1) { addRows(s, n, r0, r1); };
+    const Q4Product o[] = {{&w.o, s.m_norm.data(), c.hidden}};
+    q4Run(m_kernels, q4Job(o, 1, 4, false, add), s.m_qo);
+}
+
+void TextModel::mlp(Session& s, int layer, int n) const
+{
+    // Gate and up together, so that each chunk forms and quantizes its own part of SwiGLU.
+    const TextLayerWeights& w = m_weights.layers[std::size_t(layer)];
+    const int I = m_config.intermediate;
+    normQuantize(s, n, w.postNorm);
+    s.m_qi.reset(n, I);
+    auto swiglu = [&](int, int r0, int r1) {
+        for (int i = 0; i < n; ++i) {
+            float* g = s.m_gate.data() + std::size_t(i) * I;
+            const float* u = s.m_up.data() + std::size_t(i) * I;
+            m_kernels.siluMul(g + r0, u + r0, r1 - r0);
+            s.m_qi.quantizeGroups(g, i, r0 / 64, r1 / 64);
+        }
+    };
+    const Q4Product gateUp[] = {{&w.gate, s.m_gate.data(), I}, {&w.up, s.m_up.data(), I}};
+    q4Run(m_kernels, q4Job(gateUp, 2, 64, true, swiglu), s.m_qa);
+    s.m_qi.interleave();
+    auto add = [&](int, int r0, int r1) { addRows(s, n, r0, r1); };
+    const Q4Product down[] = {{&w.down, s.m_norm.data(), m_config.hidden}};
+    q4Run(m_kernels, q4Job(down, 1, 4, false, add), s.m_qi);
+}
+
+void TextModel::forward(Session& s, const float* embeds, int n, const int* positions, const DeepstackInput* deepstack,
+                        float* logits) const
+{
+    const TextConfig& c = m_config;
+    const int H = c.hidden;
+    if (n <= 0)
+        return;
+    if (s.m_length + n > s.m_capacity)
+        throw std::length_error("the conversation is longer than its session");
+    // A block of prompt tokens on every thread; a single token on as many as its steps go fastest on.
+    threadCount();
+    const auto started = std::chrono::steady_clock::now();
+    if (n == 1)
+        s.m_decodeThreads.begin();
+    else
+        WorkerPool::instance().setActive(WorkerPool::instance().threads());
+    s.m_x.assign(embeds, embeds + std::size_t(n) * H);
+    prepare(s, n, positions);
+    for (int l = 0; l < c.layers; ++l) {
+        attention(s, l, n);
+        mlp(s, l, n);
         if (deepstack && l < int(deepstack->levels.size())) {
             for (int i = 0; i < n; ++i) {
                 const int row = deepstack->rowOf[i];

@@ -59,6 +59,19 @@ public:
     const Kernels& kernels() const { return m_kernels; }
 
 private:
+    // The steps of one forward call over a block of n tokens: the session's buffers and the
+    // rotary angles; the per-head norm and rotation of a q or k head of token i in place; the
+    // block's RMSNorm into the quantized inputs of the products; a product's rows r0..r1 added to
+    // the residual stream; the attention half of a layer with its chunk epilogue and its prompt
+    // job; the MLP half of a layer.
+    void prepare(Session& s, int n, const int* positions) const;
+    void normRope(Session& s, float* v, const Bf16Tensor& weight, int i) const;
+    void normQuantize(Session& s, int n, const Bf16Tensor& weight) const;
+    void addRows(Session& s, int n, int r0, int r1) const;
+    void attention(Session& s, int layer, int n) const;
+    void qkvChunk(Session& s, int layer, int n, int index, int r0, int r1) const;
+    void promptAttention(Session& s, int layer, int n) const;
+    void mlp(Session& s, int layer, int n) const;
     // Query heads h0 <= h < h1 (of one key/value head) of token i of the block against the cache
     // into the attention output; `scores` holds a row of the session's capacity per query head.
     void attendHeads(Session& s, int layer, int i, int h0, int h1, float* scores) const;

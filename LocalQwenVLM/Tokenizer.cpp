@@ -3,7 +3,6 @@
 #include "LocalQwenVLM/ModelConfig.h"
 
 #include <QChar>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -238,18 +237,16 @@ Tokenizer Tokenizer::loadFolder(const std::string& folder)
 {
     const QJsonObject config = readJsonObject(folder + "/tokenizer_config.json", "tokenizer_config.json");
     const QString cls = config.value(QLatin1String("tokenizer_class")).toString();
-    QFile file(QString::fromStdString(folder + "/tokenizer.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw LoadError("cannot read tokenizer.json");
-    return fromJson(file.readAll().toStdString(), cls.toStdString());
+    return fromJson(ModelFile(folder + "/tokenizer.json", "tokenizer.json", kTokenizerFileLimit).readAll(),
+                    cls.toStdString());
 }
 
-Tokenizer Tokenizer::fromJson(const std::string& json, const std::string& tokenizerClass)
+Tokenizer Tokenizer::fromJson(const QByteArray& json, const std::string& tokenizerClass)
 {
     if (tokenizerClass != "Qwen2Tokenizer" && tokenizerClass != "Qwen2TokenizerFast")
         throw LoadError("unknown tokenizer class '" + tokenizerClass + "'");
     QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw LoadError("tokenizer.json is not a JSON object");
     const QJsonObject root = doc.object();

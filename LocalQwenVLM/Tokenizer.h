@@ -1,6 +1,8 @@
 #pragma once
 // The folder's byte-level BPE tokenizer (tokenizer.json): NFC, the Qwen pre-tokenizer split as a
 // scanner over code points, ranked merges, added tokens split out first.
+#include <QByteArray>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +17,7 @@ public:
     // Reads tokenizer.json and tokenizer_config.json of a folder; strict: an unknown tokenizer
     // class, model type, normaliser or pre-tokeniser is a LoadError.
     static Tokenizer loadFolder(const std::string& folder);
-    static Tokenizer fromJson(const std::string& tokenizerJson, const std::string& tokenizerClass);
+    static Tokenizer fromJson(const QByteArray& tokenizerJson, const std::string& tokenizerClass);
 
     std::vector<int> encode(std::string_view utf8) const;
     // The UTF-8 text of the ids; bytes that do not form valid UTF-8 become U+FFFD.

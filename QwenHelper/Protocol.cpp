@@ -12,6 +12,8 @@
 
 namespace QwenHelper {
 
+namespace Keys = zv::QwenLineProtocol;
+
 namespace {
 
 // A strict JSON reader for one request line.
@@ -262,13 +264,14 @@ std::optional<Request> decodeRequest(std::string_view line)
             if (!j.take(':'))
                 return std::nullopt;
             j.space();
-            if (key == "instructions" || key == "prompt") {
+            if (key == Keys::instructionsKey || key == Keys::promptKey) {
                 std::string value;
                 if (!j.string(&value))
                     return std::nullopt;
-                (key == "prompt" ? r.prompt : r.instructions) = std::move(value);
-                (key == "prompt" ? havePrompt : haveInstructions) = true;
-            } else if (key == "images") {
+                const bool prompt = key == Keys::promptKey;
+                (prompt ? r.prompt : r.instructions) = std::move(value);
+                (prompt ? havePrompt : haveInstructions) = true;
+            } else if (key == Keys::imagesKey) {
                 if (!j.take('['))
                     return std::nullopt;
                 r.images.clear();
@@ -288,7 +291,7 @@ std::optional<Request> decodeRequest(std::string_view line)
                     }
                 }
                 haveImages = true;
-            } else if (key == "maximumTokens") {
+            } else if (key == Keys::maximumTokensKey) {
                 bool integral = false;
                 if (j.peek() != '-' && !(j.peek() >= '0' && j.peek() <= '9'))
                     return std::nullopt;
@@ -376,9 +379,9 @@ std::string replyLine(const std::string* text, const std::string* error)
     };
     out += '{';
     if (text)
-        field("text", *text);
+        field(Keys::textKey, *text);
     else if (error)
-        field("error", *error);
+        field(Keys::errorKey, *error);
     out += "}\n";
     return out;
 }
@@ -414,7 +417,7 @@ bool LineReader::next(std::string& line, bool& tooLong)
         const void* lf = std::memchr(start, '\n', m_end - m_begin);
         const std::size_t count = lf ? std::size_t(static_cast<const char*>(lf) - start) : m_end - m_begin;
         if (!tooLong) {
-            if (line.size() + count > kMaximumLineBytes + 1) {
+            if (line.size() + count > Keys::maximumRequestBytes + 1) {
                 tooLong = true;
                 std::string().swap(line);
             } else {

@@ -1,5 +1,7 @@
 #pragma once
 // The helper's line protocol: request records, strict Base64, reply lines, the line reader.
+#include "shared/QwenLineProtocol.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -9,8 +11,6 @@
 #include <vector>
 
 namespace QwenHelper {
-
-constexpr std::size_t kMaximumLineBytes = 67'108'864; // 64 MiB
 
 struct Request {
     std::string instructions;
@@ -32,7 +32,7 @@ std::optional<QByteArray> decodeBase64Strict(std::string_view text);
 std::string replyLine(const std::string* text, const std::string* error);
 
 // Reads lines from a descriptor: LF ends a line (a CR before it is dropped), a last line may lack
-// its LF. Keeps at most kMaximumLineBytes + 1 bytes of a line; a longer one is discarded up to
+// its LF. Keeps at most maximumRequestBytes + 1 bytes of a line; a longer one is discarded up to
 // its LF and reported as too long.
 class LineReader {
 public:

@@ -17,8 +17,10 @@ namespace QwenHelper {
 
 namespace {
 
-const std::string kInvalidRequest = "Ongeldige aanvraag.";
-const std::string kProcessingFailed = "Lokale verwerking mislukt.";
+namespace Keys = zv::QwenLineProtocol;
+
+const std::string kInvalidRequest = Keys::invalidRequest;
+const std::string kProcessingFailed = Keys::processingFailed;
 
 void writeAll(int fd, const std::string& bytes)
 {
@@ -59,13 +61,13 @@ std::string answerLine(LocalQwen::LocalQwenVLM& model, std::string& line, bool t
     if (tooLong)
         return replyLine(nullptr, &kInvalidRequest);
     LocalQwen::repairUtf8(line);
-    if (line.size() > kMaximumLineBytes)
+    if (line.size() > Keys::maximumRequestBytes)
         return replyLine(nullptr, &kInvalidRequest);
     std::optional<Request> request = decodeRequest(line);
     if (!request)
         return replyLine(nullptr, &kInvalidRequest);
     std::string().swap(line);
-    if (request->images.size() > 8)
+    if (request->images.size() > std::size_t(Keys::maximumImages))
         return replyLine(nullptr, &kProcessingFailed);
     try {
         std::vector<QImage> images;

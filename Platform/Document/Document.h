@@ -62,6 +62,10 @@ public:
     // content saved when it has not changed since; otherwise it stays edited until the next save.
     void noteWritten(const QString& path, quint64 revision);
 
+    // Asks the windows showing the document to finish an edit still open in them (a comment being
+    // typed) into the content: before it is saved, closed or reviewed at quit.
+    void commitEditing() { Q_EMIT editingCommitRequested(); }
+
     // The windows showing this document (opaque to this layer).
     QList<QObject*> windows() const;
     void addWindow(QObject* window);
@@ -76,6 +80,8 @@ Q_SIGNALS:
     // The content changed (a new undo step, an undo or a redo).
     void contentChanged();
     void windowsChanged();
+    // An open edit is to be finished now (connected directly: it is done when commitEditing returns).
+    void editingCommitRequested();
 
 protected:
     // Content types call this after changing their content through the undo stack.

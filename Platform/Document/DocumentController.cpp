@@ -379,6 +379,7 @@ std::optional<QString> DocumentController::askSavePath(Document& document)
 
 bool DocumentController::beginSave(Document& document, bool withPanel, SaveDone done)
 {
+    document.commitEditing();
     auto& save = saves_[&document];
     if (!save)
         save = std::make_shared<Save>();
@@ -588,6 +589,7 @@ bool DocumentController::settleChanges(Document& document, bool& discarded)
 bool DocumentController::closeDocument(Document& document)
 {
     QPointer<Document> guard(&document);
+    document.commitEditing();
     waitForSave(document); // a save under way decides whether there are changes left
     if (!guard)
         return true;
@@ -605,8 +607,10 @@ bool DocumentController::reviewUnsavedDocuments()
     for (Document* d : documents())
         reviewed.append(d);
     for (const auto& d : reviewed) {
-        if (d)
+        if (d) {
+            d->commitEditing();
             waitForSave(*d);
+        }
         if (!d || !d->isEdited())
             continue;
         // The question is asked over the document's window, brought to the front first.
@@ -742,6 +746,7 @@ void DocumentController::writeRecoveryCopies()
 {
     const RecoveryStore store = recoveryStore();
     for (Document* d : documents()) {
+        d->commitEditing();
         if (!d->isEdited())
             continue;
         waitForBackgroundSave(*d);

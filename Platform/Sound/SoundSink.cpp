@@ -1,6 +1,7 @@
 #include "Platform/Sound/SoundSink.h"
 
 #include <canberra.h>
+#include <cmath>
 
 namespace zv {
 
@@ -12,12 +13,16 @@ QString SoundSink::themeEvent(const QString& name)
         return QStringLiteral("message");
     if (name == QLatin1String("Pop"))
         return QStringLiteral("bell");
+    // A step completed: a success, not a warning.
     if (name == QLatin1String("Ping"))
-        return QStringLiteral("dialog-warning");
+        return QStringLiteral("complete");
+    // The alert sound of a refused action.
     if (name == QLatin1String("Basso"))
-        return QStringLiteral("dialog-error");
+        return QStringLiteral("dialog-warning");
     return {};
 }
+
+double SoundSink::volume(const QString& name) { return name == QLatin1String("Ping") ? 0.6 : 1.0; }
 
 namespace {
 
@@ -46,7 +51,10 @@ public:
         if (!context_)
             return;
         const QByteArray id = event.toUtf8();
-        ca_context_play(context_, 0, CA_PROP_EVENT_ID, id.constData(), nullptr);
+        // The theme's sounds take their volume in decibels.
+        const QByteArray decibels = QByteArray::number(20.0 * std::log10(volume(name)), 'f', 2);
+        ca_context_play(context_, 0, CA_PROP_EVENT_ID, id.constData(), CA_PROP_CANBERRA_VOLUME, decibels.constData(),
+                        nullptr);
     }
 
 private:

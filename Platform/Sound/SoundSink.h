@@ -17,6 +17,8 @@ public:
 
     // The freedesktop sound-theme event of a system sound name; empty for unknown names.
     static QString themeEvent(const QString& name);
+    // The volume a system sound plays at, 0 to 1.
+    static double volume(const QString& name);
 };
 
 } // namespace zv

@@ -220,6 +220,19 @@ bool PaperViewLayers::paintLastFrame(QPainter& painter, const QRectF& target) co
     return true;
 }
 
+void PaperViewLayers::paintStandIn(QPainter& painter, QSize pixels, qreal dpr, const PaperViewState& state) const
+{
+    if (paintLastFrame(painter, QRectF(QPointF(0, 0), QSizeF(pixels) / dpr)))
+        return;
+    const QSizeF page = state.pageSize;
+    if (state.mode() != PaperViewState::Mode::canvas || !(page.width() > 0) || !(page.height() > 0))
+        return;
+    painter.save();
+    painter.scale(pixels.width() / dpr / page.width(), pixels.height() / dpr / page.height());
+    painter.fillRect(state.bounds(), state.paperColor());
+    painter.restore();
+}
+
 bool PaperViewLayers::hasFrame(QSize pixels, quint64 imageGeneration) const
 {
     if (qint64(pixels.width()) * pixels.height() > maximumCachedPixels)
@@ -276,15 +289,7 @@ void PaperViewLayers::paint(QPainter& painter, QSize pixels, qreal dpr, const Pa
                                     pending_->imageGeneration == imageGeneration;
         if (!alreadyPending)
             startPending(Pending{ekey, gkey, imageGeneration}, dpr, state, callbacks, image);
-        // Meanwhile: the last frame (stretched to the new size), else the paper alone.
-        if (paintLastFrame(painter, QRectF(QPointF(0, 0), QSizeF(pixels) / dpr)))
-            return;
-        if (mode == PaperViewState::Mode::canvas) {
-            painter.save();
-            viewPainter(painter);
-            painter.fillRect(state.bounds(), state.paperColor());
-            painter.restore();
-        }
+        paintStandIn(painter, pixels, dpr, state);
         return;
     }
     if (!frameCurrent) {

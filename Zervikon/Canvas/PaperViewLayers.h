@@ -40,6 +40,9 @@ public:
     // or guide of a frame at its size is still drawn at once.
     void deferElements(QObject* context, std::function<void()> arrived);
     bool isDrawingAhead() const { return pending_.has_value(); }
+    // What shows while the frame at `pixels` is still to come: the last frame stretched, else the
+    // paper alone.
+    void paintStandIn(QPainter& painter, QSize pixels, qreal dpr, const PaperViewState& state) const;
     // Whether a frame of `imageGeneration` at `pixels` is there to paint (the image drawn, whatever
     // elements changed since), and the drawing ahead of that frame when it is not and none runs.
     bool hasFrame(QSize pixels, quint64 imageGeneration) const;

@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <utility>
 #include <QVariantAnimation>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -209,8 +212,6 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
     watcher->setFuture(future);
 }
 
-bool ScanPaperView::isDrawingAhead() const { return layers_->isDrawingAhead() || (drawsAhead_ && !pendingScale_.isEmpty()); }
-
 void ScanPaperView::setDrawsFirstFramesAhead()
 {
     drawsAhead_ = true;
@@ -220,6 +221,8 @@ void ScanPaperView::setDrawsFirstFramesAhead()
             screenImageReady();
     });
 }
+
+bool ScanPaperView::isDrawingAhead() const { return layers_->isDrawingAhead() || !pendingScale_.isEmpty(); }
 
 void ScanPaperView::paintEvent(QPaintEvent*)
 {
@@ -233,13 +236,16 @@ void ScanPaperView::paintEvent(QPaintEvent*)
         if (layers_->paintLastFrame(stretched, rect()))
             return;
     }
-    if (screenImage_.size() != pixels && !image_.isNull())
+    const bool scaling = screenImage_.size() != pixels && !image_.isNull();
+    if (scaling)
         scaleImageForScreen(pixels);
     QPainter painter(this);
-    // While the image is being scaled for this size the last frame stands in: a frame drawn now
-    // would be drawn again as soon as the image comes.
-    if (drawsAhead_ && pendingScale_ == pixels && layers_->paintLastFrame(painter, rect()))
+    // Drawing ahead, the frame waits for the page image at its size rather than being drawn once
+    // with the image it replaces: meanwhile the last frame stands in.
+    if (drawsAhead_ && scaling) {
+        layers_->paintStandIn(painter, pixels, dpr, state_);
         return;
+    }
     const QImage& shown = screenImage_.isNull() && !drawsAhead_ ? image_ : screenImage_;
     layers_->paint(painter, pixels, dpr, state_, callbacks, shown, shownGeneration_);
 }
@@ -336,7 +342,31 @@ void ScanPaperView::beginCommentEdit(const CommentTarget& target, std::optional<
     update();
 }
 
-bool ScanPaperView::finishCommentEdit(bool save)
+bool ScanPaperView::commitOpenComments(const QWidget* root, bool deliverNow)
+{
+    if (!root)
+        return false;
+    // An editor that lost the focus closes on the next turn of the event loop, and a closed
+    // editor's text is delivered on the turn after: delivering now runs both at once.
+    if (deliverNow)
+        for (InlineCommentView* editor : root->findChildren<InlineCommentView*>())
+            QCoreApplication::sendPostedEvents(editor, QEvent::MetaCall);
+    bool open = false;
+    QList<QPointer<ScanPaperView>> views;
+    for (ScanPaperView* view : root->findChildren<ScanPaperView*>())
+        views.append(view);
+    for (const QPointer<ScanPaperView>& view : views) {
+        if (view && view->isEditingComment()) {
+            open = true;
+            view->finishCommentEdit(true, deliverNow);
+        }
+        if (view && deliverNow)
+            QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+    }
+    return open;
+}
+
+bool ScanPaperView::finishCommentEdit(bool save, bool deliverNow)
 {
     if (!editor_)
         return true;
@@ -371,11 +401,13 @@ bool ScanPaperView::finishCommentEdit(bool save)
     }
     state_.editedComment.reset();
     update();
-    if (finish.saved && save_) {
-        // Delivered after the editor has gone.
-        QTimer::singleShot(0, this, [saveAction = std::move(save_), text = *finish.saved] { saveAction(text); });
+    std::function<void(QString)> saveAction = std::exchange(save_, nullptr);
+    if (finish.saved && saveAction) {
+        if (deliverNow)
+            saveAction(*finish.saved);
+        else
+            QTimer::singleShot(0, this, [saveAction = std::move(saveAction), text = *finish.saved] { saveAction(text); });
     }
-    save_ = nullptr;
     return true;
 }
 

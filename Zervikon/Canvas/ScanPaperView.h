@@ -63,11 +63,16 @@ public:
 
     // The inline comment editor.
     bool isEditingComment() const { return editor_ != nullptr; }
+    // Finishes, saving them, the comments being typed in the page views inside `root`; true when
+    // one was open. `deliverNow` as for finishCommentEdit: a pane about to go delivers at once.
+    static bool commitOpenComments(const QWidget* root, bool deliverNow);
     std::optional<CommentTarget> editedComment() const { return state_.editedComment; }
     void beginCommentEdit(const CommentTarget& target, std::optional<QPointF> guidePoint = std::nullopt);
     // Closes the editor, saving or discarding; false when it stays open because the text is too
-    // long (the reason is shown under the box).
-    bool finishCommentEdit(bool save);
+    // long (the reason is shown under the box). The saved text is delivered once the editor has
+    // gone, on the next turn of the event loop, or before this returns with `deliverNow` (the
+    // view may not live to the next turn).
+    bool finishCommentEdit(bool save, bool deliverNow = false);
     void cancelMissingCommentEditor();
     void resizeCommentEditor();
     QString commentEditorReason() const;
@@ -96,9 +101,9 @@ public:
     // For a view that scrolls into sight: its first frame at a size is drawn off the UI thread,
     // and the page image shows only once its screen copy is there (never stretched from full size).
     void setDrawsFirstFramesAhead();
-    bool drawsFirstFramesAhead() const { return drawsAhead_; }
-    // Whether a frame drawn ahead, or the page image scaled for it, is still on its way.
+    // A frame or the page image at the view's size is still being made off the UI thread.
     bool isDrawingAhead() const;
+    bool drawsFirstFramesAhead() const { return drawsAhead_; }
     // Whether the page image is drawn now: a view that draws ahead waits for its screen copy.
     bool showsImage() const { return !image_.isNull() && (!drawsAhead_ || !screenImage_.isNull()); }
 

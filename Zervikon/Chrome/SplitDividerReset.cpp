@@ -154,6 +154,9 @@ void WorkspaceSplitSizing::place()
 bool WorkspaceSplitSizing::event(QEvent* e)
 {
     const bool handled = QWidget::event(e);
+    // A pane shown again takes its fraction again: the splitter gave its room away meanwhile.
+    if (e->type() == QEvent::Show)
+        appliedFraction_.reset();
     if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange)
         schedulePlacement();
     return handled;

@@ -1,5 +1,8 @@
 #include "Zervikon/GradingStep/GradingScanCanvas.h"
 
+#include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/GradingStep/GradingStepActions.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 
 #include <algorithm>
@@ -42,14 +45,29 @@ ScanCanvas make(const LinkingValues& linking, const WindowState& state, const PD
     c.navigationID = state.scanNavigationID;
     c.activeQuestion = state.questionNumber;
     c.invertsPDFColors = WindowLookups::invertsPDFColors(state);
+    c.guideInk = accentInk(WorkStep::marking);
+    c.guidePulse = state.questionGuidePulse;
+    const QSet<PageRef> shown(c.pages.cbegin(), c.pages.cend());
     if (const Student* student = WindowLookups::student(project, state)) {
         c.marks = student->paperMarks();
-        QHash<QString, qint64> maximums;
-        for (const Question& q : project.questions)
-            if (!maximums.contains(q.number))
-                maximums.insert(q.number, q.maxPoints);
-        c.curlNumbers = student->curlNumbers(maximums);
+        c.scores = ProjectCorrectionLayers::scanScoreLabels(linking, *student, shown, false);
+        c.paperAnnotations = ExamPaperAnnotations::labels(*student, project, shown, true);
+        if (state.preferences.numberGradingCurls) {
+            QHash<QString, qint64> maximums;
+            for (const Question& q : project.questions)
+                if (!maximums.contains(q.number))
+                    maximums.insert(q.number, q.maxPoints);
+            c.curlNumbers = student->curlNumbers(maximums);
+        }
     }
+    c.paperAnnotations.append(WindowLookups::paperFooters(project, state, shown));
+    // The machine's results pending on the answer: the proposal's marks, then the second
+    // correction's.
+    if (const AutomaticGradingProposal* proposal = GradingStep::activeAutomaticProposal(project, state))
+        c.reviewMarks = proposal->previewMarks();
+    if (const std::optional<SecondCorrection> review = GradingStep::activeSecondCorrection(linking, state))
+        c.reviewMarks.append(review->previewMarks());
+    c.knownOCR = WindowLookups::knownText(project, c.pages);
     c.questionRange = questionRange(linking, state, c.pages);
     if (!c.pages.isEmpty())
         c.focusRegions = focusRegions(c.questionRange, state, c.index);

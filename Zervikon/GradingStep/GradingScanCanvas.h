@@ -1,8 +1,10 @@
 #pragma once
 // What the grading step hands its scan canvas for the window state: the selected pupil's pages and
-// their scans, the page to show, the pupil's marks and curl numbers, and the selected question's
-// linked region, which the canvas brings into view. The window adds the page cache, the callbacks,
-// the drop target and the fit request.
+// their scans, the page to show, the pupil's marks, scores, totals, grade and footers as the export
+// prints them, the tick numbers while the preference asks for them, the marks of a pending proposal
+// or second correction, the recognised text boxes, and the selected question's linked region, which
+// the canvas brings into view and pulses on request. The window adds the page cache, the zoom
+// memory, the callbacks, the drop target and the fit request.
 #include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/WorkspaceState.h"

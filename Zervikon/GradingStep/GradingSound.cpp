@@ -15,25 +15,10 @@ bool GradingSounds::enabled() const
     return preferences_.boolValue(ZervikonPreferences::gradingSoundsKey).value_or(ZervikonPreferences::defaultGradingSounds);
 }
 
-QString GradingSounds::soundName(GradingSound sound)
-{
-    switch (sound) {
-    case GradingSound::markPlaced:
-        return QStringLiteral("Tink");
-    case GradingSound::markRemoved:
-        return QStringLiteral("Pop");
-    case GradingSound::progressComplete:
-        return QStringLiteral("Ping");
-    case GradingSound::warning:
-        return QStringLiteral("Basso"); // the alert beep
-    }
-    return {};
-}
-
-void GradingSounds::play(GradingSound sound)
+void GradingSounds::play(GradingSoundCue sound)
 {
     if (enabled())
-        sink_.play(soundName(sound));
+        sink_.play(gradingSoundName(sound));
 }
 
 void GradingSounds::expectPlacement(const QUuid& mark)
@@ -47,7 +32,7 @@ void GradingSounds::didDisplayPlacement(const QUuid& mark)
 {
     if (!pending_.remove(mark))
         return;
-    play(GradingSound::markPlaced);
+    play(GradingSoundCue::markPlaced);
 }
 
 } // namespace zv

@@ -2,14 +2,14 @@
 // The grading sounds: a new mark drawn, a mark removed, a step complete and a refused action,
 // played through the window's sound sink while the "GradingSounds" preference is on. A placed
 // mark sounds when the canvas first draws it, not when it is stored.
+#include "Zervikon/Workflow/WorkflowPresenter.h"
+
 #include <QSet>
 #include <QUuid>
 
 namespace zv {
 class Preferences;
 class SoundSink;
-
-enum class GradingSound { markPlaced, markRemoved, progressComplete, warning };
 
 class GradingSounds {
 public:
@@ -18,7 +18,7 @@ public:
 
     GradingSounds(SoundSink& sink, const Preferences& preferences);
 
-    void play(GradingSound sound);
+    void play(GradingSoundCue sound);
     // The window placed this mark; its sound is due when the canvas draws it.
     void expectPlacement(const QUuid& mark);
     // The canvas drew this mark's glyph: plays the placement sound once per announcement.
@@ -26,9 +26,6 @@ public:
 
     bool enabled() const;
     const QSet<QUuid>& pending() const { return pending_; }
-
-    // The sound-theme name of each sound.
-    static QString soundName(GradingSound sound);
 
 private:
     SoundSink& sink_;

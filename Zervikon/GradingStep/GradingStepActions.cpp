@@ -76,13 +76,6 @@ bool hasAnyAutomaticProposal(const Project& project)
     });
 }
 
-bool canResetCorrection(const Project& project, const WindowState& state)
-{
-    const Student* student = WindowLookups::student(project, state);
-    const Question* question = WindowLookups::question(project, state);
-    return student && question && student->hasCorrection(question->number);
-}
-
 ProposalApplication applyingAllProposals(const Project& project)
 {
     ProposalApplication result{project, 0};
@@ -358,41 +351,26 @@ bool GradingStepActions::removeMark(const QUuid& markID)
     if (!write(changed, GradingStepTexts::removeMark, true))
         return false;
     if (mark.drawsCorrectionGlyph())
-        sounds_.play(GradingSound::markRemoved);
+        sounds_.play(GradingSoundCue::markRemoved);
     return true;
 }
 
-void GradingStepActions::switchGradingMethod(GradingMethod method)
+bool GradingStepActions::dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point)
 {
-    const WindowState& state = state_();
     const Project& current = project();
-    const Student* student = WindowLookups::student(current, state);
-    const Question* question = WindowLookups::question(current, state);
-    if (!student || !question)
-        return;
-    Project changed = current;
-    if (!changed.changeGradingMethod(method, student->id, question->number, state.preferences.defaultGradingMethod))
-        return;
-    animateGradingScore(GradingScoreEffect{GradingScoreEffect::WhitePulse{}}, student->id, question->id);
-    write(changed, GradingStepTexts::switchMethod, true);
+    const QList<QRectF> boxes = WindowLookups::knownText(current, {page}).value(page);
+    const std::optional<QRectF> rect = ScanAssignment::region(current, state_(), item, page, point, boxes);
+    return rect && placeQuestion(item, AssignmentDropPlacement<PageRef>(page, {{page, *rect}}));
 }
 
-bool GradingStepActions::dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point)
+bool GradingStepActions::placeQuestion(const AssignmentDragItem& item, const AssignmentDropPlacement<PageRef>& placement)
 {
     const Project& current = project();
     const WindowState& state = state_();
     if (!WindowLookups::marking(state) || item.kind != AssignmentDragItem::Kind::studentQuestion ||
         !AssignmentLinkDrag::belongsTo(item, current))
         return false;
-    QList<QRectF> boxes;
-    if (const auto analysis = current.ocr.constFind(page); analysis != current.ocr.constEnd() && analysis->boxes)
-        for (const PDFTextBox& box : *analysis->boxes)
-            boxes.append(box.bounds);
-    const std::optional<QRectF> rect = ScanAssignment::region(current, state, item, page, point, boxes);
-    if (!rect)
-        return false;
-    const std::optional<ScanAssignment::Applied> applied =
-        ScanAssignment::apply(current, state, item, AssignmentDropPlacement<PageRef>(page, {{page, *rect}}), false);
+    const std::optional<ScanAssignment::Applied> applied = ScanAssignment::apply(current, state, item, placement, false);
     if (!applied)
         return false;
     write(applied->project, GradingStepTexts::linkQuestion);
@@ -401,7 +379,20 @@ bool GradingStepActions::dropOnScan(const AssignmentDragItem& item, const PageRe
         if (applied->questionNumber)
             s.questionNumber = applied->questionNumber;
     });
-    sounds_.play(GradingSound::markPlaced);
+    sounds_.play(GradingSoundCue::markPlaced);
+    return true;
+}
+
+bool GradingStepActions::editQuestionFrame(const ScanAssignment::FrameEditContext& frame, const QuestionFragmentEdit& edit)
+{
+    if (!WindowLookups::marking(state_()))
+        return false;
+    const auto result = ScanAssignment::editQuestionFrame(project(), frame, edit);
+    if (!result || !write(result->project, GradingStepTexts::editFrame))
+        return false;
+    if (result->sound != ScanAssignment::FrameEditResult::Sound::none)
+        sounds_.play(result->sound == ScanAssignment::FrameEditResult::Sound::placed ? GradingSoundCue::markPlaced
+                                                                                    : GradingSoundCue::markRemoved);
     return true;
 }
 
@@ -413,16 +404,6 @@ ScanCanvasDrop GradingStepActions::canvasDrop()
                    AssignmentLinkDrag::belongsTo(item, project());
         },
         [this](const AssignmentDragItem& item, PageRef page, QPointF point) { return dropOnScan(item, page, point); }};
-}
-
-GradingMethodActions GradingStepActions::methodActions()
-{
-    const WindowState& state = state_();
-    GradingMethodActions actions;
-    actions.isEnabled = WindowLookups::marking(state) && WindowLookups::student(project(), state) &&
-                        WindowLookups::question(project(), state);
-    actions.set = [this](GradingMethod m) { switchGradingMethod(m); };
-    return actions;
 }
 
 void GradingStepActions::animateGradingScore(const GradingScoreEffect& effect, const QUuid& student,
@@ -445,7 +426,7 @@ void GradingStepActions::reportScoreLimit()
     const Question* question = WindowLookups::question(project(), state);
     if (!index || !question)
         return;
-    sounds_.play(GradingSound::warning);
+    sounds_.play(GradingSoundCue::warning);
     animateGradingScore(GradingScoreEffect{GradingScoreEffect::ScoreLimit{}}, project().students[*index].id,
                         question->id);
 }
@@ -523,7 +504,7 @@ bool GradingStepActions::resolveAutomaticProposal(bool accept)
             s.automaticGradingProposals.reset();
     }
     write(changed, GradingStepTexts::resolveProposal);
-    sounds_.play(accept ? GradingSound::markPlaced : GradingSound::markRemoved);
+    sounds_.play(accept ? GradingSoundCue::markPlaced : GradingSoundCue::markRemoved);
     return true;
 }
 
@@ -546,7 +527,7 @@ bool GradingStepActions::resolveSecondCorrection(bool accept)
         return true;
     }
     write(changed, GradingStepTexts::resolveReview);
-    sounds_.play(accept ? GradingSound::markPlaced : GradingSound::markRemoved);
+    sounds_.play(accept ? GradingSoundCue::markPlaced : GradingSoundCue::markRemoved);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The grading step's actions on the window: placing and removing marks, switching the method,
-// starting the badge's animations, resolving proposals and second corrections, and the cloud
+// The grading step's actions on the window: placing and removing marks, dropping a question on the
+// scan, starting the badge's animations, resolving proposals and second corrections, and the cloud
 // entry points. Each edit writes one changed copy of the project through the document (one undo
 // step); a refused edit writes nothing. State changes go through the window's updater.
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
@@ -12,6 +12,7 @@
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/ScanCanvas/ScanCanvas.h"
+#include "Zervikon/Workflow/ScanAssignmentDrop.h"
 #include "Zervikon/Chrome/ActionMenuItem.h"
 
 #include <QPointF>
@@ -35,6 +36,7 @@ inline const QString placeMark = QStringLiteral("Markering plaatsen");
 inline const QString removeMark = QStringLiteral("Markering verwijderen");
 inline const QString switchMethod = QStringLiteral("Zervikmethode wijzigen");
 inline const QString linkQuestion = QStringLiteral("Opgave koppelen");
+inline const QString editFrame = QStringLiteral("Opgavekader wijzigen");
 inline const QString applyProposals = QStringLiteral("Zervikvoorstellen overnemen");
 inline const QString resolveProposal = QStringLiteral("Zervikvoorstel verwerken");
 inline const QString resolveReview = QStringLiteral("Tweede correctie verwerken");
@@ -52,7 +54,6 @@ const AutomaticGradingProposal* activeAutomaticProposal(const Project& project, 
 std::optional<SecondCorrection> activeSecondCorrection(const Project& project, const WindowState& state);
 std::optional<SecondCorrection> activeSecondCorrection(const LinkingValues& linking, const WindowState& state);
 bool hasAnyAutomaticProposal(const Project& project);
-bool canResetCorrection(const Project& project, const WindowState& state);
 
 // Applies every proposal that still fits, per student in project order and per student by
 // question number as text; the copy and how many were kept as outdated.
@@ -133,20 +134,22 @@ public:
     // The new mark's id, none when nothing was placed.
     std::optional<QUuid> placeMark(const PageRef& page, QPointF point);
     bool removeMark(const QUuid& markID);
-    void switchGradingMethod(GradingMethod method);
     // A sidebar row's question released on a scan page at a unit point: the question's region
     // gains the dropped frame, the answer is selected and the placement sounds. False when the
     // drop is refused (another student's question, a page of another student).
     bool dropOnScan(const AssignmentDragItem& item, const PageRef& page, QPointF point);
+    // A frame of a pupil's question placed on the scan pages, dropped or drawn: stored, the answer
+    // selected and the placement sound played. False when refused.
+    bool placeQuestion(const AssignmentDragItem& item, const AssignmentDropPlacement<PageRef>& placement);
+    // A grip of the answer's frame dragged on the scan: the frame stored for the pupil, or the
+    // question linked anew when the edit changes its pages. False when nothing changed.
+    bool editQuestionFrame(const ScanAssignment::FrameEditContext& context, const QuestionFragmentEdit& edit);
     // The scan canvas's drop target for the sidebar's drags.
     ScanCanvasDrop canvasDrop();
     // The step's drag session: sidebar rows drag their answers onto the scan pages through it.
     AssignmentDragSession& dragSession() { return *dragSession_; }
     // Runs a drag of a sidebar row to its end; ignored while one runs.
     void startDrag(const AssignmentDragItem& item, const QString& title, QObject* source);
-    // The Edit menu's method items while the grading step is shown.
-    GradingMethodActions methodActions();
-
     void animateGradingScore(const GradingScoreEffect& effect, const QUuid& student, const QUuid& question);
     void reportScoreLimit();
     // A mark on a page that holds part of the question's region but outside it pulses the guide.

@@ -2,6 +2,7 @@
 
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
+#include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Model/WorkStep.h"
@@ -16,11 +17,11 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -636,7 +637,14 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Plain);
     row->addWidget(divider);
-    auto* right = new QWidget(this);
+    // The scan under its header and, when the teacher splits the view, the reference documents beside it.
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(1);
+    auto* right = new QWidget(split_);
+    scanColumn_ = right;
+    right->setMinimumWidth(scanMinimumWidth);
+    split_->addWidget(right);
     canvasColumn_ = new QVBoxLayout(right);
     canvasColumn_->setContentsMargins(0, 0, 0, 0);
     canvasColumn_->setSpacing(0);
@@ -646,7 +654,7 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     canvasColumn_->addWidget(line);
-    row->addWidget(right, 1);
+    row->addWidget(split_, 1);
 
     auto* delegate = new SidebarDelegate(model_, this);
     sidebar_->list()->setModel(&model_);
@@ -658,7 +666,7 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
     });
     sidebar_->list()->setItemDelegate(delegate);
     sidebar_->list()->clicked = [this](int r) { select(r); };
-    sidebar_->list()->contextClicked = [this](int r, QPoint g) { showResetChoices(r, g); };
+    sidebar_->list()->contextClicked = [this](int r, QPoint) { showResetChoices(r); };
     sidebar_->list()->dragStarted = [this](int r) { startDrag(r); };
 
     QObject::connect(sidebar_->search(), &SidebarSearchField::queryChanged, this, [this](const QString& q) {
@@ -666,16 +674,13 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
             callbacks_.updateState([&](WindowState& s) { s.gradingSearch = q; });
     });
     QObject::connect(sidebar_->sortButton(), &QToolButton::clicked, this, [this] {
-        QToolButton* button = sidebar_->sortButton();
-        if (callbacks_.openSortMenu) {
-            callbacks_.openSortMenu(button, {ungradedFilterItem()});
-            return;
-        }
-        const QList<ActionMenuItem> items = sortMenuItems();
-        NativeActionMenu::runAt(items, button->mapToGlobal(QPoint(0, button->height() + ActionMenuLayout::menuOffset)),
-                                this, accent(WorkStep::marking));
+        if (callbacks_.openSortMenu)
+            callbacks_.openSortMenu(sidebar_->sortButton(), {ungradedFilterItem()});
     });
-    header_->methodPicked = [this](GradingMethod m) { actions_->switchGradingMethod(m); };
+    header_->methodPicked = [this](GradingMethod m) {
+        if (callbacks_.switchGradingMethod)
+            callbacks_.switchGradingMethod(m);
+    };
     automaticMenu_ = new NativeActionMenu(this);
     automaticMenu_->tint = accent(WorkStep::marking);
     QObject::connect(sidebar_->automaticGrading(), &QToolButton::clicked, this, [this] {
@@ -690,30 +695,6 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
 }
 
 GradingStepPane::~GradingStepPane() = default;
-
-QList<ActionMenuItem> GradingStepPane::sortMenuItems() const
-{
-    const WindowState& s = state_();
-    QList<ActionMenuItem> items;
-    const struct {
-        StudentSort sort;
-        const char* title;
-    } choices[] = {{StudentSort::workbook, "Excel-volgorde"}, {StudentSort::givenName, "Voornaam"},
-                   {StudentSort::surname, "Achternaam"}};
-    const QPointer<GradingStepPane> self(const_cast<GradingStepPane*>(this));
-    for (const auto& c : choices) {
-        ActionMenuItem i;
-        i.title = QString::fromUtf8(c.title);
-        i.state = s.studentSort == c.sort ? ActionMenuItemState::on : ActionMenuItemState::off;
-        i.perform = [self, sort = c.sort] {
-            if (self && self->callbacks_.updateState)
-                self->callbacks_.updateState([&](WindowState& w) { w.studentSort = sort; });
-        };
-        items.append(i);
-    }
-    items.append(ungradedFilterItem());
-    return items;
-}
 
 ActionMenuItem GradingStepPane::ungradedFilterItem() const
 {
@@ -742,6 +723,19 @@ void GradingStepPane::setCanvas(QWidget* canvas)
     canvas_ = canvas;
     if (canvas)
         canvasColumn_->addWidget(canvas, 1);
+}
+
+void GradingStepPane::setComparison(QWidget* view)
+{
+    comparison_ = view;
+    if (!view)
+        return;
+    view->setMinimumWidth(comparisonMinimumWidth);
+    split_->addWidget(view);
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 1);
+    comparisonSizing_ = new WorkspaceSplitSizing(state_().comparisonSplitFraction, true, view);
+    refresh();
 }
 
 void GradingStepPane::documentChanged(const ProjectChange&) { refresh(); }
@@ -802,6 +796,12 @@ void GradingStepPane::refresh()
     setDisabledReason(sidebar_->automaticGrading()->parentWidget(), figures.disabledReason);
     setDisabledReason(sidebar_->automaticGrading(), figures.disabledReason);
 
+    if (comparison_) {
+        const bool split = state.markingPDFSplit;
+        comparison_->setVisible(split);
+        scanColumn_->setMinimumWidth(split ? comparisonMinimumWidth : scanMinimumWidth);
+        comparisonSizing_->set(state.comparisonSplitFraction, true);
+    }
     header_->setContent(GradingHeader::content(project, state), state.reduceMotion, dark);
     const ScoreMenuInputs menu = scoreMenuInputs();
     header_->setScoreMenu(scoreMenuItems(), ScoreMenu::enabled(menu));
@@ -831,7 +831,7 @@ ScoreMenuInputs GradingStepPane::scoreMenuInputs() const
     in.anyProposal = GradingStep::hasAnyAutomaticProposal(project);
     in.canAwardMaximum = WindowLookups::canAwardMaximum(linking, state, views);
     in.canSetNotAttempted = WindowLookups::canSetNotAttempted(project, state);
-    in.canResetCorrection = GradingStep::canResetCorrection(project, state);
+    in.canResetCorrection = callbacks_.canResetCorrection && callbacks_.canResetCorrection();
     in.canDuplicateComment = callbacks_.canDuplicateComment && callbacks_.canDuplicateComment();
     in.missingWork = student && question && student->isMissingWork(question->number);
     in.notAttempted = student && question && student->isNotAttempted(question->number);
@@ -908,9 +908,9 @@ void GradingStepPane::startDrag(int row)
     actions_->startDrag(item->first, item->second, sidebar_->list());
 }
 
-void GradingStepPane::showResetChoices(int row, QPoint global)
+void GradingStepPane::showResetChoices(int row)
 {
-    if (!callbacks_.resetCorrections || row < 0 || row >= model_.rowCount())
+    if (!callbacks_.resetCorrections || !callbacks_.presentAlert || row < 0 || row >= model_.rowCount())
         return;
     const GradingSidebarRow& r = model_.row(row);
     const Project& project = context_.document.project();
@@ -930,16 +930,18 @@ void GradingStepPane::showResetChoices(int row, QPoint global)
     const auto choices = content.resetRequest(student, question);
     if (!choices)
         return;
-    QMenu menu(this);
-    menu.setTitle(GradingSidebarTexts::resetTitle);
-    for (const GradingSidebarResetAction& choice : *choices) {
-        QAction* a = menu.addAction(choice.title);
-        a->setEnabled(choice.enabled);
-        a->setToolTip(choice.help());
-        QObject::connect(a, &QAction::triggered, this, [this, scope = choice.scope] { callbacks_.resetCorrections(scope); });
-    }
-    ThemedMenuRows::apply(&menu, accent(WorkStep::marking));
-    menu.exec(global);
+    // "Correcties resetten?": one destructive button per choice, then "Annuleer".
+    WindowAlert alert{GradingSidebarTexts::resetTitle, GradingSidebarTexts::resetMessage, {}};
+    for (const GradingSidebarResetAction& choice : *choices)
+        alert.buttons.append({choice.title, WindowAlertButton::Role::destructive, choice.enabled, choice.help()});
+    alert.buttons.append({QStringLiteral("Annuleer"), WindowAlertButton::Role::cancel});
+    QPointer<GradingStepPane> self(this);
+    callbacks_.presentAlert(alert, [self, choices = *choices](std::optional<int> chosen) {
+        if (!self || !chosen || *chosen < 0 || *chosen >= choices.size() || !choices[*chosen].enabled)
+            return;
+        if (self->callbacks_.resetCorrections)
+            self->callbacks_.resetCorrections(choices[*chosen].scope);
+    });
 }
 
 } // namespace zv

@@ -9,6 +9,7 @@
 #include "Zervikon/GradingStep/GradingStepActions.h"
 #include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/Model/GradingCorrectionReset.h"
+#include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 
 #include "Platform/Timing/Scheduler.h"
@@ -21,6 +22,7 @@
 #include <memory>
 
 class QLabel;
+class QSplitter;
 class QToolButton;
 class QVBoxLayout;
 
@@ -30,6 +32,7 @@ class NativeActionMenu;
 class SidebarSearchField;
 class SidebarSelectionReveal;
 class ToolbarModePicker;
+class WorkspaceSplitSizing;
 struct ProjectChange;
 
 // What the window does for the grading step besides the actions the step owns.
@@ -37,14 +40,19 @@ struct GradingStepCallbacks {
     // Changes the window state; the window then runs its reactions and refreshes the pane.
     std::function<void(const std::function<void(WindowState&)>&)> updateState;
     // Opens the window's sort menu of `studentSort` at the sort button, with the filter items
-    // after the orders. Without it the pane opens its own menu of `sortMenuItems()`.
+    // after the orders.
     std::function<void(QWidget* anchor, const QList<ActionMenuItem>& extraItems)> openSortMenu;
     std::function<void()> confirmAnswer;
     std::function<void()> markNotAttempted;
     std::function<void()> resetCorrection;
+    std::function<bool()> canResetCorrection;
+    // The method picker: switches the selected answer's grading method.
+    std::function<void(GradingMethod)> switchGradingMethod;
     std::function<void()> duplicateComment;
     std::function<bool()> canDuplicateComment;
     std::function<void(const GradingCorrectionReset&)> resetCorrections;
+    // Shows a confirmation over the window and reports the chosen button (none when it went away).
+    std::function<void(const WindowAlert&, std::function<void(std::optional<int>)>)> presentAlert;
     std::function<void(bool wholePage)> fitScan;
     // The remembered PDF views, for the page shown; none reads as no views.
     std::function<const PDFViewMap&()> views;
@@ -197,6 +205,12 @@ public:
 
     // The window's scan canvas under the header.
     void setCanvas(QWidget* canvas);
+    // The reference documents beside the scan, shown while the view is split ("Splits weergave").
+    void setComparison(QWidget* view);
+    QWidget* comparison() const { return comparison_; }
+    // Narrowest widths: of the scan column, of both the scan and the documents while split.
+    static constexpr int scanMinimumWidth = 330;
+    static constexpr int comparisonMinimumWidth = 355;
     // Renders the window state and the project; the window calls it after each change.
     void refresh();
 
@@ -211,15 +225,15 @@ public:
     GradingHeaderView* header() const { return header_; }
     QList<ActionMenuItem> scoreMenuItems() const;
     QList<ActionMenuItem> automaticGradingItems() const;
-    // The sort button's menu: the student orders, then the only-ungraded filter.
-    QList<ActionMenuItem> sortMenuItems() const;
+    // The only-ungraded filter after the student orders of the sort menu.
     ActionMenuItem ungradedFilterItem() const;
 
 private:
     void documentChanged(const ProjectChange& change);
     void select(int row);
     void startDrag(int row);
-    void showResetChoices(int row, QPoint global);
+    // Asks "Correcties resetten?" with the row's choices; the chosen one goes to the window.
+    void showResetChoices(int row);
     void openAutomaticOptions();
     ScoreMenuInputs scoreMenuInputs() const;
 
@@ -232,6 +246,10 @@ private:
     SidebarHeadings headings_;
     GradingHeaderView* header_;
     QVBoxLayout* canvasColumn_;
+    QSplitter* split_ = nullptr;
+    QWidget* scanColumn_ = nullptr;
+    QPointer<QWidget> comparison_;
+    WorkspaceSplitSizing* comparisonSizing_ = nullptr;
     QPointer<QWidget> canvas_;
     NativeActionMenu* automaticMenu_;
     SidebarSelectionReveal* reveal_;

@@ -10,6 +10,7 @@
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/LinkStep/QuestionLinkEditing.h"
 #include "Zervikon/LinkStep/ReferenceFrames.h"
+#include "Zervikon/LinkStep/ReferencePanes.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
@@ -203,25 +204,18 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     split_->addWidget(comparison_);
     // The scan's share of the split beside the reference documents.
     comparisonSizing_ = new WorkspaceSplitSizing(state_().comparisonSplitFraction, true, comparison_);
-    for (LinkStepDocumentPane* pane :
-         {inPlaceSolution_, inPlaceExercise_, comparison_->pane(InputKind::solution), comparison_->pane(InputKind::exercise)})
+    references_ = std::make_unique<ReferencePanes>(
+        document_, state_, zooms_, *session_,
+        ReferencePaneCallbacks{callbacks_.write, callbacks_.update, callbacks_.play, callbacks_.importUnavailable,
+                               callbacks_.importFiles, [this] { refresh(); },
+                               [this](WorkspacePDFPane pane) { return readinessFor(pane); },
+                               [this](WorkspacePDFPane pane) { reportPlaceholder(pane); }});
+    references_->attach(*comparison_);
+    for (LinkStepDocumentPane* pane : {inPlaceSolution_, inPlaceExercise_})
         pane->importFiles = [this](InputKind kind) {
             if (callbacks_.importFiles)
                 callbacks_.importFiles(kind);
         };
-    comparison_->picked = [this](int index) {
-        if (callbacks_.update)
-            callbacks_.update([index](WindowState& s) {
-                s.referenceTab = index == 0 ? ReferenceTab::solution
-                                 : index == 1 ? ReferenceTab::exercise
-                                              : ReferenceTab::both;
-            });
-        refresh();
-    };
-    comparison_->reselected = [this](int) {
-        referenceFit_ = PDFPageFitRequest(PDFPageFitRequest::Mode::width);
-        refresh();
-    };
     column->addWidget(split_, 1);
     main->addWidget(work);
     main->setStretchFactor(1, 1);
@@ -234,7 +228,6 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
 
 LinkStepPane::~LinkStepPane()
 {
-    scan_->dismantle();
 }
 
 const Project& LinkStepPane::project() const
@@ -350,31 +343,17 @@ std::shared_ptr<WorkspacePDFZoom> LinkStepPane::zoom(const QString& pane, const 
 
 QList<ActionMenuItem> LinkStepPane::fitItems(bool reference, bool enabled)
 {
-    const auto fit = [this, reference](PDFPageFitRequest::Mode mode) {
-        if (reference || state_().assignmentReference) {
-            referenceFit_ = PDFPageFitRequest(mode);
-            refresh();
-        } else if (shown_.target) {
-            scan_->fitPaper(*shown_.target, mode);
-        }
-    };
-    ActionMenuItem width;
-    width.title = tr("Passend maken");
-    width.symbol = QStringLiteral("arrow.left.and.right");
-    width.enabled = enabled;
-    if (!enabled)
-        width.help = tr("Selecteer eerst een pagina.");
-    else if (!reference)
-        width.help = tr("Maak de scan passend op paginabreedte");
-    width.perform = [fit] { fit(PDFPageFitRequest::Mode::width); };
-    ActionMenuItem page;
-    page.title = tr("Toon hele pagina");
-    page.symbol = QStringLiteral("doc");
-    page.enabled = enabled;
-    if (!enabled)
-        page.help = tr("Selecteer eerst een pagina.");
-    page.perform = [fit] { fit(PDFPageFitRequest::Mode::page); };
-    return {width, page};
+    if (reference)
+        return references_->fitItems(enabled);
+    return fitMenuItems(
+        enabled,
+        [this](PDFPageFitRequest::Mode mode) {
+            if (state_().assignmentReference)
+                references_->fit(mode);
+            else if (shown_.target)
+                scan_->fitPaper(*shown_.target, mode);
+        },
+        tr("Maak de scan passend op paginabreedte"));
 }
 
 bool LinkStepPane::effectiveIssuesOnly() const
@@ -560,13 +539,7 @@ void LinkStepPane::rebuildScan()
     if (range && !restoringOtherPage)
         for (auto it = range->regions.cbegin(); it != range->regions.cend(); ++it)
             canvas.focusRegions.insert(it.key(), {it.value()});
-    for (const PageRef& page : canvas.pages)
-        if (const auto analysis = p.ocr.constFind(page); analysis != p.ocr.constEnd() && analysis->boxes) {
-            QList<QRectF> boxes;
-            for (const PDFTextBox& box : *analysis->boxes)
-                boxes.append(box.bounds);
-            canvas.knownOCR.insert(page, boxes);
-        }
+    canvas.knownOCR = WindowLookups::knownText(p, canvas.pages);
     if (const auto zoom = this->zoom(QStringLiteral("scan"), WindowLookups::scanViewIdentity(
                                                                  canvas.pages, owner ? std::optional(owner->id) : std::nullopt)))
         canvas.workspaceZoom = zoom.get();
@@ -591,19 +564,10 @@ void LinkStepPane::rebuildScan()
     };
     if (snapshot.question && snapshot.owner)
         canvas.callbacks.onPlaceQuestion = [this, snapshot](const AssignmentDropPlacement<int>& placed) {
-            const QList<PageRef>& pages = snapshot.pages;
-            if (!holds(snapshot) || placed.start < 0 || placed.start >= pages.size())
+            if (!holds(snapshot))
                 return;
-            QMap<PageRef, QRectF> fragments;
-            QList<PageRef> ordered;
-            for (const int index : placed.orderedPages) {
-                if (index < 0 || index >= pages.size() || !placed.fragments.contains(index))
-                    return;
-                fragments.insert(pages[index], placed.fragments.value(index));
-                ordered.append(pages[index]);
-            }
-            applyScanAssignment(AssignmentDragItem::studentQuestion(*snapshot.owner, *snapshot.question),
-                                AssignmentDropPlacement<PageRef>(pages[placed.start], fragments, ordered));
+            if (const auto placement = ScanAssignment::onPages(placed, snapshot.pages))
+                applyScanAssignment(AssignmentDragItem::studentQuestion(*snapshot.owner, *snapshot.question), *placement);
         };
     shownPages_ = canvas.pages;
     shown_ = snapshot;
@@ -620,164 +584,11 @@ void LinkStepPane::rebuildReference()
     const bool comparison = ReferenceFrames::showsComparisonPane(state);
     comparison_->setVisible(comparison);
     if (state.assignmentReference)
-        showReference(*documentPane(*state.assignmentReference), true);
+        references_->show(*documentPane(*state.assignmentReference), true);
     if (!comparison)
         return;
-    const int tab = state.referenceTab == ReferenceTab::solution ? 0 : state.referenceTab == ReferenceTab::exercise ? 1 : 2;
-    const bool withSolution = tab != 1, withExercise = tab != 0;
-    const Project& p = project();
-    const bool anyPages =
-        (withSolution && QuestionLinkEditing::referencePageCount(p, state, InputKind::solution) > 0) ||
-        (withExercise && QuestionLinkEditing::referencePageCount(p, state, InputKind::exercise) > 0);
-    comparison_->present(tab, anyPages, fitItems(true, anyPages), accent(state.workStep));
     comparisonSizing_->set(state.comparisonSplitFraction, true);
-    comparison_->setSplitFraction(state.referenceSplitFraction);
-    if (withSolution)
-        showReference(*comparison_->pane(InputKind::solution), false);
-    if (withExercise)
-        showReference(*comparison_->pane(InputKind::exercise), false);
-}
-
-void LinkStepPane::showReference(LinkStepDocumentPane& pane, bool inPlace)
-{
-    const Project& p = project();
-    const WindowState& state = state_();
-    const InputKind kind = pane.kind();
-    const std::optional<QByteArray> data = WindowLookups::referenceData(p, kind);
-    const qint64 count = QuestionLinkEditing::referencePageCount(p, state, kind);
-    const WorkspacePDFPane fadePane = kind == InputKind::solution ? WorkspacePDFPane::solution : WorkspacePDFPane::exercise;
-    if (!data || count < 1) {
-        pane.showPlaceholder(callbacks_.importUnavailable ? callbacks_.importUnavailable(kind) : std::nullopt);
-        reportPlaceholder(fadePane);
-        return;
-    }
-    PDFPreviewInputs in;
-    in.data = *data;
-    if (const std::optional<WorkspacePDFReadiness> ready = readinessFor(fadePane))
-        in.fadeReadiness = WorkspaceFadeReadiness{ready->id, [report = ready->report](WorkspacePDFPane) {
-                                                      if (report)
-                                                          report();
-                                                  }};
-    const qint64 requested = kind == InputKind::solution ? state.solutionPage : state.exercisePage;
-    const auto restored = state.restoredReferencePages.constFind(kind);
-    const bool validRestore =
-        restored != state.restoredReferencePages.constEnd() && *restored >= 0 && *restored < count;
-    in.index = std::clamp<qint64>(validRestore ? *restored : requested, 0, count - 1);
-    in.restoresPageOnly = validRestore && in.index != requested;
-    in.focusID = state.questionNumber;
-    const Question* q = WindowLookups::question(p, state);
-    if (q)
-        if (const auto placement = WindowLookups::referencePlacement(p, state, *q, kind, count)) {
-            ReferenceFrames::Guide built{q->id, q->number, kind, placement->parts, placement->proposed,
-                                         q->referencePage(kind)};
-            ReferenceQuestionGuide guide;
-            guide.number = q->number;
-            guide.parts = placement->parts;
-            guide.proposed = placement->proposed;
-            guide.isEditable = true;
-            guide.onRemove = [this, built, inPlace, bytes = *data](qint64 index) {
-                const WindowState& now = state_();
-                if (!inPlace || now.assignmentReference != built.kind || now.questionNumber != built.number ||
-                    WindowLookups::referenceData(project(), built.kind) != bytes)
-                    return false;
-                const auto change = ReferenceFrames::removingPart(
-                    project(), built, index, QuestionLinkEditing::referencePageCount(project(), now, built.kind));
-                if (!change)
-                    return false;
-                if (callbacks_.write)
-                    callbacks_.write(change->project, tr("Opgavekader verwijderen"));
-                if (callbacks_.play)
-                    callbacks_.play(GradingSoundCue::markRemoved);
-                if (callbacks_.update)
-                    callbacks_.update([this](WindowState& s) { WorkspacePosition::restoreReferencePage(s, project(), std::nullopt); });
-                return true;
-            };
-            guide.onEdit = [this, built, bytes = *data](const QList<ReferenceFragment>& parts) {
-                const WindowState& now = state_();
-                if (now.questionNumber != built.number || WindowLookups::referenceData(project(), built.kind) != bytes)
-                    return;
-                if (!ReferenceFrames::showsComparisonPane(now) &&
-                    (now.workStep != WorkStep::linking || now.assignmentReference != built.kind))
-                    return;
-                const auto change = ReferenceFrames::editing(
-                    project(), built, parts, QuestionLinkEditing::referencePageCount(project(), now, built.kind));
-                if (!change)
-                    return;
-                if (callbacks_.write)
-                    callbacks_.write(change->project, tr("Opgavekader wijzigen"));
-                if (change->sound && callbacks_.play)
-                    callbacks_.play(*change->sound);
-                if (built.proposed && callbacks_.update)
-                    callbacks_.update([this, kind = built.kind](WindowState& s) {
-                        WorkspacePosition::restoreReferencePage(s, project(), kind);
-                    });
-            };
-            in.guide = guide;
-        }
-    in.navigationID = inPlace ? state.referenceLinkNavigationID : state.scanNavigationID;
-    in.usesExplicitQuestionNavigation = inPlace;
-    in.fitRequest = kind == InputKind::solution ? state.solutionFitRequest : state.exerciseFitRequest;
-    in.pageFitRequest = referenceFit_;
-    in.workspaceZoom = zoom(QStringLiteral("reference.") + rawValueString(kind), zooms_->documentIdentity(*data));
-    in.invertsPDFColors = WindowLookups::invertsPDFColors(state);
-    in.guideInk = accentInk(state.workStep);
-    in.refocusWhenLocationChanges = true;
-    in.workspacePane = fadePane;
-    in.onVisiblePageChanged = [this, kind, count](qint64 page) {
-        if (page < 0 || page >= count || !callbacks_.update || state_().referenceVisiblePages.value(kind, -1) == page)
-            return;
-        callbacks_.update([kind, page](WindowState& s) { s.referenceVisiblePages.insert(kind, page); });
-    };
-    const auto questionAt = [this, kind](const AssignmentDragItem& item) -> const Question* {
-        const auto number = ReferenceFrames::questionNumber(project(), item, kind);
-        if (!number)
-            return nullptr;
-        for (const Question& x : project().questions)
-            if (x.number == *number)
-                return &x;
-        return nullptr;
-    };
-    if (q)
-        in.onPlaceQuestion = [this, kind, bytes = *data, number = q->number](const AssignmentDropPlacement<int>& placed) {
-            const WindowState& now = state_();
-            const Project& current = project();
-            if (now.questionNumber != number || WindowLookups::referenceData(current, kind) != bytes)
-                return;
-            const Question* question = WindowLookups::question(current, now);
-            const qint64 pages = QuestionLinkEditing::referencePageCount(current, now, kind);
-            if (question && ReferenceFrames::canPlace(current, now, kind, *question, pages))
-                appendReferencePlacement(placed, question->id, kind);
-        };
-    if (state.workStep == WorkStep::linking || state.workStep == WorkStep::marking) {
-        AssignmentDropConfiguration<int> drop;
-        drop.session = session_.get();
-        drop.guideInk = accentInk(state.workStep);
-        drop.belongs = [this](const AssignmentDragItem& item) { return AssignmentLinkDrag::belongsTo(item, project()); };
-        drop.region = [this, kind, questionAt](const AssignmentDragItem& item, const int& page, QPointF at,
-                                               const QList<QRectF>& boxes) -> std::optional<QRectF> {
-            const Question* question = questionAt(item);
-            const qint64 pages = QuestionLinkEditing::referencePageCount(project(), state_(), kind);
-            if (!question || pages < 1 || !ReferenceFrames::canPlace(project(), state_(), kind, *question, pages))
-                return std::nullopt;
-            return ReferenceFrames::dropRegion(state_(), kind, *question, page, at, boxes);
-        };
-        drop.apply = [this, kind, questionAt, step = state.workStep, bytes = *data](const AssignmentDragItem& item,
-                                                                                const AssignmentDropPlacement<int>& placed) {
-            if (state_().workStep != step || WindowLookups::referenceData(project(), kind) != bytes)
-                return false;
-            const Question* question = questionAt(item);
-            const qint64 pages = QuestionLinkEditing::referencePageCount(project(), state_(), kind);
-            if (!question || !ReferenceFrames::canPlace(project(), state_(), kind, *question, pages))
-                return false;
-            return appendReferencePlacement(placed, question->id, kind);
-        };
-        drop.fullWidth = [this, kind](const AssignmentDragItem& item) {
-            return ReferenceFrames::fullWidth(project(), state_(), item, kind,
-                                              QuestionLinkEditing::referencePageCount(project(), state_(), kind));
-        };
-        in.assignmentDrop = drop;
-    }
-    pane.showDocument(in);
+    references_->present(*comparison_);
 }
 
 void LinkStepPane::rebuildHeader()

@@ -33,6 +33,7 @@ class LinkStepPlaceholder;
 class LinkStepReferenceView;
 class LinkingValues;
 class ProjectDocument;
+class ReferencePanes;
 class ScanPageSizeCache;
 class ScanScrollView;
 class LinkStepListView;
@@ -196,7 +197,6 @@ private:
     void rebuildReference();
     void rebuildHeader();
     void rebuildSidebarFoot();
-    void showReference(LinkStepDocumentPane& pane, bool inPlace);
     void editFrame(const ScanSnapshot& snapshot, const QuestionFragmentEdit& edit);
     std::shared_ptr<WorkspacePDFZoom> zoom(const QString& pane, const std::optional<QString>& identity);
     QList<ActionMenuItem> fitItems(bool reference, bool enabled);
@@ -236,7 +236,7 @@ private:
     QList<PageRef> shownPages_;
     ScanSnapshot shown_;
     ScanCanvas shownCanvas_;
-    std::optional<PDFPageFitRequest> referenceFit_;
+    std::unique_ptr<ReferencePanes> references_;
     bool refreshing_ = false;
     bool confirming_ = false;
     std::function<std::optional<WorkspacePDFReadiness>(WorkspacePDFPane)> fadeReadiness_;

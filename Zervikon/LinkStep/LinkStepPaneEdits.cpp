@@ -8,6 +8,7 @@
 #include "Zervikon/LinkStep/LinkStepLists.h"
 #include "Zervikon/LinkStep/QuestionLinkEditing.h"
 #include "Zervikon/LinkStep/ReferenceFrames.h"
+#include "Zervikon/LinkStep/ReferencePanes.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
@@ -41,11 +42,7 @@ void LinkStepPane::editFrame(const ScanSnapshot& snapshot, const QuestionFragmen
 bool LinkStepPane::drop(const AssignmentDragItem& item, const PageRef& page, QPointF point)
 {
     const Project& p = project();
-    QList<QRectF> boxes;
-    if (const auto analysis = p.ocr.constFind(page); analysis != p.ocr.constEnd() && analysis->boxes)
-        for (const PDFTextBox& box : *analysis->boxes)
-            boxes.append(box.bounds);
-    const auto rect = ScanAssignment::region(p, state_(), item, page, point, boxes);
+    const auto rect = ScanAssignment::region(p, state_(), item, page, point, WindowLookups::knownText(p, {page}).value(page));
     if (!rect)
         return false;
     return applyScanAssignment(item, AssignmentDropPlacement<PageRef>(page, {{page, *rect}}));
@@ -115,37 +112,13 @@ bool LinkStepPane::breakStudentQuestionLinks(const QUuid& studentID)
 bool LinkStepPane::setReferenceLink(qint64 page, const QUuid& questionID, InputKind kind,
                                     const QList<ReferenceFragment>& parts, GradingSoundCue sound)
 {
-    const Project& p = project();
-    const auto changed = ReferenceFrames::linking(p, page, questionID, kind, parts,
-                                                  QuestionLinkEditing::referencePageCount(p, state_(), kind));
-    if (!changed)
-        return false;
-    if (callbacks_.write)
-        callbacks_.write(*changed, tr("Opgavekader plaatsen"));
-    if (callbacks_.play)
-        callbacks_.play(sound);
-    if (callbacks_.update) {
-        const std::optional<InputKind> preserving =
-            state_().workStep == WorkStep::linking ? std::optional(kind) : std::nullopt;
-        callbacks_.update([this, preserving](WindowState& s) {
-            WorkspacePosition::restoreReferencePage(s, project(), preserving);
-        });
-    }
-    return true;
+    return references_->setReferenceLink(page, questionID, kind, parts, sound);
 }
 
 bool LinkStepPane::appendReferencePlacement(const AssignmentDropPlacement<int>& placement, const QUuid& questionID,
                                             InputKind kind)
 {
-    const Project& p = project();
-    const auto frame =
-        ReferenceFrames::appended(p, placement, questionID, kind, QuestionLinkEditing::referencePageCount(p, state_(), kind));
-    if (!frame)
-        return false;
-    const auto q = std::find_if(p.questions.cbegin(), p.questions.cend(), [&](const Question& x) { return x.id == questionID; });
-    if (q != p.questions.cend() && callbacks_.update)
-        callbacks_.update([number = q->number](WindowState& s) { s.questionNumber = number; });
-    return setReferenceLink(frame->page, questionID, kind, frame->parts, GradingSoundCue::markPlaced);
+    return references_->appendReferencePlacement(placement, questionID, kind);
 }
 
 bool LinkStepPane::acceptProposal()

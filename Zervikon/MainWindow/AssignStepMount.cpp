@@ -169,8 +169,6 @@ public:
         buildDropTargets();
     }
 
-    ~AssignStepWorkspace() override { canvas_->dismantle(); }
-
     AssignStepPane* pane() const { return pane_; }
 
     void refresh()

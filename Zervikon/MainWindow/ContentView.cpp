@@ -5,6 +5,7 @@
 #include "Zervikon/AnalysisStep/AnalysisPrinting.h"
 #include "Zervikon/AssignStep/AssignScanSets.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/AnimationClock.h"
 #include "Zervikon/Chrome/MarkingCompletionCard.h"
 #include "Zervikon/Chrome/MarkingCompletionEffect.h"
@@ -16,6 +17,7 @@
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
 #include "Zervikon/Chrome/WorkspaceTabFade.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/LinkStep/LinkStepLists.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
@@ -37,6 +39,7 @@
 #include "Zervikon/ProjectWindow/StepEntryPoints.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
+#include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
@@ -87,16 +90,6 @@ QFrame* contentDivider(QWidget* parent)
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
-QString soundName(GradingSoundCue cue)
-{
-    switch (cue) {
-    case GradingSoundCue::markPlaced: return QStringLiteral("Tink");
-    case GradingSoundCue::markRemoved: return QStringLiteral("Pop");
-    case GradingSoundCue::warning: return QStringLiteral("Ping");
-    }
-    return {};
-}
-
 } // namespace
 
 ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) : QWidget(parent)
@@ -126,7 +119,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     SoundSink& sounds = context.sounds;
     hooks.playSound = [&preferences, &sounds](GradingSoundCue cue) {
         if (preferences.boolValue(ZervikonPreferences::gradingSoundsKey).value_or(ZervikonPreferences::defaultGradingSounds))
-            sounds.play(soundName(cue));
+            sounds.play(gradingSoundName(cue));
     };
     stepPanes_->setPlaySound(hooks.playSound);
     CloudSheetMounts::install(*presenter_, *controller_, context.alerts, hooks.playSound);
@@ -213,6 +206,14 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     stepActions_->setLinkPaneKeys({onLinkPane(&LinkStepPane::acceptProposal),
                                    onLinkPane(&LinkStepPane::removeCurrentQuestionLink),
                                    onLinkPane(&LinkStepPane::markCurrentQuestionMissing)});
+    const auto onGradingPane = [this](bool (GradingStepActions::*action)(bool)) {
+        return [this, action](bool accept) {
+            auto* pane = dynamic_cast<GradingStepPane*>(workspace());
+            return pane && (pane->actions().*action)(accept);
+        };
+    };
+    stepActions_->setGradingPaneKeys({onGradingPane(&GradingStepActions::resolveAutomaticProposal),
+                                      onGradingPane(&GradingStepActions::resolveSecondCorrection)});
     const auto onAssignPane = [this](bool (AssignStepActions::*action)()) {
         return [this, action] {
             QWidget* shown = workspace();
@@ -280,6 +281,8 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
         });
         return sheet;
     });
+    controller_->setCommitEditing([this] { commitOpenEdits(); });
+    connect(&context.document, &ProjectDocument::editingCommitRequested, this, &ContentView::commitOpenEdits);
     connect(controller_, &ProjectWindowController::stateChanged, this, &ContentView::refresh);
     connect(controller_, &ProjectWindowController::focusedValuesChanged, this, &ContentView::focusedValuesChanged);
     refresh();
@@ -299,7 +302,7 @@ ContentView::~ContentView()
     delete mounted_.data();
     stepPanes_.reset();
     if (controller_)
-        controller_->keys().setStepActions(&WindowStepActions::none());
+        controller_->keys().setStepActions(nullptr);
     stepActions_.reset();
     actions_.reset();
     delete controller_;
@@ -357,7 +360,17 @@ void ContentView::requestWorkflowReset() { controller_->resets().requestWorkflow
 
 void ContentView::resetWorkflow(WorkStep step) { controller_->resets().resetWorkflow(step); }
 
-void ContentView::windowWillClose() { controller_->windowClosing(); }
+void ContentView::windowWillClose()
+{
+    commitOpenEdits();
+    controller_->windowClosing();
+}
+
+void ContentView::commitOpenEdits()
+{
+    if (mounted_ && controller_ && !controller_->isClosed())
+        ScanPaperView::commitOpenComments(mounted_, true);
+}
 
 void ContentView::toggleInfoPanel()
 {

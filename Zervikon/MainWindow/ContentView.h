@@ -130,6 +130,9 @@ protected:
 private:
     void refresh();
     void mount();
+    // Saves the comment being typed on a page of the mounted step before it goes: the step
+    // changes, the window closes, the document is saved, closed or reviewed at quit.
+    void commitOpenEdits();
     void refreshToolbar();
     void refreshActionMenu();
     // The analysis step shows a PDF (the smart inversion acts on it).

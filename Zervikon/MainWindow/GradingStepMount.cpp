@@ -1,6 +1,14 @@
 #include "Zervikon/MainWindow/GradingStepMount.h"
 
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/LinkStep/ReferenceFrames.h"
+#include "Zervikon/LinkStep/ReferencePanes.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/ProjectWindow/LinkStepNavigation.h"
+#include "Zervikon/ProjectWindow/WindowMenus.h"
+#include "Zervikon/Workflow/ScanAssignmentDrop.h"
 #include "Zervikon/GradingStep/GradingScanCanvas.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
@@ -9,6 +17,7 @@
 #include "Zervikon/MainWindow/StepMounts_p.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
 #include <QPointer>
@@ -51,11 +60,20 @@ public:
         callbacks.confirmAnswer = [this] { workflow_->run([](WorkflowActions& a) { return a.confirmAnswer(); }); };
         callbacks.markNotAttempted = [this] { workflow_->run([](WorkflowActions& a) { a.markNotAttempted(); }); };
         callbacks.resetCorrection = [this] { workflow_->run([](WorkflowActions& a) { a.resetCorrection(); }); };
+        callbacks.canResetCorrection = [this] {
+            return workflow_->run([](WorkflowActions& a) { return a.canResetCorrection(); });
+        };
+        callbacks.switchGradingMethod = [this](GradingMethod method) {
+            workflow_->run([method](WorkflowActions& a) { a.switchGradingMethod(method); });
+        };
         callbacks.duplicateComment = [this] {
             workflow_->run([](WorkflowActions& a) { a.duplicateLastCorrectionComment(); });
         };
         callbacks.canDuplicateComment = [this] {
             return workflow_->run([](WorkflowActions& a) { return a.canDuplicateCorrectionComment(); });
+        };
+        callbacks.presentAlert = [this](const WindowAlert& alert, std::function<void(std::optional<int>)> answered) {
+            context_.alerts.present(host_.controller.windowObject(), alert, std::move(answered));
         };
         callbacks.resetCorrections = [this](const GradingCorrectionReset& scope) {
             workflow_->run([&](WorkflowActions& a) { a.resetSidebarCorrections(scope); });
@@ -79,6 +97,24 @@ public:
         setParent(pane_);
         canvas_ = new ScanScrollView;
         pane_->setCanvas(canvas_);
+        // The exercise and solution beside the scan, as the link step shows them.
+        ReferencePaneCallbacks references;
+        references.write = [this](const Project& changed, const QString& name) { host_.controller.write(changed, name); };
+        references.update = host.updateState;
+        references.play = host.playSound;
+        references.importUnavailable = [this](InputKind kind) {
+            return WindowMenus::importUnavailableReason(host_.controller.menus().importConditions(), kind);
+        };
+        references.importFiles = [this](InputKind kind) {
+            if (host_.actions)
+                host_.actions->importFiles(kind);
+        };
+        references.changed = [this] { refresh(); };
+        references_ = std::make_unique<ReferencePanes>(context.document, host.state, zooms_,
+                                                       pane_->actions().dragSession(), std::move(references));
+        comparison_ = new LinkStepReferenceView;
+        references_->attach(*comparison_);
+        pane_->setComparison(comparison_);
     }
 
     GradingStepPane* pane() const { return pane_; }
@@ -88,28 +124,52 @@ public:
         const WindowState& s = host_.state();
         pane_->sidebar()->setVisible(s.sidebarVisible);
         pane_->refresh();
-        const Project& project = context_.document.project();
         const LinkingValues& linking = context_.document.derived().linking();
-        ScanCanvas c = GradingScanCanvas::make(linking, s, host_.controller.storedViews());
+        const PDFViewMap views = host_.controller.storedViews();
+        ScanCanvas c = GradingScanCanvas::make(linking, s, views);
         c.pageSizeCache = &host_.controller.scanPageSizeCache();
-        if (const Student* student = WindowLookups::student(project, s))
-            c.scores = ProjectCorrectionLayers::scanScoreLabels(linking, *student,
-                                                                QSet<PageRef>(c.pages.cbegin(), c.pages.cend()), false);
+        const Student* student = WindowLookups::student(linking.project(), s);
+        // The zoom and viewport of the pupil's pages, kept per pupil; a new answer starts at the
+        // page width again.
+        scanZoom_ = WindowLookups::sharedViewerZoom(
+            zooms_, context_.document, WorkStep::marking, QStringLiteral("scan"),
+            WindowLookups::scanViewIdentity(c.pages, student ? std::optional(student->id) : std::nullopt), false);
+        c.workspaceZoom = scanZoom_.get();
         bindCorrections(c);
         c.assignmentDrop = pane_->actions().canvasDrop();
         c.pageFitRequest = fitRequest_;
         c.workspaceReady = host_.readiness ? host_.readiness(WorkspacePDFPane::scan) : std::nullopt;
         canvas_->update(c);
+        if (ReferenceFrames::showsComparisonPane(s))
+            references_->present(*comparison_);
         // The canvas draws every mark it is given.
         for (const ErrorMark& m : c.marks)
             pane_->actions().sounds().didDisplayPlacement(m.id);
     }
 
 private:
+    // What a render saw: a callback of an older render, or of another answer, does nothing.
+    struct Snapshot {
+        QUuid navigation;
+        std::optional<QString> question;
+        std::optional<QUuid> owner;
+        PageRef target;
+        QList<PageRef> pages;
+        std::optional<ScanQuestionRange> range;
+    };
+    bool holds(const Snapshot& shot) const
+    {
+        const WindowState& s = host_.state();
+        const Student* owner = WindowLookups::student(context_.document.project(), s);
+        return WindowLookups::marking(s) && s.scanNavigationID == shot.navigation && s.questionNumber == shot.question &&
+               (owner ? std::optional(owner->id) : std::nullopt) == shot.owner;
+    }
+
     // The canvas's edits, for the answer the window shows now. A click, or a move of a score or a
     // header value, made on a canvas built for another navigation or question is dropped; the
     // moves act on the selected student, and comments at scores and beside answers on the student
-    // selected when the canvas was built (none without one).
+    // selected when the canvas was built (none without one). Frame edits and drawn frames act only
+    // on the answer the render showed.
     void bindCorrections(ScanCanvas& c)
     {
         const WindowState& s = host_.state();
@@ -167,6 +227,36 @@ private:
             if (owner)
                 edit([&](WorkflowActions& a) { a.moveScoreComment(number, page, point, *owner); });
         };
+        const Snapshot shot{navigation, question, owner, c.index, c.pages, c.questionRange};
+        cb.onVisiblePageChanged = [self, shot](PageRef page) {
+            if (!self)
+                return;
+            const LinkingValues& linking = self->context_.document.derived().linking();
+            WindowState next = self->host_.state();
+            if (LinkStepNavigation::followVisibleScanPage(next, linking, page, shot.target, shot.navigation))
+                self->host_.updateState([&](WindowState& w) {
+                    LinkStepNavigation::followVisibleScanPage(w, linking, page, shot.target, shot.navigation);
+                });
+        };
+        if (shot.question && shot.owner && shot.range)
+            cb.onEditQuestionFragment = [self, shot](const QuestionFragmentEdit& fragmentEdit) {
+                if (!self || !self->holds(shot))
+                    return;
+                self->pane_->actions().editQuestionFrame(
+                    ScanAssignment::FrameEditContext{shot.pages, *shot.question, *shot.owner, *shot.range}, fragmentEdit);
+            };
+        if (shot.question && shot.owner)
+            cb.onPlaceQuestion = [self, shot](const AssignmentDropPlacement<int>& placed) {
+                if (!self || !self->holds(shot))
+                    return;
+                const auto placement = ScanAssignment::onPages(placed, shot.pages);
+                if (!placement || !self->pane_->actions().placeQuestion(
+                                      AssignmentDragItem::studentQuestion(*shot.owner, *shot.question), *placement))
+                    return;
+                // The step stays on the page the teacher drew on while the answer's pages change.
+                if (self->host_.state().gradingScanPage != shot.target)
+                    self->host_.updateState([target = shot.target](WindowState& w) { w.gradingScanPage = target; });
+            };
     }
 
     ProjectWindowContext& context_;
@@ -175,6 +265,10 @@ private:
     GradingStepPane* pane_;
     ScanScrollView* canvas_;
     PDFViewMap views_;
+    std::shared_ptr<WorkspacePDFZooms> zooms_ = std::make_shared<WorkspacePDFZooms>();
+    std::shared_ptr<WorkspacePDFZoom> scanZoom_;
+    std::unique_ptr<ReferencePanes> references_;
+    LinkStepReferenceView* comparison_ = nullptr;
     std::optional<PDFPageFitRequest> fitRequest_;
 };
 

@@ -62,6 +62,8 @@ void MessageBoxAlerts::present(QObject* window, const WindowAlert& alert, std::f
     QList<QAbstractButton*> buttons;
     for (const WindowAlertButton& b : alert.buttons) {
         QPushButton* button = box->addButton(b.title, roleOf(b.role));
+        button->setEnabled(b.enabled);
+        button->setToolTip(b.help);
         buttons << button;
         if (b.role == WindowAlertButton::Role::cancel) {
             box->setDefaultButton(button);

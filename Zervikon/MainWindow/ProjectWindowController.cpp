@@ -1,4 +1,5 @@
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/Workflow/WorkflowPresenter.h"
 
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
@@ -59,6 +60,9 @@ ProjectWindowController::ProjectWindowController(const ProjectWindowContext& con
         if (WindowPreferences::isWindowKey(key))
             update([this](WindowState& s) { s.preferences = WindowPreferences::read(context_.preferences); });
     });
+    // The local model's readiness is part of what the window schedules: the end of a download, or a
+    // removal, is a change like any other.
+    connect(&QwenModelStore::shared(), &QwenModelStore::changed, this, &ProjectWindowController::runPass);
     if (context_.account) {
         // The signed-in account gives the window its cloud client.
         cloud_.accountClient = [account = QPointer<ZervikonAccount>(context_.account)] {
@@ -518,7 +522,7 @@ void ProjectWindowController::completionChanged(const WorkspaceCompletion& from,
     if (from.isComplete)
         return;
     if (soundsEnabled())
-        context_.sounds.play(QStringLiteral("Ping"));
+        context_.sounds.play(gradingSoundName(GradingSoundCue::progressComplete));
     if (to.step == WorkStep::analysis && !to.tracksComments)
         return;
     state_.completionEffect = WorkspaceCompletionEvent{to.step, QDateTime::currentDateTime()};
@@ -643,6 +647,8 @@ void ProjectWindowController::selectWorkStep(WorkStep step)
 {
     if (closed_ || selection_->toolbarStep() == step)
         return;
+    if (commitEditing_)
+        commitEditing_();
     update([&](WindowState& s) {
         if (!isBlocked())
             remember(true);
@@ -663,6 +669,8 @@ void ProjectWindowController::selectWorkStepNow(WorkStep step)
 {
     if (closed_ || (state_.workStep == step && selection_->toolbarStep() == step))
         return;
+    if (commitEditing_)
+        commitEditing_();
     update([&](WindowState& s) {
         if (!isBlocked())
             remember(true);

@@ -118,6 +118,8 @@ public:
     // The state record the workflow actions write; they report through `update({})`.
     WindowState& stateRecord() { return state_; }
     void setWindowObject(QObject* window) { window_ = window; }
+    // The project window as the window system and the alerts name it.
+    QObject* windowObject() const { return window_; }
     // The window's page sizes and images of the scans; keeps only the project's scans.
     ScanPageSizeCache& scanPageSizeCache() const { return *scanPageSizeCache_; }
     void setInfoPanel(WindowInfoPanel* panel) { infoPanel_ = panel; }
@@ -140,6 +142,9 @@ public:
     void selectWorkStep(WorkStep step);
     // The same switch at once, as the work-step menu commands make it.
     void selectWorkStepNow(WorkStep step);
+    // Finishes an edit still open in the mounted step (a comment being typed) into the project;
+    // every step switch runs it before the step's panes go.
+    void setCommitEditing(std::function<void()> commit) { commitEditing_ = std::move(commit); }
 
     // The reactions that ran in the last pass, in order (for diagnostics and tests).
     const QList<WindowReaction>& lastReactions() const { return lastReactions_; }
@@ -182,6 +187,7 @@ private:
     WindowWatch watched_;
     bool shown_ = false;
     bool closed_ = false;
+    std::function<void()> commitEditing_;
     bool inPass_ = false;
     bool passAgain_ = false;
     QList<WindowReaction> lastReactions_;

@@ -8,40 +8,11 @@
 
 namespace zv {
 
-namespace {
-
-class NoStepActions final : public WindowStepActions {
-public:
-    void advanceAssignmentPage(int) override {}
-    void advanceAssignmentQuestion(int) override {}
-    void advance(int) override {}
-    bool acceptProposal() override { return false; }
-    bool markCurrentQuestionMissing() override { return false; }
-    bool removeActiveAssignmentLink() override { return false; }
-    bool resolveAutomaticProposal(bool) override { return false; }
-    bool resolveSecondCorrection(bool) override { return false; }
-    bool confirmAnswer() override { return false; }
-    void markNotAttempted() override {}
-    bool canResetCorrection() override { return false; }
-    void resetCorrection() override {}
-    void duplicateLastCorrectionComment() override {}
-    void switchGradingMethod(GradingMethod) override {}
-    bool handleAnalysisKey(MarkingKey) override { return false; }
-};
-
-} // namespace
-
-WindowStepActions& WindowStepActions::none()
-{
-    static NoStepActions actions;
-    return actions;
-}
-
 WindowKeys::WindowKeys(ProjectWindowController& controller) : controller_(controller) {}
 
 bool WindowKeys::handleMarkingKey(MarkingKey key)
 {
-    if (controller_.closed_ || controller_.state_.failure || controller_.sheets().presented() ||
+    if (!actions_ || controller_.closed_ || controller_.state_.failure || controller_.sheets().presented() ||
         controller_.menus().actionMenu() || controller_.isBlocked())
         return false;
     const int direction = key == MarkingKey::left || key == MarkingKey::up ? -1 : 1;
@@ -113,7 +84,7 @@ std::optional<GradingMethodActions> WindowKeys::gradingMethodActions()
                         WindowLookups::question(controller_.project(), controller_.state_);
     std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
     actions.set = [weak](GradingMethod method) {
-        if (const auto held = weak.lock())
+        if (const auto held = weak.lock(); held && (*held)->keys_->actions_)
             (*held)->keys_->actions_->switchGradingMethod(method);
     };
     return actions;

@@ -29,14 +29,13 @@ public:
     virtual void duplicateLastCorrectionComment() = 0;
     virtual void switchGradingMethod(GradingMethod method) = 0;
     virtual bool handleAnalysisKey(MarkingKey key) = 0;
-    // The actions until the work steps are built: none acts.
-    static WindowStepActions& none();
 };
 
 class WindowKeys {
 public:
     explicit WindowKeys(ProjectWindowController& controller);
 
+    // Until the work steps are built (and after they went) no key is used.
     void setStepActions(WindowStepActions* actions) { actions_ = actions; }
     // Whether the key was used; none while a failure, a sheet or an action menu shows, or the
     // step is blocked.
@@ -46,7 +45,7 @@ public:
 
 private:
     ProjectWindowController& controller_;
-    WindowStepActions* actions_ = &WindowStepActions::none();
+    WindowStepActions* actions_ = nullptr;
 };
 
 } // namespace zv

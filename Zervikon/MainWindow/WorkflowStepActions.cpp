@@ -28,6 +28,18 @@ double WorkflowStepActions::uptime() const { return double(window_.context().clo
 
 bool WorkflowStepActions::inLinkStep() const { return window_.state().workStep == WorkStep::linking; }
 
+bool WorkflowStepActions::inGradeStep() const { return window_.state().workStep == WorkStep::marking; }
+
+bool WorkflowStepActions::resolveAutomaticProposal(bool accept)
+{
+    return inGradeStep() && gradingKeys_.resolveAutomaticProposal && gradingKeys_.resolveAutomaticProposal(accept);
+}
+
+bool WorkflowStepActions::resolveSecondCorrection(bool accept)
+{
+    return inGradeStep() && gradingKeys_.resolveSecondCorrection && gradingKeys_.resolveSecondCorrection(accept);
+}
+
 bool WorkflowStepActions::navigationIssuesOnly() const
 {
     const WindowState& s = window_.state();

@@ -40,8 +40,10 @@ public:
     bool acceptProposal() override;
     bool markCurrentQuestionMissing() override;
     bool removeActiveAssignmentLink() override;
-    bool resolveAutomaticProposal(bool) override { return false; }
-    bool resolveSecondCorrection(bool) override { return false; }
+    // The grade step's Return and C resolve the selected answer's proposal and second correction
+    // on its mounted pane.
+    bool resolveAutomaticProposal(bool accept) override;
+    bool resolveSecondCorrection(bool accept) override;
     bool confirmAnswer() override;
     void markNotAttempted() override;
     bool canResetCorrection() override;
@@ -65,6 +67,13 @@ public:
         std::function<bool()> removeActiveAssignmentLink;
     };
     void setAssignPaneKeys(AssignPaneKeys keys) { assignKeys_ = std::move(keys); }
+    // The grade step's resolutions on its mounted pane; each answers whether it acted, false while
+    // no grading pane is mounted.
+    struct GradingPaneKeys {
+        std::function<bool(bool accept)> resolveAutomaticProposal;
+        std::function<bool(bool accept)> resolveSecondCorrection;
+    };
+    void setGradingPaneKeys(GradingPaneKeys keys) { gradingKeys_ = std::move(keys); }
 
     // The students of the analysis lists: in the analysis order, taking part in grading.
     static QList<Student> analysisStudents(const Project& project, const WindowState& state);
@@ -72,6 +81,7 @@ public:
 private:
     double uptime() const;
     bool inLinkStep() const;
+    bool inGradeStep() const;
     // The step's issues-only filter, on only while the step has open work.
     bool navigationIssuesOnly() const;
 
@@ -80,6 +90,7 @@ private:
     WorkflowPresenter& presenter_;
     Lists lists_;
     LinkPaneKeys linkKeys_;
+    GradingPaneKeys gradingKeys_;
     AssignPaneKeys assignKeys_;
 };
 

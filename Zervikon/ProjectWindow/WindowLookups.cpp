@@ -265,6 +265,18 @@ std::optional<PageRef> currentPage(const LinkingValues& linking, const WindowSta
     return state.visibleScanPage ? state.visibleScanPage : target;
 }
 
+QHash<PageRef, QList<QRectF>> knownText(const Project& project, const QList<PageRef>& pages)
+{
+    QHash<PageRef, QList<QRectF>> known;
+    for (const PageRef& page : pages)
+        if (const auto analysis = project.ocr.constFind(page); analysis != project.ocr.constEnd() && analysis->boxes) {
+            QList<QRectF>& boxes = known[page];
+            for (const PDFTextBox& box : *analysis->boxes)
+                boxes.append(box.bounds);
+        }
+    return known;
+}
+
 const ScanFile* currentScan(const Project& project, const std::optional<PageRef>& page)
 {
     if (!page)

@@ -89,6 +89,9 @@ std::optional<PageRef> currentPage(const Project& project, const WindowState& st
 std::optional<PageRef> currentPage(const LinkingValues& linking, const WindowState& state, const PDFViewMap& views);
 const ScanFile* currentScan(const Project& project, const std::optional<PageRef>& page);
 const Student* owner(const Project& project, const std::optional<PageRef>& page);
+// The recognised text boxes of the pages that have a stored analysis with boxes (an analysis with
+// no boxes gives an empty entry, one without them none), in unit page coordinates.
+QHash<PageRef, QList<QRectF>> knownText(const Project& project, const QList<PageRef>& pages);
 
 bool canMarkOn(const Project& project, const WindowState& state, const PageRef& page);
 bool canMarkOn(const LinkingValues& linking, const WindowState& state, const PageRef& page);

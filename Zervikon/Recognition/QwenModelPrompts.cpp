@@ -100,21 +100,4 @@ void offerOnFirstLaunch(QwenModelStore& store, Preferences& defaults, QwenModelA
         store.startDownload();
 }
 
-RecognitionChoice recognitionChoice(bool waitingForDownload)
-{
-    if (!appPresenter)
-        return RecognitionChoice::cancel;
-    return recognitionChoice(waitingForDownload, *appPresenter);
-}
-
-RecognitionChoice recognitionChoice(bool waitingForDownload, QwenModelAlertPresenter& presenter)
-{
-    const std::optional<int> answer = presenter.runModal(recognitionChoiceAlert(waitingForDownload));
-    if (answer == 0)
-        return RecognitionChoice::download;
-    if (answer == 1)
-        return RecognitionChoice::continueWithoutModel;
-    return RecognitionChoice::cancel;
-}
-
 } // namespace zv::QwenModelPrompts

@@ -38,8 +38,6 @@ public:
 
 namespace QwenModelPrompts {
 
-enum class RecognitionChoice { download, continueWithoutModel, cancel };
-
 // The user default that records the first-launch offer; written once, never cleared.
 inline constexpr char offeredKey[] = "HasOfferedManagedQwenDownload";
 
@@ -66,10 +64,6 @@ bool needsFirstLaunchOffer(const QwenModelStore& store, const Preferences& defau
 // offer, and shows it only when a download can start ("Download Qwen" starts it).
 void offerOnFirstLaunch();
 void offerOnFirstLaunch(QwenModelStore& store, Preferences& defaults, QwenModelAlertPresenter& presenter);
-// Asks how a recognition run goes on without the model: the first button gives `download`, the
-// second `continueWithoutModel`, anything else `cancel` (also without a presenter).
-RecognitionChoice recognitionChoice(bool waitingForDownload = false);
-RecognitionChoice recognitionChoice(bool waitingForDownload, QwenModelAlertPresenter& presenter);
 
 } // namespace QwenModelPrompts
 } // namespace zv

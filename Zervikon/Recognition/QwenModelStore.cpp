@@ -64,12 +64,14 @@ QwenModelStore::QwenModelStore(Configuration configuration, QObject* parent)
     : QObject(parent), configuration_(std::move(configuration)), uses_(std::make_shared<QwenModelUse::Uses>())
 {
     uses_->store = this;
+    state_ = stateOnDisk();
+}
+
+QwenModelStore::State QwenModelStore::stateOnDisk() const
+{
     if (!helperProgram())
-        state_ = State::unavailable();
-    else if (installedDirectory())
-        state_ = State::installed();
-    else
-        state_ = State::notInstalled();
+        return State::unavailable();
+    return installedDirectory() ? State::installed() : State::notInstalled();
 }
 
 QwenModelStore::~QwenModelStore()
@@ -88,6 +90,22 @@ QwenModelStore& QwenModelStore::shared()
 {
     static QwenModelStore* store = new QwenModelStore();
     return *store;
+}
+
+void QwenModelStore::setSharedConfigurationForTesting(std::optional<Configuration> configuration)
+{
+    QwenModelStore& store = shared();
+    if (store.download_.joinable()) {
+        store.download_.request_stop();
+        store.download_.join();
+    }
+    // The stopped download's end, still queued, belongs to no download now.
+    ++store.downloadID_;
+    store.downloading_ = false;
+    store.waiting_.clear();
+    store.setCancelling(false);
+    store.configuration_ = configuration ? std::move(*configuration) : Configuration::standard();
+    store.setState(store.stateOnDisk());
 }
 
 Preferences& QwenModelStore::preferences() const
@@ -174,7 +192,7 @@ void QwenModelStore::startDownload()
             error = QString::fromStdString(e.what());
         }
         cancelled = cancelled || stop.stop_requested();
-        QMetaObject::invokeMethod(this, [this, cancelled, error] { finishDownload(cancelled, error); },
+        QMetaObject::invokeMethod(this, [this, id, cancelled, error] { finishDownload(id, cancelled, error); },
                                   Qt::QueuedConnection);
     });
 }
@@ -188,8 +206,10 @@ void QwenModelStore::applyProgress(quint64 download, double fraction)
     setState(State::downloading(fraction));
 }
 
-void QwenModelStore::finishDownload(bool cancelled, const std::optional<QString>& error)
+void QwenModelStore::finishDownload(quint64 download, bool cancelled, const std::optional<QString>& error)
 {
+    if (!downloading_ || download != downloadID_)
+        return;
     downloading_ = false;
     ++downloadID_; // late progress reports of this download are dropped
     setCancelling(false);

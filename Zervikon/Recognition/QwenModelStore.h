@@ -79,6 +79,10 @@ public:
 
     // The single store; lives on the UI thread for the whole run.
     static QwenModelStore& shared();
+    // Gives the single store another configuration (none: the app's own) and takes its state afresh
+    // from it; a running download is stopped first. Its listener stays. For tests, while nothing
+    // uses the store.
+    static void setSharedConfigurationForTesting(std::optional<Configuration> configuration);
 
     const State& state() const { return state_; }
     // At least one use of this store is alive (follows the count a little later, on the UI thread).
@@ -126,7 +130,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void finishDownload(bool cancelled, const std::optional<QString>& error);
+    // `unavailable` without the helper, else `installed` or `notInstalled` as the files are.
+    State stateOnDisk() const;
+    void finishDownload(quint64 download, bool cancelled, const std::optional<QString>& error);
     void applyProgress(quint64 download, double fraction);
     void publishUsage();
     Preferences& preferences() const;

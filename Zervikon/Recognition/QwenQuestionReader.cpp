@@ -6,6 +6,7 @@
 #include "Platform/Tasks/CancellableSleep.h"
 #include "Platform/Tasks/Cancellation.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
+#include "shared/QwenLineProtocol.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -17,8 +18,10 @@ namespace zv {
 
 namespace {
 
+namespace Keys = QwenLineProtocol;
+
 // A reply line must end within this many bytes (the line feed included).
-constexpr qsizetype replyLimit = 131072;
+constexpr qsizetype replyLimit = qsizetype(Keys::replyLimitBytes);
 constexpr qsizetype readBlock = 4096;
 
 std::mutex occupiedMutex;
@@ -50,16 +53,16 @@ QByteArray requestLine(const QString& instructions, const QString& prompt, const
     }
     json::Writer w(size);
     w.beginObject();
-    w.key("instructions");
+    w.key(Keys::instructionsKey);
     w.string(instructions);
-    w.key("prompt");
+    w.key(Keys::promptKey);
     w.string(prompt);
-    w.key("images");
+    w.key(Keys::imagesKey);
     w.beginArray();
     for (const QByteArray& file : files)
         w.base64(file);
     w.endArray();
-    w.key("maximumTokens");
+    w.key(Keys::maximumTokensKey);
     w.int64(maximumTokens);
     w.endObject();
     QByteArray line = w.take();
@@ -76,12 +79,12 @@ QString answerOf(QByteArray line)
     json::Document document(std::move(line));
     document.read([&](json::Value& root) {
         root.forEachField([&](std::string_view key, json::Value& value) {
-            if (key != "text" && key != "error")
+            if (key != Keys::textKey && key != Keys::errorKey)
                 return;
             if (value.isNull())
                 return;
             QString s = value.getString();
-            if (key == "text")
+            if (key == Keys::textKey)
                 text = std::move(s);
             else
                 refused = true;

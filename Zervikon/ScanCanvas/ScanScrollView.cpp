@@ -134,9 +134,10 @@ ScanScrollView::UpdateReport ScanScrollView::update(const ScanCanvas& canvas)
     // 3. Appearance.
     if (canvas.invertsPDFColors != invertsPDFColors_) {
         invertsPDFColors_ = canvas.invertsPDFColors;
+        // The colour of the role the viewport fills its background with.
         QPalette p = viewport()->palette();
-        p.setColor(QPalette::Window, invertsPDFColors_ ? QColor::fromRgbF(paperShade, paperShade, paperShade)
-                                                       : palette().color(QPalette::Dark));
+        p.setColor(viewport()->backgroundRole(), invertsPDFColors_ ? QColor::fromRgbF(paperShade, paperShade, paperShade)
+                                                                    : palette().color(QPalette::Dark));
         viewport()->setPalette(p);
         resetPreviewTasks();
         for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
@@ -203,16 +204,8 @@ ScanScrollView::UpdateReport ScanScrollView::update(const ScanCanvas& canvas)
         layoutViewport();
     scheduleViewportUpdate();
     lastUpdate_ = report;
+    shownCanvas_ = canvas;
     return report;
-}
-
-void ScanScrollView::dismantle()
-{
-    for (ScanPaperView* view : std::as_const(papers_))
-        if (view->isEditingComment()) {
-            view->finishCommentEdit(true);
-            return;
-        }
 }
 
 void ScanScrollView::resetInteraction()
@@ -882,15 +875,7 @@ void ScanScrollView::finishQuestionGuidePress()
     scheduleViewportUpdate();
 }
 
-bool ScanScrollView::commitOpenComment()
-{
-    for (ScanPaperView* view : std::as_const(papers_))
-        if (view->isEditingComment()) {
-            view->finishCommentEdit(true);
-            return true;
-        }
-    return false;
-}
+bool ScanScrollView::commitOpenComment() { return ScanPaperView::commitOpenComments(widget(), false); }
 
 // ---------------------------------------------------------------------------------------------
 // Drops from the sidebars

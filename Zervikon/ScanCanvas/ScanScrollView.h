@@ -56,9 +56,8 @@ public:
     };
     UpdateReport update(const ScanCanvas& canvas);
     const UpdateReport& lastUpdate() const { return lastUpdate_; }
-
-    // Finishes an open comment edit, saving it (the canvas going away).
-    void dismantle();
+    // The canvas the last update() applied, as the window built it.
+    const ScanCanvas& shownCanvas() const { return shownCanvas_; }
 
     const PageStackGeometry::Stack& stack() const { return stack_; }
     const QHash<PageRef, ScanPaperView*>& papers() const { return papers_; }
@@ -200,6 +199,7 @@ private:
     std::optional<QUuid> lastGuidePulse_;
     bool usesExplicitQuestionNavigation_ = false;
     UpdateReport lastUpdate_;
+    ScanCanvas shownCanvas_;
 
     // Viewport.
     qreal magnification_ = 1;

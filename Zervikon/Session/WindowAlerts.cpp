@@ -6,7 +6,7 @@ void WindowAlerts::present(QObject* window, const WindowAlert& alert, std::funct
 {
     std::optional<int> destructive, cancel;
     for (int i = 0; i < alert.buttons.size(); ++i) {
-        if (alert.buttons[i].role == WindowAlertButton::Role::destructive && !destructive)
+        if (alert.buttons[i].role == WindowAlertButton::Role::destructive && alert.buttons[i].enabled && !destructive)
             destructive = i;
         if (alert.buttons[i].role == WindowAlertButton::Role::cancel && !cancel)
             cancel = i;

@@ -15,6 +15,9 @@ struct WindowAlertButton {
     enum class Role { normal, destructive, cancel };
     QString title;
     Role role = Role::normal;
+    // A button that cannot be pressed now, and why (its help text).
+    bool enabled = true;
+    QString help;
     friend bool operator==(const WindowAlertButton&, const WindowAlertButton&) = default;
 };
 

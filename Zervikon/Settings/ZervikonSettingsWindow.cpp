@@ -77,6 +77,8 @@ ZervikonSettingsWindow::ZervikonSettingsWindow(ZervikonAccount& account, Project
 {
     setObjectName(QStringLiteral("zervikon-settings"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Its panes read and write these preferences: the window goes with them.
+    connect(&preferences, &QObject::destroyed, this, [this] { delete this; });
     setFixedSize(windowWidth, initialContentHeight);
 
     auto* layout = new QVBoxLayout(this);

@@ -266,4 +266,20 @@ std::optional<FrameEditResult> editQuestionFrame(const Project& project, const F
     return result;
 }
 
+std::optional<AssignmentDropPlacement<PageRef>> onPages(const AssignmentDropPlacement<int>& placed,
+                                                        const QList<PageRef>& pages)
+{
+    if (placed.start < 0 || placed.start >= pages.size())
+        return std::nullopt;
+    QMap<PageRef, QRectF> fragments;
+    QList<PageRef> ordered;
+    for (const int index : placed.orderedPages) {
+        if (index < 0 || index >= pages.size() || !placed.fragments.contains(index))
+            return std::nullopt;
+        fragments.insert(pages[index], placed.fragments.value(index));
+        ordered.append(pages[index]);
+    }
+    return AssignmentDropPlacement<PageRef>(pages[placed.start], fragments, ordered);
+}
+
 } // namespace zv::ScanAssignment

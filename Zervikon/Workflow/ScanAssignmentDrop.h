@@ -40,6 +40,11 @@ std::optional<Applied> apply(const Project& project, const WindowState& state, c
                              const AssignmentDropPlacement<PageRef>& placement, bool recognitionRunning,
                              QString* failure = nullptr);
 
+// A frame the canvas drew over its page positions, on the shown pages: none when its start or one of
+// its ordered pages lies outside them or has no rectangle.
+std::optional<AssignmentDropPlacement<PageRef>> onPages(const AssignmentDropPlacement<int>& placed,
+                                                        const QList<PageRef>& pages);
+
 // A guide edit of the shown question range, as the canvas reports it, at render time.
 struct FrameEditContext {
     QList<PageRef> shownPages;

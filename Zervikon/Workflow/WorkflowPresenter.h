@@ -41,7 +41,19 @@ struct FolderPanelRequest {
     friend bool operator==(const FolderPanelRequest&, const FolderPanelRequest&) = default;
 };
 
-enum class GradingSoundCue { markPlaced, markRemoved, warning };
+// The grading sounds: a mark drawn, a mark removed, a step complete, a refused action.
+enum class GradingSoundCue { markPlaced, markRemoved, progressComplete, warning };
+// The system sound of each: "Tink", "Pop", "Ping" (a success, at volume 0.6) and the alert sound.
+inline QString gradingSoundName(GradingSoundCue cue)
+{
+    switch (cue) {
+    case GradingSoundCue::markPlaced: return QStringLiteral("Tink");
+    case GradingSoundCue::markRemoved: return QStringLiteral("Pop");
+    case GradingSoundCue::progressComplete: return QStringLiteral("Ping");
+    case GradingSoundCue::warning: return QStringLiteral("Basso");
+    }
+    return {};
+}
 
 class WorkflowPresenter {
 public:

@@ -1,6 +1,7 @@
-// The helper's CPU runtime at the real 4B shapes with random 4-bit weights made in memory: decode
-// and prompt speed against the machine's streaming read bandwidth, measured in the same run, and
-// peak memory against weights + KV cache.
+// The helper's CPU runtime at the real 4B shapes with random 4-bit weights made in memory, on 1, 2
+// and 4 threads: decode speed against the machine's streaming read bandwidth and the vision tower's
+// rate against the text prompt's, each measured in the same run, with the steal time and load the
+// machine ran under beside each row; peak memory against weights + KV cache.
 #include "LocalQwenVLM/ImageProcessor.h"
 #include "LocalQwenVLM/Kernels.h"
 #include "LocalQwenVLM/ModelContainer.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace LocalQwen;
@@ -79,66 +81,135 @@ __attribute__((target("avx2"))) double readBandwidth(const std::vector<unsigned 
     return best;
 }
 
-struct Figures {
-    int threads = 0;
-    int decodeThreads = 0; // the threads the decode steps settled on
-    double bandwidth = 0;
-    double decodeRate = 0;
-    double decodeLimit = 0;
-    int promptTokens = 0;
-    double prefillRate = 0;
+// The machine's state over an interval: steal time from /proc/stat (time the hypervisor gave this
+// machine's CPUs to others) and the load average at its end.
+struct MachineState {
+    unsigned long long steal = 0, total = 0;
+    static MachineState now()
+    {
+        MachineState m;
+        std::ifstream in("/proc/stat");
+        std::string cpu;
+        in >> cpu;
+        for (int field = 0; field < 10; ++field) {
+            unsigned long long v = 0;
+            if (!(in >> v))
+                break;
+            m.total += v;
+            if (field == 7)
+                m.steal = v;
+        }
+        return m;
+    }
+    static double load()
+    {
+        std::ifstream in("/proc/loadavg");
+        double one = 0;
+        in >> one;
+        return one;
+    }
 };
 
-Figures measure(const TextModel& model, int threads, int promptTokens, int decodeTokens, std::size_t* peakAfterRun,
-                std::size_t* cacheBytes)
+double stealPercent(const MachineState& a, const MachineState& b)
 {
-    setThreadCount(threads);
-    Figures f;
-    f.threads = threads;
-    f.promptTokens = promptTokens;
+    return b.total > a.total ? 100.0 * double(b.steal - a.steal) / double(b.total - a.total) : 0.0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// One row of the table: a thread count's prompt, decode and vision figures.
+struct Row {
+    int threads = 0;
+    int decodeThreads = 0; // the threads the decode steps settled on
+    int promptTokens = 0;
+    double prefillRate = 0;      // prompt tokens/s, the mean of the runs before and after the tower
+    double prefillMadds = 0;     // multiply-adds/s, the same
+    double decodeRate = 0;       // tokens/s, the median of the rounds
+    double bandwidth = 0;        // bytes/s, the median of the rounds
+    double decodeLimit = 0;      // tokens/s that the bandwidth allows
+    double decodeShare = 0;      // the median of the rounds' decode rate over their own limit
+    double visionMadds = 0;      // multiply-adds/s
+    double steal = 0, load = 0;
+};
+
+// Multiply-adds of one text position: every matrix once, plus attention over `context` keys.
+double layerMultiplyAdds(const TextConfig& c, int context)
+{
+    const double h = c.hidden, q = double(c.heads) * c.headDim, kv = double(c.kvHeads) * c.headDim;
+    return c.layers * (h * q + 2 * h * kv + q * h + 3 * h * c.intermediate + 2.0 * q * context);
+}
+
+// A prompt of `tokens` tokens in the blocks the helper program uses; returns its seconds.
+double prompt(const TextModel& model, TextModel::Session& session, int tokens, std::vector<float>& logits)
+{
     const TextConfig& c = model.config();
-    auto session = model.newSession(promptTokens + decodeTokens + 1);
-    // Prompt tokens in the blocks the helper program uses.
     constexpr int block = ModelContainer::kPrefillBlock;
-    std::vector<float> embeds(std::size_t(block) * c.hidden), logits(std::size_t(c.vocab));
+    std::vector<float> embeds(std::size_t(block) * c.hidden);
     std::vector<int> positions(3 * block);
     const auto t0 = Clock::now();
-    for (int start = 0; start < promptTokens; start += block) {
-        const int n = std::min(block, promptTokens - start);
+    for (int start = 0; start < tokens; start += block) {
+        const int n = std::min(block, tokens - start);
         for (int i = 0; i < n; ++i) {
             model.embed((start + i) * 7919 % 150000, embeds.data() + std::size_t(i) * c.hidden);
             for (int a = 0; a < 3; ++a)
                 positions[std::size_t(a * n + i)] = start + i;
         }
-        model.forward(*session, embeds.data(), n, positions.data(), nullptr,
-                      start + n == promptTokens ? logits.data() : nullptr);
+        model.forward(session, embeds.data(), n, positions.data(), nullptr, start + n == tokens ? logits.data() : nullptr);
     }
-    const auto t1 = Clock::now();
-    f.prefillRate = promptTokens / seconds(t0, t1);
-    int token = argmax(logits.data(), c.vocab);
-    const auto t2 = Clock::now();
-    for (int i = 0; i < decodeTokens; ++i) {
-        model.embed(token, embeds.data());
-        const int p = promptTokens + i;
-        const int pos[3] = {p, p, p};
-        model.forward(*session, embeds.data(), 1, pos, nullptr, logits.data());
-        token = argmax(logits.data(), c.vocab);
-    }
-    f.decodeRate = decodeTokens / seconds(t2, Clock::now());
-    f.decodeThreads = session->decodeThreads();
-    if (peakAfterRun)
-        *peakAfterRun = peakResidentBytes();
-    if (cacheBytes)
-        *cacheBytes = session->cacheBytes();
-    return f;
+    return seconds(t0, Clock::now());
 }
 
-// Multiply-adds of one text position: every matrix once, plus attention over `context` keys.
-double textMultiplyAdds(const TextConfig& c, int context)
+// A fresh prompt of `tokens` tokens: its rate in tokens/s and multiply-adds/s (attention over
+// half the prompt on average; the output head for the last token only).
+std::pair<double, double> promptRate(const TextModel& model, int tokens)
 {
-    const double h = c.hidden, q = double(c.heads) * c.headDim, kv = double(c.kvHeads) * c.headDim;
-    const double perLayer = h * q + 2 * h * kv + q * h + 3 * h * c.intermediate + 2.0 * q * context;
-    return c.layers * perLayer + h * c.vocab;
+    const TextConfig& c = model.config();
+    auto session = model.newSession(tokens);
+    std::vector<float> logits(std::size_t(c.vocab));
+    const double s = prompt(model, *session, tokens, logits);
+    return {tokens / s, (tokens * layerMultiplyAdds(c, tokens / 2) + double(c.hidden) * c.vocab) / s};
+}
+
+// The decode figures of one thread count after a prompt: rounds of a bandwidth pass and `perRound`
+// decode steps, each round's share taken against its own bandwidth, so that both see the same state
+// of a shared machine; the medians over the rounds.
+void measureDecode(const RandomModel& weights, const TextModel& model, int promptTokens, int rounds, int perRound,
+                   const std::vector<unsigned char>& buffer, Row& row)
+{
+    const TextConfig& c = model.config();
+    auto session = model.newSession(promptTokens + rounds * perRound + 1);
+    std::vector<float> logits(std::size_t(c.vocab)), embed(std::size_t(c.hidden));
+    prompt(model, *session, promptTokens, logits);
+    // One decode step reads every weight once and the KV cache of the context so far.
+    const double bytesPerToken = double(weights.textWeightBytes())
+        + double(model.cacheBytesPerPosition()) * (promptTokens + rounds * perRound / 2);
+    std::vector<double> decodeRates, bandwidths, shares;
+    int token = argmax(logits.data(), c.vocab), position = promptTokens;
+    for (int r = 0; r < rounds; ++r) {
+        double bandwidth = readBandwidth(buffer, row.threads);
+        const auto t0 = Clock::now();
+        for (int i = 0; i < perRound; ++i, ++position) {
+            model.embed(token, embed.data());
+            const int pos[3] = {position, position, position};
+            model.forward(*session, embed.data(), 1, pos, nullptr, logits.data());
+            token = argmax(logits.data(), c.vocab);
+        }
+        const double rate = perRound / seconds(t0, Clock::now());
+        row.decodeThreads = session->decodeThreads();
+        if (row.decodeThreads != row.threads) // the better of the two counts' bandwidths is the limit
+            bandwidth = std::max(bandwidth, readBandwidth(buffer, row.decodeThreads));
+        decodeRates.push_back(rate);
+        bandwidths.push_back(bandwidth);
+        shares.push_back(rate / (bandwidth / bytesPerToken));
+    }
+    row.decodeRate = median(decodeRates);
+    row.bandwidth = median(bandwidths);
+    row.decodeLimit = row.bandwidth / bytesPerToken;
+    row.decodeShare = median(shares);
 }
 
 // A synthetic scanned page: ruled lines and dark strokes on near-white paper.
@@ -431,54 +502,48 @@ void visionKernelTable(const Kernels& kernels)
     std::fflush(stdout);
 }
 
-// The text table and its three targets; fills in each row's bandwidth and decode limit.
-void textTable(const RandomModel& weights, const TextModel& model, std::vector<Figures>& rows, std::size_t peak,
-               std::size_t cache)
+// The vision tower's rate on a page image of 1,280 merged tokens (64 x 80 patches), the size the
+// helper's default token cap gives a scanned page.
+double visionRate(const VisionModel& vision)
 {
-    const std::vector<unsigned char> buffer(std::size_t(2) << 30, 1);
-    for (Figures& f : rows) {
-        // The limit is the better of the bandwidths of all the row's threads and of the ones the
-        // decode steps ran on.
-        f.bandwidth = readBandwidth(buffer, f.threads);
-        if (f.decodeThreads != f.threads)
-            f.bandwidth = std::max(f.bandwidth, readBandwidth(buffer, f.decodeThreads));
-        // One decode step reads every weight once and the KV cache of the context so far.
-        const double bytesPerToken = double(weights.textWeightBytes())
-            + double(model.cacheBytesPerPosition()) * (f.promptTokens + 16);
-        f.decodeLimit = f.bandwidth / bytesPerToken;
-    }
-    std::printf("\n%8s %12s %14s %11s %14s %8s %20s %15s\n", "threads", "read GB/s", "decode tok/s", "(threads)",
-                "limit tok/s", "share", "prompt tok/s (len)", "prompt/decode");
-    for (const Figures& f : rows)
-        std::printf("%8d %12.1f %14.2f %11d %14.2f %8.2f %14.1f (%3d) %15.1f\n", f.threads, f.bandwidth / 1e9,
-                    f.decodeRate, f.decodeThreads, f.decodeLimit, f.decodeRate / f.decodeLimit, f.prefillRate,
-                    f.promptTokens, f.prefillRate / f.decodeRate);
-    const double modelBytes = double(weights.weightBytes()) + double(cache);
-    const Figures& best = rows.back();
-    std::printf("\npeak resident %.2f GB; weights + KV cache of %d positions %.2f GB\n", peak / 1e9, 512 + 32 + 1,
-                modelBytes / 1e9);
-    std::printf("target decode_bandwidth_share: %.2f >= 0.7 ratio\n", best.decodeRate / best.decodeLimit);
-    std::printf("target prefill_over_decode: %.1f >= 8 ratio\n", best.prefillRate / best.decodeRate);
-    std::printf("target memory_over_model: %.2f <= 1.25 ratio\n", peak / modelBytes);
-    std::fflush(stdout);
+    ImagePatches page;
+    page.gridH = 64;
+    page.gridW = 80;
+    page.patchValues = 16 * 16 * 3;
+    page.values.assign(std::size_t(page.gridH) * page.gridW * page.patchValues, 0.1f);
+    const auto t0 = Clock::now();
+    vision.encode(page);
+    return vision.multiplyAdds(page.gridH * page.gridW) / seconds(t0, Clock::now());
+}
+
+void printTable(const std::vector<Row>& rows)
+{
+    std::printf("\n%7s %9s %10s %9s %10s %6s %12s %9s %9s %8s %7s %5s\n", "threads", "read GB/s", "decode t/s",
+                "(threads)", "limit t/s", "share", "prompt t/s", "prompt G", "vision G", "vis/pr", "steal%", "load");
+    for (const Row& r : rows)
+        std::printf("%7d %9.1f %10.2f %9d %10.2f %6.2f %12.1f %9.1f %9.1f %8.2f %7.1f %5.1f\n", r.threads,
+                    r.bandwidth / 1e9, r.decodeRate, r.decodeThreads, r.decodeLimit, r.decodeShare,
+                    r.prefillRate, r.prefillMadds / 1e9, r.visionMadds / 1e9, r.visionMadds / r.prefillMadds, r.steal,
+                    r.load);
+    std::printf("(share: the median over rounds of a bandwidth pass then decode steps, each against its own pass; "
+                "prompt: 512 tokens before and after the tower; prompt and vision G: G multiply-adds/s; steal%%: "
+                "steal time of all CPUs over the row, from /proc/stat; load: the 1-minute load average at the row's "
+                "end)\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // --decode: one decode and prompt figure on all threads; --text: the text table and its
-    // targets and the kernel on one core only; --kernel: the kernels on one core only; --vision: the
-    // vision kernels on one core, the vision tower and whole requests, with only the prompt rate
-    // they are compared to.
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--decode") == 0;
-    const bool textOnly = argc > 1 && std::strcmp(argv[1], "--text") == 0;
+    // --kernel: the kernels on one core only; --text: the rows without the vision tower and whole
+    // requests.
     const bool kernelOnly = argc > 1 && std::strcmp(argv[1], "--kernel") == 0;
-    const bool visionOnly = argc > 1 && std::strcmp(argv[1], "--vision") == 0;
+    const bool textOnly = argc > 1 && std::strcmp(argv[1], "--text") == 0;
     const int all = defaultThreadCount();
     const Kernels& kernels = selectKernels();
-    std::printf("zervikon-qwen runtime at the Qwen3-VL-4B text shapes (random 4-bit weights in memory)\n");
-    std::printf("CPU: %s, %d threads in the affinity mask, kernel tier %s\n", cpuName().c_str(), all, kernels.name);
+    std::printf("zervikon-qwen runtime at the Qwen3-VL-4B shapes (random 4-bit text weights in memory)\n");
+    std::printf("CPU: %s, %d threads in the affinity mask, kernel tier %s; load %.1f at the start\n", cpuName().c_str(),
+                all, kernels.name, MachineState::load());
     if (kernelOnly) {
         kernelTable(kernels);
         visionKernelTable(kernels);
@@ -490,58 +555,61 @@ int main(int argc, char** argv)
     std::printf("weights: %.2f GB of 4-bit text weights, made in %.1f s\n", weights.textWeightBytes() / 1e9,
                 seconds(build0, Clock::now()));
     const TextModel model(weights.config(), weights.weights(), kernels);
-
-    // All threads first, so that the peak memory is read before the bandwidth buffer exists.
-    std::size_t peak = 0, cache = 0;
-    measure(model, all, 8, 2, nullptr, nullptr); // touches every page of the weights once
-    if (quick) {
-        const Figures f = measure(model, all, 64, 16, nullptr, nullptr);
-        std::printf("%d threads: decode %.2f tok/s (on %d), prompt %.1f tok/s (64)\n", all, f.decodeRate,
-                    f.decodeThreads, f.prefillRate);
-        return 0;
-    }
-    std::vector<Figures> rows;
-    rows.push_back(measure(model, all, 512, visionOnly ? 2 : 32, &peak, &cache));
-    if (all > 2 && !visionOnly)
-        for (int threads : {2, 1})
-            rows.insert(rows.begin(), measure(model, threads, 128, 8, nullptr, nullptr));
-
-    const Figures& best = rows.back();
-    if (!visionOnly) {
-        textTable(weights, model, rows, peak, cache);
-        kernelTable(kernels);
-    }
-    if (textOnly)
-        return 0;
-
-    // The vision tower at the real shapes: a page image of 1,280 merged tokens (64 x 80 patches).
-    visionKernelTable(kernels);
-    setThreadCount(all);
     const VisionModel vision(weights.config(), weights.weights(), kernels);
-    ImagePatches page;
-    page.gridH = 64;
-    page.gridW = 80;
-    page.patchValues = 16 * 16 * 3;
-    page.values.assign(std::size_t(page.gridH) * page.gridW * page.patchValues, 0.1f);
-    vision.encode(page); // warm
-    const auto v0 = Clock::now();
-    const VisionModel::Features features = vision.encode(page);
-    const double visionSeconds = seconds(v0, Clock::now());
-    const double visionRate = vision.multiplyAdds(page.gridH * page.gridW) / visionSeconds;
-    const double prefillRate = best.prefillRate * textMultiplyAdds(weights.config().text, best.promptTokens / 2);
-    std::printf("\nvision: %d merged tokens in %.2f s, %.1f G multiply-adds/s; text prompt %.1f G multiply-adds/s\n",
-                features.tokens, visionSeconds, visionRate / 1e9, prefillRate / 1e9);
-    std::printf("target vision_over_prefill_rate: %.2f >= 0.5 ratio\n", visionRate / prefillRate);
-    std::fflush(stdout);
-    for (int threads : {all, 2}) {
-        const RequestTiming r = wholeRequest(model, vision, threads, 300, 64);
-        std::printf("whole request on %d threads (2000 x 1400 page, %d image + %d text tokens, 64 answer tokens): "
-                    "%.1f s (image %.1f s, prompt %.1f s, answer %.1f s)\n",
-                    threads, r.imageTokens, r.promptTokens - r.imageTokens, r.vision + r.prefill + r.decode, r.vision,
-                    r.prefill, r.decode);
-        std::fflush(stdout);
-        if (threads == 2)
+
+    // The peak memory of a whole request first, before the bandwidth buffer exists.
+    const int requestThreads = std::min(all, 4);
+    const RequestTiming request = wholeRequest(model, vision, requestThreads, 300, 64);
+    const std::size_t peak = peakResidentBytes();
+    const double modelBytes = double(weights.weightBytes())
+        + double(model.cacheBytesPerPosition()) * (request.promptTokens + 64);
+
+    const std::vector<unsigned char> buffer(std::size_t(2) << 30, 1);
+    std::vector<Row> rows;
+    for (int threads : {1, 2, 4}) {
+        if (threads > all)
             break;
+        setThreadCount(threads);
+        Row row;
+        row.threads = threads;
+        const MachineState before = MachineState::now();
+        // Prompts of 512 tokens, the rate the vision tower's is compared to (as the earlier
+        // measurements of that target took it), just before and after the tower.
+        measureDecode(weights, model, 512, 6, 6, buffer, row);
+        row.promptTokens = 512;
+        auto [tokensBefore, maddsBefore] = promptRate(model, row.promptTokens);
+        double tokensAfter = tokensBefore, maddsAfter = maddsBefore;
+        if (!textOnly) {
+            row.visionMadds = visionRate(vision);
+            std::tie(tokensAfter, maddsAfter) = promptRate(model, row.promptTokens);
+        }
+        row.prefillRate = (tokensBefore + tokensAfter) / 2;
+        row.prefillMadds = (maddsBefore + maddsAfter) / 2;
+        row.steal = stealPercent(before, MachineState::now());
+        row.load = MachineState::load();
+        rows.push_back(row);
+        std::printf("%d thread%s measured (steal %.1f%%, load %.1f)\n", threads, threads > 1 ? "s" : "", row.steal,
+                    row.load);
+        std::fflush(stdout);
+    }
+    printTable(rows);
+    std::printf("\nwhole request on %d threads (2000 x 1400 page, %d image + %d text tokens, 64 answer tokens): %.1f s "
+                "(image %.1f s, prompt %.1f s, answer %.1f s)\n",
+                requestThreads, request.imageTokens, request.promptTokens - request.imageTokens,
+                request.vision + request.prefill + request.decode, request.vision, request.prefill, request.decode);
+    std::printf("peak resident %.2f GB; weights + KV cache of the request %.2f GB\n\n", peak / 1e9, modelBytes / 1e9);
+    for (const Row& r : rows) {
+        std::printf("target decode_bandwidth_share_%dt: %.2f >= 0.85 ratio\n", r.threads, r.decodeShare);
+        if (!textOnly)
+            std::printf("target vision_over_prefill_rate_%dt: %.2f >= 0.5 ratio\n", r.threads,
+                        r.visionMadds / r.prefillMadds);
+    }
+    std::printf("target prefill_over_decode_%dt: %.1f >= 8 ratio\n", rows.back().threads,
+                rows.back().prefillRate / rows.back().decodeRate);
+    std::printf("target memory_over_model: %.2f <= 1.25 ratio\n", peak / modelBytes);
+    if (!textOnly) {
+        kernelTable(kernels);
+        visionKernelTable(kernels);
     }
     return 0;
 }

@@ -8,8 +8,8 @@
 namespace zv {
 
 // A page view of the stack draws its first frame, a frame at a new size and a frame with a new
-// image on a worker (the paper or the last frame shows meanwhile, and a frame waits for the image
-// scaled for its size); an edit of a frame at its size is drawn at once.
+// image on a worker (the paper shows meanwhile), each once, after the page image at that size;
+// an edit of a frame at its size is drawn at once.
 TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
 {
     ScanPaperView view;
@@ -26,10 +26,10 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
 
     view.repaint();
     EXPECT_EQ(layers.frameComposes(), 0);
-    EXPECT_TRUE(layers.isDrawingAhead());
+    EXPECT_TRUE(view.isDrawingAhead());
     EXPECT_EQ(view.grab().toImage().pixelColor(300, 400), QColor(Qt::white)); // the paper meanwhile
     settle();
-    EXPECT_FALSE(layers.isDrawingAhead());
+    EXPECT_FALSE(view.isDrawingAhead());
     EXPECT_EQ(layers.frameComposes(), 1);
 
     // A new mark at the same size: drawn in the same repaint.
@@ -37,7 +37,7 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
     state.marks.append(ErrorMark::create("1", state.marks.value(0).page, 0.2, 0.9));
     view.setState(state);
     view.repaint();
-    EXPECT_FALSE(layers.isDrawingAhead());
+    EXPECT_FALSE(view.isDrawingAhead());
     EXPECT_EQ(layers.frameComposes(), 2);
 
     // The page image arrives: its screen copy is scaled and composed off the UI thread.
@@ -51,6 +51,7 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
         QTest::qWait(5);
     EXPECT_EQ(view.grab().toImage().pixelColor(5, 5), QColor(200, 220, 240));
     settle();
+    EXPECT_EQ(layers.frameComposes(), composes + 1) << "one frame, with the image at its size";
 
     // A new size: the last frame stands in, then a new frame comes.
     const int frames = layers.frameComposes();

@@ -268,7 +268,7 @@ TEST(GradingSounds, PreferenceAnnouncementsAndTheirLimit)
     EXPECT_TRUE(sounds.pending().contains(mark));
     sounds.didDisplayPlacement(mark);
     EXPECT_FALSE(sounds.pending().contains(mark));
-    sounds.play(GradingSound::warning);
+    sounds.play(GradingSoundCue::warning);
     EXPECT_EQ(services.sounds.played.size(), 1);
 
     for (int i = 0; i < 129; ++i)

@@ -4,17 +4,30 @@
 
 #include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
+#include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
+#include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/ReferenceView/ReferencePDFView.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
+#include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "tests/support/ClassProject.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
 
+#include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QScrollBar>
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include <QTimer>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -25,14 +38,12 @@ TEST(GradingStepPane, GradesOnePupilByClicksOnTheScan)
 {
     const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
     ASSERT_EQ(klas.students.size(), 24);
-    GradingStepHarness h(klas);
-    h.pane->resize(1200, 800);
-    h.pane->show();
+    GradingStepHarness h(klas, QSize(1200, 800));
     EXPECT_EQ(h.pane->sidebarModel().rowCount(), 24 * 9);
 
     // Question 1, deductive, maximum 3: two crosses leave 1 point.
     h.select(0, QStringLiteral("1"));
-    ASSERT_EQ(h.state.studentID, klas.students[0].id);
+    ASSERT_EQ(h.state().studentID, klas.students[0].id);
     const PageRef first = klas.students[0].pages.first();
     ASSERT_TRUE(h.waitForPage(first));
     EXPECT_EQ(h.pane->header()->badge()->label(), QStringLiteral("–/3"));
@@ -81,8 +92,8 @@ TEST(GradingStepPane, GradesOnePupilByClicksOnTheScan)
     const int row3 = h.pane->sidebarModel().indexOf(sem->id, QStringLiteral("3"));
     EXPECT_EQ(h.pane->sidebarModel().row(row3).score, QStringLiteral("2/4"));
     // The undone change still rolls the badge.
-    ASSERT_TRUE(h.state.gradingBadgeEvent);
-    EXPECT_TRUE(std::holds_alternative<GradingScoreEffect::Flip>(h.state.gradingBadgeEvent->effect.effect));
+    ASSERT_TRUE(h.state().gradingBadgeEvent);
+    EXPECT_TRUE(std::holds_alternative<GradingScoreEffect::Flip>(h.state().gradingBadgeEvent->effect.effect));
     h.document.undoStack().redo();
     EXPECT_EQ(h.pane->header()->badge()->label(), QStringLiteral("3/4"));
 
@@ -100,9 +111,7 @@ TEST(GradingStepPane, GradesOnePupilByClicksOnTheScan)
 TEST(GradingStepPane, MethodPickerSwitchesAnUnmarkedAnswer)
 {
     const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
-    GradingStepHarness h(klas);
-    h.pane->resize(1000, 700);
-    h.pane->show();
+    GradingStepHarness h(klas, QSize(1000, 700));
     h.select(1, QStringLiteral("2a"));
     EXPECT_TRUE(h.pane->header()->methodPicker()->isEnabled());
     EXPECT_EQ(h.pane->header()->methodPicker()->selectedIndex(), 0);
@@ -110,8 +119,8 @@ TEST(GradingStepPane, MethodPickerSwitchesAnUnmarkedAnswer)
     EXPECT_EQ(h.document.project().gradingMethodFor(h.document.project().students[1], QStringLiteral("2a"),
                                                      GradingMethod::deductive),
               GradingMethod::additive);
-    ASSERT_TRUE(h.state.gradingBadgeEvent);
-    EXPECT_TRUE(std::holds_alternative<GradingScoreEffect::WhitePulse>(h.state.gradingBadgeEvent->effect.effect));
+    // Without a mark on the answer the badge does not flash.
+    EXPECT_FALSE(h.state().gradingBadgeEvent);
     EXPECT_EQ(h.pane->header()->methodPicker()->selectedIndex(), 1);
     // The score menu of an additive answer has no "Maximum geven".
     QStringList titles;
@@ -124,9 +133,8 @@ TEST(GradingStepPane, SearchFiltersTheSidebarAndKeepsTheRowsIdentity)
 {
     const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
     GradingStepHarness h(klas);
-    h.pane->show();
     QTest::keyClicks(h.pane->sidebar()->search(), QStringLiteral("zoe"));
-    EXPECT_EQ(h.state.gradingSearch, QStringLiteral("zoe"));
+    EXPECT_EQ(h.state().gradingSearch, QStringLiteral("zoe"));
     ASSERT_EQ(h.pane->sidebarModel().rowCount(), 9); // Zoë van den Berg's section
     EXPECT_EQ(h.pane->sidebarModel().row(0).title, klas.students[1].name);
     EXPECT_FALSE(h.pane->sidebarModel().lastUpdate().reset);
@@ -148,18 +156,16 @@ bool inView(GradingSidebarList* list, int row)
 TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
 {
     const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
-    GradingStepHarness h(klas);
     // Without the animation the reveal lands on the next turn of the window's clock.
-    h.services.prefs.preferences.setValue(Motion::reduceMotionKey, true);
-    h.pane->resize(1000, 520);
-    h.pane->show();
+    GradingStepHarness h(klas, QSize(1000, 520));
     QTest::qWait(20);
     GradingSidebarList* list = h.pane->sidebar()->list();
     GradingSidebarModel& model = h.pane->sidebarModel();
     const auto selectByState = [&](qsizetype student, const QString& question) {
-        h.state.studentID = klas.students[student].id;
-        h.state.questionNumber = question;
-        h.pane->refresh();
+        h.update([&](WindowState& s) {
+            s.studentID = klas.students[student].id;
+            s.questionNumber = question;
+        });
         h.services.clock.runDue();
         const int row = model.indexOf(klas.students[student].id, question);
         return std::pair(row, model.headerOf(row));
@@ -175,8 +181,7 @@ TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
     for (const Case& c : {Case{"up", true, 3, QStringLiteral("1"), false}, Case{"down", false, 20, QStringLiteral("4b"), false},
                           Case{"first of a section", false, 12, QStringLiteral("1"), false},
                           Case{"by question", false, 0, QStringLiteral("4b"), true}}) {
-        h.state.horizontal = c.horizontal;
-        h.pane->refresh();
+        h.update([&](WindowState& s) { s.horizontal = c.horizontal; });
         if (c.scrollToBottom)
             list->scrollToBottom();
         const auto [row, header] = selectByState(c.student, c.question);
@@ -195,9 +200,7 @@ TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
 TEST(GradingStepPane, RowsDragTheirAnswerOntoTheSelectedPupilsScan)
 {
     const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
-    GradingStepHarness h(klas);
-    h.pane->resize(1000, 700);
-    h.pane->show();
+    GradingStepHarness h(klas, QSize(1000, 700));
     QTest::qWait(20);
     GradingSidebarList* list = h.pane->sidebar()->list();
     GradingSidebarModel& model = h.pane->sidebarModel();
@@ -215,16 +218,15 @@ TEST(GradingStepPane, RowsDragTheirAnswerOntoTheSelectedPupilsScan)
     QApplication::sendEvent(list->viewport(), &near);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(2, 0));
     EXPECT_TRUE(dragged.isEmpty());
-    EXPECT_EQ(h.state.questionNumber, QStringLiteral("2a"));
-    h.state.questionNumber = QStringLiteral("1");
-    h.pane->refresh();
+    EXPECT_EQ(h.state().questionNumber, QStringLiteral("2a"));
+    h.update([](WindowState& s) { s.questionNumber = QStringLiteral("1"); });
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
     QMouseEvent far(QEvent::MouseMove, at + QPoint(0, 4), list->viewport()->mapToGlobal(at + QPoint(0, 4)),
                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &far);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(0, 4));
     EXPECT_EQ(dragged, QList<int>{row});
-    EXPECT_EQ(h.state.questionNumber, QStringLiteral("1")); // a drag does not select
+    EXPECT_EQ(h.state().questionNumber, QStringLiteral("1")); // a drag does not select
     const auto item = h.pane->dragItem(row);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->first, AssignmentDragItem::studentQuestion(klas.students[0].id, QStringLiteral("2a")));
@@ -232,8 +234,7 @@ TEST(GradingStepPane, RowsDragTheirAnswerOntoTheSelectedPupilsScan)
     EXPECT_FALSE(h.pane->dragItem(model.headerOf(row)));
 
     // The drop lands only for the selected pupil and only on that pupil's pages.
-    h.state.studentID = klas.students[0].id;
-    h.pane->refresh();
+    h.update([&](WindowState& s) { s.studentID = klas.students[0].id; });
     const PageRef page = klas.students[0].pages.first();
     const qsizetype undo = h.document.undoStack().count();
     const int tinks = h.services.sounds.played.count(QStringLiteral("Tink"));
@@ -249,74 +250,8 @@ TEST(GradingStepPane, RowsDragTheirAnswerOntoTheSelectedPupilsScan)
     ASSERT_TRUE(h.pane->actions().dropOnScan(item->first, page, QPointF(0.5, 0.7)));
     EXPECT_EQ(h.document.undoStack().count(), undo + 1);
     EXPECT_GT(partsBefore(), before);
-    EXPECT_EQ(h.state.questionNumber, QStringLiteral("2a"));
+    EXPECT_EQ(h.state().questionNumber, QStringLiteral("2a"));
     EXPECT_EQ(h.services.sounds.played.count(QStringLiteral("Tink")), tinks + 1);
-}
-
-namespace GradingStepPaneSortTest {
-
-QStringList titles(const QList<ActionMenuItem>& items)
-{
-    QStringList t;
-    for (const ActionMenuItem& i : items)
-        t << i.title;
-    return t;
-}
-
-} // namespace GradingStepPaneSortTest
-
-TEST(GradingStepPane, SortButtonOpensTheOrdersAndTheUngradedFilter)
-{
-    const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
-    GradingStepHarness h(klas);
-    h.pane->resize(1200, 800);
-    h.pane->show();
-
-    QList<ActionMenuItem> items = h.pane->sortMenuItems();
-    EXPECT_EQ(GradingStepPaneSortTest::titles(items),
-              QStringList({QStringLiteral("Excel-volgorde"), QStringLiteral("Voornaam"), QStringLiteral("Achternaam"),
-                           QStringLiteral("Alleen ongecorrigeerde opgaven")}));
-    ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[0].state, ActionMenuItemState::on);
-    EXPECT_TRUE(items[3].startsNewGroup);
-    EXPECT_TRUE(items[3].enabled);
-    EXPECT_FALSE(items[3].help);
-    EXPECT_EQ(items[3].state, ActionMenuItemState::off);
-
-    // The button opens the menu; choosing an order stores it and the sidebar follows.
-    QStringList shown;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator())
-                shown << a->text();
-        for (QAction* a : menu->actions())
-            if (a->text() == QStringLiteral("Achternaam"))
-                menu->setActiveAction(a);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    // A menu that was not found is closed, so the test cannot hang.
-    QObject guard;
-    QTimer::singleShot(3000, &guard, [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
-    h.pane->sidebar()->sortButton()->click();
-    EXPECT_EQ(shown.size(), 4);
-    EXPECT_EQ(h.state.studentSort, StudentSort::surname);
-    EXPECT_EQ(h.pane->sortMenuItems()[2].state, ActionMenuItemState::on);
-    const QList<Student> ordered = WindowLookups::gradingWorkflowStudents(h.document.project(), h.state);
-    ASSERT_FALSE(ordered.isEmpty());
-    EXPECT_EQ(h.pane->sidebarModel().row(0).title, ordered.first().name);
-
-    // The filter toggles the flag and shows its check mark.
-    h.pane->sortMenuItems()[3].perform();
-    EXPECT_TRUE(h.state.gradingOnlyUngraded);
-    EXPECT_EQ(h.pane->sortMenuItems()[3].state, ActionMenuItemState::on);
-    h.pane->sortMenuItems()[3].perform();
-    EXPECT_FALSE(h.state.gradingOnlyUngraded);
 }
 
 TEST(GradingStepPane, UngradedFilterIsOffAndDisabledOnceEveryAnswerIsAssessed)
@@ -326,12 +261,11 @@ TEST(GradingStepPane, UngradedFilterIsOffAndDisabledOnceEveryAnswerIsAssessed)
         for (const Question& q : klas.questions)
             s.scores.insert(q.number, 0);
     GradingStepHarness h(klas);
-    h.state.gradingOnlyUngraded = true;
-    const QList<ActionMenuItem> items = h.pane->sortMenuItems();
-    ASSERT_EQ(items.size(), 4);
-    EXPECT_FALSE(items[3].enabled);
-    EXPECT_EQ(items[3].help, QStringLiteral("Er zijn geen ongecorrigeerde opgaven."));
-    EXPECT_EQ(items[3].state, ActionMenuItemState::off);
+    h.update([](WindowState& s) { s.gradingOnlyUngraded = true; });
+    const ActionMenuItem filter = h.pane->ungradedFilterItem();
+    EXPECT_FALSE(filter.enabled);
+    EXPECT_EQ(filter.help, QStringLiteral("Er zijn geen ongecorrigeerde opgaven."));
+    EXPECT_EQ(filter.state, ActionMenuItemState::off);
 }
 
 TEST(GradingStepPane, SidebarHeadingsShowTheClassAndRenameTheTestOnce)
@@ -339,9 +273,7 @@ TEST(GradingStepPane, SidebarHeadingsShowTheClassAndRenameTheTestOnce)
     Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
     klas.className = QStringLiteral("4B");
     klas.examTitle = QStringLiteral("Hoofdstuk 5");
-    GradingStepHarness h(klas);
-    h.pane->resize(1000, 700);
-    h.pane->show();
+    GradingStepHarness h(klas, QSize(1000, 700));
     SidebarClassHeading* title = h.pane->headings().examTitle;
     EXPECT_EQ(h.pane->headings().className->text(), QStringLiteral("4B"));
     EXPECT_EQ(title->text(), QStringLiteral("Hoofdstuk 5"));
@@ -356,4 +288,440 @@ TEST(GradingStepPane, SidebarHeadingsShowTheClassAndRenameTheTestOnce)
     ASSERT_TRUE(title->beginEditing());
     title->finish(true, true, false);
     EXPECT_EQ(h.document.undoStack().count(), steps + 1);
+}
+
+namespace GradingStepKeysTest {
+
+// The answer as the teacher sees it: its score text ("–" while ungraded), then " P" while a
+// proposal and " R" while a second correction is pending.
+QString answer(const Project& project, const QString& number)
+{
+    const Student& s = project.students.first();
+    QString text = s.scoreText(number).value_or(QStringLiteral("–"));
+    if (s.automaticGradingProposals && s.automaticGradingProposals->contains(number))
+        text += QStringLiteral(" P");
+    if (s.secondCorrection(number))
+        text += QStringLiteral(" R");
+    return text;
+}
+
+} // namespace GradingStepKeysTest
+
+TEST(GradingStepKeys, ReturnAndCResolveTheProposalThenTheSecondCorrectionThenTheAnswer)
+{
+    using K = MarkingKey;
+    // A key, whether the window used it, the answer after it and whether that was one undo step.
+    struct Press {
+        K key;
+        bool consumed;
+        const char* after;
+        bool writes;
+    };
+    struct Case {
+        const char* name;
+        std::optional<qint64> score;
+        bool proposal, review;
+        QList<Press> presses;
+    };
+    // Question 1 of the framed pupil: deductive, maximum 4.
+    const Case cases[] = {
+        {"both pending, Return",
+         2,
+         true,
+         true,
+         {{K::enter, true, "2 R", true}, {K::enter, true, "N", true}, {K::enter, true, "4", true}}},
+        {"both pending, C",
+         2,
+         true,
+         true,
+         {{K::reset, true, "2 R", true},
+          {K::reset, true, "2", true},
+          {K::reset, true, "–", true},
+          {K::reset, false, "–", false}}},
+        {"only a proposal", std::nullopt, true, false, {{K::enter, true, "3", true}, {K::enter, false, "3", false}}},
+        {"only a second correction",
+         2,
+         false,
+         true,
+         {{K::reset, true, "2", true}, {K::enter, false, "2", false}, {K::reset, true, "–", true}}},
+        {"neither", std::nullopt, false, false, {{K::enter, true, "4", true}, {K::reset, true, "–", true}}},
+        {"N, D, = and -",
+         std::nullopt,
+         false,
+         false,
+         {{K::notAttempted, true, "N", true},
+          {K::notAttempted, false, "N", false},
+          {K::duplicateComment, true, "N", false},
+          {K::additive, true, "N", true},
+          {K::deductive, true, "N", true}}},
+    };
+    const QString number = QStringLiteral("1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = framedPupil();
+        if (c.score)
+            p.students[0].scores.insert(number, *c.score);
+        if (c.proposal)
+            proposeScore(p, 0, number, c.score.value_or(3));
+        if (c.review)
+            reviewAsNotAttempted(p, 0, number);
+        GradingStepHarness h(p);
+        h.select(0, number);
+        ASSERT_EQ(h.state().questionNumber, number);
+        ASSERT_EQ(GradingStepKeysTest::answer(h.document.project(), number).count(QLatin1Char(' ')),
+                  int(c.proposal) + int(c.review));
+        for (const Press& press : c.presses) {
+            SCOPED_TRACE(int(press.key));
+            const int undo = h.document.undoStack().count();
+            EXPECT_EQ(h.window->content()->handleMarkingKey(press.key), press.consumed);
+            EXPECT_EQ(GradingStepKeysTest::answer(h.document.project(), number), QString::fromUtf8(press.after));
+            EXPECT_EQ(h.document.undoStack().count(), undo + (press.writes ? 1 : 0));
+        }
+    }
+}
+
+TEST(GradingStepKeys, AnOutdatedProposalIsKeptAndTheAlertSaysWhy)
+{
+    Project p = framedPupil();
+    proposeScore(p, 0, QStringLiteral("1"), 3);
+    // Graded by hand after the proposal was made.
+    p.students[0].scores.insert(QStringLiteral("1"), 1);
+    GradingStepHarness h(p);
+    h.services.alerts.holds = true;
+    h.select(0, QStringLiteral("1"));
+    const int undo = h.document.undoStack().count();
+    h.press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(GradingStepKeysTest::answer(h.document.project(), QStringLiteral("1")), QStringLiteral("1 P"));
+    EXPECT_EQ(h.document.undoStack().count(), undo);
+    ASSERT_FALSE(h.services.alerts.presented.isEmpty());
+    EXPECT_EQ(h.services.alerts.presented.last(),
+              QStringLiteral("Actie niet uitgevoerd|") + CloudAssessmentError::projectChanged().description());
+    // While the alert shows every key passes on, arrows included; once answered C rejects.
+    EXPECT_FALSE(h.window->content()->handleMarkingKey(MarkingKey::reset));
+    EXPECT_FALSE(h.window->content()->handleMarkingKey(MarkingKey::down));
+    ASSERT_TRUE(h.services.alerts.held);
+    h.services.alerts.held(0);
+    EXPECT_TRUE(h.window->content()->handleMarkingKey(MarkingKey::reset));
+    EXPECT_EQ(GradingStepKeysTest::answer(h.document.project(), QStringLiteral("1")), QStringLiteral("1"));
+}
+
+TEST(GradingStepPane, ACommentLeftOpenIsSavedWhenTheStepChanges)
+{
+    const struct {
+        const char* name;
+        std::function<void(GradingStepHarness&)> leave;
+    } ways[] = {
+        // What the work-step commands (Ctrl+1 to Ctrl+5) call.
+        {"work-step command", [](GradingStepHarness& h) { h.window->content()->selectStep(WorkStep::analysis); }},
+        {"step tabs",
+         [](GradingStepHarness& h) {
+             ToolbarModePicker* tabs = h.window->findChild<WorkspaceToolbarView*>()->stepTabs();
+             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->buttonRect(0).center().toPoint());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        GradingStepHarness h(framedPupil());
+        h.select(0, QStringLiteral("1"));
+        const PageRef page = h.document.project().students[0].pages.first();
+        ASSERT_TRUE(h.waitForPage(page));
+        InlineCommentView* editor = h.openCommentOnNewMark(page, QPointF(0.5, 0.12));
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, QStringLiteral("Haakjes vergeten"));
+        const int undo = h.document.undoStack().count();
+        way.leave(h);
+        EXPECT_NE(h.state().toolbarStep, WorkStep::marking);
+        const QList<ErrorMark> marks = h.document.project().students[0].paperMarks();
+        ASSERT_EQ(marks.size(), 1);
+        EXPECT_EQ(marks[0].comment, QStringLiteral("Haakjes vergeten"));
+        EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    }
+}
+
+TEST(GradingStepPane, TheScanShowsWhatTheProjectGivesTheSelectedAnswer)
+{
+    Project p = framedPupil();
+    const QList<PageRef> pages = p.students[0].pages;
+    // Recognised text on the first sheet; the second was read and held nothing.
+    PageAnalysis read;
+    read.boxes = QList<PDFTextBox>{{QStringLiteral("Opgave 1"), 0.9f, QRectF(0.08, 0.06, 0.2, 0.02)}};
+    p.ocr.insert(pages[0], read);
+    PageAnalysis empty;
+    empty.boxes = QList<PDFTextBox>{};
+    p.ocr.insert(pages[1], empty);
+    GradingStepHarness h(p);
+    const Project& project = h.document.project();
+    const ScanCanvas& shown = h.canvas->shownCanvas();
+    const QSet<PageRef> onScreen(pages.cbegin(), pages.cend());
+
+    // Question 3 graded additively by three ticks, question 1 by a cross.
+    h.select(0, QStringLiteral("3"));
+    ASSERT_TRUE(h.waitForPage(pages[1]));
+    h.window->content()->handleMarkingKey(MarkingKey::additive);
+    for (int i = 0; i < 3; ++i)
+        h.clickPage(pages[1], QPointF(0.3 + 0.15 * i, 0.6));
+    h.select(0, QStringLiteral("1"));
+    h.clickPage(pages[0], QPointF(0.5, 0.12));
+    const Student& pupil = project.students[0];
+    ASSERT_EQ(pupil.paperMarks().size(), 4);
+
+    EXPECT_EQ(shown.marks, pupil.paperMarks());
+    const QList<ScanScoreLabel> scores = ProjectCorrectionLayers::scanScoreLabels(project, pupil, onScreen, false);
+    EXPECT_EQ(shown.scores, scores);
+    EXPECT_EQ(scores.size(), 2);
+    // The totals and grade of the header, then a footer on each page, as the export prints them.
+    QList<ExamPaperAnnotation> paper = ExamPaperAnnotations::labels(pupil, project, onScreen, true);
+    const qsizetype labels = paper.size();
+    paper.append(ExamPaperAnnotations::footers(project, onScreen, std::nullopt));
+    EXPECT_EQ(shown.paperAnnotations, paper);
+    EXPECT_GE(labels, 2);
+    EXPECT_EQ(paper.size() - labels, 2) << "one footer per page";
+    EXPECT_EQ(shown.knownOCR, (QHash<PageRef, QList<QRectF>>{{pages[0], {QRectF(0.08, 0.06, 0.2, 0.02)}}, {pages[1], {}}}));
+    EXPECT_EQ(shown.guideInk, accent(WorkStep::marking));
+    ASSERT_TRUE(shown.workspaceZoom);
+    EXPECT_FALSE(shown.workspaceZoom->persistentNavigation());
+    EXPECT_TRUE(shown.reviewMarks.isEmpty());
+    // Tick numbers only while the preference asks for them.
+    EXPECT_TRUE(shown.curlNumbers.isEmpty());
+    h.services.prefs.preferences.setValue(ZervikonPreferences::numberGradingCurlsKey, true);
+    QHash<QString, qint64> maximums;
+    for (const Question& q : project.questions)
+        maximums.insert(q.number, q.maxPoints);
+    EXPECT_EQ(shown.curlNumbers, pupil.curlNumbers(maximums));
+    EXPECT_EQ(shown.curlNumbers.size(), 3);
+
+    // A cross outside the frame, on the frame's page, pulses the frame once.
+    h.clickPage(pages[0], QPointF(0.5, 0.5));
+    ASSERT_TRUE(h.state().questionGuidePulse);
+    EXPECT_EQ(shown.guidePulse, h.state().questionGuidePulse);
+
+    // A pending proposal and second correction: their marks, the proposal's first.
+    MarkingDocument value = h.document.value();
+    const ErrorMark proposed = ErrorMark::create(QStringLiteral("1"), pages[0], 0.7, 0.15);
+    proposeScore(value.project, 0, QStringLiteral("1"), 3, {proposed});
+    reviewAsNotAttempted(value.project, 0, QStringLiteral("1"));
+    h.document.write(value, QStringLiteral("Voorstellen"));
+    const SecondCorrection review = *project.students[0].secondCorrection(QStringLiteral("1"));
+    EXPECT_EQ(shown.reviewMarks, QList<ErrorMark>({proposed, review.explanation}));
+    EXPECT_EQ(h.canvas->paper(pages[0])->state().reviewMarks.size(), 2);
+    // The badge shows the proposal's score.
+    EXPECT_EQ(h.pane->header()->badge()->label(), QStringLiteral("3/4"));
+}
+
+TEST(GradingStepPane, TheZoomChosenOnOneAnswerIsKeptOnTheNextOfThePupil)
+{
+    GradingStepHarness h(klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b"));
+    h.select(0, QStringLiteral("1"));
+    const PageRef first = h.document.project().students[0].pages.first();
+    ASSERT_TRUE(h.waitForPage(first));
+    QTest::qWait(50);
+    const qreal fit = h.canvas->magnification();
+    // Two steps of Ctrl+wheel in the middle of the scan.
+    const QPointF middle(h.canvas->width() / 2.0, h.canvas->height() / 2.0);
+    QWheelEvent wheel(middle, h.canvas->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(h.canvas->viewport(), &wheel);
+    QTest::qWait(50);
+    const qreal zoomed = h.canvas->magnification();
+    ASSERT_GT(zoomed, fit * 1.15);
+
+    // Down goes to the pupil's next question (these answers have no frames), which keeps the zoom.
+    EXPECT_TRUE(h.window->content()->handleMarkingKey(MarkingKey::down));
+    ASSERT_EQ(h.state().questionNumber, h.document.project().questions[1].number);
+    QTest::qWait(50);
+    EXPECT_NEAR(h.canvas->magnification(), zoomed, zoomed * 0.01);
+}
+
+TEST(GradingStepPane, FramesEditedOrDrawnOnTheScanActOnlyOnTheAnswerTheyWereShownFor)
+{
+    GradingStepHarness h(framedPupil());
+    h.select(0, QStringLiteral("1"));
+    const PageRef first = h.document.project().students[0].pages.first();
+    ASSERT_TRUE(h.waitForPage(first));
+    const ScanCanvasCallbacks frameOfOne = h.canvas->shownCanvas().callbacks;
+    ASSERT_TRUE(frameOfOne.onEditQuestionFragment && frameOfOne.onPlaceQuestion);
+    const int undo = h.document.undoStack().count();
+    const auto frameOf = [&](const QString& number) {
+        return h.document.project().students[0].questionBoundaryOverrides->value(number);
+    };
+
+    // Moving question 1's frame down on its page stores the moved frame, without a sound.
+    const QStringList soundsBefore = h.services.sounds.played;
+    frameOfOne.onEditQuestionFragment(FragmentMove{first, QPointF(0.08, 0.3), 0, std::nullopt});
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    ASSERT_TRUE(frameOf("1").parts);
+    EXPECT_DOUBLE_EQ(frameOf("1").parts->first().bounds.top(), 0.3);
+    EXPECT_EQ(h.services.sounds.played, soundsBefore);
+
+    // After the teacher moved to question 2, the callbacks of question 1 change nothing.
+    h.select(0, QStringLiteral("2"));
+    frameOfOne.onEditQuestionFragment(FragmentMove{first, QPointF(0.08, 0.5), 0, std::nullopt});
+    frameOfOne.onPlaceQuestion(AssignmentDropPlacement<int>(0, {{0, QRectF(0.1, 0.4, 0.8, 0.1)}}));
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+
+    // A second frame drawn for question 2 on sheet 2 joins its frame; the step stays on the page in view.
+    const PageRef second = h.document.project().students[0].pages[1];
+    const PageRef target = h.canvas->shownCanvas().index;
+    h.canvas->shownCanvas().callbacks.onPlaceQuestion(AssignmentDropPlacement<int>(1, {{1, QRectF(0.1, 0.1, 0.8, 0.1)}}));
+    EXPECT_EQ(h.document.undoStack().count(), undo + 2);
+    const auto parts = frameOf("2").parts;
+    ASSERT_TRUE(parts);
+    EXPECT_TRUE(std::any_of(parts->cbegin(), parts->cend(), [&](const ScanFragment& f) { return f.page == second; }));
+    EXPECT_EQ(h.state().gradingScanPage, target);
+    EXPECT_EQ(h.state().questionNumber, QStringLiteral("2"));
+}
+
+TEST(GradingStepPane, SplitViewShowsTheWorkedSolutionsBesideTheScanAndFramesAQuestionWithoutOne)
+{
+    Project p = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    for (const auto& [kind, file] : {std::pair{InputKind::solution, "uitwerkingen.pdf"}, std::pair{InputKind::exercise, "toets.pdf"}}) {
+        QFile pdf(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b/" + file);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        (kind == InputKind::solution ? p.solution : p.exercise) = pdf.readAll();
+    }
+    GradingStepHarness h(p);
+    h.select(0, QStringLiteral("1"));
+    auto* view = dynamic_cast<LinkStepReferenceView*>(h.pane->comparison());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->isVisibleTo(h.pane), h.state().markingPDFSplit);
+    if (h.state().markingPDFSplit)
+        h.update([](WindowState& s) { s.markingPDFSplit = false; });
+    EXPECT_FALSE(view->isVisibleTo(h.pane));
+
+    // The toolbar's "Splits weergave".
+    const auto layout = [&]() -> CircularToolbarButton* {
+        for (auto* b : h.window->findChildren<CircularToolbarButton*>(QStringLiteral("pdf-layout")))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(layout());
+    EXPECT_EQ(layout()->title(), QStringLiteral("Splits weergave"));
+    layout()->click();
+    ASSERT_TRUE(h.state().markingPDFSplit);
+    ASSERT_TRUE(view->isVisibleTo(h.pane));
+    EXPECT_GE(view->minimumWidth(), GradingStepPane::comparisonMinimumWidth);
+    h.update([](WindowState& s) { s.referenceTab = ReferenceTab::solution; });
+    LinkStepDocumentPane* solution = view->pane(InputKind::solution);
+    ASSERT_TRUE(solution->showsDocument());
+    EXPECT_TRUE(solution->view()->hasDocument());
+    Q_EMIT view->tabs()->picked(2);
+    EXPECT_EQ(h.state().referenceTab, ReferenceTab::both);
+    EXPECT_TRUE(view->pane(InputKind::exercise)->showsDocument());
+
+    // Question 1 has no frame on the worked solutions: its sidebar row frames it by a drop there,
+    // once; then it has one and the grade step leaves it alone.
+    ReferencePDFView* pdf = solution->view();
+    QTest::qWait(50);
+    const AssignmentDragItem item = AssignmentDragItem::studentQuestion(h.document.project().students[0].id, "1");
+    const auto drop = [&] {
+        AssignmentDropEvent event;
+        event.source = &h.pane->dragSession();
+        event.payload = AssignmentLinkDrag::encode(item);
+        event.sequence = 1;
+        event.position = QPointF(pdf->pageFrame(0).center().x(), pdf->pageFrame(0).top() + 80);
+        const bool accepted = pdf->dragUpdate(event) == Qt::CopyAction && pdf->dragPerform(event);
+        h.pane->dragSession().finish(accepted ? Qt::CopyAction : Qt::IgnoreAction);
+        QTest::qWait(50);
+        return accepted;
+    };
+    ASSERT_TRUE(h.pane->dragSession().begin(item, QStringLiteral("Opgave 1")));
+    EXPECT_TRUE(drop());
+    const Question& framed = h.document.project().questions[0];
+    EXPECT_EQ(framed.referencePage(InputKind::solution), 0);
+    ASSERT_TRUE(framed.referenceParts(InputKind::solution));
+    EXPECT_FALSE(framed.referenceParts(InputKind::solution)->isEmpty());
+    ASSERT_TRUE(h.pane->dragSession().begin(item, QStringLiteral("Opgave 1")));
+    const int undo = h.document.undoStack().count();
+    EXPECT_FALSE(drop());
+    EXPECT_EQ(h.document.undoStack().count(), undo);
+
+    // "Alleen leerlingwerk" takes the documents away again.
+    ASSERT_TRUE(layout());
+    EXPECT_EQ(layout()->title(), QStringLiteral("Alleen leerlingwerk"));
+    layout()->click();
+    EXPECT_FALSE(view->isVisibleTo(h.pane));
+}
+
+TEST(GradingStepPane, ResettingCorrectionsFromTheSidebarAsksFirst)
+{
+    Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    // The second pupil graded on every question but the first, the first pupil on the first.
+    for (qsizetype i = 1; i < klas.questions.size(); ++i)
+        klas.students[1].scores.insert(klas.questions[i].number, 1);
+    klas.students[0].scores.insert(klas.questions[0].number, 2);
+    GradingStepHarness h(klas);
+    const QString first = klas.questions[0].number;
+    std::optional<QString> chosen;
+    h.services.alerts.choose = [&](const WindowAlert& alert) -> std::optional<int> {
+        for (int i = 0; i < alert.buttons.size(); ++i)
+            if (chosen && alert.buttons[i].title == *chosen)
+                return i;
+        return std::nullopt;
+    };
+    const auto rightClick = [&](qsizetype pupil, const QString& question) {
+        const int row = h.pane->sidebarModel().indexOf(klas.students[pupil].id, question);
+        QListView* list = h.pane->sidebar()->list();
+        list->scrollTo(h.pane->sidebarModel().index(row));
+        const QPoint at = list->visualRect(h.pane->sidebarModel().index(row)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    const auto total = [&](qsizetype pupil) {
+        qint64 sum = 0;
+        for (const qint64 points : h.document.project().students[pupil].scores)
+            sum += points;
+        return sum;
+    };
+    const int undo = h.document.undoStack().count();
+
+    // The second pupil's open first answer: the answer itself has nothing to reset.
+    chosen = QStringLiteral("Annuleer");
+    rightClick(1, first);
+    ASSERT_TRUE(h.services.alerts.lastAlert);
+    const WindowAlert asked = *h.services.alerts.lastAlert;
+    EXPECT_EQ(asked.title, QStringLiteral("Correcties resetten?"));
+    EXPECT_EQ(asked.message, QStringLiteral("De scores, correctietekens en opmerkingen bij de gekozen opgaven worden gewist."));
+    QStringList titles;
+    for (const WindowAlertButton& b : asked.buttons)
+        titles << b.title;
+    const QString whole = QStringLiteral("Reset alle correcties van ") + klas.students[1].name;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Reset alleen deze correctie"),
+                                   QStringLiteral("Reset ‘") + Question::displayLabel(first) + QStringLiteral("’ bij alle leerlingen"),
+                                   whole, QStringLiteral("Annuleer")}));
+    EXPECT_FALSE(asked.buttons[0].enabled);
+    EXPECT_EQ(asked.buttons[0].help, QStringLiteral("Er zijn geen correcties om te resetten."));
+    EXPECT_TRUE(asked.buttons[1].enabled && asked.buttons[2].enabled);
+    EXPECT_EQ(asked.buttons[3].role, WindowAlertButton::Role::cancel);
+    EXPECT_EQ(h.document.undoStack().count(), undo) << "Annuleer resets nothing";
+
+    // All of the pupil's corrections: one undo step, the first pupil's score stays.
+    chosen = whole;
+    rightClick(1, first);
+    EXPECT_EQ(total(1), 0);
+    EXPECT_EQ(total(0), 2);
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+}
+
+TEST(GradingStepPane, LeavingTheGradeStepCarriesThePageInView)
+{
+    // The class with its test and worked solutions, so that the link step is open.
+    GradingStepHarness h(classProjectFromData(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b"));
+    h.select(0, h.document.project().questions[0].number);
+    const QList<PageRef> pages = h.document.project().students[0].pages;
+    ASSERT_GE(pages.size(), 2);
+    ASSERT_TRUE(h.waitForPage(pages[0]));
+    const PageRef shownFirst = *h.state().gradingScanPage;
+    // The teacher scrolls down to the last page.
+    h.canvas->verticalScrollBar()->setValue(h.canvas->verticalScrollBar()->maximum());
+    for (int i = 0; i < 100 && h.state().visibleScanPage != pages.last(); ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(h.state().visibleScanPage, pages.last());
+    EXPECT_EQ(h.state().gradingScanPage, shownFirst);
+
+    // The link step, not shown before in this window, opens on that page.
+    h.window->content()->selectStep(WorkStep::linking);
+    ASSERT_EQ(h.state().workStep, WorkStep::linking);
+    EXPECT_EQ(h.state().scanPage, pages.last());
+    EXPECT_EQ(h.state().selectedScanPages, QSet<PageRef>{pages.last()});
 }

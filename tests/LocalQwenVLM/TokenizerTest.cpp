@@ -100,9 +100,9 @@ TEST(QwenTokenizer, RefusesAnUnknownTokenizerClass)
 {
     QwenTest::ModelCopy copy;
     const QByteArray json = copy.read(QStringLiteral("tokenizer.json"));
-    EXPECT_THROW(Tokenizer::fromJson(json.toStdString(), "LlamaTokenizer"), LocalQwen::LoadError);
-    EXPECT_NO_THROW(Tokenizer::fromJson(json.toStdString(), "Qwen2TokenizerFast"));
+    EXPECT_THROW(Tokenizer::fromJson(json, "LlamaTokenizer"), LocalQwen::LoadError);
+    EXPECT_NO_THROW(Tokenizer::fromJson(json, "Qwen2TokenizerFast"));
     QByteArray otherSplit = json;
     otherSplit.replace("(?i:'s|'t", "(?i:'x|'t");
-    EXPECT_THROW(Tokenizer::fromJson(otherSplit.toStdString(), "Qwen2Tokenizer"), LocalQwen::LoadError);
+    EXPECT_THROW(Tokenizer::fromJson(otherSplit, "Qwen2Tokenizer"), LocalQwen::LoadError);
 }

@@ -2,6 +2,7 @@
 // presentations and their answers, automatic work, background jobs after the window closed, the
 // grading keys, reset and booklet removal.
 #include "Platform/Tasks/WorkPool.h"
+#include "Platform/Sound/SoundSink.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 
 #include "Platform/Preferences/Preferences.h"
@@ -489,6 +490,10 @@ TEST_F(Window, TheCompletionSoundPlaysOnceAndTheBannerGoesAfterThreeSeconds)
     controller->write(assigned, "toewijzen");
     ASSERT_EQ(controller->counts().completed, controller->counts().total);
     EXPECT_EQ(sounds.played, QStringList{"Ping"});
+    // Which the desktop plays as its success sound at 0.6, apart from the alert of a refused action.
+    EXPECT_EQ(SoundSink::themeEvent("Ping"), "complete");
+    EXPECT_DOUBLE_EQ(SoundSink::volume("Ping"), 0.6);
+    EXPECT_EQ(SoundSink::themeEvent(gradingSoundName(GradingSoundCue::warning)), "dialog-warning");
     ASSERT_TRUE(controller->shownCompletion());
     clock.advance(2900ms);
     EXPECT_TRUE(controller->shownCompletion());
@@ -560,111 +565,11 @@ TEST(AutomaticWork, TheGatesAndTheOrderOfWork)
     EXPECT_FALSE(AutomaticWork::choose(state, cannotLink, ready));
 }
 
-namespace ProjectWindowControllerTest {
-
-// Records which step action a key reached.
-class RecordingActions final : public WindowStepActions {
-public:
-    QStringList calls;
-    int proposals = 0;
-    int secondCorrections = 0;
-    bool resettable = false;
-    void advanceAssignmentPage(int s) override { calls << QString("page %1").arg(s); }
-    void advanceAssignmentQuestion(int s) override { calls << QString("question %1").arg(s); }
-    void advance(int s) override { calls << QString("answer %1").arg(s); }
-    bool acceptProposal() override { return calls << "accept", true; }
-    bool markCurrentQuestionMissing() override { return calls << "missing", true; }
-    bool removeActiveAssignmentLink() override { return calls << "unlink", false; }
-    bool resolveAutomaticProposal(bool accept) override
-    {
-        if (proposals == 0)
-            return false;
-        --proposals;
-        return calls << (accept ? "proposal accepted" : "proposal rejected"), true;
-    }
-    bool resolveSecondCorrection(bool accept) override
-    {
-        if (secondCorrections == 0)
-            return false;
-        --secondCorrections;
-        return calls << (accept ? "second accepted" : "second rejected"), true;
-    }
-    bool confirmAnswer() override { return calls << "confirm", true; }
-    void markNotAttempted() override { calls << "not attempted"; }
-    bool canResetCorrection() override { return resettable; }
-    void resetCorrection() override { calls << "reset"; }
-    void duplicateLastCorrectionComment() override { calls << "duplicate"; }
-    void switchGradingMethod(GradingMethod m) override
-    {
-        calls << (m == GradingMethod::additive ? "additive" : "deductive");
-    }
-    bool handleAnalysisKey(MarkingKey) override { return calls << "analysis", true; }
-};
-
-} // namespace ProjectWindowControllerTest
-
-TEST_F(Window, GradingKeysPerStep)
+TEST_F(Window, GradingMethodCommandsExistOnlyInTheGradeStep)
 {
-    ProjectWindowControllerTest::RecordingActions actions;
-    controller->keys().setStepActions(&actions);
-    using K = MarkingKey;
-
-    // Assign and link steps: arrows move, D, = and - pass on.
-    EXPECT_TRUE(controller->keys().handleMarkingKey(K::up));
-    EXPECT_TRUE(controller->keys().handleMarkingKey(K::enter));
-    EXPECT_FALSE(controller->keys().handleMarkingKey(K::reset));
-    for (K passes : {K::duplicateComment, K::additive, K::deductive})
-        EXPECT_FALSE(controller->keys().handleMarkingKey(passes));
-    controller->selectWorkStepNow(WorkStep::linking);
-    EXPECT_TRUE(controller->keys().handleMarkingKey(K::right));
-    EXPECT_EQ(actions.calls, (QStringList{"page -1", "accept", "unlink", "question 1"}));
-
-    // Discussion step: arrows are consumed, also at either end; other keys pass on.
-    actions.calls.clear();
-    controller->update([](WindowState& s) { s.workStep = WorkStep::discussion; });
-    ASSERT_FALSE(controller->isBlocked());
-    controller->update([](WindowState& s) { s.questionNumber = QString("1"); });
-    EXPECT_TRUE(controller->keys().handleMarkingKey(K::left));
-    EXPECT_EQ(state().questionNumber, "1");
-    EXPECT_TRUE(controller->keys().handleMarkingKey(K::down));
-    EXPECT_EQ(state().questionNumber, "2a");
-    for (K passes : {K::enter, K::notAttempted, K::reset, K::duplicateComment, K::additive, K::deductive})
-        EXPECT_FALSE(controller->keys().handleMarkingKey(passes));
-
-    // A step whose empty-state screen shows consumes no key.
-    Project withoutReferences = document.project();
-    withoutReferences.exercise.reset();
-    controller->write(withoutReferences, "zonder opgaven");
-    ASSERT_TRUE(controller->isBlocked());
-    EXPECT_FALSE(controller->keys().handleMarkingKey(K::left));
-    document.undoStack().undo();
-
-    // An open alert lets every key pass.
-    controller->selectWorkStepNow(WorkStep::assignment);
-    controller->sheets().reportFailure("x");
-    EXPECT_FALSE(controller->keys().handleMarkingKey(K::left));
-    presenter.answer(0);
-    EXPECT_TRUE(controller->keys().handleMarkingKey(K::left));
-}
-
-TEST_F(Window, GradingStepReturnResolvesTheProposalThenTheSecondCorrectionThenConfirms)
-{
-    ProjectWindowControllerTest::RecordingActions actions;
-    controller->keys().setStepActions(&actions);
+    EXPECT_FALSE(controller->keys().gradingMethodActions());
     controller->selectWorkStepNow(WorkStep::marking);
     ASSERT_FALSE(controller->isBlocked());
-    actions.proposals = 1;
-    actions.secondCorrections = 1;
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(controller->keys().handleMarkingKey(MarkingKey::enter));
-    EXPECT_EQ(actions.calls, (QStringList{"proposal accepted", "second accepted", "confirm"}));
-    actions.calls.clear();
-    EXPECT_FALSE(controller->keys().handleMarkingKey(MarkingKey::reset));
-    actions.resettable = true;
-    EXPECT_TRUE(controller->keys().handleMarkingKey(MarkingKey::reset));
-    EXPECT_TRUE(controller->keys().handleMarkingKey(MarkingKey::additive));
-    EXPECT_TRUE(controller->keys().handleMarkingKey(MarkingKey::duplicateComment));
-    EXPECT_EQ(actions.calls, (QStringList{"reset", "additive", "duplicate"}));
     const auto grading = controller->keys().gradingMethodActions();
     ASSERT_TRUE(grading);
     controller->update([](WindowState& s) { s.questionNumber.reset(); });

@@ -3,6 +3,7 @@
 #include "tests/support/qwen/QwenFixtures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 using QwenTest::requestLine;
 using QwenTest::runHelper;
@@ -86,6 +90,67 @@ TEST(QwenHelperProcess, AFolderThatDoesNotLoadEndsWithStatusOne)
         EXPECT_EQ(run.exitStatus, 1) << folder;
         EXPECT_EQ(run.err, "Het lokale model kon niet worden geladen.\n");
         EXPECT_EQ(run.out, "");
+    }
+}
+
+// Hostile model files are refused before they are read: the helper neither waits on a FIFO nor
+// reads a device or an oversized file into memory; each ends with the load failure. The cap on the
+// helper's data segment only keeps a regression from filling the machine; the assertion is its peak
+// memory against that of loading the unchanged folder.
+TEST(QwenHelperProcess, RefusesModelFilesThatAreNoFilesOrTooLarge)
+{
+    using Make = std::function<void(const QwenTest::ModelCopy&)>;
+    const auto fifo = [](const char* name) {
+        return Make([name](const QwenTest::ModelCopy& m) {
+            m.remove(QString::fromLatin1(name));
+            ASSERT_EQ(::mkfifo((m.path() + "/" + name).toLocal8Bit().constData(), 0600), 0);
+        });
+    };
+    const auto zeroLink = [](const char* name) {
+        return Make([name](const QwenTest::ModelCopy& m) {
+            m.remove(QString::fromLatin1(name));
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), m.path() + "/" + name));
+        });
+    };
+    // Valid content padded with white space to one byte past the limit: only its size is wrong.
+    const auto padded = [](const char* name, qsizetype limit) {
+        return Make([name, limit](const QwenTest::ModelCopy& m) {
+            QByteArray bytes = m.read(QString::fromLatin1(name));
+            bytes.append(QByteArray(limit + 1 - bytes.size(), ' '));
+            m.write(QString::fromLatin1(name), bytes);
+        });
+    };
+    const std::vector<std::pair<const char*, Make>> cases = {
+        {"config.json a FIFO", fifo("config.json")},
+        {"tokenizer.json a FIFO", fifo("tokenizer.json")},
+        {"model.safetensors a FIFO", fifo("model.safetensors")},
+        {"config.json a link to /dev/zero", zeroLink("config.json")},
+        {"tokenizer.json a link to /dev/zero", zeroLink("tokenizer.json")},
+        {"chat_template.jinja a link to /dev/zero", zeroLink("chat_template.jinja")},
+        {"config.json past 1 MiB", padded("config.json", qsizetype(1) << 20)},
+        {"chat_template.jinja past 1 MiB", padded("chat_template.jinja", qsizetype(1) << 20)},
+        {"tokenizer.json past 64 MiB", padded("tokenizer.json", qsizetype(64) << 20)},
+        {"model.safetensors longer than its header says", [](const QwenTest::ModelCopy& m) {
+             // A gibibyte of hole after the last tensor.
+             QFile file(m.path() + QStringLiteral("/model.safetensors"));
+             ASSERT_TRUE(file.resize(file.size() + (qint64(1) << 30)));
+         }},
+    };
+    // A hang shows as SIGTERM from the guard instead of blocking the suite.
+    const std::chrono::milliseconds guard(60000);
+    const std::uint64_t dataLimit = std::uint64_t(2) << 30;
+    const QwenTest::ModelCopy unchanged;
+    const QwenTest::HelperRun loaded = runHelper({unchanged.path().toStdString()}, "", std::nullopt, dataLimit);
+    ASSERT_EQ(loaded.exitStatus, 0);
+    ASSERT_EQ(loaded.err, kReady);
+    for (const auto& [name, make] : cases) {
+        const QwenTest::ModelCopy copy;
+        make(copy);
+        const QwenTest::HelperRun run = runHelper({copy.path().toStdString()}, "", guard, dataLimit);
+        EXPECT_EQ(run.exitStatus, 1) << name;
+        EXPECT_EQ(run.err, "Het lokale model kon niet worden geladen.\n") << name;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_LE(run.peakResidentBytes, loaded.peakResidentBytes + (std::uint64_t(16) << 20)) << name;
     }
 }
 

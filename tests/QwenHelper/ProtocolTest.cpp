@@ -115,16 +115,16 @@ TEST(QwenProtocol, FramesLinesAtLineFeeds)
 // At most 64 MiB + 1 bytes of a line are kept; a longer one is skipped to its LF.
 TEST(QwenProtocol, KeepsAtMostTheLimitOfALine)
 {
-    std::string input(kMaximumLineBytes, 'a');
+    std::string input(zv::QwenLineProtocol::maximumRequestBytes, 'a');
     input += "\r\n";                               // exactly the limit after its CR: kept
-    input += std::string(kMaximumLineBytes + 1, 'b') + "\n"; // one byte over: kept, then refused by length
-    input += std::string(kMaximumLineBytes + 2, 'c') + "\n"; // over what is kept
+    input += std::string(zv::QwenLineProtocol::maximumRequestBytes + 1, 'b') + "\n"; // one byte over: kept, then refused by length
+    input += std::string(zv::QwenLineProtocol::maximumRequestBytes + 2, 'c') + "\n"; // over what is kept
     input += "next\n";
     const auto lines = readAll(input);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].first.size(), kMaximumLineBytes);
+    EXPECT_EQ(lines[0].first.size(), zv::QwenLineProtocol::maximumRequestBytes);
     EXPECT_FALSE(lines[0].second);
-    EXPECT_EQ(lines[1].first.size(), kMaximumLineBytes + 1);
+    EXPECT_EQ(lines[1].first.size(), zv::QwenLineProtocol::maximumRequestBytes + 1);
     EXPECT_TRUE(lines[2].second);
     EXPECT_EQ(lines[3], std::make_pair(std::string("next"), false));
 }

@@ -14,7 +14,6 @@
 
 using namespace zv;
 using namespace zv::test;
-using Choice = QwenModelPrompts::RecognitionChoice;
 using Role = QwenModelAlert::Button::Role;
 
 namespace QwenModelPromptsTest {
@@ -86,19 +85,6 @@ TEST(QwenModelPrompts, TheAlertsReadAsTheTeacherSeesThem)
     EXPECT_EQ(removal.message, "Je kunt het model later opnieuw downloaden.");
     EXPECT_EQ(titles(removal), (QStringList{"Annuleer", "Verwijder Qwen"}));
     EXPECT_EQ(removal.buttons[1].role, Role::destructive);
-}
-
-TEST(QwenModelPrompts, TheRunStartChoiceFollowsTheButton)
-{
-    const QList<std::pair<std::optional<int>, Choice>> answers{
-        {0, Choice::download}, {1, Choice::continueWithoutModel}, {2, Choice::cancel}, {std::nullopt, Choice::cancel}};
-    for (bool waiting : {true, false})
-        for (const auto& [button, choice] : answers) {
-            AnsweringPresenter presenter({button});
-            EXPECT_EQ(QwenModelPrompts::recognitionChoice(waiting, presenter), choice);
-            ASSERT_EQ(presenter.shown.size(), 1);
-            EXPECT_EQ(presenter.shown[0], QwenModelPrompts::recognitionChoiceAlert(waiting));
-        }
 }
 
 TEST(QwenModelPrompts, TheFirstLaunchOfferIsMadeAtMostOnce)

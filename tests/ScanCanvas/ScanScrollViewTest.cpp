@@ -102,6 +102,20 @@ TEST(ScanScrollView, UpdateDecidesRebuildNavigationAndReset)
 
 // The pages are laid out anew when their measured sizes come in (they differ from the placeholder);
 // the renders asked for before go on and serve the new page views.
+TEST(ScanScrollView, InvertedPagesLieOnTheDarkPaperShadeAndBackOnTheUnderPageColour)
+{
+    StackFixture f;
+    f.apply();
+    const auto shade = [&] { return f.view.viewport()->grab().toImage().pixelColor(2, 2); };
+    const QColor underPage = shade();
+    f.canvas.invertsPDFColors = true;
+    f.apply();
+    EXPECT_EQ(shade().rgb(), QColor::fromRgbF(0.075, 0.075, 0.075).rgb());
+    f.canvas.invertsPDFColors = false;
+    f.apply();
+    EXPECT_EQ(shade(), underPage);
+}
+
 TEST(ScanScrollView, PagesLaidOutAnewAreRenderedOnce)
 {
     std::mutex mutex;

@@ -216,9 +216,19 @@ public:
     QStringList presented;
     // Answers a presented alert with the button it gives; none leaves it to WindowAlerts.
     std::function<std::optional<int>(const WindowAlert&)> choose;
+    // While set, a presented alert stays up until `held` is answered.
+    bool holds = false;
+    std::function<void(std::optional<int>)> held;
+    // The last alert presented, whole.
+    std::optional<WindowAlert> lastAlert;
     void present(QObject* window, const WindowAlert& alert, std::function<void(std::optional<int>)> answered) override
     {
         presented << alert.title + "|" + alert.message;
+        lastAlert = alert;
+        if (holds) {
+            held = std::move(answered);
+            return;
+        }
         if (choose)
             if (const std::optional<int> button = choose(alert)) {
                 if (answered)

@@ -2,6 +2,9 @@
 
 #include "tests/support/ProjectBuilder.h"
 
+#include "Zervikon/CloudReview/CloudAssessmentResults.h"
+#include "Zervikon/Model/AutomaticGradingProposal.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,6 +64,66 @@ Project framedPupil()
     }
     b.project.students[pupil].questionBoundaryOverrides = frames;
     return b.project;
+}
+
+namespace {
+
+const Question* questionOf(const Project& project, const QString& number)
+{
+    for (const Question& q : project.questions)
+        if (q.number == number)
+            return &q;
+    return nullptr;
+}
+
+} // namespace
+
+void proposeScore(Project& project, qsizetype pupil, const QString& number, qint64 score, const QList<ErrorMark>& marks)
+{
+    Student& s = project.students[pupil];
+    const Question* q = questionOf(project, number);
+    const auto parts = CloudAssessmentResults::secondCorrectionParts(project, s, number);
+    if (!q || !parts)
+        return;
+    AutomaticGradingProposal proposal;
+    proposal.id = QUuid::createUuid();
+    proposal.question = *q;
+    proposal.style = project.gradingMethodFor(s, number, GradingMethod::deductive);
+    proposal.parts = *parts;
+    proposal.basis = AutomaticGradingProposal::basisOf(s, project, number);
+    for (const ScanFile& scan : project.scans)
+        for (const ScanFragment& part : *parts)
+            if (part.page.scanID == scan.id)
+                proposal.scanHashes.insert(scan.id, *AutomaticGradingProposal::digest(scan.data()));
+    proposal.exerciseHash = AutomaticGradingProposal::digest(project.exercise);
+    proposal.solutionHash = AutomaticGradingProposal::digest(project.solution);
+    proposal.revision.score = score;
+    proposal.revision.marks = marks;
+    if (!s.automaticGradingProposals)
+        s.automaticGradingProposals.emplace();
+    s.automaticGradingProposals->insert(number, proposal);
+}
+
+void reviewAsNotAttempted(Project& project, qsizetype pupil, const QString& number)
+{
+    Student& s = project.students[pupil];
+    const Question* q = questionOf(project, number);
+    const auto parts = CloudAssessmentResults::secondCorrectionParts(project, s, number);
+    const auto basis = s.secondCorrectionBasis(number);
+    if (!q || !parts || parts->isEmpty() || !basis)
+        return;
+    SecondCorrection review;
+    review.basis = *basis;
+    review.parts = *parts;
+    review.maximum = q->maxPoints;
+    const QRectF region = parts->first().bounds;
+    review.explanation = ErrorMark::create(number, parts->first().page, region.center().x(), region.top() + 0.02);
+    review.explanation.noteOnly = true;
+    review.explanation.comment = SecondCorrection::explanationHeading(SecondCorrection::Revision{0, true, {}}, q->maxPoints);
+    review.revision = SecondCorrection::Revision{0, true, {}};
+    if (!s.secondCorrections)
+        s.secondCorrections.emplace();
+    s.secondCorrections->insert(number, review);
 }
 
 } // namespace zv::test

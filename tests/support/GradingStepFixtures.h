@@ -1,7 +1,7 @@
 #pragma once
 // The class of the shared class data ready for grading: its questions, its pupils with their
-// pages of the A4 scan (the scan's bytes included) and nothing graded yet; and a generated class
-// for the grading benchmarks; a pupil whose linked question frames lie at chosen places of two sheets.
+// pages of the A4 scan (the scan's bytes included) and nothing graded yet; a pupil whose linked
+// question frames lie at chosen places of two sheets; and the machine's results pending on an answer.
 #include "Zervikon/Model/Project.h"
 
 #include <QMap>
@@ -23,5 +23,13 @@ struct FramedQuestion {
     QRectF frame;
 };
 QMap<QString, FramedQuestion> framedQuestions();
+
+// A cloud proposal of `score` points with `marks` on the pupil's linked answer, made on the
+// answer's correction as it is now, so that it still applies.
+void proposeScore(Project& project, qsizetype pupil, const QString& number, qint64 score,
+                  const QList<ErrorMark>& marks = {});
+// An open second correction of the pupil's graded, linked answer whose revision marks it not
+// attempted, with its explanation at the top of the answer's region.
+void reviewAsNotAttempted(Project& project, qsizetype pupil, const QString& number);
 
 } // namespace zv::test

@@ -1,11 +1,13 @@
 #pragma once
-// The grading step mounted as a project window mounts it: the pane over a document of a project,
-// a plain window state, and a scan canvas showing the selected pupil's pages with their marks,
-// clicks on it going to the step's mark actions. Widget code: for the UI tests only.
-#include "Zervikon/Canvas/ScanPageSizeCache.h"
+// The grading step mounted in a real project window over a document of a project: the window's
+// own pane and scan canvas, its state and its keys. Widget code: for the UI tests only.
+#include "Platform/Accessibility/Motion.h"
+#include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
-#include "Zervikon/GradingStep/GradingScanCanvas.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -13,7 +15,9 @@
 
 #include "Zervikon/Chrome/DisabledReason.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QStyleHints>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -23,75 +27,93 @@ namespace zv::test {
 
 class GradingStepHarness {
 public:
-    explicit GradingStepHarness(const Project& project)
+    // The window shows the grade step of `project` at `size`, grading pupil by pupil.
+    explicit GradingStepHarness(const Project& project, QSize size = QSize(1280, 800))
         : document(makeDocument(project))
     {
-        state.workStep = WorkStep::marking;
-        state.toolbarStep = WorkStep::marking;
-        state.horizontal = false;
-        GradingStepCallbacks callbacks;
-        callbacks.updateState = [this](const std::function<void(WindowState&)>& change) {
-            change(state);
-            ++stateUpdates;
-            if (pane)
-                pane->refresh();
-        };
-        pane = std::make_unique<GradingStepPane>(services.contextFor(document), [this]() -> const WindowState& {
-            return state;
-        }, callbacks);
-        canvas = new ScanScrollView;
-        pane->setCanvas(canvas);
-        QObject::connect(&document, &ProjectDocument::changed, pane.get(), [this](const ProjectChange&) { render(); });
+        // The window runs on a manual clock, on which the canvas's glides would never end.
+        services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+        window = std::make_unique<ProjectMainWindow>(services.contextFor(document));
+        window->resize(size);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        update([](WindowState& s) { s.horizontal = false; });
+        controller().selectWorkStepNow(WorkStep::marking);
+        pane = dynamic_cast<GradingStepPane*>(window->content()->workspace());
+        EXPECT_TRUE(pane) << "the grade step is blocked";
+        canvas = pane ? pane->findChild<ScanScrollView*>() : nullptr;
+    }
+    ~GradingStepHarness() { window->prepareToClose(); }
+
+    ProjectWindowController& controller() const { return window->content()->controller(); }
+    const WindowState& state() const { return controller().state(); }
+    void update(const std::function<void(WindowState&)>& change) { controller().update(change); }
+
+    // Selects an answer as a sidebar click does.
+    void select(qsizetype student, const QString& question) { selectAnswer(*pane, document.project(), student, question); }
+
+    // A key press as the keyboard delivers it: to the focus widget, else the window.
+    void press(Qt::Key key, const QString& text)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &up);
     }
 
-    // Selects an answer as a sidebar click does, then shows the pupil's pages.
-    void select(qsizetype student, const QString& question)
+    ScanPaperView* waitForPage(const PageRef& page) { return waitForPageOf(*canvas, page); }
+    void clickPage(const PageRef& page, QPointF unit) { clickPageOf(*canvas, page, unit); }
+    InlineCommentView* openCommentOnNewMark(const PageRef& page, QPointF unit) { return openCommentOnNewMarkOf(*canvas, page, unit); }
+
+    // The same on any mounted grading pane and its canvas.
+    static void selectAnswer(GradingStepPane& pane, const Project& project, qsizetype student, const QString& question)
     {
-        const int row = pane->sidebarModel().indexOf(document.project().students[student].id, question);
+        const int row = pane.sidebarModel().indexOf(project.students[student].id, question);
         ASSERT_GE(row, 0) << question.toStdString();
-        const QRect r = pane->sidebar()->list()->visualRect(pane->sidebarModel().index(row));
-        pane->sidebar()->list()->scrollTo(pane->sidebarModel().index(row));
-        QTest::mouseClick(pane->sidebar()->list()->viewport(), Qt::LeftButton, {},
-                          pane->sidebar()->list()->visualRect(pane->sidebarModel().index(row)).center());
-        Q_UNUSED(r);
-        render();
+        QListView* list = pane.sidebar()->list();
+        list->scrollTo(pane.sidebarModel().index(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(pane.sidebarModel().index(row)).center());
     }
-
-    // The canvas for the window state, as the window builds it.
-    void render()
-    {
-        ScanCanvas c = GradingScanCanvas::make(document.project(), state, {});
-        c.pageSizeCache = &sizes;
-        c.callbacks.onMark = [this](PageRef page, QPointF point) { pane->actions().placeMark(page, point); };
-        c.callbacks.onRemoveMark = [this](QUuid id) { pane->actions().removeMark(id); };
-        c.callbacks.onSaveComment = [](QUuid, QString) {};
-        canvas->update(c);
-        // The canvas draws every mark it is given.
-        for (const ErrorMark& m : c.marks)
-            pane->actions().sounds().didDisplayPlacement(m.id);
-    }
-
     // Waits until the page's image is drawn.
-    ScanPaperView* waitForPage(const PageRef& page)
+    static ScanPaperView* waitForPageOf(ScanScrollView& canvas, const PageRef& page)
     {
-        for (int i = 0; i < 500 && (!canvas->paper(page) || canvas->paper(page)->image().isNull()); ++i)
+        for (int i = 0; i < 500 && (!canvas.paper(page) || canvas.paper(page)->image().isNull()); ++i)
             QTest::qWait(10);
-        return canvas->paper(page);
+        return canvas.paper(page);
     }
-
     // A click at a unit point of a page of the canvas.
-    void clickPage(const PageRef& page, QPointF unit)
+    static void clickPageOf(ScanScrollView& canvas, const PageRef& page, QPointF unit)
     {
-        ScanPaperView* view = canvas->paper(page);
+        ScanPaperView* view = canvas.paper(page);
         ASSERT_TRUE(view);
         const QPointF local = view->toWidget(view->state().viewPoint(unit));
-        canvas->ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 40, 40);
+        canvas.ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 40, 40);
         QTest::qWait(20);
         const QPoint at = view->toWidget(view->state().viewPoint(unit)).toPoint();
         QTest::mousePress(view, Qt::LeftButton, {}, at);
         QTest::mouseRelease(view, Qt::LeftButton, {}, at);
         // Past the double-click interval, so the next click is a new one.
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    }
+    // Places a mark at a unit point of a page and opens its comment editor with a double click;
+    // the editor, null when none opened.
+    static InlineCommentView* openCommentOnNewMarkOf(ScanScrollView& canvas, const PageRef& page, QPointF unit)
+    {
+        clickPageOf(canvas, page, unit);
+        ScanPaperView* view = canvas.paper(page);
+        if (!view)
+            return nullptr;
+        // The events of a real double click: press, release, double-click press, release.
+        const QPointF at = view->toWidget(view->state().viewPoint(unit));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, {});
+            QApplication::sendEvent(view, &event);
+        }
+        return view->commentEditor();
     }
 
     static MarkingDocument makeDocument(const Project& project)
@@ -103,11 +125,9 @@ public:
 
     WindowServices services;
     ProjectDocument document;
-    WindowState state;
-    ScanPageSizeCache sizes;
-    std::unique_ptr<GradingStepPane> pane;
+    std::unique_ptr<ProjectMainWindow> window;
+    GradingStepPane* pane = nullptr;
     ScanScrollView* canvas = nullptr;
-    int stateUpdates = 0;
 };
 
 } // namespace zv::test

@@ -1,9 +1,13 @@
 #include "tests/support/QuestionStarts.h"
 
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ReferencePdfs.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -126,6 +130,51 @@ StartScore scoreStarts(const Project& project, const QList<TruthAnswer>& truth, 
         }
     }
     return score;
+}
+
+ScribbledLabels scribbledLabels()
+{
+    constexpr int width = 1414, height = 2000;
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 3));
+    p.drawLine(141, 200, 141, 1900);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(30);
+    p.setFont(font);
+    p.setPen(QColor(30, 40, 120));
+    p.drawText(QPointF(60, 610), QStringLiteral("1"));
+    p.drawText(QPointF(180, 610), QStringLiteral("Eerst 4 + 5 = 9"));
+    // A loop of ink where the label of question 2 stands.
+    p.setPen(QPen(QColor(30, 40, 120), 4));
+    p.drawPolyline(QPolygonF({QPointF(52, 1012), QPointF(64, 984), QPointF(76, 1010), QPointF(88, 986), QPointF(100, 1008)}));
+    p.setPen(QColor(30, 40, 120));
+    p.drawText(QPointF(180, 1010), QStringLiteral("Dan 3 + 7 = 10"));
+    p.drawText(QPointF(180, 1410), QStringLiteral("Het antwoord wordt 42"));
+    p.end();
+
+    ScribbledLabels c;
+    c.printedLabel = QPointF(68.0 / width, 598.0 / height);
+    c.scribble = QPointF(76.0 / width, 998.0 / height);
+    c.unlabelled = QPointF(180.0 / width, 1398.0 / height);
+    const ScanFile scan(QUuid::createUuid(), QStringLiteral("scans.pdf"), scannedPages({image, image}));
+    c.project.scans << scan;
+    c.project.questions = numberedQuestions({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    for (const QString& name : {QStringLiteral("Sanne de Vries"), QStringLiteral("Daan Smit")}) {
+        Student s = Student::create(name);
+        s.setPages({PageRef{scan.id, c.project.students.size()}});
+        c.project.students << s;
+    }
+    c.project.exercise = referencePdf({{{"Opgave 1", 0.1, 0.1},
+                                        {"Tel 4 en 5 bij elkaar op.", 0.1, 0.14},
+                                        {"Opgave 2", 0.1, 0.3},
+                                        {"Tel 3 en 7 bij elkaar op.", 0.1, 0.34},
+                                        {"Opgave 3", 0.1, 0.5},
+                                        {"Bereken de oppervlakte van een driehoek met basis 12 en hoogte 7.", 0.1, 0.54}}});
+    c.project.solution = c.project.exercise;
+    return c;
 }
 
 } // namespace zv::test

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <optional>
@@ -44,5 +45,17 @@ struct StartScore {
 // The placements of the pupils named in `pupils` (all when empty), with the page's scan `scanID`.
 StartScore scoreStarts(const Project& project, const QList<TruthAnswer>& truth, const QUuid& scanID,
                        const QList<QString>& pupils = {});
+
+// Two pupils, each with one answer page drawn alike beside a printed score-margin line: question 1
+// with its label printed in the margin, question 2 with a scribble there that text recognition
+// cannot read, question 3 without any label; the exercise PDF gives the three questions' texts.
+struct ScribbledLabels {
+    Project project;
+    // Where the page's answers start (unit page coordinates): the printed label, the scribble and
+    // the first written line of question 3.
+    QPointF printedLabel, scribble, unlabelled;
+    PageRef page(qint64 i) const { return PageRef{project.scans.first().id, i}; }
+};
+ScribbledLabels scribbledLabels();
 
 } // namespace zv::test

@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 
 namespace zv::test {
 
@@ -117,6 +119,64 @@ void writeFakeModelFolder(const QString& folder, const QString& mode)
     writeFile(folder + QStringLiteral("/config.json"), "{}");
     writeFile(folder + QStringLiteral("/model.safetensors"), "weights");
     writeFile(folder + QStringLiteral("/fake-mode"), mode.toUtf8());
+}
+
+SharedQwenStore::SharedQwenStore(const LoopbackHttpsServer* server)
+{
+    configuration_ = localStoreConfiguration(dir.path(), model, nullptr);
+    if (server)
+        configuration_.download = loopbackSettings(*server, model);
+    QwenModelStore::setSharedConfigurationForTesting(configuration_);
+}
+
+SharedQwenStore::~SharedQwenStore() { QwenModelStore::setSharedConfigurationForTesting(std::nullopt); }
+
+QwenModelStore& SharedQwenStore::store() const { return QwenModelStore::shared(); }
+
+QString SharedQwenStore::modelFolder() const { return dir.filePath(QStringLiteral("Qwen/rev")); }
+
+void SharedQwenStore::install(const QStringList& replies, const QString& otherwise)
+{
+    model.writeTo(modelFolder());
+    script(replies, otherwise);
+    // Files that appear later are noticed by the folder queries, not by the store's state.
+    QwenModelStore::setSharedConfigurationForTesting(configuration_);
+}
+
+void SharedQwenStore::script(const QStringList& replies, const QString& otherwise)
+{
+    const QString folder = modelFolder();
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/fake-mode"), "script");
+    for (qsizetype i = 0; i < replies.size(); ++i)
+        writeFile(folder + QStringLiteral("/fake-reply-%1.txt").arg(i + 1), replies[i].toUtf8());
+    writeFile(folder + QStringLiteral("/fake-reply.txt"), otherwise.toUtf8());
+}
+
+QList<QStringList> SharedQwenStore::helperStarts() const
+{
+    QFile log(modelFolder() + QStringLiteral("/fake-log"));
+    QList<QStringList> starts;
+    if (!log.open(QIODevice::ReadOnly))
+        return starts;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(u'\n')) {
+        if (line.startsWith(QLatin1String("start ")))
+            starts.append(QStringList());
+        else if (!starts.isEmpty() && line != QLatin1String("end") && !line.isEmpty())
+            starts.last().append(line);
+    }
+    return starts;
+}
+
+QList<QJsonObject> SharedQwenStore::requests() const
+{
+    QList<QJsonObject> out;
+    for (int n = 1;; ++n) {
+        QFile f(modelFolder() + QStringLiteral("/fake-request-%1.json").arg(n));
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        out.append(QJsonDocument::fromJson(f.readAll()).object());
+    }
 }
 
 } // namespace zv::test

@@ -6,8 +6,11 @@
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "tests/support/LoopbackHttpsServer.h"
 
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 namespace zv::test {
 
@@ -44,6 +47,35 @@ QwenModelStore::Configuration localStoreConfiguration(const QString& folder, con
 // "model.safetensors" and "fake-mode" holding `mode`.
 QString fakeQwenProgram();
 void writeFakeModelFolder(const QString& folder, const QString& mode);
+
+// The app's one model store, which the windows ask, over a folder of the test's own while this
+// lives: the fake helper in its scripted mode, the small model's table, and downloads from `server`
+// when one is given. The app's own configuration comes back at the end.
+class SharedQwenStore {
+public:
+    explicit SharedQwenStore(const LoopbackHttpsServer* server = nullptr);
+    ~SharedQwenStore();
+    SharedQwenStore(const SharedQwenStore&) = delete;
+    SharedQwenStore& operator=(const SharedQwenStore&) = delete;
+
+    QwenModelStore& store() const;
+    // The install folder: the helper's only argument, where the fake reads its script and logs.
+    QString modelFolder() const;
+    // The model's files in place, with the script of `script()`; the store says `installed`.
+    void install(const QStringList& replies = {}, const QString& otherwise = QStringLiteral("NONE"));
+    // The fake's script: the answer texts of the first requests in turn, then `otherwise`.
+    void script(const QStringList& replies, const QString& otherwise = QStringLiteral("NONE"));
+    // The fake's starts so far, each as the lines of its log entry ("cwd …", "arg …", …).
+    QList<QStringList> helperStarts() const;
+    // The requests the fake received, in order, each as its JSON object.
+    QList<QJsonObject> requests() const;
+
+    QTemporaryDir dir;
+    SmallQwenModel model = SmallQwenModel::make(64 * 1024);
+
+private:
+    QwenModelStore::Configuration configuration_;
+};
 
 // The real helper program zervikon-qwen and the committed tiny model folder it can load.
 QString realQwenProgram();

@@ -5,16 +5,21 @@
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
+#include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/QwenModelFixtures.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
 #include <QAccessible>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QListWidget>
 #include <QUndoStack>
@@ -183,6 +188,14 @@ TEST(AnalysisFeedbackWindow, DocumentPreviewLayersEditTheProjectOnce)
             if (m.id == mark.id)
                 shown = candidate;
     ASSERT_TRUE(shown);
+
+    // A comment typed in a layer and left open is saved when the teacher leaves the step.
+    shown->beginCommentEdit(CommentTarget::forMark(mark.id));
+    ASSERT_TRUE(shown->commentEditor());
+    shown->commentEditor()->selectAll();
+    QTest::keyClicks(shown->commentEditor(), QStringLiteral("Haakjes eerst"));
+    content->selectStep(WorkStep::marking);
+    EXPECT_EQ(comment(), QStringLiteral("Haakjes eerst"));
     window.prepareToClose();
 }
 
@@ -314,5 +327,64 @@ TEST(AnalysisFeedbackWindow, StoppingTheJobInTheTaskCentreWritesNothing)
     EXPECT_EQ(document.revision(), revision);
     for (const Student& s : document.project().students)
         EXPECT_FALSE(s.generalCommentProposal);
+    window.prepareToClose();
+}
+
+// With "Start lokale herkenning automatisch" switched on, the window drafts the comments of the
+// pupils graded in full on its own once the model is there, through the helper: an answer that
+// passes the checks becomes the proposal, one that does not gives the fixed rules' text; pupils not
+// yet graded get none.
+TEST(AnalysisFeedbackWindow, AutomaticWorkDraftsTheCommentsOfGradedPupilsWithTheHelper)
+{
+    MarkingDocument value = partlyGradedClass(2);
+    // The names and question starts read, the reference frames drawn: only the comments are due.
+    for (const PageRef& page : value.project.allPages()) {
+        value.project.ocr[page].nameSearchComplete = true;
+        value.project.ocr[page].questionSearchComplete = true;
+    }
+    for (Question& q : value.project.questions) {
+        q.exerciseParts = QList<ReferenceFragment>{{0, QRectF(0.1, 0.1, 0.8, 0.2)}};
+        q.solutionParts = q.exerciseParts;
+    }
+    ASSERT_GE(value.project.students.size(), 3);
+    const QString first = value.project.students[0].name.section(' ', 0, 0);
+    const QString second = value.project.students[1].name.section(' ', 0, 0);
+    const QString comment = first + QStringLiteral(" werkte nauwkeurig en schreef de tussenstappen op.");
+    SharedQwenStore qwen;
+    WindowServices services;
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    // As the settings switch writes it; without the model nothing starts.
+    services.prefs.preferences.setValue(ZervikonPreferences::automaticLocalRecognitionKey, true);
+    QTest::qWait(100);
+    EXPECT_FALSE(controller.work().feedback().isRunning());
+
+    // The model arrives (as a download ends). The second answer does not begin with the pupil's name.
+    qwen.install({comment, QStringLiteral("Goed gedaan, ga zo door.")});
+    const auto drafted = [&] {
+        const QList<Student>& s = document.project().students;
+        return s[0].generalCommentProposal.has_value() && s[1].generalCommentProposal.has_value();
+    };
+    ASSERT_TRUE(waitFor(drafted, 30000));
+    ASSERT_TRUE(waitFor([&] { return !controller.work().feedback().isRunning(); }, 5000));
+    const QList<Student> students = document.project().students;
+    EXPECT_EQ(students[0].generalCommentProposal, comment);
+    EXPECT_TRUE(students[1].generalCommentProposal->startsWith(second + ' ')) << "the rules' text";
+    for (qsizetype i = 0; i < 2; ++i)
+        EXPECT_EQ(students[i].generalCommentModels, QSet<LocalRecognitionModel>{LocalRecognitionModel::qwen}) << "the helper answered";
+    for (qsizetype i = 2; i < students.size(); ++i)
+        EXPECT_FALSE(students[i].generalCommentProposal) << "not graded";
+    const QList<QJsonObject> requests = qwen.requests();
+    ASSERT_EQ(requests.size(), 2);
+    for (qsizetype i = 0; i < 2; ++i) {
+        EXPECT_EQ(QJsonDocument::fromJson(requests[i]["prompt"].toString().toUtf8()).object()["firstName"].toString(),
+                  i == 0 ? first : second);
+        EXPECT_TRUE(requests[i]["images"].toArray().isEmpty());
+    }
+    EXPECT_EQ(qwen.helperStarts().size(), 1) << "one helper for the run";
     window.prepareToClose();
 }

@@ -3,6 +3,7 @@
 #include "Platform/Desktop/ExternalBrowser.h"
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Preferences/Preferences.h"
+#include "Zervikon/App/AppMenus.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectFile/ProjectWorkspaceStore.h"
@@ -37,6 +38,8 @@
 #include "tests/support/QwenModelFixtures.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "tests/support/GradingStepFixtures.h"
+#include "tests/support/GradingStepHarness.h"
 #include "tests/support/LinkStepClass.h"
 
 #include <QAbstractButton>
@@ -624,6 +627,57 @@ TEST_F(AppWindows, HelpOpensOneWindowThatKeepsItsPageSearchAndSelection)
     EXPECT_EQ(content->searchField()->text(), "norm");
     EXPECT_EQ(content->selectedChapter(), HelpChapter::analyze);
     help->close();
+}
+
+TEST_F(AppWindows, ACommentBeingTypedOnTheScanIsKeptWhenTheStepChangesOrTheWindowClosesWithSaving)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    const QString path = projectFile("anouk.zervik", framedPupil());
+    ProjectMainWindow* w = open(path);
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+    const PageRef page = w->document().project().students[0].pages.first();
+    // Opens the grade step and types a comment on a new mark of question 1; the editor stays open.
+    const auto typeComment = [&](QPointF at, const QString& text) -> GradingStepPane* {
+        m->action("step.marking")->trigger();
+        auto* pane = dynamic_cast<GradingStepPane*>(w->content()->workspace());
+        auto* canvas = pane ? pane->findChild<ScanScrollView*>() : nullptr;
+        if (!canvas)
+            return nullptr;
+        GradingStepHarness::selectAnswer(*pane, w->document().project(), 0, QStringLiteral("1"));
+        if (!GradingStepHarness::waitForPageOf(*canvas, page))
+            return nullptr;
+        InlineCommentView* editor = GradingStepHarness::openCommentOnNewMarkOf(*canvas, page, at);
+        if (!editor)
+            return nullptr;
+        QTest::keyClicks(editor, text);
+        return pane;
+    };
+    const auto comments = [](const Project& p) {
+        QStringList out;
+        for (const ErrorMark& mark : p.students[0].paperMarks())
+            out << mark.comment.value_or(QString());
+        return out;
+    };
+
+    // The work-step command (Ctrl+4) in the same turn as the focus leaves the editor: the comment
+    // closes on the next turn, after the grade step's pane has gone.
+    GradingStepPane* pane = typeComment(QPointF(0.3, 0.12), QStringLiteral("Haakjes vergeten"));
+    ASSERT_TRUE(pane);
+    pane->sidebar()->list()->setFocus();
+    m->action("step.analysis")->trigger();
+    settle();
+    EXPECT_EQ(w->content()->controller().state().workStep, WorkStep::analysis);
+    EXPECT_EQ(comments(w->document().project()), QStringList{"Haakjes vergeten"});
+
+    // Closing the window while typing, saving the changes.
+    ASSERT_TRUE(typeComment(QPointF(0.7, 0.12), QStringLiteral("Eenheid ontbreekt")));
+    presenter.saveChoices = {DocumentPresenter::SaveChoice::save};
+    m->action("close")->trigger();
+    settle();
+    EXPECT_EQ(presenter.saveQuestions, QStringList{"anouk"});
+    EXPECT_EQ(comments(MarkingDocument::fromFile(path).project), (QStringList{"Haakjes vergeten", "Eenheid ontbreekt"}));
 }
 
 // ---- The app-wide windows, opened from the menus over real project windows -------------------

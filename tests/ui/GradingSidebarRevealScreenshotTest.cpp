@@ -22,17 +22,13 @@ TEST(XvfbScreenshot, GradingSidebarReveal)
     const QPalette previous = QApplication::palette();
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
-        GradingStepHarness h(klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b"));
-        h.state.darkAppearance = dark;
-        h.pane->resize(900, 560);
-        h.pane->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(h.pane.get()));
+        GradingStepHarness h(klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b"), QSize(900, 640));
         h.pane->sidebar()->list()->scrollToBottom();
         const Student pupil = h.document.project().students[9];
-        h.state.studentID = pupil.id;
-        h.state.questionNumber = QStringLiteral("1");
-        h.services.prefs.preferences.setValue(Motion::reduceMotionKey, true);
-        h.pane->refresh();
+        h.update([&](WindowState& s) {
+            s.studentID = pupil.id;
+            s.questionNumber = QStringLiteral("1");
+        });
         h.services.clock.runDue();
         QTest::qWait(100);
         const QImage shot = h.pane->sidebar()->grab().toImage();

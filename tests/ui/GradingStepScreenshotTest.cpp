@@ -5,6 +5,7 @@
 
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/Model/QuestionRegions.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
@@ -56,11 +57,7 @@ TEST(XvfbScreenshot, GradingStepWithTheClass)
     const QPalette previous = QApplication::palette();
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
-        GradingStepHarness h(GradingStepScreenshotTest::partlyGradedClass());
-        h.state.darkAppearance = dark;
-        h.pane->resize(1280, 820);
-        h.pane->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(h.pane.get()));
+        GradingStepHarness h(GradingStepScreenshotTest::partlyGradedClass(), QSize(1280, 900));
         h.select(0, QStringLiteral("1"));
         const PageRef first = h.document.project().students[0].pages.first();
         ASSERT_TRUE(h.waitForPage(first));
@@ -82,6 +79,55 @@ TEST(XvfbScreenshot, GradingStepWithTheClass)
         QTest::qWait(300);
         const QImage shot = h.pane->grab().toImage();
         EXPECT_TRUE(shot.save(screenshotFolder() + (dark ? "/grading-step-dark.png" : "/grading-step-light.png")));
+    }
+    QApplication::setPalette(previous);
+}
+
+// The first pupil's whole first page with the totals, the grade and the footer the export prints;
+// a pending proposal drawn on the scan; and the worked solutions beside the scan. Light and dark.
+TEST(XvfbScreenshot, GradingStepPaperProposalAndSplit)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QString folder = QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b";
+    Project p = GradingStepScreenshotTest::partlyGradedClass();
+    for (const auto& [kind, file] : {std::pair{InputKind::solution, "/uitwerkingen.pdf"}, std::pair{InputKind::exercise, "/toets.pdf"}}) {
+        QFile pdf(folder + file);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        (kind == InputKind::solution ? p.solution : p.exercise) = pdf.readAll();
+    }
+    // Question 2a of the first pupil linked to the upper half of the first page, with a proposal of
+    // 1 point and one cross on it.
+    const PageRef first = p.students[0].pages.first();
+    p.students[0].questionBoundaryOverrides = QMap<QString, QuestionBoundaryOverride>{
+        {QStringLiteral("2a"), QuestionBoundaryOverride{.parts = QList<ScanFragment>{{first, QRectF(0.05, 0.26, 0.9, 0.1)}}}}};
+    proposeScore(p, 0, QStringLiteral("2a"), 1, {ErrorMark::create(QStringLiteral("2a"), first, 0.64, 0.3)});
+    for (const Question& q : p.questions)
+        if (q.number != QLatin1String("2a"))
+            p.students[0].scores.insert(q.number, q.maxPoints - 1);
+    const QPalette previous = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        const QString suffix = dark ? "-dark.png" : "-light.png";
+        GradingStepHarness h(p, QSize(1400, 900));
+        h.update([](WindowState& s) { s.markingPDFSplit = false; });
+        h.select(0, QStringLiteral("1"));
+        ASSERT_TRUE(h.waitForPage(first));
+        h.canvas->fitPaper(first, PDFPageFitRequest::Mode::page);
+        QTest::qWait(400);
+        EXPECT_TRUE(h.pane->grab().toImage().save(screenshotFolder() + "/grading-step-paper" + suffix));
+
+        h.select(0, QStringLiteral("2a"));
+        h.services.clock.advance(std::chrono::milliseconds(600));
+        QTest::qWait(400);
+        EXPECT_TRUE(h.pane->grab().toImage().save(screenshotFolder() + "/grading-step-proposal" + suffix));
+
+        h.update([](WindowState& s) {
+            s.markingPDFSplit = true;
+            s.referenceTab = ReferenceTab::solution;
+        });
+        QTest::qWait(600);
+        EXPECT_TRUE(h.window->grab().toImage().save(screenshotFolder() + "/grading-step-split" + suffix));
     }
     QApplication::setPalette(previous);
 }

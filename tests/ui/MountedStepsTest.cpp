@@ -14,14 +14,17 @@
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "Zervikon/MainWindow/StepPlaceholderPane.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/Cloud/CloudAssessmentClient.h"
 #include "Zervikon/ProjectWindow/CloudEntry.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Platform/Accessibility/Motion.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/ClassProject.h"
 #include "tests/support/ExportFixtures.h"
 #include "tests/support/GradingStepFixtures.h"
+#include "tests/support/GradingStepHarness.h"
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
@@ -306,6 +309,14 @@ TEST(MountedSteps, TheGradingSortButtonOpensTheWindowsSortMenuWithTheUngradedFil
 
     items[2].perform();
     EXPECT_EQ(controller.state().studentSort, StudentSort::surname);
+    // The sidebar follows the order.
+    const QList<Student> ordered = WindowLookups::gradingWorkflowStudents(document.project(), controller.state());
+    ASSERT_FALSE(ordered.isEmpty());
+    for (int row = 0; row < grading->sidebarModel().rowCount(); ++row)
+        if (grading->sidebarModel().row(row).student) {
+            EXPECT_EQ(grading->sidebarModel().row(row).student, ordered.first().id);
+            break;
+        }
     if (items[3].enabled) {
         items[3].perform();
         EXPECT_TRUE(controller.state().gradingOnlyUngraded);
@@ -356,6 +367,57 @@ TEST(MountedSteps, TheGradingScanShowsTheSelectedQuestionsFrame)
             EXPECT_FALSE(shown().contains(canvas->stack().frames.value(pupil.pages[0]).topLeft()));
     }
     window.prepareToClose();
+}
+
+TEST(MountedSteps, KeysAStepHasNoUseForPassOnAndNoKeyActsOverAnAlertOrABlockedStep)
+{
+    // The class with its test and worked solutions, graded: every step is open.
+    const Project klas = classProjectFromData(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    ASSERT_FALSE(klas.students.isEmpty());
+    GradingStepHarness h(klas);
+    ProjectDocument& document = h.document;
+    ContentView* content = h.window->content();
+    ProjectWindowController& controller = h.controller();
+    using K = MarkingKey;
+    const struct {
+        WorkStep step;
+        QList<K> passes;
+    } steps[] = {
+        {WorkStep::assignment, {K::duplicateComment, K::additive, K::deductive}},
+        {WorkStep::linking, {K::duplicateComment, K::additive, K::deductive}},
+        {WorkStep::discussion, {K::enter, K::notAttempted, K::reset, K::duplicateComment, K::additive, K::deductive}},
+    };
+    const int undo = document.undoStack().count();
+    for (const auto& s : steps) {
+        SCOPED_TRACE(rawValueString(s.step).toStdString());
+        controller.selectWorkStepNow(s.step);
+        ASSERT_FALSE(controller.isBlocked());
+        for (const K key : s.passes)
+            EXPECT_FALSE(content->handleMarkingKey(key)) << int(key);
+        // Arrows move in every step, also at either end of a list.
+        EXPECT_TRUE(content->handleMarkingKey(K::left));
+        EXPECT_TRUE(content->handleMarkingKey(K::down));
+    }
+    EXPECT_EQ(document.undoStack().count(), undo);
+
+    // A step whose empty-state screen shows consumes no key.
+    Project withoutReferences = document.project();
+    withoutReferences.exercise.reset();
+    withoutReferences.solution.reset();
+    controller.write(withoutReferences, "zonder opgaven");
+    ASSERT_TRUE(controller.isBlocked());
+    EXPECT_FALSE(content->handleMarkingKey(K::left));
+    document.undoStack().undo();
+
+    // An open alert lets every key pass, arrows included.
+    controller.selectWorkStepNow(WorkStep::marking);
+    ASSERT_FALSE(controller.isBlocked());
+    h.services.alerts.holds = true;
+    controller.sheets().reportFailure("x");
+    EXPECT_FALSE(content->handleMarkingKey(K::left));
+    ASSERT_TRUE(h.services.alerts.held);
+    h.services.alerts.held(0);
+    EXPECT_TRUE(content->handleMarkingKey(K::left));
 }
 
 TEST(MountedSteps, TheAutomaticGradingRowShowsItsHelpOnEitherPartOnceTheCloudIsThere)

@@ -651,6 +651,28 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
              .arg(questions.unplaced)
              .arg(questions.unattemptedPlaced));
 
+    // The same pass framed every question on the test and on the worked solutions, and the answers
+    // it placed end below where they start (on the start's page, where it found the end).
+    for (const Question& q : doc.project().questions)
+        for (const InputKind kind : {InputKind::exercise, InputKind::solution})
+            EXPECT_EQ(q.referenceFrameOrigin(kind), Question::ReferenceFrameOrigin::automatic)
+                << q.number.toStdString() << (kind == InputKind::exercise ? " toets.pdf" : " uitwerkingen.pdf");
+    int endsBelow = 0, endsAbove = 0;
+    for (const TruthAnswer& a : answers) {
+        const Student* s = named(doc.project(), a.pupil);
+        const auto placed = s ? placedStart(doc.project(), *s, a.label) : std::nullopt;
+        if (!placed)
+            continue;
+        const PageAnalysis analysis = doc.project().ocr.value(placed->page);
+        const auto end = analysis.proposedQuestionEnds.value_or(QMap<QString, double>())
+                             .value(a.label, analysis.recognizedQuestionEnds.value_or(QMap<QString, double>()).value(a.label, -1));
+        if (end >= 0)
+            ++(end > placed->anchor.top() ? endsBelow : endsAbove);
+    }
+    note(QStringLiteral("answer ends: %1 below their start, %2 above").arg(endsBelow).arg(endsAbove));
+    EXPECT_GT(endsBelow, 0);
+    EXPECT_EQ(endsAbove, 0);
+
     // ---- The teacher goes through what the machine placed: a right proposal accepted, a wrong
     // one rejected, a wrong link broken; what is missing stays for later.
     setStage("voorstellen");

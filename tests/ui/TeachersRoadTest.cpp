@@ -237,22 +237,25 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     const auto choose = [&](const QUuid& id, const QString& question) { return chooseAnswer(content, grading, id, question); };
     for (const QString& name : twoPupils) {
         const QUuid id = named(doc.project(), name)->id;
-        const QMap<QString, WrittenAnswer> answers = answersOf(t, name);
-        // Deductive: one cross on the first line takes a point off the maximum.
+        // Deductive: one cross in the question's frame takes a point off the maximum. The marks go
+        // into the frame the scan shows, away from its label and grips, which take a press for an
+        // edit of the frame.
         ASSERT_TRUE(choose(id, "1")) << name.toStdString();
         trigger(w, "deductive"); // the default method, named for clarity
-        const WrittenAnswer one = answers["1"];
-        const QPointF crossAt(one.firstLine.isValid() ? one.firstLine.center() : one.rect.center());
-        ASSERT_TRUE(clickOn(PageRef{scan.id, one.page}, crossAt));
-        placed << Placed{name, "1", PageRef{scan.id, one.page}, crossAt};
+        const auto frame = [&] { return grading->findChild<ScanScrollView*>()->shownCanvas().questionRange; };
+        ASSERT_TRUE(frame()) << name.toStdString();
+        const ScanFragment one = frame()->parts.first();
+        ASSERT_TRUE(clickOn(one.page, one.bounds.center()));
+        placed << Placed{name, "1", one.page, one.bounds.center()};
         // Additive: two ticks give two points.
         ASSERT_TRUE(choose(id, "2a")) << name.toStdString();
         ASSERT_TRUE(trigger(w, "additive"));
-        const WrittenAnswer two = answers["2a"];
-        for (const double dy : {-0.2, 0.2}) {
-            const QPointF at(two.rect.center().x(), two.rect.center().y() + dy * two.rect.height());
-            ASSERT_TRUE(clickOn(PageRef{scan.id, two.page}, at));
-            placed << Placed{name, "2a", PageRef{scan.id, two.page}, at};
+        ASSERT_TRUE(frame()) << name.toStdString();
+        const ScanFragment two = frame()->parts.first();
+        for (const double dx : {-0.2, 0.2}) {
+            const QPointF at(two.bounds.center().x() + dx * two.bounds.width(), two.bounds.center().y());
+            ASSERT_TRUE(clickOn(two.page, at));
+            placed << Placed{name, "2a", two.page, at};
         }
         const Student* graded = named(doc.project(), name);
         EXPECT_EQ(graded->scores.value("1"), 2) << name.toStdString(); // 3 points, one cross

@@ -119,7 +119,7 @@ TEST(WindowMenus, GradingArrowsMoveAndBounceOnTheWindowClock)
     EXPECT_TRUE(content->handleMarkingKey(MarkingKey::down));
     ASSERT_TRUE(controller.state().gradingBoundaryFeedback);
     const QUuid first = controller.state().gradingBoundaryFeedback->id;
-    EXPECT_EQ(services.sounds.played, QStringList{"Ping"});
+    EXPECT_EQ(services.sounds.played, QStringList{"Basso"});
     services.clock.advance(300ms);
     content->handleMarkingKey(MarkingKey::right);
     EXPECT_EQ(controller.state().gradingBoundaryFeedback->id, first);

@@ -11,8 +11,16 @@
 //   long N      a reply line of exactly N bytes before its line feed
 //   exit        ends at start without reading anything
 //   hang        reads the first request and then waits until it is ended
+//   script      the helper's own line protocol: a line that is no request is refused as the helper
+//               refuses it, a request whose images do not decode fails as there, and request N is
+//               answered with the text of "fake-reply-N.txt", else of "fake-reply.txt", else fails
 // Each start appends to "fake-log" in the folder: its pid, working folder, arguments, where its
 // standard error goes and its environment; each request line is kept as "fake-request-N.json".
+#include "QwenHelper/Protocol.h"
+
+#include <QByteArray>
+#include <QImage>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -68,6 +77,50 @@ void logStart(const std::string& folder, int argc, char** argv)
     log << "end\n";
 }
 
+// The whole contents of a file; none when it cannot be read.
+std::optional<std::string> fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+int runScript(const std::string& folder)
+{
+    const std::string invalidRequest = "Ongeldige aanvraag.";
+    const std::string processingFailed = "Lokale verwerking mislukt.";
+    QwenHelper::LineReader reader(STDIN_FILENO);
+    std::string line;
+    bool tooLong = false;
+    int count = 0;
+    while (reader.next(line, tooLong)) {
+        ++count;
+        std::ofstream(folder + "/fake-request-" + std::to_string(count) + ".json", std::ios::binary) << line;
+        const std::optional<QwenHelper::Request> request =
+            tooLong ? std::nullopt : QwenHelper::decodeRequest(line);
+        if (!request) {
+            writeAll(QwenHelper::replyLine(nullptr, &invalidRequest));
+            continue;
+        }
+        bool decoded = request->images.size() <= 8;
+        for (const std::string& text : request->images) {
+            const std::optional<QByteArray> bytes = QwenHelper::decodeBase64Strict(text);
+            decoded = decoded && bytes && !QImage::fromData(*bytes).isNull();
+        }
+        std::optional<std::string> answer = fileText(folder + "/fake-reply-" + std::to_string(count) + ".txt");
+        if (!answer)
+            answer = fileText(folder + "/fake-reply.txt");
+        if (!decoded || !answer)
+            writeAll(QwenHelper::replyLine(nullptr, &processingFailed));
+        else
+            writeAll(QwenHelper::replyLine(&*answer, nullptr));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,6 +139,8 @@ int main(int argc, char** argv)
     }
     if (mode == "exit")
         return 1;
+    if (mode == "script")
+        return runScript(folder);
     std::string line;
     int count = 0;
     while (std::getline(std::cin, line)) {

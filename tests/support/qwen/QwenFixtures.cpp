@@ -12,10 +12,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 extern char** environ;
@@ -80,7 +82,7 @@ QByteArray ModelCopy::read(const QString& name) const
 void ModelCopy::remove(const QString& name) const { QFile::remove(m_path + QLatin1Char('/') + name); }
 
 HelperRun runHelper(const std::vector<std::string>& args, const std::string& input,
-                    std::optional<std::chrono::milliseconds> killAfter)
+                    std::optional<std::chrono::milliseconds> killAfter, std::optional<std::uint64_t> dataLimit)
 {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
@@ -95,6 +97,12 @@ HelperRun runHelper(const std::vector<std::string>& args, const std::string& inp
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The child's peak memory as wait4 reports it starts from this process's high-water mark (the
+    // spawn shares this process's memory until the exec): bring that mark down to what it holds now.
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -103,6 +111,11 @@ HelperRun runHelper(const std::vector<std::string>& args, const std::string& inp
     ::close(err[1]);
     if (rc != 0)
         throw std::runtime_error("cannot start the helper");
+    if (dataLimit) {
+        // Set before the helper gets past its start-up: Qt's and the loader's first allocations.
+        const rlimit limit {rlim_t(*dataLimit), rlim_t(*dataLimit)};
+        ::prlimit(pid, RLIMIT_DATA, &limit, nullptr);
+    }
     // The test process must not die when the helper has closed its input.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -173,8 +186,10 @@ HelperRun runHelper(const std::vector<std::string>& args, const std::string& inp
     ::close(out[0]);
     ::close(err[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    run.peakResidentBytes = std::uint64_t(usage.ru_maxrss) * 1024;
     sigaction(SIGPIPE, &previous, nullptr);
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
     return run;

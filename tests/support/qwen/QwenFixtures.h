@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,12 +49,17 @@ struct HelperRun {
     int exitStatus = -1; // the exit code, or -signal
     std::string out;
     std::string err;
+    // The helper's peak resident memory, or this process's resident memory at the start when larger.
+    std::uint64_t peakResidentBytes = 0;
 };
 
 // Runs the helper with the arguments, writes `input` to its standard input (then closes it, unless
-// `killAfter` is set: then it sends SIGTERM once that long has passed after the input).
+// `killAfter` is set: then it sends SIGTERM once that long has passed after the input). With
+// `dataLimit`, the helper's data segment is capped at that many bytes, so that a helper that reads
+// without bound fails instead of filling the machine's memory.
 HelperRun runHelper(const std::vector<std::string>& args, const std::string& input,
-                    std::optional<std::chrono::milliseconds> killAfter = std::nullopt);
+                    std::optional<std::chrono::milliseconds> killAfter = std::nullopt,
+                    std::optional<std::uint64_t> dataLimit = std::nullopt);
 
 // The real Qwen3 tokenizer folder from the cache (tokenizer.json checked against its SHA-256), or
 // nothing when it has not been fetched.
