@@ -170,24 +170,33 @@ void scrollingPart(const QByteArray& data)
 
     // The machine busy as in a build, for the scroll and the zoom step only.
     const bench::BusyMachine load(90);
-    QList<double> turns;
+    // Each turn's wall time, and of it the UI thread's time on a processor and waiting for one.
+    struct Turn {
+        double wallMs = 0, cpuMs = 0, waitMs = 0;
+    };
+    QList<Turn> turns;
     bool outside = false;
-    const auto turn = [&] {
+    const auto timed = [&](const std::function<void()>& body) {
+        const bench::ThreadTimes before = bench::ThreadTimes::now();
         QElapsedTimer t;
         t.start();
-        QCoreApplication::processEvents();
-        view.viewport()->repaint();
-        turns.append(bench::msSince(t));
+        body();
+        const double wall = bench::msSince(t);
+        const bench::ThreadTimes after = bench::ThreadTimes::now();
+        turns.append({wall, after.cpuMs - before.cpuMs, after.waitMs - before.waitMs});
+    };
+    const auto turn = [&] {
+        timed([&] {
+            QCoreApplication::processEvents();
+            view.viewport()->repaint();
+        });
     };
     turn();
     QScrollBar* bar = view.verticalScrollBar();
     const int stepPixels = 120;
     while (bar->value() < bar->maximum()) {
         const qsizetype before = view.renderedPositions().size();
-        QElapsedTimer t;
-        t.start();
-        bar->setValue(bar->value() + stepPixels);
-        turns.append(bench::msSince(t));
+        timed([&] { bar->setValue(bar->value() + stepPixels); });
         for (int k = 0; k < 3; ++k) {
             turn();
             QThread::msleep(5);
@@ -204,12 +213,18 @@ void scrollingPart(const QByteArray& data)
         turn();
         QThread::msleep(5);
     }
-    std::sort(turns.begin(), turns.end());
-    const double worst = turns.back();
+    std::sort(turns.begin(), turns.end(), [](const Turn& a, const Turn& b) { return a.wallMs < b.wallMs; });
+    const double worst = turns.back().wallMs;
     std::printf("(c) scrolling %d pages at fit width (%.3f), %d px per step\n", count, view.magnification(), stepPixels);
     std::printf("load while scrolling: %s\n", qPrintable(load.description()));
     std::printf("UI turns: %lld, median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n", qint64(turns.size()),
-                turns[turns.size() / 2], turns[qsizetype(turns.size() * 0.99)], worst);
+                turns[turns.size() / 2].wallMs, turns[qsizetype(turns.size() * 0.99)].wallMs, worst);
+    double mostCpu = 0;
+    for (const Turn& t : std::as_const(turns))
+        mostCpu = std::max(mostCpu, t.cpuMs);
+    std::printf("worst turn: %.2f ms on a processor, %.2f ms waiting in the run queue; most processor time of a "
+                "turn %.2f ms\n",
+                turns.back().cpuMs, turns.back().waitMs, mostCpu);
     std::printf("pages rendered: %lld of %d, %s the page window of their step\n", qint64(view.renderedPositions().size()),
                 count, outside ? "NOT all within" : "all within");
     std::printf("page views alive at the end: %lld\n", qint64(view.papers().size()));

@@ -1,6 +1,7 @@
 #include "Zervikon/Canvas/ScanPreviewRenderer.h"
 
 #include "Platform/Pdf/PdfDocument.h"
+#include "Platform/Tasks/BackgroundPriority.h"
 #include "Zervikon/PDF/PDFInkInversion.h"
 #include "Zervikon/PDF/PDFSupport.h"
 
@@ -120,6 +121,7 @@ ScanPreviewRenderer::Job ScanPreviewRenderer::measure(const QByteArray& data, co
 
 void ScanPreviewRenderer::run()
 {
+    BackgroundPriority::lowerForThisThread();
     for (;;) {
         std::shared_ptr<Request> request;
         {
