@@ -9,7 +9,7 @@
 #include "Zervikon/CloudReview/AutomaticGradingProposalChecks.h"
 #include "Zervikon/CloudReview/CloudBatchProposalCommands.h"
 #include "Zervikon/CloudReview/CloudFrameProposalChecks.h"
-#include "Zervikon/CloudReview/LinkingRecognitionManifest.h"
+#include "Zervikon/CloudRun/LinkingRecognitionManifest.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"

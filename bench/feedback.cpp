@@ -5,7 +5,7 @@
 //
 //   feedback [CLASS_FOLDER]     (default: the shared class 4B)
 #include "Platform/Pdf/PdfDocument.h"
-#include "Zervikon/Names/StudentFeedbackEvidence.h"
+#include "Zervikon/Feedback/StudentFeedbackEvidence.h"
 #include "tests/support/ClassResults.h"
 #include "bench/Timing.h"
 

@@ -5,9 +5,9 @@
 #include "bench/Timing.h"
 #include "tests/support/ProjectBuilder.h"
 #include "Zervikon/CloudReview/CloudFrameProposalChecks.h"
-#include "Zervikon/CloudReview/CloudLinkingFramePreview.h"
-#include "Zervikon/CloudReview/CloudLinkingProposalCommands.h"
-#include "Zervikon/CloudReview/CloudLinkingReviewState.h"
+#include "Zervikon/CloudSheets/CloudLinkingFramePreview.h"
+#include "Zervikon/CloudRun/CloudLinkingProposalCommands.h"
+#include "Zervikon/CloudSheets/CloudLinkingReviewState.h"
 #include "Zervikon/Model/Project.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 // Both times are the fastest of N rounds, the pass and the baseline taking turns, so that other
 // work on the machine weighs on neither more than on the other.
 #include "Platform/Memory/MemoryPolicy.h"
-#include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/LocalWork/LocalRecognitionRun.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/ClassProject.h"
 

@@ -8,7 +8,7 @@
 #include "bench/Programs.h"
 
 #include "Platform/Tasks/WorkPool.h"
-#include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/LocalWork/LocalRecognitionRun.h"
 #include "Zervikon/Recognition/OrderedQuestionRecognition.h"
 #include "tests/support/ClassProject.h"
 #include "tests/support/QuestionStarts.h"

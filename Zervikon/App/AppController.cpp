@@ -7,9 +7,10 @@
 #include "Platform/Sound/SoundSink.h"
 #include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Account/ZervikonAccount.h"
-#include "Zervikon/Account/UpdateAlerts.h"
+#include "Zervikon/Updates/UpdateAlerts.h"
 #include "Zervikon/Account/WebSignInDialog.h"
-#include "Zervikon/Account/ZervikonUpdater.h"
+#include "Zervikon/Updates/UsageStatisticsReporter.h"
+#include "Zervikon/Updates/ZervikonUpdater.h"
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/App/LaunchRequests.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
@@ -109,10 +110,14 @@ QList<QRectF> screenVisibleFrames()
 
 } // namespace
 
-AppController::AppController(ZervikonApplication& application, DocumentPresenter* presenter, WindowAlerts* alerts)
-    : application_(application), toolbarLabelStyle_(ToolbarLabelStyles::read(Preferences::standard())),
-      updater_(std::make_unique<ZervikonUpdater>())
+AppController::AppController(ZervikonApplication& application, DocumentPresenter* presenter, WindowAlerts* alerts,
+                             std::optional<ZervikonUpdater::Setup> updates)
+    : application_(application), toolbarLabelStyle_(ToolbarLabelStyles::read(Preferences::standard()))
 {
+    if (!updates)
+        updates.emplace();
+    updater_ = std::make_unique<ZervikonUpdater>(updates->info, Preferences::standard(), &UsageStatisticsReporter::shared(),
+                                                 std::move(updates->transports));
     if (!presenter) {
         ownPresenter_ = std::make_unique<AppPanels>([this] { scheduleIdleCheck(false); });
         presenter = ownPresenter_.get();

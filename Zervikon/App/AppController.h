@@ -5,6 +5,7 @@
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Document/WidgetWindowSystem.h"
+#include "Zervikon/Updates/ZervikonUpdater.h"
 #include "Zervikon/Chrome/ToolbarLabelStyle.h"
 #include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -27,14 +29,14 @@ class WindowTabHost;
 class ZervikonAccount;
 class ZervikonApplication;
 class ZervikonLaunchDelegate;
-class ZervikonUpdater;
 
 class AppController : public QObject, public DocumentWindowing {
     Q_OBJECT
 public:
-    // Without a presenter or alerts the app shows its own panels and message boxes.
+    // Without a presenter or alerts the app shows its own panels and message boxes; without an
+    // update set-up the update controller reads the app's information file.
     explicit AppController(ZervikonApplication& application, DocumentPresenter* presenter = nullptr,
-                           WindowAlerts* alerts = nullptr);
+                           WindowAlerts* alerts = nullptr, std::optional<ZervikonUpdater::Setup> updates = std::nullopt);
     ~AppController() override;
 
     // Installs the scenes and the delegate's callbacks, then opens `files` (from the command line).

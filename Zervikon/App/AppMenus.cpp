@@ -3,7 +3,7 @@
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/WindowTabHost.h"
 #include "Zervikon/Account/ZervikonAccount.h"
-#include "Zervikon/Account/ZervikonUpdater.h"
+#include "Zervikon/Updates/ZervikonUpdater.h"
 #include "Zervikon/App/AppController.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"

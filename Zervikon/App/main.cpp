@@ -1,6 +1,7 @@
 // The process entry: the application object, then the app controller with its windows and menus.
 // A launch while the app runs for this user hands its files to the running app and ends.
 #include "Platform/Document/Document.h"
+#include "Platform/Info/AppInfo.h"
 #include "Platform/Instance/SingleInstance.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Account/WebSignInDialog.h"
@@ -55,9 +56,9 @@ int main(int argc, char** argv)
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         ZervikonApplication::installTranslator(&qtTexts);
     ZervikonApplication::setApplicationDisplayName(QStringLiteral("Zervikon"));
-    ZervikonApplication::setApplicationVersion(QStringLiteral(ZERVIKON_VERSION));
-    // The build number beside the version (the About panel shows both).
-    application.setProperty("applicationBuild", QStringLiteral(ZERVIKON_BUILD));
+    // The version of the app's information file, which the About panel shows with its build.
+    ZervikonApplication::setApplicationVersion(
+        AppInfo::main().string(QStringLiteral("CFBundleShortVersionString")).value_or(QString()));
     ZervikonApplication::setDesktopFileName(QStringLiteral("nl.velmora.zervikon"));
     NativeWorkspaceViewMenu::shared().start();
 

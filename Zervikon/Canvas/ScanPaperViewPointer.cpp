@@ -3,6 +3,7 @@
 #include "Zervikon/Canvas/ScanPaperView.h"
 
 #include "Zervikon/Canvas/ScoreMagnetism.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/PDF/ScoreMargin.h"
 
@@ -535,6 +536,7 @@ bool ScanPaperView::showScoreMenu(QPointF point, QPoint globalPoint)
         if (callbacks.onAlignScores)
             invokeCallback(callbacks.onAlignScores, question);
     });
+    ThemedMenuRows::apply(menu, state_.guideInk);
     scoreMenu_ = menu;
     menu->popup(globalPoint);
     return true;

@@ -4,6 +4,8 @@
 #include "Zervikon/Chrome/ThemedMenuRows.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
@@ -27,6 +29,38 @@ QKeySequence keySequence(const QString& keyEquivalent)
         }
     return QKeySequence::fromString(keyEquivalent);
 }
+
+// While the menu is open, a key equivalent chooses its enabled item as a click would: the item is
+// highlighted and taken as Return takes it, so the menu closes with that choice. Return and Enter
+// take a highlighted item first.
+class KeyEquivalents final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (isReturn && menu->activeAction())
+            return false;
+        const QKeySequence pressed(key->key());
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isEnabled() || !a->isVisible() || a->shortcut() != pressed)
+                continue;
+            menu->setActiveAction(a);
+            QKeyEvent take(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &take);
+            return true;
+        }
+        return false;
+    }
+};
 
 // Runs the callback in a later turn of the event loop, after the menu has gone.
 void later(std::function<void()> perform)
@@ -93,6 +127,7 @@ QMenu* NativeActionMenu::makeMenu(const QList<Item>& items, QWidget* parent, con
         a->setMenuRole(QAction::NoRole);
     }
     ThemedMenuRows::apply(menu, tint, false);
+    menu->installEventFilter(new KeyEquivalents(menu));
     return menu;
 }
 

@@ -1,7 +1,5 @@
 #include "Zervikon/Grading/GradingSidebarContent.h"
 
-#include "Zervikon/Grading/SidebarSearch.h"
-
 #include <QCoreApplication>
 
 namespace zv {
@@ -9,36 +7,6 @@ namespace zv {
 QString GradingSidebarResetAction::help() const
 {
     return enabled ? QString() : GradingSidebarTexts::nothingToReset;
-}
-
-QList<GradingSidebarSelection> GradingSidebarContent::visiblePrintOrder() const
-{
-    const GradingSidebarFilter filter(search, onlyUngraded, students, questions);
-    QList<GradingSidebarSelection> order;
-    if (horizontal) {
-        for (const Question& question : questions)
-            for (const Student& student : students)
-                if (filter.includes(student, question))
-                    order.append({student.id, question.number});
-    } else {
-        for (const Student& student : students)
-            for (const Question& question : questions)
-                if (filter.includes(student, question))
-                    order.append({student.id, question.number});
-    }
-    return order;
-}
-
-void GradingSidebarContent::selectPrintRange(SidebarRangeSelection<GradingSidebarSelection>* printRange,
-                                             const Student& student, const Question& question, bool command,
-                                             bool shift) const
-{
-    if (!printRange)
-        return;
-    std::optional<GradingSidebarSelection> fallback;
-    if (studentID && questionNumber)
-        fallback = GradingSidebarSelection{*studentID, *questionNumber};
-    printRange->click({student.id, question.number}, visiblePrintOrder(), command, shift, fallback);
 }
 
 std::optional<QList<GradingSidebarResetAction>> GradingSidebarContent::resetRequest(const Student* student,

@@ -41,12 +41,6 @@ struct GradingSidebarContent {
     std::optional<QUuid> studentID;
     std::optional<QString> questionNumber;
 
-    // The listed answers in display order.
-    QList<GradingSidebarSelection> visiblePrintOrder() const;
-    // Applies a click on an answer's row to the print range (nothing without one). The answer
-    // selected before the click is the fallback anchor.
-    void selectPrintRange(SidebarRangeSelection<GradingSidebarSelection>* printRange, const Student& student,
-                          const Question& question, bool command, bool shift) const;
     // The choices of the reset confirmation for a row (both given), a question header (question
     // only) or a student header (student only); nothing when no choice can be pressed.
     std::optional<QList<GradingSidebarResetAction>> resetRequest(const Student* student, const Question* question) const;

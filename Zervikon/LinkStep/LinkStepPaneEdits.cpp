@@ -1,9 +1,9 @@
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPane_p.h"
 
-#include "Zervikon/Cloud/ProjectFramePlacement.h"
 #include "Zervikon/Linking/AssignmentDropGeometry.h"
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
+#include "Zervikon/Linking/ProjectFramePlacement.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/LinkStep/LinkStepLists.h"
 #include "Zervikon/LinkStep/QuestionLinkEditing.h"

@@ -1,9 +1,9 @@
 #include "Zervikon/MainWindow/CloudSheetMounts.h"
 
-#include "Zervikon/CloudReview/CloudAssessmentRunSheet.h"
-#include "Zervikon/CloudReview/CloudBatchDialog.h"
-#include "Zervikon/CloudReview/CloudRunClientService.h"
-#include "Zervikon/CloudReview/CloudLinkingReview.h"
+#include "Zervikon/CloudSheets/CloudAssessmentRunSheet.h"
+#include "Zervikon/CloudSheets/CloudBatchDialog.h"
+#include "Zervikon/CloudRun/CloudRunClientService.h"
+#include "Zervikon/CloudSheets/CloudLinkingReview.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"

@@ -5,6 +5,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
 #include "Zervikon/Chrome/DisabledReason.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
@@ -39,6 +40,7 @@ class WorkspaceToolbar final : public QToolBar {
 public:
     explicit WorkspaceToolbar(QWidget* parent) : QToolBar(parent) {}
     std::function<void(ToolbarLabelStyle)> choose;
+    std::function<QColor()> tint;
     ToolbarLabelStyle style = ToolbarLabelStyle::iconOnly;
 
 protected:
@@ -56,6 +58,7 @@ protected:
                     choose(s);
             });
         }
+        ThemedMenuRows::apply(&menu, tint ? std::optional(tint()) : std::nullopt, true);
         menu.exec(event->globalPos());
     }
 };
@@ -83,6 +86,7 @@ QToolBar* ContentView::workspaceToolbar()
         return toolbar_;
     auto* bar = new WorkspaceToolbar(this);
     bar->choose = [this](ToolbarLabelStyle s) { Q_EMIT toolbarLabelStyleChosen(s); };
+    bar->tint = [this] { return controlTint(controller_->state().workStep); };
     toolbar_ = bar;
     toolbar_->setObjectName(QStringLiteral("workspace-toolbar"));
     toolbar_->setMovable(false);

@@ -9,7 +9,7 @@
 #include "Zervikon/Chrome/ActionMenuAnchor.h"
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/ProjectWindow/ProjectWindowContext.h"
-#include "Zervikon/MainWindow/WindowJobs.h"
+#include "Zervikon/LocalWork/WindowJobs.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/ProjectWindow/WindowMenus.h"

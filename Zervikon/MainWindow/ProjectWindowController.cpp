@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/Workflow/WorkflowPresenter.h"
 
+#include "Platform/Accessibility/Motion.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Platform/Sound/SoundSink.h"
 #include "Zervikon/Account/ZervikonAccount.h"
@@ -59,6 +60,8 @@ ProjectWindowController::ProjectWindowController(const ProjectWindowContext& con
     connect(&context_.preferences, &Preferences::changed, this, [this](const QString& key) {
         if (WindowPreferences::isWindowKey(key))
             update([this](WindowState& s) { s.preferences = WindowPreferences::read(context_.preferences); });
+        else if (key == Motion::reduceMotionKey)
+            update([this](WindowState& s) { s.reduceMotion = Motion::reducesMotion(context_.preferences); });
     });
     // The local model's readiness is part of what the window schedules: the end of a download, or a
     // removal, is a change like any other.

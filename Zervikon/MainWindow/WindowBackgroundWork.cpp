@@ -1,7 +1,7 @@
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 
 #include "Platform/Timing/Scheduler.h"
-#include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/LocalWork/LocalRecognitionRun.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/MainWindow/WorkflowStepActions.h"

@@ -3,8 +3,8 @@
 // through the local model's offer first), the automatic runs, and the queue of proposed general
 // comments, each shown in the task centre. A part of the window's controller: a result for a
 // closed window or a project that changed in what the run read is dropped. No widgets.
-#include "Zervikon/MainWindow/LocalWorkService.h"
-#include "Zervikon/MainWindow/WindowJobs.h"
+#include "Zervikon/LocalWork/LocalWorkService.h"
+#include "Zervikon/LocalWork/WindowJobs.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 
 #include <QList>

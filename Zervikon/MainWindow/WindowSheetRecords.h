@@ -1,7 +1,7 @@
 #pragma once
 // The values the window's workbook and overprint sheets show, and what each parks for the work
 // that starts once it has closed. Held by the window's controller; not saved.
-#include "Zervikon/CloudReview/CloudRunService.h"
+#include "Zervikon/CloudRun/CloudRunService.h"
 #include "Zervikon/Workflow/WorkbookMerge.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 

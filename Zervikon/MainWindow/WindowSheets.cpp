@@ -1,7 +1,7 @@
 #include "Zervikon/MainWindow/WindowSheets.h"
 
 #include "Zervikon/Cloud/CloudAssessmentError.h"
-#include "Zervikon/CloudReview/CloudLinkingProposalCommands.h"
+#include "Zervikon/CloudRun/CloudLinkingProposalCommands.h"
 #include "Zervikon/Lists/AssessmentListEditing.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WindowResets.h"

@@ -1,7 +1,7 @@
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
 
+#include "Zervikon/Feedback/StudentFeedbackEvidence.h"
 #include "Zervikon/Model/Project.h"
-#include "Zervikon/Names/StudentFeedbackEvidence.h"
 
 namespace zv::AutomaticWork {
 

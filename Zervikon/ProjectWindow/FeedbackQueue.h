@@ -1,8 +1,8 @@
 #pragma once
 // The window's side of the comment job: who needs a comment, what is remembered when pupils are
 // queued, and the checks a finished comment passes before it is written into the project.
+#include "Zervikon/Feedback/StudentFeedbackEvidence.h"
 #include "Zervikon/Model/LocalRecognitionModel.h"
-#include "Zervikon/Names/StudentFeedbackEvidence.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,5 +1,6 @@
 #include "Zervikon/ProjectWindow/WindowState.h"
 
+#include "Platform/Accessibility/Motion.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/Session/ProjectSession.h"
@@ -138,6 +139,7 @@ WindowState makeWindowState(const WindowSeed& seed)
 {
     WindowState s;
     s.preferences = WindowPreferences::read(seed.defaults);
+    s.reduceMotion = Motion::reducesMotion(seed.defaults);
     s.projectURL = seed.projectURL;
     seed.placement.restoreLocalState(seed.projectURL);
     seedLayout(s, storedWorkspaceResume(seed.placement, seed.projectURL, seed.session), seed.defaults);

@@ -42,6 +42,20 @@ bool SomtodayBrowserSession::decideNavigation(const QUrl& url, bool isDownload)
     return verdict.allow;
 }
 
+namespace {
+
+SomtodayBrowserSession::Factory& testingFactory()
+{
+    static SomtodayBrowserSession::Factory factory;
+    return factory;
+}
+
+} // namespace
+
+void SomtodayBrowserSession::setFactoryForTesting(Factory factory) { testingFactory() = std::move(factory); }
+
+const SomtodayBrowserSession::Factory& SomtodayBrowserSession::factoryForTesting() { return testingFactory(); }
+
 void SomtodayBrowserSession::navigationFailed(bool cancelled)
 {
     if (!configuration_.isAuthenticationPilot || cancelled)

@@ -57,6 +57,9 @@ public:
     // The web-view session for `configuration`.
     using Factory = std::function<std::unique_ptr<SomtodayBrowserSession>(const SomtodayBrowserConfiguration&)>;
     static std::unique_ptr<SomtodayBrowserSession> create(const SomtodayBrowserConfiguration& configuration);
+    // Sessions of a test's making in place of the web-view ones (none: the web view again).
+    static void setFactoryForTesting(Factory factory);
+    static const Factory& factoryForTesting();
 
 protected:
     explicit SomtodayBrowserSession(SomtodayBrowserConfiguration configuration, QObject* parent = nullptr);

@@ -450,6 +450,8 @@ QFuture<QByteArray> WebEngineSession::runScript(const QString& body, const QJson
 
 std::unique_ptr<SomtodayBrowserSession> SomtodayBrowserSession::create(const SomtodayBrowserConfiguration& configuration)
 {
+    if (const Factory& testing = factoryForTesting())
+        return testing(configuration);
     // Chromium has no sandbox for root and ends the process when asked for one: as root the
     // session opens only where the sandbox was switched off on purpose.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))

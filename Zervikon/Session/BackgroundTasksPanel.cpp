@@ -1,7 +1,7 @@
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 
 #include "Zervikon/Chrome/Symbols.h"
-#include "Zervikon/CloudReview/CloudBatchHistoryRow.h"
+#include "Zervikon/CloudRun/CloudBatchHistoryRow.h"
 #include "Zervikon/Chrome/DisabledReason.h"
 
 #include <QApplication>

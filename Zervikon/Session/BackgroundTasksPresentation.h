@@ -3,7 +3,7 @@
 // the accessibility text, the pulse ring and the idle/running transition, the panel's rows and
 // its empty state.
 #include "Platform/Timing/Scheduler.h"
-#include "Zervikon/CloudReview/CloudBatchRunner.h"
+#include "Zervikon/CloudRun/CloudBatchRunner.h"
 #include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The background task centre as the place where cloud batch jobs show: one question-recognition
 // row per running job, ended with the task-centre outcome of the job's final status.
-#include "Zervikon/CloudReview/CloudBatchRunner.h"
+#include "Zervikon/CloudRun/CloudBatchRunner.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 
 namespace zv {

@@ -1,8 +1,8 @@
 #include "Zervikon/Settings/SettingsPanes.h"
 
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Account/UsageStatisticsReporter.h"
-#include "Zervikon/Account/ZervikonUpdater.h"
+#include "Zervikon/Updates/UsageStatisticsReporter.h"
+#include "Zervikon/Updates/ZervikonUpdater.h"
 #include "Zervikon/ExamPaperLibraryWindow/ExamPaperLibraryWindow.h"
 #include "Zervikon/Model/Records.h"
 #include "Zervikon/Model/ZervikonPreferences.h"

@@ -1,5 +1,6 @@
 #include "Zervikon/Settings/ZervikonAboutWindow.h"
 
+#include "Platform/Info/AppInfo.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/Settings/ReleaseNotesWindow.h"
@@ -23,13 +24,12 @@ QPointer<QWidget>& aboutPanel()
 
 } // namespace
 
-QString ZervikonAboutWindow::version() { return QCoreApplication::applicationVersion(); }
-
-QString ZervikonAboutWindow::build()
+QString ZervikonAboutWindow::version()
 {
-    const QVariant build = QCoreApplication::instance() ? QCoreApplication::instance()->property("applicationBuild") : QVariant();
-    return build.typeId() == QMetaType::QString ? build.toString() : QString();
+    return AppInfo::main().string(QStringLiteral("CFBundleShortVersionString")).value_or(QString());
 }
+
+QString ZervikonAboutWindow::build() { return AppInfo::main().string(QStringLiteral("CFBundleVersion")).value_or(QString()); }
 
 QWidget* ZervikonAboutWindow::panel() { return aboutPanel(); }
 

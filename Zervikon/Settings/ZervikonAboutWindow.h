@@ -18,7 +18,8 @@ public:
     static void show();
     // The panel built last, while it exists.
     static QWidget* panel();
-    // The version and build the panel shows: the application's version, and its build number.
+    // The version and build the panel shows: "CFBundleShortVersionString" and "CFBundleVersion" of
+    // the app's information file (empty when absent or not a text).
     static QString version();
     static QString build();
 };

@@ -1,9 +1,9 @@
 #include "Zervikon/Workflow/ScanAssignmentDrop.h"
 
-#include "Zervikon/Cloud/ProjectFramePlacement.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/Linking/AssignmentLinkRemoval.h"
 #include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/Linking/ProjectFramePlacement.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/QuestionLayout/StudentQuestionLocations.h"
 #include "Zervikon/QuestionLayout/StudentQuestionPlacement.h"

@@ -210,6 +210,42 @@ TEST(AnalysisStepWindow, TheSidebarsPrintRangeIsWhatTheExportWrites)
     EXPECT_EQ(pdf::RasterDocument(files.first()).pageCount(), pages->size())
         << "only the pages of the marked rows, not the class";
     EXPECT_LT(pages->size(), w.project().allPages().size());
+
+    // Ctrl-click takes one row out and keeps the range; a plain click ends it, and the export
+    // writes the whole class again.
+    const int middle = w.row(QStringLiteral("Opgave 2a"), header);
+    ASSERT_TRUE(middle > first && middle < third);
+    w.clickRow(middle, Qt::ControlModifier);
+    EXPECT_TRUE(w.state().a4PrintRange.isExplicit);
+    EXPECT_EQ(w.state().a4PrintRange.selected.size(), 2);
+    EXPECT_FALSE(w.state().a4PrintRange.selected.contains(GradingSidebarSelection{second.id, QStringLiteral("2a")}));
+    w.clickRow(middle);
+    EXPECT_FALSE(w.state().a4PrintRange.isExplicit);
+    EXPECT_FALSE(AnalysisPrinting::selectedA4ExportPages(w.project(), w.state()));
+    EXPECT_GT(pdf::RasterDocument(w.a4Export().first()).pageCount(), pages->size());
+}
+
+// The overprint sidebar's range: Shift-click marks the listed sides from the one clicked before,
+// and the A3 export then prints only those sides.
+TEST(AnalysisStepWindow, TheOverprintSidebarsRangeIsWhatTheA3ExportPrints)
+{
+    Project project = classProject();
+    project.scans.append(bookletScan(QStringLiteral("boekje.pdf"), 2));
+    AnalysisWindow w(withOneAssessedAnswer(project), AnalysisWorkspaceMode::overprint);
+    ASSERT_TRUE(w.waitForPreview());
+    const QList<AnalysisOverprintPage> sides = listedSides(w.pane());
+    ASSERT_EQ(sides.size(), 4);
+    const int first = w.row(QStringLiteral("Pagina 2")), last = w.row(QStringLiteral("Pagina 3"));
+    ASSERT_GT(last, first);
+    w.clickRow(first);
+    EXPECT_FALSE(w.state().a3PrintRange.isExplicit);
+    const int everySide = pdf::RasterDocument(w.actions().overprintExportFiles(OverprintScope::batch, {}).first().build()).pageCount();
+    w.clickRow(last, Qt::ShiftModifier);
+    EXPECT_TRUE(w.state().a3PrintRange.isExplicit);
+    EXPECT_EQ(w.state().a3PrintRange.selected, (QSet<AnalysisOverprintPage>{sides[1], sides[2]}));
+    const QList<PDFExportFiles::Item> printed = w.actions().overprintExportFiles(OverprintScope::batch, {});
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(pdf::RasterDocument(printed.first().build()).pageCount(), 2) << "the two marked sides of " << everySide;
 }
 
 TEST(AnalysisStepWindow, OverprintModeListsSidesAndShowsItsEmptyState)

@@ -365,9 +365,12 @@ TEST(AssignStepWindow, TheScanPaneShowsTheSelectedPagesWithTheirHeaderFrames)
     EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 1"));
     // Scrolled down to the second page: the selection and the header follow the page in view.
     ASSERT_TRUE(w.settle([&] { return w.canvas()->visiblePage() == sets[12][0] && !w.canvas()->isFocusAnimating(); }));
+    // Scrolled to the end until the pane lets it rest there: the stack may still lay out its pages.
     QScrollBar* bar = w.canvas()->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    EXPECT_TRUE(w.settle([&] { return w.controller().state().visibleScanPage == sets[12][1]; }));
+    EXPECT_TRUE(w.settle([&] {
+        bar->setValue(bar->maximum());
+        return w.controller().state().visibleScanPage == sets[12][1];
+    }));
     EXPECT_EQ(w.controller().state().selectedScanPages, QSet<PageRef>{sets[12][1]});
     EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 2"));
     // "Toon hele pagina" of the header's menu fits the whole page into the pane.

@@ -8,8 +8,6 @@ using namespace zv::test;
 
 namespace {
 
-using Range = SidebarRangeSelection<GradingSidebarSelection>;
-
 GradingSidebarContent makeContent()
 {
     GradingSidebarContent c;
@@ -18,86 +16,7 @@ GradingSidebarContent makeContent()
     return c;
 }
 
-GradingSidebarSelection at(const GradingSidebarContent& c, int s, int q)
-{
-    return {c.students[s].id, c.questions[q].number};
-}
-
 } // namespace
-
-TEST(GradingSidebarContent, VisiblePrintOrder)
-{
-    GradingSidebarContent c = makeContent();
-    EXPECT_EQ(c.visiblePrintOrder(), (QList<GradingSidebarSelection>{at(c, 0, 0), at(c, 0, 1), at(c, 0, 2), at(c, 1, 0),
-                                                                      at(c, 1, 1), at(c, 1, 2), at(c, 2, 0), at(c, 2, 1),
-                                                                      at(c, 2, 2)}));
-    c.horizontal = true;
-    c.search = QStringLiteral("bram");
-    c.students[1].scores.insert(QStringLiteral("2"), 1);
-    c.onlyUngraded = true;
-    EXPECT_EQ(c.visiblePrintOrder(), (QList<GradingSidebarSelection>{at(c, 1, 0), at(c, 1, 2)}));
-    c.search = QStringLiteral("opgave 2");
-    c.onlyUngraded = false;
-    EXPECT_EQ(c.visiblePrintOrder(), (QList<GradingSidebarSelection>{at(c, 0, 1), at(c, 1, 1), at(c, 2, 1)}));
-}
-
-TEST(GradingSidebarContent, PrintRangeClicks)
-{
-    GradingSidebarContent c = makeContent();
-    Range range;
-
-    // Shift-click with no anchor and no selected answer: only the clicked row, which anchors.
-    c.selectPrintRange(&range, c.students[0], c.questions[1], false, true);
-    EXPECT_EQ(range.selected, QSet<GradingSidebarSelection>{at(c, 0, 1)});
-    EXPECT_EQ(range.anchor, at(c, 0, 1));
-    EXPECT_TRUE(range.isExplicit);
-
-    // Plain click collapses the range and is not explicit; Shift-click then spans the listed rows.
-    c.selectPrintRange(&range, c.students[0], c.questions[2], false, false);
-    EXPECT_EQ(range, (Range{{at(c, 0, 2)}, at(c, 0, 2), false}));
-    c.selectPrintRange(&range, c.students[1], c.questions[1], false, true);
-    EXPECT_EQ(range.selected, (QSet<GradingSidebarSelection>{at(c, 0, 2), at(c, 1, 0), at(c, 1, 1)}));
-
-    // After a search narrowed the list, a Shift-click covers only listed rows and drops hidden ones.
-    c.search = QStringLiteral("bram");
-    c.selectPrintRange(&range, c.students[1], c.questions[2], false, true);
-    EXPECT_EQ(range.selected, (QSet<GradingSidebarSelection>{at(c, 1, 2)})) << "anchor is hidden, no fallback";
-    EXPECT_EQ(range.anchor, at(c, 0, 2)) << "a set anchor stays";
-
-    // Ctrl-click on the only selected answer empties the range but leaves it explicit.
-    c.selectPrintRange(&range, c.students[1], c.questions[2], true, false);
-    EXPECT_TRUE(range.selected.isEmpty());
-    EXPECT_TRUE(range.isExplicit);
-
-    // A click on a row that is not listed changes nothing.
-    const Range before = range;
-    c.selectPrintRange(&range, c.students[0], c.questions[0], false, false);
-    EXPECT_EQ(range, before);
-
-    // Without a print range nothing happens (and nothing breaks).
-    c.selectPrintRange(nullptr, c.students[1], c.questions[0], false, true);
-}
-
-TEST(GradingSidebarContent, WindowSelectionIsTheFallbackAnchor)
-{
-    GradingSidebarContent c = makeContent();
-    c.studentID = c.students[0].id;
-    c.questionNumber = QStringLiteral("2");
-    Range shiftRange;
-    c.selectPrintRange(&shiftRange, c.students[1], c.questions[0], false, true);
-    EXPECT_EQ(shiftRange.selected, (QSet<GradingSidebarSelection>{at(c, 0, 1), at(c, 0, 2), at(c, 1, 0)}));
-    EXPECT_EQ(shiftRange.anchor, at(c, 0, 1));
-
-    Range commandRange;
-    c.selectPrintRange(&commandRange, c.students[2], c.questions[2], true, false);
-    EXPECT_EQ(commandRange.selected, (QSet<GradingSidebarSelection>{at(c, 0, 1), at(c, 2, 2)}));
-
-    // Only a complete window selection counts.
-    c.questionNumber.reset();
-    Range partial;
-    c.selectPrintRange(&partial, c.students[2], c.questions[2], true, false);
-    EXPECT_EQ(partial.selected, (QSet<GradingSidebarSelection>{at(c, 2, 2)}));
-}
 
 TEST(GradingSidebarContent, ResetChoicesForARow)
 {

@@ -4,11 +4,14 @@
 
 #include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/Canvas/PaperView.h"
+#include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
@@ -28,6 +31,7 @@
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include <QTimer>
 #include <QWheelEvent>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -58,13 +62,19 @@ TEST(GradingStepPane, GradesOnePupilByClicksOnTheScan)
     EXPECT_EQ(h.pane->sidebarModel().row(row1).score, QStringLiteral("1/3"));
     EXPECT_TRUE(h.pane->sidebarModel().row(row1).selected);
 
-    // Question 3, additive, maximum 4: three ticks numbered 1, 2, 3. The question line rolls forward.
+    // Question 3, additive, maximum 4: three ticks numbered 1, 2, 3. The question line rolls
+    // forward, unless the teacher reduces motion.
+    h.services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, false);
     h.select(0, QStringLiteral("3"));
     const GradingRollFrame roll = h.pane->header()->secondLine()->titleFrame();
     EXPECT_EQ(roll.previous, QStringLiteral("Opgave 1"));
     EXPECT_TRUE(roll.forward);
     h.services.clock.advance(std::chrono::milliseconds(300));
     EXPECT_FALSE(h.pane->header()->secondLine()->titleFrame().previous);
+    h.services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    h.select(0, QStringLiteral("2a"));
+    EXPECT_FALSE(h.pane->header()->secondLine()->titleFrame().previous) << "no roll with motion reduced";
+    h.select(0, QStringLiteral("3"));
     EXPECT_EQ(h.pane->header()->methodPicker()->selectedIndex(), 1);
     for (int i = 0; i < 3; ++i)
         h.clickPage(first, QPointF(0.5 + 0.05 * i, 0.48));
@@ -506,6 +516,42 @@ TEST(GradingStepPane, TheScanShowsWhatTheProjectGivesTheSelectedAnswer)
     EXPECT_EQ(h.canvas->paper(pages[0])->state().reviewMarks.size(), 2);
     // The badge shows the proposal's score.
     EXPECT_EQ(h.pane->header()->badge()->label(), QStringLiteral("3/4"));
+}
+
+// The score label's menu on the scan and the toolbar's label-style menu draw their rows in the
+// step's theme, as every action menu of the workspace does.
+TEST(GradingStepPane, TheScoreLabelsAndTheToolbarsMenusHaveThemedRows)
+{
+    Project p = framedPupil();
+    const QList<PageRef> pages = p.students[0].pages;
+    GradingStepHarness h(p);
+    h.select(0, QStringLiteral("1"));
+    ScanPaperView* paper = h.waitForPage(pages[0]);
+    ASSERT_TRUE(paper);
+    h.clickPage(pages[0], QPointF(0.5, 0.12));
+    const auto label = std::find_if(paper->state().scores.cbegin(), paper->state().scores.cend(),
+                                    [](const ScanScoreLabel& l) { return l.score.drawsScore; });
+    ASSERT_NE(label, paper->state().scores.cend());
+    const QRectF frame =
+        PDFSupport::scoreLayout(PaperView::positionedScore(paper->state(), *label), paper->state().bounds(), paper->state().guideInk).frame;
+    const QPoint on = paper->toWidget(frame.center()).toPoint();
+    QTest::mouseClick(paper, Qt::RightButton, {}, on);
+    ASSERT_TRUE(paper->scoreMenu());
+    EXPECT_TRUE(ThemedMenuRows::isThemed(paper->scoreMenu()));
+    paper->scoreMenu()->close();
+
+    QToolBar* toolbar = h.window->content()->workspaceToolbar();
+    std::optional<bool> themed;
+    QTimer::singleShot(0, h.window.get(), [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            themed = ThemedMenuRows::isThemed(menu);
+            menu->close();
+        }
+    });
+    const QPoint corner(4, toolbar->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, corner, toolbar->mapToGlobal(corner));
+    QApplication::sendEvent(toolbar, &click);
+    EXPECT_EQ(themed, true) << "the toolbar's label-style menu";
 }
 
 TEST(GradingStepPane, TheZoomChosenOnOneAnswerIsKeptOnTheNextOfThePupil)

@@ -8,7 +8,7 @@
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
-#include "Zervikon/CloudReview/CloudRunService.h"
+#include "Zervikon/CloudRun/CloudRunService.h"
 #include "Zervikon/MainWindow/WindowSheetRecords.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"

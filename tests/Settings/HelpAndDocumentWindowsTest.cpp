@@ -1,11 +1,14 @@
 // The help window over the app's help book and over books on disk, the About panel, and the web
 // document windows with a scripted view against a loopback site.
+#include "Platform/Info/AppInfo.h"
 #include "Zervikon/Settings/HelpBookReader.h"
 #include "Zervikon/Settings/HelpWindow.h"
 #include "Zervikon/Settings/ReleaseNotesWindow.h"
 #include "Zervikon/Settings/WebsiteDocumentView.h"
 #include "Zervikon/Settings/ZervikonAboutWindow.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/ui/AppFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +24,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -281,9 +285,7 @@ struct DocumentWindows {
 TEST(AboutWindow, OnePanelWhileVisibleAndAFreshOneAfterClosing)
 {
     DocumentWindows documents;
-    const QString version = QCoreApplication::applicationVersion();
-    QCoreApplication::setApplicationVersion("0.1.0");
-    qApp->setProperty("applicationBuild", QString("1"));
+    AppInfo::setMainForTesting(AppInfo(QJsonObject{{"CFBundleShortVersionString", "0.1.0"}, {"CFBundleVersion", "1"}}));
 
     ZervikonAboutWindow::show();
     QPointer<QWidget> first = ZervikonAboutWindow::panel();
@@ -316,8 +318,90 @@ TEST(AboutWindow, OnePanelWhileVisibleAndAFreshOneAfterClosing)
 
     EXPECT_EQ(ZervikonAboutContent::versionLine("1.2", "34"), "Versie 1.2 (34)");
     delete ZervikonAboutWindow::panel();
-    QCoreApplication::setApplicationVersion(version);
-    qApp->setProperty("applicationBuild", QVariant());
+    // A build number that is not a text shows as empty.
+    AppInfo::setMainForTesting(AppInfo(QJsonObject{{"CFBundleShortVersionString", "0.1.0"}, {"CFBundleVersion", 1}}));
+    EXPECT_EQ(ZervikonAboutWindow::build(), "");
+    AppInfo::setMainForTesting(std::nullopt);
+}
+
+// The About panel and the web documents as the teacher opens them, from the running app's menus:
+// the panel shows the version and build of the app's information file; each document has one
+// window, which the menu and the panel's buttons bring forward without loading it again.
+class DocumentsFromTheMenus : public AppFixture {
+protected:
+    DocumentWindows documents;
+};
+
+TEST_F(DocumentsFromTheMenus, AboutAndEachDocumentOpenOneWindowThatTheMenusBringForward)
+{
+    AppInfo::setMainForTesting(AppInfo(QJsonObject{{"CFBundleShortVersionString", "2.4.0"}, {"CFBundleVersion", "317"}}));
+    for (const char* path : {"/licenties/", "/privacybeleid/", "/releasenotities/"})
+        documents.serve(path);
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+
+    m->action("about")->trigger();
+    QPointer<QWidget> about = ZervikonAboutWindow::panel();
+    ASSERT_TRUE(about && about->isVisible());
+    EXPECT_EQ(about->windowTitle(), "Over Zervikon");
+    EXPECT_EQ(about->findChild<QLabel*>("about-name")->text(), "Zervikon");
+    EXPECT_EQ(about->findChild<QLabel*>("about-version")->text(), "Versie 2.4.0 (317)");
+    m->action("about")->trigger();
+    EXPECT_EQ(ZervikonAboutWindow::panel(), about.data());
+
+    const struct {
+        const char* command;
+        WebsiteDocument document;
+        const char* title;
+        const char* path;
+    } items[] = {{"licenses", WebsiteDocument::licenses, "Licenties", "/licenties/"},
+                 {"privacy", WebsiteDocument::privacy, "Privacybeleid", "/privacybeleid/"},
+                 {"releaseNotes", WebsiteDocument::releaseNotes, "Releasenotities", "/releasenotities/"}};
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.command);
+        m->action(item.command)->trigger();
+        ASSERT_TRUE(DocumentWindows::settles(item.document));
+        ReleaseNotesWindow* window = ReleaseNotesWindow::existing(item.document);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), item.title);
+        EXPECT_EQ(window->page().state(), WebsiteDocumentPage::State::ready);
+        m->action(item.command)->trigger();
+        EXPECT_EQ(ReleaseNotesWindow::existing(item.document), window);
+        settle();
+        EXPECT_EQ(documents.site.count(item.path), 1) << "shown again, not loaded again";
+    }
+
+    // The panel's "Licenties": the licences' one window comes forward and the panel closes.
+    ZervikonAboutWindow::show();
+    ASSERT_TRUE(ZervikonAboutWindow::panel()->isVisible());
+    ZervikonAboutWindow::panel()->findChild<QPushButton*>("licenties")->click();
+    EXPECT_FALSE(ZervikonAboutWindow::panel()->isVisible());
+    EXPECT_TRUE(ReleaseNotesWindow::existing(WebsiteDocument::licenses)->isVisible());
+    settle();
+    EXPECT_EQ(documents.site.count("/licenties/"), 1);
+    AppInfo::setMainForTesting(std::nullopt);
+}
+
+// The About panel with the version and build of an information file, light and dark.
+TEST(XvfbScreenshot, TheAboutPanelLightAndDark)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    AppInfo::setMainForTesting(AppInfo(QJsonObject{{"CFBundleShortVersionString", "2.4.0"}, {"CFBundleVersion", "317"}}));
+    const QPalette original = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        ZervikonAboutWindow::show();
+        QWidget* panel = ZervikonAboutWindow::panel();
+        ASSERT_TRUE(panel);
+        QTest::qWait(300);
+        EXPECT_TRUE(panel->grab().save(screenshotFolder() + (dark ? "/about-dark.png" : "/about-light.png")));
+        panel->close();
+    }
+    QApplication::setPalette(original);
+    AppInfo::setMainForTesting(std::nullopt);
 }
 
 // --- The web document windows ------------------------------------------------------------------

@@ -1,13 +1,16 @@
 // The settings window over in-memory preferences and fake project windows: every control shows
-// its key's default, writes the key and follows other writers; a change reaches an open project
-// window; the window remembers its pane and takes the height of the shown form; the export pane
-// edits the active project as one undo step per change.
+// its key's default, writes the key and follows other writers; from the running app's menus, one
+// window whose changes reach the open project window; the window remembers its pane and takes the
+// height of the shown form; the export pane edits the active project as one undo step per change.
 #include "Platform/Preferences/Preferences.h"
-#include "Zervikon/Account/UsageStatisticsReporter.h"
+#include "Zervikon/Updates/UsageStatisticsReporter.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
 #include "Zervikon/Settings/SettingsControls.h"
@@ -18,10 +21,14 @@
 #include "tests/support/OnlineFixtures.h"
 #include "tests/support/OpenProject.h"
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/GradingStepFixtures.h"
 #include "tests/support/WindowServices.h"
+#include "tests/ui/AppFixture.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -136,35 +143,97 @@ TEST(SettingsWindow, TheGradingMethodPickerReadsDeductiveForAnythingElse)
     EXPECT_EQ(method->currentText(), "Additief");
 }
 
-TEST(SettingsWindow, AChangedSwitchReachesAnOpenProjectWindow)
-{
-    WindowServices services;
-    MarkingDocument value;
-    value.project = classProject();
-    ProjectDocument document(value);
-    ProjectMainWindow projectWindow(services.contextFor(document));
-    ProjectWindowController& controller = projectWindow.content()->controller();
-    MemoryKeychain keychain;
-    ZervikonAccount account;
-    ZervikonSettingsWindow& window = ZervikonSettingsWindow::show(account, services.session.exportSettings(), SettingsPane::general);
+// "Instellingen…" and "Accountinstellingen…" from the running app's menus over an open project:
+// one settings window, on the pane shown last; a switch of "Algemeen" reaches the project window
+// at once, and "Additief" on the "Zervikon" pane makes the next mark there an addition.
+class SettingsFromTheMenus : public AppFixture {};
 
+TEST_F(SettingsFromTheMenus, OneWindowOnThePaneShownLastWhoseChoicesReachTheOpenProject)
+{
+    prefs.preferences.setValue(ZervikonPreferences::gradingSoundsKey, false);
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("framed.zervik", framedPupil()));
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    settle();
+    AppMenus* m = menus(w);
+    ProjectWindowController& controller = w->content()->controller();
+    const auto settingsWindows = [] {
+        int count = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            count += qobject_cast<ZervikonSettingsWindow*>(top) && top->isVisible();
+        return count;
+    };
+
+    EXPECT_EQ(m->action("settings")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m->action("settings")->trigger();
+    ZervikonSettingsWindow* window = ZervikonSettingsWindow::existing();
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_EQ(window->pane(), SettingsPane::general);
+    EXPECT_EQ(window->windowTitle(), "Algemeen");
     ASSERT_TRUE(controller.state().preferences.autoInvertPDFInDarkMode);
-    control<SettingsSwitch>(window, ZervikonPreferences::autoInvertPDFInDarkModeKey)->click();
+    control<SettingsSwitch>(*window, ZervikonPreferences::autoInvertPDFInDarkModeKey)->click();
     EXPECT_FALSE(controller.state().preferences.autoInvertPDFInDarkMode);
 
-    window.selectPane(SettingsPane::grading);
-    control<SettingsSwitch>(window, ZervikonPreferences::numberGradingCurlsKey)->click();
-    EXPECT_TRUE(controller.state().preferences.numberGradingCurls);
-    auto* method = control<QComboBox>(window, ZervikonPreferences::gradingMethodKey);
-    method->setCurrentIndex(method->findText("Additief"));
-    Q_EMIT method->activated(method->currentIndex());
-    EXPECT_EQ(controller.state().preferences.defaultGradingMethod, GradingMethod::additive);
+    // The account command: the same window on "Account"; the settings command then keeps it there.
+    m->action("accountSettings")->trigger();
+    EXPECT_EQ(ZervikonSettingsWindow::existing(), window);
+    EXPECT_EQ(window->pane(), SettingsPane::account);
+    window->close();
+    m->action("settings")->trigger();
+    EXPECT_EQ(ZervikonSettingsWindow::existing(), window);
+    EXPECT_EQ(window->pane(), SettingsPane::account);
+    EXPECT_EQ(settingsWindows(), 1);
 
-    window.selectPane(SettingsPane::analysis);
-    control<SettingsSwitch>(window, ZervikonPreferences::separateAnalysisProgressKey)->click();
+    // "Zervikon": the method picked with the keyboard becomes the window's method for questions
+    // without one of their own.
+    window->toolbarItem(SettingsPane::grading)->click();
+    auto* method = control<QComboBox>(*window, ZervikonPreferences::gradingMethodKey);
+    ASSERT_TRUE(method);
+    EXPECT_EQ(method->currentText(), "Deductief");
+    method->setFocus();
+    QTest::keyClick(method, Qt::Key_Down);
+    EXPECT_EQ(method->currentText(), "Additief");
+    EXPECT_EQ(prefs.preferences.stringValue(ZervikonPreferences::gradingMethodKey), "additive");
+    EXPECT_EQ(controller.state().preferences.defaultGradingMethod, GradingMethod::additive);
+    control<SettingsSwitch>(*window, ZervikonPreferences::numberGradingCurlsKey)->click();
+    EXPECT_TRUE(controller.state().preferences.numberGradingCurls);
+    window->toolbarItem(SettingsPane::analysis)->click();
+    control<SettingsSwitch>(*window, ZervikonPreferences::separateAnalysisProgressKey)->click();
     EXPECT_TRUE(controller.state().preferences.separateAnalysisProgress);
-    window.close();
-    projectWindow.prepareToClose();
+    window->close();
+
+    // The next mark in the grading step adds a point.
+    hostOf(w)->activateWindow();
+    settle();
+    m->refresh();
+    ASSERT_TRUE(m->action("step.marking")->isEnabled());
+    m->action("step.marking")->trigger();
+    for (int i = 0; i < 4; ++i) {
+        settle();
+        clock.scheduler.runDue();
+    }
+    auto* grading = dynamic_cast<GradingStepPane*>(w->content()->workspace());
+    ASSERT_TRUE(grading);
+    const Student pupil = w->document().project().students.first();
+    controller.update([&](WindowState& s) {
+        s.studentID = pupil.id;
+        s.questionNumber = QStringLiteral("1");
+    });
+    auto* canvas = grading->findChild<ScanScrollView*>();
+    ASSERT_TRUE(canvas);
+    const PageRef page = pupil.pages.first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->paper(page) && !canvas->paper(page)->image().isNull(); }, 10000));
+    ScanPaperView* paper = canvas->paper(page);
+    const QPoint at = paper->toWidget(paper->state().viewPoint(QPointF(0.5, 0.12))).toPoint();
+    canvas->ensureVisible(paper->x() + at.x(), paper->y() + at.y(), 40, 40);
+    settle();
+    QTest::mouseClick(paper, Qt::LeftButton, {}, paper->toWidget(paper->state().viewPoint(QPointF(0.5, 0.12))).toPoint());
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    const QList<ErrorMark> marks = w->document().project().students.first().paperMarks();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.first().kindOnPaper(), CorrectionMarkKind::addition);
+    EXPECT_EQ(w->document().project().students.first().awardedPoints("1"), 1);
 }
 
 TEST(SettingsWindow, RemembersThePaneAndRebuildsNothingForTheShownOne)

@@ -1,6 +1,7 @@
 // The web document windows with the real WebEngine view on a virtual X server: the site's page
 // from a loopback server, with only its own assets fetched and no script run; the offline copy
-// when the site fails; "unavailable" when both are missing; and screenshots of the offline pages.
+// when the site fails; "unavailable" when both are missing; screenshots of the offline pages; and
+// the licences opened from the running app's Help menu.
 // Run through under-xvfb.sh (with QTWEBENGINE_DISABLE_SANDBOX=1, which the view sets by itself
 // for root); skipped where WebEngine cannot start. ZERVIKON_TEST_APPEARANCE=dark takes the screenshots in dark appearance
 // (WebEngine takes the appearance once per process).
@@ -8,6 +9,7 @@
 #include "Zervikon/Settings/WebsiteDocumentView.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/ui/AppFixture.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -140,4 +142,45 @@ TEST(XvfbWebEngine, WithoutTheSiteAndTheCopyThePageIsNotAvailable)
     EXPECT_TRUE(cover->isVisible());
     const QString path = screenshotFolder() + "/document-unavailable" + (dark() ? "-dark" : "-light") + ".png";
     EXPECT_TRUE(window.grab().save(path));
+}
+
+// "Licenties" from the Help menu of the running app: the site's page in the document's one window,
+// which the menu brings forward again without loading it again.
+class XvfbWebEngineApp : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        if (const auto reason = cannotStart())
+            GTEST_SKIP() << *reason;
+        AppFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        if (app)
+            AppFixture::TearDown();
+    }
+};
+
+TEST_F(XvfbWebEngineApp, TheLicencesFromTheHelpMenuShowTheSitesPageInOneWindow)
+{
+    Documents documents;
+    documents.site.serve("/licenties/", {200, "text/html; charset=utf-8",
+                                         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Licenties van de site"
+                                         "</title></head><body><h1>Licenties</h1></body></html>"});
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+    m->action("licenses")->trigger();
+    ReleaseNotesWindow* window = ReleaseNotesWindow::existing(WebsiteDocument::licenses);
+    ASSERT_TRUE(window && window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->page().state() != State::loading; }, 20000));
+    EXPECT_EQ(window->page().state(), State::ready);
+    EXPECT_FALSE(window->page().isOffline());
+    EXPECT_TRUE(titled(*window, "Licenties van de site")) << window->view().documentTitle().toStdString();
+    m->action("licenses")->trigger();
+    EXPECT_EQ(ReleaseNotesWindow::existing(WebsiteDocument::licenses), window);
+    QTest::qWait(200);
+    EXPECT_EQ(documents.site.count("/licenties/"), 1);
+    window->close();
 }

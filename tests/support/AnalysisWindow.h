@@ -20,8 +20,9 @@
 namespace zv::test {
 
 struct AnalysisWindow {
-    explicit AnalysisWindow(Project project, AnalysisWorkspaceMode mode, QSize size = QSize(1280, 820))
-        : document(documentOf(std::move(project))), window((prepare(services), services.contextFor(document)))
+    explicit AnalysisWindow(Project project, AnalysisWorkspaceMode mode, QSize size = QSize(1280, 820),
+                            ZervikonAccount* account = nullptr)
+        : document(documentOf(std::move(project))), window((prepare(services, account), services.contextFor(document)))
     {
         window.resize(size);
         window.show();
@@ -86,8 +87,9 @@ struct AnalysisWindow {
         return value;
     }
     // The window runs on a manual clock, on which glides would never end.
-    static int prepare(WindowServices& services)
+    static int prepare(WindowServices& services, ZervikonAccount* account)
     {
+        services.account = account;
         services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
         return 0;
     }

@@ -4,7 +4,7 @@
 // prepared requests cut from it exactly as preparation would (one work image per linked part, a
 // reference image per PDF page asked for).
 #include "Zervikon/Cloud/CloudAssessmentPayload.h"
-#include "Zervikon/CloudReview/CloudBatchPreparation.h"
+#include "Zervikon/CloudRun/CloudBatchPreparation.h"
 #include "Zervikon/Model/Project.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "tests/support/CloudRunFakes.h"
 
 #include "Zervikon/CloudReview/CloudGradingApplication.h"
-#include "Zervikon/CloudReview/CloudLinkingProposalCommands.h"
+#include "Zervikon/CloudRun/CloudLinkingProposalCommands.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

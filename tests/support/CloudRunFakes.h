@@ -1,7 +1,7 @@
 #pragma once
 // A cloud run service answered by the test: the prepared request, the admission, the quota and
 // the reply it gives, what it saw, and answers delivered later on the event loop like real ones.
-#include "Zervikon/CloudReview/CloudRunService.h"
+#include "Zervikon/CloudRun/CloudRunService.h"
 
 #include <QImage>
 #include <functional>

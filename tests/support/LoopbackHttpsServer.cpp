@@ -20,6 +20,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <stdexcept>
 
@@ -594,6 +599,33 @@ QByteArray LoopbackHttpsServer::webEngineTrustFlag()
     const QByteArray spki(reinterpret_cast<const char*>(der), length);
     OPENSSL_free(der);
     return "--ignore-certificate-errors-spki-list=" + QCryptographicHash::hash(spki, QCryptographicHash::Sha256).toBase64();
+}
+
+QByteArray LoopbackHttpsServer::webEngineHostMap(const QStringList& hosts, quint16 port)
+{
+    QStringList rules;
+    for (const QString& host : hosts)
+        rules << QStringLiteral("MAP %1 127.0.0.1:%2").arg(host).arg(port);
+    // The web engine's own parser keeps a quoted value together.
+    return "--host-resolver-rules=\"" + rules.join(u',').toLatin1() + '"';
+}
+
+quint16 LoopbackHttpsServer::freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    quint16 port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
 }
 
 quint16 LoopbackHttpsServer::port() const { return d->port; }

@@ -27,6 +27,7 @@
 #include <QMap>
 #include <QSslConfiguration>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -129,6 +130,11 @@ public:
     // The web engine's command-line switch that accepts the key every server of this process
     // presents (for a sign-in page in a real web view); set before the engine starts.
     static QByteArray webEngineTrustFlag();
+    // The web engine's switch that resolves each of `hosts` to 127.0.0.1:`port` (so a real web
+    // view reaches a loopback server under an outside name, and nothing leaves the machine).
+    static QByteArray webEngineHostMap(const QStringList& hosts, quint16 port);
+    // A port of 127.0.0.1 that is free now (without an application object); 0 when none.
+    static quint16 freeLoopbackPort();
 
     quint16 port() const;
     // "https://127.0.0.1:PORT" + path ("http" for a plain server).

@@ -114,6 +114,8 @@ void LoopbackAccountServer::serveMemberSignIn()
         using Reply = LoopbackHttpsServer::Reply;
         const QUrlQuery query(QUrl(QString::fromLatin1(r.target)));
         const QString action = query.queryItemValue(QStringLiteral("action"));
+        if (maintenance)
+            return Reply::withStatus(503).withHeader("X-Tavro-Maintenance", "active");
         if (action == QLatin1String("app-authorize")) {
             ++signInPages;
             const QByteArray callback = "eu.velmora.zervikon:/oauth/callback?state=" +
@@ -122,7 +124,7 @@ void LoopbackAccountServer::serveMemberSignIn()
                              "<script>setTimeout(function(){ location.href = '" + callback + "'; }, 300);</script>",
                              "text/html; charset=utf-8");
         }
-        if (action == QLatin1String("app-session") && !r.header("Authorization"))
+        if (action == QLatin1String("app-session") && (!r.header("Authorization") || refusesSessions))
             return Reply::withStatus(401);
         if (action == QLatin1String("app-session"))
             return jsonReply(memberSession(issuer()));
@@ -138,6 +140,15 @@ void LoopbackAccountServer::serveMemberSignIn()
             return Reply::withStatus(204);
         return Reply::withStatus(404);
     });
+}
+
+int LoopbackAccountServer::requests(const QString& action) const
+{
+    int count = 0;
+    for (const LoopbackHttpsServer::Request& r : server.requests())
+        if (QUrlQuery(QUrl(QString::fromLatin1(r.target))).queryItemValue(QStringLiteral("action")) == action)
+            ++count;
+    return count;
 }
 
 QUrl LoopbackAccountServer::issuer() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.port())); }

@@ -112,6 +112,13 @@ public:
     // of 1,250,000) and the revocation. `signInPages` counts the sign-in pages served.
     void serveMemberSignIn();
     std::atomic<int> signInPages{0};
+    // While set, every request of that sign-in is answered as the server does during maintenance:
+    // 503 with "X-Tavro-Maintenance: active".
+    std::atomic<bool> maintenance{false};
+    // While set, the session check refuses every token (401), as for a session revoked elsewhere.
+    std::atomic<bool> refusesSessions{false};
+    // The requests the server got for an action of the account page ("app-session", …).
+    int requests(const QString& action) const;
 
     // A member session reply for `userID` that ends an hour from now.
     static QJsonObject memberSession(const QUrl& issuer, const QString& userID = memberUserID());

@@ -17,6 +17,11 @@ class SomtodayFeatureAccess;
 
 namespace zv::test {
 
+// The loopback port that the web engine of the widget tests resolves the school service's sign-in
+// route to (set by the test program before the engine starts); 0 when none was set.
+inline constexpr char schoolServicePortVariable[] = "ZERVIKON_TEST_SCHOOL_SERVICE_PORT";
+inline quint16 schoolServicePort() { return quint16(qEnvironmentVariableIntValue(schoolServicePortVariable)); }
+
 SomtodayContext somtodayContext();
 SomtodayGrade grade(const char* text);
 // A gate whose account is verified and whose every fetch returns a fresh grant; `refuse`: every

@@ -17,7 +17,8 @@ QJsonObject updateInfo(const UpdateKeys& keys, const QString& build)
     return QJsonObject{
         {"CFBundleIdentifier", "nl.velmora.zervikon"},
         {"CFBundleVersion", build},
-        {"ZervikonUpdateFeedURL", "https://" + OnlineDeployment::current().productServer.host() + "/updates/appcast.xml"},
+        // As the build writes it: the product server's root and the feed's path.
+        {"ZervikonUpdateFeedURL", OnlineDeployment::current().productServer.toString() + "/updates/appcast.xml"},
         {"ZervikonUpdatePublicEDKey", keys.publicKeyBase64()},
         {"ZervikonUpdateRequireSignedFeed", true},
         {"ZervikonUpdateVerifyBeforeExtraction", true},

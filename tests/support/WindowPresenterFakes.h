@@ -1,7 +1,7 @@
 #pragma once
 // A presenter that records what a project window presents and answers when the test says so, and
 // a local work service whose runs wait until the test lets them finish.
-#include "Zervikon/MainWindow/LocalWorkService.h"
+#include "Zervikon/LocalWork/LocalWorkService.h"
 #include "Zervikon/MainWindow/WindowPresentations.h"
 
 #include <QJsonDocument>

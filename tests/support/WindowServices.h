@@ -24,7 +24,8 @@ struct WindowServices {
                                     .windows = windows,
                                     .alerts = alerts,
                                     .panels = docs.presenter,
-                                    .session = &session};
+                                    .session = &session,
+                                    .account = account};
     }
 
     ScopedPreferences prefs;
@@ -35,6 +36,8 @@ struct WindowServices {
     FakeAlerts alerts;
     BackgroundTasks tasks;
     ProjectSession session;
+    // The app's account, when the test gives one.
+    ZervikonAccount* account = nullptr;
 };
 
 } // namespace zv::test

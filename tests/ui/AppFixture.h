@@ -25,7 +25,7 @@ protected:
         DocumentController::shared().setReadsInBackground(false);
         DocumentController::shared().setAutosaveDelay(std::chrono::milliseconds(0));
         DocumentController::shared().setRecoveryFolder(dir.filePath("Herstel"));
-        app = std::make_unique<AppController>(*ZervikonApplication::instance(), &presenter, &alerts);
+        app = std::make_unique<AppController>(*ZervikonApplication::instance(), &presenter, &alerts, updates);
     }
     void TearDown() override
     {
@@ -67,6 +67,8 @@ protected:
     FakePresenter presenter;
     FakeAlerts alerts;
     QTemporaryDir dir;
+    // What the app builds its update controller over; none: the app's information file.
+    std::optional<ZervikonUpdater::Setup> updates;
     std::unique_ptr<AppController> app;
 };
 

@@ -10,7 +10,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
-#include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/LocalWork/LocalRecognitionRun.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/Appearance.h"

@@ -1,8 +1,8 @@
 // Screenshots of cloud batch jobs in the background task panel on a virtual X server, light and
 // dark: a linking batch at its start (its detail line with the sub-request) above two grading
 // batches that ended at once, as the history lists them.
-#include "Zervikon/CloudReview/CloudBatchRunner.h"
-#include "Zervikon/CloudReview/LinkingRecognitionManifest.h"
+#include "Zervikon/CloudRun/CloudBatchRunner.h"
+#include "Zervikon/CloudRun/LinkingRecognitionManifest.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Session/CloudBatchTaskCentre.h"

@@ -7,7 +7,7 @@
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
-#include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/LocalWork/LocalRecognitionRun.h"
 #include "Zervikon/Recognition/OrderedQuestionRecognition.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/ClassProject.h"

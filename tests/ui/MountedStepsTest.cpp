@@ -1,7 +1,9 @@
 // A project window of the 4B class shows the real panes of the assign, link, grading and analysis
 // steps, each reporting the step fade ready; a click on the grading scan places a mark, whose
 // comment typed on the scan with a formula is typeset in the A4 export; the grading scan brings
-// the selected question's frame into view.
+// the selected question's frame into view; the grading header's score menu, the sidebar's search
+// field, the info panel's comment editor and the completion banner work as the teacher meets them
+// in the window.
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
@@ -10,7 +12,10 @@
 #include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/Chrome/MarkingCompletionCard.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "Zervikon/MainWindow/StepPlaceholderPane.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
@@ -21,6 +26,7 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Platform/Accessibility/Motion.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/ClassProject.h"
 #include "tests/support/ExportFixtures.h"
 #include "tests/support/GradingStepFixtures.h"
@@ -33,6 +39,10 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QStyleHints>
 #include <QTest>
@@ -454,4 +464,243 @@ TEST(MountedSteps, TheAutomaticGradingRowShowsItsHelpOnEitherPartOnceTheCloudIsT
         QToolTip::hideText();
     }
     window.prepareToClose();
+}
+
+namespace MountedStepsTest {
+
+// A shown window over `project` in the grading step, its pane ready.
+struct GradingWindow {
+    explicit GradingWindow(Project project)
+        : document(documentOf(std::move(project))), window((prepare(services), services.contextFor(document)))
+    {
+        window.resize(1280, 800);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        QApplication::setActiveWindow(&window);
+        pickAndWaitReady(controller(), WorkStep::marking);
+    }
+    ~GradingWindow() { window.prepareToClose(); }
+
+    static MarkingDocument documentOf(Project project)
+    {
+        MarkingDocument value;
+        value.project = std::move(project);
+        return value;
+    }
+    // The window runs on a manual clock, on which the canvas's glides would never end.
+    static int prepare(WindowServices& services)
+    {
+        services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+        return 0;
+    }
+    ProjectWindowController& controller() { return window.content()->controller(); }
+    GradingStepPane* pane() { return dynamic_cast<GradingStepPane*>(window.content()->workspace()); }
+    // Clicks the sidebar row of the pupil's question.
+    bool choose(const QUuid& student, const QString& question)
+    {
+        const int row = pane()->sidebarModel().indexOf(student, question);
+        if (row < 0)
+            return false;
+        QListView* list = pane()->sidebar()->list();
+        list->scrollTo(pane()->sidebarModel().index(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(pane()->sidebarModel().index(row)).center());
+        return controller().state().studentID == student && controller().state().questionNumber == question;
+    }
+    // The pupils the sidebar lists answers of.
+    QSet<QUuid> listedPupils()
+    {
+        QSet<QUuid> out;
+        const GradingSidebarModel& rows = pane()->sidebarModel();
+        for (int i = 0; i < rows.rowCount(); ++i) {
+            const QModelIndex index = rows.index(i);
+            if (rows.data(index, GradingSidebarModel::kindRole).toInt() == int(GradingSidebarRow::Kind::answer))
+                out.insert(rows.data(index, GradingSidebarModel::studentRole).toUuid());
+        }
+        return out;
+    }
+
+    WindowServices services;
+    ProjectDocument document;
+    ProjectMainWindow window;
+};
+
+} // namespace MountedStepsTest
+
+// The last open answer: the header's score menu opens as a menu under its button with the keys
+// of the grading commands; N there marks the answer not made as one step, after the menu closed.
+// The step is then complete: the banner "Alles nagekeken" lies over the workspace without taking
+// clicks (standing still, as the window reduces motion), and the window takes it away after 3 s
+// of its clock.
+TEST(MountedSteps, TheScoreMenuMarksTheLastAnswerNotMadeAndTheCompletedStepShowsItsBanner)
+{
+    Project project = framedPupil();
+    project.students[0].scores.insert(QStringLiteral("1"), 3);
+    project.students[0].scores.insert(QStringLiteral("2"), 4);
+    MountedStepsTest::GradingWindow w(project);
+    ASSERT_TRUE(w.pane());
+    const QUuid pupil = w.document.project().students[0].id;
+    ASSERT_TRUE(w.choose(pupil, QStringLiteral("3")));
+    QToolButton* button = nullptr;
+    for (QToolButton* b : w.pane()->findChildren<QToolButton*>())
+        if (b->accessibleName() == QStringLiteral("Scoreacties"))
+            button = b;
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(MountedStepsTest::waitFor([&] { return button->isEnabled(); }, 3000));
+    auto* banner = w.window.findChild<MarkingCompletionCard*>();
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(banner->isVisible());
+    const int steps = w.document.undoStack().count();
+
+    QStringList shown;
+    QPoint menuAt;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        menuAt = menu->pos();
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                shown << a->text() + (a->shortcut().isEmpty() ? QString() : " [" + a->shortcut().toString() + "]");
+        QTest::keyClick(menu, Qt::Key_N);
+        // A menu that did not take the key stays open: close it, so the test goes on.
+        if (menu->isVisible())
+            menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_FALSE(shown.isEmpty()) << "no menu opened";
+    EXPECT_TRUE(shown.contains(QStringLiteral("Maximum geven [Return]"))) << shown.join(", ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Niet gemaakt [N]"))) << shown.join(", ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Correctie resetten [C]"))) << shown.join(", ").toStdString();
+    EXPECT_EQ(menuAt.y(), button->mapToGlobal(QPoint(0, button->height())).y() + 3) << "the menu opens under its button";
+    // The chosen item runs once the menu has gone.
+    EXPECT_TRUE(MountedStepsTest::waitFor([&] { return w.document.undoStack().count() == steps + 1; }, 2000));
+    EXPECT_TRUE(w.document.project().students[0].isNotAttempted(QStringLiteral("3")));
+
+    ASSERT_TRUE(MountedStepsTest::waitFor([&] { return banner->isVisible(); }, 2000));
+    EXPECT_EQ(banner->title(), QStringLiteral("Alles nagekeken"));
+    // The teacher reduces motion: the card stands at once, without confetti.
+    EXPECT_FALSE(banner->showsConfetti());
+    EXPECT_EQ(banner->currentOpacity(), 1);
+    EXPECT_TRUE(banner->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(banner->geometry(), banner->parentWidget()->rect());
+    EXPECT_TRUE(w.services.sounds.played.contains(QStringLiteral("Ping")));
+    w.services.clock.advance(std::chrono::milliseconds(2900));
+    EXPECT_TRUE(banner->isVisible());
+    w.services.clock.advance(std::chrono::milliseconds(100));
+    EXPECT_FALSE(banner->isVisible());
+}
+
+// The sidebar's search field takes the focus from a click; what is typed narrows the rows to the
+// pupils it names (without their accents); Escape empties it and the focus stays in the field.
+TEST(MountedSteps, TheGradingSidebarSearchNarrowsTheRowsAndEscapeEmptiesIt)
+{
+    MountedStepsTest::GradingWindow w(MountedStepsTest::classDocument().project);
+    ASSERT_TRUE(w.pane());
+    SidebarSearchField* search = w.pane()->sidebar()->search();
+    ASSERT_TRUE(search && search->isVisible());
+    const qsizetype everyone = w.listedPupils().size();
+    ASSERT_GT(everyone, 1);
+    EXPECT_FALSE(search->hasFocus()) << "the window does not hand the field its first focus";
+
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(search->hasFocus());
+    QTest::keyClicks(search, QStringLiteral("zoe"));
+    const Student* zoe = nullptr;
+    for (const Student& s : w.document.project().students)
+        if (s.name == QStringLiteral("Zoë van den Berg"))
+            zoe = &s;
+    ASSERT_TRUE(zoe);
+    EXPECT_EQ(w.controller().state().gradingSearch, QStringLiteral("zoe"));
+    EXPECT_EQ(w.listedPupils(), QSet<QUuid>{zoe->id});
+
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(w.controller().state().gradingSearch, QString());
+    EXPECT_TRUE(search->hasFocus());
+    EXPECT_EQ(w.listedPupils().size(), everyone);
+}
+
+// The toolbar's "Info" control opens the panel beside the window; typing in its comment editor
+// writes the pupil's general comment, trimmed: a typed space alone changes nothing, the next word
+// does, and the editor keeps what the teacher typed.
+TEST(MountedSteps, TheInfoControlOpensThePanelWhoseCommentEditorWritesThePupilsComment)
+{
+    Project project = framedPupil();
+    project.students[0].generalComment = QStringLiteral("Goed");
+    MountedStepsTest::GradingWindow w(project);
+    ASSERT_TRUE(w.pane());
+    const QUuid pupil = w.document.project().students[0].id;
+    ASSERT_TRUE(w.choose(pupil, QStringLiteral("1")));
+    QAbstractButton* info = nullptr;
+    for (QAbstractButton* b : w.window.findChildren<QAbstractButton*>(QStringLiteral("info")))
+        if (b->isVisible())
+            info = b;
+    ASSERT_TRUE(info);
+    QTest::mouseClick(info, Qt::LeftButton);
+    ProjectInfoPanel& panel = w.window.content()->infoPanel();
+    ASSERT_TRUE(panel.isOpen());
+    QPlainTextEdit* editor = panel.commentEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(MountedStepsTest::waitFor([&] { return editor->isVisible(); }, 3000));
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Goed"));
+
+    const int steps = w.document.undoStack().count();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Space);
+    EXPECT_EQ(w.document.undoStack().count(), steps) << "a trailing space changes nothing";
+    QTest::keyClicks(editor, QStringLiteral("werk"));
+    EXPECT_EQ(w.document.project().students[0].generalComment, QStringLiteral("Goed werk"));
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Goed werk"));
+    EXPECT_GT(w.document.undoStack().count(), steps);
+    // Undo in the editor is the editor's own: the typed words go, and the stored comment follows.
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Goed"));
+    EXPECT_EQ(w.document.project().students[0].generalComment, QStringLiteral("Goed"));
+    QTest::mouseClick(info, Qt::LeftButton);
+    EXPECT_FALSE(panel.isOpen());
+}
+
+// Screenshots of the grading step with the header's score menu open under its button, and of the
+// banner (standing still: the window reduces motion) once N there graded the last answer, light
+// and dark.
+TEST(XvfbScreenshot, TheScoreMenuOverTheGradingStepAndTheCompletedStep)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QPalette original = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        Project project = framedPupil();
+        project.students[0].scores.insert(QStringLiteral("1"), 3);
+        project.students[0].scores.insert(QStringLiteral("2"), 4);
+        MountedStepsTest::GradingWindow w(project);
+        ASSERT_TRUE(w.pane());
+        ASSERT_TRUE(w.choose(w.document.project().students[0].id, QStringLiteral("3")));
+        QToolButton* button = nullptr;
+        for (QToolButton* b : w.pane()->findChildren<QToolButton*>())
+            if (b->accessibleName() == QStringLiteral("Scoreacties"))
+                button = b;
+        ASSERT_TRUE(button);
+        // The heading rolls to the chosen answer on the window's clock.
+        w.services.clock.advance(std::chrono::milliseconds(1000));
+        QTest::qWait(300);
+        QTimer::singleShot(400, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QTest::qWait(200);
+            const QRect area = w.window.frameGeometry().united(menu->frameGeometry());
+            EXPECT_TRUE(w.window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .save(screenshotFolder() + "/grading-score-menu" + suffix));
+            QTest::keyClick(menu, Qt::Key_N);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto* banner = w.window.findChild<MarkingCompletionCard*>();
+        ASSERT_TRUE(MountedStepsTest::waitFor([&] { return banner->isVisible(); }, 3000));
+        QTest::qWait(300);
+        EXPECT_TRUE(w.window.grab().save(screenshotFolder() + "/grading-completed-banner" + suffix));
+    }
+    QApplication::setPalette(original);
 }

@@ -4,7 +4,7 @@
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
-#include "Zervikon/MainWindow/LocalRecognitionRun.h"
+#include "Zervikon/LocalWork/LocalRecognitionRun.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 TEST(ProjectWindowContext, TheWindowUsesTheTasksClockPreferencesWindowsAndAlertsItIsGiven)
 {
     WindowServices services;
-    auto& [prefs, docs, windows, clock, sounds, alerts, tasks, session] = services;
+    auto& [prefs, docs, windows, clock, sounds, alerts, tasks, session, account] = services;
     MarkingDocument value;
     value.project = classProject();
     value.project.students[0].scores.insert("1", 2);
