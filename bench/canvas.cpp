@@ -231,14 +231,18 @@ void scrollingPart(const QByteArray& data)
 
     // A zoom step: laid out at once, rendered only after it settles.
     const qsizetype rendersBefore = view.renderedPositions().size();
+    const bench::ThreadTimes zoomBefore = bench::ThreadTimes::now();
     QElapsedTimer z;
     z.start();
     view.setMagnification(view.magnification() * 1.25);
     QCoreApplication::processEvents();
     view.viewport()->repaint();
     const double zoomTurn = bench::msSince(z);
+    const bench::ThreadTimes zoomAfter = bench::ThreadTimes::now();
     const bool settling = view.isZoomSettling();
-    std::printf("zoom step: %.2f ms on the UI thread, %lld renders while settling (%s)\n", zoomTurn,
+    std::printf("zoom step: %.2f ms on the UI thread (%.2f ms on a processor, %.2f ms waiting in the run queue), "
+                "%lld renders while settling (%s)\n",
+                zoomTurn, zoomAfter.cpuMs - zoomBefore.cpuMs, zoomAfter.waitMs - zoomBefore.waitMs,
                 qint64(view.renderedPositions().size() - rendersBefore), settling ? "settling" : "settled");
     std::printf("target scroll_frame: %.2f <= 16 ms\n", std::max(worst, zoomTurn));
     std::printf("target renders_outside_window: %d <= 0 pages\n", outside ? 1 : 0);
