@@ -1,7 +1,6 @@
 #include "Zervikon/Canvas/ScanPreviewRenderer.h"
 
 #include "Platform/Pdf/PdfDocument.h"
-#include "Platform/Tasks/BackgroundPriority.h"
 #include "Zervikon/PDF/PDFInkInversion.h"
 #include "Zervikon/PDF/PDFSupport.h"
 
@@ -121,7 +120,6 @@ ScanPreviewRenderer::Job ScanPreviewRenderer::measure(const QByteArray& data, co
 
 void ScanPreviewRenderer::run()
 {
-    BackgroundPriority::lowerForThisThread();
     for (;;) {
         std::shared_ptr<Request> request;
         {

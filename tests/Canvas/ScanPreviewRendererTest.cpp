@@ -13,17 +13,11 @@
 #include <optional>
 #include <set>
 #include <thread>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace zv {
 namespace {
 
 constexpr int timeoutMs = 30000;
-
-// The nice value of the calling thread alone.
-int threadNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
 
 // What one request delivered, if anything.
 struct Delivery {
@@ -47,10 +41,8 @@ void drain(ScanPreviewRenderer& renderer, const QByteArray& pdf)
     ASSERT_TRUE(QTest::qWaitFor([&] { return last.image.has_value(); }, timeoutMs));
 }
 
-// The worker renders at a background priority: under a busy machine the UI thread keeps its share.
 TEST(ScanPreviewRenderer, RendersAtTheRequestedSizeOnItsWorker)
 {
-    const int uiNice = threadNice();
     test::PdfPage wide;
     wide.mediaBox = QRectF(0, 0, 800, 400);
     const QByteArray pdf = test::buildPdf({test::a4Page("een"), wide});
@@ -58,11 +50,9 @@ TEST(ScanPreviewRenderer, RendersAtTheRequestedSizeOnItsWorker)
     ScanPreviewRenderer renderer;
     std::mutex mutex;
     std::set<std::thread::id> renderThreads;
-    int workerNice = uiNice;
     renderer.setRenderedHook([&](int) {
         std::lock_guard lock(mutex);
         renderThreads.insert(std::this_thread::get_id());
-        workerNice = threadNice();
     });
     QObject requester;
     Delivery portrait, landscape, small;
@@ -82,8 +72,6 @@ TEST(ScanPreviewRenderer, RendersAtTheRequestedSizeOnItsWorker)
     ASSERT_EQ(renderThreads.size(), 1u);
     EXPECT_NE(*renderThreads.begin(), std::this_thread::get_id());
     EXPECT_EQ(renderer.documentOpens(), 1); // the open document serves every request
-    EXPECT_GE(workerNice, 10);
-    EXPECT_EQ(threadNice(), uiNice); // the requester's thread stays as it was
 }
 
 TEST(ScanPreviewRenderer, InvertsOnItsWorkerAndFromAnOriginalWithoutRendering)
