@@ -1,7 +1,19 @@
 // The grading step for a class of 35 pupils and 25 questions: one mark placed end to end (the
 // project write, the grading rules, the sidebar's row update and the badge) and the sidebar's
-// full rebuild.
+// full rebuild. Then the mounted window on the 4B class (offscreen): an answer switch to a pupil
+// whose pages nobody drew yet (cold) and to the next answer once its pages were drawn ahead, each
+// until every page in sight shows its image; and a new mark until it is on screen.
 #include "Timing.h"
+
+#include "Platform/Accessibility/Motion.h"
+#include "Zervikon/Canvas/PaperViewLayers.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectMainWindow.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
+#include "tests/support/AnalysisFixtures.h"
 
 #include "Zervikon/GradingStep/GradingHeader.h"
 #include "Zervikon/GradingStep/GradingSidebarModel.h"
@@ -13,7 +25,9 @@
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cstdio>
 
 using namespace zv;
@@ -33,13 +47,131 @@ GradingSidebarModel::Inputs sidebarInputs(const Project& project, const WindowSt
     return in;
 }
 
+// Turns the event loop until `done`; the milliseconds it took, or -1 after `limitMs`.
+double turnUntil(const std::function<bool()>& done, double limitMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (bench::msSince(t) > limitMs)
+            return -1;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::usleep(200);
+    }
+    return bench::msSince(t);
+}
+
+double medianOf(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct WindowFigures {
+    QList<double> cold, prepared, mark;
+};
+
+// The mounted grading step on the 4B class: answer switches and new marks.
+WindowFigures windowFigures()
+{
+    WindowFigures out;
+    test::WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    MarkingDocument value;
+    value.project = test::analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b", false);
+    if (value.project.students.isEmpty())
+        return out;
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ProjectWindowController& controller = window.content()->controller();
+    const QString question = document.project().questions.first().number;
+    controller.update([&](WindowState& s) {
+        s.studentID = document.project().students.first().id;
+        s.questionNumber = question;
+    });
+    controller.selectWorkStepNow(WorkStep::marking);
+    auto* grading = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+    auto* canvas = grading ? grading->findChild<ScanScrollView*>() : nullptr;
+    if (!canvas)
+        return out;
+    const auto drawn = [canvas] {
+        bool any = false;
+        for (ScanPaperView* paper : canvas->papers())
+            if (paper->isVisible() && !paper->visibleRegion().isEmpty()) {
+                any = true;
+                if (!paper->drawsImage())
+                    return false;
+            }
+        return any;
+    };
+    const auto select = [&](const Student& pupil) {
+        controller.update([&](WindowState& s) {
+            s.studentID = pupil.id;
+            s.questionNumber = question;
+        });
+    };
+    turnUntil(drawn);
+    const QList<Student> pupils = document.project().students;
+    // Cold: a pupil three rows on, whose pages were not drawn ahead; then the next one, drawn ahead.
+    for (qsizetype i = 3; i + 1 < pupils.size(); i += 3) {
+        turnUntil([&] { return canvas->hasDrawnAhead(); });
+        QElapsedTimer t;
+        t.start();
+        select(pupils[i]);
+        if (turnUntil(drawn) < 0)
+            continue;
+        out.cold << bench::msSince(t);
+        turnUntil([&] { return canvas->hasDrawnAhead(); });
+        t.restart();
+        select(pupils[i + 1]);
+        if (turnUntil(drawn) < 0)
+            continue;
+        out.prepared << bench::msSince(t);
+    }
+    // A new mark on the first pupil's first page: from the click's action to the page's frame drawn
+    // with it (then removed again).
+    select(pupils.first());
+    turnUntil(drawn);
+    const PageRef page = canvas->stack().pages.value(0);
+    const QRectF region(0.2, 0.3, 0.6, 0.4);
+    ScanPaperView* view = canvas->paper(page);
+    for (int i = 0; view && i < 15; ++i) {
+        turnUntil([] { return false; }, 30);
+        const qsizetype shown = view->state().marks.size();
+        const int composes = view->layers().frameComposes();
+        QElapsedTimer t;
+        t.start();
+        const QPointF at(region.left() + region.width() * (0.1 + 0.055 * i), region.top() + region.height() * (i % 2 ? 0.3 : 0.7));
+        const std::optional<QUuid> placed = grading->actions().placeMark(page, at);
+        if (!placed) {
+            std::printf("mark %d: not placed\n", i);
+            break;
+        }
+        if (turnUntil([&] { return view->state().marks.size() > shown && view->layers().frameComposes() > composes; },
+                      2000) < 0) {
+            std::printf("mark %d: not drawn (%lld -> %lld marks)\n", i, qint64(shown), qint64(view->state().marks.size()));
+            break;
+        }
+        out.mark << bench::msSince(t);
+        // Taken away again: the question's marks stay within its points.
+        grading->actions().removeMark(*placed);
+        turnUntil([&] { return view->state().marks.size() == shown; }, 2000);
+    }
+    window.prepareToClose();
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // new projects draw the built-in exam paper
+    QApplication app(argc, argv); // new projects draw the built-in exam paper
     const int students = 35, questions = 25;
     Project project = test::generatedClass(students, questions, students * 2);
     // The first questions are still to be graded.
@@ -96,5 +228,20 @@ int main(int argc, char** argv)
     std::printf("| sidebar full rebuild | %.3f ms |\n", rebuildMs);
     std::printf("target mark end to end: %.3f <= 16 ms\n", markMs);
     std::printf("target sidebar rebuild: %.3f <= 16 ms\n", rebuildMs);
-    return placed == runs ? 0 : 1;
+
+    const WindowFigures w = windowFigures();
+    const double cold = medianOf(w.cold), prepared = medianOf(w.prepared), mark = medianOf(w.mark);
+    std::printf("\nmounted grading step, 4B class, offscreen window 1280x800 (%lld cold and %lld prepared switches, "
+                "%lld marks)\n",
+                qint64(w.cold.size()), qint64(w.prepared.size()), qint64(w.mark.size()));
+    std::printf("| figure | median | worst |\n|---|---|---|\n");
+    const auto worst = [](const QList<double>& v) { return v.isEmpty() ? -1 : *std::max_element(v.begin(), v.end()); };
+    std::printf("| answer switch to a drawn page, cold (baseline) | %.1f ms | %.1f ms |\n", cold, worst(w.cold));
+    std::printf("| answer switch to a drawn page, next answer drawn ahead | %.1f ms | %.1f ms |\n", prepared,
+                worst(w.prepared));
+    std::printf("| new mark until its frame is drawn | %.1f ms | %.1f ms |\n", mark, worst(w.mark));
+    std::printf("target answer_switch_prepared: %.1f <= 100 ms\n", prepared);
+    std::printf("target answer_switch_prepared_over_cold: %.2f <= 0.3 ratio\n", cold > 0 ? prepared / cold : -1);
+    std::printf("target new_mark_on_screen: %.1f <= 16 ms\n", mark);
+    return placed == runs && !w.prepared.isEmpty() ? 0 : 1;
 }

@@ -124,7 +124,8 @@ void AnalysisDocumentPreviewView::setPreview(AnalysisDocumentPreview preview)
 }
 
 void AnalysisDocumentPreviewView::showPlaceholder(const QString& symbol, const QString& title,
-                                                  const QString& description)
+                                                  const QString& description,
+                                                  const std::optional<WorkspacePDFReadiness>& readiness)
 {
     job_.cancel();
     requested_.reset();
@@ -134,6 +135,7 @@ void AnalysisDocumentPreviewView::showPlaceholder(const QString& symbol, const Q
     placeholder_->present(symbol, title, description);
     viewer_->endPointerWork();
     stack_->setCurrentWidget(placeholder_);
+    placeholderReporter_.reportIfNew(readiness);
 }
 
 const ExportedPDFDocument* AnalysisDocumentPreviewView::renderedDocument() const
@@ -188,12 +190,14 @@ void AnalysisDocumentPreviewView::showState()
     case Display::empty:
         placeholder_->present(QStringLiteral("doc.text"), AnalysisPreview::emptyTitle(preview_.source.kind), {});
         stack_->setCurrentWidget(placeholder_);
+        placeholderReporter_.reportIfNew(preview_.readiness);
         break;
     case Display::loading: stack_->setCurrentWidget(loading_); break;
     case Display::failed:
         placeholder_->present(QStringLiteral("doc.badge.exclamationmark"), AnalysisPreview::failedTitle,
                               rendered_->result.error);
         stack_->setCurrentWidget(placeholder_);
+        placeholderReporter_.reportIfNew(preview_.readiness);
         break;
     case Display::viewer:
         stack_->setCurrentWidget(viewer_);
@@ -226,6 +230,11 @@ void AnalysisDocumentPreviewView::applyToViewer()
     in.correctionCommentBacking = !a3;
     in.restoresPageOnly = preview_.restoresPageOnly();
     in.workspacePane = WorkspacePDFPane::analysis;
+    if (const std::optional<WorkspacePDFReadiness>& ready = preview_.readiness)
+        in.fadeReadiness = WorkspaceFadeReadiness{ready->id, [report = ready->report](WorkspacePDFPane) {
+                                                      if (report)
+                                                          report();
+                                                  }};
     if (!coordinator_)
         coordinator_ = std::make_unique<PDFPreviewCoordinator>(in);
     coordinator_->update(in, *viewer_);

@@ -32,8 +32,10 @@ public:
     // A new preview: renders only when its background-only source differs from the current one;
     // a change of corrections alone redraws the layers over the same document.
     void setPreview(AnalysisDocumentPreview preview);
-    // Instead of any preview: a symbol, a title and an optional description.
-    void showPlaceholder(const QString& symbol, const QString& title, const QString& description = {});
+    // Instead of any preview: a symbol, a title and an optional description, reported drawn into
+    // `readiness` once shown.
+    void showPlaceholder(const QString& symbol, const QString& title, const QString& description = {},
+                         const std::optional<WorkspacePDFReadiness>& readiness = std::nullopt);
     const AnalysisDocumentPreview& preview() const { return preview_; }
 
     AnalysisPreview::Display display() const { return AnalysisPreview::display(preview_.source, rendered_); }
@@ -60,6 +62,9 @@ private:
     std::optional<AnalysisPreviewSource> requested_;
     AnalysisPDFRenderCache::Job job_;
     bool ownPlaceholder_ = false;
+    // A placeholder reports itself; the viewer reports once its pages in sight are drawn, and
+    // nothing is reported while the document is still being rendered.
+    WorkspacePaneReporter placeholderReporter_;
     // The navigation last told to the creator as the page in view: document, token and page.
     std::optional<std::tuple<const char*, std::optional<QUuid>, qint64>> announced_;
 

@@ -372,6 +372,7 @@ void AnalysisStepPane::refreshDocument()
         preview.pageFitRequest = pageFit_;
         preview.invertsPDFColors = WindowLookups::invertsPDFColors(state);
         preview.resumedPage = state.restoredAnalysisPage;
+        preview.readiness = callbacks_.readiness ? callbacks_.readiness() : std::nullopt;
         // One zoom for every student.
         preview.workspaceZoom = zoom(QStringLiteral("document"));
         preview.onVisiblePageChanged = [this, student, question](qint64 index) {
@@ -392,7 +393,8 @@ void AnalysisStepPane::refreshDocument()
         preview_->setPreview(std::move(preview));
         inView = AnalysisDocumentMode::pageInView(state, selection, preview_->targetPageIndex());
     } else {
-        preview_->showPlaceholder(QStringLiteral("doc.text.viewfinder"), AnalysisDocumentMode::placeholderTitle(selection));
+        preview_->showPlaceholder(QStringLiteral("doc.text.viewfinder"), AnalysisDocumentMode::placeholderTitle(selection),
+                                  {}, callbacks_.readiness ? callbacks_.readiness() : std::nullopt);
     }
     const AnalysisDocumentMode::Heading heading =
         AnalysisDocumentMode::heading(project, students, selection, inView, preview_->preview().correctionPages);
@@ -459,7 +461,8 @@ void AnalysisStepPane::refreshOverprint()
 
     if (!selection.selected) {
         preview_->showPlaceholder(QStringLiteral("printer"), QStringLiteral("Geen A3-bladen"),
-                                  QStringLiteral("Importeer dubbelzijdige A3-scans om de overdruk te bekijken."));
+                                  QStringLiteral("Importeer dubbelzijdige A3-scans om de overdruk te bekijken."),
+                                  callbacks_.readiness ? callbacks_.readiness() : std::nullopt);
         return;
     }
     const QUuid token = state.overprintNavigationID;
@@ -471,6 +474,7 @@ void AnalysisStepPane::refreshOverprint()
             callbacks_.updateState(
                 [&](WindowState& s) { AnalysisOverprint::reportVisibleSide(s, token, all, selected, index); });
         });
+    preview.readiness = callbacks_.readiness ? callbacks_.readiness() : std::nullopt;
     // Edits act only while this file's sheets are still the ones shown.
     if (preview.correctionActions)
         preview.correctionActions = AnalysisCorrectionGuard::guarded(*preview.correctionActions, [this, scan = selected.scanID] {

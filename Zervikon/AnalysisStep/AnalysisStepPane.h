@@ -5,6 +5,7 @@
 // goes out through the callbacks.
 #include "Zervikon/AnalysisStep/AnalysisPrinting.h"
 #include "Zervikon/Canvas/PDFPageFitRequest.h"
+#include "Zervikon/Chrome/WorkspaceTransition.h"
 #include "Zervikon/ProjectWindow/ProjectWindowContext.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 
@@ -32,6 +33,8 @@ struct AnalysisStepCallbacks {
     // Changes the window state; the window then calls refresh().
     std::function<void(const std::function<void(WindowState&)>&)> updateState;
     std::function<bool()> recognitionActive;
+    // What the document view reports into once drawn, while the step fade waits for it.
+    std::function<std::optional<WorkspacePDFReadiness>()> readiness;
 };
 
 class AnalysisStepPane : public QWidget {

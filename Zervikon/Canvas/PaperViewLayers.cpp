@@ -284,7 +284,8 @@ void PaperViewLayers::paint(QPainter& painter, QSize pixels, qreal dpr, const Pa
     // A first frame, a frame at a new size or with a new image is drawn off the UI thread when
     // deferring; a changed element or guide of a frame at its size stays immediate.
     const bool sameSizeEdit = elementKey_ && frame_.size() == pixels && frameImageGeneration_ == imageGeneration;
-    if (deferContext_ && !frameCurrent && !sameSizeEdit) {
+    const bool atOnce = std::exchange(drawsNextAtOnce_, false);
+    if (deferContext_ && !frameCurrent && !sameSizeEdit && !atOnce) {
         const bool alreadyPending = pending_ && pending_->elements == ekey && pending_->guides == gkey &&
                                     pending_->imageGeneration == imageGeneration;
         if (!alreadyPending)

@@ -40,6 +40,8 @@ public:
     // or guide of a frame at its size is still drawn at once.
     void deferElements(QObject* context, std::function<void()> arrived);
     bool isDrawingAhead() const { return pending_.has_value(); }
+    // The next frame is drawn at once even when deferring (its page image came scaled ahead).
+    void drawNextFrameAtOnce() { drawsNextAtOnce_ = true; }
     // What shows while the frame at `pixels` is still to come: the last frame stretched, else the
     // paper alone.
     void paintStandIn(QPainter& painter, QSize pixels, qreal dpr, const PaperViewState& state) const;
@@ -116,6 +118,7 @@ private:
     quint64 frameImageGeneration_ = 0;
     QImage frame_; // opaque in canvas mode
     int frameComposes_ = 0;
+    bool drawsNextAtOnce_ = false;
 };
 
 } // namespace zv

@@ -154,6 +154,22 @@ void ScanPageSizeCache::storeImage(const QString& key, const QImage& image)
         uses_.insert(key, {++useClock_, stored});
 }
 
+void ScanPageSizeCache::storeScreenCopy(const QString& key, const QImage& copy)
+{
+    screenCopies_.removeIf([&](const auto& entry) { return entry.first == key; });
+    screenCopies_.append({key, copy});
+    while (screenCopies_.size() > screenCopiesKept)
+        screenCopies_.removeFirst();
+}
+
+QImage ScanPageSizeCache::screenCopy(const QString& key, QSize pixels) const
+{
+    for (const auto& [stored, copy] : screenCopies_)
+        if (stored == key && std::abs(copy.width() - pixels.width()) <= 2 && std::abs(copy.height() - pixels.height()) <= 2)
+            return copy;
+    return {};
+}
+
 const QImage* ScanPageSizeCache::image(const QString& key)
 {
     const RecentImage* image = recentImages_.object(key);

@@ -71,6 +71,11 @@ public:
     const QImage* image(const QString& key);
     // Stores `image` in `recentImages` at its cost.
     void storeImage(const QString& key, const QImage& image);
+    // Copies of cached images scaled ahead for the screen (the pages drawn ahead), the last few
+    // kept: the one of `key` within two pixels of `pixels`, or a null image.
+    static constexpr int screenCopiesKept = 8;
+    void storeScreenCopy(const QString& key, const QImage& copy);
+    QImage screenCopy(const QString& key, QSize pixels) const;
     // Room for a page image being rendered: while the handle lives, the cache holds that many bytes
     // less, so that the images it holds and the ones on their way stay within its limit. End the
     // handle before the image is stored; it may end on any thread.
@@ -99,6 +104,7 @@ private:
         const RecentImage* image = nullptr;
     };
     QHash<QString, Use> uses_;
+    QList<std::pair<QString, QImage>> screenCopies_; // oldest first
     quint64 useClock_ = 0;
     void keepShownImages();
     void applyLimit(qsizetype atLeast = 0);

@@ -107,16 +107,29 @@ void ScanPaperView::setState(PaperViewState state)
     update();
 }
 
-void ScanPaperView::setImage(const QImage& image)
+void ScanPaperView::setImage(const QImage& image, const QImage& screenCopy)
 {
     image_ = image;
     state_.hasImage = !image_.isNull();
     ++imageGeneration_;
     ++shownGeneration_;
     pendingScale_ = QSize();
-    if (image_.isNull())
-        screenImage_ = QImage();
+    // The screen copy is of the image replaced, whatever its size: it goes, and the last frame
+    // stands in until the copy of this image is there.
+    PaperViewLayers::releaseOffThread({std::exchange(screenImage_, QImage())});
+    if (!image_.isNull() && !screenCopy.isNull()) {
+        screenImage_ = screenCopy;
+        screenImageGeneration_ = imageGeneration_;
+        layers_->drawNextFrameAtOnce();
+    }
     update();
+}
+
+bool ScanPaperView::hasScreenCopy(QSize pixels) const
+{
+    // A copy scaled ahead may miss the view's size by the rounding of its place.
+    return !screenImage_.isNull() && screenImageGeneration_ == imageGeneration_ &&
+           std::abs(screenImage_.width() - pixels.width()) <= 2 && std::abs(screenImage_.height() - pixels.height()) <= 2;
 }
 
 QSize ScanPaperView::screenPixels() const
@@ -132,7 +145,7 @@ bool ScanPaperView::drawsImage() const
     if (!drawsAhead_)
         return true;
     const QSize pixels = screenPixels();
-    return screenImage_.size() == pixels && layers_->hasFrame(pixels, shownGeneration_);
+    return hasScreenCopy(pixels) && layers_->hasFrame(pixels, shownGeneration_);
 }
 
 void ScanPaperView::prepareScreenImage()
@@ -140,7 +153,7 @@ void ScanPaperView::prepareScreenImage()
     if (image_.isNull() || !drawsAhead_)
         return;
     const QSize pixels = screenPixels();
-    if (screenImage_.size() != pixels)
+    if (!hasScreenCopy(pixels))
         scaleImageForScreen(pixels);
     else
         layers_->prepareFrame(pixels, devicePixelRatioF(), state_, callbacks, screenImage_, shownGeneration_);
@@ -203,6 +216,7 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
         if (generation != imageGeneration_ || pendingScale_ != pixels)
             return;
         screenImage_ = watcher->result();
+        screenImageGeneration_ = generation;
         pendingScale_ = QSize();
         ++shownGeneration_;
         update();
@@ -236,7 +250,8 @@ void ScanPaperView::paintEvent(QPaintEvent*)
         if (layers_->paintLastFrame(stretched, rect()))
             return;
     }
-    const bool scaling = screenImage_.size() != pixels && !image_.isNull();
+    // A frame holds the page image only through the screen copy made of it at this size.
+    const bool scaling = !image_.isNull() && !hasScreenCopy(pixels);
     if (scaling)
         scaleImageForScreen(pixels);
     QPainter painter(this);
@@ -246,8 +261,7 @@ void ScanPaperView::paintEvent(QPaintEvent*)
         layers_->paintStandIn(painter, pixels, dpr, state_);
         return;
     }
-    const QImage& shown = screenImage_.isNull() && !drawsAhead_ ? image_ : screenImage_;
-    layers_->paint(painter, pixels, dpr, state_, callbacks, shown, shownGeneration_);
+    layers_->paint(painter, pixels, dpr, state_, callbacks, scaling ? image_ : screenImage_, shownGeneration_);
 }
 
 void ScanPaperView::resizeEvent(QResizeEvent* event)

@@ -40,7 +40,9 @@ public:
 
     // The rendered page; a null image shows the paper only. A scaled copy for the screen is made
     // off the UI thread; meanwhile the previous copy (or a quick scaling) stands in.
-    void setImage(const QImage& image);
+    // `screenCopy`, when given, is the image already scaled for the screen (within two pixels of
+    // the view's size): the first frame is then drawn at once.
+    void setImage(const QImage& image, const QImage& screenCopy = {});
     const QImage& image() const { return image_; }
     // Whether the view draws its image now: its copy for the screen is at the view's size and the
     // frame of it is drawn. `prepareScreenImage` asks for what is missing; `screenImageReady` runs
@@ -105,7 +107,7 @@ public:
     bool isDrawingAhead() const;
     bool drawsFirstFramesAhead() const { return drawsAhead_; }
     // Whether the page image is drawn now: a view that draws ahead waits for its screen copy.
-    bool showsImage() const { return !image_.isNull() && (!drawsAhead_ || !screenImage_.isNull()); }
+    bool showsImage() const { return !image_.isNull() && (!drawsAhead_ || hasScreenCopy(screenPixels())); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,14 +120,20 @@ protected:
 private:
     qreal displayScale() const;
     void scaleImageForScreen(QSize pixels);
+    // Whether the screen copy is of the current image, at `pixels`.
+    bool hasScreenCopy(QSize pixels) const;
+public:
     // The view's size in device pixels.
     QSize screenPixels() const;
+
+private:
     void placeEditor();
     void styleEditor();
 
     PaperViewState state_;
     QImage image_;
     QImage screenImage_; // image_ at the widget's device pixels
+    int screenImageGeneration_ = -1; // the image generation the screen copy was made of
     QSize pendingScale_;
     int imageGeneration_ = 0;
     quint64 shownGeneration_ = 0; // changes with every image shown (new or scaled)

@@ -68,6 +68,7 @@ WorkspaceFadeOverlay::WorkspaceFadeOverlay(QWidget* content, Scheduler& time, An
 
 WorkspaceFadeOverlay::~WorkspaceFadeOverlay()
 {
+    end_.cancel();
     if (frames_)
         frames_->stop(this);
 }
@@ -97,9 +98,13 @@ void WorkspaceFadeOverlay::animateOpacity(double target, std::chrono::millisecon
     start_ = clock_.now();
     duration_ = (duration.count() > 0 && current != target) ? duration : std::chrono::milliseconds(0);
     beneath_ = QPixmap();
+    end_.cancel();
     if (duration_.count() > 0) {
         takeBeneath();
         frames()->start(this);
+        // Frames come only while the window is active: the end comes on the clock in any case,
+        // so the cover never stands still half-way over the panes.
+        end_ = clock_.after(duration_, [this] { frame(); });
     }
     frame();
 }

@@ -84,6 +84,8 @@ private:
     double to_ = 0;
     std::chrono::milliseconds start_{0};
     std::chrono::milliseconds duration_{0};
+    // The fade's end on the clock, for a window that gets no frames meanwhile.
+    ScheduledCall end_;
 };
 
 // Put by the window on its sidebar split: makes the cover, hands the mounted step its readiness

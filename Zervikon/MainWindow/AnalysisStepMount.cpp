@@ -52,6 +52,9 @@ public:
         AnalysisStepCallbacks callbacks;
         callbacks.updateState = host.updateState;
         callbacks.recognitionActive = [controller] { return controller->work().recognition().isRunning(); };
+        callbacks.readiness = [readiness = host.readiness]() -> std::optional<WorkspacePDFReadiness> {
+            return readiness ? readiness(WorkspacePDFPane::analysis) : std::nullopt;
+        };
         pane_ = new AnalysisStepPane(context, host.state, *host.actions, std::move(callbacks), nullptr, this);
         pane_->setObjectName(QStringLiteral("analysis-step-pane"));
         addWidget(pane_);
@@ -119,7 +122,7 @@ MountedStepPane mountAnalysisStep(ProjectWindowContext& context, const StepPaneH
 {
     auto* w = new AnalysisStepWorkspace(context, host, parent);
     w->setObjectName(QStringLiteral("step-pane-analysis"));
-    return MountedStepPane{w, [w] { w->refresh(); }};
+    return MountedStepPane{w, [w] { w->refresh(); }, {WorkspacePDFPane::analysis}};
 }
 
 } // namespace zv

@@ -139,6 +139,7 @@ public:
         c.assignmentDrop = pane_->actions().canvasDrop();
         c.pageFitRequest = fitRequest_;
         c.workspaceReady = host_.readiness ? host_.readiness(WorkspacePDFPane::scan) : std::nullopt;
+        addDrawAhead(c, linking, s, views);
         canvas_->update(c);
         if (ReferenceFrames::showsComparisonPane(s))
             references_->present(*comparison_);
@@ -148,6 +149,52 @@ public:
     }
 
 private:
+    // The pages the canvas prepares when the teacher goes to the answer before or after this one
+    // in the sidebar's order: the page it opens at, the pages of its question's region, then the
+    // pupil's other pages (the canvas keeps the pages beside the one in sight ready too), four at
+    // most.
+    void addDrawAhead(ScanCanvas& c, const LinkingValues& linking, const WindowState& s, const PDFViewMap& views) const
+    {
+        const GradingSidebarModel& rows = pane_->sidebarModel();
+        const int at = s.studentID && s.questionNumber ? rows.indexOf(*s.studentID, *s.questionNumber) : -1;
+        if (at < 0)
+            return;
+        const Project& project = linking.project();
+        for (const int direction : {1, -1})
+            for (int i = at + direction; i >= 0 && i < rows.rowCount(); i += direction) {
+                const GradingSidebarRow& row = rows.row(i);
+                if (row.kind != GradingSidebarRow::Kind::answer || !row.student || !row.question)
+                    continue;
+                WindowState next = s;
+                next.studentID = row.student;
+                next.questionNumber = row.question;
+                const QList<PageRef> pages = WindowLookups::gradingPages(linking, next);
+                QList<PageRef> wanted;
+                if (const std::optional<PageRef> target = WindowLookups::scanTargetPage(linking, next, views))
+                    wanted.append(*target);
+                else if (!pages.isEmpty())
+                    wanted.append(pages.first());
+                if (const auto range = GradingScanCanvas::questionRange(linking, next, pages))
+                    for (const PageRef& page : range->regions.keys())
+                        if (!wanted.contains(page))
+                            wanted.append(page);
+                for (const PageRef& page : pages)
+                    if (!wanted.contains(page))
+                        wanted.append(page);
+                wanted = wanted.mid(0, 4);
+                for (const PageRef& page : std::as_const(wanted)) {
+                    if (c.pages.contains(page) || c.drawAhead.contains(page))
+                        continue;
+                    c.drawAhead.append(page);
+                    if (!c.drawAheadSources.contains(page.scanID))
+                        for (const ScanFile& scan : project.scans)
+                            if (scan.id == page.scanID)
+                                c.drawAheadSources.insert(scan.id, scan.data());
+                }
+                break;
+            }
+    }
+
     // What a render saw: a callback of an older render, or of another answer, does nothing.
     struct Snapshot {
         QUuid navigation;

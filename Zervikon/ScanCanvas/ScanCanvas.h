@@ -61,6 +61,11 @@ struct ScanCanvas {
     QList<PageRef> pages;
     QHash<QUuid, QByteArray> sources;
     ScanPageSizeCache* pageSizeCache = nullptr; // the window's, one per window
+    // Pages the teacher is likely to go to next (the answers before and after in the window's
+    // order), with their scans: once the pages in sight are drawn, their images are rendered into
+    // the page cache, so that going there finds them drawn. Only with a page cache.
+    QList<PageRef> drawAhead;
+    QHash<QUuid, QByteArray> drawAheadSources;
     PageRef index;
     QUuid navigationID;
     QList<ErrorMark> marks;

@@ -1,6 +1,7 @@
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 
 #include "Zervikon/Canvas/BandedScrollBars.h"
+#include "Zervikon/Canvas/PaperViewLayers.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
 #include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
@@ -11,11 +12,14 @@
 #include "Platform/Accessibility/Motion.h"
 
 #include <QDragEnterEvent>
+#include <QFutureWatcher>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cmath>
 
 namespace zv {
@@ -68,6 +72,7 @@ ScanScrollView::~ScanScrollView()
     if (animationClock_)
         animationClock_->stop(this);
     resetPreviewTasks();
+    cancelDrawAhead();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,6 +197,11 @@ ScanScrollView::UpdateReport ScanScrollView::update(const ScanCanvas& canvas)
         connections_->setInk(canvas.guideInk);
     guideInk_ = canvas.guideInk;
     callbacks_ = canvas.callbacks;
+    if (canvas.drawAhead != aheadPages_ || canvas.drawAheadSources.keys() != aheadSources_.keys()) {
+        cancelDrawAhead();
+        aheadPages_ = canvas.drawAhead;
+        aheadSources_ = canvas.drawAheadSources;
+    }
     // 10. Page views.
     for (auto it = papers_.constBegin(); it != papers_.constEnd(); ++it) {
         configure(*it, it.key());
@@ -244,6 +254,98 @@ void ScanScrollView::resetPreviewTasks()
         task.cancel();
     renderTasks_.clear();
     failedPages_.clear();
+    cancelDrawAhead();
+}
+
+void ScanScrollView::cancelDrawAhead()
+{
+    for (const RenderTask& task : std::as_const(aheadTasks_))
+        task.cancel();
+    aheadTasks_.clear();
+}
+
+void ScanScrollView::scaleAhead(const PageRef& page, const QString& key, const QImage& image, QSize pixels)
+{
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    aheadTasks_.insert(page, RenderTask{nullptr, [cancelled] { cancelled->store(true); }});
+    QPointer<ScanScrollView> self(this);
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [self, watcher, page, key, cancelled] {
+        watcher->deleteLater();
+        if (!self || cancelled->load())
+            return;
+        self->aheadTasks_.remove(page);
+        if (self->pageSizeCache_ && !watcher->result().isNull())
+            self->pageSizeCache_->storeScreenCopy(key, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&PaperViewLayers::drawingPool(), [image, pixels, cancelled] {
+        return cancelled->load() ? QImage() : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }));
+}
+
+bool ScanScrollView::hasDrawnAhead() const
+{
+    if (!pageSizeCache_)
+        return aheadPages_.isEmpty();
+    return std::all_of(aheadPages_.cbegin(), aheadPages_.cend(), [this](const PageRef& page) {
+        const QString key = imageKey(page, invertsPDFColors_);
+        return !aheadSources_.contains(page.scanID) ||
+               (pageSizeCache_->recentImages().contains(key) && !aheadTasks_.contains(page));
+    });
+}
+
+void ScanScrollView::drawAhead()
+{
+    if (!pageSizeCache_ || aheadPages_.isEmpty() || !renderTasks_.isEmpty() || waitingForReadiness())
+        return;
+    const bool inverted = invertsPDFColors_;
+    QPointer<ScanScrollView> self(this);
+    for (const PageRef& page : std::as_const(aheadPages_)) {
+        const auto source = aheadSources_.constFind(page.scanID);
+        if (source == aheadSources_.constEnd() || aheadTasks_.contains(page) || papers_.contains(page))
+            continue;
+        const QString key = imageKey(page, inverted);
+        // The page's view will have about the width the stack's pages have now, at the page's width
+        // fitted (the step opens an answer at the page width).
+        const QSizeF points =
+            pageSizeCache_->scans().value(page.scanID).sizes.value(page.pageIndex, ScanPageSizeCache::placeholderSize);
+        const G::Stack alone = G::build({page}, {{page, points}});
+        const QRectF frame = alone.frames.value(page);
+        const qreal dpr = devicePixelRatioF();
+        const qreal fit = frame.isEmpty() ? 0 : G::fitWidthScale(viewport()->width(), frame);
+        const QSize screen(qRound(qRound(frame.width() * fit) * dpr), qRound(qRound(frame.height() * fit) * dpr));
+        if (const QImage* cached = pageSizeCache_->image(key)) {
+            if (!screen.isEmpty() && pageSizeCache_->screenCopy(key, screen).isNull())
+                scaleAhead(page, key, *cached, screen);
+            continue;
+        }
+        QImage original;
+        if (inverted)
+            if (const QImage* plain = pageSizeCache_->image(imageKey(page, false)))
+                original = *plain;
+        const QSize pixels = ScanPreviewRenderer::renderedPixels(
+            pageSizeCache_->scans().value(page.scanID).sizes.value(page.pageIndex, ScanPageSizeCache::placeholderSize));
+        auto room = std::make_shared<ScanPageSizeCache::Room>(
+            pageSizeCache_->makeRoom(qsizetype(std::max(pixels.width(), 0)) * std::max(pixels.height(), 0) * 4));
+        // The same request as the page's own render: a page view asking for it meanwhile joins it.
+        const ScanPreviewRenderer::Job job = pageSizeCache_->renderer().render(
+            *source, int(page.pageIndex), this,
+            [self, page, key, inverted, room, screen](const QImage& image) {
+                room->reset();
+                if (!self || !self->aheadTasks_.remove(page) || inverted != self->invertsPDFColors_ || image.isNull())
+                    return;
+                if (!self->pageSizeCache_)
+                    return;
+                self->pageSizeCache_->storeImage(key, image);
+                if (!screen.isEmpty())
+                    self->scaleAhead(page, key, image, screen);
+            },
+            ScanPreviewRenderer::defaultMaxDimension, original, inverted);
+        aheadTasks_.insert(page, RenderTask{nullptr, [job, room] {
+                                                job.cancel();
+                                                room->reset();
+                                            }});
+    }
 }
 
 QString ScanScrollView::imageKey(const PageRef& page, bool inverted) const
@@ -403,6 +505,7 @@ void ScanScrollView::refreshViewport()
     reportWorkspaceReady(visible);
     if (waiting && !waitingForReadiness())
         scheduleViewportUpdate();
+    drawAhead();
 }
 
 void ScanScrollView::releasePaper(const PageRef& page)
@@ -451,7 +554,7 @@ void ScanScrollView::prepare(const PageRef& page)
     const QString key = imageKey(page, invertsPDFColors_);
     if (pageSizeCache_)
         if (const QImage* cached = pageSizeCache_->image(key)) {
-            view->setImage(*cached);
+            view->setImage(*cached, pageSizeCache_->screenCopy(key, view->screenPixels()));
             return;
         }
     QImage original;
@@ -465,6 +568,16 @@ void ScanScrollView::prepare(const PageRef& page)
         if (!fallbackRenderer_)
             fallbackRenderer_ = std::make_unique<ScanPreviewRenderer>();
         renderer = fallbackRenderer_.get();
+    }
+    // A page of the stack goes before the pages drawn ahead (the renderer takes one at a time):
+    // they are asked again once the stack's renders are done. The page's own one it joins.
+    for (auto it = aheadTasks_.begin(); it != aheadTasks_.end();) {
+        if (it.key() == page) {
+            ++it;
+            continue;
+        }
+        it->cancel();
+        it = aheadTasks_.erase(it);
     }
     auto cancelled = std::make_shared<bool>(false);
     const bool inverted = invertsPDFColors_;
@@ -496,7 +609,7 @@ void ScanScrollView::prepare(const PageRef& page)
                     self->pageSizeCache_->storeImage(key, image);
                 view->setImage(image);
             }
-            if (self->waitingForReadiness())
+            if (self->waitingForReadiness() || self->renderTasks_.isEmpty())
                 self->scheduleViewportUpdate();
         },
         ScanPreviewRenderer::defaultMaxDimension, original, inverted);

@@ -88,6 +88,8 @@ public:
     void scheduleViewportUpdate();
     // Renders asked of the renderer since construction, with their page positions.
     const QList<qsizetype>& renderedPositions() const { return renderedPositions_; }
+    // Whether every page to draw ahead has its image in the page cache.
+    bool hasDrawnAhead() const;
 
     // Window and stack coordinates.
     QPointF toStack(QPointF windowPoint) const;
@@ -142,6 +144,11 @@ private:
     void redrawQuestionGuide() { guides_->redraw(); }
     void prepare(const PageRef& page);
     void releasePaper(const PageRef& page);
+    // Renders the pages to draw ahead that the cache lacks, while no page of the stack renders.
+    void drawAhead();
+    void cancelDrawAhead();
+    // Scales a page image drawn ahead for the screen, off the UI thread, into the page cache.
+    void scaleAhead(const PageRef& page, const QString& key, const QImage& image, QSize pixels);
     void layoutStack();
     void layoutViewport();
     void focusPage(const PageRef& page);
@@ -176,6 +183,9 @@ private:
         std::function<void()> cancel;
     };
     QHash<PageRef, RenderTask> renderTasks_;
+    QList<PageRef> aheadPages_;
+    QHash<QUuid, QByteArray> aheadSources_;
+    QHash<PageRef, RenderTask> aheadTasks_;
     QSet<PageRef> failedPages_;
     QList<qsizetype> renderedPositions_;
     std::unique_ptr<ScanPreviewRenderer> fallbackRenderer_;

@@ -5,6 +5,7 @@
 // at, and the view settings the step fills in (navigation, fit, zoom, ink inversion).
 #include "Zervikon/Canvas/AnalysisCorrectionActions.h"
 #include "Zervikon/Canvas/PDFPageFitRequest.h"
+#include "Zervikon/Chrome/WorkspaceTransition.h"
 #include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Model/PageRef.h"
 #include "Zervikon/PDF/PageCorrections.h"
@@ -43,6 +44,8 @@ struct AnalysisDocumentPreview {
     QList<PageRef> correctionPages;            // a4: the scan page behind each rendered page
     std::optional<QUuid> overprintScanID;      // a3: the scan file the sides show
     std::optional<AnalysisCorrectionActions> correctionActions;
+    // What the view reports into once its pages in sight are drawn, while the step fade waits.
+    std::optional<WorkspacePDFReadiness> readiness;
 
     // `resumedPage` when it lies in 0 ..< correctionPages.count, else `index`.
     qint64 targetPageIndex() const;

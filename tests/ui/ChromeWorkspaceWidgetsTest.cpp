@@ -8,6 +8,7 @@
 #include "Zervikon/Chrome/WorkspaceNumberField.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
+#include "Zervikon/Chrome/AnimationClock.h"
 #include "Zervikon/Chrome/WorkspaceTabFade.h"
 #include "Zervikon/Chrome/WorkspaceThemeScope.h"
 #include "tests/support/Fakes.h"
@@ -193,6 +194,31 @@ TEST(WorkspaceFadeOverlay, CoversDuringAPickAndRevealsOnceThePanesAreReady)
     // A frame notices the end.
     for (int i = 0; i < 200 && cover->isVisible(); ++i)
         QTest::qWait(10);
+    EXPECT_FALSE(cover->isVisible());
+}
+
+// A window that is not the active one gets no animation frames: its cover still fades in and
+// out on the window's clock and is gone at the end, instead of standing over the panes.
+TEST(WorkspaceFadeOverlay, AFadeEndsOnTheClockWhileTheWindowGetsNoFrames)
+{
+    CoverHost h;
+    WorkspaceFadeOverlay* cover = h.fade->overlay();
+    QWidget other;
+    other.resize(200, 100);
+    showActive(other);
+    ASSERT_FALSE(AnimationClock::of(cover).windowAllowsFrames());
+    h.pick(WorkStep::marking);
+    h.clock.advance(WorkspaceTransition::fadeInDuration);
+    EXPECT_DOUBLE_EQ(cover->opacity(), 1);
+    EXPECT_TRUE(cover->isVisible());
+    auto readiness = h.fade->update(h.mounted, WorkspacePDFPanes{WorkspacePDFPane::scan});
+    ASSERT_TRUE(readiness);
+    WorkspacePDFPlaceholder placeholder(WorkspacePDFPane::scan, h.clock);
+    placeholder.setReadiness(readiness);
+    h.clock.runDue();
+    ASSERT_DOUBLE_EQ(cover->targetOpacity(), 0);
+    h.clock.advance(WorkspaceTransition::fadeOutDuration);
+    EXPECT_DOUBLE_EQ(cover->opacity(), 0);
     EXPECT_FALSE(cover->isVisible());
 }
 

@@ -4,13 +4,16 @@
 // the selected question's frame into view; the grading header's score menu, the sidebar's search
 // field, the info panel's comment editor and the completion banner work as the teacher meets them
 // in the window.
+#include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
 #include "Zervikon/AnalysisStep/AnalysisPrinting.h"
 #include "Zervikon/Canvas/InlineCommentView.h"
+#include "Zervikon/Canvas/ScanPageSizeCache.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/Canvas/ScanPreviewRenderer.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/Chrome/MarkingCompletionCard.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
@@ -102,6 +105,39 @@ void pickAndWaitReady(ProjectWindowController& controller, WorkStep step)
     controller.transition().setSurface(nullptr);
 }
 
+
+// The page views of a canvas that lie in sight.
+QList<ScanPaperView*> papersInSight(const ScanScrollView& canvas)
+{
+    QList<ScanPaperView*> out;
+    for (ScanPaperView* paper : canvas.papers())
+        if (paper->isVisible() && !paper->visibleRegion().isEmpty())
+            out << paper;
+    return out;
+}
+
+// What a grab of a page view shows: its mean grey, and how many pixels stand out from the paper
+// as writing does (dark on light paper, light on dark paper).
+struct PageLook {
+    double meanGrey = 0;
+    qsizetype ink = 0;
+};
+PageLook look(ScanPaperView& paper, bool dark)
+{
+    const QImage seen = paper.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    PageLook out;
+    qsizetype count = 0;
+    for (int y = 0; y < seen.height(); y += 2)
+        for (int x = 0; x < seen.width(); x += 2) {
+            const int grey = qGray(seen.pixel(x, y));
+            out.meanGrey += grey;
+            out.ink += dark ? grey > 150 : grey < 110;
+            ++count;
+        }
+    out.meanGrey /= std::max<qsizetype>(count, 1);
+    return out;
+}
+
 } // namespace MountedStepsTest
 
 TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
@@ -156,6 +192,9 @@ TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
     EXPECT_TRUE(analysis->isVisible());
     EXPECT_GT(analysis->list()->count(), 0);
     EXPECT_TRUE(analysis->printButton()->isEnabled());
+    // Reported ready, the student's document is drawn, not loading or white.
+    ASSERT_TRUE(analysis->preview());
+    EXPECT_TRUE(analysis->preview()->pagesReady());
     // The statistics mode shows the class's results instead.
     controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
     EXPECT_FALSE(analysis->isVisible());
@@ -171,6 +210,100 @@ TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
     EXPECT_FALSE(grading->sidebar()->isVisible());
     controller.update([](WindowState& s) { s.sidebarVisible = true; });
     EXPECT_TRUE(grading->sidebar()->isVisible());
+    window.prepareToClose();
+}
+
+// Each time the grading scan's pages say they are drawn, a grab of them shows the pupil's page in
+// the window's appearance: its writing on white paper, or inverted on dark paper, also when the
+// appearance changes back and forth and each page swaps one image for another of its size.
+TEST(MountedSteps, TheGradingScanShowsThePageItSaysItDrewInEitherAppearance)
+{
+    WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    const QPalette previous = QApplication::palette();
+    QApplication::setPalette(lightPalette());
+    ProjectDocument document(MountedStepsTest::classDocument());
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::marking);
+    auto* canvas = window.content()->workspace()->findChild<ScanScrollView*>();
+    ASSERT_TRUE(canvas);
+    for (const bool dark : {false, true, false, true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        ASSERT_TRUE(MountedStepsTest::waitFor([&] { return canvas->invertsPDFColors() == dark; }, 2000));
+        const auto drawn = [&] {
+            const QList<ScanPaperView*> papers = MountedStepsTest::papersInSight(*canvas);
+            return !papers.isEmpty() && std::all_of(papers.cbegin(), papers.cend(), [](ScanPaperView* p) { return p->drawsImage(); });
+        };
+        ASSERT_TRUE(MountedStepsTest::waitFor(drawn, 20000));
+        for (ScanPaperView* paper : MountedStepsTest::papersInSight(*canvas)) {
+            const MountedStepsTest::PageLook seen = MountedStepsTest::look(*paper, dark);
+            if (dark)
+                EXPECT_LT(seen.meanGrey, 90) << paper->accessibleName().toStdString();
+            else
+                EXPECT_GT(seen.meanGrey, 170) << paper->accessibleName().toStdString();
+            EXPECT_GT(seen.ink, 120) << paper->accessibleName().toStdString();
+        }
+    }
+    QApplication::setPalette(previous);
+    window.prepareToClose();
+}
+
+// Once the answer's pages are drawn, the pages of the answers before and after it in the sidebar
+// are rendered ahead: going down the list, each next answer's pages are drawn from the page cache
+// without a render of their own, and show the pupil's writing.
+TEST(MountedSteps, TheGradingStepDrawsTheNextAnswersPagesAhead)
+{
+    WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    ProjectDocument document(MountedStepsTest::classDocument());
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    const Project& project = document.project();
+    controller.update([&](WindowState& s) {
+        s.studentID = project.students.first().id;
+        s.questionNumber = project.questions.first().number;
+    });
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::marking);
+    auto* grading = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+    ASSERT_TRUE(grading);
+    auto* canvas = grading->findChild<ScanScrollView*>();
+    ASSERT_TRUE(canvas);
+    const ScanPreviewRenderer& renderer = controller.scanPageSizeCache().renderer();
+    const auto drawn = [&] {
+        const QList<ScanPaperView*> papers = MountedStepsTest::papersInSight(*canvas);
+        return !papers.isEmpty() && std::all_of(papers.cbegin(), papers.cend(), [](ScanPaperView* p) { return p->drawsImage(); });
+    };
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(MountedStepsTest::waitFor(drawn, 20000));
+        // The pages ahead are rendered once the pages in sight are drawn.
+        ASSERT_TRUE(MountedStepsTest::waitFor([&] { return canvas->hasDrawnAhead(); }, 20000));
+        const GradingSidebarModel& rows = grading->sidebarModel();
+        const WindowState& state = controller.state();
+        int next = rows.indexOf(*state.studentID, *state.questionNumber) + 1;
+        while (next < rows.rowCount() && rows.row(next).kind != GradingSidebarRow::Kind::answer)
+            ++next;
+        ASSERT_LT(next, rows.rowCount());
+        const QList<PageRef> before = canvas->stack().pages;
+        const int rendered = renderer.pagesRendered();
+        // The teacher clicks the next row.
+        QListView* list = grading->sidebar()->list();
+        list->scrollTo(rows.index(next));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows.index(next)).center());
+        ASSERT_TRUE(MountedStepsTest::waitFor(drawn, 20000));
+        EXPECT_NE(canvas->stack().pages, before) << "the next answer is another pupil's";
+        EXPECT_EQ(renderer.pagesRendered(), rendered) << "the next answer's pages were drawn ahead";
+        for (ScanPaperView* paper : MountedStepsTest::papersInSight(*canvas))
+            EXPECT_GT(MountedStepsTest::look(*paper, false).ink, 120) << paper->accessibleName().toStdString();
+    }
     window.prepareToClose();
 }
 

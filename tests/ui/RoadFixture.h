@@ -7,14 +7,21 @@
 #include "Platform/Memory/MemoryPolicy.h"
 
 #include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/GradingStep/GradingStepActions.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceTabFade.h"
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Model/Project.h"
@@ -48,6 +55,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 
 namespace zv::test::road {
@@ -138,11 +146,12 @@ public:
         last_ = clock_.elapsed();
         timer_.start();
     }
-    void pause() { paused_ = true; }
+    // Pauses nest: the watch counts again once every pause has been resumed.
+    void pause() { ++pauses_; }
     void resume()
     {
-        paused_ = false;
-        last_ = clock_.elapsed();
+        if (pauses_ > 0 && --pauses_ == 0)
+            last_ = clock_.elapsed();
     }
     // Also notes the peak resident size of the stage that ends, then starts the next stage's peak
     // from the present size.
@@ -210,7 +219,7 @@ private:
     {
         const qint64 now = clock_.elapsed();
         const bool recognising = recognitionRuns && recognitionRuns();
-        if (!paused_) {
+        if (pauses_ == 0) {
             const qint64 gap = now - last_ - timer_.interval();
             gaps_.append(gap);
             if (recognising || wasRecognising_) {
@@ -232,7 +241,8 @@ private:
     QElapsedTimer clock_;
     qint64 last_ = 0;
     qint64 worst_ = 0, worstWhileRecognising_ = 0;
-    bool paused_ = false, wasRecognising_ = false;
+    int pauses_ = 0;
+    bool wasRecognising_ = false;
     QString stage_, worstStage_;
     QList<qint64> gaps_, recognisingGaps_;
     QMap<QString, QList<qint64>> overByStage_;
@@ -349,6 +359,22 @@ protected:
     }
 
     void shot(ProjectMainWindow* w, const QString& name) { shotOf(hostOf(w), name); }
+    // The step's screenshot as the window is, then in the dark appearance ("-donker"), then back;
+    // the change of appearance and its drawing are the test's doing, not stalls of the road.
+    void shotInBoth(ProjectMainWindow* w, const QString& name)
+    {
+        shot(w, name);
+        ContentView* content = w->content();
+        stalls.pause();
+        const QPalette previous = QApplication::palette();
+        QApplication::setPalette(darkPalette());
+        content->controller().update([](WindowState& s) { s.darkAppearance = true; });
+        shot(w, name + "-donker");
+        QApplication::setPalette(previous);
+        content->controller().update([](WindowState& s) { s.darkAppearance = false; });
+        turn(100);
+        stalls.resume();
+    }
     // A sheet is a window of its own: it is grabbed by itself.
     void shotOf(QWidget* window, const QString& name)
     {
@@ -357,21 +383,33 @@ protected:
         // that still glides or settles its zoom shows a stretched earlier frame meanwhile.
         QElapsedTimer drawing;
         drawing.start();
-        const bool drawn = waitUntil([window] {
+        // The scan panes' pages, not the frame layers over a reference document, which have no image.
+        const auto scanPapers = [window] {
+            QList<ScanPaperView*> papers;
+            for (QScrollArea* area : window->findChildren<QScrollArea*>())
+                if (auto* scan = dynamic_cast<ScanScrollView*>(area); scan && scan->isVisible())
+                    for (ScanPaperView* paper : scan->papers())
+                        if (paper->isVisible() && !paper->visibleRegion().isEmpty())
+                            papers << paper;
+            return papers;
+        };
+        const bool drawn = waitUntil([window, scanPapers] {
+            // A step change's cover has lifted.
+            for (WorkspaceFadeOverlay* cover : window->findChildren<WorkspaceFadeOverlay*>())
+                if (cover->isVisible())
+                    return false;
             for (QScrollArea* area : window->findChildren<QScrollArea*>())
                 if (auto* scan = dynamic_cast<ScanScrollView*>(area);
                     scan && scan->isVisible() && (scan->isFocusAnimating() || scan->isZoomSettling()))
                     return false;
-            for (ScanPaperView* paper : window->findChildren<ScanPaperView*>())
-                if (paper->isVisible() && !paper->visibleRegion().isEmpty() && !paper->showsImage())
+            for (ScanPaperView* paper : scanPapers())
+                if (!paper->showsImage())
                     return false;
             return true;
         }, 10000);
         // And the pages show their ink, not the paper alone while a frame is still being drawn.
-        const auto inked = [window] {
-            for (ScanPaperView* paper : window->findChildren<ScanPaperView*>()) {
-                if (!paper->isVisible() || paper->visibleRegion().isEmpty())
-                    continue;
+        const auto inked = [scanPapers] {
+            for (ScanPaperView* paper : scanPapers()) {
                 const QImage seen = paper->grab(paper->visibleRegion().boundingRect()).toImage().scaled(200, 200);
                 const QRgb corner = seen.pixel(0, 0);
                 int differing = 0;
@@ -400,7 +438,7 @@ protected:
         if (drawn && !showsInk)
             std::printf("[road] %s: a scan page in sight shows no ink after 5 s\n", qPrintable(name));
         if (!drawn || drawing.elapsed() > 2000)
-            std::printf("[road] %s: the scan pages in sight took %s\n", qPrintable(name),
+            std::printf("[road] %s: the step and the scan pages in sight took %s\n", qPrintable(name),
                         drawn ? qPrintable(QStringLiteral("%1 ms to draw").arg(drawing.elapsed()))
                               : "more than 10 s to draw");
         // The grab and the file are the test's own work, not the app's.
@@ -654,6 +692,199 @@ protected:
         count();
         turn(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 30);
         return true;
+    }
+
+    // The grade step's scan shows what the project gives the selected answer, as the exports
+    // print it: the pupil's pages and marks, the totals, grade and footers of each page, and the
+    // marks of a pending proposal or second correction; each page drawn with its own.
+    ::testing::AssertionResult gradeScanShowsTheProject(ContentView* content, GradingStepPane* grading, const ProjectDocument& doc)
+    {
+        auto* canvas = grading->findChild<ScanScrollView*>();
+        if (!canvas)
+            return ::testing::AssertionFailure() << "no scan";
+        const WindowState& state = content->controller().state();
+        const Project& project = doc.project();
+        const Student* pupil = nullptr;
+        for (const Student& s : project.students)
+            if (state.studentID && s.id == *state.studentID)
+                pupil = &s;
+        if (!pupil)
+            return ::testing::AssertionFailure() << "no pupil selected";
+        if (!waitUntil([&] { return canvas->shownCanvas().pages == doc.derived().linking().orderedPages(*pupil); }, 3000))
+            return ::testing::AssertionFailure() << pupil->name.toStdString() << ": the scan shows other pages";
+        const ScanCanvas& shown = canvas->shownCanvas();
+        const QSet<PageRef> pages(shown.pages.cbegin(), shown.pages.cend());
+        QList<ExamPaperAnnotation> paper = ExamPaperAnnotations::labels(*pupil, project, pages, true);
+        paper.append(ExamPaperAnnotations::footers(project, pages, WindowLookups::projectReferenceName(state)));
+        if (shown.marks != pupil->paperMarks())
+            return ::testing::AssertionFailure() << pupil->name.toStdString() << ": other marks";
+        if (shown.paperAnnotations != paper)
+            return ::testing::AssertionFailure() << pupil->name.toStdString() << ": " << shown.paperAnnotations.size()
+                                                 << " totals, grades and footers where the export prints " << paper.size();
+        if (std::count_if(paper.cbegin(), paper.cend(), [](const ExamPaperAnnotation& a) { return a.kind == ExamPaperAnnotationKind::footer; }) != pages.size())
+            return ::testing::AssertionFailure() << pupil->name.toStdString() << ": not one footer per page";
+        QList<ErrorMark> pending;
+        if (const AutomaticGradingProposal* proposal = GradingStep::activeAutomaticProposal(project, state))
+            pending = proposal->previewMarks();
+        if (const std::optional<SecondCorrection> review = GradingStep::activeSecondCorrection(project, state))
+            pending.append(review->previewMarks());
+        if (shown.reviewMarks != pending)
+            return ::testing::AssertionFailure() << pupil->name.toStdString() << ": " << shown.reviewMarks.size()
+                                                 << " review marks for " << pending.size() << " pending";
+        for (auto it = canvas->papers().cbegin(); it != canvas->papers().cend(); ++it) {
+            QList<ExamPaperAnnotation> own;
+            for (const ExamPaperAnnotation& a : paper)
+                if (a.page == it.key())
+                    own << a;
+            QList<ExamPaperAnnotation> drawn = it.value()->state().paperAnnotations;
+            drawn.erase(std::remove_if(drawn.begin(), drawn.end(), [&](const ExamPaperAnnotation& a) { return a.page != it.key(); }), drawn.end());
+            if (drawn != own)
+                return ::testing::AssertionFailure() << pupil->name.toStdString() << " page " << it.key().pageIndex
+                                                     << ": the page draws " << drawn.size() << " of its " << own.size();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // "Splits weergave" in the grade step: the toolbar's layout button pressed until the view is
+    // split, then the reference pane beside the scan shows its document, with the selected
+    // question's frame where the question has one on it.
+    ::testing::AssertionResult splitShowsTheReference(ProjectMainWindow* w, ContentView* content, GradingStepPane* grading,
+                                                      const ProjectDocument& doc)
+    {
+        for (int press = 0; press < 3 && !content->controller().state().markingPDFSplit; ++press) {
+            CircularToolbarButton* layout = nullptr;
+            for (auto* b : hostOf(w)->findChildren<CircularToolbarButton*>(QStringLiteral("pdf-layout")))
+                if (b->isVisible())
+                    layout = b;
+            if (!layout)
+                return ::testing::AssertionFailure() << "no layout button";
+            layout->click();
+            count();
+            turn(50);
+        }
+        if (!content->controller().state().markingPDFSplit)
+            return ::testing::AssertionFailure() << "the view is not split";
+        auto* reference = dynamic_cast<LinkStepReferenceView*>(grading->comparison());
+        if (!reference || !waitUntil([&] { return reference->isVisible(); }, 3000))
+            return ::testing::AssertionFailure() << "no reference pane beside the scan";
+        const WindowState& state = content->controller().state();
+        const InputKind kind = state.referenceTab == ReferenceTab::exercise ? InputKind::exercise : InputKind::solution;
+        LinkStepDocumentPane* pane = reference->pane(kind);
+        if (!pane || !waitUntil([&] { return pane->showsDocument() && pane->view()->hasDocument(); }, 5000))
+            return ::testing::AssertionFailure() << "the reference pane shows no document";
+        const Question* question = nullptr;
+        for (const Question& q : doc.project().questions)
+            if (state.questionNumber && q.number == *state.questionNumber)
+                question = &q;
+        const bool framed = question && question->referenceParts(kind) && !question->referenceParts(kind)->isEmpty();
+        if (framed && !waitUntil([&] { return !pane->view()->shownGuideParts().isEmpty(); }, 3000))
+            return ::testing::AssertionFailure() << "the question's frame is not shown on its document";
+        return ::testing::AssertionSuccess();
+    }
+
+    // A click on the step's tab in the toolbar; true once the window shows the step.
+    bool clickStepTab(ProjectMainWindow* w, ContentView* content, WorkStep step)
+    {
+        ToolbarModePicker* tabs = nullptr;
+        for (auto* t : hostOf(w)->findChildren<ToolbarModePicker*>(QStringLiteral("work-step-tabs")))
+            if (t->isVisible())
+                tabs = t;
+        if (!tabs)
+            return false;
+        const auto index = std::find(allWorkSteps.cbegin(), allWorkSteps.cend(), step) - allWorkSteps.cbegin();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->buttonRect(int(index)).center().toPoint());
+        count();
+        return waitUntil([&] { return content->workStep() == step; }, 5000);
+    }
+
+    // A comment typed on a mark of the scan and left open, then the step changed by a click on
+    // the toolbar's step tabs (the menu's step commands wait while text is typed): the comment is
+    // on the mark afterwards.
+    ::testing::AssertionResult commentLeftOpenIsKept(ProjectMainWindow* w, ContentView* content, GradingStepPane* grading,
+                                                     const ProjectDocument& doc, const PageRef& page, QPointF unit,
+                                                     const QString& text, WorkStep next)
+    {
+        auto* canvas = grading->findChild<ScanScrollView*>();
+        ScanPaperView* view = canvas ? canvas->paper(page) : nullptr;
+        if (!view)
+            return ::testing::AssertionFailure() << "the mark's page is not shown";
+        const QPointF local = view->toWidget(view->state().viewPoint(unit));
+        canvas->ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 60, 60);
+        turn(30);
+        const QPointF at = view->toWidget(view->state().viewPoint(unit));
+        const qsizetype marks = doc.project().students.isEmpty() ? 0 : std::accumulate(
+            doc.project().students.cbegin(), doc.project().students.cend(), qsizetype(0),
+            [](qsizetype n, const Student& s) { return n + s.paperMarks().size(); });
+        // The events of a real double click on the mark.
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, {});
+            QApplication::sendEvent(view, &event);
+        }
+        count();
+        InlineCommentView* editor = view->commentEditor();
+        if (!editor)
+            return ::testing::AssertionFailure() << "no comment editor opened on the mark";
+        typeText(editor, text);
+        count();
+        if (!clickStepTab(w, content, next))
+            return ::testing::AssertionFailure() << "the step did not change";
+        turn(50);
+        qsizetype after = 0;
+        bool kept = false;
+        for (const Student& s : doc.project().students)
+            for (const ErrorMark& m : s.paperMarks()) {
+                ++after;
+                kept = kept || m.comment == text;
+            }
+        if (after != marks)
+            return ::testing::AssertionFailure() << "the double click changed the marks: " << marks << " -> " << after;
+        if (!kept)
+            return ::testing::AssertionFailure() << "the comment left open was lost";
+        return ::testing::AssertionSuccess();
+    }
+
+    // A round of the step's arrow keys, pressed where the keyboard delivers them: once a row is
+    // selected, Down selects another row of the sidebar and Up that row again (at the last row,
+    // the other way round).
+    ::testing::AssertionResult keyRound(ProjectMainWindow* w, ContentView* content)
+    {
+        const auto selection = [content] {
+            const WindowState& s = content->controller().state();
+            const auto id = [](const std::optional<QUuid>& u) { return u ? u->toString() : QString(); };
+            const auto page = [](const std::optional<PageRef>& p) {
+                return p ? p->scanID.toString() + u':' + QString::number(p->pageIndex) : QString();
+            };
+            return QStringList{id(s.studentID), s.questionNumber.value_or(QString()), page(s.scanPage),
+                               id(s.analysisStudentID), s.analysisQuestionNumber.value_or(QString()), id(s.feedbackStudentID)}
+                .join(u'|');
+        };
+        const auto press = [&](Qt::Key key) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : hostOf(w);
+            QTest::keyClick(target, key);
+            count();
+        };
+        // The first press may only select a row where none was (Up cannot go back to none); the
+        // last one goes back to the row the road had chosen.
+        const QString chosen = selection();
+        press(Qt::Key_Down);
+        turn(200);
+        const QString first = selection();
+        for (const auto& [away, back] : {std::pair{Qt::Key_Down, Qt::Key_Up}, std::pair{Qt::Key_Up, Qt::Key_Down}}) {
+            press(away);
+            if (!waitUntil([&] { return selection() != first; }, 1500))
+                continue;
+            press(back);
+            if (!waitUntil([&] { return selection() == first; }, 1500))
+                return ::testing::AssertionFailure() << "the arrows did not come back to the first row";
+            if (first != chosen) {
+                press(Qt::Key_Up);
+                waitUntil([&] { return selection() == chosen; }, 1500);
+            }
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the arrows moved nothing in " << rawValueString(content->workStep()).toStdString();
     }
 
     int actions = 0;

@@ -522,14 +522,7 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
             ASSERT_TRUE(nameLabel);
             if (!proposalShown) {
                 proposalShown = true;
-                shot(w, "naamvoorstel");
-                // The same in the dark appearance.
-                const QPalette previous = QApplication::palette();
-                QApplication::setPalette(darkPalette());
-                content->controller().update([](WindowState& s) { s.darkAppearance = true; });
-                shot(w, "naamvoorstel-donker");
-                QApplication::setPalette(previous);
-                content->controller().update([](WindowState& s) { s.darkAppearance = false; });
+                shotInBoth(w, "naamvoorstel");
             }
             if (nameLabel->text() == set.pupil) {
                 ASSERT_TRUE(clickButton(bar->findChild<QPushButton*>(QStringLiteral("assign-proposal-accept"))));
@@ -624,7 +617,8 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
              .arg(accepted)
              .arg(rejected)
              .arg(byHand));
-    shot(w, "toewijzen-klaar");
+    EXPECT_TRUE(keyRound(w, content));
+    shotInBoth(w, "toewijzen-klaar");
 
     // ---- "Opgaven herkennen": the question pass over every page, from the link step's menu.
     setStage("opgaven herkennen");
@@ -745,7 +739,8 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
              .arg(linksBroken)
              .arg(reviewed.linked)
              .arg(reviewed.attempted - reviewed.linked));
-    shot(w, "opgaven-nagelopen");
+    EXPECT_TRUE(keyRound(w, content));
+    shotInBoth(w, "opgaven-nagelopen");
 
     // ---- A few answers graded on the scan, as on the first road: for two pupils question 1
     // deductively (one cross) and 2a additively (two ticks). Their answers are linked by hand
@@ -787,12 +782,14 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
             return waitUntil([&] { return !named(doc.project(), name)->scores.contains(question); }, 2000);
         };
         ASSERT_TRUE(chooseAnswer(content, grading, id, "1")) << name.toStdString();
+        EXPECT_TRUE(gradeScanShowsTheProject(content, grading, doc));
         EXPECT_TRUE(resetAnswer("1")) << name.toStdString();
         const WrittenAnswer one = written["1"];
         const QPointF crossAt(one.firstLine.isValid() ? one.firstLine.center() : one.rect.center());
         ASSERT_TRUE(clickOnScan(grading, PageRef{scanID, one.page}, crossAt));
         placedMarks << Placed{name, "1", PageRef{scanID, one.page}, crossAt};
         ASSERT_TRUE(chooseAnswer(content, grading, id, "2a")) << name.toStdString();
+        EXPECT_TRUE(gradeScanShowsTheProject(content, grading, doc));
         EXPECT_TRUE(resetAnswer("2a")) << name.toStdString();
         ASSERT_TRUE(trigger(w, "additive"));
         const WrittenAnswer two = written["2a"];
@@ -804,12 +801,23 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
         const Student* graded = named(doc.project(), name);
         EXPECT_EQ(graded->scores.value("1"), 2) << name.toStdString(); // 3 points, one cross
         EXPECT_EQ(graded->scores.value("2a"), 2) << name.toStdString();
-        shot(w, "nakijken-" + QString::number(twoPupils.indexOf(name) + 1));
+        // The marks' new totals and grade on the scan, and the worked solutions beside it.
+        EXPECT_TRUE(gradeScanShowsTheProject(content, grading, doc)) << name.toStdString();
+        EXPECT_TRUE(splitShowsTheReference(w, content, grading, doc)) << name.toStdString();
+        if (name == twoPupils.first())
+            shotInBoth(w, "nakijken-1");
+        else
+            shot(w, "nakijken-2");
     }
+    EXPECT_TRUE(keyRound(w, content));
 
-    // ---- The results, and "Opmerkingen genereren" in the comment list beside them.
+    // ---- The results, and "Opmerkingen genereren" in the comment list beside them. The step
+    // changes while a comment typed on the last tick is still open: it is kept.
     setStage("opmerkingen");
-    ASSERT_TRUE(trigger(w, "step.analysis"));
+    ASSERT_FALSE(placedMarks.isEmpty());
+    ASSERT_TRUE(chooseAnswer(content, grading, named(doc.project(), placedMarks.last().pupil)->id, placedMarks.last().question));
+    EXPECT_TRUE(commentLeftOpenIsKept(w, content, grading, doc, placedMarks.last().page, placedMarks.last().at,
+                                      QStringLiteral("Netjes uitgewerkt"), WorkStep::analysis));
     ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::analysis; }));
     for (auto* picker : content->workspaceToolbar()->findChildren<ToolbarModePicker*>(QStringLiteral("analysis-mode")))
         if (picker->isVisible()) {
@@ -821,7 +829,7 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
         comments = content->workspace() ? content->workspace()->findChild<AnalysisFeedbackSidebarView*>() : nullptr;
         return comments && comments->isVisible();
     }, 5000));
-    shot(w, "resultaten");
+    shotInBoth(w, "resultaten");
     ASSERT_TRUE(clickButton(comments->bottomButton()));
     stalls.pause();
     EXPECT_TRUE(waitUntil([&] { return content->controller().work().feedback().isRunning(); }, 3000));
@@ -843,6 +851,7 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
     note(QStringLiteral("comments: %1 proposed from the rules without a model; %2 pupils keep the comment of the workbook")
              .arg(commented)
              .arg(kept));
+    EXPECT_TRUE(keyRound(w, content));
     shot(w, "opmerkingen");
 
     // ---- Saved, so that the footers name the project.
@@ -870,6 +879,13 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
     const QString xlsxPath = dir.filePath("Toetspunten.xlsx");
     ASSERT_TRUE(exportThroughSavePanel(w, QStringLiteral("Excel exporteren…"), xlsxPath, 60000));
     shot(w, "excel-export");
+
+    // ---- The discussion step, the last of the window's steps.
+    setStage("bespreken");
+    if (clickStepTab(w, content, WorkStep::discussion))
+        shotInBoth(w, "bespreken");
+    else
+        ADD_FAILURE() << "the discussion step did not open";
     stalls.pause();
     stalls.notePeak();
     const qint64 peak = stalls.peak();

@@ -186,7 +186,8 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     }
     for (const Student& s : doc.project().students)
         EXPECT_EQ(s.pages.size(), 2) << s.name.toStdString();
-    shot(w, "toewijzen-klaar");
+    EXPECT_TRUE(keyRound(w, content));
+    shotInBoth(w, "toewijzen-klaar");
 
     // ---- Questions 1 to 3 linked for two pupils: each dropped where the pupil wrote its answer.
     setStage("koppelen");
@@ -208,8 +209,12 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
             ASSERT_TRUE(answers.contains(label)) << name.toStdString() << " " << label.toStdString();
             EXPECT_TRUE(linkByHand(content, doc, name, label, answers[label], scan.id)) << name.toStdString() << " " << label.toStdString();
         }
-        shot(w, "koppelen-" + QString::number(twoPupils.indexOf(name) + 1));
+        if (name == twoPupils.first())
+            shotInBoth(w, "koppelen-1");
+        else
+            shot(w, "koppelen-2");
     }
+    EXPECT_TRUE(keyRound(w, content));
 
     // ---- The linked answers graded with clicks on the scan: question 1 deductively (one cross),
     // question 2a additively (two ticks).
@@ -241,6 +246,7 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
         // into the frame the scan shows, away from its label and grips, which take a press for an
         // edit of the frame.
         ASSERT_TRUE(choose(id, "1")) << name.toStdString();
+        EXPECT_TRUE(gradeScanShowsTheProject(content, grading, doc)) << name.toStdString();
         trigger(w, "deductive"); // the default method, named for clarity
         const auto frame = [&] { return grading->findChild<ScanScrollView*>()->shownCanvas().questionRange; };
         ASSERT_TRUE(frame()) << name.toStdString();
@@ -260,12 +266,23 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
         const Student* graded = named(doc.project(), name);
         EXPECT_EQ(graded->scores.value("1"), 2) << name.toStdString(); // 3 points, one cross
         EXPECT_EQ(graded->scores.value("2a"), 2) << name.toStdString();
-        shot(w, "nakijken-" + QString::number(twoPupils.indexOf(name) + 1));
+        // The marks' new totals and grade on the scan, and the worked solutions beside it.
+        EXPECT_TRUE(gradeScanShowsTheProject(content, grading, doc)) << name.toStdString();
+        EXPECT_TRUE(splitShowsTheReference(w, content, grading, doc)) << name.toStdString();
+        if (name == twoPupils.first())
+            shotInBoth(w, "nakijken-1");
+        else
+            shot(w, "nakijken-2");
     }
+    EXPECT_TRUE(keyRound(w, content));
 
-    // ---- The results.
+    // ---- The results. The step changes while a comment typed on the last tick is still open:
+    // it is kept.
     setStage("resultaten");
-    ASSERT_TRUE(trigger(w, "step.analysis")) << "step.analysis";
+    ASSERT_FALSE(placed.isEmpty());
+    ASSERT_TRUE(choose(named(doc.project(), placed.last().pupil)->id, placed.last().question));
+    EXPECT_TRUE(commentLeftOpenIsKept(w, content, grading, doc, placed.last().page, placed.last().at,
+                                      QStringLiteral("Eenheid vergeten"), WorkStep::analysis));
     ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::analysis; }));
     for (auto* picker : content->workspaceToolbar()->findChildren<ToolbarModePicker*>(QStringLiteral("analysis-mode")))
         if (picker->isVisible()) {
@@ -277,7 +294,8 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
         QWidget* statistics = content->workspace()->findChild<QWidget*>(QStringLiteral("analysis-statistics"));
         return statistics && statistics->isVisible();
     }, 5000));
-    shot(w, "resultaten");
+    shotInBoth(w, "resultaten");
+    EXPECT_TRUE(keyRound(w, content));
     // Numbers shown to a Dutch teacher carry the decimal comma, whatever the system's locale.
     {
         QWidget* statistics = content->workspace()->findChild<QWidget*>(QStringLiteral("analysis-statistics"));
