@@ -10,7 +10,6 @@
 #include <QPainterPath>
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <utility>
 #include <QVariantAnimation>
@@ -204,10 +203,8 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
     const int generation = imageGeneration_;
     const QImage source = image_;
     QPointer<ScanPaperView> self(this);
-    // Scaled on one thread of Qt's pool, applied only to the same image at the same size. From any
-    // other thread Qt would split the scaling over every thread of its pool at once, and the parts
-    // would take the processor from the UI thread wherever it runs.
-    auto future = QtConcurrent::run(QThreadPool::globalInstance(), [source, pixels] {
+    // Scaled on the pool; applied only to the same image at the same size.
+    auto future = QtConcurrent::run(&PaperViewLayers::drawingPool(), [source, pixels] {
         return source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     });
     auto* watcher = new QFutureWatcher<QImage>(this);
