@@ -85,6 +85,7 @@ public:
 
     void pulseQuestionGuide();
     void clearQuestionGuidePulse();
+    bool showsQuestionGuidePulse() const { return !pulse_.isNull(); }
 
     // Pointer handling: ends a running press or guide press, releasing a held guide and cancelling
     // deferred ticks when asked.

@@ -266,7 +266,8 @@ QVariant GradingSidebarModel::data(const QModelIndex& index, int role) const
         return row.title;
     case Qt::AccessibleTextRole:
         if (row.kind == GradingSidebarRow::Kind::answer)
-            return row.title + QLatin1Char(' ') + row.score;
+            return row.status ? row.title + QLatin1String(", ") + row.status->accessibilityLabel + QLatin1Char(' ') + row.score
+                              : row.title + QLatin1Char(' ') + row.score;
         return row.complete ? row.title + QLatin1String(", ") + GradingSidebarRows::completeLabel : row.title;
     case kindRole:
         return int(row.kind);

@@ -143,9 +143,6 @@ public:
         canvas_->update(c);
         if (ReferenceFrames::showsComparisonPane(s))
             references_->present(*comparison_);
-        // The canvas draws every mark it is given.
-        for (const ErrorMark& m : c.marks)
-            pane_->actions().sounds().didDisplayPlacement(m.id);
     }
 
 private:
@@ -239,6 +236,11 @@ private:
         cb.onRemoveMark = [self](QUuid id) {
             if (self)
                 self->pane_->actions().removeMark(id);
+        };
+        // The placement sound of a mark just placed comes when its page first draws it.
+        cb.onMarkDisplayed = [self](QUuid id) {
+            if (self)
+                self->pane_->actions().sounds().didDisplayPlacement(id);
         };
         cb.onSaveComment = [edit](QUuid id, QString text) { edit([&](WorkflowActions& a) { a.saveComment(text, id); }); };
         cb.onRemoveComment = [edit](QUuid id) { edit([&](WorkflowActions& a) { a.saveComment(QString(), id); }); };

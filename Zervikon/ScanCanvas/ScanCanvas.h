@@ -48,6 +48,8 @@ struct ScanCanvasCallbacks {
     std::function<bool(PageRef, std::optional<qint64>, std::optional<ExamPaperField>)> onRemoveGuide;
     std::function<void(PageRef)> onVisiblePageChanged;
     std::function<void(const AssignmentDropPlacement<int>&)> onPlaceQuestion;
+    // A page drew a mark's glyph (every paint, for every mark it draws).
+    std::function<void(QUuid)> onMarkDisplayed;
 };
 
 // What a drag from the sidebars may drop on the pages: whether an item names something of the

@@ -75,6 +75,7 @@ void ScanPageContents::wire(PaperViewCallbacks& c, const PageRef& page) const
         };
     if (cb.onMoveScoreComment)
         c.onMoveScoreComment = [f = cb.onMoveScoreComment, page](QString q, QPointF p) { f(q, page, p); };
+    c.onMarkDisplayed = cb.onMarkDisplayed;
 }
 
 } // namespace zv

@@ -20,6 +20,7 @@
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
@@ -34,6 +35,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -344,6 +347,42 @@ TEST(AssignStepWindow, TheEditorRowsOpenTheWindowsListSheet)
         list->listModel()->row(list->listModel()->indexOfKey(QStringLiteral("import:%1").arg(int(InputKind::workbook))));
     ASSERT_TRUE(workbook);
     EXPECT_FALSE(workbook->enabled);
+    w.controller().sheets().closeSheet(WindowSheet::manualAssessmentEntry);
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().state().manualAssessmentEntry; }));
+    w.window.prepareToClose();
+}
+
+// The class heading's right-click menu offers "Voeg leerling toe", which opens the window's
+// list sheet on the pupils.
+TEST(AssignStepWindow, TheClassHeadingsMenuAddsAPupilInTheWindowsSheet)
+{
+    ClassWindow w(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    ASSERT_TRUE(waitUntil([&] { return w.pane() && w.pane()->isVisible(); }));
+    SidebarClassHeading* heading = nullptr;
+    for (SidebarClassHeading* h : w.pane()->findChildren<SidebarClassHeading*>())
+        if (h->kind() == SidebarClassHeading::Kind::className)
+            heading = h;
+    ASSERT_TRUE(heading);
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            if (a->isEnabled() && !a->isSeparator())
+                offered << a->text();
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String("add-student")) {
+                menu->close();
+                a->trigger();
+            }
+    });
+    const QPoint at = heading->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, heading->mapToGlobal(at));
+    QApplication::sendEvent(heading, &click);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Voeg leerling toe")});
+    EXPECT_TRUE(waitUntil([&] { return w.controller().state().manualAssessmentEntry == ManualAssessmentEntryKind::students; }));
     w.controller().sheets().closeSheet(WindowSheet::manualAssessmentEntry);
     EXPECT_TRUE(waitUntil([&] { return !w.controller().state().manualAssessmentEntry; }));
     w.window.prepareToClose();
@@ -660,6 +699,46 @@ TEST(AssignStepWindow, ArrowsWalkTheRowsTheSidebarShows)
         if (shown.size() > 1)
             EXPECT_EQ(at(), shown[shown.size() - 2]);
     }
+    w.window.prepareToClose();
+}
+
+// Down walks the pages past the end of the list's view: each selected page is scrolled into
+// sight (its centre in the list's view), and the first page of a set with its set's heading.
+TEST(AssignStepWindow, DownRevealsTheNextPageWithItsSetsHeading)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    ASSERT_TRUE(w.click(AssignListKeys::page(w.sets()[0].first())));
+    AssignListView* list = w.pane()->list();
+    const auto inView = [&](int row) {
+        // As the reveal has it: the row's centre inside the list's viewport.
+        const QRect r = list->visualRect(list->listModel()->index(row));
+        return r.isValid() && list->viewport()->rect().contains(r.center());
+    };
+    int steps = 0, headed = 0;
+    while (steps < 40) {
+        ASSERT_TRUE(w.window.content()->handleMarkingKey(MarkingKey::down));
+        ++steps;
+        QTest::qWait(20);
+        const auto page = w.controller().state().scanPage;
+        ASSERT_TRUE(page);
+        const int row = list->listModel()->indexOfKey(AssignListKeys::page(*page));
+        ASSERT_GE(row, 0);
+        // The reveal glides for a quarter of a second of the window's clock.
+        EXPECT_TRUE(waitUntil([&] {
+            w.services.clock.advance(std::chrono::milliseconds(50));
+            return inView(row);
+        })) << "step " << steps;
+        const AssignListRow* above = list->listModel()->row(row - 1);
+        if (above && above->kind == AssignListRow::Kind::setHeading) {
+            ++headed;
+            EXPECT_TRUE(inView(row - 1)) << "the set's heading of step " << steps;
+        }
+        if (page == w.sets().last().last())
+            break;
+    }
+    EXPECT_GT(list->verticalScrollBar()->value(), 0) << "the list scrolled";
+    EXPECT_GE(headed, 10);
     w.window.prepareToClose();
 }
 

@@ -9,6 +9,10 @@
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
+#include "Zervikon/Canvas/ScanOverlayViews.h"
+#include "Zervikon/Chrome/MarkingCompletionCard.h"
+#include "Platform/Sound/SoundSink.h"
+#include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/Canvas/PaperView.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
@@ -288,16 +292,39 @@ TEST(GradingStepPane, SidebarHeadingsShowTheClassAndRenameTheTestOnce)
     EXPECT_EQ(h.pane->headings().className->text(), QStringLiteral("4B"));
     EXPECT_EQ(title->text(), QStringLiteral("Hoofdstuk 5"));
 
+    // A double-click opens the heading with its name selected; what is typed replaces it and
+    // Return writes it, one undo step.
+    const auto rename = [](SidebarClassHeading* heading, const QString& typed) {
+        const QPoint middle = heading->rect().center();
+        QTest::mouseClick(heading, Qt::LeftButton, {}, middle);
+        EXPECT_FALSE(heading->isEditing()) << "a single click leaves it alone";
+        QTest::mouseDClick(heading, Qt::LeftButton, {}, middle);
+        EXPECT_TRUE(heading->isEditing());
+        if (!typed.isEmpty())
+            QTest::keyClicks(heading, typed);
+        QTest::keyClick(heading, Qt::Key_Return);
+        EXPECT_FALSE(heading->isEditing());
+    };
     const int steps = h.document.undoStack().count();
-    ASSERT_TRUE(title->beginEditing());
-    title->setText(QStringLiteral("Hoofdstuk 5 en 6"));
-    title->finish(true, true, false);
+    rename(h.pane->headings().className, QStringLiteral("4C"));
+    EXPECT_EQ(h.document.project().className, QStringLiteral("4C"));
+    EXPECT_EQ(h.pane->headings().className->text(), QStringLiteral("4C"));
+    EXPECT_EQ(h.document.undoStack().count(), steps + 1);
+    rename(title, QStringLiteral("Hoofdstuk 5 en 6"));
     EXPECT_EQ(h.document.project().examTitle, QStringLiteral("Hoofdstuk 5 en 6"));
-    EXPECT_EQ(h.document.undoStack().count(), steps + 1);
+    EXPECT_EQ(h.document.undoStack().count(), steps + 2);
     // The same text again writes nothing.
-    ASSERT_TRUE(title->beginEditing());
-    title->finish(true, true, false);
-    EXPECT_EQ(h.document.undoStack().count(), steps + 1);
+    rename(title, QString());
+    EXPECT_EQ(h.document.undoStack().count(), steps + 2);
+    // Escape gives the old name back.
+    QTest::mouseDClick(title, Qt::LeftButton, {}, title->rect().center());
+    QTest::keyClicks(title, QStringLiteral("weg"));
+    QTest::keyClick(title, Qt::Key_Escape);
+    EXPECT_EQ(title->text(), QStringLiteral("Hoofdstuk 5 en 6"));
+    EXPECT_EQ(h.document.undoStack().count(), steps + 2);
+    h.document.undoStack().undo();
+    EXPECT_EQ(h.document.project().examTitle, QStringLiteral("Hoofdstuk 5"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->text() == QStringLiteral("Hoofdstuk 5"); }, 2000));
 }
 
 namespace GradingStepKeysTest {
@@ -651,9 +678,34 @@ TEST(GradingStepPane, SplitViewShowsTheWorkedSolutionsBesideTheScanAndFramesAQue
     LinkStepDocumentPane* solution = view->pane(InputKind::solution);
     ASSERT_TRUE(solution->showsDocument());
     EXPECT_TRUE(solution->view()->hasDocument());
-    Q_EMIT view->tabs()->picked(2);
+    // The "Referentie" tabs by the mouse: "Toets" shows only the exercise, "Beide" both.
+    RoundedModePicker* tabs = view->tabs();
+    const auto clickTab = [&](int index) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(index).center().toPoint());
+        QTest::qWait(20);
+    };
+    clickTab(1);
+    EXPECT_EQ(h.state().referenceTab, ReferenceTab::exercise);
+    EXPECT_FALSE(solution->isVisibleTo(view));
+    EXPECT_TRUE(view->pane(InputKind::exercise)->isVisibleTo(view));
+    clickTab(2);
     EXPECT_EQ(h.state().referenceTab, ReferenceTab::both);
     EXPECT_TRUE(view->pane(InputKind::exercise)->showsDocument());
+    EXPECT_TRUE(solution->isVisibleTo(view));
+    // Zoomed by Ctrl+wheel, the shown tab clicked again fits the documents to their width.
+    ReferencePDFView* exercise = view->pane(InputKind::exercise)->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exercise->hasDocument() && exercise->scale() > 0; }, 3000));
+    QTest::qWait(50);
+    const double fitted = exercise->scale();
+    const QPointF middle(exercise->viewport()->width() / 2.0, exercise->viewport()->height() / 2.0);
+    QWheelEvent wheel(middle, exercise->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(exercise->viewport(), &wheel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exercise->scale() > fitted * 1.15; }, 2000)) << fitted;
+    clickTab(2);
+    EXPECT_EQ(h.state().referenceTab, ReferenceTab::both);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(exercise->scale() - fitted) < fitted * 0.01; }, 2000))
+        << exercise->scale() << " " << fitted;
 
     // Question 1 has no frame on the worked solutions: its sidebar row frames it by a drop there,
     // once; then it has one and the grade step leaves it alone.
@@ -770,4 +822,334 @@ TEST(GradingStepPane, LeavingTheGradeStepCarriesThePageInView)
     ASSERT_EQ(h.state().workStep, WorkStep::linking);
     EXPECT_EQ(h.state().scanPage, pages.last());
     EXPECT_EQ(h.state().selectedScanPages, QSet<PageRef>{pages.last()});
+}
+
+namespace GradingStepScanTest {
+
+// The pupil's marks of a question, in their order.
+QList<ErrorMark> marksOf(const Project& project, const QString& question)
+{
+    QList<ErrorMark> marks;
+    for (const ErrorMark& m : project.students.first().marks)
+        if (m.questionID == question)
+            marks << m;
+    return marks;
+}
+
+} // namespace GradingStepScanTest
+
+// Marks on the grading scan by the mouse: the placement sound comes when the page draws the new
+// mark, a drag moves it once at the release, a click on it adds the next one beside it, and a
+// right click takes it away with the removal sound; the header warns while the marks disagree
+// with the question's maximum.
+TEST(GradingStepScan, MarksAreDrawnMovedDoubledAndRemovedByTheMouse)
+{
+    using GradingStepScanTest::marksOf;
+    Project p = framedPupil();
+    // Question 2 lost points after its grading: two crosses on a maximum of 1.
+    for (Question& q : p.questions)
+        if (q.number == QLatin1String("2"))
+            q.maxPoints = 1;
+    const PageRef first = p.students[0].pages.first();
+    Student& pupil = p.students[0];
+    for (const qreal x : {0.3, 0.5})
+        pupil.marks.append(ErrorMark::create(QStringLiteral("2"), first, x, 0.85));
+    pupil.scores.insert(QStringLiteral("2"), 0);
+    GradingStepHarness h(p);
+    const QString one = QStringLiteral("1");
+    h.select(0, one);
+    ScanPaperView* view = h.waitForPage(first);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(h.pane->header()->warning()->isVisibleTo(h.pane)) << "question 1 is consistent";
+    const QStringList& played = h.services.sounds.played;
+
+    // A click on the answer stores a cross; its sound waits until the page has drawn it, and
+    // plays once.
+    const QPoint at = h.pointOn(first, view->state().viewPoint(QPointF(0.4, 0.12)));
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+    ASSERT_EQ(marksOf(h.document.project(), one).size(), 1);
+    ASSERT_EQ(view->state().marks.size(), 3) << "the canvas holds the new mark";
+    EXPECT_EQ(played.count(QStringLiteral("Tink")), 0) << "not before the page drew it";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return played.count(QStringLiteral("Tink")) == 1; }, 2000));
+    view->repaint();
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    EXPECT_EQ(played.count(QStringLiteral("Tink")), 1) << "a redraw plays nothing";
+
+    // Dragged 40 points to the right: nothing is written until the release, then once.
+    const ErrorMark placed = marksOf(h.document.project(), one).first();
+    const int undo = h.document.undoStack().count();
+    const QPoint onMark = h.pointOn(first, view->state().viewPoint(QPointF(placed.x, placed.y)));
+    bool untouched = true;
+    GradingStepHarness::drag(view, onMark, onMark + QPoint(40, 0), {},
+                             [&] { untouched = untouched && h.document.undoStack().count() == undo; });
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    const ErrorMark moved = marksOf(h.document.project(), one).first();
+    EXPECT_NEAR(view->state().viewPoint(QPointF(moved.x, moved.y)).x() - view->state().viewPoint(QPointF(placed.x, placed.y)).x(),
+                view->toView(QPointF(40, 0)).x() - view->toView(QPointF(0, 0)).x(), 1.5);
+    EXPECT_NEAR(moved.y, placed.y, 1e-3);
+    EXPECT_EQ(played.count(QStringLiteral("Tink")), 1);
+
+    // A single click on the cross adds the next cross beside it once the double click has not come.
+    const QPoint onMoved = h.pointOn(first, view->state().viewPoint(QPointF(moved.x, moved.y)));
+    QTest::mousePress(view, Qt::LeftButton, {}, onMoved);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, onMoved);
+    EXPECT_EQ(marksOf(h.document.project(), one).size(), 1) << "not before the double-click interval";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marksOf(h.document.project(), one).size() == 2; }, 2000));
+    const QList<ErrorMark> two = marksOf(h.document.project(), one);
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_GT(two[1].x, two[0].x);
+    EXPECT_NEAR(two[1].y, two[0].y, 0.01);
+    EXPECT_EQ(h.document.project().students[0].scores.value(one), 2);
+    EXPECT_EQ(h.document.undoStack().count(), undo + 2);
+
+    // A right click on the first cross removes it: one step, the removal sound, a point back.
+    QTest::mouseClick(view, Qt::RightButton, {}, h.pointOn(first, view->state().viewPoint(QPointF(two[0].x, two[0].y))));
+    EXPECT_EQ(marksOf(h.document.project(), one), QList<ErrorMark>{two[1]});
+    EXPECT_EQ(h.document.project().students[0].scores.value(one), 3);
+    EXPECT_EQ(h.document.undoStack().count(), undo + 3);
+    EXPECT_EQ(played.count(QStringLiteral("Pop")), 1);
+
+    // Question 2 holds more crosses than points: the header warns until one is taken away.
+    h.select(0, QStringLiteral("2"));
+    EXPECT_TRUE(h.pane->header()->warning()->isVisibleTo(h.pane));
+    const ErrorMark extra = marksOf(h.document.project(), QStringLiteral("2")).first();
+    QTest::mouseClick(view, Qt::RightButton, {}, h.pointOn(first, view->state().viewPoint(QPointF(extra.x, extra.y))));
+    ASSERT_EQ(marksOf(h.document.project(), QStringLiteral("2")).size(), 1);
+    EXPECT_FALSE(h.pane->header()->warning()->isVisibleTo(h.pane));
+}
+
+// The answer's status glyph, in its sidebar row and in the header, as a screen reader reads it:
+// none while ungraded, "Nagekeken" after a click on the scan, "Niet gemaakt" after N, and the
+// orange check of a proposal not yet confirmed.
+TEST(GradingStepPane, TheStatusGlyphOfTheRowAndTheHeaderFollowsTheAnswer)
+{
+    Project p = framedPupil();
+    proposeScore(p, 0, QStringLiteral("3"), 1);
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    const auto shown = [&](const QString& number) {
+        const int row = h.pane->sidebarModel().indexOf(p.students[0].id, number);
+        const QString read = h.pane->sidebarModel().index(row).data(Qt::AccessibleTextRole).toString();
+        QLabel* status = h.pane->header()->status();
+        const QString header = status->isVisibleTo(h.pane) ? status->accessibleName() : QString();
+        EXPECT_TRUE(header.isEmpty() ? !read.contains(QLatin1String(", ")) : read.contains(QLatin1String(", ") + header))
+            << read.toStdString() << " / " << header.toStdString();
+        return header;
+    };
+    const QString one = QStringLiteral("1");
+    h.select(0, one);
+    EXPECT_EQ(shown(one), QString()) << "ungraded";
+    ASSERT_TRUE(h.waitForPage(first));
+    h.clickPage(first, QPointF(0.4, 0.12));
+    ASSERT_TRUE(h.document.project().students[0].scoreText(one));
+    EXPECT_EQ(shown(one), QStringLiteral("Nagekeken"));
+    // N on an answer without marks.
+    const QString two = QStringLiteral("2");
+    h.select(0, two);
+    EXPECT_EQ(shown(two), QString());
+    h.press(Qt::Key_N, QStringLiteral("n"));
+    ASSERT_TRUE(h.document.project().students[0].isNotAttempted(two));
+    EXPECT_EQ(shown(two), QStringLiteral("Niet gemaakt"));
+    h.select(0, QStringLiteral("3"));
+    EXPECT_EQ(shown(QStringLiteral("3")), QStringLiteral("Zervikvoorstel, nog niet bevestigd"));
+    h.press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(shown(QStringLiteral("3")), QStringLiteral("Nagekeken")) << "confirmed";
+}
+
+// A score label dragged off its page onto the pupil's next page: a floating preview over that
+// page while the button is down, the score on that page at the release, one undo step, no
+// preview left; dragged back within its own page it stays on that page.
+TEST(GradingStepScan, AScoreDraggedOntoThePupilsNextPageMovesThere)
+{
+    Project p = framedPupil();
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages[0], second = p.students[0].pages[1];
+    const QString one = QStringLiteral("1");
+    h.select(0, one);
+    ScanPaperView* source = h.waitForPage(first);
+    ASSERT_TRUE(source);
+    h.clickPage(first, QPointF(0.4, 0.12));
+    ASSERT_TRUE(h.document.project().students[0].scoreText(one));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !source->state().scores.isEmpty(); }, 2000));
+    ScanPaperView* target = h.canvas->paper(second);
+    ASSERT_TRUE(target);
+    const ScanScoreLabel label = source->state().scores.first();
+    ASSERT_EQ(label.questionID, one);
+    const QPoint grip = h.pointOn(first, PDFSupport::scoreLayout(label.score, source->state().bounds()).frame.center());
+    const QPoint drop = source->mapFromGlobal(target->mapToGlobal(QPoint(target->width() / 2, 40)));
+    const int undo = h.document.undoStack().count();
+    // The preview: shown over the next page during the drag, taken away at the release.
+    QPointer<AnnotationTransferPreviewView> preview;
+    bool shownOverTarget = false;
+    GradingStepHarness::drag(source, grip, drop, {}, [&] {
+        preview = h.canvas->transferPreview();
+        shownOverTarget = preview && preview->isVisible() && target->geometry().intersects(preview->geometry());
+    });
+    EXPECT_TRUE(shownOverTarget) << "a preview over the next page";
+    EXPECT_FALSE(h.canvas->transferPreview()) << "gone at the release";
+    EXPECT_FALSE(preview) << "and deleted";
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    const Student& pupil = h.document.project().students[0];
+    ASSERT_TRUE(pupil.scorePlacements && pupil.scorePlacements->contains(one));
+    const ScorePlacement placed = pupil.scorePlacements->value(one);
+    EXPECT_EQ(placed.page, second);
+    ASSERT_TRUE(placed.origin);
+    EXPECT_GT(placed.origin->y(), 0.0);
+    EXPECT_LT(placed.origin->y(), 0.2) << "near the top of the next page, where it was dropped";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source->state().scores.isEmpty() && !target->state().scores.isEmpty(); }, 2000))
+        << "the label drawn on the page it went to";
+    h.document.undoStack().undo();
+    const auto& back = h.document.project().students[0].scorePlacements;
+    EXPECT_FALSE(back && back->contains(one) && back->value(one).page == second) << "undone";
+
+    // A mark's comment dragged the same way goes to the next page; the mark stays.
+    Project withComment = h.document.project();
+    ErrorMark& noted = withComment.students[0].marks.first();
+    noted.comment = QStringLiteral("Let op de eenheid");
+    h.controller().write(withComment, {});
+    const ErrorMark mark = h.document.project().students[0].marks.first();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto& marks = source->state().marks;
+        return std::any_of(marks.begin(), marks.end(), [&](const ErrorMark& m) { return m.id == mark.id && m.comment; });
+    }, 2000));
+    const ErrorMark drawn = *std::find_if(source->state().marks.begin(), source->state().marks.end(),
+                                          [&](const ErrorMark& m) { return m.id == mark.id; });
+    const auto note = PaperView::note(source->state(), drawn);
+    ASSERT_TRUE(note);
+    const QPoint onNote = h.pointOn(first, note->frame.center());
+    const QPoint below = source->mapFromGlobal(target->mapToGlobal(QPoint(target->width() / 2, target->height() / 2)));
+    const int before = h.document.undoStack().count();
+    GradingStepHarness::drag(source, onNote, below);
+    EXPECT_EQ(h.document.undoStack().count(), before + 1);
+    const ErrorMark after = h.document.project().students[0].marks.first();
+    EXPECT_EQ(after.id, mark.id);
+    EXPECT_EQ(after.page, first) << "the mark keeps its page";
+    EXPECT_EQ(after.commentPage, std::optional<PageRef>(second));
+    ASSERT_TRUE(after.commentOrigin);
+    EXPECT_NEAR(after.commentOrigin->y(), 0.5, 0.1);
+    EXPECT_FALSE(h.canvas->transferPreview());
+}
+
+// The last open answer graded by a click on the scan completes the grade step: one completion
+// sound ("Ping", the desktop's "complete"), the banner over the window, gone after three seconds
+// of the window's clock; another change plays nothing again.
+TEST(GradingStepPane, GradingTheLastAnswerPlaysTheCompletionOnceAndShowsTheBanner)
+{
+    Project p = framedPupil();
+    for (const Question& q : p.questions)
+        if (q.number != QLatin1String("1"))
+            p.students[0].scores.insert(q.number, 0);
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    h.select(0, QStringLiteral("1"));
+    ASSERT_TRUE(h.waitForPage(first));
+    ASSERT_LT(h.controller().counts().completed, h.controller().counts().total);
+    MarkingCompletionCard* banner = h.window->content()->completionBanner();
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(banner->isVisible());
+    QStringList& played = h.services.sounds.played;
+    played.clear();
+    h.clickPage(first, QPointF(0.4, 0.12));
+    ASSERT_EQ(h.controller().counts().completed, h.controller().counts().total);
+    EXPECT_EQ(played.count(QStringLiteral("Ping")), 1) << played.join(' ').toStdString();
+    EXPECT_EQ(SoundSink::themeEvent(QStringLiteral("Ping")), QStringLiteral("complete"));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_FALSE(banner->title().isEmpty());
+    h.services.clock.advance(std::chrono::milliseconds(2900));
+    QApplication::processEvents();
+    EXPECT_TRUE(banner->isVisible());
+    h.services.clock.advance(std::chrono::milliseconds(200));
+    QApplication::processEvents();
+    EXPECT_FALSE(banner->isVisible());
+    h.update([](WindowState& s) { s.gradingSearch = QStringLiteral("x"); });
+    EXPECT_EQ(played.count(QStringLiteral("Ping")), 1);
+}
+
+// A cross placed outside the question's frame makes the frame on the page pulse once: the pulse
+// lies over the page view and goes by itself; a cross inside the frame pulses nothing.
+TEST(GradingStepScan, ACrossOutsideTheFramePulsesTheFrameOnce)
+{
+    Project p = framedPupil();
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    h.select(0, QStringLiteral("1"));
+    ScanPaperView* view = h.waitForPage(first);
+    ASSERT_TRUE(view);
+    h.clickPage(first, QPointF(0.4, 0.12));
+    EXPECT_FALSE(view->showsQuestionGuidePulse()) << "inside the frame";
+    const QPoint outside = h.pointOn(first, view->state().viewPoint(QPointF(0.5, 0.5)));
+    QTest::mousePress(view, Qt::LeftButton, {}, outside);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, outside);
+    ASSERT_TRUE(h.state().questionGuidePulse);
+    EXPECT_TRUE(view->showsQuestionGuidePulse()) << "pulsing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->showsQuestionGuidePulse(); }, 3000)) << "and gone";
+}
+
+// Two scores on one page: one dragged a little beside the other's column snaps into it, with Alt
+// held it stays where it was dropped; its right-click menu aligns the page's other scores on it.
+TEST(GradingStepScan, AScoreDraggedBesideAnotherSnapsAndItsMenuAlignsThePage)
+{
+    Project p = framedPupil();
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    const QString one = QStringLiteral("1"), two = QStringLiteral("2");
+    h.select(0, one);
+    ScanPaperView* view = h.waitForPage(first);
+    ASSERT_TRUE(view);
+    h.clickPage(first, QPointF(0.4, 0.12));
+    h.select(0, two);
+    h.clickPage(first, QPointF(0.4, 0.85));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().scores.size() == 2; }, 2000));
+    const auto frameOf = [&](const QString& number) {
+        for (const ScanScoreLabel& l : view->state().scores)
+            if (l.questionID == number)
+                return PDFSupport::scoreLayout(l.score, view->state().bounds()).frame;
+        return QRectF();
+    };
+    const auto placement = [&](const QString& number) {
+        const auto& placements = h.document.project().students[0].scorePlacements;
+        return placements && placements->contains(number) ? std::optional(placements->value(number)) : std::nullopt;
+    };
+    const qreal column = frameOf(one).center().x();
+    ASSERT_NEAR(frameOf(two).center().x(), column, 0.5) << "both in the margin's column";
+    const qreal onePoint = view->toWidget(QPointF(1, 0)).x() - view->toWidget(QPointF(0, 0)).x();
+
+    // Four points to the right and down: back into the column.
+    const auto dragTwo = [&](Qt::KeyboardModifiers modifiers) {
+        const QPoint grip = h.pointOn(first, frameOf(two).center());
+        const int undo = h.document.undoStack().count();
+        GradingStepHarness::drag(view, grip, grip + QPoint(qRound(4 * onePoint), qRound(30 * onePoint)), modifiers);
+        EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+        QTest::qWait(20);
+    };
+    const qreal top = frameOf(two).top();
+    dragTwo({});
+    ASSERT_TRUE(placement(two));
+    EXPECT_TRUE(placement(two)->snappedCenterX) << "snapped";
+    EXPECT_NEAR(frameOf(two).center().x(), column, 0.5);
+    EXPECT_GT(frameOf(two).top(), top + 20) << "moved down";
+    // With Alt held the score stays beside the column.
+    dragTwo(Qt::AltModifier);
+    EXPECT_FALSE(placement(two)->snappedCenterX);
+    EXPECT_GT(frameOf(two).center().x(), column + 2);
+
+    // The menu of score 2 aligns score 1 on it, one undo step.
+    const qreal aligned = frameOf(two).center().x();
+    const QPoint onTwo = h.pointOn(first, frameOf(two).center());
+    QTest::mouseClick(view, Qt::RightButton, {}, onTwo);
+    QMenu* menu = view->scoreMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    QAction* align = menu->actions().first();
+    EXPECT_EQ(align->text(), QStringLiteral("Alle scores op deze pagina hierop uitlijnen"));
+    ASSERT_TRUE(align->isEnabled());
+    const int undo = h.document.undoStack().count();
+    align->trigger();
+    menu->close();
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(frameOf(one).center().x() - aligned) < 0.5; }, 2000))
+        << frameOf(one).center().x() << " " << aligned;
+    EXPECT_EQ(h.document.project().students[0].marks.size(), 2u) << "no mark placed or removed";
 }

@@ -22,6 +22,10 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/LinkStepClass.h"
 #include "tests/support/LinkStepWindow.h"
+#include "tests/support/GradingStepHarness.h"
+#include "Zervikon/Canvas/QuestionGuides.h"
+#include "Zervikon/Canvas/ScanOverlayViews.h"
+#include <QWheelEvent>
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
@@ -393,4 +397,160 @@ TEST(LinkStepWindow, ItsActionMenusHaveThemedRows)
     QContextMenuEvent click(QContextMenuEvent::Mouse, heading.center(), list->viewport()->mapToGlobal(heading.center()));
     QApplication::sendEvent(list->viewport(), &click);
     EXPECT_EQ(themed, true) << "the heading's menu";
+}
+
+// The scan of the link step by the mouse: a click on the first line of an unlinked answer frames
+// it, one undo step; its guide's bottom grip dragged down moves the boundary once at the release;
+// a right click on the guide removes it.
+TEST(LinkStepWindow, AClickFramesAnAnswerWhoseGuideIsDraggedAndRemovedByTheMouse)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid id = klas.pupil(name)->id;
+    const QString number = QStringLiteral("3");
+    pane->select(StudentQuestionRow{id, number});
+    const auto answer = klas.answers.value(name).value(number);
+    ScanScrollView* scan = pane->scanView();
+    ScanPaperView* page = test::GradingStepHarness::waitForPageOf(*scan, answer.page);
+    ASSERT_TRUE(page && !page->image().isNull());
+    const auto override = [&]() -> std::optional<QuestionBoundaryOverride> {
+        for (const Student& s : shown.document.project().students)
+            if (s.id == id && s.questionBoundaryOverrides && s.questionBoundaryOverrides->contains(number))
+                return s.questionBoundaryOverrides->value(number);
+        return std::nullopt;
+    };
+    ASSERT_FALSE(override());
+    const int steps = shown.document.undoStack().count();
+    const QPoint line = test::GradingStepHarness::pointOnPageOf(*scan, answer.page, page->state().viewPoint(answer.firstLine.center()));
+    QTest::mousePress(page, Qt::LeftButton, {}, line);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, line);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    ASSERT_TRUE(override()) << "framed by the click";
+    EXPECT_EQ(shown.document.undoStack().count(), steps + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state().questionGuides.isEmpty(); }, 2000));
+    const QRectF region = page->state().questionGuides[0].region;
+    EXPECT_TRUE(region.contains(answer.firstLine.center())) << "around the clicked line";
+
+    // The bottom grip dragged 60 points down: one edit, at the release.
+    const QRectF frame = *QuestionGuideAppearance::frame(region, page->state().bounds(), page->state().guideScale);
+    const QPoint grip = test::GradingStepHarness::pointOnPageOf(*scan, answer.page, QPointF(frame.center().x(), frame.bottom()));
+    bool untouched = true;
+    test::GradingStepHarness::drag(page, grip, grip + QPoint(0, 60), {},
+                                   [&] { untouched = untouched && shown.document.undoStack().count() == steps + 1; });
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(shown.document.undoStack().count(), steps + 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state().questionGuides.isEmpty() && page->state().questionGuides[0].region.bottom() > region.bottom() + 0.02; }, 2000))
+        << "the boundary lower";
+
+    // A right click inside the guide takes it away.
+    const QRectF moved = page->state().questionGuides[0].region;
+    const QPoint inside = test::GradingStepHarness::pointOnPageOf(*scan, answer.page, page->state().viewPoint(moved.center()));
+    QTest::mouseClick(page, Qt::RightButton, {}, inside);
+    EXPECT_EQ(shown.document.undoStack().count(), steps + 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().questionGuides.isEmpty(); }, 2000));
+}
+
+// An answer that runs on over the page break, framed by a press on its first line dragged onto
+// the next page: one undo step, parts on both pages, and the scan joins the two frames with a
+// connection line.
+TEST(LinkStepWindow, ADragFromTheFirstLineOntoTheNextPageFramesTheAnswerOverBothPages)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    const QString name = QStringLiteral("Sem Bakker");
+    const Student* pupil = klas.pupil(name);
+    ASSERT_TRUE(pupil && pupil->pages.size() >= 2);
+    // The last answer on the pupil's first page.
+    QString number;
+    qreal lowest = -1;
+    const auto answers = klas.answers.value(name);
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+        if (it->page == pupil->pages[0] && it->rect.top() > lowest) {
+            lowest = it->rect.top();
+            number = it.key();
+        }
+    ASSERT_FALSE(number.isEmpty());
+    const auto answer = answers.value(number);
+    pane->select(StudentQuestionRow{pupil->id, number});
+    ScanScrollView* scan = pane->scanView();
+    ScanPaperView* source = test::GradingStepHarness::waitForPageOf(*scan, pupil->pages[0]);
+    ASSERT_TRUE(source);
+    // Out far enough to see both pages.
+    const QPointF middle(scan->viewport()->width() / 2.0, scan->viewport()->height() / 2.0);
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(middle, scan->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -240), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scan->viewport(), &wheel);
+        QTest::qWait(30);
+    }
+    ScanPaperView* target = test::GradingStepHarness::waitForPageOf(*scan, pupil->pages[1]);
+    ASSERT_TRUE(target);
+    // The first line and the top of the next page in the middle of the view.
+    const QPointF line = source->toWidget(source->state().viewPoint(answer.firstLine.center()));
+    const QPointF top = target->toWidget(target->state().viewPoint(QPointF(0.5, 0.12)));
+    const qreal centre = (source->y() + line.y() + target->y() + top.y()) / 2;
+    scan->verticalScrollBar()->setValue(qRound(centre - scan->viewport()->height() / 2.0));
+    QTest::qWait(50);
+    const QPoint from = source->toWidget(source->state().viewPoint(answer.firstLine.center())).toPoint();
+    const QPoint to = source->mapFromGlobal(target->mapToGlobal(target->toWidget(target->state().viewPoint(QPointF(0.5, 0.12))).toPoint()));
+    ASSERT_TRUE(scan->viewport()->rect().contains(scan->viewport()->mapFromGlobal(source->mapToGlobal(from))))
+        << "the first line in view at " << scan->magnification();
+    ASSERT_TRUE(scan->viewport()->rect().contains(scan->viewport()->mapFromGlobal(source->mapToGlobal(to))))
+        << "the next page in view";
+    const int steps = shown.document.undoStack().count();
+    test::GradingStepHarness::drag(source, from, to);
+    EXPECT_EQ(shown.document.undoStack().count(), steps + 1);
+    std::optional<QuestionBoundaryOverride> framed;
+    for (const Student& s : shown.document.project().students)
+        if (s.id == pupil->id && s.questionBoundaryOverrides)
+            framed = s.questionBoundaryOverrides->value(number);
+    ASSERT_TRUE(framed && framed->parts);
+    QSet<PageRef> pages;
+    for (const ScanFragment& part : *framed->parts)
+        pages.insert(part.page);
+    EXPECT_EQ(pages, (QSet<PageRef>{pupil->pages[0], pupil->pages[1]}));
+    ScanQuestionConnectionsView* lines = nullptr;
+    for (QWidget* w : scan->findChildren<QWidget*>())
+        if (auto* c = dynamic_cast<ScanQuestionConnectionsView*>(w))
+            lines = c;
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines->connections().size() == 1; }, 2000)) << lines->connections().size();
+}
+
+// The link step keeps the zoom chosen on a pupil's scan: zoomed by Ctrl+wheel on one question,
+// the pupil's next question and back show the pages at that magnification again.
+TEST(LinkStepWindow, TheZoomOfAPupilsScanIsKeptOverItsQuestions)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    const Student* pupil = klas.pupil(QStringLiteral("Sem Bakker"));
+    ASSERT_TRUE(pupil);
+    pane->select(StudentQuestionRow{pupil->id, "1"});
+    ScanScrollView* scan = pane->scanView();
+    ASSERT_TRUE(test::GradingStepHarness::waitForPageOf(*scan, pupil->pages[0]));
+    QTest::qWait(50);
+    const qreal fit = scan->magnification();
+    const QPointF middle(scan->viewport()->width() / 2.0, scan->viewport()->height() / 2.0);
+    QWheelEvent wheel(middle, scan->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scan->viewport(), &wheel);
+    QTest::qWait(50);
+    const qreal zoomed = scan->magnification();
+    ASSERT_GT(zoomed, fit * 1.15);
+    pane->select(StudentQuestionRow{pupil->id, "2a"});
+    QTest::qWait(50);
+    EXPECT_NEAR(pane->scanView()->magnification(), zoomed, zoomed * 0.01) << "the pupil's next question";
+    pane->select(StudentQuestionRow{pupil->id, "1"});
+    QTest::qWait(50);
+    EXPECT_NEAR(pane->scanView()->magnification(), zoomed, zoomed * 0.01) << "and back";
 }

@@ -97,6 +97,38 @@ public:
         // Past the double-click interval, so the next click is a new one.
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
     }
+    // The widget point of a view point of a page, scrolled into sight first.
+    QPoint pointOn(const PageRef& page, QPointF viewPoint) { return pointOnPageOf(*canvas, page, viewPoint); }
+    static QPoint pointOnPageOf(ScanScrollView& canvas, const PageRef& page, QPointF viewPoint)
+    {
+        ScanPaperView* view = canvas.paper(page);
+        if (!view)
+            return {};
+        const QPointF local = view->toWidget(viewPoint);
+        canvas.ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 60, 60);
+        QTest::qWait(20);
+        return view->toWidget(viewPoint).toPoint();
+    }
+    // A drag with the left button as the desktop delivers it: a press, moves in steps (each
+    // followed by `step`, if given) and the release, all to the pressed widget, which holds the
+    // mouse while the button is down.
+    static void drag(QWidget* pressed, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {},
+                     const std::function<void()>& step = {}, int steps = 8)
+    {
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(at), pressed->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+            QApplication::sendEvent(pressed, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= steps; ++i) {
+            send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton);
+            if (step)
+                step();
+        }
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    }
+
     // Places a mark at a unit point of a page and opens its comment editor with a double click;
     // the editor, null when none opened.
     static InlineCommentView* openCommentOnNewMarkOf(ScanScrollView& canvas, const PageRef& page, QPointF unit)

@@ -38,6 +38,8 @@
 #include "tests/support/QwenModelFixtures.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
 #include "tests/support/LinkStepClass.h"
@@ -1270,4 +1272,61 @@ TEST_F(AppWindows, TheScanDividerKeepsItsPlaceThroughAStepChangeAndAReopen)
     split = splitOf(again);
     ASSERT_TRUE(split && split->widget(1)->isVisible());
     EXPECT_NEAR(share(split), 0.25, 0.01) << "after a reopen";
+
+    // A double-click on the divider puts it in the middle and stores that.
+    hostOf(again)->activateWindow();
+    run();
+    QTest::mouseDClick(split->handle(1), Qt::LeftButton, {}, split->handle(1)->rect().center());
+    run();
+    EXPECT_NEAR(again->content()->controller().state().comparisonSplitFraction, 0.5, 0.01);
+    EXPECT_NEAR(share(split), 0.5, 0.01);
+
+    // With "Beide" the documents stand one above the other; their divider dragged is stored too.
+    LinkStepReferenceView* reference = linkPane(again)->comparisonView();
+    RoundedModePicker* tabs = reference->tabs();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(2).center().toPoint());
+    run();
+    ASSERT_EQ(again->content()->controller().state().referenceTab, ReferenceTab::both);
+    QSplitter* stacked = nullptr;
+    for (QSplitter* s : reference->findChildren<QSplitter*>())
+        if (s->orientation() == Qt::Vertical && s->isVisible())
+            stacked = s;
+    ASSERT_TRUE(stacked && stacked->count() == 2 && stacked->widget(1)->isVisible());
+    const int tall = stacked->height() - stacked->handleWidth();
+    EXPECT_NEAR(stacked->sizes().at(0) / double(tall), 0.5, 0.02);
+    QWidget* rail = stacked->handle(1);
+    const QPoint grip = rail->rect().center();
+    const QPoint lower = grip + QPoint(0, tall / 5);
+    QTest::mousePress(rail, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(rail, lower);
+    QTest::mouseRelease(rail, Qt::LeftButton, {}, lower);
+    run();
+    EXPECT_NEAR(again->content()->controller().state().referenceSplitFraction, 0.7, 0.03);
+    EXPECT_NEAR(again->content()->controller().state().comparisonSplitFraction, 0.5, 0.01) << "the other divider stays";
+}
+
+// Two project windows: the active one's toolbar takes the saturated colour of its step, the other
+// the inactive tint; activating the other swaps them.
+TEST_F(AppWindows, TheActiveWindowsToolbarTakesItsStepsColour)
+{
+    app->launch();
+    ProjectMainWindow* first = open(projectFile("eerste.zervik"));
+    ProjectMainWindow* second = open(projectFile("tweede.zervik"));
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(hostOf(first), hostOf(second)) << "two windows";
+    const auto activate = [&](ProjectMainWindow* w) {
+        hostOf(w)->activateWindow();
+        return QTest::qWaitForWindowActive(hostOf(w));
+    };
+    const auto tint = [](ProjectMainWindow* w) { return w->content()->toolbarView()->backgroundColor(); };
+    const auto colour = [](ProjectMainWindow* w) { return accent(w->content()->controller().state().toolbarStep); };
+    if (!activate(first))
+        GTEST_SKIP() << "the platform does not activate windows";
+    settle();
+    EXPECT_EQ(tint(first), colour(first));
+    EXPECT_NE(tint(second), colour(second));
+    ASSERT_TRUE(activate(second));
+    settle();
+    EXPECT_EQ(tint(second), colour(second));
+    EXPECT_NE(tint(first), colour(first));
 }

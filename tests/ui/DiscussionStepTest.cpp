@@ -7,6 +7,9 @@
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
+#include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
+#include "Zervikon/Chrome/WorkspaceToolbarRows.h"
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
@@ -206,7 +209,8 @@ TEST_F(ClassWindow, TheDiscussionStepShowsTheClassAndMarksItDiscussed)
     EXPECT_FALSE(workspace->pane(InputKind::exercise)->isVisible());
     EXPECT_TRUE(workspace->picker(InputKind::solution)->isVisible());
     EXPECT_EQ(workspace->picker(InputKind::solution)->selectedIndex(), 0);
-    Q_EMIT workspace->picker(InputKind::solution)->picked(1);
+    RoundedModePicker* picker = workspace->picker(InputKind::solution);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(1).center().toPoint());
     settle();
     EXPECT_EQ(state().discussionDocument, DiscussionDocument::exercise);
     EXPECT_TRUE(workspace->pane(InputKind::exercise)->isVisible());
@@ -421,4 +425,74 @@ TEST_F(ClassWindow, AQuestionRenumberedInTheLinkSidebarsEditorTakesItsRecordsAlo
     EXPECT_EQ(scoredAfter, scored);
     EXPECT_EQ(markedAfter, marked);
     EXPECT_FALSE(content().presenter().shownSheet());
+}
+
+// The window's sidebar divider (the discussion step's sidebar) by the mouse: dragged 200 points
+// to the left it stops at the widest sidebar, 420, which the window stores; a double-click
+// takes it back to the default width and stores none.
+TEST_F(ClassWindow, TheSidebarDividerIsDraggedAndDoubleClickedBack)
+{
+    window->resize(1400, 800);
+    controller().selectWorkStepNow(WorkStep::discussion);
+    settle();
+    ASSERT_FALSE(controller().isBlocked());
+    auto* split = window->findChild<WorkspaceSidebarSplit*>(QStringLiteral("workspace-split"));
+    ASSERT_TRUE(split);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return split->showsSidebar() && split->divider()->isVisible(); }, 2000));
+    EXPECT_DOUBLE_EQ(split->sidebarWidth(), 310);
+    QWidget* divider = split->divider();
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF local(at);
+        QMouseEvent event(type, local, QPointF(divider->mapTo(window.get(), at)), QPointF(divider->mapToGlobal(at)), button,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(divider, &event);
+    };
+    const QPoint from = divider->rect().center();
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from - QPoint(50 * step, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from - QPoint(200, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(state().sidebarWidth, std::optional<double>(420));
+    EXPECT_DOUBLE_EQ(split->sidebarWidth(), 420);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return split->sidebar()->width() == 420; }, 2000)) << split->sidebar()->width();
+
+    const QPoint middle = divider->rect().center();
+    send(QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, middle, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(state().sidebarWidth, std::nullopt);
+    EXPECT_DOUBLE_EQ(split->sidebarWidth(), 310);
+}
+
+// Three steps clicked on the toolbar's step tabs within 0.3 s: each change appends a row and
+// retires the old one, which keeps its room, so the controls beside the group stay in place;
+// 0.3 s after the last change only the visible row is left.
+TEST_F(ClassWindow, QuickStepChangesKeepTheOldToolbarRowsUntilTheyStop)
+{
+    controller().selectWorkStepNow(WorkStep::assignment);
+    settle();
+    WorkspaceToolbarView* toolbar = content().toolbarView();
+    ASSERT_TRUE(toolbar);
+    ToolbarModePicker* tabs = toolbar->stepTabs();
+    QWidget* sidebar = nullptr;
+    for (QWidget* w : toolbar->commonControls())
+        if (w->objectName() == QLatin1String("sidebar"))
+            sidebar = w;
+    ASSERT_TRUE(sidebar && sidebar->isVisible());
+    const int x = sidebar->mapTo(window.get(), QPoint()).x();
+    ASSERT_EQ(toolbar->rows().rows().size(), 1);
+    for (int step : {1, 2, 3}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->buttonRect(step).center().toPoint());
+        clock.advance(50ms);
+        QApplication::processEvents();
+        EXPECT_EQ(sidebar->mapTo(window.get(), QPoint()).x(), x) << "after step " << step;
+    }
+    EXPECT_EQ(state().toolbarStep, WorkStep::analysis);
+    EXPECT_EQ(toolbar->rows().rows().size(), 4) << "one visible, three retired";
+    EXPECT_EQ(toolbar->rows().visibleRow().step, WorkStep::analysis);
+    clock.advance(300ms);
+    settle();
+    EXPECT_EQ(toolbar->rows().rows().size(), 1);
+    EXPECT_EQ(toolbar->rows().visibleRow().step, WorkStep::analysis);
 }

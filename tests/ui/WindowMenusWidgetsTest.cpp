@@ -7,11 +7,14 @@
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/GradingStep/GradingStepPane.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"
 
 #include <QTest>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -177,5 +180,95 @@ TEST(WindowMenus, SmartInversionNeedsAPDFInTheAnalysisStep)
     const QUuid id = changed.students[1].id;
     controller.update([id](WindowState& s) { s.analysisStudentID = id; });
     EXPECT_FALSE(invert->isEnabled());
+    window.prepareToClose();
+}
+
+// The grade step's toolbar by the mouse: "Volgorde" switches the grading order, the sidebar
+// button hides and shows the sidebar, "Slim omkeren" in the dark overrides this window's PDF
+// inversion until the appearance changes; while a step change runs the controls do nothing.
+TEST(WindowMenus, TheToolbarsOrderSidebarAndInversionButtonsActWhenClicked)
+{
+    WindowServices services;
+    ProjectDocument document(documentOf(generatedClass(3, 2, 6)));
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1400, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    content->selectStep(WorkStep::marking);
+    ASSERT_FALSE(controller.isBlocked());
+    const auto common = [&](const QString& name) -> CircularToolbarButton* {
+        for (QWidget* w : content->toolbarView()->commonControls())
+            if (w->objectName() == name)
+                return dynamic_cast<CircularToolbarButton*>(w);
+        return nullptr;
+    };
+
+    auto* order = qobject_cast<ToolbarModePicker*>(toolbarControl(content, QStringLiteral("order")));
+    ASSERT_TRUE(order);
+    const auto pick = [&](int index) {
+        QTest::mouseClick(order, Qt::LeftButton, {}, order->buttonRect(index).center().toPoint());
+    };
+    pick(1);
+    EXPECT_FALSE(controller.state().horizontal);
+    EXPECT_EQ(order->selectedIndex(), 1);
+    // Vertical: Down goes to the same pupil's next question.
+    const Project& p = document.project();
+    controller.update([&](WindowState& s) {
+        s.studentID = p.students[0].id;
+        s.questionNumber = p.questions[0].number;
+    });
+    EXPECT_TRUE(content->handleMarkingKey(MarkingKey::down));
+    EXPECT_EQ(controller.state().studentID, p.students[0].id);
+    EXPECT_EQ(controller.state().questionNumber, p.questions[1].number);
+    pick(0);
+    EXPECT_TRUE(controller.state().horizontal);
+    EXPECT_TRUE(content->handleMarkingKey(MarkingKey::down));
+    EXPECT_NE(controller.state().studentID, p.students[0].id) << "horizontal: the next pupil";
+
+    CircularToolbarButton* sidebar = common(QStringLiteral("sidebar"));
+    ASSERT_TRUE(sidebar);
+    auto* grading = dynamic_cast<GradingStepPane*>(content->workspace());
+    ASSERT_TRUE(grading);
+    QWidget* pane = grading->sidebar();
+    ASSERT_TRUE(pane->isVisible());
+    QTest::mouseClick(sidebar, Qt::LeftButton, {}, sidebar->rect().center());
+    EXPECT_FALSE(controller.state().sidebarVisible);
+    EXPECT_EQ(sidebar->title(), QStringLiteral("Toon zijbalk"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->isVisible(); }, 2000));
+
+    // During the step change the toolbar leads and its controls are inert.
+    controller.selectWorkStep(WorkStep::assignment);
+    ASSERT_EQ(controller.state().toolbarStep, WorkStep::assignment);
+    ASSERT_EQ(controller.state().workStep, WorkStep::marking);
+    QTest::mouseClick(sidebar, Qt::LeftButton, {}, sidebar->rect().center());
+    EXPECT_FALSE(controller.state().sidebarVisible) << "inert during the change";
+    services.clock.advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().workStep == WorkStep::assignment; }, 2000));
+    ASSERT_FALSE(controller.isBlocked());
+    QTest::mouseClick(sidebar, Qt::LeftButton, {}, sidebar->rect().center());
+    EXPECT_TRUE(controller.state().sidebarVisible);
+    EXPECT_EQ(sidebar->title(), QStringLiteral("Verberg zijbalk"));
+
+    // "Slim omkeren" in the dark: this window only, the preference untouched; a switch of the
+    // appearance drops the override.
+    window.setPalette(darkPalette());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().darkAppearance; }, 2000));
+    const bool inverts = WindowLookups::invertsPDFColors(controller.state());
+    const bool preference = controller.state().preferences.autoInvertPDFInDarkMode;
+    CircularToolbarButton* invert = common(QStringLiteral("smart-invert"));
+    ASSERT_TRUE(invert);
+    ASSERT_TRUE(invert->isEnabled());
+    QTest::mouseClick(invert, Qt::LeftButton, {}, invert->rect().center());
+    EXPECT_EQ(WindowLookups::invertsPDFColors(controller.state()), !inverts);
+    EXPECT_EQ(controller.state().preferences.autoInvertPDFInDarkMode, preference);
+    EXPECT_EQ(invert->title(), !inverts ? QStringLiteral("Schakel slim omkeren uit") : QStringLiteral("Slim omkeren"));
+    window.setPalette(lightPalette());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.state().darkAppearance; }, 2000));
+    window.setPalette(darkPalette());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().darkAppearance; }, 2000));
+    EXPECT_FALSE(controller.state().darkPDFInversionOverride);
+    EXPECT_EQ(WindowLookups::invertsPDFColors(controller.state()), inverts);
     window.prepareToClose();
 }
