@@ -3,7 +3,9 @@
 // unchanged view, and the first repaint after a change; (b) asking the
 // preview renderer for page 1 of the class scan until its pixels are ready at 3000 px, against a
 // bare render of that page (open and render with Poppler) in the same run; (c) scrolling through 48
-// pages of the class scan at fit width.
+// pages of the class scan at fit width while a build-like load (started by the bench, one busy
+// process per core) keeps every core busy.
+#include "bench/BusyMachine.h"
 #include "bench/Timing.h"
 #include "Platform/Memory/MemoryPolicy.h"
 #include "Platform/Pdf/PdfDocument.h"
@@ -166,24 +168,35 @@ void scrollingPart(const QByteArray& data)
     for (int i = 0; i < 200 && cache.isMeasuring(canvas.pages.front()); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
-    QList<double> turns;
+    // The machine busy as in a build, for the scroll and the zoom step only.
+    const bench::BusyMachine load(90);
+    // Each turn's wall time, and of it the UI thread's time on a processor and waiting for one.
+    struct Turn {
+        double wallMs = 0, cpuMs = 0, waitMs = 0;
+    };
+    QList<Turn> turns;
     bool outside = false;
-    const auto turn = [&] {
+    const auto timed = [&](const std::function<void()>& body) {
+        const bench::ThreadTimes before = bench::ThreadTimes::now();
         QElapsedTimer t;
         t.start();
-        QCoreApplication::processEvents();
-        view.viewport()->repaint();
-        turns.append(bench::msSince(t));
+        body();
+        const double wall = bench::msSince(t);
+        const bench::ThreadTimes after = bench::ThreadTimes::now();
+        turns.append({wall, after.cpuMs - before.cpuMs, after.waitMs - before.waitMs});
+    };
+    const auto turn = [&] {
+        timed([&] {
+            QCoreApplication::processEvents();
+            view.viewport()->repaint();
+        });
     };
     turn();
     QScrollBar* bar = view.verticalScrollBar();
     const int stepPixels = 120;
     while (bar->value() < bar->maximum()) {
         const qsizetype before = view.renderedPositions().size();
-        QElapsedTimer t;
-        t.start();
-        bar->setValue(bar->value() + stepPixels);
-        turns.append(bench::msSince(t));
+        timed([&] { bar->setValue(bar->value() + stepPixels); });
         for (int k = 0; k < 3; ++k) {
             turn();
             QThread::msleep(5);
@@ -200,25 +213,36 @@ void scrollingPart(const QByteArray& data)
         turn();
         QThread::msleep(5);
     }
-    std::sort(turns.begin(), turns.end());
-    const double worst = turns.back();
+    std::sort(turns.begin(), turns.end(), [](const Turn& a, const Turn& b) { return a.wallMs < b.wallMs; });
+    const double worst = turns.back().wallMs;
     std::printf("(c) scrolling %d pages at fit width (%.3f), %d px per step\n", count, view.magnification(), stepPixels);
+    std::printf("load while scrolling: %s\n", qPrintable(load.description()));
     std::printf("UI turns: %lld, median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n", qint64(turns.size()),
-                turns[turns.size() / 2], turns[qsizetype(turns.size() * 0.99)], worst);
+                turns[turns.size() / 2].wallMs, turns[qsizetype(turns.size() * 0.99)].wallMs, worst);
+    double mostCpu = 0;
+    for (const Turn& t : std::as_const(turns))
+        mostCpu = std::max(mostCpu, t.cpuMs);
+    std::printf("worst turn: %.2f ms on a processor, %.2f ms waiting in the run queue; most processor time of a "
+                "turn %.2f ms\n",
+                turns.back().cpuMs, turns.back().waitMs, mostCpu);
     std::printf("pages rendered: %lld of %d, %s the page window of their step\n", qint64(view.renderedPositions().size()),
                 count, outside ? "NOT all within" : "all within");
     std::printf("page views alive at the end: %lld\n", qint64(view.papers().size()));
 
     // A zoom step: laid out at once, rendered only after it settles.
     const qsizetype rendersBefore = view.renderedPositions().size();
+    const bench::ThreadTimes zoomBefore = bench::ThreadTimes::now();
     QElapsedTimer z;
     z.start();
     view.setMagnification(view.magnification() * 1.25);
     QCoreApplication::processEvents();
     view.viewport()->repaint();
     const double zoomTurn = bench::msSince(z);
+    const bench::ThreadTimes zoomAfter = bench::ThreadTimes::now();
     const bool settling = view.isZoomSettling();
-    std::printf("zoom step: %.2f ms on the UI thread, %lld renders while settling (%s)\n", zoomTurn,
+    std::printf("zoom step: %.2f ms on the UI thread (%.2f ms on a processor, %.2f ms waiting in the run queue), "
+                "%lld renders while settling (%s)\n",
+                zoomTurn, zoomAfter.cpuMs - zoomBefore.cpuMs, zoomAfter.waitMs - zoomBefore.waitMs,
                 qint64(view.renderedPositions().size() - rendersBefore), settling ? "settling" : "settled");
     std::printf("target scroll_frame: %.2f <= 16 ms\n", std::max(worst, zoomTurn));
     std::printf("target renders_outside_window: %d <= 0 pages\n", outside ? 1 : 0);
@@ -228,6 +252,8 @@ void scrollingPart(const QByteArray& data)
 
 int main(int argc, char** argv)
 {
+    if (bench::BusyMachine::runChild(argc, argv))
+        return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,7 +1,7 @@
 // The exam-paper library and its printed values, measured in one run: reading a library of 10
 // variants (the built-in variant made once per process and kept), importing a blank A3 booklet
 // paper of one folded sheet, and the A4 export of the 4B class with its totals, grades and footers
-// against the same export without them.
+// against the same export without them (the CPU time of the process, the wall time beside it).
 #include "bench/Timing.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/ExamPaper/ExamPaperLibrary.h"
@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 
 using namespace zv;
 
@@ -27,6 +29,15 @@ void line(const char* name, double value, double limit, const char* unit)
 }
 
 // The whole A4 export of the class scan: the overlays of every page, then the PDF.
+// CPU time of the whole process (user and system), in milliseconds: the machine is shared with
+// other builds, and the export's own work is what the target compares.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 qsizetype exportClass(const Project& project)
 {
     return test::correctedA4(project, project.scans[0], QStringLiteral("Toets 5")).size();
@@ -78,20 +89,33 @@ int main(int argc, char** argv)
         bare.setIncludesFooter(false);
         without.exportOptions = bare;
         exportClass(with); // warm up the fonts
-        QList<double> withTimes, withoutTimes;
+        QList<double> withTimes, withoutTimes, withCpu, withoutCpu;
         qsizetype withBytes = 0, withoutBytes = 0;
-        for (int r = 0; r < 7; ++r) { // interleaved, so both see the same machine
-            withoutTimes.append(bench::median(1, [&](int) { withoutBytes = exportClass(without); }));
-            withTimes.append(bench::median(1, [&](int) { withBytes = exportClass(with); }));
+        const auto timed = [](QList<double>& wall, QList<double>& cpu, const std::function<void()>& body) {
+            const double cpuBefore = processCpuMs();
+            QElapsedTimer t;
+            t.start();
+            body();
+            wall.append(bench::msSince(t));
+            cpu.append(processCpuMs() - cpuBefore);
+        };
+        for (int r = 0; r < 9; ++r) { // interleaved, so both see the same machine
+            timed(withoutTimes, withoutCpu, [&] { withoutBytes = exportClass(without); });
+            timed(withTimes, withCpu, [&] { withBytes = exportClass(with); });
         }
-        std::sort(withTimes.begin(), withTimes.end());
-        std::sort(withoutTimes.begin(), withoutTimes.end());
-        const double withMs = withTimes[3], withoutMs = withoutTimes[3];
+        const auto median = [](QList<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const double withMs = median(withTimes), withoutMs = median(withoutTimes);
+        const double withCpuMs = median(withCpu), withoutCpuMs = median(withoutCpu);
         std::printf("A4 export of the %s class, %lld pages: without totals, grades and footers %8.1f ms (%.1f MB), "
-                    "with them %8.1f ms (%.1f MB): %.2fx\n",
+                    "with them %8.1f ms (%.1f MB): %.2fx wall\n",
                     title, qlonglong(with.scans[0].pageCount()), withoutMs, withoutBytes / 1048576.0, withMs,
                     withBytes / 1048576.0, withMs / withoutMs);
-        return withMs / withoutMs;
+        std::printf("  CPU time of the process: without %8.1f ms, with %8.1f ms: %.2fx\n", withoutCpuMs, withCpuMs,
+                    withCpuMs / withoutCpuMs);
+        return withCpuMs / withoutCpuMs;
     };
     const Project graded = test::analysisClass(folder, false);
     const Project bare = test::classProjectFromData(folder);
@@ -106,3 +130,4 @@ int main(int argc, char** argv)
     line("export_with_annotations_ratio", gradedRatio, 1.3, "x");
     return 0;
 }
+

@@ -64,50 +64,53 @@ int main()
 
     struct Figure {
         const char* name;
+        const char* target; // the figure's name in its target line
         double us;
     };
     std::vector<Figure> figures;
-    auto time = [&](const char* name, auto&& f) { figures.push_back({name, microseconds(f)}); };
+    auto time = [&](const char* name, const char* target, auto&& f) { figures.push_back({name, target, microseconds(f)}); };
 
-    time("per-student ranges (25 questions, one student)", [&] {
+    time("per-student ranges (25 questions, one student)", "student_ranges", [&] {
         const auto placement = studentQuestionPlacement(project, student, student.pages);
         qint64 n = 0;
         for (const Question& q : project.questions)
             n += placement.linkedRange(q.number).has_value();
         sink = n;
     });
-    time("allPages", [&] { sink = project.allPages().size(); });
-    time("workflowStudents", [&] { sink = project.workflowStudents().size(); });
-    time("participation (participatesInGrading, requiresQuestionLinking)", [&] {
+    time("allPages", "all_pages", [&] { sink = project.allPages().size(); });
+    time("workflowStudents", "workflow_students", [&] { sink = project.workflowStudents().size(); });
+    time("participation (participatesInGrading, requiresQuestionLinking)", "participation", [&] {
         qint64 n = 0;
         for (const Student& s : project.students)
             n += s.participatesInGrading() + s.requiresQuestionLinking();
         sink = n;
     });
-    time("assessmentCounts", [&] { sink = project.assessmentCounts().completed; });
-    time("question isFullyGraded (all 25 questions)", [&] {
+    time("assessmentCounts", "assessment_counts", [&] { sink = project.assessmentCounts().completed; });
+    time("question isFullyGraded (all 25 questions)", "question_fully_graded", [&] {
         qint64 n = 0;
         for (const Question& q : project.questions)
             n += q.isFullyGraded(project.students);
         sink = n;
     });
-    time("assignmentSetCounts", [&] { sink = assignmentSetCounts(project).completed; });
-    time("studentLinkCounts (whole class)", [&] { sink = studentLinkCounts(project).questions; });
+    time("assignmentSetCounts", "assignment_set_counts", [&] { sink = assignmentSetCounts(project).completed; });
+    time("studentLinkCounts (whole class)", "student_link_counts", [&] { sink = studentLinkCounts(project).questions; });
 
     Project oneMark = project;
     oneMark.students[17].marks.append(test::mark(project.questions[3].number, student.pages.first()));
     Project everyScore = project;
     for (Student& s : everyScore.students)
         s.scores.insert(project.questions[0].number, 1);
-    time("change of a write: one mark added", [&] { sink = ProjectChange::between(project, oneMark).pages.size(); });
-    time("change of a write: a score on every student",
+    time("change of a write: one mark added", "change_one_mark", [&] { sink = ProjectChange::between(project, oneMark).pages.size(); });
+    time("change of a write: a score on every student", "change_every_score",
          [&] { sink = ProjectChange::between(project, everyScore).students.size(); });
     const ProjectDerivedData derived(project);
-    time("studentLinkCounts from the per-revision store", [&] { sink = derived.studentLinkCounts().questions; });
+    time("studentLinkCounts from the per-revision store", "stored_student_link_counts", [&] { sink = derived.studentLinkCounts().questions; });
 
     std::printf("project_ops: 35 students x 25 questions x 300 pages; budget 1000 us per value\n");
     std::printf("  %-66s %9.2f us\n", "baseline: read every score and mark of the class", baseline);
     for (const Figure& f : figures)
         std::printf("  %-66s %9.2f us  (%5.1fx baseline)\n", f.name, f.us, f.us / baseline);
+    for (const Figure& f : figures)
+        std::printf("target %s: %.2f <= 1000 us\n", f.target, f.us);
     return 0;
 }

@@ -1,7 +1,9 @@
 // The class's solution PDF in the reference view: time to the first visible page's pixels, then a
 // scroll through all pages at fit width, timing every UI-thread frame (scroll step, paint, tiles
-// handed back), and the tile cache's peak against its limit.
+// handed back) while a build-like load (started by the bench, one busy process per core) keeps
+// every core busy, and the tile cache's peak against its limit.
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
+#include "bench/BusyMachine.h"
 #include "bench/Timing.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@ using namespace zv;
 
 int main(int argc, char** argv)
 {
+    if (bench::BusyMachine::runChild(argc, argv))
+        return 0;
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QFile file(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b/uitwerkingen.pdf");
@@ -38,7 +42,9 @@ int main(int argc, char** argv)
     view.viewport()->repaint();
     const double firstPixels = bench::msSince(first);
 
-    // Scroll in steps of a fifth of the viewport through every page, for light and dark.
+    // Scroll in steps of a fifth of the viewport through every page, for light and dark, with the
+    // machine busy as in a build.
+    const bench::BusyMachine load(60);
     double worst = 0;
     QList<double> frames;
     for (const bool dark : {false, true}) {
@@ -72,6 +78,7 @@ int main(int argc, char** argv)
     std::printf("%-44s %10s\n", "measure", "value");
     std::printf("%-44s %8.1f ms\n", "open to first visible page's pixels", firstPixels);
     std::printf("%-44s %8d\n", "frames while scrolling (light and dark)", int(frames.size()));
+    std::printf("load while scrolling: %s\n", qPrintable(load.description()));
     std::printf("%-44s %8.2f ms\n", "median UI-thread frame", median);
     std::printf("%-44s %8.2f ms\n", "worst UI-thread frame", worst);
     std::printf("%-44s %8.1f MB (limit %.0f MB)\n", "tile cache peak", peakMB, limitMB);

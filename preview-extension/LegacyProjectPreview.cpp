@@ -6,8 +6,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace zv::quicklook::LegacyProjectPreview {
@@ -65,6 +69,51 @@ constexpr std::array<quint8, 256> base64Values()
 }
 constexpr std::array<quint8, 256> base64Value = base64Values();
 
+#if defined(__x86_64__)
+// 32 characters to 24 bytes per step (W. Mula's and D. Lemire's method, in the form of
+// A. Klomp's library): the nibbles of each character index two tables whose entries share a bit
+// only for characters outside the alphabet; a third table turns the characters into their 6-bit
+// values, which two multiply-adds join into 24-bit groups. Takes whole steps while at least 11
+// quads stay behind (the last step writes 8 bytes past its 24); stops before a step that holds a
+// character outside the alphabet. Returns the characters taken.
+__attribute__((target("avx2"))) qsizetype decodeSteps(const quint8* in, qsizetype quads, char* out)
+{
+    const __m256i lowTable = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                              0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                              0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i highTable = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i shifts = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, //
+                                            0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i slash = _mm256_set1_epi8(0x2F);
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, //
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    qsizetype q = 0;
+    for (; q + 8 + 11 <= quads; q += 8, in += 32, out += 24) {
+        __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(text, 4), slash);
+        const __m256i low = _mm256_and_si256(text, slash);
+        if (!_mm256_testz_si256(_mm256_shuffle_epi8(lowTable, low), _mm256_shuffle_epi8(highTable, high)))
+            break;
+        const __m256i isSlash = _mm256_cmpeq_epi8(text, slash);
+        text = _mm256_add_epi8(text, _mm256_shuffle_epi8(shifts, _mm256_add_epi8(isSlash, high)));
+        const __m256i pairs = _mm256_maddubs_epi16(text, _mm256_set1_epi32(0x01400140));
+        __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+        groups = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, order), pack);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), groups);
+    }
+    return q * 4;
+}
+
+bool hasAvx2()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+#endif
+
 } // namespace
 
 std::optional<qsizetype> decodeBase64(const char* text, qsizetype length, char* out)
@@ -75,8 +124,18 @@ std::optional<qsizetype> decodeBase64(const char* text, qsizetype length, char* 
         return 0;
     const auto* in = reinterpret_cast<const quint8*>(text);
     const int padding = in[length - 1] != '=' ? 0 : in[length - 2] != '=' ? 1 : 2;
-    const qsizetype quads = length / 4;
+    qsizetype quads = length / 4;
     char* const start = out;
+#if defined(__x86_64__)
+    // The vector steps stop at a character outside the alphabet; the quads from there on are
+    // checked one by one below.
+    if (hasAvx2()) {
+        const qsizetype taken = decodeSteps(in, quads, out);
+        in += taken;
+        out += taken / 4 * 3;
+        quads -= taken / 4;
+    }
+#endif
     // Every quad but the last: four values to three bytes; a value with its top bit set is no value.
     for (qsizetype q = 0; q + 1 < quads; ++q, in += 4) {
         const quint32 a = base64Value[in[0]], b = base64Value[in[1]], c = base64Value[in[2]], d = base64Value[in[3]];
@@ -103,10 +162,22 @@ std::optional<qsizetype> decodeBase64(const char* text, qsizetype length, char* 
 
 qsizetype lastIndexOf(QByteArrayView haystack, QByteArrayView needle)
 {
-    // Searched backwards with skips (Boyer-Moore-Horspool): the tail is megabytes of Base64.
-    const auto found = std::search(haystack.rbegin(), haystack.rend(),
-                                   std::boyer_moore_horspool_searcher(needle.rbegin(), needle.rend()));
-    return found == haystack.rend() ? -1 : qsizetype(haystack.rend() - found) - needle.size();
+    // Backwards from one occurrence of the needle's last byte to the one before (memrchr): the
+    // markers end in a quote, which the megabytes of Base64 before them never hold.
+    if (needle.isEmpty())
+        return haystack.size();
+    const char last = needle.back();
+    qsizetype end = haystack.size(); // the candidates' last bytes lie before it
+    while (end >= needle.size()) {
+        const void* found = memrchr(haystack.data() + needle.size() - 1, last, size_t(end - needle.size() + 1));
+        if (!found)
+            return -1;
+        const qsizetype at = static_cast<const char*>(found) - haystack.data() - (needle.size() - 1);
+        if (std::memcmp(haystack.data() + at, needle.data(), size_t(needle.size())) == 0)
+            return at;
+        end = at + needle.size() - 1;
+    }
+    return -1;
 }
 
 void openForReading(QFile& file, const QString& path)

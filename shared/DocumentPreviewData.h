@@ -4,12 +4,15 @@
 // One source, shared by the app and both preview programs.
 #include <QByteArray>
 #include <QImage>
+#include <functional>
 #include <QSize>
 #include <QString>
 #include <optional>
 #include <stdexcept>
 
 namespace zv {
+
+class ByteSink;
 
 namespace DocumentPreviewData {
 
@@ -40,6 +43,14 @@ void embedPDF(const QByteArray& pdf, QByteArray& json);
 // Inserts the JPEG member before the closing brace; leaves the JSON unchanged when the JPEG is larger
 // than 768 KiB or the JSON does not end in "}".
 void embed(const QByteArray& jpeg, QByteArray& json);
+
+// The same rules for a writer that streams the file: whether a PDF of `size` bytes beginning with
+// `head` goes in, whether a JPEG of `size` bytes does.
+bool takesPDF(const QByteArray& head, qsizetype size);
+bool takesJPEG(qsizetype size);
+// Writes one member to `out`: its marker, the Base64 text of the bytes `bytes` hands to its sink,
+// and the closing quote. The file's closing brace follows the last member.
+void writeMember(const QByteArray& marker, const std::function<void(ByteSink&)>& bytes, ByteSink& out);
 // JPEG bytes of the image at quality 0.84, 0.64 or 0.44, whichever first fits in 768 KiB.
 std::optional<QByteArray> encode(const QImage& image);
 

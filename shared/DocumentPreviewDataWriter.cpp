@@ -15,29 +15,40 @@ void appendMember(const QByteArray& marker, const QByteArray& bytes, QByteArray&
 {
     // The Base64 text goes straight into the JSON buffer, unescaped.
     json.chop(1);
-    const qsizetype textLength = base64::encodedLength(bytes.size());
-    json.reserve(json.size() + marker.size() + textLength + memberEnd.size());
-    json.append(marker);
-    const qsizetype at = json.size();
-    json.resize(at + textLength);
-    base64::encode(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), json.data() + at);
-    json.append(memberEnd);
+    json.reserve(json.size() + marker.size() + base64::encodedLength(bytes.size()) + memberEnd.size());
+    ByteArraySink sink(json);
+    writeMember(marker, [&](ByteSink& out) { out.write(bytes); }, sink);
+    json.append('}');
 }
 
 bool endsInBrace(const QByteArray& json) { return !json.isEmpty() && json.back() == '}'; }
 
 } // namespace
 
+void writeMember(const QByteArray& marker, const std::function<void(ByteSink&)>& bytes, ByteSink& out)
+{
+    out.write(marker);
+    base64::StreamEncoder text(out);
+    bytes(text);
+    text.finish();
+    // The member end without the brace that closes the file.
+    out.write(memberEnd.constData(), 1);
+}
+
+bool takesPDF(const QByteArray& head, qsizetype size) { return head.startsWith("%PDF-") && size <= maximumPDFBytes; }
+
+bool takesJPEG(qsizetype size) { return size <= maximumJPEGBytes; }
+
 void embedPDF(const QByteArray& pdf, QByteArray& json)
 {
-    if (!pdf.startsWith("%PDF-") || pdf.size() > maximumPDFBytes || !endsInBrace(json))
+    if (!takesPDF(pdf, pdf.size()) || !endsInBrace(json))
         return;
     appendMember(pdfMarker, pdf, json);
 }
 
 void embed(const QByteArray& jpeg, QByteArray& json)
 {
-    if (jpeg.size() > maximumJPEGBytes || !endsInBrace(json))
+    if (!takesJPEG(jpeg.size()) || !endsInBrace(json))
         return;
     appendMember(jpegMarker, jpeg, json);
 }

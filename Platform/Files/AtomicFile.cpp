@@ -7,24 +7,48 @@
 
 namespace zv::files {
 
+AtomicWriter::AtomicWriter(const QString& path) : path_(path), file_(std::make_unique<QSaveFile>(path))
+{
+    if (!file_->open(QIODevice::WriteOnly))
+        fail();
+}
+
+AtomicWriter::~AtomicWriter()
+{
+    if (file_->isOpen())
+        file_->cancelWriting();
+}
+
+void AtomicWriter::fail()
+{
+    const QString reason = file_->errorString();
+    if (file_->isOpen())
+        file_->cancelWriting();
+    throw FileError(("cannot write " + path_ + ": " + reason).toStdString());
+}
+
+void AtomicWriter::write(const char* data, qsizetype n)
+{
+    while (n > 0) {
+        const qint64 written = file_->write(data, n);
+        if (written <= 0)
+            fail();
+        data += written;
+        n -= written;
+    }
+}
+
+void AtomicWriter::commit()
+{
+    if (!file_->commit())
+        throw FileError(("cannot write " + path_ + ": " + file_->errorString()).toStdString());
+}
+
 void writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(("cannot write " + path + ": " + file.errorString()).toStdString());
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const qint64 n = file.write(p, left);
-        if (n <= 0) {
-            file.cancelWriting();
-            throw FileError(("cannot write " + path + ": " + file.errorString()).toStdString());
-        }
-        p += n;
-        left -= n;
-    }
-    if (!file.commit())
-        throw FileError(("cannot write " + path + ": " + file.errorString()).toStdString());
+    AtomicWriter writer(path);
+    writer.write(bytes);
+    writer.commit();
 }
 
 QByteArray readWhole(const QString& path, qsizetype padding) { return readWhole(path, {}, padding); }

@@ -1,8 +1,13 @@
 #pragma once
+#include "Platform/Files/ByteSink.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+
+class QSaveFile;
 
 namespace zv::files {
 
@@ -14,6 +19,22 @@ public:
 // Writes the whole file through a temporary sibling and a rename: readers see the old file or the
 // new one, never a part. Throws FileError.
 void writeAtomically(const QString& path, const QByteArray& bytes);
+
+// The same for a file written in pieces: the file appears at `path` on commit(), whole; dropped
+// without a commit, nothing changes there. Throws FileError.
+class AtomicWriter final : public ByteSink {
+public:
+    explicit AtomicWriter(const QString& path);
+    ~AtomicWriter() override;
+    using ByteSink::write;
+    void write(const char* data, qsizetype n) override;
+    void commit();
+
+private:
+    [[noreturn]] void fail();
+    QString path_;
+    std::unique_ptr<QSaveFile> file_;
+};
 
 // Reads a regular file whole into a buffer with room for a parser's padding. Throws FileError.
 QByteArray readWhole(const QString& path, qsizetype padding = 64);

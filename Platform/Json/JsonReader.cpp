@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace od = simdjson::ondemand;
@@ -104,6 +107,36 @@ bool isPlainJsonText(const char* s, qsizetype n)
     return bad == 0;
 }
 
+// Whether every backslash of [s, s + n) begins a "\/" inside it; `any` tells whether there is one.
+bool onlySlashEscapes(const char* s, qsizetype n, bool& any)
+{
+    any = false;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\'), slash = _mm_set1_epi8('/');
+    // A backslash last in its block is checked against the byte after the block.
+    for (; i + 17 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const unsigned escapes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
+        if (escapes == 0)
+            continue;
+        any = true;
+        const unsigned slashes =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash))) | (s[i + 16] == '/' ? 0x10000u : 0u);
+        if ((escapes << 1) & ~slashes)
+            return false;
+    }
+#endif
+    for (; i < n; ++i)
+        if (s[i] == '\\') {
+            any = true;
+            if (i + 1 >= n || s[i + 1] != '/')
+                return false;
+            ++i;
+        }
+    return true;
+}
+
 // Finds the long plain strings of [s, s+n) and writes the skeleton without them. Strings are found
 // as the parser finds them (a backslash escapes the next byte), so the skeleton has the document's
 // structure and is valid exactly when the document is; an unterminated string ends the search.
@@ -121,7 +154,16 @@ void cutLongStrings(const char* s, qsizetype n, QByteArray& skeleton, std::vecto
         // escapes the string holds.
         qsizetype pos = open + 1, end = -1, close = -1;
         bool plain = true, slashes = false;
-        while (pos < n) {
+        // As a rule the next quote closes the string and every escape before it is "\/": checked
+        // in blocks; any other escape (an escaped quote among them) takes the walk below.
+        if (const void* next = std::memchr(s + pos, '"', size_t(n - pos))) {
+            end = static_cast<const char*>(next) - s;
+            if (onlySlashEscapes(s + pos, end - pos, slashes))
+                close = end;
+            else
+                slashes = false;
+        }
+        while (close < 0 && pos < n) {
             if (end < pos) {
                 const void* found = std::memchr(s + pos, '"', size_t(n - pos));
                 if (!found)

@@ -2,6 +2,7 @@
 
 #include "Platform/Json/Base64.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -160,6 +161,13 @@ void Writer::reserveMore(qsizetype n)
 void Writer::base64(const QByteArray& bytes)
 {
     separator();
+    if (deferFrom_ >= 0 && bytes.size() >= deferFrom_) {
+        out_.append('"');
+        deferred_.append({out_.size(), bytes});
+        out_.append('"');
+        needComma_ = true;
+        return;
+    }
     const qsizetype len = base64::encodedLength(bytes.size());
     reserveMore(len + 2);
     const qsizetype at = out_.size();
@@ -171,11 +179,40 @@ void Writer::base64(const QByteArray& bytes)
     needComma_ = true;
 }
 
+void Writer::writeTo(ByteSink& sink, qsizetype leaveOut) const
+{
+    qsizetype from = 0;
+    for (const Deferred& blob : deferred_) {
+        sink.write(out_.constData() + from, blob.at - from);
+        base64::StreamEncoder text(sink);
+        text.write(blob.bytes);
+        text.finish();
+        from = blob.at;
+    }
+    sink.write(out_.constData() + from, std::max<qsizetype>(out_.size() - leaveOut - from, 0));
+}
+
+qsizetype Writer::encodedSize() const
+{
+    qsizetype size = out_.size();
+    for (const Deferred& blob : deferred_)
+        size += base64::encodedLength(blob.bytes.size());
+    return size;
+}
+
 QByteArray Writer::take()
 {
     needComma_ = false;
     afterKey_ = false;
-    return std::exchange(out_, QByteArray());
+    if (deferred_.isEmpty())
+        return std::exchange(out_, QByteArray());
+    QByteArray whole;
+    whole.reserve(encodedSize());
+    ByteArraySink sink(whole);
+    writeTo(sink);
+    deferred_.clear();
+    out_.clear();
+    return whole;
 }
 
 } // namespace zv::json

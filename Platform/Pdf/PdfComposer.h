@@ -1,8 +1,10 @@
 #pragma once
-// Vector composition of PDF pages with qpdf: pages of source PDFs placed as form XObjects beneath
-// the pages of an overlay PDF, and plain page copies. Image streams of the sources are carried over
-// byte for byte; nothing is rasterised or re-encoded.
+// Vector composition of PDF pages: pages of source PDFs placed as form XObjects beneath the pages
+// of an overlay PDF, and plain page copies. Image streams of the sources are carried over byte for
+// byte; nothing is rasterised or re-encoded. Composed pages are made one by one (composePage) and
+// written by PdfParts; their big streams stay slices of the sources' bytes.
 #include "Platform/Pdf/PdfError.h"
+#include "Platform/Pdf/PdfParts.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,6 +15,7 @@
 namespace zv::pdf {
 
 // One opened source PDF. It reads straight from the shared bytes (no copy) and keeps them alive.
+// Pages composed from it share its objects; it may be used from several threads.
 class SourceDocument {
 public:
     // Throws PdfError: unreadable, or locked when the document needs a password.
@@ -49,9 +52,14 @@ struct ComposedPage {
     QList<PagePlacement> placements; // drawn in order, beneath the overlay page's own content
 };
 
+// One page of a composed document: `page` with page `overlayPage` of `overlay` drawn over its
+// placements (no overlay when null), its media box `page.size`. Throws PdfError.
+std::shared_ptr<const WrittenPage> composePage(const ComposedPage& page, const std::shared_ptr<SourceDocument>& overlay = {},
+                                            int overlayPage = 0);
+
 // Page i of the result is page i of `overlay` with `pages[i]` drawn beneath it and its media box
-// set to `pages[i].size`. `sizeHint` reserves the output buffer. Throws PdfError.
-QByteArray compose(const QByteArray& overlay, const QList<ComposedPage>& pages, qsizetype sizeHint = 0);
+// set to `pages[i].size`. Throws PdfError.
+QByteArray compose(const QByteArray& overlay, const QList<ComposedPage>& pages);
 
 struct PageSelection {
     std::shared_ptr<SourceDocument> source;

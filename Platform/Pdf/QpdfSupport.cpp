@@ -33,6 +33,8 @@ private:
 
 } // namespace
 
+std::unique_ptr<Pipeline> byteArrayPipeline(QByteArray& out) { return std::make_unique<ByteArrayPipeline>(out); }
+
 QByteArray writeToByteArray(QPDFWriter& writer, qsizetype sizeHint)
 {
     QByteArray out;

@@ -8,10 +8,14 @@
 #include <functional>
 #include <memory>
 
+class Pipeline;
 class QPDF;
 class QPDFWriter;
 
 namespace zv::pdf {
+
+// A qpdf pipeline that appends what it is handed to `out`.
+std::unique_ptr<Pipeline> byteArrayPipeline(QByteArray& out);
 
 // Runs the configured writer with its output appended straight to a new QByteArray (reserving
 // `sizeHint` bytes first), so the written PDF is not copied again.

@@ -192,10 +192,18 @@ void WorkspaceFadeOverlay::paintEvent(QPaintEvent*)
     if (loadingStale_)
         renderLoading();
     QPainter p(this);
-    if (!beneath_.isNull() && o < 1)
+    if (!beneath_.isNull() && o < 1) {
+        // The backdrop laid down whole and the image of the panes blended over it at what is left
+        // of them: the same pixels as the backdrop over the image, in one blending pass instead of
+        // a copy and a blend.
+        p.fillRect(rect(), background_);
+        p.setOpacity(1 - o);
         p.drawPixmap(0, 0, beneath_);
+    } else {
+        p.setOpacity(o);
+        p.fillRect(rect(), background_);
+    }
     p.setOpacity(o);
-    p.fillRect(rect(), background_);
     if (!loadingImage_.isNull() && loading_->isVisibleTo(this))
         p.drawPixmap(loadingAt_, loadingImage_);
 }

@@ -47,7 +47,7 @@ LinkingValues::StudentEntry* LinkingValues::entryOf(const Student& student) cons
         students_.resize(roster.size());
     StudentEntry& entry = students_[index];
     if (entry.student != student.id)
-        entry = StudentEntry{student.id, std::nullopt, std::nullopt, {}};
+        entry = StudentEntry{student.id, std::nullopt, std::nullopt, {}, std::nullopt, {}};
     return &entry;
 }
 
@@ -78,6 +78,26 @@ StudentQuestionRanges LinkingValues::ranges(const Student& student, const QList<
 }
 
 StudentQuestionRanges LinkingValues::ranges(const Student& student) const { return ranges(student, orderedPages(student)); }
+
+QSet<QString> LinkingValues::linkedQuestions(const Student& student, const QList<PageRef>& pages) const
+{
+    StudentEntry* entry = entryOf(student);
+    if (entry && entry->rangePages && *entry->rangePages == pages) {
+        QSet<QString> linked;
+        for (auto it = entry->ranges.linked.cbegin(); it != entry->ranges.linked.cend(); ++it)
+            linked.insert(it.key());
+        return linked;
+    }
+    if (entry && entry->linkedPages && *entry->linkedPages == pages)
+        return entry->linked;
+    QSet<QString> linked = studentQuestionPlacement(project_, student, pages).linkedQuestions();
+    ++computations_;
+    if (entry) {
+        entry->linkedPages = pages;
+        entry->linked = linked;
+    }
+    return linked;
+}
 
 void LinkingValues::dropSets()
 {

@@ -40,6 +40,9 @@ public:
     // project's (an edited copy) is placed on every call.
     StudentQuestionRanges ranges(const Student& student, const QList<PageRef>& pages) const;
     StudentQuestionRanges ranges(const Student& student) const;
+    // The questions with a linked range over the given pages (the keys of ranges().linked): from
+    // the kept ranges when there are, else worked out alone and kept likewise.
+    QSet<QString> linkedQuestions(const Student& student, const QList<PageRef>& pages) const;
 
     // The sheets' inputs changed (scans, linking sets and orders, analyses): the sheets, sets,
     // groups and every student's ordered pages go; ranges are kept per page list.
@@ -61,6 +64,8 @@ private:
         std::optional<QList<PageRef>> orderedPages;
         std::optional<QList<PageRef>> rangePages;
         StudentQuestionRanges ranges;
+        std::optional<QList<PageRef>> linkedPages;
+        QSet<QString> linked;
     };
     // The entry of one of the project's own records; none for any other record.
     StudentEntry* entryOf(const Student& student) const;

@@ -126,20 +126,21 @@ Project::LinkCounts studentLinkCounts(const LinkingValues& linking)
             }
     counts.totalPages = distinct.size();
 
-    const ProjectQuestionRanges placed = projectQuestionRanges(linking);
+    // Only whether each question has a linked range counts, not the range itself.
+    const QList<QList<PageRef>> ordered = studentsOrderedPages(linking, holders);
     const QList<QString> labels = distinctLabels(project.questions);
     qint64 counted = 0;
     for (qsizetype i = 0; i < project.students.size(); ++i) {
         const Student& s = project.students[i];
-        const ProjectQuestionRanges::Entry& entry = placed.students[i];
-        if (entry.pages.isEmpty()) {
+        if (ordered[i].isEmpty()) {
             if (s.pages.isEmpty() && s.assignmentStatus == StudentAssignmentStatus::missing)
                 ++counted;
             continue;
         }
         ++counted;
+        const QSet<QString> linked = linking.linkedQuestions(s, ordered[i]);
         for (const QString& label : labels)
-            if (s.isMissingWork(label) || entry.ranges.linked.contains(label))
+            if (s.isMissingWork(label) || linked.contains(label))
                 ++counts.questions;
     }
     counts.totalQuestions = labels.size() * counted;

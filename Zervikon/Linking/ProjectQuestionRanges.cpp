@@ -50,12 +50,10 @@ ProjectQuestionRanges projectQuestionRanges(const Project& project)
     return projectQuestionRanges(LinkingValues(project));
 }
 
-ProjectQuestionRanges projectQuestionRanges(const LinkingValues& linking)
+QList<QList<PageRef>> studentsOrderedPages(const LinkingValues& linking,
+                                           const QHash<PageRef, QVarLengthArray<qsizetype, 2>>& holders)
 {
-    const Project& project = linking.project();
-    // Each student's pages in linking-set order.
-    const auto holders = pageHolders(project);
-    QList<QList<PageRef>> ordered(project.students.size());
+    QList<QList<PageRef>> ordered(linking.project().students.size());
     for (const QList<PageRef>& set : linking.groups())
         for (const PageRef& page : set) {
             const auto it = holders.constFind(page);
@@ -63,6 +61,13 @@ ProjectQuestionRanges projectQuestionRanges(const LinkingValues& linking)
                 for (qsizetype i : *it)
                     ordered[i].append(page);
         }
+    return ordered;
+}
+
+ProjectQuestionRanges projectQuestionRanges(const LinkingValues& linking)
+{
+    const Project& project = linking.project();
+    const QList<QList<PageRef>> ordered = studentsOrderedPages(linking, pageHolders(project));
 
     ProjectQuestionRanges result;
     result.students.reserve(project.students.size());

@@ -37,6 +37,10 @@ QHash<PageRef, QVarLengthArray<qsizetype, 2>> pageHolders(const Project& project
 QList<PageRef> linkingOrderedPages(const Project& project, const Student& student);
 QList<PageRef> linkingOrderedPages(const QList<QList<PageRef>>& groups, const Student& student);
 
+// Each student's pages in linking-set order, in roster order, from the pages' holders.
+QList<QList<PageRef>> studentsOrderedPages(const LinkingValues& linking,
+                                           const QHash<PageRef, QVarLengthArray<qsizetype, 2>>& holders);
+
 // The ranges of every student. From `linking`, only students whose ranges it does not hold yet
 // are placed.
 ProjectQuestionRanges projectQuestionRanges(const Project& project);

@@ -105,6 +105,13 @@ std::optional<ScanQuestionRange> ScanQuestionRange::fromParts(const QList<ScanFr
     return range;
 }
 
+bool ScanQuestionRange::keepsAPart(const QList<ScanFragment>& parts, const QList<PageRef>& pages)
+{
+    const PageSet onPages(pages);
+    return std::any_of(parts.cbegin(), parts.cend(),
+                       [&](const ScanFragment& part) { return onPages.contains(part.page) && part.clippedToPage(); });
+}
+
 std::optional<ScanQuestionRange> ScanQuestionRange::fromRegions(const QMap<PageRef, QRectF>& regions,
                                                                 const QList<PageRef>& pages, bool proposed)
 {

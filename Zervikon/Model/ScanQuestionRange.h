@@ -20,6 +20,8 @@ struct ScanQuestionRange {
     // The parts on `pages` that survive clipping; none when nothing is left.
     static std::optional<ScanQuestionRange> fromParts(const QList<ScanFragment>& parts, const QList<PageRef>& pages,
                                                       bool proposed = false);
+    // Whether fromParts gives a range: a part on `pages` survives clipping.
+    static bool keepsAPart(const QList<ScanFragment>& parts, const QList<PageRef>& pages);
     // One fragment per page of `pages` that has a rectangle.
     static std::optional<ScanQuestionRange> fromRegions(const QMap<PageRef, QRectF>& regions,
                                                         const QList<PageRef>& pages, bool proposed = false);

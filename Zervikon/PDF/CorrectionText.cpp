@@ -3,6 +3,7 @@
 #include "Zervikon/PDF/InlineCommentMath.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -32,6 +33,22 @@ bool isLineBreak(QChar c)
 }
 
 bool isSpace(QChar c) { return c.isSpace() && !isLineBreak(c); }
+
+// The widths of words measured before, per thread and font: corrections repeat their words page
+// after page (footers, totals, score labels), and each measurement shapes the text anew.
+qreal wordWidth(const QFontMetricsF& metrics, const QString& fontKey, const QString& word)
+{
+    constexpr qsizetype mostWords = 4096;
+    thread_local QHash<QString, QHash<QString, qreal>> widths;
+    QHash<QString, qreal>& ofFont = widths[fontKey];
+    if (const auto known = ofFont.constFind(word); known != ofFont.constEnd())
+        return *known;
+    if (ofFont.size() >= mostWords)
+        ofFont.clear();
+    const qreal width = metrics.horizontalAdvance(word);
+    ofFont.insert(word, width);
+    return width;
+}
 
 } // namespace
 
@@ -85,6 +102,7 @@ void CorrectionText::appendMath(std::shared_ptr<const InlineMathCell> cell)
 void CorrectionText::appendPieces(const QString& s)
 {
     const QFontMetricsF metrics = CorrectionText::metrics(font_);
+    const QString fontKey = font_.key();
     qsizetype i = 0;
     while (i < s.size()) {
         if (isLineBreak(s[i])) {
@@ -99,7 +117,7 @@ void CorrectionText::appendPieces(const QString& s)
         while (j < s.size() && !isLineBreak(s[j]) && isSpace(s[j]) == space)
             ++j;
         const QString part = s.mid(i, j - i);
-        pieces_.append({space ? Piece::space : Piece::word, part, nullptr, metrics.horizontalAdvance(part)});
+        pieces_.append({space ? Piece::space : Piece::word, part, nullptr, wordWidth(metrics, fontKey, part)});
         i = j;
     }
 }

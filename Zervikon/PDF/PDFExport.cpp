@@ -10,8 +10,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace zv {
 
@@ -101,16 +105,121 @@ std::shared_ptr<pdf::SourceDocument> openSource(const QByteArray& bytes)
     }
 }
 
-QByteArray composeOrThrow(const QByteArray& overlay, const QList<pdf::ComposedPage>& pages, qsizetype sizeHint)
+bool identical(const QByteArray& a, const QByteArray& b) { return a.constData() == b.constData() && a.size() == b.size(); }
+
+// The opened scans of one export, each opened once: pages of one scan share its objects. Kept
+// pages know their scan by its buffer, so a store's scans are found by theirs.
+enum class SameScan { byBytes, byBuffer };
+std::shared_ptr<pdf::SourceDocument> sourceFor(const QByteArray& bytes, QList<std::shared_ptr<pdf::SourceDocument>>& opened,
+                                               SameScan same = SameScan::byBytes)
+{
+    for (const auto& source : std::as_const(opened))
+        if (same == SameScan::byBuffer ? identical(source->bytes(), bytes) : sameBytes(source->bytes(), bytes))
+            return source;
+    opened.append(openSource(bytes));
+    return opened.back();
+}
+
+std::shared_ptr<const pdf::WrittenPage> composeOrThrow(const pdf::ComposedPage& page,
+                                                    const std::shared_ptr<pdf::SourceDocument>& overlay = {},
+                                                    int overlayPage = 0)
 {
     try {
-        return pdf::compose(overlay, pages, sizeHint);
+        return pdf::composePage(page, overlay, overlayPage);
     } catch (const pdf::PdfError& e) {
         throw PDFSupportError::from(e);
     }
 }
 
+std::shared_ptr<pdf::SourceDocument> overlaySource(const QByteArray& overlay)
+{
+    try {
+        return std::make_shared<pdf::SourceDocument>(overlay);
+    } catch (const pdf::PdfError&) {
+        throw PDFSupportError::exportUnavailable();
+    }
+}
+
+QByteArray writeOrThrow(QList<std::shared_ptr<const pdf::WrittenPage>> pages)
+{
+    try {
+        return pdf::PartsDocument(std::move(pages)).bytes();
+    } catch (const pdf::PdfError& e) {
+        throw PDFSupportError::from(e);
+    }
+}
+
+// Page i of the overlay over `composed[i]`, written.
+QByteArray composeUnder(const QByteArray& overlay, const QList<pdf::ComposedPage>& composed)
+{
+    const std::shared_ptr<pdf::SourceDocument> drawn = overlaySource(overlay);
+    QList<std::shared_ptr<const pdf::WrittenPage>> parts;
+    parts.reserve(composed.size());
+    for (qsizetype i = 0; i < composed.size(); ++i)
+        parts.append(composeOrThrow(composed[i], drawn, int(i)));
+    return writeOrThrow(std::move(parts));
+}
+
+// A scan page on its A4 page: fitted into A4 and centred, on white.
+struct A4Page {
+    pdf::ComposedPage composed;
+    QRectF image;      // points of the A4 page
+    QRectF unitBounds; // the same in unit coordinates
+};
+
+A4Page a4Page(const std::shared_ptr<pdf::SourceDocument>& source, qint64 pageIndex)
+{
+    if (pageIndex < 0 || pageIndex >= source->pageCount())
+        throw PDFSupportError::pageUnavailable(pageIndex);
+    const QSizeF size = source->pageSize(int(pageIndex));
+    if (!(size.width() > 0) || !(size.height() > 0))
+        throw PDFSupportError::imageUnavailable();
+    const qreal s = std::min(a4PageSize.height() / size.height(), a4PageSize.width() / size.width());
+    const QSizeF fitted = size * s;
+    A4Page page;
+    page.image = QRectF(QPointF((a4PageSize.width() - fitted.width()) / 2, (a4PageSize.height() - fitted.height()) / 2),
+                        fitted);
+    page.unitBounds = QRectF(page.image.left() / a4PageSize.width(), page.image.top() / a4PageSize.height(),
+                             page.image.width() / a4PageSize.width(), page.image.height() / a4PageSize.height());
+    page.composed = {a4PageSize, true, {{source, int(pageIndex), page.image}}};
+    return page;
+}
+
+bool drawsOn(const PDFExportPage& page, bool includeCorrections)
+{
+    return includeCorrections && !(page.marks.isEmpty() && page.scores.isEmpty() && page.paperAnnotations.isEmpty());
+}
+
+void drawA4Corrections(QPainter& painter, const PDFExportPage& page, const A4Page& placed, const QColor& ink)
+{
+    drawCorrections(page.marks, page.scores, page.paperAnnotations, placed.image, painter, ink, true, Qt::white);
+}
+
 } // namespace
+
+struct A4PageStore::Impl {
+    struct Entry {
+        PDFExportPage page;
+        bool includeCorrections = true;
+        QRgb ink = 0;
+        std::shared_ptr<const pdf::WrittenPage> part;
+        QRectF unitBounds;
+
+        bool shows(const PDFExportPage& p, bool include, QRgb withInk) const
+        {
+            // A page without corrections looks the same in any ink.
+            return identical(page.pdfData, p.pdfData) && page.pageIndex == p.pageIndex && includeCorrections == include &&
+                   (ink == withInk || !drawsOn(p, include)) && page.marks == p.marks && page.scores == p.scores &&
+                   page.paperAnnotations == p.paperAnnotations;
+        }
+    };
+    std::mutex lock;
+    QList<Entry> entries;
+    QList<std::shared_ptr<pdf::SourceDocument>> sources;
+};
+
+A4PageStore::A4PageStore() : d(std::make_unique<Impl>()) {}
+A4PageStore::~A4PageStore() = default;
 
 ExportedPDFDocument renderA4(const QList<PDFExportPage>& pages, bool includeCorrections, const QColor& ink,
                              std::stop_token cancel)
@@ -119,45 +228,95 @@ ExportedPDFDocument renderA4(const QList<PDFExportPage>& pages, bool includeCorr
         throw PDFSupportError::exportUnavailable();
     requireFonts();
     ExportedPDFDocument result;
+    // One overlay document for all pages: a font is embedded once for the whole export.
     OverlayWriter overlay;
     QList<pdf::ComposedPage> composed;
     composed.reserve(pages.size());
-    std::shared_ptr<pdf::SourceDocument> kept;
-    qsizetype sizeHint = 1 << 16;
-
+    QList<std::shared_ptr<pdf::SourceDocument>> opened;
     for (const PDFExportPage& page : pages) {
         throwIfCancelled(cancel);
-        if (!kept || !sameBytes(kept->bytes(), page.pdfData)) {
-            kept = openSource(page.pdfData);
-            sizeHint += page.pdfData.size();
-        }
-        if (page.pageIndex < 0 || page.pageIndex >= kept->pageCount())
-            throw PDFSupportError::pageUnavailable(page.pageIndex);
-        const QSizeF size = kept->pageSize(int(page.pageIndex));
-        if (!(size.width() > 0) || !(size.height() > 0))
-            throw PDFSupportError::imageUnavailable();
-
-        // Fit the page into A4 and centre it.
-        const qreal s = std::min(a4PageSize.height() / size.height(), a4PageSize.width() / size.width());
-        const QSizeF fitted = size * s;
-        const QRectF image(QPointF((a4PageSize.width() - fitted.width()) / 2, (a4PageSize.height() - fitted.height()) / 2),
-                           fitted);
-        result.imageBounds.append(QRectF(image.left() / a4PageSize.width(), image.top() / a4PageSize.height(),
-                                         image.width() / a4PageSize.width(), image.height() / a4PageSize.height()));
-
+        const A4Page placed = a4Page(sourceFor(page.pdfData, opened), page.pageIndex);
+        result.imageBounds.append(placed.unitBounds);
         QPainter& painter = overlay.beginPage(a4PageSize);
         if (includeCorrections)
-            drawCorrections(page.marks, page.scores, page.paperAnnotations, image, painter, ink, true, Qt::white);
-        composed.append({a4PageSize, true, {{kept, int(page.pageIndex), image}}});
+            drawA4Corrections(painter, page, placed, ink);
+        composed.append(placed.composed);
     }
-    const QByteArray overlayBytes = overlay.finish();
-    result.data = composeOrThrow(overlayBytes, composed, sizeHint + overlayBytes.size());
+    result.data = composeUnder(overlay.finish(), composed);
     return result;
 }
 
 QByteArray exportA4(const QList<PDFExportPage>& pages, const QColor& ink, std::stop_token cancel)
 {
     return renderA4(pages, true, ink, std::move(cancel)).data;
+}
+
+ComposedA4 composeA4(const QList<PDFExportPage>& pages, bool includeCorrections, const QColor& ink, A4PageStore& store,
+                     std::stop_token cancel)
+{
+    if (pages.isEmpty())
+        throw PDFSupportError::exportUnavailable();
+    requireFonts();
+    QList<A4PageStore::Impl::Entry> kept;
+    QList<std::shared_ptr<pdf::SourceDocument>> sources;
+    {
+        std::lock_guard lock(store.d->lock);
+        kept = store.d->entries;
+        sources = store.d->sources;
+    }
+    QMultiHash<std::pair<const char*, qint64>, qsizetype> keptAt;
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        keptAt.insert({kept[i].page.pdfData.constData(), kept[i].page.pageIndex}, i);
+
+    const QRgb rgb = ink.rgba();
+    ComposedA4 result;
+    QList<A4PageStore::Impl::Entry> entries;
+    entries.reserve(pages.size());
+    QList<std::shared_ptr<pdf::SourceDocument>> used;
+    for (const PDFExportPage& page : pages) {
+        throwIfCancelled(cancel);
+        const A4PageStore::Impl::Entry* same = nullptr;
+        for (auto it = keptAt.constFind({page.pdfData.constData(), page.pageIndex}); it != keptAt.constEnd() &&
+                                                                                      it.key() == std::pair{page.pdfData.constData(), page.pageIndex};
+             ++it)
+            if (kept[*it].shows(page, includeCorrections, rgb)) {
+                same = &kept[*it];
+                break;
+            }
+        A4PageStore::Impl::Entry entry;
+        if (same) {
+            entry = *same;
+        } else {
+            // Drawn on its own, with an overlay document of its own: the page comes out the same
+            // whatever else the export holds, so it can be kept.
+            const std::shared_ptr<pdf::SourceDocument> source = sourceFor(page.pdfData, sources, SameScan::byBuffer);
+            const A4Page placed = a4Page(source, page.pageIndex);
+            if (drawsOn(page, includeCorrections)) {
+                OverlayWriter overlay;
+                drawA4Corrections(overlay.beginPage(a4PageSize), page, placed, ink);
+                entry.part = composeOrThrow(placed.composed, overlaySource(overlay.finish()), 0);
+            } else {
+                entry.part = composeOrThrow(placed.composed);
+            }
+            entry.page = page;
+            entry.includeCorrections = includeCorrections;
+            entry.ink = rgb;
+            entry.unitBounds = placed.unitBounds;
+            ++result.drawn;
+        }
+        // The scan's opened document stays with the store while its pages do.
+        for (const auto& source : std::as_const(sources))
+            if (identical(source->bytes(), page.pdfData) &&
+                std::none_of(used.cbegin(), used.cend(), [&](const auto& u) { return u == source; }))
+                used.append(source);
+        result.pages.append(entry.part);
+        result.imageBounds.append(entry.unitBounds);
+        entries.append(std::move(entry));
+    }
+    std::lock_guard lock(store.d->lock);
+    store.d->entries = std::move(entries);
+    store.d->sources = std::move(used);
+    return result;
 }
 
 ExportedPDFDocument renderA3Overprint(const QList<PDFOverprintSide>& sides, const std::optional<QByteArray>& scanData,
@@ -206,9 +365,8 @@ ExportedPDFDocument renderA3Overprint(const QList<PDFOverprintSide>& sides, cons
         }
         composed.append(std::move(page));
     }
-    const QByteArray overlayBytes = overlay.finish();
     ExportedPDFDocument result;
-    result.data = composeOrThrow(overlayBytes, composed, (scan ? scan->bytes().size() : 0) + overlayBytes.size() + (1 << 16));
+    result.data = composeUnder(overlay.finish(), composed);
     return result;
 }
 

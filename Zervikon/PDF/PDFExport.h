@@ -14,12 +14,16 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
 class QPageLayout;
 
 namespace zv {
+namespace pdf {
+struct WrittenPage;
+}
 
 // One scan page of the A4 export with what is drawn on it.
 struct PDFExportPage {
@@ -71,6 +75,35 @@ inline constexpr QSizeF a3PaperSize{1190.55, 841.89};
 ExportedPDFDocument renderA4(const QList<PDFExportPage>& pages, bool includeCorrections, const QColor& ink,
                              std::stop_token cancel = {});
 QByteArray exportA4(const QList<PDFExportPage>& pages, const QColor& ink = correctionInk(), std::stop_token cancel = {});
+
+// The A4 export as pages not yet written (pdf::PartsDocument writes them): every page drawn on
+// its own, or taken from `store` when unchanged since the last export composed with it; the store
+// then keeps this export's pages. Each page comes out the same whether drawn or kept. Throws like
+// renderA4.
+struct ComposedA4 {
+    QList<std::shared_ptr<const pdf::WrittenPage>> pages;
+    QList<QRectF> imageBounds;
+    int drawn = 0; // pages drawn anew
+};
+class A4PageStore;
+ComposedA4 composeA4(const QList<PDFExportPage>& pages, bool includeCorrections, const QColor& ink, A4PageStore& store,
+                     std::stop_token cancel = {});
+
+// The pages of the last A4 export composed with it, kept so that a page whose scan page,
+// corrections and ink are unchanged is composed again without being drawn. A scan is known by its
+// bytes (the buffer, which the store keeps). Safe to share between threads.
+class A4PageStore {
+public:
+    A4PageStore();
+    ~A4PageStore();
+    A4PageStore(const A4PageStore&) = delete;
+    A4PageStore& operator=(const A4PageStore&) = delete;
+
+private:
+    friend ComposedA4 composeA4(const QList<PDFExportPage>&, bool, const QColor&, A4PageStore&, std::stop_token);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // One landscape A3 page per side. With scan bytes each half shows its scan page stretched over the
 // half (previews); the corrections are shifted by the side's calibration offset. Throws

@@ -212,17 +212,30 @@ QByteArray MarkingDocument::fileContents() const
     }
 }
 
-void MarkingDocument::writeToFile(const QString& path) const { files::writeAtomically(path, fileContents()); }
-
-void MarkingDocument::writeRecoveryCopy(const QString& path) const
+// The file is written as it is encoded: its big blobs go into it as Base64 straight from their
+// bytes, so the whole text is never held in memory.
+void MarkingDocument::writeToFile(const QString& path) const
 {
-    QByteArray bytes;
+    const Project stored = storedProject();
+    files::AtomicWriter file(path);
     try {
-        bytes = ProjectDocumentPreview::encodeWithoutPreview(storedProject());
+        preview_->write(stored, file);
     } catch (const EncodeError& e) {
         throw ProjectFileError(ProjectFileError::Case::unwritable, QString::fromStdString(e.what()));
     }
-    files::writeAtomically(path, bytes);
+    file.commit();
+}
+
+void MarkingDocument::writeRecoveryCopy(const QString& path) const
+{
+    const Project stored = storedProject();
+    files::AtomicWriter file(path);
+    try {
+        ProjectDocumentPreview::writeWithoutPreview(stored, file);
+    } catch (const EncodeError& e) {
+        throw ProjectFileError(ProjectFileError::Case::unwritable, QString::fromStdString(e.what()));
+    }
+    file.commit();
 }
 
 } // namespace zv

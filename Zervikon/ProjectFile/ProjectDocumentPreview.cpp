@@ -1,5 +1,6 @@
 #include "Zervikon/ProjectFile/ProjectDocumentPreview.h"
 
+#include "Platform/Json/Base64.h"
 #include "Platform/Pdf/PdfComposer.h"
 #include "Platform/Pdf/PdfRaster.h"
 #include "Zervikon/Linking/BookletSupport.h"
@@ -14,20 +15,27 @@ namespace zv {
 
 namespace {
 
-// Room for the whole file up front, so the big blobs are written without regrowing the buffer.
-qsizetype estimatedEncodedSize(const Project& p)
+// Blobs this long are encoded straight into the sink when the file is written; shorter ones go
+// into the JSON text as they come.
+constexpr qsizetype deferredBlob = qsizetype(64) << 10;
+
+// Room for the JSON text without its big blobs, so it is written without regrowing.
+qsizetype estimatedTextSize(const Project& p)
 {
-    auto b64 = [](qsizetype n) { return (n + 2) / 3 * 4 + 2; };
     qsizetype total = 1 << 16;
-    for (const auto& scan : p.scans)
-        total += b64(scan.data().size()) + 512;
-    for (const auto* blob : {&p.exercise, &p.solution, &p.workbook})
-        if (*blob)
-            total += b64((*blob)->size());
+    total += p.scans.size() * 512 + p.students.size() * 4096 + p.ocr.size() * 2048;
     if (p.examPaper)
-        total += b64(p.examPaper->originalPDF.size()) + b64(p.examPaper->logicalPDF.size()) + 4096;
-    total += p.students.size() * 4096 + p.ocr.size() * 2048;
+        total += 4096;
     return total;
+}
+
+// The JSON of the project, its big blobs left to be encoded when it is written.
+json::Writer projectJson(const Project& project)
+{
+    json::Writer w(estimatedTextSize(project));
+    w.deferBlobsFrom(deferredBlob);
+    writeValue(w, project);
+    return w;
 }
 
 // The project pages of a scan, as page indices of its PDF.
@@ -130,7 +138,26 @@ std::optional<QByteArray> plainPDF(const Project& project)
 
 } // namespace
 
-std::optional<QByteArray> ProjectDocumentPreview::fullPDF(const Project& project)
+// The preview PDF: written bytes (the plain form), or the corrected pages to be written.
+struct ProjectDocumentPreview::PreviewPDF {
+    std::optional<pdf::PartsDocument> pages;
+    QByteArray bytes;
+
+    qsizetype size() const { return pages ? pages->size() : bytes.size(); }
+    QByteArray head() const { return pages ? pages->head() : bytes.left(16); }
+    void write(ByteSink& out) const
+    {
+        if (pages)
+            pages->write(out);
+        else
+            out.write(bytes);
+    }
+};
+
+ProjectDocumentPreview::ProjectDocumentPreview() = default;
+ProjectDocumentPreview::~ProjectDocumentPreview() = default;
+
+std::optional<ProjectDocumentPreview::PreviewPDF> ProjectDocumentPreview::fullPDF(const Project& project)
 {
     QList<PageRef> allPages;
     for (const ScanFile& scan : project.scans)
@@ -141,8 +168,12 @@ std::optional<QByteArray> ProjectDocumentPreview::fullPDF(const Project& project
 
     const bool assigned = std::any_of(project.students.begin(), project.students.end(),
                                       [](const Student& s) { return !s.pages.isEmpty(); });
-    if (!project.hasAssessmentSetup() || !assigned)
-        return plainPDF(project);
+    if (!project.hasAssessmentSetup() || !assigned) {
+        std::optional<QByteArray> plain = plainPDF(project);
+        if (!plain)
+            return std::nullopt;
+        return PreviewPDF{std::nullopt, *plain};
+    }
 
     const QSet<PageRef> pageSet(allPages.begin(), allPages.end());
     const QHash<PageRef, PageCorrections> overlays =
@@ -161,7 +192,16 @@ std::optional<QByteArray> ProjectDocumentPreview::fullPDF(const Project& project
     }
     if (pages.isEmpty())
         return std::nullopt;
-    return PDFSupport::exportA4(pages, project.resolvedExportOptions().correctionInk());
+    // The pages of the last save are taken over where their page, corrections and ink are the
+    // same: a save after one new mark draws the pages of that mark alone.
+    PDFSupport::ComposedA4 composed =
+        PDFSupport::composeA4(pages, true, project.resolvedExportOptions().correctionInk(), pages_);
+    drawn_ = composed.drawn;
+    try {
+        return PreviewPDF{pdf::PartsDocument(std::move(composed.pages)), {}};
+    } catch (const pdf::PdfError& e) {
+        throw PDFSupportError::from(e);
+    }
 }
 
 std::optional<QByteArray> ProjectDocumentPreview::firstSheetPreview(const QList<ScanFile>& scans)
@@ -221,29 +261,68 @@ std::optional<ProjectDocumentPreview::SavedPreview> ProjectDocumentPreview::cach
     return cached_;
 }
 
-QByteArray ProjectDocumentPreview::encodeWithoutPreview(const Project& project)
+void ProjectDocumentPreview::writeWithoutPreview(const Project& project, ByteSink& out) { projectJson(project).writeTo(out); }
+
+QByteArray ProjectDocumentPreview::encodeWithoutPreview(const Project& project) { return projectJson(project).take(); }
+
+// Everything a save writes, made before a byte is written.
+struct ProjectDocumentPreview::Prepared {
+    json::Writer text;
+    std::optional<PreviewPDF> pdf;
+    std::optional<QByteArray> jpeg;
+
+    // The members go before the closing brace of the project's object.
+    bool withPDF() const { return pdf && DocumentPreviewData::takesPDF(pdf->head(), pdf->size()) && closes(); }
+    bool withJPEG() const { return jpeg && DocumentPreviewData::takesJPEG(jpeg->size()) && closes(); }
+    bool closes() const { return text.bytes().endsWith('}'); }
+
+    qsizetype size() const
+    {
+        qsizetype n = text.encodedSize();
+        if (withPDF())
+            n += DocumentPreviewData::pdfMarker.size() + base64::encodedLength(pdf->size()) + 1;
+        if (withJPEG())
+            n += DocumentPreviewData::jpegMarker.size() + base64::encodedLength(jpeg->size()) + 1;
+        return n;
+    }
+    void write(ByteSink& out) const
+    {
+        if (!withPDF() && !withJPEG()) {
+            text.writeTo(out);
+            return;
+        }
+        text.writeTo(out, 1);
+        if (withPDF())
+            DocumentPreviewData::writeMember(DocumentPreviewData::pdfMarker, [&](ByteSink& s) { pdf->write(s); }, out);
+        if (withJPEG())
+            DocumentPreviewData::writeMember(DocumentPreviewData::jpegMarker, [&](ByteSink& s) { s.write(*jpeg); }, out);
+        out.write("}", 1);
+    }
+};
+
+ProjectDocumentPreview::Prepared ProjectDocumentPreview::prepare(const Project& project)
 {
-    return encodeJson(project, estimatedEncodedSize(project));
+    Prepared prepared{projectJson(project), std::nullopt, std::nullopt};
+    // A page whose preview cannot be made (an empty crop box, say) leaves the preview PDF out; the
+    // trailer allows that, and the project itself is still saved.
+    try {
+        prepared.pdf = fullPDF(project);
+    } catch (const PDFSupportError&) {
+        prepared.pdf.reset();
+    }
+    prepared.jpeg = firstSheetPreview(project.scans);
+    return prepared;
 }
+
+void ProjectDocumentPreview::write(const Project& project, ByteSink& out) { prepare(project).write(out); }
 
 QByteArray ProjectDocumentPreview::encode(const Project& project)
 {
-    QByteArray bytes = encodeWithoutPreview(project);
-    // A page whose preview cannot be made (an empty crop box, say) leaves the preview PDF out; the
-    // trailer allows that, and the project itself is still saved.
-    std::optional<QByteArray> pdf;
-    try {
-        pdf = fullPDF(project);
-    } catch (const PDFSupportError&) {
-        pdf.reset();
-    }
-    if (pdf) {
-        bytes.reserve(bytes.size() + DocumentPreviewData::pdfMarker.size() + (pdf->size() + 2) / 3 * 4 +
-                      DocumentPreviewData::maximumJPEGBytes / 3 * 4 + 64);
-        DocumentPreviewData::embedPDF(*pdf, bytes);
-    }
-    if (const auto jpeg = firstSheetPreview(project.scans))
-        DocumentPreviewData::embed(*jpeg, bytes);
+    const Prepared prepared = prepare(project);
+    QByteArray bytes;
+    bytes.reserve(prepared.size());
+    ByteArraySink sink(bytes);
+    prepared.write(sink);
     return bytes;
 }
 

@@ -46,6 +46,7 @@ public:
     explicit Context(const StudentQuestionPlacement& p) : p_(p) {}
 
     std::optional<ScanQuestionRange> linkedRange(const QString& number);
+    bool hasLinkedRange(const QString& number);
     std::optional<ScanQuestionRange> proposedRange(const QString& number);
 
 private:
@@ -279,6 +280,17 @@ std::optional<ScanQuestionRange> StudentQuestionPlacement::Context::linkedRange(
     return ScanQuestionRange::fromParts(visibleParts(saved->parts, number), p_.pages_, false);
 }
 
+bool StudentQuestionPlacement::Context::hasLinkedRange(const QString& number)
+{
+    if (p_.student_.isMissingWork(number))
+        return false;
+    // Stored parts make the range as they are: it exists when one of them is kept.
+    const QuestionBoundaryOverride* o = override(number);
+    if (o && o->parts)
+        return ScanQuestionRange::keepsAPart(visibleParts(*o->parts, number), p_.pages_);
+    return linkedRange(number).has_value();
+}
+
 std::optional<ScanQuestionRange> StudentQuestionPlacement::Context::proposedRange(const QString& number)
 {
     const Student& s = p_.student_;
@@ -397,6 +409,16 @@ StudentQuestionRanges StudentQuestionPlacement::ranges() const
             result.proposed.insert(number, std::move(*r));
     }
     return result;
+}
+
+QSet<QString> StudentQuestionPlacement::linkedQuestions() const
+{
+    Context context(*this);
+    QSet<QString> linked;
+    for (const QString& number : questionNumbers_)
+        if (!linked.contains(number) && context.hasLinkedRange(number))
+            linked.insert(number);
+    return linked;
 }
 
 StudentQuestionPlacement studentQuestionPlacement(const Project& project, const Student& student, const QList<PageRef>& pages)

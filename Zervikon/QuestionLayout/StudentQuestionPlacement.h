@@ -51,6 +51,9 @@ public:
     std::optional<ScanQuestionRange> proposedRange(const QString& question) const;
     // Both ranges of every question number, sharing the work between questions.
     StudentQuestionRanges ranges() const;
+    // The question numbers that have a linked range (the keys of ranges().linked), without
+    // building the ranges where their existence is plain.
+    QSet<QString> linkedQuestions() const;
 
     const Student& student() const { return student_; }
     const QList<PageRef>& pages() const { return pages_; }

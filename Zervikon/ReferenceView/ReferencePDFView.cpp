@@ -7,11 +7,13 @@
 #include "Zervikon/Linking/AssignmentClickGeometry.h"
 #include "Zervikon/PDF/PDFInkInversion.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
+#include "Platform/Tasks/WorkPool.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -113,6 +115,8 @@ void ReferencePDFView::setDocument(const QByteArray& data)
     jobs_.clear();
     jobWidths_.clear();
     tiles_.clear();
+    shown_.clear();
+    scaling_.clear();
     data_ = data;
     layout_.pages.clear();
     // Only the page sizes are read here; pages are drawn on the renderer's thread.
@@ -245,6 +249,15 @@ bool ReferencePDFView::hasTile(qint64 index) const
     return tiles_.contains({index, ReferenceTileCache::tileWidth(frame.width() * devicePixelRatioF()), invertsPDFColors_});
 }
 
+bool ReferencePDFView::drawsPixelForPixel(qint64 index) const
+{
+    const QRectF frame = pageFrame(index);
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels(int(std::lround(frame.width() * dpr)), int(std::lround(frame.height() * dpr)));
+    const auto copy = shown_.constFind(index);
+    return copy != shown_.cend() && copy->size == pixels;
+}
+
 void ReferencePDFView::requestTiles()
 {
     if (!hasDocument_)
@@ -291,6 +304,43 @@ void ReferencePDFView::requestTiles()
         jobWidths_.remove(it.key());
         it = jobs_.erase(it);
     }
+    shown_.removeIf([&](const auto& entry) { return !wanted.contains(entry.key()); });
+    scaling_.removeIf([&](const auto& entry) { return !wanted.contains(entry.key()); });
+}
+
+void ReferencePDFView::drawTile(QPainter& painter, qint64 page, const QRectF& frame, const QImage& tile)
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels(int(std::lround(frame.width() * dpr)), int(std::lround(frame.height() * dpr)));
+    const auto drawExact = [&](QImage image) {
+        image.setDevicePixelRatio(dpr);
+        painter.drawImage(QPointF(std::round(frame.left() * dpr) / dpr, std::round(frame.top() * dpr) / dpr), image);
+    };
+    if (tile.size() == pixels)
+        return drawExact(tile);
+    const auto copy = shown_.constFind(page);
+    if (copy != shown_.cend() && copy->tile == tile.cacheKey() && copy->size == pixels)
+        return drawExact(copy->image);
+    painter.drawImage(frame, tile);
+    // Scaled once, off the UI thread; the frames after it draw the copy.
+    const auto made = scaling_.constFind(page);
+    if (made != scaling_.cend() && made->tile == tile.cacheKey() && made->size == pixels)
+        return;
+    scaling_.insert(page, ShownTile{tile.cacheKey(), pixels, {}});
+    std::weak_ptr<int> alive = alive_;
+    WorkPool::shared().start([this, alive, page, tile, pixels] {
+        ShownTile scaled{tile.cacheKey(), pixels, tile.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};
+        QMetaObject::invokeMethod(qApp, [this, alive, page, scaled = std::move(scaled)] {
+            if (alive.expired())
+                return;
+            const auto asked = scaling_.constFind(page);
+            if (asked == scaling_.cend() || asked->tile != scaled.tile || asked->size != scaled.size)
+                return;
+            scaling_.remove(page);
+            shown_.insert(page, scaled);
+            viewport()->update();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void ReferencePDFView::paintEvent(QPaintEvent*)
@@ -315,7 +365,7 @@ void ReferencePDFView::paintEvent(QPaintEvent*)
         if (!tile)
             tile = tiles_.nearest(key);
         if (tile)
-            painter.drawImage(frame, *tile);
+            drawTile(painter, i, frame, *tile);
         else
             painter.fillRect(frame, paper);
         if (printableBounds_) {

@@ -87,6 +87,8 @@ public:
     const ReferenceTileCache& tiles() const { return tiles_; }
     // Whether the page's tile at the current scale and ink is rendered.
     bool hasTile(qint64 index) const;
+    // Whether the page's frame draws a copy of its tile made at the frame's device pixels (tests).
+    bool drawsPixelForPixel(qint64 index) const;
     const std::optional<ReferenceQuestionGuide>& guide() const { return guides_->guide(); }
     QList<ScanPaperView*> guidePapers() const { return guides_->papers(); }
     QList<ScanPaperView*> correctionPapers() const { return corrections_->papers(); }
@@ -203,6 +205,16 @@ private:
     ReferenceTileCache tiles_;
     QHash<qint64, ScanPreviewRenderer::Job> jobs_; // page → running render
     QHash<qint64, int> jobWidths_;
+    // A visible page's tile scaled to the device pixels its frame shows, made off the UI thread
+    // once per tile and size, so that a frame draws it pixel for pixel instead of scaling it.
+    struct ShownTile {
+        qint64 tile = 0; // the tile image's cache key
+        QSize size;
+        QImage image;
+    };
+    QHash<qint64, ShownTile> shown_;
+    QHash<qint64, ShownTile> scaling_; // copies being made (their image empty)
+    void drawTile(QPainter& painter, qint64 page, const QRectF& frame, const QImage& tile);
 
     QList<PageFocus> focusRequest_;
     std::optional<QSize> fittedSize_;

@@ -1,6 +1,7 @@
 // The corrected A4 export and the A3 overprint, checked on their real output: rasterised with
 // Poppler and probed where marks, scores and comments must be, media boxes compared, qpdf's check,
 // and the scans' image streams compared with the originals.
+#include "Platform/Pdf/PdfParts.h"
 #include "Platform/Pdf/PdfRaster.h"
 #include "Zervikon/PDF/PDFExport.h"
 #include "Zervikon/PDF/PDFSupportError.h"
@@ -165,6 +166,65 @@ TEST(A4Export, EqualPagesGiveEqualBytes)
     const QByteArray a = PDFSupport::exportA4(pages);
     EXPECT_FALSE(a.contains("/CreationDate"));
     EXPECT_EQ(a, PDFSupport::exportA4(pages));
+}
+
+// A page of a scan placed twice comes out as two pages drawing one copy of its image; a scan
+// encrypted with an empty password (AES, or RC4 whose streams keep their length) carries its
+// images over decrypted, byte for byte.
+TEST(A4Export, PagesOfOneScanShareItsObjectsAndEncryptedScansComeOutDecrypted)
+{
+    ScanPageSpec large;
+    large.pixelsPerPoint = 1; // image streams big enough to be carried over as slices of the scan
+    const ScanFixture scan = scanPdf({large, large});
+    ASSERT_GT(scan.jpegs[0].size(), 8192);
+    const QByteArray twice = PDFSupport::exportA4({{scan.pdf, 1, {cross(0.2, 0.2)}, {}, {}}, {scan.pdf, 1, {}, {}, {}}});
+    EXPECT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), temporaryFile(twice)}).exitCode, 0);
+    const QStringList rows = imageList(twice);
+    ASSERT_EQ(rows.size(), 2);
+    const auto objectOf = [](const QString& row) { return row.simplified().split(u' ').value(10); };
+    EXPECT_EQ(objectOf(rows[0]), objectOf(rows[1]));
+    EXPECT_EQ(twice.count(scan.jpegs[1]), 1);
+    EXPECT_EQ(extractedImages(twice), (QList<QByteArray>{scan.jpegs[1], scan.jpegs[1]}));
+
+    for (const QByteArray& encrypted : {lockedPdf(scan.pdf, ""), rc4EncryptedPdf(scan.pdf)}) {
+        ASSERT_FALSE(encrypted.isEmpty());
+        ASSERT_FALSE(encrypted.contains(scan.jpegs[0]));
+        const QByteArray exported = PDFSupport::exportA4({{encrypted, 0, {}, {}, {}}, {encrypted, 1, {}, {}, {}}});
+        EXPECT_EQ(extractedImages(exported), scan.jpegs);
+    }
+}
+
+// Pages kept by a store from the export before come out the same as drawn anew: the document
+// after a changed mark equals a fresh export of the changed pages, with that page drawn alone.
+TEST(A4Export, KeptPagesComposeWhatAFreshExportComposes)
+{
+    const ScanFixture scan = a4Scan(3);
+    QList<PDFExportPage> pages{{scan.pdf, 0, {cross(0.3, 0.3, QStringLiteral("Let op"))}, {}, {}},
+                               {scan.pdf, 1, {cross(0.6, 0.6)}, {}, {}},
+                               {scan.pdf, 2, {}, {}, {}}};
+    const auto written = [](const PDFSupport::ComposedA4& composed) { return pdf::PartsDocument(composed.pages).bytes(); };
+    PDFSupport::A4PageStore store;
+    const PDFSupport::ComposedA4 first = PDFSupport::composeA4(pages, true, magenta, store);
+    EXPECT_EQ(first.drawn, 3);
+    EXPECT_EQ(PDFSupport::composeA4(pages, true, magenta, store).drawn, 0);
+
+    pages[1].marks[0].point = QPointF(0.6, 0.2);
+    const PDFSupport::ComposedA4 kept = PDFSupport::composeA4(pages, true, magenta, store);
+    EXPECT_EQ(kept.drawn, 1);
+    PDFSupport::A4PageStore fresh;
+    const QByteArray changed = written(kept);
+    EXPECT_EQ(changed, written(PDFSupport::composeA4(pages, true, magenta, fresh)));
+    EXPECT_NE(changed, written(first));
+    EXPECT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), temporaryFile(changed)}).exitCode, 0);
+    EXPECT_GT(countNear(rasterise(changed, 1), glyphArea({0.6, 0.2}), magenta), 40);
+    EXPECT_EQ(countNear(rasterise(changed, 1), glyphArea({0.6, 0.6}), magenta), 0);
+    EXPECT_EQ(extractedImages(changed), scan.jpegs);
+
+    // Another ink draws the pages with corrections again, other scan bytes every page.
+    EXPECT_EQ(PDFSupport::composeA4(pages, true, Qt::blue, store).drawn, 2);
+    for (PDFExportPage& page : pages)
+        page.pdfData = QByteArray(scan.pdf.constData(), scan.pdf.size());
+    EXPECT_EQ(PDFSupport::composeA4(pages, true, Qt::blue, store).drawn, 3);
 }
 
 TEST(A4Export, Failures)

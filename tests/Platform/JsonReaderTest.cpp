@@ -1,7 +1,9 @@
 #include "Platform/Json/Base64.h"
 #include "Platform/Json/JsonReader.h"
+#include "Platform/Json/JsonWriter.h"
 #include "tests/support/DamagedInputs.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -20,6 +22,69 @@ TEST(Base64, RoundTripsAllLengths)
         ASSERT_TRUE(len);
         EXPECT_EQ(out.left(*len), src);
     }
+}
+
+// Every length (the vector steps take 24 bytes and read 4 beyond), every byte value, and the same
+// text whether the bytes come whole or in pieces split anywhere.
+TEST(Base64, EncodesAsQtDoesWholeAndInPieces)
+{
+    QRandomGenerator random(81);
+    QList<qsizetype> lengths;
+    for (qsizetype n = 0; n <= 120; ++n)
+        lengths.append(n);
+    lengths.append({1000, 4096 * 3 + 2, (qsizetype(1) << 16) + 7, (qsizetype(3) << 16) + 1});
+    for (qsizetype n : lengths) {
+        SCOPED_TRACE(n);
+        QByteArray src(n, Qt::Uninitialized);
+        for (qsizetype i = 0; i < n; ++i)
+            src[i] = char(i < 256 ? i : random.bounded(256));
+        QByteArray text(base64::encodedLength(n), Qt::Uninitialized);
+        base64::encode(reinterpret_cast<const unsigned char*>(src.constData()), n, text.data());
+        ASSERT_EQ(text, src.toBase64());
+
+        QByteArray streamed;
+        ByteArraySink sink(streamed);
+        base64::StreamEncoder encoder(sink);
+        for (qsizetype at = 0; at < n;) {
+            const qsizetype piece = std::min<qsizetype>(n - at, 1 + random.bounded(n < 200 ? 5 : 70000));
+            encoder.write(src.constData() + at, piece);
+            at += piece;
+        }
+        encoder.finish();
+        EXPECT_EQ(streamed, text);
+    }
+}
+
+// A document whose big blobs are left for writeTo reads the same as one written whole, also
+// without its last bytes.
+TEST(JsonWriter, DeferredBlobsWriteTheSameDocument)
+{
+    const QByteArray big(5000, 'x'), small("klein");
+    auto write = [&](json::Writer& w) {
+        w.beginObject();
+        w.key("a");
+        w.base64(big);
+        w.key("b");
+        w.base64(small);
+        w.key("c");
+        w.beginArray();
+        w.base64(big);
+        w.base64(QByteArray());
+        w.endArray();
+        w.endObject();
+    };
+    json::Writer whole;
+    write(whole);
+    json::Writer deferring;
+    deferring.deferBlobsFrom(4096);
+    write(deferring);
+    EXPECT_LT(deferring.bytes().size(), 100);
+    EXPECT_EQ(deferring.encodedSize(), whole.bytes().size());
+    QByteArray streamed;
+    ByteArraySink sink(streamed);
+    deferring.writeTo(sink, 1);
+    EXPECT_EQ(streamed, whole.bytes().chopped(1));
+    EXPECT_EQ(deferring.take(), whole.take());
 }
 
 // "\/" for "/" decodes wherever it falls: in any quad, in the last one beside its padding, alone
@@ -47,6 +112,31 @@ TEST(Base64, EscapedSlashesDecodeAnywhere)
             const auto n = base64::decode(buffer.constData(), buffer.size(), reinterpret_cast<unsigned char*>(buffer.data()));
             ASSERT_TRUE(n);
             EXPECT_EQ(buffer.left(*n), QByteArray::fromBase64(text));
+        }
+    }
+    // Long texts (compacted 16 bytes at a time) with slashes at every offset of a block, in runs and
+    // alone, whole and in place; an escape of anything else refuses the text wherever it falls.
+    QRandomGenerator random(7);
+    QByteArray bytes(3000, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char(random.bounded(256));
+    for (int stride : {1, 2, 3, 5, 16, 17, 31}) {
+        QByteArray text = bytes.toBase64();
+        for (qsizetype at = 0; at < text.size() && text[at] != '='; at += stride)
+            text[at] = '/';
+        QByteArray escaped = text;
+        escaped.replace("/", "\\/");
+        SCOPED_TRACE(stride);
+        EXPECT_EQ(decoded(escaped), QByteArray::fromBase64(text));
+        QByteArray buffer = escaped;
+        const auto n = base64::decode(buffer.constData(), buffer.size(), reinterpret_cast<unsigned char*>(buffer.data()));
+        ASSERT_TRUE(n);
+        EXPECT_EQ(buffer.left(*n), QByteArray::fromBase64(text));
+        for (qsizetype bad : {qsizetype(15), qsizetype(16), qsizetype(40), escaped.size() - 8}) {
+            QByteArray broken = escaped;
+            broken[bad] = '\\';
+            broken[bad + 1] = broken[bad + 1] == '/' ? 'A' : broken[bad + 1];
+            EXPECT_FALSE(decoded(broken)) << bad;
         }
     }
     const QByteArray slashes(64, '/');

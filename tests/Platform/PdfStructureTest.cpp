@@ -194,18 +194,23 @@ TEST(PdfRewrite, RemovalFromARepairedTrailerReadsBack)
     EXPECT_EQ(shown.page(0)->size(), QSizeF(200, 200));
 }
 
-// A result that still does not read back with its pages is an error, not a document.
+// A result that still does not read back with its pages is an error, not a document. A composed
+// document writes a page tree of its own, so its pages add up whatever the overlay's tree says.
 TEST(PdfRewrite, ResultsThatDoNotReadBackAreErrors)
 {
     // qpdf reads two pages, Poppler five (its /Count): as written, the pages do not add up.
     const QByteArray miscounted = buildPdf({a4Page(), a4Page()}, {.pageTree = PageTreeDamage::countTooHigh});
+    const auto error = failure([&] { (void)pdf::Structure::open(miscounted).save(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Kind::writeFailed);
+
     const QList<pdf::ComposedPage> pages(2, pdf::ComposedPage{a4Points, true, {}});
-    for (const auto& write : {std::function<void()>([&] { (void)pdf::Structure::open(miscounted).save(); }),
-                              std::function<void()>([&] { (void)pdf::compose(miscounted, pages); })}) {
-        const auto error = failure(write);
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), Kind::writeFailed);
-    }
+    const QByteArray composed = pdf::compose(miscounted, pages);
+    EXPECT_EQ(pdf::pageCount(composed), 2);
+    EXPECT_EQ(pdf::Document::open(composed).pageCount(), 2);
+    const auto mismatch = failure([&] { (void)pdf::compose(miscounted, pages.mid(1)); });
+    ASSERT_TRUE(mismatch);
+    EXPECT_EQ(mismatch->kind(), Kind::writeFailed);
 }
 
 // Shapes whose reading outgrows the file (qpdf follows object streams inside object streams and

@@ -6,7 +6,9 @@
 #include "shared/DocumentPreviewData.h"
 #include "tests/support/ExportFixtures.h"
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -182,6 +184,39 @@ TEST_F(PreviewOnSave, TheFirstSheetImageIsCachedWhileTheScanIsUnchanged)
     preview.encode(p);
     EXPECT_NE(preview.cachedPreview()->jpeg->constData(), rendered);
     EXPECT_EQ(preview.cachedPreview()->scan.removedPageIndices, p.scans[0].removedPageIndices);
+}
+
+// A save after one new mark draws the pages of that mark alone and writes the bytes a save of
+// a fresh document writes; the file on disk holds the same bytes.
+TEST_F(PreviewOnSave, ASaveAfterAMarkDrawsItsPageAloneAndWritesWhatAFullSaveWrites)
+{
+    Project p = project();
+    const PageRef first{p.scans[0].id, 0}, second{p.scans[0].id, 1};
+    p.students[0].pages = {first, second};
+    p.students[0].marks = {ErrorMark::create(QStringLiteral("1"), first, 0.3, 0.3)};
+    ProjectDocumentPreview preview;
+    const QByteArray before = preview.encode(p);
+    EXPECT_EQ(preview.pagesDrawnByLastSave(), 3);
+
+    p.students[0].marks.append(ErrorMark::create(QStringLiteral("2"), second, 0.5, 0.5));
+    const QByteArray after = preview.encode(p);
+    EXPECT_EQ(preview.pagesDrawnByLastSave(), 1);
+    ProjectDocumentPreview fresh;
+    EXPECT_EQ(after, fresh.encode(p));
+    EXPECT_EQ(fresh.pagesDrawnByLastSave(), 3);
+    EXPECT_NE(previewPDF(after), previewPDF(before));
+    EXPECT_GT(countNear(rasterise(*previewPDF(after), 1), QRectF(285, 409, 24, 24), magenta, 2, 60), 40);
+    EXPECT_EQ(preview.encode(p), after);
+    EXPECT_EQ(preview.pagesDrawnByLastSave(), 0);
+
+    MarkingDocument doc;
+    doc.project = p;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("klas.zervik"));
+    doc.writeToFile(path);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), doc.fileContents());
 }
 
 TEST_F(PreviewOnSave, APageWithoutPreviewLeavesThePDFOutAndSaves)

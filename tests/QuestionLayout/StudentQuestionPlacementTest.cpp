@@ -278,6 +278,8 @@ TEST(StudentQuestionPlacement, LinkedRangePrecedence)
         Pupil s;
         c.arrange(s);
         const auto range = s.placement().linkedRange(q1);
+        // What the link counts ask: whether there is a range, without building it.
+        EXPECT_EQ(s.placement().linkedQuestions().contains(q1), c.linked.has_value());
         if (!c.linked) {
             EXPECT_FALSE(range);
             continue;
@@ -405,6 +407,8 @@ TEST(StudentQuestionPlacement, AllRangesAtOnceEqualTheOneByOneAnswers)
             EXPECT_EQ(all.linkedRange(q.number), placement.linkedRange(q.number));
             EXPECT_EQ(all.proposedRange(q.number), placement.proposedRange(q.number));
         }
+        const QList<QString> keys = all.linked.keys();
+        EXPECT_EQ(placement.linkedQuestions(), QSet<QString>(keys.cbegin(), keys.cend()));
         linked += all.linked.size();
         proposed += all.proposed.size();
     }

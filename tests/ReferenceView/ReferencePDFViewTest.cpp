@@ -28,6 +28,9 @@ TEST(ReferencePDFView, TilesComeFromTheRendererAndDarkTilesAreInvertedThere)
     QTRY_VERIFY(view.hasTile(0));
     EXPECT_GT(renderer.pagesRendered(), 0);
     EXPECT_EQ(renderer.imagesInverted(), 0);
+    // The tile is drawn scaled once; then a copy at the frame's pixels, scaled off the UI thread.
+    view.viewport()->repaint();
+    QTRY_VERIFY(view.drawsPixelForPixel(0));
     view.setInvertsPDFColors(true);
     EXPECT_FALSE(view.hasTile(0));
     QTRY_VERIFY(view.hasTile(0));

@@ -177,6 +177,24 @@ TEST(PreviewLimits, Base64IsDecodedStrictly)
         EXPECT_EQ(In::decodeBase64(inPlace.constData(), inPlace.size(), inPlace.data()), n);
         EXPECT_EQ(inPlace.left(n), bytes.left(n));
     }
+    // Long texts (decoded in steps of 32 characters) with every byte value, whole and in place, and
+    // one character outside the alphabet anywhere refuses the text.
+    QByteArray all;
+    for (int i = 0; i < 2000; ++i)
+        all.append(char((i * 131 + i / 256) & 0xFF));
+    for (qsizetype n : {qsizetype(300), qsizetype(301), qsizetype(302), all.size()}) {
+        const QByteArray text = all.left(n).toBase64();
+        EXPECT_EQ(decoded(text), all.left(n)) << n;
+        QByteArray inPlace = text;
+        EXPECT_EQ(In::decodeBase64(inPlace.constData(), inPlace.size(), inPlace.data()), n);
+        EXPECT_EQ(inPlace.left(n), all.left(n));
+    }
+    const QByteArray longText = all.toBase64();
+    for (qsizetype at : {qsizetype(0), qsizetype(31), qsizetype(32), qsizetype(1000), longText.size() - 5}) {
+        QByteArray bad = longText;
+        bad[at] = '-';
+        EXPECT_EQ(decoded(bad), std::nullopt) << at;
+    }
     const QByteArray refused[] = {"QUJ",      "QUJDR",     "QU=D",       "Q===",     "====",
                                   "QUJD\nQUJD", "QUJD QUJD", "QUJD\\/QU=", "QUJD-_==", QByteArray("QQ=\0", 4)};
     for (const QByteArray& bad : refused)
@@ -187,6 +205,8 @@ TEST(PreviewLimits, Base64IsDecodedStrictly)
     EXPECT_EQ(In::lastIndexOf("aaaa", "aa"), 2);
     EXPECT_EQ(In::lastIndexOf("ab", "abc"), -1);
     EXPECT_EQ(In::lastIndexOf("xyz", "abc"), -1);
+    EXPECT_EQ(In::lastIndexOf("c abc", "abc"), 2);
+    EXPECT_EQ(In::lastIndexOf("abc" + QByteArray(5000, 'c'), "abc"), 0);
 }
 
 TEST(PreviewLimits, NestingIsCountedOutsideStrings)

@@ -614,6 +614,14 @@ QByteArray lockedPdf(const QByteArray& pdf, const QByteArray& userPassword)
     });
 }
 
+QByteArray rc4EncryptedPdf(const QByteArray& pdf)
+{
+    return rewritten(pdf, [&](QPDFWriter& writer) {
+        writer.setStaticID(true);
+        writer.setR3EncryptionParametersInsecure("", "eigenaar", true, true, true, true, true, true, qpdf_r3p_full);
+    });
+}
+
 QByteArray decodedPdf(const QByteArray& pdf)
 {
     return rewritten(pdf, [](QPDFWriter& writer) {

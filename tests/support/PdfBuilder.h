@@ -153,6 +153,9 @@ QByteArray withRotation(const QByteArray& pdf, int pageIndex, int degrees);
 QByteArray withCropBox(const QByteArray& pdf, int pageIndex, const QRectF& box);
 // Encrypted (AES-256) so that it opens only with the user password.
 QByteArray lockedPdf(const QByteArray& pdf, const QByteArray& userPassword = "geheim");
+// Encrypted with 128-bit RC4 and an empty user password, as older scanners write: it opens
+// without a password, and its encrypted streams are as long as their plain data.
+QByteArray rc4EncryptedPdf(const QByteArray& pdf);
 // Rewritten with every stream decoded and no object streams, so its content can be searched as bytes.
 QByteArray decodedPdf(const QByteArray& pdf);
 // The first `fraction` of the bytes.
