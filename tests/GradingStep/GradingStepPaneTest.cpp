@@ -15,6 +15,7 @@
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/Canvas/PaperView.h"
+#include "Zervikon/Canvas/QuestionGuides.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
@@ -605,43 +606,80 @@ TEST(GradingStepPane, TheZoomChosenOnOneAnswerIsKeptOnTheNextOfThePupil)
     EXPECT_NEAR(h.canvas->magnification(), zoomed, zoomed * 0.01);
 }
 
-TEST(GradingStepPane, FramesEditedOrDrawnOnTheScanActOnlyOnTheAnswerTheyWereShownFor)
+// Frames on the grade step's scan, by the mouse: the bottom grip of the answer's frame dragged
+// down is one edit at the release, without a sound; a frame drawn on the pupil's second sheet
+// joins the answer's frame while the step stays on the page in view; a frame drawn across the
+// page break frames the answer on both pages in one step.
+TEST(GradingStepScan, FramesAreResizedAndDrawnAcrossThePageBreakByTheMouse)
 {
     GradingStepHarness h(framedPupil());
     h.select(0, QStringLiteral("1"));
     const PageRef first = h.document.project().students[0].pages.first();
-    ASSERT_TRUE(h.waitForPage(first));
-    const ScanCanvasCallbacks frameOfOne = h.canvas->shownCanvas().callbacks;
-    ASSERT_TRUE(frameOfOne.onEditQuestionFragment && frameOfOne.onPlaceQuestion);
+    const PageRef second = h.document.project().students[0].pages[1];
+    ScanPaperView* view = h.waitForPage(first);
+    ASSERT_TRUE(view);
     const int undo = h.document.undoStack().count();
     const auto frameOf = [&](const QString& number) {
         return h.document.project().students[0].questionBoundaryOverrides->value(number);
     };
 
-    // Moving question 1's frame down on its page stores the moved frame, without a sound.
+    // The bottom grip of question 1's frame, dragged 60 points down.
+    ASSERT_EQ(view->state().questionGuides.size(), 1);
+    const auto guide = QuestionGuideAppearance::frame(view->state().questionGuides.first().region,
+                                                      view->state().bounds(), view->state().guideScale);
+    ASSERT_TRUE(guide);
+    const QPointF bottom = QuestionGuideAppearance::grips(*guide, view->state().guideScale)[1].rect.center();
+    const QPoint grip = h.pointOn(first, bottom);
     const QStringList soundsBefore = h.services.sounds.played;
-    frameOfOne.onEditQuestionFragment(FragmentMove{first, QPointF(0.08, 0.3), 0, std::nullopt});
+    bool untouched = true;
+    GradingStepHarness::drag(view, grip, grip + QPoint(0, 60), {},
+                             [&] { untouched = untouched && h.document.undoStack().count() == undo; });
+    EXPECT_TRUE(untouched) << "nothing written before the release";
     EXPECT_EQ(h.document.undoStack().count(), undo + 1);
     ASSERT_TRUE(frameOf("1").parts);
-    EXPECT_DOUBLE_EQ(frameOf("1").parts->first().bounds.top(), 0.3);
-    EXPECT_EQ(h.services.sounds.played, soundsBefore);
+    const QRectF moved = frameOf("1").parts->first().bounds;
+    EXPECT_NEAR(moved.top(), 0.05, 0.01) << "the top stays";
+    EXPECT_GT(moved.bottom(), 0.23 + 0.02) << "the bottom went down";
+    EXPECT_TRUE(h.services.sounds.played == soundsBefore);
+    EXPECT_EQ(h.document.project().students[0].marks.size(), 0) << "a grip drag places no mark";
 
-    // After the teacher moved to question 2, the callbacks of question 1 change nothing.
+    // A frame drawn by a press-drag on sheet 2 for question 2 joins its frame.
     h.select(0, QStringLiteral("2"));
-    frameOfOne.onEditQuestionFragment(FragmentMove{first, QPointF(0.08, 0.5), 0, std::nullopt});
-    frameOfOne.onPlaceQuestion(AssignmentDropPlacement<int>(0, {{0, QRectF(0.1, 0.4, 0.8, 0.1)}}));
-    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
-
-    // A second frame drawn for question 2 on sheet 2 joins its frame; the step stays on the page in view.
-    const PageRef second = h.document.project().students[0].pages[1];
-    const PageRef target = h.canvas->shownCanvas().index;
-    h.canvas->shownCanvas().callbacks.onPlaceQuestion(AssignmentDropPlacement<int>(1, {{1, QRectF(0.1, 0.1, 0.8, 0.1)}}));
+    ScanPaperView* sheet2 = h.waitForPage(second);
+    ASSERT_TRUE(sheet2);
+    const QPoint from = h.pointOn(second, sheet2->state().viewPoint(QPointF(0.2, 0.1)));
+    const auto target = h.state().gradingScanPage;
+    const QPoint to = from + QPoint(0, qRound(sheet2->height() * 0.1));
+    GradingStepHarness::drag(sheet2, from, to);
     EXPECT_EQ(h.document.undoStack().count(), undo + 2);
-    const auto parts = frameOf("2").parts;
+    auto parts = frameOf("2").parts;
     ASSERT_TRUE(parts);
     EXPECT_TRUE(std::any_of(parts->cbegin(), parts->cend(), [&](const ScanFragment& f) { return f.page == second; }));
+    EXPECT_TRUE(std::any_of(parts->cbegin(), parts->cend(), [&](const ScanFragment& f) { return f.page == first; }))
+        << "the first sheet's part stays";
     EXPECT_EQ(h.state().gradingScanPage, target);
     EXPECT_EQ(h.state().questionNumber, QStringLiteral("2"));
+    EXPECT_EQ(h.document.project().students[0].marks.size(), 0) << "a drawn frame places no mark";
+
+    // Question 3's frame drawn from the foot of sheet 1 to the top of sheet 2: both pages, one step.
+    h.select(0, QStringLiteral("3"));
+    view = h.waitForPage(first);
+    ASSERT_TRUE(view && sheet2);
+    const QPoint foot = h.pointOn(first, view->state().viewPoint(QPointF(0.2, 0.95)));
+    h.canvas->ensureVisible(qRound(sheet2->x() + sheet2->width() / 2.0), sheet2->y() + 80, 10, 10);
+    QTest::qWait(20);
+    const QPoint onTop = view->mapFromGlobal(sheet2->mapToGlobal(
+        sheet2->toWidget(sheet2->state().viewPoint(QPointF(0.2, 0.15))).toPoint()));
+    ASSERT_GT(onTop.y(), view->height()) << "the pointer ends below the first sheet";
+    GradingStepHarness::drag(view, foot, onTop);
+    EXPECT_EQ(h.document.undoStack().count(), undo + 3);
+    parts = frameOf("3").parts;
+    ASSERT_TRUE(parts);
+    QSet<PageRef> pages;
+    for (const ScanFragment& f : *parts)
+        pages.insert(f.page);
+    EXPECT_TRUE(pages.contains(first) && pages.contains(second)) << parts->size();
+    EXPECT_EQ(h.document.project().students[0].marks.size(), 0);
 }
 
 TEST(GradingStepPane, SplitViewShowsTheWorkedSolutionsBesideTheScanAndFramesAQuestionWithoutOne)
