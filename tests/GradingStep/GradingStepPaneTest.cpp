@@ -1191,3 +1191,71 @@ TEST(GradingStepScan, AScoreDraggedBesideAnotherSnapsAndItsMenuAlignsThePage)
         << frameOf(one).center().x() << " " << aligned;
     EXPECT_EQ(h.document.project().students[0].marks.size(), 2u) << "no mark placed or removed";
 }
+
+// A page's footer dragged on the grading scan: once at the release; dropped a few points beside
+// the page's centre it lands exactly centred (x 0.5, snapped), elsewhere where it was dropped; a
+// double click puts it back in its own place.
+TEST(GradingStepScan, AFooterDraggedNearThePageCentreLandsCentredAndADoubleClickPutsItBack)
+{
+    Project p = framedPupil();
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    h.select(0, QStringLiteral("1"));
+    ScanPaperView* view = h.waitForPage(first);
+    ASSERT_TRUE(view);
+    const auto footer = [&]() -> std::optional<QRectF> {
+        for (const ExamPaperAnnotation& a : view->state().paperAnnotations)
+            if (a.kind == ExamPaperAnnotationKind::footer)
+                return PDFSupport::paperAnnotationLayout(PaperView::positionedPaperAnnotation(view->state(), a),
+                                                         view->state().bounds(), view->state().guideInk)
+                    .frame;
+        return std::nullopt;
+    };
+    const auto stored = [&]() -> std::optional<QPointF> {
+        const auto& centers = h.document.project().students[0].examPaperAnnotationCenters;
+        if (!centers || !centers->contains(first) || !centers->value(first).contains(ExamPaperAnnotationKind::footer))
+            return std::nullopt;
+        return centers->value(first).value(ExamPaperAnnotationKind::footer);
+    };
+    ASSERT_TRUE(footer()) << "the page shows its footer";
+    ASSERT_FALSE(stored());
+    const qreal centre = view->state().bounds().center().x();
+    const qreal onePoint = view->toWidget(QPointF(1, 0)).x() - view->toWidget(QPointF(0, 0)).x();
+    const auto dragBy = [&](qreal dx, qreal dy) {
+        const QPoint grip = h.pointOn(first, footer()->center());
+        const int undo = h.document.undoStack().count();
+        bool untouched = true;
+        GradingStepHarness::drag(view, grip, grip + QPoint(qRound(dx * onePoint), qRound(dy * onePoint)), {},
+                                 [&] { untouched = untouched && h.document.undoStack().count() == undo; });
+        EXPECT_TRUE(untouched) << "nothing written before the release";
+        EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+        QTest::qWait(20);
+    };
+
+    // Up and 40 points to the right: it stays there.
+    const QRectF before = *footer();
+    dragBy(40, -30);
+    ASSERT_TRUE(stored());
+    EXPECT_GT(stored()->x(), 0.5 + 0.02);
+    EXPECT_LT(footer()->top(), before.top() - 20);
+    // Back to 5 points beside the centre: exactly centred.
+    dragBy(centre + 5 - footer()->center().x(), 0);
+    ASSERT_TRUE(stored());
+    EXPECT_DOUBLE_EQ(stored()->x(), 0.5);
+    EXPECT_NEAR(footer()->center().x(), centre, 0.5);
+    EXPECT_LT(footer()->top(), before.top() - 20) << "its height kept";
+
+    // A double click on it: back in its own place, one step.
+    const int undo = h.document.undoStack().count();
+    const QPointF at(h.pointOn(first, footer()->center()));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, {});
+        QApplication::sendEvent(view, &event);
+    }
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return footer() && qAbs(footer()->top() - before.top()) < 1; }, 2000));
+    EXPECT_TRUE(h.document.project().students[0].marks.isEmpty()) << "no mark placed by these clicks";
+}
