@@ -1068,6 +1068,31 @@ TEST(GradingStepScan, AScoreDraggedOntoThePupilsNextPageMovesThere)
     ASSERT_TRUE(after.commentOrigin);
     EXPECT_NEAR(after.commentOrigin->y(), 0.5, 0.1);
     EXPECT_FALSE(h.canvas->transferPreview());
+
+    // The score's own comment dragged onto the next page goes there; the score stays.
+    Project scored = h.document.project();
+    scored.students[0].scoreComments = QMap<QString, ScoreComment>{{one, ScoreComment{QStringLiteral("Goed gedaan")}}};
+    h.controller().write(scored, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto& scores = source->state().scores;
+        return !scores.isEmpty() && PaperView::note(source->state(), scores.first());
+    }, 2000));
+    const auto scoreNote = PaperView::note(source->state(), source->state().scores.first());
+    ASSERT_TRUE(scoreNote);
+    const QPoint onScoreNote = h.pointOn(first, scoreNote->frame.center());
+    const QPoint lower = source->mapFromGlobal(target->mapToGlobal(QPoint(target->width() / 2, target->height() * 3 / 4)));
+    const int beforeScoreNote = h.document.undoStack().count();
+    GradingStepHarness::drag(source, onScoreNote, lower);
+    EXPECT_EQ(h.document.undoStack().count(), beforeScoreNote + 1);
+    const Student& moved = h.document.project().students[0];
+    ASSERT_TRUE(moved.scoreComments && moved.scoreComments->contains(one));
+    const ScoreComment comment = moved.scoreComments->value(one);
+    EXPECT_EQ(comment.page, std::optional<PageRef>(second));
+    ASSERT_TRUE(comment.origin);
+    EXPECT_NEAR(comment.origin->y(), 0.75, 0.1);
+    EXPECT_FALSE(moved.scorePlacements && moved.scorePlacements->contains(one) &&
+                 moved.scorePlacements->value(one).page == second) << "the score keeps its page";
+    EXPECT_FALSE(h.canvas->transferPreview());
 }
 
 // The last open answer graded by a click on the scan completes the grade step: one completion
