@@ -861,3 +861,58 @@ TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
     EXPECT_TRUE(waitUntil([&] { return w.document.project().scans.size() == 2; }));
     w.window.prepareToClose();
 }
+
+// In the link step, Down pressed on the keyboard walks the pupils' questions past the end of the
+// list's view: each selected question is scrolled into sight, and a pupil's first question with
+// the pupil's heading above it.
+TEST(AssignStepWindow, DownInTheLinkStepRevealsThePupilsNextQuestionWithItsHeading)
+{
+    ClassWindow w(classWithDocuments(24));
+    ASSERT_TRUE(w.ready());
+    w.window.content()->selectStep(WorkStep::linking);
+    LinkStepPane* link = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (link = dynamic_cast<LinkStepPane*>(w.workspace())) != nullptr; }));
+    LinkStepListView* list = link->questionList();
+    const auto rowOf = [&](const QUuid& student, const QString& number) {
+        for (int i = 0; i < list->rows().size(); ++i)
+            if (const auto& r = list->rows()[i].row)
+                if (const auto* q = std::get_if<StudentQuestionRow>(&*r); q && q->studentID == student && q->questionNumber == number)
+                    return i;
+        return -1;
+    };
+    const Project& project = w.document.project();
+    const int first = rowOf(project.students[0].id, project.questions.first().number);
+    ASSERT_GE(first, 0);
+    const QModelIndex start = list->model()->index(first, 0);
+    list->scrollTo(start);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(start).center());
+    ASSERT_EQ(w.controller().state().questionNumber, std::optional(project.questions.first().number));
+    const auto inView = [&](int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        return r.isValid() && list->viewport()->rect().contains(r.center());
+    };
+    int steps = 0, headed = 0;
+    while (steps < 60) {
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &w.window;
+        QTest::keyClick(focus, Qt::Key_Down);
+        ++steps;
+        QTest::qWait(20);
+        const WindowState& s = w.controller().state();
+        ASSERT_TRUE(s.studentID && s.questionNumber) << "step " << steps;
+        const int row = rowOf(*s.studentID, *s.questionNumber);
+        ASSERT_GE(row, 0);
+        // The reveal glides for a quarter of a second of the window's clock.
+        EXPECT_TRUE(waitUntil([&] {
+            w.services.clock.advance(std::chrono::milliseconds(50));
+            return inView(row);
+        })) << "step " << steps;
+        const LinkListRow* above = list->row(row - 1);
+        if (above && above->kind == LinkListRow::Kind::studentHeading) {
+            ++headed;
+            EXPECT_TRUE(inView(row - 1)) << "the pupil's heading of step " << steps;
+        }
+    }
+    EXPECT_GT(list->verticalScrollBar()->value(), 0) << "the list scrolled";
+    EXPECT_GE(headed, 3);
+    w.window.prepareToClose();
+}
