@@ -283,6 +283,30 @@ TEST(GradingStepPane, UngradedFilterIsOffAndDisabledOnceEveryAnswerIsAssessed)
     EXPECT_EQ(filter.state, ActionMenuItemState::off);
 }
 
+// With only the ungraded answers shown, the click on the scan that grades the last open answer
+// switches the filter off, and the sidebar shows every answer again.
+TEST(GradingStepPane, GradingTheLastOpenAnswerSwitchesTheUngradedFilterOff)
+{
+    Project p = framedPupil();
+    for (const Question& q : p.questions)
+        if (q.number != QLatin1String("1"))
+            p.students[0].scores.insert(q.number, 0);
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    h.select(0, QStringLiteral("1"));
+    h.update([](WindowState& s) { s.gradingOnlyUngraded = true; });
+    ASSERT_TRUE(h.state().gradingOnlyUngraded);
+    EXPECT_EQ(h.pane->sidebarModel().indexOf(p.students[0].id, QStringLiteral("2")), -1) << "graded rows hidden";
+    ASSERT_TRUE(h.waitForPage(first));
+    h.clickPage(first, QPointF(0.4, 0.12));
+    ASSERT_TRUE(h.document.project().students[0].scoreText(QStringLiteral("1")));
+    EXPECT_FALSE(h.state().gradingOnlyUngraded);
+    EXPECT_GE(h.pane->sidebarModel().indexOf(p.students[0].id, QStringLiteral("2")), 0) << "every row back";
+    // Undoing the grade leaves the filter off.
+    h.document.undoStack().undo();
+    EXPECT_FALSE(h.state().gradingOnlyUngraded);
+}
+
 TEST(GradingStepPane, SidebarHeadingsShowTheClassAndRenameTheTestOnce)
 {
     Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
