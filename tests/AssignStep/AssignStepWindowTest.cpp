@@ -615,7 +615,10 @@ TEST(AssignStepWindow, AReferencePageChosenInTheSidebarStandsInForTheScans)
     ASSERT_TRUE(w.ready());
     ASSERT_TRUE(w.click(AssignListKeys::page(w.sets()[5].first())));
     ASSERT_TRUE(w.shows(w.sets()[5]));
+    // Pages in view of both documents from before: a new reference document forgets them.
+    w.controller().update([](WindowState& s) { s.referenceVisiblePages = {{InputKind::exercise, 3}, {InputKind::solution, 2}}; });
     ASSERT_TRUE(w.click(AssignListKeys::reference(ReferencePageRow{InputKind::solution, 1})));
+    EXPECT_FALSE(w.controller().state().referenceVisiblePages.contains(InputKind::exercise));
     auto* solution = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
     ASSERT_TRUE(solution);
     EXPECT_EQ(solution->kind(), InputKind::solution);
@@ -630,7 +633,9 @@ TEST(AssignStepWindow, AReferencePageChosenInTheSidebarStandsInForTheScans)
     EXPECT_TRUE(items[2].enabled);
     EXPECT_FALSE(items[2].help) << "the scan's help is not the document's";
     // The exercise's first page, then back to a scan page.
+    w.controller().update([](WindowState& s) { s.referenceVisiblePages.insert(InputKind::solution, 2); });
     ASSERT_TRUE(w.click(AssignListKeys::reference(ReferencePageRow{InputKind::exercise, 0})));
+    EXPECT_FALSE(w.controller().state().referenceVisiblePages.contains(InputKind::solution));
     auto* exercise = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
     ASSERT_TRUE(exercise);
     EXPECT_EQ(exercise->kind(), InputKind::exercise);
