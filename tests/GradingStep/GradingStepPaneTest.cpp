@@ -18,6 +18,7 @@
 #include "Zervikon/Canvas/QuestionGuides.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
@@ -1307,4 +1308,44 @@ TEST(GradingStepScan, AFooterDraggedNearThePageCentreLandsCentredAndADoubleClick
     EXPECT_EQ(h.document.undoStack().count(), undo + 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return footer() && qAbs(footer()->top() - before.top()) < 1; }, 2000));
     EXPECT_TRUE(h.document.project().students[0].marks.isEmpty()) << "no mark placed by these clicks";
+}
+
+// The open info panel follows the window: a grade placed by a click on the scan and another
+// answer chosen in the sidebar each show a new snapshot; a change the panel does not show draws
+// nothing.
+TEST(GradingStepPane, TheOpenInfoPanelFollowsTheGradeAndTheSelection)
+{
+    GradingStepHarness h(framedPupil());
+    const PageRef first = h.document.project().students[0].pages.first();
+    h.select(0, QStringLiteral("1"));
+    ASSERT_TRUE(h.waitForPage(first));
+    QAbstractButton* info = nullptr;
+    for (QAbstractButton* b : h.window->findChildren<QAbstractButton*>(QStringLiteral("info")))
+        if (b->isVisible())
+            info = b;
+    ASSERT_TRUE(info);
+    QTest::mouseClick(info, Qt::LeftButton);
+    ProjectInfoPanel& panel = h.window->content()->infoPanel();
+    ASSERT_TRUE(panel.isOpen());
+    ASSERT_TRUE(panel.snapshot());
+    const InfoPanelSnapshot ungraded = *panel.snapshot();
+    const int drawn = panel.redrawCount();
+
+    h.clickPage(first, QPointF(0.4, 0.12));
+    ASSERT_TRUE(h.document.project().students[0].scoreText(QStringLiteral("1")));
+    ASSERT_TRUE(panel.snapshot());
+    EXPECT_NE(*panel.snapshot(), ungraded) << "the grade shows";
+    EXPECT_EQ(*panel.snapshot(), h.controller().infoPanelSnapshot());
+    const int graded = panel.redrawCount();
+    EXPECT_GT(graded, drawn);
+
+    h.select(0, QStringLiteral("3"));
+    EXPECT_EQ(*panel.snapshot(), h.controller().infoPanelSnapshot());
+    EXPECT_GT(panel.redrawCount(), graded);
+    const int selected = panel.redrawCount();
+    h.update([](WindowState& s) { s.gradingOnlyUngraded = !s.gradingOnlyUngraded; });
+    h.update([](WindowState& s) { s.gradingOnlyUngraded = !s.gradingOnlyUngraded; });
+    EXPECT_EQ(panel.redrawCount(), selected) << "nothing the panel shows changed";
+    QTest::mouseClick(info, Qt::LeftButton);
+    EXPECT_FALSE(panel.isOpen());
 }
