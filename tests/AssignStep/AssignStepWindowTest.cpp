@@ -11,6 +11,8 @@
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
+#include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
+#include "Zervikon/Lists/ManualEntryRowList.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
@@ -35,6 +37,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QMimeData>
@@ -919,5 +922,42 @@ TEST(AssignStepWindow, DownInTheLinkStepRevealsThePupilsNextQuestionWithItsHeadi
     }
     EXPECT_GT(list->verticalScrollBar()->value(), 0) << "the list scrolled";
     EXPECT_GE(headed, 3);
+    w.window.prepareToClose();
+}
+
+// With automatic recognition on, a pupil added in the window's list sheet forgets the sheets the
+// names run already tried, so the next run reads them again; the question run's attempts stay.
+TEST(AssignStepWindow, APupilAddedInTheListSheetForgetsTheNameRunsAttempts)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    w.services.prefs.preferences.setValue(QStringLiteral("AutomaticallyStartsLocalRecognition"), true);
+    const PageRef tried = w.sets()[0].first();
+    w.controller().update([&](WindowState& s) {
+        s.automaticScanAttempts[ScanRecognitionScope::names] = {tried};
+        s.automaticScanAttempts[ScanRecognitionScope::questions] = {tried};
+    });
+    AssignListView* list = w.pane()->list();
+    const QModelIndex index = list->listModel()->index(list->listModel()->indexOfKey(QStringLiteral("editor:students")));
+    ASSERT_TRUE(index.isValid());
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    ManualAssessmentEntrySheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<ManualAssessmentEntrySheet*>(top); s && s->isVisible())
+                sheet = s;
+        return sheet != nullptr;
+    }));
+    const qsizetype pupils = w.document.project().students.size();
+    QTest::mouseClick(sheet->rowList()->addButton(), Qt::LeftButton);
+    QLineEdit* field = sheet->rowList()->rowWidget(sheet->model().draft().rows.last().id)->valueField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("Nina Jansen"));
+    ASSERT_TRUE(sheet->saveButton()->isEnabled());
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return w.document.project().students.size() == pupils + 1; }));
+    EXPECT_FALSE(w.controller().state().automaticScanAttempts.value(ScanRecognitionScope::names).contains(tried));
+    EXPECT_TRUE(w.controller().state().automaticScanAttempts.value(ScanRecognitionScope::questions).contains(tried));
     w.window.prepareToClose();
 }
