@@ -293,6 +293,39 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     EXPECT_TRUE(QTest::qWaitFor([&] { return c.pupil(QStringLiteral("Ada Bos")).id == pageOwner(w.document.project(), first); }, 3000));
 }
 
+// With "AutomaticallyStartsLocalRecognition" on and the model installed, the window reads the
+// unread sets' names by itself, without a click or a question; the sets it tried are not read
+// again on their own.
+TEST(LocalModelWindow, AutomaticRecognitionReadsTheUnreadNamesWithoutAClick)
+{
+    SharedQwenStore qwen;
+    qwen.install({QStringLiteral("NAME|Ada Bos")});
+    NamedScans c({QString(), QString()});
+    MountedWindow w(blankNamedSets(c));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    QTest::qWait(50);
+    EXPECT_FALSE(w.recognitionRuns()) << "off: nothing starts";
+    w.services.prefs.preferences.setValue(QStringLiteral("AutomaticallyStartsLocalRecognition"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        w.services.clock.advance(100ms);
+        return w.recognitionRuns();
+    }, 5000)) << "a names run of its own";
+    ASSERT_TRUE(w.waitForRecognition());
+    EXPECT_TRUE(w.services.alerts.asked.isEmpty());
+    const Project& p = w.document.project();
+    EXPECT_EQ(p.ocr.value(c.page(0)).suggestedNames, QStringList{"Ada Bos"});
+    EXPECT_TRUE(nameModels(p, c.page(0)).contains(LocalRecognitionModel::qwen));
+    EXPECT_EQ(qwen.helperStarts().size(), 1);
+    // Tried once: the window does not start on the same sets again.
+    const qsizetype requests = qwen.requests().size();
+    for (int i = 0; i < 5; ++i) {
+        w.services.clock.advance(500ms);
+        QTest::qWait(20);
+        EXPECT_FALSE(w.recognitionRuns()) << "no second names run";
+    }
+    EXPECT_EQ(qwen.requests().size(), requests);
+}
+
 // "Alle scanpagina’s" in the link step with the model installed: where text recognition reads no
 // label, the helper's tile answer places question 2 ("Kantlijnen lezen"); the unlabelled question 3
 // is matched with the exercise's text, placed only when the answer's evidence is the exercise's own
