@@ -19,6 +19,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
+#include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "Zervikon/Recognition/QwenModelPrompts.h"
 #include "Zervikon/Recognition/QwenModelSettingsWidget.h"
@@ -294,8 +295,8 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
 }
 
 // With "AutomaticallyStartsLocalRecognition" on and the model installed, the window reads the
-// unread sets' names by itself, without a click or a question; the sets it tried are not read
-// again on their own.
+// unread sets' names by itself, without a click or a question, though not while the list sheet is
+// open; the sets it tried are not read again on their own.
 TEST(LocalModelWindow, AutomaticRecognitionReadsTheUnreadNamesWithoutAClick)
 {
     SharedQwenStore qwen;
@@ -305,7 +306,23 @@ TEST(LocalModelWindow, AutomaticRecognitionReadsTheUnreadNamesWithoutAClick)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
     QTest::qWait(50);
     EXPECT_FALSE(w.recognitionRuns()) << "off: nothing starts";
+    // Switched on while the list sheet is open: nothing until the sheet closes.
+    auto* assign = w.content()->workspace()->findChild<AssignStepPane*>();
+    ASSERT_TRUE(assign);
+    AssignListView* list = assign->list();
+    const QModelIndex editor = list->listModel()->index(list->listModel()->indexOfKey(QStringLiteral("editor:students")));
+    ASSERT_TRUE(editor.isValid());
+    list->scrollTo(editor);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(editor).center());
+    ASSERT_EQ(w.controller().state().manualAssessmentEntry, ManualAssessmentEntryKind::students);
     w.services.prefs.preferences.setValue(QStringLiteral("AutomaticallyStartsLocalRecognition"), true);
+    for (int i = 0; i < 5; ++i) {
+        w.services.clock.advance(200ms);
+        QTest::qWait(20);
+    }
+    EXPECT_FALSE(w.recognitionRuns()) << "not over the list sheet";
+    w.controller().sheets().closeSheet(WindowSheet::manualAssessmentEntry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.controller().state().manualAssessmentEntry; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         w.services.clock.advance(100ms);
         return w.recognitionRuns();
