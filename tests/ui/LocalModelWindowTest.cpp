@@ -343,6 +343,28 @@ TEST(LocalModelWindow, AutomaticRecognitionReadsTheUnreadNamesWithoutAClick)
     EXPECT_EQ(qwen.requests().size(), requests);
 }
 
+// Every set assigned: switched on, automatic recognition reads the question labels by itself.
+TEST(LocalModelWindow, AutomaticRecognitionReadsTheQuestionsOnceTheSetsAreAssigned)
+{
+    SharedQwenStore qwen;
+    qwen.install({QStringLiteral("R02 | 2"), QStringLiteral("R01 | 3 | basis 12 en hoogte 7"), QStringLiteral("R02 | 2"),
+                  QStringLiteral("R01 | 3 | parabool door de oorsprong")});
+    const ScribbledLabels c = scribbledLabels();
+    MountedWindow w(c.project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    std::optional<ScanRecognitionScope> started;
+    w.services.prefs.preferences.setValue(QStringLiteral("AutomaticallyStartsLocalRecognition"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        w.services.clock.advance(100ms);
+        started = w.controller().work().recognition().scope();
+        return w.recognitionRuns();
+    }, 5000)) << "a run of its own";
+    EXPECT_EQ(started, ScanRecognitionScope::questions);
+    ASSERT_TRUE(w.waitForRecognition(120000));
+    EXPECT_TRUE(w.services.alerts.asked.isEmpty());
+    EXPECT_FALSE(qwen.requests().isEmpty()) << "the helper was asked";
+}
+
 // "Alle scanpagina’s" in the link step with the model installed: where text recognition reads no
 // label, the helper's tile answer places question 2 ("Kantlijnen lezen"); the unlabelled question 3
 // is matched with the exercise's text, placed only when the answer's evidence is the exercise's own
