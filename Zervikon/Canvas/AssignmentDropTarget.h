@@ -4,6 +4,7 @@
 // the item's title and dashed lines between the parts), and scrolls the canvas while a question is
 // stretched with Shift. The host owns one target and forwards its drag events.
 #include "Zervikon/Canvas/AssignmentDropRules.h"
+#include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 
@@ -100,7 +101,7 @@ private:
         preview_->connections()->setGeometry(preview_->rect());
         const QColor ink = rules.configuration ? rules.configuration->guideInk : PDFSupport::correctionInk();
         preview_->connections()->setInk(ink);
-        const bool dark = view->palette().color(QPalette::Window).lightnessF() < 0.5;
+        const bool dark = isDarkAppearance(view->palette());
         QList<QRectF> frames;
         QSet<Key> shown;
         for (const Key& key : placement.orderedPages) {

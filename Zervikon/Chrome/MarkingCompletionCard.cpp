@@ -1,5 +1,6 @@
 #include "Zervikon/Chrome/MarkingCompletionCard.h"
 
+#include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Chrome/Symbols.h"
 
 #include <QEvent>
@@ -191,7 +192,7 @@ void MarkingCompletionCard::renderCard()
                           cornerRadius + spread, cornerRadius + spread);
     }
     const QPalette& pal = palette();
-    const bool dark = pal.color(QPalette::Window).lightnessF() < 0.5;
+    const bool dark = isDarkAppearance(pal);
     QColor backdrop = pal.color(QPalette::Window);
     backdrop = dark ? backdrop.lighter(125) : backdrop.lighter(104);
     p.setBrush(backdrop);

@@ -1,5 +1,6 @@
 #include "Zervikon/Chrome/WorkspaceBlockedView.h"
 
+#include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Model/CollegeColors.h"
 
@@ -110,7 +111,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
-        const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
+        const bool dark = isDarkAppearance(palette());
         p.fillPath(path, dark ? QColor(255, 255, 255, 16) : QColor(255, 255, 255, 170));
         QColor border = palette().color(QPalette::WindowText);
         border.setAlphaF(0.1f);

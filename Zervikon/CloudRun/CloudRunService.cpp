@@ -12,16 +12,5 @@ const Image* Prepared::image(const QUuid& id) const
     return nullptr;
 }
 
-namespace {
-std::shared_ptr<Service>& installed()
-{
-    static std::shared_ptr<Service> service;
-    return service;
-}
-} // namespace
-
-std::shared_ptr<Service> windowService() { return installed(); }
-void setWindowService(std::shared_ptr<Service> service) { installed() = std::move(service); }
-
 } // namespace CloudRun
 } // namespace zv

@@ -143,10 +143,5 @@ public:
                                         const QMap<PageRef, QSizeF>& pageSizes) const = 0;
 };
 
-// A service that stands in for the window's own (tests); none: the window joins the run sheet to
-// its cloud client.
-std::shared_ptr<Service> windowService();
-void setWindowService(std::shared_ptr<Service> service);
-
 } // namespace CloudRun
 } // namespace zv

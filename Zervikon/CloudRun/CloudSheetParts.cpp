@@ -5,7 +5,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 
 namespace zv::CloudSheetParts {
 
@@ -17,15 +16,6 @@ QColor secondaryColor(const QWidget* widget)
 }
 
 QColor orange() { return QColor(255, 149, 0); }
-
-void makeProminent(QPushButton* button, const QColor& accent)
-{
-    button->setStyleSheet(
-        QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:6px;padding:5px 14px;"
-                       "font-weight:600;}QPushButton:pressed{background:%2;}"
-                       "QPushButton:disabled{background:rgba(128,128,128,90);color:rgba(255,255,255,170);}")
-            .arg(accent.name(), accent.darker(115).name()));
-}
 
 QLabel* text(const QString& content, QWidget* parent, double pointScale, bool semibold)
 {

@@ -7,7 +7,6 @@
 class QLabel;
 class QWidget;
 class QFrame;
-class QPushButton;
 
 namespace zv::CloudSheetParts {
 
@@ -21,8 +20,6 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, const QColor& c
 QFrame* divider(QWidget* parent);
 // The secondary colour of a widget's palette.
 QColor secondaryColor(const QWidget* widget);
-// A bordered prominent button: filled with the accent, white text; greyed while disabled.
-void makeProminent(QPushButton* button, const QColor& accent);
 // The orange of proposals and checks.
 QColor orange();
 

@@ -1,5 +1,6 @@
 #include "Zervikon/CloudSheets/CloudAssessmentRunSheet.h"
 
+#include "Zervikon/Chrome/ProminentButton.h"
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/WorkspaceThemeScope.h"
 #include "Zervikon/CloudSheets/CloudGradingReview.h"

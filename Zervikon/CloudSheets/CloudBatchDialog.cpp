@@ -1,6 +1,7 @@
 #include "Zervikon/CloudSheets/CloudBatchDialog.h"
 
 #include "Platform/Tasks/WorkPool.h"
+#include "Zervikon/Chrome/ProminentButton.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceThemeScope.h"
@@ -317,7 +318,7 @@ CloudBatchDialog::CloudBatchDialog(CloudAssessmentRun::Mode mode, Project projec
     footer->addWidget(cancel_);
     start_ = new QPushButton(QStringLiteral("Verstuur batch"), this);
     start_->setDefault(true);
-    CloudSheetParts::makeProminent(start_, accent(step));
+    makeProminent(start_, accent(step));
     connect(start_, &QPushButton::clicked, this, [this] { state_->enqueue(); });
     footer->addWidget(start_);
     column->addLayout(footer);

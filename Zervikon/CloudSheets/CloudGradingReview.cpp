@@ -1,5 +1,6 @@
 #include "Zervikon/CloudSheets/CloudGradingReview.h"
 
+#include "Zervikon/Chrome/ProminentButton.h"
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/WorkspaceThemeScope.h"
@@ -219,7 +220,15 @@ CloudGradingReview::CloudGradingReview(CloudGradingDraft draft, QString studentN
     layout->addWidget(scroll, 1);
     layout->addWidget(divider(this));
 
-    // Footer.
+    layout->addLayout(buildFooter());
+
+    buildDraftContent();
+    refresh();
+}
+
+// The failure note over close, reject and confirm.
+QLayout* CloudGradingReview::buildFooter()
+{
     auto* footer = new QVBoxLayout;
     footer->setSpacing(8);
     failureRow_ = symbolLabel(QStringLiteral("exclamationmark.triangle"),
@@ -251,10 +260,7 @@ CloudGradingReview::CloudGradingReview(CloudGradingDraft draft, QString studentN
     buttons->addWidget(reject_);
     buttons->addWidget(confirm_);
     footer->addLayout(buttons);
-    layout->addLayout(footer);
-
-    buildDraftContent();
-    refresh();
+    return footer;
 }
 
 CloudGradingReview::~CloudGradingReview() { qDeleteAll(rows_); }
@@ -319,6 +325,15 @@ void CloudGradingReview::buildDraftContent()
         });
         layout->addWidget(notAttempted_);
     }
+    buildStrikes(layout);
+    if (d.followThrough)
+        buildFollowThrough(layout);
+}
+
+// The proposed strikes: the heading, a note when there are none or too many, a row each.
+void CloudGradingReview::buildStrikes(QVBoxLayout* layout)
+{
+    const CloudGradingDraft& d = state_.draft;
     strikeSection_ = new QWidget(draftContent_);
     auto* strikes = new QVBoxLayout(strikeSection_);
     strikes->setContentsMargins(0, 0, 0, 0);
@@ -338,118 +353,129 @@ void CloudGradingReview::buildDraftContent()
     }
     int number = 0;
     for (const CloudGradingDraft::Strike& s : d.strikes) {
-        ++number;
-        auto* row = new StrikeRow;
-        row->id = s.id;
-        row->box = new TintedBox(QColor(), 10, strikeSection_);
-        auto* box = new QVBoxLayout(row->box);
-        box->setContentsMargins(11, 11, 11, 11);
-        box->setSpacing(7);
-        auto* top = new QHBoxLayout;
-        row->toggle = new QCheckBox(
-            (d.isAdditive ? QStringLiteral("Krul %1") : QStringLiteral("Kruisje %1")).arg(number), row->box);
-        row->toggle->setIcon(Symbols::icon(d.isAdditive ? QStringLiteral("checkmark") : QStringLiteral("xmark"),
-                                           palette().color(QPalette::WindowText)));
-        const QUuid id = s.id;
-        connect(row->toggle, &QCheckBox::toggled, this, [this, id](bool on) {
-            if (refreshing_)
-                return;
-            state_.setSelected(id, on);
-            refresh();
-        });
-        top->addWidget(row->toggle);
-        top->addStretch(1);
-        QLabel* page = secondaryText(callbacks_.pageLabel ? callbacks_.pageLabel(s.page)
-                                                          : CloudGradingReviewState::builtInPageLabel(s.page),
-                                     row->box);
-        page->setWordWrap(false);
-        top->addWidget(page);
-        box->addLayout(top);
-        if (s.evidence && !s.evidence->isEmpty())
-            box->addWidget(secondaryText(CloudDraftText::leftCharacters(*s.evidence, 400), row->box));
-        if (s.hasValidPosition()) {
-            row->comment = new CommentField(row->box);
-            row->comment->setPlaceholderText(QStringLiteral("Opmerking bij correctieteken"));
-            row->comment->setAccessibleName(QStringLiteral("Opmerking bij correctieteken %1").arg(number));
-            row->comment->setPlainText(state_.commentText(s));
-            connect(row->comment, &QPlainTextEdit::textChanged, this, [this, row] {
-                if (refreshing_)
-                    return;
-                state_.comments.insert(row->id, row->comment->toPlainText());
-                refresh();
-            });
-            box->addWidget(row->comment);
-            row->warning = tinted(sized(text(QStringLiteral("Gebruik maximaal %1 tekens per opmerking.")
-                                                 .arg(CloudGradingDraft::maximumCommentLength),
-                                             row->box),
-                                        0.85),
-                                  magenta());
-            box->addWidget(row->warning);
-        }
+        StrikeRow* row = strikeRow(s, ++number);
         strikes->addWidget(row->box);
         rows_.append(row);
     }
     layout->addWidget(strikeSection_);
+}
 
-    if (d.followThrough) {
-        followSection_ = new TintedBox(withAlpha(magenta(), 0.07), 10, draftContent_);
-        auto* f = new QVBoxLayout(followSection_);
-        f->setContentsMargins(12, 12, 12, 12);
-        f->setSpacing(8);
-        followThrough_ = new QCheckBox(QStringLiteral("Doorrekening opnemen"), followSection_);
-        followThrough_->setIcon(Symbols::icon(QStringLiteral("arrow.turn.down.right"), magenta()));
-        {
-            QFont font = followThrough_->font();
-            font.setWeight(QFont::DemiBold);
-            followThrough_->setFont(font);
-            QPalette p = followThrough_->palette();
-            p.setColor(QPalette::WindowText, magenta());
-            p.setColor(QPalette::ButtonText, magenta());
-            followThrough_->setPalette(p);
-        }
-        connect(followThrough_, &QCheckBox::toggled, this, [this](bool on) {
+// One strike's row: its toggle, its page, the model's evidence, and the comment with its warning
+// where the strike has a position.
+CloudGradingReview::StrikeRow* CloudGradingReview::strikeRow(const CloudGradingDraft::Strike& s, int number)
+{
+    const CloudGradingDraft& d = state_.draft;
+    auto* row = new StrikeRow;
+    row->id = s.id;
+    row->box = new TintedBox(QColor(), 10, strikeSection_);
+    auto* box = new QVBoxLayout(row->box);
+    box->setContentsMargins(11, 11, 11, 11);
+    box->setSpacing(7);
+    auto* top = new QHBoxLayout;
+    row->toggle = new QCheckBox(
+        (d.isAdditive ? QStringLiteral("Krul %1") : QStringLiteral("Kruisje %1")).arg(number), row->box);
+    row->toggle->setIcon(Symbols::icon(d.isAdditive ? QStringLiteral("checkmark") : QStringLiteral("xmark"),
+                                       palette().color(QPalette::WindowText)));
+    const QUuid id = s.id;
+    connect(row->toggle, &QCheckBox::toggled, this, [this, id](bool on) {
+        if (refreshing_)
+            return;
+        state_.setSelected(id, on);
+        refresh();
+    });
+    top->addWidget(row->toggle);
+    top->addStretch(1);
+    QLabel* page = secondaryText(callbacks_.pageLabel ? callbacks_.pageLabel(s.page)
+                                                      : CloudGradingReviewState::builtInPageLabel(s.page),
+                                 row->box);
+    page->setWordWrap(false);
+    top->addWidget(page);
+    box->addLayout(top);
+    if (s.evidence && !s.evidence->isEmpty())
+        box->addWidget(secondaryText(CloudDraftText::leftCharacters(*s.evidence, 400), row->box));
+    if (s.hasValidPosition()) {
+        row->comment = new CommentField(row->box);
+        row->comment->setPlaceholderText(QStringLiteral("Opmerking bij correctieteken"));
+        row->comment->setAccessibleName(QStringLiteral("Opmerking bij correctieteken %1").arg(number));
+        row->comment->setPlainText(state_.commentText(s));
+        connect(row->comment, &QPlainTextEdit::textChanged, this, [this, row] {
             if (refreshing_)
                 return;
-            state_.includesFollowThrough = on;
+            state_.comments.insert(row->id, row->comment->toPlainText());
             refresh();
         });
-        f->addWidget(followThrough_);
-        followEditor_ = new QWidget(followSection_);
-        auto* e = new QVBoxLayout(followEditor_);
-        e->setContentsMargins(0, 0, 0, 0);
-        e->setSpacing(8);
-        e->addWidget(secondaryText(callbacks_.pageLabel ? callbacks_.pageLabel(d.followThrough->page)
-                                                        : CloudGradingReviewState::builtInPageLabel(d.followThrough->page),
-                                   followEditor_));
-        e->addWidget(secondaryText(
-            QStringLiteral("Bewerk de uitwerking vanaf de rekenfout. Gebruik één regel per stap."), followEditor_));
-        steps_ = new QPlainTextEdit(followEditor_);
-        steps_->setAccessibleName(QStringLiteral("Stappen van de doorrekening"));
-        steps_->setMinimumHeight(84);
-        steps_->setMaximumHeight(120);
-        {
-            QPalette p = steps_->palette();
-            p.setColor(QPalette::Text, magenta());
-            steps_->setPalette(p);
-        }
-        steps_->setPlainText(state_.followThroughText);
-        connect(steps_, &QPlainTextEdit::textChanged, this, [this] {
-            if (refreshing_)
-                return;
-            state_.followThroughText = steps_->toPlainText();
-            refresh();
-        });
-        e->addWidget(steps_);
-        stepsWarning_ = tinted(sized(text(QStringLiteral("Gebruik 1–%1 regels met maximaal %2 tekens per regel.")
-                                              .arg(CloudGradingDraft::maximumFollowThroughSteps)
-                                              .arg(CloudGradingDraft::maximumFollowThroughStepLength),
-                                          followEditor_),
-                                     0.85),
-                               magenta());
-        e->addWidget(stepsWarning_);
-        f->addWidget(followEditor_);
-        layout->addWidget(followSection_);
+        box->addWidget(row->comment);
+        row->warning = tinted(sized(text(QStringLiteral("Gebruik maximaal %1 tekens per opmerking.")
+                                             .arg(CloudGradingDraft::maximumCommentLength),
+                                         row->box),
+                                    0.85),
+                              magenta());
+        box->addWidget(row->warning);
     }
+    return row;
+}
+
+// The follow-through: its switch, and the editor of its steps with their warning.
+void CloudGradingReview::buildFollowThrough(QVBoxLayout* layout)
+{
+    const CloudGradingDraft& d = state_.draft;
+    followSection_ = new TintedBox(withAlpha(magenta(), 0.07), 10, draftContent_);
+    auto* f = new QVBoxLayout(followSection_);
+    f->setContentsMargins(12, 12, 12, 12);
+    f->setSpacing(8);
+    followThrough_ = new QCheckBox(QStringLiteral("Doorrekening opnemen"), followSection_);
+    followThrough_->setIcon(Symbols::icon(QStringLiteral("arrow.turn.down.right"), magenta()));
+    {
+        QFont font = followThrough_->font();
+        font.setWeight(QFont::DemiBold);
+        followThrough_->setFont(font);
+        QPalette p = followThrough_->palette();
+        p.setColor(QPalette::WindowText, magenta());
+        p.setColor(QPalette::ButtonText, magenta());
+        followThrough_->setPalette(p);
+    }
+    connect(followThrough_, &QCheckBox::toggled, this, [this](bool on) {
+        if (refreshing_)
+            return;
+        state_.includesFollowThrough = on;
+        refresh();
+    });
+    f->addWidget(followThrough_);
+    followEditor_ = new QWidget(followSection_);
+    auto* e = new QVBoxLayout(followEditor_);
+    e->setContentsMargins(0, 0, 0, 0);
+    e->setSpacing(8);
+    e->addWidget(secondaryText(callbacks_.pageLabel ? callbacks_.pageLabel(d.followThrough->page)
+                                                    : CloudGradingReviewState::builtInPageLabel(d.followThrough->page),
+                               followEditor_));
+    e->addWidget(secondaryText(
+        QStringLiteral("Bewerk de uitwerking vanaf de rekenfout. Gebruik één regel per stap."), followEditor_));
+    steps_ = new QPlainTextEdit(followEditor_);
+    steps_->setAccessibleName(QStringLiteral("Stappen van de doorrekening"));
+    steps_->setMinimumHeight(84);
+    steps_->setMaximumHeight(120);
+    {
+        QPalette p = steps_->palette();
+        p.setColor(QPalette::Text, magenta());
+        steps_->setPalette(p);
+    }
+    steps_->setPlainText(state_.followThroughText);
+    connect(steps_, &QPlainTextEdit::textChanged, this, [this] {
+        if (refreshing_)
+            return;
+        state_.followThroughText = steps_->toPlainText();
+        refresh();
+    });
+    e->addWidget(steps_);
+    stepsWarning_ = tinted(sized(text(QStringLiteral("Gebruik 1–%1 regels met maximaal %2 tekens per regel.")
+                                          .arg(CloudGradingDraft::maximumFollowThroughSteps)
+                                          .arg(CloudGradingDraft::maximumFollowThroughStepLength),
+                                      followEditor_),
+                                 0.85),
+                           magenta());
+    e->addWidget(stepsWarning_);
+    f->addWidget(followEditor_);
+    layout->addWidget(followSection_);
 }
 
 void CloudGradingReview::refresh()

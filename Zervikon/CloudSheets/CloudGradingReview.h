@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -53,7 +54,11 @@ public:
 
 private:
     struct StrikeRow;
+    QLayout* buildFooter();
     void buildDraftContent();
+    void buildStrikes(QVBoxLayout* layout);
+    StrikeRow* strikeRow(const CloudGradingDraft::Strike& strike, int number);
+    void buildFollowThrough(QVBoxLayout* layout);
     void refresh();
 
     CloudGradingReviewState state_;

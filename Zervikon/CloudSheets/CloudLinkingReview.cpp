@@ -1,5 +1,6 @@
 #include "Zervikon/CloudSheets/CloudLinkingReview.h"
 
+#include "Zervikon/Chrome/ProminentButton.h"
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/WorkspaceThemeScope.h"
@@ -115,123 +116,12 @@ CloudLinkingReview::CloudLinkingReview(Project project, CloudLinkingReviewCallba
 
     const QList<CloudFrameProposal>& list = proposals();
     if (list.isEmpty()) {
-        auto* empty = new QWidget(this);
-        auto* emptyLayout = new QVBoxLayout(empty);
-        emptyLayout->addStretch(1);
-        auto* icon = new QLabel(empty);
-        icon->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle"), 44, secondaryColor(this), devicePixelRatioF()));
-        icon->setAlignment(Qt::AlignCenter);
-        QLabel* title = text(QStringLiteral("Er zijn geen cloudvoorstellen."), empty, 1.25, true);
-        title->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(icon);
-        emptyLayout->addWidget(title);
-        emptyLayout->addStretch(1);
-        layout->addWidget(empty, 1);
+        layout->addWidget(buildEmptyNotice(), 1);
     } else {
         auto* body = new QHBoxLayout;
         body->setSpacing(16);
-        auto* column = new QWidget(this);
-        column->setFixedWidth(280);
-        auto* columnLayout = new QVBoxLayout(column);
-        columnLayout->setContentsMargins(0, 0, 0, 0);
-        columnLayout->setSpacing(10);
-        auto* header = new QHBoxLayout;
-        header->addWidget(text(QStringLiteral("Voorstellen"), column, 1.05, true));
-        header->addStretch(1);
-        selectAll_ = new QPushButton(column);
-        selectAll_->setObjectName(QStringLiteral("cloud-linking-select-all"));
-        connect(selectAll_, &QPushButton::clicked, this, [this] {
-            state_.toggleAll();
-            refresh();
-        });
-        header->addWidget(selectAll_);
-        columnLayout->addLayout(header);
-        auto* scroll = new QScrollArea(column);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::StyledPanel);
-        auto* rowsHost = new QWidget(scroll);
-        auto* rowsLayout = new QVBoxLayout(rowsHost);
-        rowsLayout->setContentsMargins(4, 4, 4, 4);
-        rowsLayout->setSpacing(2);
-        for (const CloudFrameProposal& p : list) {
-            auto* row = new Row;
-            row->id = p.id;
-            row->frame = new ProposalRowFrame(rowsHost);
-            auto* rowLayout = new QHBoxLayout(row->frame);
-            rowLayout->setContentsMargins(6, 2, 6, 2);
-            rowLayout->setSpacing(8);
-            row->toggle = new QCheckBox(row->frame);
-            row->toggle->setAccessibleName(QStringLiteral("Neem voorstel over"));
-            row->button = new TwoLineButton(CloudLinkingReviewState::sourceTitle(p, project_),
-                                            CloudLinkingReviewState::questionLine(p), row->frame);
-            const QUuid id = p.id;
-            connect(row->toggle, &QCheckBox::toggled, this, [this, id](bool on) {
-                if (refreshing_)
-                    return;
-                state_.setTicked(id, on);
-                refresh();
-            });
-            connect(row->button, &QPushButton::clicked, this, [this, id] {
-                state_.activeID = id;
-                refresh();
-            });
-            rowLayout->addWidget(row->toggle, 0, Qt::AlignVCenter);
-            rowLayout->addWidget(row->button, 1);
-            rowsLayout->addWidget(row->frame);
-            rows_.append(row);
-        }
-        rowsLayout->addStretch(1);
-        scroll->setWidget(rowsHost);
-        columnLayout->addWidget(scroll, 1);
-        body->addWidget(column, 0);
-
-        detail_ = new QWidget(this);
-        auto* detailLayout = new QVBoxLayout(detail_);
-        detailLayout->setContentsMargins(0, 0, 0, 0);
-        detailLayout->setSpacing(10);
-        detailTitle_ = text(QString(), detail_, 1.05, true);
-        detailLayout->addWidget(detailTitle_);
-        auto* pickerRow = new QHBoxLayout;
-        pickerRow->setSpacing(8);
-        auto* pickerLabel = text(QStringLiteral("Opgave"), detail_);
-        pickerLabel->setWordWrap(false);
-        picker_ = new QComboBox(detail_);
-        picker_->setObjectName(QStringLiteral("cloud-linking-question"));
-        picker_->setAccessibleName(QStringLiteral("Opgave"));
-        pickerLabel->setBuddy(picker_);
-        picker_->addItem(QStringLiteral("Opgave kiezen"), QString());
-        for (const Question& q : project_.questions)
-            picker_->addItem(q.displayLabel(), q.number);
-        picker_->setMinimumWidth(200);
-        connect(picker_, &QComboBox::activated, this, [this](int index) {
-            const CloudFrameProposal* active = CloudLinkingReviewState::active(proposals(), state_.activeID);
-            if (!active)
-                return;
-            state_.choose(active->id, picker_->itemData(index).toString());
-            refresh();
-        });
-        pickerRow->addWidget(pickerLabel);
-        pickerRow->addWidget(picker_);
-        pickerRow->addStretch(1);
-        detailLayout->addLayout(pickerRow);
-        needsReview_ = symbolLabel(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Controle vereist"), orange(),
-                                   detail_, 1.0, false, orange());
-        detailLayout->addWidget(needsReview_);
-        stale_ = secondaryText(QStringLiteral("Bron of koppeling gewijzigd"), detail_);
-        detailLayout->addWidget(stale_);
-        overlap_ = secondaryText(
-            QStringLiteral("Dit voorstel overlapt een bevestigd kader. Het bestaande kader blijft behouden."), detail_);
-        detailLayout->addWidget(overlap_);
-        auto* legend = new QHBoxLayout;
-        legend->setSpacing(14);
-        legend->addWidget(symbolLabel(QStringLiteral("square.dashed"), QStringLiteral("Voorstel"), orange(), detail_, 0.85));
-        legend->addWidget(symbolLabel(QStringLiteral("square"), QStringLiteral("Bevestigd kader"), secondaryColor(this),
-                                      detail_, 0.85, false, secondaryColor(this)));
-        legend->addStretch(1);
-        detailLayout->addLayout(legend);
-        preview_ = new CloudLinkingFramePreview(detail_);
-        detailLayout->addWidget(preview_, 1);
-        body->addWidget(detail_, 1);
+        body->addWidget(buildProposalColumn(list), 0);
+        body->addWidget(buildDetail(), 1);
         layout->addLayout(body, 1);
     }
     if (!list.isEmpty() && project_.questions.isEmpty())
@@ -241,6 +131,145 @@ CloudLinkingReview::CloudLinkingReview(Project project, CloudLinkingReviewCallba
     issue_->hide();
     layout->addWidget(issue_);
     layout->addWidget(divider(this));
+    layout->addLayout(buildFooter());
+
+    if (!list.isEmpty())
+        state_.activeID = std::nullopt;
+    refresh();
+    startClassification();
+}
+
+// The sheet without proposals.
+QWidget* CloudLinkingReview::buildEmptyNotice()
+{
+    auto* empty = new QWidget(this);
+    auto* emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->addStretch(1);
+    auto* icon = new QLabel(empty);
+    icon->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle"), 44, secondaryColor(this), devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    QLabel* title = text(QStringLiteral("Er zijn geen cloudvoorstellen."), empty, 1.25, true);
+    title->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(icon);
+    emptyLayout->addWidget(title);
+    emptyLayout->addStretch(1);
+    return empty;
+}
+
+// The list of proposals with their toggles and the button that ticks them all.
+QWidget* CloudLinkingReview::buildProposalColumn(const QList<CloudFrameProposal>& list)
+{
+    auto* column = new QWidget(this);
+    column->setFixedWidth(280);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    header->addWidget(text(QStringLiteral("Voorstellen"), column, 1.05, true));
+    header->addStretch(1);
+    selectAll_ = new QPushButton(column);
+    selectAll_->setObjectName(QStringLiteral("cloud-linking-select-all"));
+    connect(selectAll_, &QPushButton::clicked, this, [this] {
+        state_.toggleAll();
+        refresh();
+    });
+    header->addWidget(selectAll_);
+    columnLayout->addLayout(header);
+    auto* scroll = new QScrollArea(column);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::StyledPanel);
+    auto* rowsHost = new QWidget(scroll);
+    auto* rowsLayout = new QVBoxLayout(rowsHost);
+    rowsLayout->setContentsMargins(4, 4, 4, 4);
+    rowsLayout->setSpacing(2);
+    for (const CloudFrameProposal& p : list) {
+        auto* row = new Row;
+        row->id = p.id;
+        row->frame = new ProposalRowFrame(rowsHost);
+        auto* rowLayout = new QHBoxLayout(row->frame);
+        rowLayout->setContentsMargins(6, 2, 6, 2);
+        rowLayout->setSpacing(8);
+        row->toggle = new QCheckBox(row->frame);
+        row->toggle->setAccessibleName(QStringLiteral("Neem voorstel over"));
+        row->button = new TwoLineButton(CloudLinkingReviewState::sourceTitle(p, project_),
+                                        CloudLinkingReviewState::questionLine(p), row->frame);
+        const QUuid id = p.id;
+        connect(row->toggle, &QCheckBox::toggled, this, [this, id](bool on) {
+            if (refreshing_)
+                return;
+            state_.setTicked(id, on);
+            refresh();
+        });
+        connect(row->button, &QPushButton::clicked, this, [this, id] {
+            state_.activeID = id;
+            refresh();
+        });
+        rowLayout->addWidget(row->toggle, 0, Qt::AlignVCenter);
+        rowLayout->addWidget(row->button, 1);
+        rowsLayout->addWidget(row->frame);
+        rows_.append(row);
+    }
+    rowsLayout->addStretch(1);
+    scroll->setWidget(rowsHost);
+    columnLayout->addWidget(scroll, 1);
+    return column;
+}
+
+// The active proposal: its question picker, its notes, the legend and the frame preview.
+QWidget* CloudLinkingReview::buildDetail()
+{
+    detail_ = new QWidget(this);
+    auto* detailLayout = new QVBoxLayout(detail_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(10);
+    detailTitle_ = text(QString(), detail_, 1.05, true);
+    detailLayout->addWidget(detailTitle_);
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->setSpacing(8);
+    auto* pickerLabel = text(QStringLiteral("Opgave"), detail_);
+    pickerLabel->setWordWrap(false);
+    picker_ = new QComboBox(detail_);
+    picker_->setObjectName(QStringLiteral("cloud-linking-question"));
+    picker_->setAccessibleName(QStringLiteral("Opgave"));
+    pickerLabel->setBuddy(picker_);
+    picker_->addItem(QStringLiteral("Opgave kiezen"), QString());
+    for (const Question& q : project_.questions)
+        picker_->addItem(q.displayLabel(), q.number);
+    picker_->setMinimumWidth(200);
+    connect(picker_, &QComboBox::activated, this, [this](int index) {
+        const CloudFrameProposal* active = CloudLinkingReviewState::active(proposals(), state_.activeID);
+        if (!active)
+            return;
+        state_.choose(active->id, picker_->itemData(index).toString());
+        refresh();
+    });
+    pickerRow->addWidget(pickerLabel);
+    pickerRow->addWidget(picker_);
+    pickerRow->addStretch(1);
+    detailLayout->addLayout(pickerRow);
+    needsReview_ = symbolLabel(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Controle vereist"), orange(),
+                               detail_, 1.0, false, orange());
+    detailLayout->addWidget(needsReview_);
+    stale_ = secondaryText(QStringLiteral("Bron of koppeling gewijzigd"), detail_);
+    detailLayout->addWidget(stale_);
+    overlap_ = secondaryText(
+        QStringLiteral("Dit voorstel overlapt een bevestigd kader. Het bestaande kader blijft behouden."), detail_);
+    detailLayout->addWidget(overlap_);
+    auto* legend = new QHBoxLayout;
+    legend->setSpacing(14);
+    legend->addWidget(symbolLabel(QStringLiteral("square.dashed"), QStringLiteral("Voorstel"), orange(), detail_, 0.85));
+    legend->addWidget(symbolLabel(QStringLiteral("square"), QStringLiteral("Bevestigd kader"), secondaryColor(this),
+                                  detail_, 0.85, false, secondaryColor(this)));
+    legend->addStretch(1);
+    detailLayout->addLayout(legend);
+    preview_ = new CloudLinkingFramePreview(detail_);
+    detailLayout->addWidget(preview_, 1);
+    return detail_;
+}
+
+// Remove, close and take over.
+QLayout* CloudLinkingReview::buildFooter()
+{
     auto* footer = new QHBoxLayout;
     remove_ = new QPushButton(QStringLiteral("Verwijder voorstellen"), this);
     auto* close = new QPushButton(QStringLiteral("Sluit"), this);
@@ -257,12 +286,7 @@ CloudLinkingReview::CloudLinkingReview(Project project, CloudLinkingReviewCallba
     footer->addStretch(1);
     footer->addWidget(close);
     footer->addWidget(apply_);
-    layout->addLayout(footer);
-
-    if (!list.isEmpty())
-        state_.activeID = std::nullopt;
-    refresh();
-    startClassification();
+    return footer;
 }
 
 CloudLinkingReview::~CloudLinkingReview() { qDeleteAll(rows_); }

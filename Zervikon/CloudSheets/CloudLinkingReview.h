@@ -18,6 +18,8 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+class QLayout;
+
 namespace zv {
 class CloudLinkingFramePreview;
 
@@ -55,6 +57,10 @@ Q_SIGNALS:
 
 private:
     struct Row;
+    QWidget* buildEmptyNotice();
+    QWidget* buildProposalColumn(const QList<CloudFrameProposal>& list);
+    QWidget* buildDetail();
+    QLayout* buildFooter();
     void startClassification();
     void refresh();
     void refreshDetail();

@@ -1,5 +1,6 @@
 #include "Zervikon/ExamPaperLibraryWindow/ExamPaperTemplateCanvas.h"
 
+#include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/Model/CollegeColors.h"
@@ -46,7 +47,6 @@ private:
     ExamPaperLogicalPage previous_;
 };
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
 
 } // namespace
 
@@ -221,7 +221,7 @@ std::optional<ExamPaperLogicalPage> ExamPaperTemplateCanvas::shownPage(qsizetype
 void ExamPaperTemplateCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter p(viewport());
-    const bool dark = isDark(palette());
+    const bool dark = isDarkAppearance(palette());
     p.fillRect(event->rect(), dark ? QColor(44, 44, 46) : QColor(222, 222, 224));
     const double ratio = devicePixelRatioF();
     for (qsizetype i = 0; i < frames_.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "Zervikon/GradingStep/GradingStepPane.h"
 
+#include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Chrome/SidebarHeadings.h"
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/SplitDividerReset.h"
@@ -48,7 +49,6 @@ QColor correctionStatusColor(CorrectionStatusGlyph::Ink ink, bool dark, const QC
 namespace {
 
 QColor systemGreen(bool dark) { return dark ? QColor(48, 209, 88) : QColor(52, 199, 89); }
-bool isDark(const QWidget* w) { return w->palette().color(QPalette::Window).lightnessF() < 0.5; }
 const QColor selectedInk(Qt::white);
 const QColor selectedCompletedInk = QColor::fromRgbF(0.89f, 1.0f, 0.74f);
 
@@ -69,7 +69,7 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const GradingSidebarRow& row = model_.row(index.row());
-        const bool dark = option.palette.color(QPalette::Window).lightnessF() < 0.5;
+        const bool dark = isDarkAppearance(option.palette);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(option.rect).adjusted(8, 1, -8, -1);
@@ -467,7 +467,7 @@ void GradingHeadingLabel::paintEvent(QPaintEvent*)
     if (line_.complete) {
         const qreal s = fm.height() * 0.7;
         Symbols::draw(p, QStringLiteral("checkmark"), QRectF(textWidth + 7, (height() - s) / 2, s, s),
-                      systemGreen(isDark(this)));
+                      systemGreen(isDarkAppearance(palette())));
     }
 }
 
@@ -748,7 +748,7 @@ void GradingStepPane::refresh()
     actions_->observeBadge();
     const WindowState& state = state_();
     const Project& project = context_.document.project();
-    const bool dark = isDark(this);
+    const bool dark = isDarkAppearance(palette());
 
     GradingSidebarModel::Inputs inputs;
     inputs.content.students = WindowLookups::gradingWorkflowStudents(project, state);

@@ -70,7 +70,23 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     main->setHandleWidth(1);
     outer->addWidget(main);
 
-    auto* sidebar = new QWidget(main);
+    QWidget* sidebar = buildSidebar(main);
+    main->addWidget(sidebar);
+
+    QWidget* work = buildWorkArea(main);
+    main->addWidget(work);
+    main->setStretchFactor(1, 1);
+    main->setSizes({340, 1160});
+    split_->setSizes({600, 600});
+
+    connect(&document_, &ProjectDocument::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+// The sidebar: the class headings, the search, the list, the cloud review button and the foot.
+QWidget* LinkStepPane::buildSidebar(QWidget* parent)
+{
+    auto* sidebar = new QWidget(parent);
     sidebar_ = sidebar;
     sidebar->setObjectName(QStringLiteral("link-sidebar"));
     sidebar->setMinimumWidth(300);
@@ -116,10 +132,18 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     cloudRow->setContentsMargins(8, 0, 8, 0);
     cloudRow->addWidget(cloudReview_);
     sidebarColumn->addLayout(cloudRow);
-    sidebarFoot_ = new QWidget(sidebar);
-    auto* foot = new QVBoxLayout(sidebarFoot_);
+    sidebarFoot_ = buildSidebarFoot(sidebar);
+    sidebarColumn->addWidget(sidebarFoot_);
+    return sidebar;
+}
+
+// The sidebar's foot: the question recognition's row, or the note that every question is linked.
+QWidget* LinkStepPane::buildSidebarFoot(QWidget* parent)
+{
+    auto* host = new QWidget(parent);
+    auto* foot = new QVBoxLayout(host);
     foot->setContentsMargins(8, 0, 8, 6);
-    recognition_ = new SidebarRecognitionRow(sidebarFoot_);
+    recognition_ = new SidebarRecognitionRow(host);
     recognition_->setObjectName(QStringLiteral("link-recognition-row"));
     recognition_->mainButton()->setObjectName(QStringLiteral("link-recognize-questions"));
     recognition_->optionsButton()->setObjectName(QStringLiteral("link-recognition-options"));
@@ -131,7 +155,7 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
         if (callbacks_.openRecognitionMenu)
             callbacks_.openRecognitionMenu(anchor);
     };
-    completion_ = new QLabel(QStringLiteral("Alle opgaven gekoppeld"), sidebarFoot_);
+    completion_ = new QLabel(QStringLiteral("Alle opgaven gekoppeld"), host);
     completion_->setObjectName(QStringLiteral("link-completion"));
     completion_->setAccessibleName(QStringLiteral("Alle opgaven gekoppeld"));
     completion_->setAlignment(Qt::AlignCenter);
@@ -142,10 +166,14 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
                                    .arg(wash.name(QColor::HexArgb)));
     foot->addWidget(recognition_);
     foot->addWidget(completion_);
-    sidebarColumn->addWidget(sidebarFoot_);
-    main->addWidget(sidebar);
+    return host;
+}
 
-    auto* work = new QWidget(main);
+// The work area: the header over the scan (or what stands in its place) beside the reference
+// documents.
+QWidget* LinkStepPane::buildWorkArea(QWidget* parent)
+{
+    auto* work = new QWidget(parent);
     auto* column = new QVBoxLayout(work);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -163,31 +191,7 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     split_->setChildrenCollapsible(false);
     split_->setHandleWidth(1);
     scanArea_ = new QStackedWidget(split_);
-    auto* frame = new BottomBarFrame(scanArea_);
-    scanFrame_ = frame;
-    auto* frameLayout = new QVBoxLayout(frame);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    scan_ = new ScanScrollView(std::nullopt, std::nullopt, frame);
-    frameLayout->addWidget(scan_);
-    proposalBar_ = new QWidget(frame);
-    proposalBar_->setObjectName(QStringLiteral("link-proposal-bar"));
-    auto* pair = new QHBoxLayout(proposalBar_);
-    pair->setContentsMargins(0, 0, 0, 0);
-    pair->setSpacing(8);
-    reject_ = new QPushButton(tr("Annuleren"), proposalBar_);
-    accept_ = new QPushButton(tr("Accepteren"), proposalBar_);
-    accept_->setToolTip(tr("Druk op Enter om het voorstel over te nemen"));
-    QPalette prominent = accept_->palette();
-    prominent.setColor(QPalette::Button, accent(WorkStep::linking));
-    prominent.setColor(QPalette::ButtonText, CollegeColors::activeControlInk());
-    accept_->setPalette(prominent);
-    pair->addWidget(reject_);
-    pair->addWidget(accept_);
-    proposalBar_->setVisible(false);
-    frame->bar = proposalBar_;
-    connect(reject_, &QPushButton::clicked, this, [this] { rejectProposal(); });
-    connect(accept_, &QPushButton::clicked, this, [this] { acceptProposal(); });
-    scanArea_->addWidget(frame);
+    scanArea_->addWidget(buildScanFrame());
     scanPlaceholder_ = new LinkStepPlaceholder(scanArea_);
     scanPlaceholder_->setObjectName(QStringLiteral("link-scan-placeholder"));
     connect(scanPlaceholder_, &QAbstractButton::clicked, this, [this] {
@@ -217,13 +221,37 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
                 callbacks_.importFiles(kind);
         };
     column->addWidget(split_, 1);
-    main->addWidget(work);
-    main->setStretchFactor(1, 1);
-    main->setSizes({340, 1160});
-    split_->setSizes({600, 600});
+    return work;
+}
 
-    connect(&document_, &ProjectDocument::changed, this, [this] { refresh(); });
-    refresh();
+// The scan with the proposal's bar below it.
+QWidget* LinkStepPane::buildScanFrame()
+{
+    auto* frame = new BottomBarFrame(scanArea_);
+    scanFrame_ = frame;
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    scan_ = new ScanScrollView(std::nullopt, std::nullopt, frame);
+    frameLayout->addWidget(scan_);
+    proposalBar_ = new QWidget(frame);
+    proposalBar_->setObjectName(QStringLiteral("link-proposal-bar"));
+    auto* pair = new QHBoxLayout(proposalBar_);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(8);
+    reject_ = new QPushButton(tr("Annuleren"), proposalBar_);
+    accept_ = new QPushButton(tr("Accepteren"), proposalBar_);
+    accept_->setToolTip(tr("Druk op Enter om het voorstel over te nemen"));
+    QPalette prominent = accept_->palette();
+    prominent.setColor(QPalette::Button, accent(WorkStep::linking));
+    prominent.setColor(QPalette::ButtonText, CollegeColors::activeControlInk());
+    accept_->setPalette(prominent);
+    pair->addWidget(reject_);
+    pair->addWidget(accept_);
+    proposalBar_->setVisible(false);
+    frame->bar = proposalBar_;
+    connect(reject_, &QPushButton::clicked, this, [this] { rejectProposal(); });
+    connect(accept_, &QPushButton::clicked, this, [this] { acceptProposal(); });
+    return frame;
 }
 
 LinkStepPane::~LinkStepPane()

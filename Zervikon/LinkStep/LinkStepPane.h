@@ -176,6 +176,10 @@ public:
     bool breakStudentQuestionLinks(const QUuid& studentID);
 
 private:
+    QWidget* buildSidebar(QWidget* parent);
+    QWidget* buildSidebarFoot(QWidget* parent);
+    QWidget* buildWorkArea(QWidget* parent);
+    QWidget* buildScanFrame();
     // What a render of the scan pane saw; a canvas callback of an older render does nothing.
     struct ScanSnapshot {
         QUuid navigation;

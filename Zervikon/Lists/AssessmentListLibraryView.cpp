@@ -307,14 +307,7 @@ void AssessmentListLibraryView::build()
     grid->addWidget(panel_, 0, 0);
     column->addWidget(area, 1);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, secondaryText(palette(), 0.16));
-    divider->setPalette(dividerPalette);
-    column->addWidget(divider);
+    column->addWidget(sheetDivider(this));
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "Zervikon/Chrome/SidebarSearchField.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -85,6 +86,18 @@ QColor secondaryText(const QPalette& palette, qreal opacity)
     QColor c = palette.color(QPalette::WindowText);
     c.setAlphaF(opacity);
     return c;
+}
+
+QFrame* sheetDivider(QWidget* parent)
+{
+    auto* divider = new QFrame(parent);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::WindowText, secondaryText(parent->palette(), 0.16));
+    divider->setPalette(palette);
+    return divider;
 }
 
 } // namespace zv

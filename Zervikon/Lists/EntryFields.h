@@ -1,9 +1,11 @@
 #pragma once
 // The common look of the entry sheet's text entries: the entry on a rounded plate with the entry
-// outline, drawn in the step's accent while the entry has the focus; and the sheet's fonts.
+// outline, drawn in the step's accent while the entry has the focus; the sheet's fonts and its
+// divider.
 #include <QColor>
 #include <QWidget>
 
+class QFrame;
 class QLineEdit;
 
 namespace zv {
@@ -40,5 +42,7 @@ QFont caption(const QFont& base);
 
 // The secondary text colour of `palette`.
 QColor secondaryText(const QPalette& palette, qreal opacity = 0.62);
+// The hairline above a sheet's buttons, in the secondary text colour at 16 %.
+QFrame* sheetDivider(QWidget* parent);
 
 } // namespace zv

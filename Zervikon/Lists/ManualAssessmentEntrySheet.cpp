@@ -272,14 +272,7 @@ void ManualAssessmentEntrySheet::build()
         rows_->setTitleRowWidget(sortButton_);
     column->addWidget(rows_, 1);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, secondaryText(palette(), 0.16));
-    divider->setPalette(dividerPalette);
-    column->addWidget(divider);
+    column->addWidget(sheetDivider(this));
 
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);

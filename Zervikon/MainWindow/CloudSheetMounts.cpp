@@ -116,9 +116,7 @@ void installRunSheet(WidgetWindowPresenter& presenter, ProjectWindowController& 
         if (!window || !window->sheets().records().cloudRun)
             return nullptr;
         // The run sheet exists only while the window has a client.
-        std::shared_ptr<CloudRun::Service> service = CloudRun::windowService();
-        if (!service)
-            service = CloudRun::clientService(window->cloudClient());
+        const std::shared_ptr<CloudRun::Service> service = CloudRun::clientService(window->cloudClient());
         if (!service)
             return nullptr;
         const CloudAssessmentRun run = *window->sheets().records().cloudRun;

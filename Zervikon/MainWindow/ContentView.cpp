@@ -28,7 +28,7 @@
 #include "Zervikon/MainWindow/DiscussionStepMount.h"
 #include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/MainWindow/SpreadsheetEntry.h"
-#include "Zervikon/MainWindow/StepPlaceholderPane.h"
+#include "Zervikon/MainWindow/StepPanes.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/MainWindow/WindowKeys.h"
@@ -88,7 +88,46 @@ QFrame* contentDivider(QWidget* parent)
     return line;
 }
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+// The rows the step's sidebar shows, built by the lists' own functions: the arrows walk them.
+WorkflowStepActions::Lists sidebarLists()
+{
+    WorkflowStepActions::Lists lists;
+    lists.assignmentPages = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
+        const QList<AssignmentScanSet> sets = AssignScanSets::scanSets(linking, s.assignmentStudentSort);
+        WorkflowStepActions::Lists::AssignmentPages pages;
+        for (const AssignmentScanSet& set : sets)
+            pages.all += set.pages;
+        const SidebarSearch search(s.assignmentSearch);
+        if (!search.isEmpty() || issuesOnly) {
+            QList<PageRef> visible;
+            for (const AssignmentScanVisibility::Set& set :
+                 AssignScanSets::visibility(linking.project(), sets, search, issuesOnly).sets)
+                for (const AssignmentScanVisibility::Page& page : set.pages)
+                    visible.append(page.ref);
+            pages.visible = std::move(visible);
+        }
+        return pages;
+    };
+    lists.linkRows = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
+        const Project& p = linking.project();
+        const SidebarSearch search(s.assignmentSearch);
+        WorkflowStepActions::Lists::LinkRows rows;
+        for (const Student& student : LinkStepLists::students(p, s))
+            rows.students.append(student.id);
+        for (const ReferenceQuestionGroup& group : LinkStepLists::referenceGroups(p, s, search, issuesOnly))
+            for (const AssignmentQuestionEntry& entry : group.rows)
+                if (const auto* row = std::get_if<ReferenceQuestionRow>(&entry.row))
+                    rows.referenceRows.append(*row);
+        for (const AssignmentQuestionSection& section :
+             LinkStepLists::sections(p, s, search, issuesOnly, WindowLookups::orderedScanPages(linking)))
+            for (const AssignmentQuestionEntry& entry : section.rows)
+                if (const auto* row = std::get_if<StudentQuestionRow>(&entry.row))
+                    rows.studentRows.append(*row);
+        return rows;
+    };
+    return lists;
+}
 
 } // namespace
 
@@ -111,7 +150,7 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     }
     infoPanel_ = new ProjectInfoPanel(this);
     controller_->setInfoPanel(infoPanel_);
-    controller_->setDarkAppearance(isDark(palette()));
+    controller_->setDarkAppearance(isDarkAppearance(palette()));
     stepPanes_ = std::make_unique<StepPaneMounts>(context, *controller_);
 
     WidgetWorkflowPresenter::Hooks hooks;
@@ -161,42 +200,25 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
                 view->actions_->exportOverprint(scope, calibration);
         }, Qt::QueuedConnection);
     });
-    // The arrows walk the rows the step's sidebar shows, built by the lists' own functions.
-    WorkflowStepActions::Lists lists;
-    lists.assignmentPages = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
-        const QList<AssignmentScanSet> sets = AssignScanSets::scanSets(linking, s.assignmentStudentSort);
-        WorkflowStepActions::Lists::AssignmentPages pages;
-        for (const AssignmentScanSet& set : sets)
-            pages.all += set.pages;
-        const SidebarSearch search(s.assignmentSearch);
-        if (!search.isEmpty() || issuesOnly) {
-            QList<PageRef> visible;
-            for (const AssignmentScanVisibility::Set& set :
-                 AssignScanSets::visibility(linking.project(), sets, search, issuesOnly).sets)
-                for (const AssignmentScanVisibility::Page& page : set.pages)
-                    visible.append(page.ref);
-            pages.visible = std::move(visible);
-        }
-        return pages;
-    };
-    lists.linkRows = [](const LinkingValues& linking, const WindowState& s, bool issuesOnly) {
-        const Project& p = linking.project();
-        const SidebarSearch search(s.assignmentSearch);
-        WorkflowStepActions::Lists::LinkRows rows;
-        for (const Student& student : LinkStepLists::students(p, s))
-            rows.students.append(student.id);
-        for (const ReferenceQuestionGroup& group : LinkStepLists::referenceGroups(p, s, search, issuesOnly))
-            for (const AssignmentQuestionEntry& entry : group.rows)
-                if (const auto* row = std::get_if<ReferenceQuestionRow>(&entry.row))
-                    rows.referenceRows.append(*row);
-        for (const AssignmentQuestionSection& section :
-             LinkStepLists::sections(p, s, search, issuesOnly, WindowLookups::orderedScanPages(linking)))
-            for (const AssignmentQuestionEntry& entry : section.rows)
-                if (const auto* row = std::get_if<StudentQuestionRow>(&entry.row))
-                    rows.studentRows.append(*row);
-        return rows;
-    };
-    stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_, std::move(lists));
+    stepActions_ = std::make_unique<WorkflowStepActions>(*controller_, *actions_, *workflowPresenter_, sidebarLists());
+    installPaneKeys();
+    stepPanes_->setActions(actions_.get());
+    controller_->keys().setStepActions(stepActions_.get());
+
+    buildLayout(context);
+
+    installManualEntrySheet();
+    controller_->setCommitEditing([this] { commitOpenEdits(); });
+    connect(&context.document, &ProjectDocument::editingCommitRequested, this, &ContentView::commitOpenEdits);
+    connect(controller_, &ProjectWindowController::stateChanged, this, &ContentView::refresh);
+    connect(controller_, &ProjectWindowController::focusedValuesChanged, this, &ContentView::focusedValuesChanged);
+    stepPanes_->setFactories(stepPaneFactories());
+    refresh();
+}
+
+// The keys of the link, grading and assign steps act on the mounted pane.
+void ContentView::installPaneKeys()
+{
     const auto onLinkPane = [this](bool (LinkStepPane::*action)()) {
         return [this, action] {
             auto* pane = dynamic_cast<LinkStepPane*>(workspace());
@@ -223,9 +245,11 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     };
     stepActions_->setAssignPaneKeys({onAssignPane(&AssignStepActions::acceptNameProposal),
                                      onAssignPane(&AssignStepActions::removeActiveAssignmentLink)});
-    stepPanes_->setActions(actions_.get());
-    controller_->keys().setStepActions(stepActions_.get());
+}
 
+// The divider, the body beside the sidebar under the step fade, and the progress track.
+void ContentView::buildLayout(const ProjectWindowContext& context)
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -265,7 +289,11 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
     layout->addWidget(track);
 
     banner_ = new MarkingCompletionCard(this, clock_);
+}
 
+// The list editor's sheet over the window's document.
+void ContentView::installManualEntrySheet()
+{
     QPointer<ContentView> self(this);
     presenter_->setSheetFactory(WindowSheet::manualAssessmentEntry, [self](const WindowPresentation&, QWidget* parent) -> QDialog* {
         if (!self || !self->controller_ || !self->controller_->state().manualAssessmentEntry)
@@ -281,11 +309,6 @@ ContentView::ContentView(const ProjectWindowContext& context, QWidget* parent) :
         });
         return sheet;
     });
-    controller_->setCommitEditing([this] { commitOpenEdits(); });
-    connect(&context.document, &ProjectDocument::editingCommitRequested, this, &ContentView::commitOpenEdits);
-    connect(controller_, &ProjectWindowController::stateChanged, this, &ContentView::refresh);
-    connect(controller_, &ProjectWindowController::focusedValuesChanged, this, &ContentView::focusedValuesChanged);
-    refresh();
 }
 
 ContentView::~ContentView()
@@ -337,13 +360,6 @@ bool ContentView::openAssessmentEditor(ManualAssessmentEntryKind kind)
 
 QWidget* ContentView::workspace() const { return mounted_; }
 
-void ContentView::setStepPanes(StepPaneFactories factories)
-{
-    stepPanes_->setFactories(std::move(factories));
-    mountedStep_.reset();
-    refresh();
-}
-
 std::optional<WorkflowResetAction> ContentView::workflowResetAction()
 {
     return controller_->resets().workflowResetAction();
@@ -394,7 +410,7 @@ void ContentView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && controller_)
-        controller_->setDarkAppearance(isDark(palette()));
+        controller_->setDarkAppearance(isDarkAppearance(palette()));
 }
 
 void ContentView::mount()
@@ -430,7 +446,10 @@ void ContentView::mount()
         // The pane's menus and selections take the step's colour.
         applyWorkspaceTheme(pane, step);
     } else {
-        mounted_ = new StepPlaceholderPane(step, body_);
+        // Every step has its pane; one without is a programming error.
+        qCritical("No pane is registered for the step %s", qPrintable(rawValueString(step)));
+        Q_ASSERT_X(false, "ContentView::mount", "a step without its pane");
+        mounted_ = new QWidget(body_);
     }
     const bool discussing = restored && !goal && step == WorkStep::discussion;
     if (discussing && !discussionSidebar_) {
@@ -483,16 +502,11 @@ void ContentView::refresh()
         return;
     mount();
     const WindowState& s = controller_->state();
-    const Project& p = controller_->project();
     // The mounted step's readiness; the cover states its panes and waits for their reports.
     const WorkspacePDFPanes panes = controller_->fadePanes();
     const std::optional<WorkspaceFadeReadiness> readiness = fade_->update(s.workStep, panes);
-    if (auto* pane = qobject_cast<StepPlaceholderPane*>(mounted_.data())) {
-        pane->setSummary(ContentViewPresentation::summary(p));
-        pane->setReadiness(readiness, panes);
-    } else if (!controller_->isBlocked()) {
+    if (!controller_->isBlocked())
         stepPanes_->refresh(mounted_, readiness, panes);
-    }
     refreshDiscussion();
     // A mounted step pane holds its own sidebar.
     split_->setShowsSidebar(!controller_->isBlocked() && s.sidebarVisible && !stepPanes_->hasPane(s.workStep));

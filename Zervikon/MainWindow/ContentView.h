@@ -65,8 +65,6 @@ public:
 
     // The step's workspace: a step pane, or the blocked screen.
     QWidget* workspace() const;
-    // The panes of the steps built above this view; the others keep their placeholder.
-    void setStepPanes(StepPaneFactories factories);
     // Where the step's sidebar goes.
     QWidget* sidebar() const { return sidebar_; }
     // The discussion step's panes while that step is mounted.
@@ -129,6 +127,9 @@ protected:
 
 private:
     void refresh();
+    void installPaneKeys();
+    void buildLayout(const ProjectWindowContext& context);
+    void installManualEntrySheet();
     void mount();
     // Saves the comment being typed on a page of the mounted step before it goes: the step
     // changes, the window closes, the document is saved, closed or reviewed at quit.

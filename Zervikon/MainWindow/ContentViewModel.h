@@ -45,10 +45,6 @@ QColor stepColor(WorkStep step);
 QString summary(const Project& project);
 ContentViewShown shown(const ContentViewState& state, const QString& displayName, const Project& project,
                        bool saturatedToolbar);
-inline QString pendingWorkspaceNote()
-{
-    return QStringLiteral("De werkruimte voor deze stap volgt in een volgende versie van Zervikon.");
-}
 
 // The toolbar's context menu: the label styles to choose from.
 struct LabelStyleChoice {

@@ -1,6 +1,5 @@
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 
-#include "Zervikon/MainWindow/StepPanes.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
@@ -22,7 +21,6 @@ ProjectMainWindow::ProjectMainWindow(const ProjectWindowContext& context, QWidge
     setWindowFlags(Qt::Widget);
     content_ = new ContentView(context, this);
     setCentralWidget(content_);
-    content_->setStepPanes(stepPaneFactories());
     addToolBar(Qt::TopToolBarArea, content_->workspaceToolbar());
     setContextMenuPolicy(Qt::NoContextMenu);
     companion_ = new ProjectSessionWindow(session, document.filePath(), document.value().windowPlacement(), &document,

@@ -145,8 +145,8 @@ std::optional<AutomaticLocalWork> ProjectWindowController::automaticLocalWork() 
     in.importDialogAvailable = AutomaticWork::importDialogAvailable(state_);
     in.cloudSheetOpen = state_.sheetRequests.contains(WindowSheet::cloudSelection) ||
                         state_.sheetRequests.contains(WindowSheet::cloudAssessmentRun);
-    in.recognitionRunning = work_->recognition_.progress().has_value();
-    in.feedbackRunning = work_->feedback_.isRunning();
+    in.recognitionRunning = work_->recognition().progress().has_value();
+    in.feedbackRunning = work_->feedback().isRunning();
     const QwenModelStore::State::Kind model = QwenModelStore::shared().state().kind;
     in.modelUnavailable = model == QwenModelStore::State::Kind::unavailable;
     in.modelReady = model == QwenModelStore::State::Kind::installed;
@@ -368,7 +368,7 @@ void ProjectWindowController::remember(bool capturePosition)
 
 void ProjectWindowController::stepChanged(WorkStep from, WorkStep to)
 {
-    menus_->actionMenu_.reset();
+    menus_->dropActionMenu();
     const Project& p = project();
     const PDFViewMap views = storedViews();
     if (infoPanel_)
@@ -483,12 +483,11 @@ void ProjectWindowController::blockedChanged(bool notBlocked)
     if (!notBlocked) {
         if (infoPanel_)
             infoPanel_->close();
-        menus_->actionMenu_.reset();
+        menus_->dropActionMenu();
         state_.sheetRequests.remove(WindowSheet::cloudSelection);
         state_.sheetRequests.remove(WindowSheet::cloudAssessmentRun);
         state_.sheetRequests.remove(WindowSheet::overprintOptions);
-        sheets_->records_->overprintSummary.reset();
-        sheets_->records_->pendingOverprint.reset();
+        sheets_->clearOverprint();
         return;
     }
     if (state_.workspaceResume.step == state_.workStep && state_.restoredWorkspaceSelection)
@@ -574,17 +573,13 @@ void ProjectWindowController::windowClosing()
     state_.queuedQwenRecognition.reset();
     closed_ = true;
     completionClear_.cancel();
-    work_->recognition_.abandon();
-    work_->feedback_.stop();
+    work_->recognition().abandon();
+    work_->feedback().stop();
     context_.tasks.remove(state_.recognitionActivityID);
     context_.tasks.remove(state_.spreadsheetActivityID);
     if (infoPanel_)
         infoPanel_->close();
-    if (sheets_->presented_) {
-        const WindowPresentation shown = *sheets_->presented_;
-        sheets_->presented_.reset();
-        presenter_.dismiss(shown);
-    }
+    sheets_->dismissPresented();
 }
 
 void ProjectWindowController::setProjectURL(std::optional<QString> url)

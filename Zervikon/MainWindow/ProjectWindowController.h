@@ -106,6 +106,8 @@ public:
     // without the selection the mode needs.
     void startIndividualCloudAssessment(CloudAssessmentRun::Mode mode);
     void setCloudEnvironment(CloudEntry::Environment environment) { cloud_ = std::move(environment); }
+    // The student of the selection, if any.
+    const Student* currentStudent() const;
     // The PDF panes the step fade waits for.
     WorkspacePDFPanes fadePanes() const;
     WorkspaceTransition& transition() { return *transition_; }
@@ -120,6 +122,10 @@ public:
     void setWindowObject(QObject* window) { window_ = window; }
     // The project window as the window system and the alerts name it.
     QObject* windowObject() const { return window_; }
+    // Where the window's presentations go.
+    WindowPresenter& presenter() const { return presenter_; }
+    // What background jobs and timers hold: empty once the controller has gone.
+    std::weak_ptr<ProjectWindowController*> handle() const { return self_; }
     // The window's page sizes and images of the scans; keeps only the project's scans.
     ScanPageSizeCache& scanPageSizeCache() const { return *scanPageSizeCache_; }
     void setInfoPanel(WindowInfoPanel* panel) { infoPanel_ = panel; }
@@ -157,12 +163,6 @@ Q_SIGNALS:
     void scanFilesChanged(const QSet<QUuid>& scans);
 
 private:
-    friend class WindowActionMenus;
-    friend class WindowBackgroundWork;
-    friend class WindowKeys;
-    friend class WindowResets;
-    friend class WindowSheets;
-
     WindowWatch watch() const;
     void runPass();
     void react(WindowReaction reaction, const WindowWatch& before, const WindowWatch& after);
@@ -175,7 +175,6 @@ private:
     void applyStep(WorkStep step);
     void documentChanged();
     bool soundsEnabled() const;
-    const Student* currentStudent() const;
 
     ProjectWindowContext context_;
     WindowPresenter& presenter_;

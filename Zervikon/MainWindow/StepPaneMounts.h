@@ -1,6 +1,6 @@
 #pragma once
-// The step panes built above the window: a factory per step, registered by the app, makes the
-// pane the window mounts for that step; a step without one shows its placeholder. The views of the
+// The step panes built above the window: a factory per step (StepPanes.h) makes the
+// pane the window mounts for that step (the discussion step has its own mount). The views of the
 // mounted pane report the step fade's panes they show once their pages are drawn; the window reports
 // the fade's other panes once the pane has been shown and laid out.
 #include "Zervikon/Chrome/WorkspaceTransition.h"

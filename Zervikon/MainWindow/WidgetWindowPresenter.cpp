@@ -1,9 +1,6 @@
 #include "Zervikon/MainWindow/WidgetWindowPresenter.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QtGlobal>
 
 namespace zv {
 
@@ -15,45 +12,6 @@ WidgetWindowPresenter::~WidgetWindowPresenter()
         sheet_->disconnect();
         delete sheet_.data();
     }
-}
-
-QString WidgetWindowPresenter::sheetTitle(WindowSheet sheet)
-{
-    switch (sheet) {
-    case WindowSheet::manualAssessmentEntry: return QStringLiteral("Lijst invoeren");
-    case WindowSheet::spreadsheetRangeReview: return QStringLiteral("Spreadsheet importeren");
-    case WindowSheet::spreadsheetMergeReview: return QStringLiteral("Samenvoegen bevestigen");
-    case WindowSheet::cloudSelection: return QStringLiteral("Cloudherkenning");
-    case WindowSheet::cloudAssessmentRun: return QStringLiteral("Cloudbeoordeling");
-    case WindowSheet::cloudLinkingReview: return QStringLiteral("Voorstellen controleren");
-    case WindowSheet::overprintOptions: return QStringLiteral("Overdrukken");
-    }
-    return {};
-}
-
-QDialog* WidgetWindowPresenter::placeholderSheet(const WindowPresentation& presentation, QWidget* parent) const
-{
-    auto* dialog = new QDialog(parent);
-    dialog->setWindowTitle(presentation.sheet ? sheetTitle(*presentation.sheet) : QString());
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(12);
-    auto* title = new QLabel(dialog->windowTitle(), dialog);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.15);
-    title->setFont(bold);
-    auto* note = new QLabel(QStringLiteral("Dit venster volgt in een volgende versie van Zervikon."), dialog);
-    note->setWordWrap(true);
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* close = buttons->addButton(QStringLiteral("Sluit"), QDialogButtonBox::RejectRole);
-    close->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(title);
-    layout->addWidget(note);
-    layout->addWidget(buttons);
-    dialog->setMinimumWidth(380);
-    return dialog;
 }
 
 void WidgetWindowPresenter::present(const WindowPresentation& presentation,
@@ -70,7 +28,12 @@ void WidgetWindowPresenter::present(const WindowPresentation& presentation,
     }
     QWidget* parent = window_ ? window_->window() : nullptr;
     const auto factory = presentation.sheet ? factories_.value(*presentation.sheet) : SheetFactory();
-    QDialog* dialog = factory ? factory(presentation, parent) : placeholderSheet(presentation, parent);
+    // Every sheet registers its factory with the window; one without is a programming error.
+    if (!factory) {
+        qCritical("No view is registered for window sheet %d", presentation.sheet ? int(*presentation.sheet) : -1);
+        Q_ASSERT_X(false, "WidgetWindowPresenter::present", "a window sheet without its view");
+    }
+    QDialog* dialog = factory ? factory(presentation, parent) : nullptr;
     if (!dialog) {
         if (finished)
             finished(std::nullopt);

@@ -1,6 +1,6 @@
 #pragma once
 // The presentations of a project window as widgets: alerts through the window's alerts, sheets as
-// window-modal dialogs built by the factory registered for the sheet.
+// window-modal dialogs built by the factory registered for the sheet. Every sheet has one.
 #include "Zervikon/MainWindow/WindowPresentations.h"
 
 #include <QDialog>
@@ -28,12 +28,7 @@ public:
 
     QDialog* shownSheet() const { return sheet_; }
 
-    // The title of a sheet whose content is not available yet.
-    static QString sheetTitle(WindowSheet sheet);
-
 private:
-    QDialog* placeholderSheet(const WindowPresentation& presentation, QWidget* parent) const;
-
     QWidget* window_;
     WindowAlerts& alerts_;
     QHash<WindowSheet, SheetFactory> factories_;

@@ -10,7 +10,7 @@ WindowActionMenus::WindowActionMenus(ProjectWindowController& controller) : cont
 
 void WindowActionMenus::openActionMenu(AssignmentActionMenu menu)
 {
-    if (controller_.closed_)
+    if (controller_.isClosed())
         return;
     actionMenu_ = std::move(menu);
     controller_.update({});
@@ -43,7 +43,7 @@ void WindowActionMenus::toggleImportMenu(std::optional<ActionMenuPosition> ancho
 
 WindowMenus::ImportConditions WindowActionMenus::importConditions() const
 {
-    return {AutomaticWork::importDialogAvailable(controller_.state_), controller_.work().recognition().scope()};
+    return {AutomaticWork::importDialogAvailable(controller_.state()), controller_.work().recognition().scope()};
 }
 
 } // namespace zv

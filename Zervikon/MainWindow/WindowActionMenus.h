@@ -23,11 +23,11 @@ public:
     // What the import gate reads now.
     WindowMenus::ImportConditions importConditions() const;
 
-private:
-    // A step change, a blocked step and a reset request drop the menu within their pass.
-    friend class ProjectWindowController;
-    friend class WindowResets;
+    // Drops the open menu without a pass of its own: a step change, a blocked step and a reset
+    // request do so within theirs.
+    void dropActionMenu() { actionMenu_.reset(); }
 
+private:
     ProjectWindowController& controller_;
     std::optional<AssignmentActionMenu> actionMenu_;
 };

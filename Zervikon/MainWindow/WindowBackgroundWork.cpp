@@ -99,10 +99,10 @@ template <class... F> Overloaded(F...) -> Overloaded<F...>;
 WindowBackgroundWork::WindowBackgroundWork(ProjectWindowController& controller) : controller_(controller)
 {
     feedback_.setService(service_);
-    feedback_.setTasks(&controller_.context_.tasks);
-    feedback_.setChanged([weak = std::weak_ptr<ProjectWindowController*>(controller_.self_)] {
+    feedback_.setTasks(&controller_.context().tasks);
+    feedback_.setChanged([weak = std::weak_ptr<ProjectWindowController*>(controller_.handle())] {
         if (const auto held = weak.lock())
-            (*held)->runPass();
+            (*held)->update({});
     });
 }
 
@@ -127,18 +127,18 @@ WindowLookups::RecognitionRun WindowBackgroundWork::recognitionRun() const
 
 void WindowBackgroundWork::publishRecognition()
 {
-    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
-    controller_.context_.tasks.update(WindowLookups::recognitionActivity(recognitionRun()),
-                                      controller_.state_.recognitionActivityID,
-                                      WindowLookups::footerReferenceName(controller_.state_), [weak] {
+    std::weak_ptr<ProjectWindowController*> weak = controller_.handle();
+    controller_.context().tasks.update(WindowLookups::recognitionActivity(recognitionRun()),
+                                      controller_.state().recognitionActivityID,
+                                      WindowLookups::footerReferenceName(controller_.state()), [weak] {
                                           if (const auto held = weak.lock())
-                                              (*held)->work_->recognition_.stop();
+                                              (*held)->work().recognition_.stop();
                                       });
 }
 
 void WindowBackgroundWork::startAutomaticWork(const std::optional<AutomaticLocalWork>& key)
 {
-    if (!key || controller_.closed_)
+    if (!key || controller_.isClosed())
         return;
     const std::optional<AutomaticLocalWork> now = controller_.automaticLocalWork();
     if (!now || *now != *key)
@@ -151,20 +151,20 @@ void WindowBackgroundWork::startAutomaticWork(const std::optional<AutomaticLocal
 
 void WindowBackgroundWork::withQwenDownloadOffer(std::function<void()> action)
 {
-    if (controller_.closed_ || !action)
+    if (controller_.isClosed() || !action)
         return;
     using RecognitionControls::ModelChoice;
-    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
-    Scheduler* clock = &controller_.context_.clock;
+    std::weak_ptr<ProjectWindowController*> weak = controller_.handle();
+    Scheduler* clock = &controller_.context().clock;
     RecognitionControls::DownloadOffer::Services services;
     services.installed = [] { return QwenModelStore::shared().state().kind == QwenModelStore::State::Kind::installed; };
     services.state = [] { return modelStateOf(QwenModelStore::shared().state().kind); };
     services.failureMessage = [] { return std::optional(QwenModelStore::shared().state().message); };
     services.ask = [weak](bool waiting, std::function<void(ModelChoice)> answered) {
         const auto held = weak.lock();
-        if (!held || (*held)->closed_)
+        if (!held || (*held)->isClosed())
             return;
-        (*held)->context_.alerts.present((*held)->window_, qwenChoiceAlert(waiting),
+        (*held)->context().alerts.present((*held)->windowObject(), qwenChoiceAlert(waiting),
                                          [answered](std::optional<int> button) {
                                              answered(button == 0   ? ModelChoice::download
                                                       : button == 1 ? ModelChoice::continueWithoutModel
@@ -176,19 +176,19 @@ void WindowBackgroundWork::withQwenDownloadOffer(std::function<void()> action)
     RecognitionControls::DownloadOffer::Window window;
     window.queued = [weak]() -> std::optional<QUuid> {
         const auto held = weak.lock();
-        return held ? (*held)->state_.queuedQwenRecognition : std::nullopt;
+        return held ? (*held)->state().queuedQwenRecognition : std::nullopt;
     };
     window.setQueued = [weak](std::optional<QUuid> token) {
-        if (const auto held = weak.lock(); held && !(*held)->closed_)
+        if (const auto held = weak.lock(); held && !(*held)->isClosed())
             (*held)->update([&](WindowState& s) { s.queuedQwenRecognition = token; });
     };
     window.recognitionRuns = [weak] {
         const auto held = weak.lock();
-        return !held || (*held)->work_->recognition_.isRunning();
+        return !held || (*held)->work().recognition_.isRunning();
     };
     window.reportFailure = [weak](QString message) {
-        if (const auto held = weak.lock(); held && !(*held)->closed_)
-            (*held)->sheets_->reportFailure(message);
+        if (const auto held = weak.lock(); held && !(*held)->isClosed())
+            (*held)->sheets().reportFailure(message);
     };
     RecognitionControls::DownloadOffer(std::move(services), std::move(window)).run(std::move(action));
 }
@@ -199,7 +199,7 @@ bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& s
     const auto setUp = [scope](const Project& p) {
         return scope == ScanRecognitionScope::names ? p.hasAssessmentSetup() : canRecognizeScanQuestions(p);
     };
-    if (controller_.closed_ || recognition_.isRunning())
+    if (controller_.isClosed() || recognition_.isRunning())
         return false;
     if (controller_.project().allPages().isEmpty())
         return false;
@@ -215,10 +215,10 @@ bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& s
     if (!automatic) {
         // A run the teacher starts goes on with missing input files only when confirmed.
         if (const auto ask = StepEntryPoints::missingInputConfirmation(controller_.project()))
-            if (!controller_.context_.alerts.confirm(controller_.window_, ask->message, ask->informativeText,
+            if (!controller_.context().alerts.confirm(controller_.windowObject(), ask->message, ask->informativeText,
                                                      ask->proceed))
                 return false;
-        if (controller_.closed_)
+        if (controller_.isClosed())
             return false;
     }
     if (confirmRepeat) {
@@ -228,11 +228,11 @@ bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& s
             const Recognition::RepeatConfirmation ask = Recognition::repeatConfirmation(
                 model, scope == ScanRecognitionScope::names ? Recognition::repeatDetailForNames()
                                                             : Recognition::repeatDetailForQuestions());
-            if (!controller_.context_.alerts.confirm(controller_.window_, ask.message, ask.informativeText, ask.proceed))
+            if (!controller_.context().alerts.confirm(controller_.windowObject(), ask.message, ask.informativeText, ask.proceed))
                 return false;
         }
     }
-    if (controller_.closed_ || recognition_.isRunning())
+    if (controller_.isClosed() || recognition_.isRunning())
         return false;
     const Project& p = controller_.project();
     RecognitionRequest request;
@@ -242,7 +242,7 @@ bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& s
     request.automatic = automatic;
     request.confirmRepeat = confirmRepeat;
     if (scope == ScanRecognitionScope::questions && !(selection && !automatic && request.pages.isEmpty()))
-        request.references = LocalWorkInputs::referenceRecognitionTargets(p, controller_.state_, automatic);
+        request.references = LocalWorkInputs::referenceRecognitionTargets(p, controller_.state(), automatic);
     if (request.pages.isEmpty() && request.references.isEmpty())
         return false;
     if (!setUp(p))
@@ -250,7 +250,7 @@ bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& s
     request.project = p;
     request.modelDirectory = QwenModelStore::shared().installedDirectory();
     request.systemModelReady = !automatic && Recognition::localModelReady();
-    LocalWorkInputs::rememberRecognitionAttempt(controller_.state_, p, scope, request.pages, request.references);
+    LocalWorkInputs::rememberRecognitionAttempt(controller_.stateRecord(), p, scope, request.pages, request.references);
     // The project as the run last saw it (at its start, then after each of its own writes), and what
     // of its pass's inputs others changed since it started.
     struct Seen {
@@ -259,19 +259,19 @@ bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& s
     };
     const auto seen = std::make_shared<Seen>(Seen{p, {}});
     const ProjectChange::Aspects inputs = passInputs(scope);
-    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+    std::weak_ptr<ProjectWindowController*> weak = controller_.handle();
     RecognitionJob::Callbacks callbacks;
     callbacks.changed = [weak] {
         if (const auto held = weak.lock())
-            (*held)->runPass();
+            (*held)->update({});
     };
     callbacks.delivered = [weak, seen, inputs](const QList<RecognitionStep>& steps) {
         const auto held = weak.lock();
-        if (!held || (*held)->closed_)
+        if (!held || (*held)->isClosed())
             return;
         ProjectWindowController& self = **held;
         seen->changed |= ProjectChange::between(seen->project, self.project()).aspects & inputs;
-        self.work_->takeRecognitionSteps(steps);
+        self.work().takeRecognitionSteps(steps);
         seen->project = self.project();
     };
     callbacks.finished = [weak, seen, inputs, scope, automatic](const RecognitionEdit& edit, bool stopped) {
@@ -279,30 +279,30 @@ bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& s
         if (!held)
             return;
         ProjectWindowController& self = **held;
-        if (self.closed_)
+        if (self.isClosed())
             return;
         seen->changed |= ProjectChange::between(seen->project, self.project()).aspects & inputs;
         if (!edit) {
-            WindowLookups::finishRecognition(self.context_.tasks, self.state_,
+            WindowLookups::finishRecognition(self.context().tasks, self.state(),
                                              stopped ? BackgroundTaskOutcome::cancelled : BackgroundTaskOutcome::success);
             return;
         }
         // The pages' text is in already; names or starts read from a roster, questions or scans
         // that changed since no longer fit and are left out.
         if (seen->changed) {
-            WindowLookups::finishRecognition(self.context_.tasks, self.state_,
+            WindowLookups::finishRecognition(self.context().tasks, self.state(),
                                              stopped ? BackgroundTaskOutcome::cancelled : BackgroundTaskOutcome::partial,
                                              stopped ? std::nullopt : std::optional(passNotApplied(seen->changed, scope)));
             return;
         }
         RecognitionWindow window;
-        window.assigning = WindowLookups::assigning(self.state_);
-        const QSet<PageRef>& selected = self.state_.selectedScanPages;
+        window.assigning = WindowLookups::assigning(self.state());
+        const QSet<PageRef>& selected = self.state().selectedScanPages;
         for (const PageRef& page : self.project().allPages())
             if (selected.contains(page))
                 window.pagesForModelHint << page;
         window.showModelHint = [&self](const QStringList& names, const QList<PageRef>& pages) {
-            return self.work_->showModelHint(names, pages);
+            return self.work().showModelHint(names, pages);
         };
         window.assign = [](Project& project, const QList<PageRef>& pages, const QUuid& student) {
             return WorkflowActions::assignPages(project, pages, student);
@@ -314,30 +314,30 @@ bool WindowBackgroundWork::recognizeScans(const std::optional<QList<PageRef>>& s
         const BackgroundTaskOutcome outcome = stopped       ? BackgroundTaskOutcome::cancelled
                                               : end.failure ? BackgroundTaskOutcome::partial
                                                             : BackgroundTaskOutcome::success;
-        WindowLookups::finishRecognition(self.context_.tasks, self.state_, outcome);
+        WindowLookups::finishRecognition(self.context().tasks, self.state(), outcome);
         if (end.failure && !automatic && !stopped)
-            self.sheets_->reportFailure(*end.failure);
+            self.sheets().reportFailure(*end.failure);
     };
     callbacks.failed = [weak, automatic](const QString& message) {
         const auto held = weak.lock();
-        if (!held || (*held)->closed_)
+        if (!held || (*held)->isClosed())
             return;
-        WindowLookups::finishRecognition((*held)->context_.tasks, (*held)->state_, BackgroundTaskOutcome::failed);
+        WindowLookups::finishRecognition((*held)->context().tasks, (*held)->state(), BackgroundTaskOutcome::failed);
         if (!automatic)
-            (*held)->sheets_->reportFailure(message);
+            (*held)->sheets().reportFailure(message);
     };
     if (!recognition_.start(service_, std::move(request), std::move(callbacks)))
         return false;
     WindowLookups::trackRecognitionStart(
-        controller_.context_.tasks, controller_.state_, recognitionRun(),
+        controller_.context().tasks, controller_.state(), recognitionRun(),
         [weak] {
             if (const auto held = weak.lock())
-                (*held)->work_->recognition_.stop();
+                (*held)->work().recognition_.stop();
         },
         automatic);
     if (!automatic)
         animateLaunch();
-    controller_.runPass();
+    controller_.update({});
     return true;
 }
 
@@ -399,7 +399,7 @@ void WindowBackgroundWork::takeRecognitionSteps(const QList<RecognitionStep>& st
 
 bool WindowBackgroundWork::showModelHint(const QStringList& names, const QList<PageRef>& pages)
 {
-    WindowState& state = controller_.state_;
+    WindowState& state = controller_.stateRecord();
     if (!WindowLookups::assigning(state) || state.selectedScanPages != QSet<PageRef>(pages.cbegin(), pages.cend()))
         return false;
     const QList<Student>& students = controller_.project().students;
@@ -418,7 +418,7 @@ bool WindowBackgroundWork::showModelHint(const QStringList& names, const QList<P
 
 bool WindowBackgroundWork::enqueueStudentFeedback(const QList<QUuid>& students, bool allowPartial, bool automatic)
 {
-    if (controller_.closed_ || students.isEmpty())
+    if (controller_.isClosed() || students.isEmpty())
         return false;
     if (automatic && QwenModelStore::shared().state().kind != QwenModelStore::State::Kind::installed)
         return false;
@@ -439,38 +439,38 @@ bool WindowBackgroundWork::enqueueStudentFeedback(const QList<QUuid>& students, 
         if (const auto it = proposals.constFind(id); it != proposals.cend())
             feedbackProposals_.insert(id, *it);
     }
-    FeedbackQueue::rememberAttempts(controller_.state_, p, students);
+    FeedbackQueue::rememberAttempts(controller_.stateRecord(), p, students);
     const StudentFeedbackReferences references{p.questions, p.exercise, p.solution};
     const bool wasRunning = feedback_.isRunning();
-    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+    std::weak_ptr<ProjectWindowController*> weak = controller_.handle();
     const auto currentEvidence =
         [weak](const FeedbackQueue::Request& request) -> std::optional<StudentFeedbackEvidence> {
         const auto held = weak.lock();
-        if (!held || (*held)->closed_)
+        if (!held || (*held)->isClosed())
             return std::nullopt;
         return FeedbackQueue::currentEvidence((*held)->project(), request);
     };
     const auto save = [weak](const FeedbackQueue::Request& request, const StudentFeedbackEvidence& evidence,
                              const QString& text, const QSet<LocalRecognitionModel>& models) {
         const auto held = weak.lock();
-        if (!held || (*held)->closed_)
+        if (!held || (*held)->isClosed())
             return;
         ProjectWindowController& self = **held;
         Project copy = self.project();
-        if (FeedbackQueue::save(copy, request, self.work_->feedbackProposals_, evidence, text, models))
+        if (FeedbackQueue::save(copy, request, self.work().feedbackProposals_, evidence, text, models))
             self.write(copy, QStringLiteral("Opmerking voorstellen"));
     };
-    feedback_.enqueue(students, allowPartial, automatic, WindowLookups::footerReferenceName(controller_.state_),
+    feedback_.enqueue(students, allowPartial, automatic, WindowLookups::footerReferenceName(controller_.state()),
                       references, currentEvidence, save);
     if (!automatic && !wasRunning && feedback_.isRunning())
         animateLaunch();
-    controller_.runPass();
+    controller_.update({});
     return true;
 }
 
 void WindowBackgroundWork::generatePendingFeedback()
 {
-    if (controller_.closed_ || feedback_.isRunning())
+    if (controller_.isClosed() || feedback_.isRunning())
         return;
     const QList<QUuid> due = FeedbackQueue::studentsNeedingFeedback(controller_.project());
     if (due.isEmpty())
@@ -479,10 +479,10 @@ void WindowBackgroundWork::generatePendingFeedback()
     const LocalRecognitionModel model = FeedbackQueue::preferredModel(modelReady, Recognition::appleFeedbackAvailable());
     if (FeedbackQueue::repeatedWith(controller_.project(), due, model)) {
         const FeedbackQueue::RepeatConfirmation ask = FeedbackQueue::repeatConfirmation(model);
-        if (!controller_.context_.alerts.confirm(controller_.window_, ask.title, ask.message, ask.proceed))
+        if (!controller_.context().alerts.confirm(controller_.windowObject(), ask.title, ask.message, ask.proceed))
             return;
     }
-    if (controller_.closed_ || feedback_.isRunning())
+    if (controller_.isClosed() || feedback_.isRunning())
         return;
     enqueueStudentFeedback(FeedbackQueue::stillDue(controller_.project(), due), true, false);
 }
@@ -491,10 +491,10 @@ std::optional<QUuid> WindowBackgroundWork::activeFeedbackStudent() const
 {
     const Project& p = controller_.project();
     const QList<Student> workflow = p.workflowStudents();
-    if (const std::optional<QUuid> chosen = controller_.state_.feedbackStudentID)
+    if (const std::optional<QUuid> chosen = controller_.state().feedbackStudentID)
         if (std::any_of(workflow.cbegin(), workflow.cend(), [&](const Student& s) { return s.id == *chosen; }))
             return chosen;
-    const QList<Student> listed = WorkflowStepActions::analysisStudents(p, controller_.state_);
+    const QList<Student> listed = WorkflowStepActions::analysisStudents(p, controller_.state());
     return listed.isEmpty() ? std::nullopt : std::optional(listed.first().id);
 }
 

@@ -59,12 +59,12 @@ public:
     // Whether a workflow student's general comment needs review; the list's filter applies only then.
     bool canFilterFeedbackIssues() const;
 
-private:
-    friend class ProjectWindowController;
     // The automatic work the reaction pass found, when it still is what the window would start.
     void startAutomaticWork(const std::optional<AutomaticLocalWork>& key);
     // The recognition's row in the task centre.
     void publishRecognition();
+
+private:
     // What the running recognition has read so far: the reference headings into the questions'
     // frames and the window's recognised locations, the pages' text into their analyses, in one
     // write.

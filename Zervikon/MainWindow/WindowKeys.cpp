@@ -12,19 +12,19 @@ WindowKeys::WindowKeys(ProjectWindowController& controller) : controller_(contro
 
 bool WindowKeys::handleMarkingKey(MarkingKey key)
 {
-    if (!actions_ || controller_.closed_ || controller_.state_.failure || controller_.sheets().presented() ||
+    if (!actions_ || controller_.isClosed() || controller_.state().failure || controller_.sheets().presented() ||
         controller_.menus().actionMenu() || controller_.isBlocked())
         return false;
     const int direction = key == MarkingKey::left || key == MarkingKey::up ? -1 : 1;
     WindowStepActions& a = *actions_;
-    switch (controller_.state_.workStep) {
+    switch (controller_.state().workStep) {
     case WorkStep::analysis: return a.handleAnalysisKey(key);
     case WorkStep::discussion: {
         if (!isArrow(key))
             return false;
         const auto next = DiscussionQuestionOrder::next(
-            controller_.state_.questionNumber, controller_.project().questions, controller_.state_.discussionSearch,
-            controller_.state_.discussionSort, direction > 0);
+            controller_.state().questionNumber, controller_.project().questions, controller_.state().discussionSearch,
+            controller_.state().discussionSort, direction > 0);
         if (next)
             controller_.update([&](WindowState& s) { s.questionNumber = next; });
         return true;
@@ -36,7 +36,7 @@ bool WindowKeys::handleMarkingKey(MarkingKey key)
         case MarkingKey::up:
         case MarkingKey::right:
         case MarkingKey::down:
-            if (controller_.state_.workStep == WorkStep::assignment)
+            if (controller_.state().workStep == WorkStep::assignment)
                 a.advanceAssignmentPage(direction);
             else
                 a.advanceAssignmentQuestion(direction);
@@ -55,7 +55,7 @@ bool WindowKeys::handleMarkingKey(MarkingKey key)
         case MarkingKey::enter:
             return a.resolveAutomaticProposal(true) || a.resolveSecondCorrection(true) || a.confirmAnswer();
         case MarkingKey::notAttempted:
-            if (!WindowLookups::canSetNotAttempted(controller_.project(), controller_.state_))
+            if (!WindowLookups::canSetNotAttempted(controller_.project(), controller_.state()))
                 return false;
             a.markNotAttempted();
             return true;
@@ -77,15 +77,15 @@ bool WindowKeys::handleMarkingKey(MarkingKey key)
 
 std::optional<GradingMethodActions> WindowKeys::gradingMethodActions()
 {
-    if (controller_.state_.workStep != WorkStep::marking)
+    if (controller_.state().workStep != WorkStep::marking)
         return std::nullopt;
     GradingMethodActions actions;
     actions.isEnabled = !controller_.isBlocked() && controller_.currentStudent() &&
-                        WindowLookups::question(controller_.project(), controller_.state_);
-    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+                        WindowLookups::question(controller_.project(), controller_.state());
+    std::weak_ptr<ProjectWindowController*> weak = controller_.handle();
     actions.set = [weak](GradingMethod method) {
-        if (const auto held = weak.lock(); held && (*held)->keys_->actions_)
-            (*held)->keys_->actions_->switchGradingMethod(method);
+        if (const auto held = weak.lock(); held && (*held)->keys().actions_)
+            (*held)->keys().actions_->switchGradingMethod(method);
     };
     return actions;
 }

@@ -24,35 +24,35 @@ WindowResets::WindowResets(ProjectWindowController& controller) : controller_(co
 WorkflowResetAction WindowResets::workflowResetAction()
 {
     WorkflowResetAction action;
-    action.step = controller_.state_.toolbarStep;
-    if (controller_.state_.toolbarStep != controller_.state_.workStep) {
+    action.step = controller_.state().toolbarStep;
+    if (controller_.state().toolbarStep != controller_.state().workStep) {
         action.disabledReason = QStringLiteral("Wacht tot de werkstap is geladen.");
-    } else if (controller_.state_.inspectingSpreadsheet) {
+    } else if (controller_.state().inspectingSpreadsheet) {
         action.disabledReason = QStringLiteral("Wacht tot het spreadsheet is gecontroleerd.");
     } else {
-        action.isEnabled = WorkflowReset::hasWorkflowProgress(controller_.project(), controller_.state_.workStep);
+        action.isEnabled = WorkflowReset::hasWorkflowProgress(controller_.project(), controller_.state().workStep);
     }
-    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+    std::weak_ptr<ProjectWindowController*> weak = controller_.handle();
     action.confirm = [weak] {
         if (const auto held = weak.lock())
-            (*held)->resets_->requestWorkflowReset();
+            (*held)->resets().requestWorkflowReset();
     };
     return action;
 }
 
 void WindowResets::requestWorkflowReset()
 {
-    const WindowSystem& windows = controller_.context_.windows;
-    if (controller_.closed_ || !controller_.window_ || windows.keyWindow() != controller_.window_)
+    const WindowSystem& windows = controller_.context().windows;
+    if (controller_.isClosed() || !controller_.windowObject() || windows.keyWindow() != controller_.windowObject())
         return;
-    if (windows.hasAttachedSheet(controller_.window_) || windows.hasModalWindow() ||
-        WindowPresentations::hasSheet(controller_.state_))
+    if (windows.hasAttachedSheet(controller_.windowObject()) || windows.hasModalWindow() ||
+        WindowPresentations::hasSheet(controller_.state()))
         return;
-    if (controller_.state_.toolbarStep != controller_.state_.workStep || controller_.state_.inspectingSpreadsheet)
+    if (controller_.state().toolbarStep != controller_.state().workStep || controller_.state().inspectingSpreadsheet)
         return;
-    if (!WorkflowReset::hasWorkflowProgress(controller_.project(), controller_.state_.workStep))
+    if (!WorkflowReset::hasWorkflowProgress(controller_.project(), controller_.state().workStep))
         return;
-    controller_.menus_->actionMenu_.reset();
+    controller_.menus().dropActionMenu();
     controller_.update([](WindowState& s) { s.workflowReset = s.workStep; });
 }
 
@@ -61,21 +61,21 @@ bool WindowResets::resetWorkflow(WorkStep step)
     Project copy = controller_.project();
     if (!WorkflowReset::resetWorkflow(copy, step))
         return false;
-    controller_.state_.completionEffect.reset();
+    controller_.stateRecord().completionEffect.reset();
     if (step == WorkStep::assignment || step == WorkStep::linking) {
-        controller_.state_.queuedQwenRecognition.reset();
+        controller_.stateRecord().queuedQwenRecognition.reset();
         if (step == WorkStep::assignment || controller_.work().recognition().scope() == ScanRecognitionScope::questions)
             controller_.work().recognition().stop();
-        controller_.state_.scanNameHint.reset();
-        controller_.state_.completedReferenceRequests.clear();
-        controller_.state_.exerciseSections.clear();
-        controller_.state_.solutionSections.clear();
+        controller_.stateRecord().scanNameHint.reset();
+        controller_.stateRecord().completedReferenceRequests.clear();
+        controller_.stateRecord().exerciseSections.clear();
+        controller_.stateRecord().solutionSections.clear();
     }
     controller_.work().feedback().stop();
     QString name = WorkflowReset::resetMenuTitle(step);
     name.remove(QChar(0x2026));
     controller_.write(copy, name);
-    controller_.runPass();
+    controller_.update({});
     return true;
 }
 
@@ -83,7 +83,7 @@ MenuItemState WindowResets::removeBookletsItem() const
 {
     MenuItemState item;
     item.title = QStringLiteral("Verwijder set");
-    if (!resetsLinkingWorkspace(controller_.state_.workStep)) {
+    if (!resetsLinkingWorkspace(controller_.state().workStep)) {
         item.enabled = false;
     } else if (controller_.work().recognition().progress()) {
         item.enabled = false;
@@ -94,14 +94,14 @@ MenuItemState WindowResets::removeBookletsItem() const
 
 void WindowResets::requestBookletRemoval(const BookletToRemove& booklet)
 {
-    if (controller_.closed_ || booklet.sets.isEmpty() || !removeBookletsItem().enabled)
+    if (controller_.isClosed() || booklet.sets.isEmpty() || !removeBookletsItem().enabled)
         return;
     controller_.update([&](WindowState& s) { s.bookletToRemove = booklet; });
 }
 
 void WindowResets::removeBooklets(const QList<QList<PageRef>>& sets)
 {
-    if (!resetsLinkingWorkspace(controller_.state_.workStep))
+    if (!resetsLinkingWorkspace(controller_.state().workStep))
         return;
     // A recognition that started while the confirmation was up still reads these pages.
     if (const MenuItemState item = removeBookletsItem(); !item.enabled) {
@@ -111,9 +111,9 @@ void WindowResets::removeBooklets(const QList<QList<PageRef>>& sets)
     const Project& before = controller_.project();
     const QList<PageRef> pagesBefore = before.allPages();
     const std::optional<PageRef> current =
-        WindowLookups::currentPage(controller_.linking(), controller_.state_, controller_.storedViews())
-            ? WindowLookups::currentPage(controller_.linking(), controller_.state_, controller_.storedViews())
-            : controller_.state_.scanPage;
+        WindowLookups::currentPage(controller_.linking(), controller_.state(), controller_.storedViews())
+            ? WindowLookups::currentPage(controller_.linking(), controller_.state(), controller_.storedViews())
+            : controller_.state().scanPage;
     Project copy = before;
     try {
         BookletRemoval::remove(sets, copy);

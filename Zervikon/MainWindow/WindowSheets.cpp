@@ -60,38 +60,52 @@ void WindowSheets::closeSheet(WindowSheet sheet, std::function<void()> afterClos
 
 void WindowSheets::updatePresentation()
 {
-    if (controller_.closed_)
+    if (controller_.isClosed())
         return;
     // The work parked by a sheet starts once the sheet has gone.
     if (!presented_ && !afterDismissal_.isEmpty()) {
         const QList<std::function<void()>> calls = std::exchange(afterDismissal_, {});
         for (const auto& call : calls)
             call();
-        controller_.passAgain_ = true;
+        controller_.update({});
         return;
     }
-    const std::optional<WindowPresentation> wanted = WindowPresentations::current(controller_.state_);
+    const std::optional<WindowPresentation> wanted = WindowPresentations::current(controller_.state());
     if (wanted == presented_)
         return;
     if (presented_) {
         const WindowPresentation gone = *presented_;
         presented_.reset();
-        controller_.presenter_.dismiss(gone);
-        controller_.passAgain_ = true;
+        controller_.presenter().dismiss(gone);
+        controller_.update({});
         return;
     }
     presented_ = wanted;
-    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+    std::weak_ptr<ProjectWindowController*> weak = controller_.handle();
     const WindowPresentation shown = *wanted;
-    controller_.presenter_.present(shown, [weak, shown](std::optional<int> button) {
+    controller_.presenter().present(shown, [weak, shown](std::optional<int> button) {
         if (const auto held = weak.lock())
-            (*held)->sheets_->presentationFinished(shown, button);
+            (*held)->sheets().presentationFinished(shown, button);
     });
+}
+
+void WindowSheets::dismissPresented()
+{
+    if (!presented_)
+        return;
+    const WindowPresentation shown = *std::exchange(presented_, std::nullopt);
+    controller_.presenter().dismiss(shown);
+}
+
+void WindowSheets::clearOverprint()
+{
+    records_->overprintSummary.reset();
+    records_->pendingOverprint.reset();
 }
 
 void WindowSheets::presentationFinished(const WindowPresentation& shown, std::optional<int> button)
 {
-    if (controller_.closed_ || presented_ != shown)
+    if (controller_.isClosed() || presented_ != shown)
         return;
     presented_.reset();
     const auto isDestructive = [&] {
@@ -101,19 +115,19 @@ void WindowSheets::presentationFinished(const WindowPresentation& shown, std::op
     switch (shown.kind) {
     case WindowPresentation::Kind::failure: controller_.update([](WindowState& s) { s.failure.reset(); }); break;
     case WindowPresentation::Kind::workflowReset: {
-        const std::optional<WorkStep> step = controller_.state_.workflowReset;
-        controller_.state_.workflowReset.reset();
+        const std::optional<WorkStep> step = controller_.state().workflowReset;
+        controller_.stateRecord().workflowReset.reset();
         if (step && isDestructive())
             controller_.resets().resetWorkflow(*step);
-        controller_.runPass();
+        controller_.update({});
         break;
     }
     case WindowPresentation::Kind::bookletRemoval: {
-        const std::optional<BookletToRemove> booklet = controller_.state_.bookletToRemove;
-        controller_.state_.bookletToRemove.reset();
+        const std::optional<BookletToRemove> booklet = controller_.state().bookletToRemove;
+        controller_.stateRecord().bookletToRemove.reset();
         if (booklet && isDestructive())
             controller_.resets().removeBooklets(booklet->sets);
-        controller_.runPass();
+        controller_.update({});
         break;
     }
     case WindowPresentation::Kind::sheet:
@@ -126,17 +140,17 @@ void WindowSheets::presentationFinished(const WindowPresentation& shown, std::op
 void WindowSheets::sheetClosed(WindowSheet sheet)
 {
     WindowSheetRecords& r = *records_;
-    std::weak_ptr<ProjectWindowController*> weak = controller_.self_;
+    std::weak_ptr<ProjectWindowController*> weak = controller_.handle();
     switch (sheet) {
     case WindowSheet::spreadsheetRangeReview:
         r.spreadsheetRangeReview.reset();
         afterDismissal_.append([weak] {
             const auto held = weak.lock();
-            if (!held || !(*held)->sheets_->records_->pendingSpreadsheetImport)
+            if (!held || !(*held)->sheets().records_->pendingSpreadsheetImport)
                 return;
             SpreadsheetImportSelection selection =
-                *std::exchange((*held)->sheets_->records_->pendingSpreadsheetImport, std::nullopt);
-            (*held)->sheets_->confirmSpreadsheetMerge(std::move(selection));
+                *std::exchange((*held)->sheets().records_->pendingSpreadsheetImport, std::nullopt);
+            (*held)->sheets().confirmSpreadsheetMerge(std::move(selection));
         });
         break;
     case WindowSheet::spreadsheetMergeReview: r.spreadsheetMergeReview.reset(); break;
@@ -145,12 +159,12 @@ void WindowSheets::sheetClosed(WindowSheet sheet)
         r.overprintSummary.reset();
         afterDismissal_.append([weak] {
             const auto held = weak.lock();
-            if (!held || !(*held)->sheets_->records_->pendingOverprint)
+            if (!held || !(*held)->sheets().records_->pendingOverprint)
                 return;
             ProjectWindowController& self = **held;
-            const OverprintScope scope = *std::exchange(self.sheets_->records_->pendingOverprint, std::nullopt);
-            if (self.sheets_->overprintExport_)
-                self.sheets_->overprintExport_(scope, self.state_.overprintCalibration);
+            const OverprintScope scope = *std::exchange(self.sheets().records_->pendingOverprint, std::nullopt);
+            if (self.sheets().overprintExport_)
+                self.sheets().overprintExport_(scope, self.state().overprintCalibration);
         });
         break;
     default: break;
@@ -159,7 +173,7 @@ void WindowSheets::sheetClosed(WindowSheet sheet)
 
 void WindowSheets::presentCloudRun(CloudAssessmentRun run)
 {
-    if (controller_.closed_ || run.targets.isEmpty())
+    if (controller_.isClosed() || run.targets.isEmpty())
         return;
     const QString identity = run.id.toString(QUuid::WithoutBraces);
     records_->cloudRun.emplace(std::move(run));
@@ -168,7 +182,7 @@ void WindowSheets::presentCloudRun(CloudAssessmentRun run)
 
 void WindowSheets::presentSpreadsheetReview(SpreadsheetRangeReview review)
 {
-    if (controller_.closed_)
+    if (controller_.isClosed())
         return;
     const QString identity = review.id.toString(QUuid::WithoutBraces);
     records_->pendingSpreadsheetImport.reset();
@@ -195,7 +209,7 @@ void WindowSheets::cancelSpreadsheetReview()
 
 void WindowSheets::confirmSpreadsheetMerge(SpreadsheetImportSelection selection)
 {
-    if (controller_.closed_)
+    if (controller_.isClosed())
         return;
     try {
         WorkbookMerge merge(std::move(selection), controller_.project());
@@ -247,7 +261,7 @@ void WindowSheets::applySpreadsheetMerge(const WorkbookMerge& merge)
 
 void WindowSheets::presentOverprintOptions(const OverprintSummary& summary)
 {
-    if (controller_.closed_)
+    if (controller_.isClosed())
         return;
     records_->pendingOverprint.reset();
     records_->overprintSummary = summary;
@@ -272,7 +286,7 @@ void WindowSheets::cancelOverprintOptions()
 
 void WindowSheets::rejectCloudLinkingProposals(const QSet<QUuid>& ids)
 {
-    if (controller_.closed_ || !controller_.project().cloudLinkingProposals)
+    if (controller_.isClosed() || !controller_.project().cloudLinkingProposals)
         return;
     Project copy = controller_.project();
     QList<CloudFrameProposal>& proposals = *copy.cloudLinkingProposals;
@@ -286,7 +300,7 @@ void WindowSheets::rejectCloudLinkingProposals(const QSet<QUuid>& ids)
 std::optional<QString> WindowSheets::applyCloudLinkingProposals(const QSet<QUuid>& ids,
                                                                 const QHash<QUuid, QString>& mapping)
 {
-    if (controller_.closed_)
+    if (controller_.isClosed())
         return CloudAssessmentError::projectChanged().description();
     Project copy = controller_.project();
     try {

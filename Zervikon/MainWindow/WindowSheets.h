@@ -76,11 +76,15 @@ public:
         overprintExport_ = std::move(run);
     }
 
-private:
-    friend class ProjectWindowController;
     // At the end of a reaction pass: runs the work a gone sheet parked, else brings the
     // presentation on screen in line with the state.
     void updatePresentation();
+    // The window goes: the presentation on screen is taken away, without a pass.
+    void dismissPresented();
+    // A blocked step drops the overprint's summary and its parked export.
+    void clearOverprint();
+
+private:
     void presentationFinished(const WindowPresentation& presentation, std::optional<int> button);
     void sheetClosed(WindowSheet sheet);
     void applySpreadsheetMerge(const WorkbookMerge& merge);

@@ -361,6 +361,108 @@ bool saveStudentNameResult(Project& project, const QList<PageRef>& pages, const 
     return changed;
 }
 
+namespace {
+
+// What the stored text gives a unit, and whether the unit is read from its name fields.
+struct TextStage {
+    QList<std::pair<PageRef, PDFPageOCR>> texts;
+    QList<Reading> readings;
+    QList<Candidate> ranked;
+    qsizetype imageItem = -1;
+};
+
+// The unit's name readings in the stored text (inside the teacher's name region where there is
+// one), ranked against the roster.
+TextStage textStage(const Project& project, const ScanUnit& unit, const QSet<PageRef>& fronts, const Roster& roster)
+{
+    TextStage stage;
+    stage.texts = pageTexts(project, unit);
+    for (const auto& [page, text] : stage.texts) {
+        if (project.manualNameRegions && project.manualNameRegions->contains(page)) {
+            const QRectF region = project.manualNameRegions->value(page);
+            QList<PDFTextBox> inside;
+            for (const PDFTextBox& b : text.boxes)
+                if (b.bounds.intersects(region))
+                    inside << b;
+            stage.readings << StudentRosterMatching::readings(inside, StudentRosterMatching::Source::field);
+        } else {
+            stage.readings << StudentRosterMatching::fieldReadings(
+                text, fronts.contains(page) ? std::optional(StudentNameRecognition::collegeNameField) : std::nullopt);
+        }
+    }
+    stage.ranked = StudentRosterMatching::rank(stage.readings, roster.entries);
+    return stage;
+}
+
+// What the models read of the name field's cut-outs where the cut-outs leave the owner open: the
+// local model's transcription (the system model's when it fails or there is no local model), then
+// the system model's suggestions from the text and the headers.
+struct ModelStage {
+    const Services& services;
+    const ModelReader& systemReader;
+    const QList<Entry>& entries;
+    const QStringList& rosterNames;
+    std::stop_token stop;
+
+    void read(UnitResult& result, const TextStage& stage, const ImageReading& images) const
+    {
+        QList<Reading> readings = images.readings;
+        QList<Candidate> ranked = images.ranked;
+        bool askSystem = !services.qwenReader;
+        if (services.qwenReader) {
+            if (images.images.isEmpty()) {
+                throwIfCancelled(stop);
+                return;
+            }
+            try {
+                if (const std::optional<Reading> r = StudentNameRecognition::transcribe(
+                        images.images.first(), services.qwenReader, StudentRosterMatching::Model::qwen, stop)) {
+                    readings << *r;
+                    ranked = StudentRosterMatching::rank(readings, entries);
+                }
+                throwIfCancelled(stop);
+                result.candidates = ranked;
+                return;
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+                throwIfCancelled(stop);
+                askSystem = true;
+            }
+        }
+        if (askSystem && !images.images.isEmpty() && systemReader) {
+            try {
+                if (const std::optional<Reading> r = StudentNameRecognition::transcribe(
+                        images.images.first(), systemReader, StudentRosterMatching::Model::apple, stop)) {
+                    readings << *r;
+                    ranked = StudentRosterMatching::rank(readings, entries);
+                }
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+            }
+        }
+        result.candidates = ranked;
+        if (services.modelReady && !stop.stop_requested() && !StudentRosterMatching::reliableOwner(ranked)) {
+            QList<PDFPageOCR> ocr;
+            for (const auto& [page, text] : stage.texts)
+                ocr << text;
+            QList<QImage> headers;
+            for (const StudentNameRecognition::Image& image : images.images)
+                headers << image.pixels;
+            try {
+                result.modelNames = Recognition::suggestStudentNames(ocr, rosterNames, headers, stop);
+                services.usage.record(LocalRecognitionModel::appleIntelligence);
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+            }
+        }
+    }
+};
+
+} // namespace
+
 std::optional<Readings> read(const Project& project, const QList<PageRef>& pages, bool selectedOnly,
                              const Services& services, std::stop_token stop)
 {
@@ -390,33 +492,13 @@ std::optional<Readings> read(const Project& project, const QList<PageRef>& pages
     const ocr::TextRecognizer& recognizer = recognizerOf(services);
     const qsizetype n = units.size();
 
-    // What the stored text gives each unit, and which units are read from their name fields: those
-    // the text does not settle and nobody owns (the project is a copy, so this holds throughout).
-    struct TextStage {
-        QList<std::pair<PageRef, PDFPageOCR>> texts;
-        QList<Reading> readings;
-        QList<Candidate> ranked;
-        qsizetype imageItem = -1;
-    };
+    // The units read from their name fields: those the text does not settle and nobody owns (the
+    // project is a copy, so this holds throughout).
     std::vector<TextStage> stages(static_cast<size_t>(n));
     QList<qsizetype> imageUnits;
     for (qsizetype i = 0; i < n; ++i) {
         TextStage& stage = stages[size_t(i)];
-        stage.texts = pageTexts(project, units[i]);
-        for (const auto& [page, text] : stage.texts) {
-            if (project.manualNameRegions && project.manualNameRegions->contains(page)) {
-                const QRectF region = project.manualNameRegions->value(page);
-                QList<PDFTextBox> inside;
-                for (const PDFTextBox& b : text.boxes)
-                    if (b.bounds.intersects(region))
-                        inside << b;
-                stage.readings << StudentRosterMatching::readings(inside, StudentRosterMatching::Source::field);
-            } else {
-                stage.readings << StudentRosterMatching::fieldReadings(
-                    text, fronts.contains(page) ? std::optional(StudentNameRecognition::collegeNameField) : std::nullopt);
-            }
-        }
-        stage.ranked = StudentRosterMatching::rank(stage.readings, out.roster.entries);
+        stage = textStage(project, units[i], fronts, out.roster);
         const std::optional<QUuid> settled = StudentRosterMatching::reliableOwner(stage.ranked);
         if (!(settled && stage.ranked.first().exact) && nameOwners(project, units[i].pages).isEmpty()) {
             stage.imageItem = imageUnits.size();
@@ -432,15 +514,13 @@ std::optional<Readings> read(const Project& project, const QList<PageRef>& pages
         },
         stop);
 
+    const ModelStage models{services, systemReader, out.roster.entries, rosterNames, stop};
     for (qsizetype i = 0; i < n; ++i) {
         const ScanUnit& unit = units[i];
         throwIfCancelled(stop);
         report(services, QStringLiteral("Naamvakken lezen · %1/%2").arg(i + 1).arg(n), 0.45 + 0.53 * double(i) / double(n));
         const TextStage& stage = stages[size_t(i)];
-        const QList<std::pair<PageRef, PDFPageOCR>>& texts = stage.texts;
-        QList<Reading> readings = stage.readings;
-        QList<Candidate> ranked = stage.ranked;
-        UnitResult result{unit.pages, ranked, {}};
+        UnitResult result{unit.pages, stage.ranked, {}};
         if (stage.imageItem < 0) {
             out.units << result;
             continue;
@@ -458,67 +538,10 @@ std::optional<Readings> read(const Project& project, const QList<PageRef>& pages
             continue;
         }
         throwIfCancelled(stop);
-        readings = images.readings;
-        ranked = images.ranked;
-        result.candidates = ranked;
-        if (StudentRosterMatching::reliableOwner(ranked) || (!services.modelReady && !services.qwenReader)) {
-            out.units << result;
-            continue;
-        }
-
-        // The models.
-        report(services, QStringLiteral("Leerlingen herkennen met lokaal model %1/%2").arg(i + 1).arg(n), std::nullopt);
-        bool askSystem = !services.qwenReader;
-        if (services.qwenReader) {
-            if (images.images.isEmpty()) {
-                throwIfCancelled(stop);
-                out.units << result;
-                continue;
-            }
-            try {
-                if (const std::optional<Reading> r = StudentNameRecognition::transcribe(
-                        images.images.first(), services.qwenReader, StudentRosterMatching::Model::qwen, stop)) {
-                    readings << *r;
-                    ranked = StudentRosterMatching::rank(readings, out.roster.entries);
-                }
-                throwIfCancelled(stop);
-                result.candidates = ranked;
-                out.units << result;
-                continue;
-            } catch (const CancellationError&) {
-                throw;
-            } catch (...) {
-                throwIfCancelled(stop);
-                askSystem = true;
-            }
-        }
-        if (askSystem && !images.images.isEmpty() && systemReader) {
-            try {
-                if (const std::optional<Reading> r = StudentNameRecognition::transcribe(
-                        images.images.first(), systemReader, StudentRosterMatching::Model::apple, stop)) {
-                    readings << *r;
-                    ranked = StudentRosterMatching::rank(readings, out.roster.entries);
-                }
-            } catch (const CancellationError&) {
-                throw;
-            } catch (...) {
-            }
-        }
-        result.candidates = ranked;
-        if (services.modelReady && !stop.stop_requested() && !StudentRosterMatching::reliableOwner(ranked)) {
-            QList<PDFPageOCR> ocr;
-            for (const auto& [page, text] : texts)
-                ocr << text;
-            QList<QImage> headers;
-            for (const StudentNameRecognition::Image& image : images.images)
-                headers << image.pixels;
-            try {
-                result.modelNames = Recognition::suggestStudentNames(ocr, rosterNames, headers, stop);
-                services.usage.record(LocalRecognitionModel::appleIntelligence);
-            } catch (const CancellationError&) {
-                throw;
-            } catch (...) {
-            }
+        result.candidates = images.ranked;
+        if (!StudentRosterMatching::reliableOwner(images.ranked) && (services.modelReady || services.qwenReader)) {
+            report(services, QStringLiteral("Leerlingen herkennen met lokaal model %1/%2").arg(i + 1).arg(n), std::nullopt);
+            models.read(result, stage, images);
         }
         out.units << result;
     }

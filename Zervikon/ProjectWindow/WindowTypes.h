@@ -252,6 +252,10 @@ enum class WindowSheet {
     cloudLinkingReview,
     overprintOptions,
 };
+inline constexpr std::array allWindowSheets{WindowSheet::manualAssessmentEntry, WindowSheet::spreadsheetRangeReview,
+                                            WindowSheet::spreadsheetMergeReview, WindowSheet::cloudSelection,
+                                            WindowSheet::cloudAssessmentRun, WindowSheet::cloudLinkingReview,
+                                            WindowSheet::overprintOptions};
 
 // --- Caches the window owns ----------------------------------------------------------------------
 

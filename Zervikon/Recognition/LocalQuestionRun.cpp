@@ -45,43 +45,68 @@ void countFailure(const std::stop_token& stop, qint64& failures)
     ++failures;
 }
 
-} // namespace
+using Positions = QMap<QString, QuestionCandidate>;
+// The pages and anchors known for the numbers: the confirmed ones, then these positions.
+using Known = std::pair<QMap<QString, PageRef>, QMap<QString, QRectF>>;
 
-Result evaluate(const QList<Page>& pages, const QList<QString>& numbers, const QMap<QString, PageRef>& confirmed,
-                const QMap<QString, QRectF>& confirmedAnchors, const QList<Reference>& references,
-                const ModelReader& reader, const PageCallback& onPage, std::stop_token stop)
-{
-    const auto callback = [&](qsizetype position, bool comparing) {
-        if (onPage)
-            onPage(position, comparing);
-    };
-    // 1. Preparation.
-    const bool allConfirmed =
-        std::all_of(numbers.cbegin(), numbers.cend(), [&](const QString& n) { return confirmed.contains(n); });
-    QMap<QString, QList<QString>> referenceTexts;
-    for (const Reference& r : references)
-        referenceTexts[r.number].append(r.texts);
-    const QuestionContentEvidence evidence(referenceTexts);
+// One run over the pages of a group; its steps share the inputs and what the earlier steps found.
+struct Run {
+    const QList<Page>& pages;
+    const QList<QString>& numbers;
+    const QMap<QString, PageRef>& confirmed;
+    const QMap<QString, QRectF>& confirmedAnchors;
+    const QList<Reference>& references;
+    const ModelReader& reader;
+    const PageCallback& onPage;
+    std::stop_token stop;
+
     QList<PageRef> refs;
     QMap<PageRef, double> splits;
     QHash<PageRef, qsizetype> ranks;
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        const Page& page = pages[i];
-        refs.append(page.ref);
-        if (page.columnSplit && !splits.contains(page.ref))
-            splits.insert(page.ref, *page.columnSplit);
-        if (!ranks.contains(page.ref))
-            ranks.insert(page.ref, i);
-    }
+    // The positions of the pages with body work.
     QList<qsizetype> work;
-    for (qsizetype i = 0; i < pages.size(); ++i)
-        if (pages[i].hasBodyWork)
-            work.append(i);
     QHash<PageRef, QList<QuestionCandidate>> optical;
     QList<QuestionCandidate> candidates, referenceEvidence;
+    qint64 failures = 0;
 
-    // 2. Optical pass.
-    if (!allConfirmed) {
+    void callback(qsizetype position, bool comparing) const
+    {
+        if (onPage)
+            onPage(position, comparing);
+    }
+
+    Known knownFrom(const Positions& positions) const
+    {
+        Known known{confirmed, confirmedAnchors};
+        for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
+            if (!known.first.contains(it.key()))
+                known.first.insert(it.key(), it->page);
+            if (!known.second.contains(it.key()))
+                known.second.insert(it.key(), it->bounds);
+        }
+        return known;
+    }
+
+    // 1. Preparation.
+    void prepare()
+    {
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const Page& page = pages[i];
+            refs.append(page.ref);
+            if (page.columnSplit && !splits.contains(page.ref))
+                splits.insert(page.ref, *page.columnSplit);
+            if (!ranks.contains(page.ref))
+                ranks.insert(page.ref, i);
+        }
+        for (qsizetype i = 0; i < pages.size(); ++i)
+            if (pages[i].hasBodyWork)
+                work.append(i);
+    }
+
+    // 2. Optical pass: the labels read in the recognised text, those that the content near them
+    // contradicts left out unless strong, and the content candidates no label reads.
+    void opticalPass(const QuestionContentEvidence& evidence)
+    {
         for (const qsizetype position : work) {
             throwIfCancelled(stop);
             const Page& page = pages[position];
@@ -108,34 +133,10 @@ Result evaluate(const QList<Page>& pages, const QList<QString>& numbers, const Q
         }
     }
 
-    // 3. First alignment.
-    const QMap<QString, QuestionCandidate> first =
-        QuestionAlignment::align(numbers, refs, candidates, confirmed, confirmedAnchors, splits);
-    QMap<QString, QuestionCandidate> strong;
-    for (auto it = first.cbegin(); it != first.cend(); ++it)
-        if (it->confidence >= strongPosition && exactReading(*it, it.key()))
-            strong.insert(it.key(), *it);
-    QList<QString> open;
-    for (const QString& n : numbers)
-        if (!confirmed.contains(n) && !strong.contains(n))
-            open.append(n);
-
-    QMap<QString, QuestionCandidate> merged = first;
-    qint64 failures = 0;
-    const auto knownFrom = [&](const QMap<QString, QuestionCandidate>& positions) {
-        std::pair<QMap<QString, PageRef>, QMap<QString, QRectF>> known{confirmed, confirmedAnchors};
-        for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
-            if (!known.first.contains(it.key()))
-                known.first.insert(it.key(), it->page);
-            if (!known.second.contains(it.key()))
-                known.second.insert(it.key(), it->bounds);
-        }
-        return known;
-    };
-
-    // 4./5. Model pass.
-    if (reader && !open.isEmpty()) {
-        const auto [knownPages, knownAnchors] = knownFrom(strong);
+    // 4. The model's labels of the margins for the open numbers, those that a confident optical
+    // label nearby contradicts left out.
+    void modelLabelsPass(const QList<QString>& open, const QMap<QString, PageRef>& knownPages)
+    {
         for (const qsizetype position : work) {
             throwIfCancelled(stop);
             callback(position, false);
@@ -158,98 +159,153 @@ Result evaluate(const QList<Page>& pages, const QList<QString>& numbers, const Q
                     candidates.append(c);
             }
         }
+    }
+
+    // 5. The second alignment around the strong positions, which it keeps.
+    Positions secondAlignment(const Positions& strong, const Known& known) const
+    {
         QList<QuestionCandidate> second;
         for (const QuestionCandidate& c : candidates)
             if (std::none_of(strong.cbegin(), strong.cend(),
                              [&](const QuestionCandidate& s) { return nearWithin(c, s, modelDown, modelAcross); }))
                 second.append(c);
-        merged = QuestionAlignment::align(numbers, refs, second, knownPages, knownAnchors, splits);
+        Positions merged = QuestionAlignment::align(numbers, refs, second, known.first, known.second, splits);
         for (auto it = strong.cbegin(); it != strong.cend(); ++it)
             merged.insert(it.key(), *it);
+        return merged;
+    }
 
-        // 6. Reference pass.
-        if (!references.isEmpty() && failures < work.size()) {
-            // Named references, not a structured binding: the lambda below captures them.
-            const auto known = knownFrom(merged);
-            const auto& pagesKnown = known.first;
-            const auto& anchorsKnown = known.second;
-            QHash<QString, const Reference*> byLabel;
-            for (const Reference& r : references)
-                if (!byLabel.contains(r.number))
-                    byLabel.insert(r.number, &r);
-            const auto rankOf = [&](const QString& n) -> std::optional<qsizetype> {
-                const auto page = pagesKnown.constFind(n);
-                if (page == pagesKnown.cend())
-                    return std::nullopt;
-                const auto r = ranks.constFind(*page);
-                return r == ranks.cend() ? std::nullopt : std::optional(*r);
-            };
-            QList<QuestionCandidate> fallback;
-            for (const qsizetype position : work) {
-                throwIfCancelled(stop);
-                const Page& page = pages[position];
-                QList<Reference> eligible;
-                for (qsizetype k = 0; k < numbers.size(); ++k) {
-                    const QString& n = numbers[k];
-                    if (pagesKnown.contains(n))
-                        continue;
-                    std::optional<qsizetype> lower, upper;
-                    for (qsizetype e = k - 1; e >= 0 && !lower; --e)
-                        lower = rankOf(numbers[e]);
-                    for (qsizetype l = k + 1; l < numbers.size() && !upper; ++l)
-                        upper = rankOf(numbers[l]);
-                    if ((lower && position < *lower) || position > upper.value_or(pages.size() - 1))
-                        continue;
-                    if (const Reference* r = byLabel.value(n))
-                        eligible.append(*r);
-                }
-                if (eligible.isEmpty())
-                    continue;
-                eligible = eligible.mid(0, Prompts::maximumReferences);
-                callback(position, true);
-                QList<QRectF> occupied;
-                for (auto it = pagesKnown.cbegin(); it != pagesKnown.cend(); ++it)
-                    if (*it == page.ref && anchorsKnown.contains(it.key()))
-                        occupied.append(anchorsKnown.value(it.key()));
-                try {
-                    fallback.append(fallbackCandidates(page, reader, eligible, occupied, stop));
-                } catch (...) {
-                    countFailure(stop, failures);
-                }
+    // The references of the numbers still unknown whose neighbours allow them on the page at
+    // `position`, at most the prompt's number.
+    QList<Reference> eligibleReferences(qsizetype position, const QMap<QString, PageRef>& pagesKnown,
+                                        const QHash<QString, const Reference*>& byLabel) const
+    {
+        const auto rankOf = [&](const QString& n) -> std::optional<qsizetype> {
+            const auto page = pagesKnown.constFind(n);
+            if (page == pagesKnown.cend())
+                return std::nullopt;
+            const auto r = ranks.constFind(*page);
+            return r == ranks.cend() ? std::nullopt : std::optional(*r);
+        };
+        QList<Reference> eligible;
+        for (qsizetype k = 0; k < numbers.size(); ++k) {
+            const QString& n = numbers[k];
+            if (pagesKnown.contains(n))
+                continue;
+            std::optional<qsizetype> lower, upper;
+            for (qsizetype e = k - 1; e >= 0 && !lower; --e)
+                lower = rankOf(numbers[e]);
+            for (qsizetype l = k + 1; l < numbers.size() && !upper; ++l)
+                upper = rankOf(numbers[l]);
+            if ((lower && position < *lower) || position > upper.value_or(pages.size() - 1))
+                continue;
+            if (const Reference* r = byLabel.value(n))
+                eligible.append(*r);
+        }
+        return eligible.mid(0, Prompts::maximumReferences);
+    }
+
+    // 6. Reference pass: the pages between known neighbours compared with the references of the
+    // numbers still unknown; what it aligns joins the positions where they have none.
+    void referencePass(Positions& merged)
+    {
+        const Known known = knownFrom(merged);
+        const auto& pagesKnown = known.first;
+        const auto& anchorsKnown = known.second;
+        QHash<QString, const Reference*> byLabel;
+        for (const Reference& r : references)
+            if (!byLabel.contains(r.number))
+                byLabel.insert(r.number, &r);
+        QList<QuestionCandidate> fallback;
+        for (const qsizetype position : work) {
+            throwIfCancelled(stop);
+            const Page& page = pages[position];
+            const QList<Reference> eligible = eligibleReferences(position, pagesKnown, byLabel);
+            if (eligible.isEmpty())
+                continue;
+            callback(position, true);
+            QList<QRectF> occupied;
+            for (auto it = pagesKnown.cbegin(); it != pagesKnown.cend(); ++it)
+                if (*it == page.ref && anchorsKnown.contains(it.key()))
+                    occupied.append(anchorsKnown.value(it.key()));
+            try {
+                fallback.append(fallbackCandidates(page, reader, eligible, occupied, stop));
+            } catch (...) {
+                countFailure(stop, failures);
             }
-            const QMap<QString, QuestionCandidate> third =
-                QuestionAlignment::align(numbers, refs, fallback, pagesKnown, anchorsKnown, splits);
-            for (auto it = third.cbegin(); it != third.cend(); ++it) {
-                referenceEvidence.append(*it);
-                if (!merged.contains(it.key()))
-                    merged.insert(it.key(), *it);
-            }
+        }
+        const Positions third = QuestionAlignment::align(numbers, refs, fallback, pagesKnown, anchorsKnown, splits);
+        for (auto it = third.cbegin(); it != third.cend(); ++it) {
+            referenceEvidence.append(*it);
+            if (!merged.contains(it.key()))
+                merged.insert(it.key(), *it);
         }
     }
 
-    // 7. Finishing.
-    QMap<QString, QuestionCandidate> positions = contextualSubparts(merged, numbers, confirmed, confirmedAnchors);
-    QMap<QString, QuestionCandidate> starts = positions;
-    for (auto it = confirmed.cbegin(); it != confirmed.cend(); ++it)
-        if (const auto anchor = confirmedAnchors.constFind(it.key()); anchor != confirmedAnchors.cend())
-            starts.insert(it.key(), QuestionCandidate{*it, *anchor, {it.key().toLower()}, 1, std::nullopt});
-    const QMap<QString, double> ends = answerEnds(pages, starts);
-    Result result;
-    for (auto it = positions.begin(); it != positions.end(); ++it) {
-        const auto end = ends.constFind(it.key());
-        it->answerEnd = end == ends.cend() ? std::nullopt : std::optional(*end);
-        const QString label = it.key().toLower();
-        if (std::any_of(referenceEvidence.cbegin(), referenceEvidence.cend(), [&](const QuestionCandidate& c) {
-                return c.readings.contains(label) && nearWithin(c, *it, contentDown, contentAcross);
-            }))
-            result.referenceMatches.insert(it.key());
+    // 7. Finishing: the subparts completed, the answer ends, and which positions a reference
+    // confirms.
+    Result finish(const Positions& merged) const
+    {
+        Positions positions = contextualSubparts(merged, numbers, confirmed, confirmedAnchors);
+        Positions starts = positions;
+        for (auto it = confirmed.cbegin(); it != confirmed.cend(); ++it)
+            if (const auto anchor = confirmedAnchors.constFind(it.key()); anchor != confirmedAnchors.cend())
+                starts.insert(it.key(), QuestionCandidate{*it, *anchor, {it.key().toLower()}, 1, std::nullopt});
+        const QMap<QString, double> ends = answerEnds(pages, starts);
+        Result result;
+        for (auto it = positions.begin(); it != positions.end(); ++it) {
+            const auto end = ends.constFind(it.key());
+            it->answerEnd = end == ends.cend() ? std::nullopt : std::optional(*end);
+            const QString label = it.key().toLower();
+            if (std::any_of(referenceEvidence.cbegin(), referenceEvidence.cend(), [&](const QuestionCandidate& c) {
+                    return c.readings.contains(label) && nearWithin(c, *it, contentDown, contentAcross);
+                }))
+                result.referenceMatches.insert(it.key());
+        }
+        result.positions = positions;
+        for (auto it = ends.cbegin(); it != ends.cend(); ++it)
+            if (confirmed.contains(it.key()))
+                result.knownEnds.insert(it.key(), *it);
+        result.failures = failures;
+        return result;
     }
-    result.positions = positions;
-    for (auto it = ends.cbegin(); it != ends.cend(); ++it)
-        if (confirmed.contains(it.key()))
-            result.knownEnds.insert(it.key(), *it);
-    result.failures = failures;
-    return result;
+};
+
+} // namespace
+
+Result evaluate(const QList<Page>& pages, const QList<QString>& numbers, const QMap<QString, PageRef>& confirmed,
+                const QMap<QString, QRectF>& confirmedAnchors, const QList<Reference>& references,
+                const ModelReader& reader, const PageCallback& onPage, std::stop_token stop)
+{
+    Run run{pages, numbers, confirmed, confirmedAnchors, references, reader, onPage, stop};
+    run.prepare();
+    if (!std::all_of(numbers.cbegin(), numbers.cend(), [&](const QString& n) { return confirmed.contains(n); })) {
+        QMap<QString, QList<QString>> referenceTexts;
+        for (const Reference& r : references)
+            referenceTexts[r.number].append(r.texts);
+        run.opticalPass(QuestionContentEvidence(referenceTexts));
+    }
+
+    // 3. First alignment: its strong positions of exact readings stand; the other numbers are open.
+    const Positions first = QuestionAlignment::align(numbers, run.refs, run.candidates, confirmed, confirmedAnchors, run.splits);
+    Positions strong;
+    for (auto it = first.cbegin(); it != first.cend(); ++it)
+        if (it->confidence >= strongPosition && exactReading(*it, it.key()))
+            strong.insert(it.key(), *it);
+    QList<QString> open;
+    for (const QString& n : numbers)
+        if (!confirmed.contains(n) && !strong.contains(n))
+            open.append(n);
+
+    Positions merged = first;
+    if (reader && !open.isEmpty()) {
+        const Known known = run.knownFrom(strong);
+        run.modelLabelsPass(open, known.first);
+        merged = run.secondAlignment(strong, known);
+        if (!references.isEmpty() && run.failures < run.work.size())
+            run.referencePass(merged);
+    }
+    return run.finish(merged);
 }
 
 } // namespace zv::LocalQuestionRecognition

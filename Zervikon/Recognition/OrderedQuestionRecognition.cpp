@@ -190,37 +190,23 @@ bool applyGroup(Project& project, const GroupResult& group, const QSet<PageRef>&
 
 using Internal::GroupResult;
 
-Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& pages, const ModelReader& reader,
-                                  bool preservingConfirmed, const Report& report, std::stop_token stop)
-{
-    const QSet<PageRef> selection(pages.cbegin(), pages.cend());
-    const auto inSelection = [&](const QList<PageRef>& list) {
-        return std::any_of(list.cbegin(), list.cend(), [&](const PageRef& p) { return selection.contains(p); });
-    };
-    QList<QuestionRecognitionGroup> kept;
-    for (QuestionRecognitionGroup& group : QuestionRecognitionGroup::groups(project))
-        if (inSelection(group.pages))
-            kept.append(std::move(group));
-    QList<QString> numbers;
-    for (const Question& q : project.questions)
-        numbers.append(q.number);
-    bool found = std::any_of(kept.cbegin(), kept.cend(), [&](const QuestionRecognitionGroup& g) {
-        return std::any_of(g.framedPages.cbegin(), g.framedPages.cend(), [&](const PageRef& p) { return selection.contains(p); });
-    });
-    const auto progress = [&](const std::optional<QString>& text, std::optional<double> fraction) {
-        if (report)
-            report(text, fraction);
-    };
+namespace {
 
-    // Per group the tables of the evaluation; groups with nothing to place are not prepared.
-    struct Plan {
-        const QuestionRecognitionGroup* group = nullptr;
-        const Student* student = nullptr;
-        QMap<QString, PageRef> known;
-        QMap<QString, QRectF> anchors;
-        QList<QString> expected;
-        bool evaluated = false;
-    };
+// Per group the tables of the evaluation; groups with nothing to place are not prepared.
+struct Plan {
+    const QuestionRecognitionGroup* group = nullptr;
+    const Student* student = nullptr;
+    QMap<QString, PageRef> known;
+    QMap<QString, QRectF> anchors;
+    QList<QString> expected;
+    bool evaluated = false;
+};
+
+// The plans of the kept groups: the known starts (the teacher's boundaries among them) and the
+// numbers expected. `found` turns true when a teacher's boundary lies on a selected page.
+QList<Plan> groupPlans(const Project& project, const QList<QuestionRecognitionGroup>& kept,
+                       const QList<QString>& numbers, const QSet<PageRef>& selection, bool& found)
+{
     QList<Plan> plans;
     for (const QuestionRecognitionGroup& group : kept) {
         Plan plan;
@@ -251,42 +237,63 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
                                      [&](const QString& n) { return !plan.known.contains(n); });
         plans.append(std::move(plan));
     }
+    return plans;
+}
 
-    // The reference excerpts, prepared beside the first groups' pages when a group is evaluated.
-    std::shared_ptr<ClaimedTask<QList<LocalQuestionRecognition::Reference>>> references;
-    if (std::any_of(plans.cbegin(), plans.cend(), [](const Plan& p) { return p.evaluated; }))
-        references = startOnPool<QList<LocalQuestionRecognition::Reference>>(
-            [solution = project.solution, exercise = project.exercise, questions = project.questions, stop] {
-                return LocalQuestionRecognition::prepareReferences(solution, exercise, questions, stop);
-            });
+// The pages of the groups to evaluate, each a task of the work pool, started just ahead of the
+// evaluation: no more pages are prepared at once than a pass reads at once.
+class PagePreparation {
+public:
+    PagePreparation(const Project& project, const QList<Plan>& plans, const QList<QString>& numbers, std::stop_token stop)
+        : numbers_(numbers), stop_(std::move(stop))
+    {
+        auto shared = std::make_shared<Shared>();
+        for (const ScanFile& scan : project.scans)
+            if (!shared->scans.contains(scan.id))
+                shared->scans.insert(scan.id, scan);
+        shared->ocr = project.ocr;
+        shared_ = std::move(shared);
+        for (qsizetype i = 0; i < plans.size(); ++i)
+            if (plans[i].evaluated)
+                for (const PageRef& page : plans[i].group->pages)
+                    queue_.append(page);
+        atOnce_ = ocr::pageReaders(queue_.size());
+        startUpTo(atOnce_);
+    }
 
-    // The pages of the groups to evaluate, each a task of the work pool, started just ahead of the
-    // evaluation: no more pages are prepared at once than a pass reads at once.
+    // The next `count` queued pages (those that could be read); false when one of them failed.
+    bool takeNext(qsizetype count, QList<LocalQuestionRecognition::Page>& prepared)
+    {
+        bool failed = false;
+        for (qsizetype k = next_; k < next_ + count; ++k) {
+            startUpTo(k + atOnce_);
+            try {
+                if (auto page = tasks_[k]->take())
+                    prepared.append(std::move(*page));
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+                failed = true;
+            }
+            tasks_[k].reset(); // the prepared page lives on in `prepared` only
+        }
+        next_ += count;
+        return !failed;
+    }
+
+private:
     using PageTask = ClaimedTask<std::optional<LocalQuestionRecognition::Page>>;
     struct Shared {
         QHash<QUuid, ScanFile> scans;
         QMap<PageRef, PageAnalysis> ocr;
     };
-    const auto shared = std::make_shared<const Shared>([&] {
-        Shared s;
-        for (const ScanFile& scan : project.scans)
-            if (!s.scans.contains(scan.id))
-                s.scans.insert(scan.id, scan);
-        s.ocr = project.ocr;
-        return s;
-    }());
-    QList<std::pair<qsizetype, PageRef>> queue; // plan index, page
-    for (qsizetype i = 0; i < plans.size(); ++i)
-        if (plans[i].evaluated)
-            for (const PageRef& page : plans[i].group->pages)
-                queue.append({i, page});
-    QList<std::shared_ptr<PageTask>> tasks;
-    const qsizetype atOnce = ocr::pageReaders(queue.size());
-    const auto startUpTo = [&](qsizetype count) {
-        while (tasks.size() < std::min(count, queue.size())) {
-            const PageRef page = queue[tasks.size()].second;
-            tasks.append(startOnPool<std::optional<LocalQuestionRecognition::Page>>(
-                [shared, page, numbers, stop]() -> std::optional<LocalQuestionRecognition::Page> {
+
+    void startUpTo(qsizetype count)
+    {
+        while (tasks_.size() < std::min(count, queue_.size())) {
+            const PageRef page = queue_[tasks_.size()];
+            tasks_.append(startOnPool<std::optional<LocalQuestionRecognition::Page>>(
+                [shared = shared_, page, numbers = numbers_, stop = stop_]() -> std::optional<LocalQuestionRecognition::Page> {
                     throwIfCancelled(stop);
                     const auto scan = shared->scans.constFind(page.scanID);
                     if (scan == shared->scans.cend())
@@ -299,13 +306,91 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
                         *scan, document, page, analysis == shared->ocr.cend() ? nullptr : &*analysis, numbers, stop);
                 }));
         }
+    }
+
+    QList<QString> numbers_;
+    std::stop_token stop_;
+    std::shared_ptr<const Shared> shared_;
+    QList<PageRef> queue_;
+    QList<std::shared_ptr<PageTask>> tasks_;
+    qsizetype atOnce_ = 0;
+    qsizetype next_ = 0; // the first queued page of the next evaluated group
+};
+
+// The evaluation of one plan over its prepared pages; none when it failed. `comparing` reports
+// that the run compares a page with the references.
+std::optional<GroupResult> evaluatePlan(const Plan& plan, const QList<LocalQuestionRecognition::Page>& prepared,
+                                        const QList<LocalQuestionRecognition::Reference>& references,
+                                        const ModelReader& reader, const QList<QString>& numbers,
+                                        const std::function<void()>& comparing, std::stop_token stop)
+{
+    QMap<QString, QRectF> confirmedAnchors;
+    for (auto it = plan.anchors.cbegin(); it != plan.anchors.cend(); ++it)
+        if (plan.known.contains(it.key()))
+            confirmedAnchors.insert(it.key(), *it);
+    GroupResult result;
+    try {
+        result.result = LocalQuestionRecognition::evaluate(
+            prepared, plan.expected, plan.known, confirmedAnchors, references, reader,
+            [&](qsizetype, bool compare) {
+                if (compare)
+                    comparing();
+            },
+            stop);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        return std::nullopt;
+    }
+    throwIfCancelled(stop);
+    result.id = plan.group->id;
+    result.pages = plan.group->pages;
+    result.known = plan.known;
+    result.hadStudent = plan.student != nullptr;
+    if (plan.student)
+        for (const QString& n : numbers)
+            if (plan.student->hasPointCorrection(n))
+                result.gradedBefore.insert(n);
+    return result;
+}
+
+} // namespace
+
+Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& pages, const ModelReader& reader,
+                                  bool preservingConfirmed, const Report& report, std::stop_token stop)
+{
+    const QSet<PageRef> selection(pages.cbegin(), pages.cend());
+    const auto inSelection = [&](const QList<PageRef>& list) {
+        return std::any_of(list.cbegin(), list.cend(), [&](const PageRef& p) { return selection.contains(p); });
     };
-    startUpTo(atOnce);
+    QList<QuestionRecognitionGroup> kept;
+    for (QuestionRecognitionGroup& group : QuestionRecognitionGroup::groups(project))
+        if (inSelection(group.pages))
+            kept.append(std::move(group));
+    QList<QString> numbers;
+    for (const Question& q : project.questions)
+        numbers.append(q.number);
+    bool found = std::any_of(kept.cbegin(), kept.cend(), [&](const QuestionRecognitionGroup& g) {
+        return std::any_of(g.framedPages.cbegin(), g.framedPages.cend(), [&](const PageRef& p) { return selection.contains(p); });
+    });
+    const auto progress = [&](const std::optional<QString>& text, std::optional<double> fraction) {
+        if (report)
+            report(text, fraction);
+    };
+    const QList<Plan> plans = groupPlans(project, kept, numbers, selection, found);
+
+    // The reference excerpts, prepared beside the first groups' pages when a group is evaluated.
+    std::shared_ptr<ClaimedTask<QList<LocalQuestionRecognition::Reference>>> references;
+    if (std::any_of(plans.cbegin(), plans.cend(), [](const Plan& p) { return p.evaluated; }))
+        references = startOnPool<QList<LocalQuestionRecognition::Reference>>(
+            [solution = project.solution, exercise = project.exercise, questions = project.questions, stop] {
+                return LocalQuestionRecognition::prepareReferences(solution, exercise, questions, stop);
+            });
+    PagePreparation preparation(project, plans, numbers, stop);
 
     QList<LocalQuestionRecognition::Reference> referenceList;
     bool referencesTaken = false;
     QList<GroupResult> results;
-    qsizetype next = 0; // the first queued page of the next evaluated group
     for (qsizetype i = 0; i < plans.size(); ++i) {
         throwIfCancelled(stop);
         const Plan& plan = plans[i];
@@ -324,53 +409,14 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
             referencesTaken = true;
         }
         QList<LocalQuestionRecognition::Page> prepared;
-        bool failed = false;
-        const qsizetype count = plan.group->pages.size();
-        for (qsizetype k = next; k < next + count; ++k) {
-            startUpTo(k + atOnce);
-            try {
-                if (auto page = tasks[k]->take())
-                    prepared.append(std::move(*page));
-            } catch (const CancellationError&) {
-                throw;
-            } catch (...) {
-                failed = true;
-            }
-            tasks[k].reset(); // the prepared page lives on in `prepared` only
-        }
-        next += count;
+        const bool complete = preparation.takeNext(plan.group->pages.size(), prepared);
         throwIfCancelled(stop);
-        if (failed)
+        if (!complete)
             continue;
-        QMap<QString, QRectF> confirmedAnchors;
-        for (auto it = plan.anchors.cbegin(); it != plan.anchors.cend(); ++it)
-            if (plan.known.contains(it.key()))
-                confirmedAnchors.insert(it.key(), *it);
         const QString comparing = QStringLiteral("Uitwerkingen vergelijken · %1/%2").arg(i + 1).arg(plans.size());
-        GroupResult result;
-        try {
-            result.result = LocalQuestionRecognition::evaluate(
-                prepared, plan.expected, plan.known, confirmedAnchors, referenceList, reader,
-                [&](qsizetype, bool compare) {
-                    if (compare)
-                        progress(comparing, std::nullopt);
-                },
-                stop);
-        } catch (const CancellationError&) {
-            throw;
-        } catch (...) {
-            continue;
-        }
-        throwIfCancelled(stop);
-        result.id = plan.group->id;
-        result.pages = plan.group->pages;
-        result.known = plan.known;
-        result.hadStudent = plan.student != nullptr;
-        if (plan.student)
-            for (const QString& n : numbers)
-                if (plan.student->hasPointCorrection(n))
-                    result.gradedBefore.insert(n);
-        results.append(std::move(result));
+        if (std::optional<GroupResult> result = evaluatePlan(
+                plan, prepared, referenceList, reader, numbers, [&] { progress(comparing, std::nullopt); }, stop))
+            results.append(std::move(*result));
     }
 
     // Whether a start is stored, as the edit will find it on the project as it is now.

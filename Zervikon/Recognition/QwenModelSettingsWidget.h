@@ -1,8 +1,8 @@
 #pragma once
-// The local model's settings section as one widget: the header "Lokaal herkenningsmodel", a
-// rounded box with the status row, the rows of the store's state (progress and cancel, the
-// failure and retry, download, remove) and the switch for automatic local recognition, then the
-// footer. It follows the store and the preference as they change.
+// The local model's settings section as one widget: a section of the settings form with the header
+// "Lokaal herkenningsmodel", the status row, the rows of the store's state (progress and cancel,
+// the failure and retry, download, remove) and the switch for automatic local recognition, then
+// the footer. It follows the store and the preference as they change.
 #include <QAbstractButton>
 #include <QWidget>
 
@@ -15,6 +15,7 @@ namespace zv {
 class Preferences;
 class QwenModelAlertPresenter;
 class QwenModelStore;
+class SettingsSection;
 
 class QwenModelSettingsWidget final : public QWidget {
     Q_OBJECT
@@ -34,17 +35,13 @@ public:
     QPushButton* removeButton() const { return remove_; }
     QAbstractButton* automaticSwitch() const { return switch_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refresh();
-    void followPalette();
 
     QwenModelStore& store_;
     Preferences& defaults_;
     QwenModelAlertPresenter& presenter_;
-    QLabel* header_ = nullptr;
+    SettingsSection* section_ = nullptr;
     QLabel* status_ = nullptr;
     QWidget* progressRow_ = nullptr;
     QProgressBar* progress_ = nullptr;

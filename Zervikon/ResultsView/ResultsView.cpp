@@ -1,5 +1,7 @@
 #include "Zervikon/ResultsView/ResultsView.h"
 
+#include "Zervikon/Chrome/WorkspaceTheme.h"
+#include "Zervikon/Chrome/ProminentButton.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/Chrome/Symbols.h"
@@ -539,6 +541,7 @@ QWidget* ResultsView::Parts::buildNormPanel(QWidget* parent)
     useCalculated = new QPushButton(QStringLiteral("Gebruik berekende norm"), calculatedRow);
     useCalculated->setObjectName(QStringLiteral("results-use-calculated"));
     useCalculated->setDefault(true);
+    makeProminent(useCalculated, ResultsLook::tint());
     QObject::connect(useCalculated, &QPushButton::clicked, view, [this] { useCalculatedNorm(); });
     calculated->addWidget(calculatedLabel);
     calculated->addStretch();
@@ -720,7 +723,7 @@ void ResultsView::Parts::renderCategories()
 void ResultsView::Parts::renderCopyIndicator()
 {
     const bool copied = view->showsCopied();
-    const QColor green = isDark(view) ? QColor(48, 209, 88) : QColor(36, 138, 61);
+    const QColor green = isDarkAppearance(view->palette()) ? QColor(48, 209, 88) : QColor(36, 138, 61);
     copyIndicator->set(copied ? QStringLiteral("Gekopieerd") : QStringLiteral("Kopieer samenvatting"),
                        copied ? green : secondary(view), copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     summary->setAccessibleName(copied ? QStringLiteral("Gekopieerd") : QStringLiteral("Kopieer samenvatting"));

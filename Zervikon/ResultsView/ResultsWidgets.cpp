@@ -1,5 +1,6 @@
 #include "Zervikon/ResultsView/ResultsWidgets.h"
 
+#include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Model/CollegeColors.h"
 
@@ -17,7 +18,6 @@ namespace zv {
 
 namespace ResultsLook {
 
-bool isDark(const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; }
 
 QColor secondary(const QWidget* widget)
 {
@@ -26,7 +26,7 @@ QColor secondary(const QWidget* widget)
     return c;
 }
 
-QColor insufficient(const QWidget* widget) { return isDark(widget) ? QColor(255, 69, 58) : QColor(215, 0, 21); }
+QColor insufficient(const QWidget* widget) { return isDarkAppearance(widget->palette()) ? QColor(255, 69, 58) : QColor(215, 0, 21); }
 
 QColor tint() { return CollegeColors::analyseGreen(); }
 
@@ -34,7 +34,7 @@ namespace {
 QColor border(const QWidget* widget)
 {
     QColor c = widget->palette().color(QPalette::WindowText);
-    c.setAlphaF(isDark(widget) ? 0.16 : 0.1);
+    c.setAlphaF(isDarkAppearance(widget->palette()) ? 0.16 : 0.1);
     return c;
 }
 } // namespace
@@ -209,7 +209,7 @@ void ResultsTableView::paintEvent(QPaintEvent*)
                    QFontMetrics(head).elidedText(table_.columns[c].title, Qt::ElideRight, w));
     }
     QColor divider = primary;
-    divider.setAlphaF(isDark(this) ? 0.14 : 0.1);
+    divider.setAlphaF(isDarkAppearance(palette()) ? 0.14 : 0.1);
     const int rh = rowHeight();
     for (qsizetype r = 0; r < table_.rows.size(); ++r) {
         const int top = hh + int(r) * rh;
@@ -531,7 +531,7 @@ void ResultsBar::paintEvent(QPaintEvent*)
     p.setBrush(track);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     if (fraction_ > 0) {
-        p.setBrush(tint().darker(isDark(this) ? 100 : 115));
+        p.setBrush(tint().darker(isDarkAppearance(palette()) ? 100 : 115));
         p.drawRoundedRect(QRectF(r.left(), r.top(), std::max(r.height(), r.width() * fraction_), r.height()), r.height() / 2,
                           r.height() / 2);
     }

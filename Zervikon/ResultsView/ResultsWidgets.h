@@ -15,7 +15,6 @@ class QLabel;
 
 namespace zv::ResultsLook {
 
-bool isDark(const QWidget* widget);
 QColor secondary(const QWidget* widget);
 QColor insufficient(const QWidget* widget);
 // The analysis step's colour, the tint of the page's controls.

@@ -1,5 +1,6 @@
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 
+#include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceThemeScope.h"
@@ -22,7 +23,6 @@ QAccessibleInterface* accessibleMenuButton(const QString& className, QObject* ob
     return nullptr;
 }
 
-bool scoreMenuButtonIsDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
 
 } // namespace ScoreMenuButtonFile
 
@@ -94,7 +94,7 @@ void ScoreMenuButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF c = circle().adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool dark = scoreMenuButtonIsDark(palette());
+    const bool dark = isDarkAppearance(palette());
     QPainterPath shape;
     shape.addEllipse(c);
     ToolbarAppearance glass;

@@ -1,5 +1,6 @@
 #include "Zervikon/SchoolService/SomtodayReviewView.h"
 
+#include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/SchoolService/SomtodayFutures_p.h"
 #include "Zervikon/SchoolService/SomtodayTransfer.h"
 
@@ -27,11 +28,10 @@ QColor reviewSecondary(const QPalette& palette)
     return colour;
 }
 
-bool reviewIsDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
 
 QColor reviewToneColour(Tone tone, const QPalette& palette)
 {
-    const bool dark = reviewIsDark(palette);
+    const bool dark = isDarkAppearance(palette);
     switch (tone) {
     case Tone::green: return dark ? QColor(48, 209, 88) : QColor(36, 138, 61);
     case Tone::orange: return dark ? QColor(255, 159, 10) : QColor(201, 52, 0);
@@ -166,7 +166,7 @@ SomtodayReviewView::SomtodayReviewView(SomtodayPlan plan, SomtodayTransfer& tran
     failureLabel_ = reviewLabel({}, 1.0, false, this);
     failureLabel_->setWordWrap(true);
     failureLabel_->setObjectName(QStringLiteral("somtoday-review-failure"));
-    reviewSetColour(failureLabel_, reviewIsDark(pal) ? QColor(255, 105, 97) : QColor(215, 0, 21));
+    reviewSetColour(failureLabel_, isDarkAppearance(pal) ? QColor(255, 105, 97) : QColor(215, 0, 21));
     stopLabel_ = reviewLabel({}, 1.0, false, this);
     stopLabel_->setWordWrap(true);
     stopLabel_->setObjectName(QStringLiteral("somtoday-review-stop"));

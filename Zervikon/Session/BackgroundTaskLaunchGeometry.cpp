@@ -1,5 +1,7 @@
 #include "Zervikon/Session/BackgroundTaskLaunchGeometry.h"
 
+#include "Zervikon/Chrome/WorkspaceTheme.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -31,25 +33,6 @@ QPointF bezier(QPointF p0, QPointF c1, QPointF c2, QPointF p3, double t)
     return u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3;
 }
 
-double timingCurve(double x, double x1, double y1, double x2, double y2)
-{
-    x = std::clamp(x, 0.0, 1.0);
-    auto coord = [](double t, double a, double b) {
-        const double u = 1 - t;
-        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
-    };
-    // Solve x(t) = x by bisection (x(t) is monotonic for control x within 0...1).
-    double lo = 0, hi = 1, t = x;
-    for (int i = 0; i < 60; ++i) {
-        t = (lo + hi) / 2;
-        if (coord(t, x1, x2) < x)
-            lo = t;
-        else
-            hi = t;
-    }
-    return coord(t, y1, y2);
-}
-
 namespace {
 
 template <size_t N> double keyframes(const std::array<double, N>& values, const std::array<double, N>& times, double t)
@@ -73,7 +56,7 @@ SliceState state(const Slice& slice, double seconds)
     if (seconds < slice.beginSeconds)
         return {slice.start, 1, 1};
     const double local = std::min(1.0, (seconds - slice.beginSeconds) / slice.durationSeconds);
-    const double t = timingCurve(local, 0.2, 0.65, 0.25, 1.0);
+    const double t = cubicBezier(0.2, 0.65, 0.25, 1.0, local);
     SliceState s;
     s.position = bezier(slice.start, slice.control1, slice.control2, slice.target, t);
     s.scale = keyframes<4>({1, 0.8, 0.16, 0.01}, {0, 0.32, 0.78, 1}, t);

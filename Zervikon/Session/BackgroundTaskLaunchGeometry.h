@@ -34,8 +34,6 @@ struct SliceState {
 // afterwards its keyframes under the timing curve, and its final state once done.
 SliceState state(const Slice& slice, double seconds);
 
-// The y of the cubic Bézier timing curve with control points (x1, y1), (x2, y2) at time x.
-double timingCurve(double x, double x1, double y1, double x2, double y2);
 // A point of the cubic Bézier p0 c1 c2 p3 at parameter t.
 QPointF bezier(QPointF p0, QPointF c1, QPointF c2, QPointF p3, double t);
 

@@ -5,7 +5,7 @@
 // AccountPane::present() of the account, the maintenance state and its own quota state.
 #include "Zervikon/Account/AccountCloudLink.h"
 #include "Zervikon/Account/WebAuthenticator.h"
-#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Chrome/SettingsForm.h"
 
 #include <QLocale>
 

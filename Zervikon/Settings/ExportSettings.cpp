@@ -4,7 +4,7 @@
 #include "Zervikon/ExamPaperLibraryWindow/ExamPaperLibraryWindow.h"
 #include "Zervikon/Model/CollegeColors.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
-#include "Zervikon/Settings/SettingsControls.h"
+#include "Zervikon/Chrome/SettingsControls.h"
 #include "Zervikon/Settings/SettingsPanes.h"
 
 #include <QComboBox>

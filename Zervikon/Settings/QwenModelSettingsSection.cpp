@@ -3,7 +3,7 @@
 #include "Zervikon/Recognition/QwenModelAlertBox.h"
 #include "Zervikon/Recognition/QwenModelSettingsWidget.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
-#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Chrome/SettingsForm.h"
 
 namespace zv::QwenModelSettingsSection {
 

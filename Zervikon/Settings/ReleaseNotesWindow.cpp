@@ -1,7 +1,7 @@
 #include "Zervikon/Settings/ReleaseNotesWindow.h"
 
 #include "Zervikon/Chrome/Symbols.h"
-#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Chrome/SettingsForm.h"
 #include "Zervikon/Settings/WebsiteDocumentView.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "Zervikon/ResultsView/TokenTemplateWindow.h"
 #include "Zervikon/Settings/AutomaticGradingSettings.h"
 #include "Zervikon/Settings/QwenModelSettingsSection.h"
-#include "Zervikon/Settings/SettingsControls.h"
+#include "Zervikon/Chrome/SettingsControls.h"
 
 #include <QComboBox>
 #include <QPointer>

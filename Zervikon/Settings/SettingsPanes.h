@@ -2,7 +2,7 @@
 // The content of each pane of the settings window. A pane is added in one place,
 // makeSettingsPane(); a section of the General pane that another part of the app owns is added
 // by that part's own function (the local model's QwenModelSettingsSection::addTo).
-#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Chrome/SettingsForm.h"
 #include "Zervikon/Settings/SettingsPane.h"
 
 #include <QColor>

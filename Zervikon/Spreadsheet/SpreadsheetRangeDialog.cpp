@@ -190,15 +190,19 @@ SpreadsheetRangeDialog* SpreadsheetRangeDialog::present(QWidget* parent, ExcelSu
     auto* dialog = new SpreadsheetRangeDialog(std::move(workbook), fileName, accent, {}, {}, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // The dialog goes after either answer. It is dismissing while the caller's handler runs, so
+    // that a close from within the handler (the window taking its sheet away) closes it.
     dialog->onImport_ = [dialog, onImport = std::move(onImport)](const ExcelSupport::ImportResult& result) {
+        dialog->dismissing_ = true;
         if (onImport)
             onImport(result);
-        dialog->dismiss();
+        dialog->finishDismissal();
     };
     dialog->onCancel_ = [dialog, onCancel = std::move(onCancel)] {
+        dialog->dismissing_ = true;
         if (onCancel)
             onCancel();
-        dialog->dismiss();
+        dialog->finishDismissal();
     };
     dialog->show();
     return dialog;
@@ -209,6 +213,11 @@ void SpreadsheetRangeDialog::dismiss()
     if (dismissing_)
         return;
     dismissing_ = true;
+    finishDismissal();
+}
+
+void SpreadsheetRangeDialog::finishDismissal()
+{
     draft_->clearHistory();
     close();
 }
@@ -545,13 +554,14 @@ void SpreadsheetRangeDialog::reject()
 
 void SpreadsheetRangeDialog::closeEvent(QCloseEvent* event)
 {
-    if (dismissing_) {
+    // The window's close button counts as "Annuleer"; the caller ends the dialog. A close asked
+    // for while this event runs is no close of its own, so the dialog closes with this event.
+    if (!dismissing_)
+        runCancel();
+    if (dismissing_)
         QDialog::closeEvent(event);
-        return;
-    }
-    // The window's close button counts as "Annuleer"; the caller ends the dialog.
-    event->ignore();
-    runCancel();
+    else
+        event->ignore();
 }
 
 } // namespace zv

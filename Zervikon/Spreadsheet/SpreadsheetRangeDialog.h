@@ -85,6 +85,7 @@ private:
     QColor accent_;
     ImportHandler onImport_;
     std::function<void()> onCancel_;
+    void finishDismissal();
     bool dismissing_ = false;
 
     QComboBox* picker_ = nullptr;

@@ -4,7 +4,7 @@
 #include "Zervikon/Account/WebSignInDialog.h"
 
 #include "Zervikon/Account/ZervikonAccount.h"
-#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Chrome/SettingsForm.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/LoopbackHttpServer.h"

@@ -104,6 +104,14 @@ TEST(WorkspaceAppearance, DarkFromPaletteLightness)
     dark.setColor(QPalette::Window, QColor(42, 42, 42));
     EXPECT_FALSE(isDarkAppearance(light));
     EXPECT_TRUE(isDarkAppearance(dark));
+    // The threshold is half the lightness, on either side of it.
+    EXPECT_TRUE(isDarkAppearance(QColor::fromHslF(0, 0, 0.49)));
+    EXPECT_FALSE(isDarkAppearance(QColor::fromHslF(0, 0, 0.51)));
+    // The active window's colour counts: a light inactive colour of a dark palette stays dark.
+    QPalette inactiveLight = dark;
+    inactiveLight.setColor(QPalette::Inactive, QPalette::Window, QColor(239, 239, 239));
+    inactiveLight.setCurrentColorGroup(QPalette::Inactive);
+    EXPECT_TRUE(isDarkAppearance(inactiveLight));
     EXPECT_DOUBLE_EQ(easeOut(0), 0);
     EXPECT_DOUBLE_EQ(easeOut(1), 1);
     EXPECT_DOUBLE_EQ(easeOut(7), 1);

@@ -1,11 +1,10 @@
 // The cloud run against a fake service: the preflight with its refusals, the send gate, a send,
-// a reply that becomes a draft, stepping through the targets, a project changed meanwhile; and
-// an approved draft written through the grading rules.
+// a reply that becomes a draft, stepping through the targets, a project changed meanwhile. What an
+// approval writes is the window's callback (the cloud road tests).
 #include "tests/support/CloudRunFakes.h"
 #include "tests/support/ProjectBuilder.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/CloudSheets/CloudAssessmentRunState.h"
-#include "Zervikon/CloudReview/CloudGradingApplication.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -36,9 +35,13 @@ struct RunFixture {
         const PageRef page = b.page(scan, 0);
         service->prepareWith = [page](const Target&) { return test::preparedRequest(page, 2, 1); };
         callbacks.currentProject = [this] { return document; };
-        callbacks.onGrade = [this](const CloudGradingDraft::Approval& a, const CloudGradingDraft& d, const CloudRun::Prepared&) {
+        // The approval's score stands for what the window writes.
+        callbacks.onGrade = [this](const CloudGradingDraft::Approval& a, const CloudGradingDraft&, const CloudRun::Prepared&) {
             ++grades;
-            CloudGradingApplication::apply(a, d, run.project, run.defaultGradingMethod, document);
+            approvals.append(a);
+            for (Student& s : document.students)
+                if (s.id == a.studentID)
+                    s.scores.insert(a.questionNumber, a.awardedPoints());
         };
         callbacks.onLink = [this](const CloudRun::Reply& reply, const CloudRun::Prepared&) {
             return CloudLinkingProposalCommands::stage(*reply.regions, run.project, document);
@@ -60,6 +63,7 @@ struct RunFixture {
     std::shared_ptr<FakeCloudRunService> service;
     CloudAssessmentRunCallbacks callbacks;
     int grades = 0;
+    QList<CloudGradingDraft::Approval> approvals;
     int dismissed = 0;
 };
 
@@ -159,11 +163,11 @@ TEST(CloudAssessmentRun, AGradingReplyBecomesADraftAndTheApprovalIsWrittenOnce)
     EXPECT_EQ(s->batch(), 1) << "on to the next target";
     EXPECT_FALSE(s->draft());
     EXPECT_FALSE(s->prepared());
-    const Student& anna = f.document.students[0];
-    EXPECT_EQ(anna.scores.value(QStringLiteral("1")), 1);
-    EXPECT_EQ(anna.marks.size(), 2);
-    EXPECT_EQ(anna.marks[0].comment, QStringLiteral("fout 1"));
-    EXPECT_EQ(anna.marks[0].kind, CorrectionMarkKind::deduction);
+    ASSERT_EQ(f.approvals.size(), 1);
+    EXPECT_EQ(f.approvals[0].awardedPoints(), 1);
+    ASSERT_EQ(f.approvals[0].strikes.size(), 2);
+    EXPECT_EQ(f.approvals[0].strikes[0].comment, QStringLiteral("fout 1"));
+    EXPECT_FALSE(f.approvals[0].isAdditive);
 
     // The next target was prepared from the run's snapshot, which the document no longer
     // matches: the re-check before the post refuses and nothing is sent.
@@ -243,36 +247,4 @@ TEST(CloudAssessmentRun, RejectingADraftWritesNothingAndMovesOn)
     EXPECT_EQ(f.document.students, f.run.project.students);
     EXPECT_EQ(s->batch(), 1);
     EXPECT_FALSE(s->draft());
-}
-
-TEST(CloudGradingApplication, WritesMarksScoreAndFollowThroughAllOrNothing)
-{
-    RunFixture f;
-    CloudGradingDraft d = draftFor(f, 2);
-    d.followThrough = CloudGradingDraft::FollowThrough{d.strikes[1].page, d.strikes[1].point, {QStringLiteral("x = 2")}};
-    const auto approval = d.approvalAsProposed();
-    ASSERT_TRUE(approval);
-    Project changed = f.document;
-    changed.questions[0].maxPoints = 4;
-    const Project before = changed;
-    EXPECT_THROW(CloudGradingApplication::apply(*approval, d, f.run.project, GradingMethod::deductive, changed),
-                 CloudAssessmentError);
-    EXPECT_EQ(changed.students, before.students);
-    CloudGradingApplication::apply(*approval, d, f.run.project, GradingMethod::deductive, f.document);
-    // Graded now: the same approval again is refused.
-    EXPECT_THROW(CloudGradingApplication::apply(*approval, d, f.run.project, GradingMethod::deductive, f.document),
-                 CloudAssessmentError);
-    const Student& anna = f.document.students[0];
-    EXPECT_EQ(anna.scores.value(QStringLiteral("1")), 1);
-    ASSERT_TRUE(anna.followThroughNotes);
-    EXPECT_EQ(anna.followThroughNotes->front().sourceStrikeID, anna.marks[1].id);
-    EXPECT_EQ(anna.followThroughNotes->front().comment, QStringLiteral("x = 2"));
-
-    CloudGradingDraft additive = draftFor(f, 2);
-    additive.isAdditive = true;
-    additive.studentID = f.document.students[1].id;
-    CloudGradingApplication::apply(*additive.approvalAsProposed(), additive, f.run.project, GradingMethod::deductive,
-                                   f.document);
-    EXPECT_EQ(f.document.students[1].scores.value(QStringLiteral("1")), 2);
-    EXPECT_EQ(f.document.students[1].marks[0].kind, CorrectionMarkKind::addition);
 }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -238,6 +239,26 @@ TEST(ResultsView, NormAndFinalisationWrites)
     up->click();
     EXPECT_EQ(page.document.project().provisionalNorm, 2.0);
     EXPECT_EQ(undo.count(), steps + 3);
+
+    // The calculated N-term's button is the page's default one: filled with the analysis colour,
+    // its label white.
+    {
+        auto* use = page.find<QPushButton>("results-use-calculated");
+        ASSERT_TRUE(use->isEnabled());
+        EXPECT_TRUE(use->isDefault());
+        const QImage shot = use->grab().toImage();
+        ASSERT_GT(shot.width(), 8);
+        const QColor fill = shot.pixelColor(4, shot.height() / 2);
+        const QColor tint = ResultsLook::tint();
+        EXPECT_LE(std::abs(fill.red() - tint.red()) + std::abs(fill.green() - tint.green()) +
+                      std::abs(fill.blue() - tint.blue()),
+                  9)
+            << fill.name().toStdString();
+        int white = 0;
+        for (int x = 0; x < shot.width(); ++x)
+            white += shot.pixelColor(x, shot.height() / 2).lightness() > 235;
+        EXPECT_GT(white, 0);
+    }
 
     // Adopting the calculated N-term with an incomplete student asks; "Annuleer" changes nothing.
     page.alerts.answer = false;

@@ -1,3 +1,4 @@
+#include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Session/BackgroundTaskLaunchGeometry.h"
 #include "Zervikon/Session/BackgroundTasks.h"
@@ -268,5 +269,5 @@ TEST(BackgroundTaskLaunchGeometry, SlicesFlyIntoTheButton)
     EXPECT_NEAR(done.scale, 0.01, 1e-9);
     EXPECT_NEAR(done.opacity, 0, 1e-9);
     EXPECT_DOUBLE_EQ(state(s[0], 0).opacity, 0.72);
-    EXPECT_NEAR(timingCurve(0.5, 0.2, 0.65, 0.25, 1.0), 0.91, 0.01);
+    EXPECT_NEAR(cubicBezier(0.2, 0.65, 0.25, 1.0, 0.5), 0.91, 0.01);
 }

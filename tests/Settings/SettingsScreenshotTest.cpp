@@ -5,7 +5,7 @@
 #include "Zervikon/Session/ProjectExportSettings.h"
 #include "Zervikon/Settings/HelpBookReader.h"
 #include "Zervikon/Settings/HelpWindow.h"
-#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Chrome/SettingsForm.h"
 #include "Zervikon/Settings/ZervikonAboutWindow.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "tests/support/Appearance.h"

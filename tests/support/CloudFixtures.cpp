@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
 
 namespace zv::test {
 
@@ -166,6 +169,120 @@ QJsonObject contractCapabilities()
                                                 {"reservationPerImage", 4000},
                                                 {"coordinateSpace", "topLeftNormalizedCrop"},
                                                 {"responseEnvelope", "proposal"}}}};
+}
+
+namespace {
+
+// A grading of the request's first question on its first crop: `strikes` strikes (within the
+// maximum), the score they give, a follow-through at the first.
+QJsonObject assessmentOf(const CloudAssessmentPayload::Request& request, qint64 strikes)
+{
+    const QString page = request.pages.first().id.toString(QUuid::WithoutBraces);
+    const CloudAssessmentPayload::ExpectedQuestion& question = request.questions.first();
+    strikes = std::clamp<qint64>(strikes, 0, question.maxPoints);
+    QJsonArray list;
+    for (qint64 i = 0; i < strikes; ++i)
+        list.append(QJsonObject{{"pageID", page},
+                                {"x", 0.35 + 0.25 * double(i)},
+                                {"y", 0.45},
+                                {"evidence", i == 0 ? "Het minteken valt weg in de tweede regel."
+                                                    : "De eenheid ontbreekt bij het antwoord."},
+                                {"comment", i == 0 ? "Let op het teken." : "Eenheid?"}});
+    QJsonObject assessment{{"questionNumber", question.number},
+                           {"status", "proposed"},
+                           {"score", request.additive.value_or(false) ? strikes : question.maxPoints - strikes},
+                           {"strikes", list}};
+    if (strikes > 0)
+        assessment["followThrough"] = QJsonObject{{"pageID", page},
+                                                  {"x", 0.35},
+                                                  {"y", 0.45},
+                                                  {"evidence", "Daarna correct doorgerekend."},
+                                                  {"steps", QJsonArray{"x = −6 + 4", "x = −2"}}};
+    return assessment;
+}
+
+QJsonObject assessmentReply(const CloudAssessmentPayload::Request& request, const QString& provider)
+{
+    using Kind = CloudAssessmentPayload::Kind;
+    QJsonObject reply = validAssessmentReply(request, provider);
+    if (request.pages.isEmpty() || request.questions.isEmpty())
+        return reply;
+    const QString page = request.pages.first().id.toString(QUuid::WithoutBraces);
+    switch (request.kind) {
+    case Kind::gradeQuestion: reply["assessment"] = assessmentOf(request, 2); break;
+    case Kind::reviewQuestion: {
+        const qint64 maximum = request.questions.first().maxPoints;
+        const qint64 prior = request.priorCorrection ? request.priorCorrection->score.value_or(0) : 0;
+        const qint64 revised = std::min(maximum, prior + 1);
+        const qint64 strikes = request.additive.value_or(false) ? revised : maximum - revised;
+        reply["review"] = QJsonObject{{"status", "needsReview"},
+                                      {"comment", "De tweede stap is goed uitgewerkt: één punt meer."}};
+        reply["assessment"] = assessmentOf(request, strikes);
+        break;
+    }
+    case Kind::linkQuestions: {
+        QJsonArray regions;
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, request.questions.size()); ++i)
+            regions.append(QJsonObject{
+                {"questionNumber", request.questions[i].number},
+                {"pageID", page},
+                {"bounds", QJsonObject{{"x", 0.06}, {"y", 0.1 + 0.28 * double(i)}, {"width", 0.88}, {"height", 0.24}}},
+                {"confidence", 0.86}});
+        reply["regions"] = regions;
+        break;
+    }
+    }
+    return reply;
+}
+
+QJsonObject linkingBatchReply(const QJsonObject& body)
+{
+    // The first question by label (the body lists them in no fixed order).
+    QString first, firstLabel;
+    for (const QJsonValue& question : body["questions"].toArray())
+        if (first.isEmpty() || question["label"].toString() < firstLabel) {
+            first = question["exerciseRef"].toString();
+            firstLabel = question["label"].toString();
+        }
+    QJsonArray outcomes;
+    QSet<QString> framed;
+    for (const QJsonValue& value : body["images"].toArray()) {
+        const QJsonObject image = value.toObject();
+        const QString role = image["documentRole"].toString();
+        QJsonArray frames;
+        if (!first.isEmpty() && (role == "student_work" || role == "exam_questions") && !framed.contains(role)) {
+            framed.insert(role);
+            frames.append(QJsonObject{{"rect", QJsonObject{{"x", 0.05}, {"y", 0.1}, {"width", 0.9}, {"height", 0.3}}},
+                                      {"exerciseRef", first},
+                                      {"needsReview", false}});
+        }
+        outcomes.append(QJsonObject{{"sourceRef", image["sourceRef"]},
+                                    {"documentRole", role},
+                                    {"logicalPageRef", image["logicalPageRef"]},
+                                    {"status", "completed"},
+                                    {"frames", frames}});
+    }
+    return QJsonObject{{"schemaVersion", 1},
+                       {"requestID", body["jobRef"]},
+                       {"kind", "linkQuestions"},
+                       {"provider", "synthetic"},
+                       {"quota", quotaObject(500000, 400000)},
+                       {"usage", QJsonObject{{"inputTokens", 2400}, {"outputTokens", 160}}},
+                       {"proposal", QJsonObject{{"schemaVersion", 1}, {"jobRef", body["jobRef"]}, {"outcomes", outcomes}}}};
+}
+
+} // namespace
+
+LoopbackHttpsServer::Reply cloudServiceReply(const LoopbackHttpsServer::Request& request, const QString& provider)
+{
+    const QString path = request.path();
+    if (request.method == "GET" && path.endsWith(QStringLiteral("/capabilities")))
+        return cloudJsonReply(contractCapabilities());
+    if (request.method == "POST" && path.endsWith(QStringLiteral("/assessment")))
+        return cloudJsonReply(assessmentReply(CloudAssessmentPayload::Request::decode(request.body), provider));
+    if (request.method == "POST" && path.endsWith(QStringLiteral("/linking-batch")))
+        return cloudJsonReply(linkingBatchReply(QJsonDocument::fromJson(request.body).object()));
+    return LoopbackHttpsServer::Reply::withStatus(404);
 }
 
 QJsonObject quotaObject(qint64 limit, qint64 remaining)

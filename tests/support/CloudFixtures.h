@@ -70,6 +70,17 @@ LoopbackHttpsServer::Reply cloudJsonReply(const QJsonObject& object, int status 
 QJsonObject validAssessmentReply(const CloudAssessmentPayload::Request& request, const QString& provider);
 // The one capabilities document the app accepts, offering every kind in both data modes.
 QJsonObject contractCapabilities();
+
+// The test server's answer to one request of the app, as the service would give it: the
+// capabilities; a grading with two strikes on the first crop (each with evidence and a comment)
+// and a follow-through at the first, the score to match; a second corrector's "needs review" with
+// a comment and a grading of its own one point above the teacher's; the regions of the first
+// three asked questions stacked on the first crop of a linking request; for a linking batch, a
+// frame of the question with the lowest label on the first student image and on the first test
+// image, every other image completed without frames. Anything else: 404. `provider`: "synthetic"
+// for the test server of a trial build, "openai" for the product server.
+LoopbackHttpsServer::Reply cloudServiceReply(const LoopbackHttpsServer::Request& request,
+                                             const QString& provider = QStringLiteral("synthetic"));
 // A quota object.
 QJsonObject quotaObject(qint64 limit, qint64 remaining);
 

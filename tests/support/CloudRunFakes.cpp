@@ -1,6 +1,6 @@
 #include "tests/support/CloudRunFakes.h"
 
-#include "Zervikon/CloudReview/CloudGradingApplication.h"
+#include "Zervikon/CloudReview/CloudAssessmentResults.h"
 #include "Zervikon/CloudRun/CloudLinkingProposalCommands.h"
 
 #include <QBuffer>
@@ -64,17 +64,10 @@ int FakeCloudRunService::proposeLinks(const CloudRun::Reply& reply, const CloudR
     return reply.regions ? CloudLinkingProposalCommands::stage(*reply.regions, snapshot, current) : 0;
 }
 
-void FakeCloudRunService::apply(const CloudGradingDraft::Approval& approval, const CloudGradingDraft& draft,
-                                const CloudRun::Prepared&, const Project& snapshot, GradingMethod defaultMethod,
-                                Project& current)
-{
-    CloudGradingApplication::apply(approval, draft, snapshot, defaultMethod, current);
-}
-
 QList<ErrorMark> FakeCloudRunService::paperMarks(const CloudGradingDraft::Approval& approval, const CloudRun::Prepared&,
-                                                 const QMap<PageRef, QSizeF>&) const
+                                                 const QMap<PageRef, QSizeF>& pageSizes) const
 {
-    return CloudGradingApplication::paperMarks(approval);
+    return CloudAssessmentResults::paperMarks(approval, CloudAssessmentPayload::Prepared{}, pageSizes);
 }
 
 QByteArray pngImage(int width, int height, QColor color)

@@ -50,11 +50,16 @@ public:
     // Stages the reply's regions as frame proposals.
     int proposeLinks(const CloudRun::Reply& reply, const CloudRun::Prepared&, const Project& snapshot,
                      Project& current) override;
-    // Through the grading rules, without the request.
-    void apply(const CloudGradingDraft::Approval& approval, const CloudGradingDraft& draft, const CloudRun::Prepared&,
-               const Project& snapshot, GradingMethod defaultMethod, Project& current) override;
+    // The sheet hands approvals to its callbacks, never to the service: counted, nothing written.
+    void apply(const CloudGradingDraft::Approval&, const CloudGradingDraft&, const CloudRun::Prepared&, const Project&,
+               GradingMethod, Project&) override
+    {
+        ++applies;
+    }
+    int applies = 0;
+    // The marks the window's service draws for the approval (the request stands in empty).
     QList<ErrorMark> paperMarks(const CloudGradingDraft::Approval& approval, const CloudRun::Prepared&,
-                                const QMap<PageRef, QSizeF>&) const override;
+                                const QMap<PageRef, QSizeF>& pageSizes) const override;
 };
 
 // An empty grading run to fill in, and its targets.

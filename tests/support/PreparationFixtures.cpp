@@ -153,6 +153,79 @@ Project framedClassProject(const QString& folder)
     return project;
 }
 
+namespace {
+Student* pupilNamed(Project& project, const QString& name)
+{
+    for (Student& s : project.students)
+        if (s.name == name)
+            return &s;
+    return nullptr;
+}
+} // namespace
+
+Project cloudRoadClass(const QString& folder)
+{
+    Project project = framedClassProject(folder);
+    Student* chloe = pupilNamed(project, QString::fromUtf8("Chloë de Bruijn"));
+    Student* sem = pupilNamed(project, QStringLiteral("Sem Bakker"));
+    Student* eva = pupilNamed(project, QString::fromUtf8("Eva Öztürk"));
+    if (!chloe || !sem || !eva || eva->pages.size() < 2)
+        return {};
+    project.cloudTrialFixture = true;
+    // Every question framed on the test and the worked solutions, as the truth file draws them.
+    QFile file(folder + QStringLiteral("/truth.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject documents = QJsonDocument::fromJson(file.readAll()).object()["documents"].toObject();
+    for (Question& q : project.questions)
+        for (const auto& [name, kind] : {std::pair{"toets.pdf", InputKind::exercise}, std::pair{"uitwerkingen.pdf", InputKind::solution}}) {
+            QList<ReferenceFragment> parts;
+            for (const QJsonValue& region : documents[QLatin1String(name)]["question_regions"][q.number].toArray()) {
+                const QJsonArray r = region["rect"].toArray();
+                parts.append({region["page"].toInteger(),
+                              QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble())});
+            }
+            if (!parts.isEmpty())
+                q.setReferenceParts(parts, kind, Question::ReferenceFrameOrigin::manual);
+        }
+    // What a pupil did not attempt is marked as missing work in the link step.
+    for (Student& s : project.students)
+        for (const QString& number : s.notAttempted.value_or(QSet<QString>{}))
+            if (!s.questionBoundaryOverrides || !s.questionBoundaryOverrides->contains(number)) {
+                if (!s.missingWorkQuestions)
+                    s.missingWorkQuestions.emplace();
+                s.missingWorkQuestions->insert(number);
+            }
+    chloe->resetCorrection(QStringLiteral("4a"));
+    chloe->resetCorrection(QStringLiteral("4b"));
+    sem->resetCorrection(QStringLiteral("1"));
+    ErrorMark cross = ErrorMark::create(QStringLiteral("6"), eva->pages[1], 0.5, 0.62);
+    cross.kind = CorrectionMarkKind::deduction;
+    cross.comment = QStringLiteral("Goed zo, Eva!");
+    eva->marks.append(cross);
+    eva->scores.insert(QStringLiteral("6"), 2);
+    return project;
+}
+
+void unlinkPupil(Project& project, const QString& name)
+{
+    Student* pupil = pupilNamed(project, name);
+    if (!pupil)
+        return;
+    for (const Question& q : project.questions)
+        pupil->resetCorrection(q.number);
+    pupil->questionBoundaryOverrides.reset();
+    pupil->questionPages.clear();
+    pupil->questionAnchors.reset();
+}
+
+void unframeReferences(Project& project)
+{
+    for (Question& q : project.questions)
+        for (const InputKind kind : {InputKind::exercise, InputKind::solution})
+            q.setReferenceParts(std::nullopt, kind, Question::ReferenceFrameOrigin::manual);
+}
+
 CloudAssessmentPayload::TextReader ScriptedTextReader::reader() const
 {
     return [lines = lines, calls = calls](const QImage& bitmap) {

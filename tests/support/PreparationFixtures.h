@@ -49,6 +49,19 @@ inline const QRectF frameOf3b{0.08, 0.05, 0.84, 0.4};
 // empty when the class data cannot be read.
 Project framedClassProject(const QString& folder);
 
+// The shared class of the cloud roads: framedClassProject as a synthetic trial fixture, every
+// question framed on the test and the worked solutions as the truth file draws them, what a pupil
+// did not attempt marked as missing work, with
+// Chloë de Bruijn's 4a and 4b (framed in the lower half of her first sheet) and Sem Bakker's 1
+// (framed under his printed name) not graded yet, and the teacher's cross on Eva Öztürk's 6
+// (lower half of her second sheet, 2 of 3 points) commented "Goed zo, Eva!"; empty when the class
+// data cannot be read.
+Project cloudRoadClass(const QString& folder);
+// The pupil's work as before any linking or grading: no frames, scores, marks or notes.
+void unlinkPupil(Project& project, const QString& name);
+// No question framed on the test or the worked solutions.
+void unframeReferences(Project& project);
+
 // A text reader that answers every bitmap from `lines` and counts its calls; thread-safe.
 struct ScriptedTextReader {
     std::function<QList<PDFTextBox>(const QImage&)> lines = [](const QImage&) { return QList<PDFTextBox>{}; };

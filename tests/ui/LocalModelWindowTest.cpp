@@ -27,7 +27,7 @@
 #include "Zervikon/Recognition/QwenQuestionReader.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectDocument.h"
-#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Chrome/SettingsForm.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "tests/support/Appearance.h"

@@ -3,7 +3,7 @@
 // comment typed on the scan with a formula is typeset in the A4 export; the grading scan brings
 // the selected question's frame into view; the grading header's score menu, the sidebar's search
 // field, the info panel's comment editor and the completion banner work as the teacher meets them
-// in the window.
+// in the window. Every step and every sheet of the window has its own view.
 #include "Zervikon/AnalysisStep/AnalysisDocumentPreviewView.h"
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
@@ -20,7 +20,17 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
-#include "Zervikon/MainWindow/StepPlaceholderPane.h"
+#include "Zervikon/MainWindow/SpreadsheetEntry.h"
+#include "Zervikon/MainWindow/WorkbookMergeConfirmation.h"
+#include "Zervikon/CloudSheets/CloudAssessmentRunSheet.h"
+#include "Zervikon/CloudSheets/CloudBatchDialog.h"
+#include "Zervikon/CloudSheets/CloudLinkingReview.h"
+#include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
+#include "Zervikon/Spreadsheet/SpreadsheetRangeDialog.h"
+#include "Zervikon/Workflow/OverprintOptionsSheet.h"
+#include "tests/support/CloudFixtures.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/Cloud/CloudAssessmentClient.h"
@@ -37,6 +47,7 @@
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -48,6 +59,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -210,6 +222,132 @@ TEST(MountedSteps, TheWindowShowsTheRealPanesOfTheClassAndTheyReportReady)
     EXPECT_FALSE(grading->sidebar()->isVisible());
     controller.update([](WindowState& s) { s.sidebarVisible = true; });
     EXPECT_TRUE(grading->sidebar()->isVisible());
+    window.prepareToClose();
+}
+
+// Every step mounts its own pane and every sheet opens its own dialog: none falls back to a stand-in.
+TEST(MountedSteps, EveryStepAndEverySheetOpensItsOwnView)
+{
+    test::LoopbackCloudServer server;
+    server.server.setHandler([](const test::LoopbackHttpsServer::Request& r) {
+        if (r.path().endsWith(QStringLiteral("/capabilities")))
+            return test::cloudJsonReply(test::contractCapabilities());
+        return test::LoopbackHttpsServer::Reply::withStatus(503);
+    });
+    WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    ProjectDocument document(MountedStepsTest::classDocument());
+    ASSERT_FALSE(document.project().students.isEmpty());
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+
+    for (WorkStep step : allWorkSteps) {
+        SCOPED_TRACE(rawValueString(step).toStdString());
+        controller.selectWorkStepNow(step);
+        QWidget* shown = content->workspace();
+        ASSERT_TRUE(shown);
+        const auto own = [shown]<typename Pane>(Pane*) {
+            return dynamic_cast<Pane*>(shown) || shown->findChild<Pane*>();
+        };
+        switch (step) {
+        case WorkStep::assignment: EXPECT_TRUE(own((AssignStepPane*)nullptr)); break;
+        case WorkStep::linking: EXPECT_TRUE(own((LinkStepPane*)nullptr)); break;
+        case WorkStep::marking: EXPECT_TRUE(own((GradingStepPane*)nullptr)); break;
+        case WorkStep::analysis: EXPECT_TRUE(own((AnalysisStepPane*)nullptr)); break;
+        case WorkStep::discussion:
+            EXPECT_TRUE(own((DiscussionWorkspace*)nullptr));
+            EXPECT_TRUE(content->discussionSidebar());
+            break;
+        }
+        EXPECT_TRUE(shown->isVisible()) << shown->metaObject()->className();
+    }
+
+    CloudEntry::Environment cloud;
+    cloud.trialBuild = false;
+    cloud.syntheticPilotBuild = false;
+    cloud.reviewedCloudBuild = true;
+    const auto client = std::make_shared<CloudAssessmentClient>(test::LoopbackCloudServer::client());
+    cloud.accountClient = [client] { return client; };
+    controller.setCloudEnvironment(cloud);
+    ASSERT_EQ(controller.cloudClient(), client);
+    QTemporaryDir folder;
+    // Names with digits do not look like pupils' names: the teacher checks the ranges.
+    const QString unsure = folder.filePath(QStringLiteral("twijfel.csv"));
+    {
+        QFile file(unsure);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Naam;1;2\nMaximum;3;3\nLeerling 1;1;2\nLeerling 2;2;0\n");
+    }
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i) {
+            content->spreadsheetEntry().waitForReading();
+            QApplication::processEvents();
+        }
+    };
+    const Student& pupil = document.project().students.first();
+    const Question& question = document.project().questions.first();
+    for (WindowSheet sheet : allWindowSheets) {
+        SCOPED_TRACE(int(sheet));
+        std::function<bool(QDialog*)> own;
+        switch (sheet) {
+        case WindowSheet::manualAssessmentEntry:
+            ASSERT_TRUE(content->openAssessmentEditor(ManualAssessmentEntryKind::questions));
+            own = [](QDialog* d) { return qobject_cast<ManualAssessmentEntrySheet*>(d) != nullptr; };
+            break;
+        case WindowSheet::spreadsheetRangeReview:
+            content->spreadsheetEntry().inspect(unsure);
+            own = [](QDialog* d) { return qobject_cast<SpreadsheetRangeDialog*>(d) != nullptr; };
+            break;
+        case WindowSheet::spreadsheetMergeReview:
+            // The class's own workbook over its pupils: the names that exist already are confirmed.
+            content->spreadsheetEntry().inspect(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/leerlingen.xlsx"));
+            own = [](QDialog* d) { return qobject_cast<WorkbookMergeConfirmation*>(d) != nullptr; };
+            break;
+        case WindowSheet::cloudSelection:
+            controller.openCloudBatch(CloudAssessmentRun::Mode::grading);
+            own = [](QDialog* d) { return qobject_cast<CloudBatchDialog*>(d) != nullptr; };
+            break;
+        case WindowSheet::cloudAssessmentRun: {
+            CloudAssessmentRun::Target target;
+            target.value = CloudAssessmentRun::GradingTarget{pupil.id, pupil.name, question, false};
+            controller.sheets().presentCloudRun(
+                CloudAssessmentRun(document.project(), CloudAssessmentRun::Mode::grading, {target}, GradingMethod::deductive));
+            own = [](QDialog* d) { return qobject_cast<CloudAssessmentRunSheet*>(d) != nullptr; };
+            break;
+        }
+        case WindowSheet::cloudLinkingReview:
+            controller.sheets().presentSheet(sheet, {});
+            own = [](QDialog* d) { return qobject_cast<CloudLinkingReview*>(d) != nullptr; };
+            break;
+        case WindowSheet::overprintOptions:
+            controller.sheets().presentOverprintOptions(OverprintSummary{QUuid::createUuid(), 12, 24, false});
+            own = [](QDialog* d) { return dynamic_cast<OverprintOptionsSheet*>(d) != nullptr; };
+            break;
+        }
+        settle();
+        QDialog* shown = content->presenter().shownSheet();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(own(shown)) << shown->metaObject()->className();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown->isVisible(); }, 3000));
+        // The teacher cancels: each sheet takes itself and its request away.
+        QPointer<QDialog> open(shown);
+        if (auto* entry = qobject_cast<ManualAssessmentEntrySheet*>(shown))
+            entry->dismiss();
+        else if (auto* range = qobject_cast<SpreadsheetRangeDialog*>(shown))
+            range->cancelButton()->click();
+        else if (auto* merge = qobject_cast<WorkbookMergeConfirmation*>(shown))
+            merge->cancelButton()->click();
+        else
+            shown->reject();
+        settle();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.sheets().presented(); }, 3000));
+    }
+    EXPECT_EQ(document.undoStack().count(), 0);
     window.prepareToClose();
 }
 

@@ -493,6 +493,34 @@ protected:
         return false;
     }
 
+    // Clicks an enabled button on show (one action).
+    bool clickButton(QAbstractButton* button)
+    {
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        count();
+        turn(30);
+        return true;
+    }
+    // Opens the window's action menu with `opener` and clicks its enabled item titled `title`.
+    bool chooseActionMenuItem(ContentView* content, QAbstractButton* opener, const QString& title)
+    {
+        if (!clickButton(opener))
+            return false;
+        const auto open = [&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); };
+        if (!waitUntil(open, 3000))
+            return false;
+        ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
+        for (int i = 0; menu && i < menu->items().size(); ++i)
+            if (menu->items()[i].title == title && menu->items()[i].enabled && menu->row(i)) {
+                QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
+                count();
+                return true;
+            }
+        return false;
+    }
+
     // Opens the toolbar's export menu with a click and triggers the item titled `title`.
     bool chooseExport(ProjectMainWindow* w, const QString& title)
     {

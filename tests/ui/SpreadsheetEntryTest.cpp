@@ -242,6 +242,7 @@ TEST(SpreadsheetEntry, AnUnsureProposalOpensTheRangeDialogWhoseImportIsMerged)
         settle(*content);
         auto* dialog = qobject_cast<SpreadsheetRangeDialog*>(content->presenter().shownSheet());
         ASSERT_TRUE(dialog);
+        QPointer<SpreadsheetRangeDialog> shown(dialog);
         EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
         EXPECT_TRUE(content->controller().state().sheetRequests.contains(WindowSheet::spreadsheetRangeReview));
         EXPECT_EQ(document.undoStack().count(), 0);
@@ -287,6 +288,8 @@ TEST(SpreadsheetEntry, AnUnsureProposalOpensTheRangeDialogWhoseImportIsMerged)
             dialog->cancelButton()->click();
         }
         settle(*content);
+        // The dialog has gone from the screen with its request.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull() || !shown->isVisible(); }, 3000));
         EXPECT_FALSE(content->spreadsheetEntry().rangeReview());
         EXPECT_FALSE(content->controller().state().sheetRequests.contains(WindowSheet::spreadsheetRangeReview));
         if (proceed) {

@@ -229,31 +229,10 @@ protected:
         turn(30);
         return true;
     }
-    bool clickButton(QAbstractButton* button)
-    {
-        if (!button || !button->isVisible() || !button->isEnabled())
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        count();
-        turn(30);
-        return true;
-    }
     // Opens the recognition menu with the sidebar's chevron and clicks the item titled `title`.
     bool chooseRecognitionItem(ContentView* content, SidebarRecognitionRow* row, const QString& title)
     {
-        if (!row || !clickButton(row->optionsButton()))
-            return false;
-        const auto open = [&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); };
-        if (!waitUntil(open, 3000))
-            return false;
-        ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
-        for (int i = 0; menu && i < menu->items().size(); ++i)
-            if (menu->items()[i].title == title && menu->items()[i].enabled && menu->row(i)) {
-                QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
-                count();
-                return true;
-            }
-        return false;
+        return row && chooseActionMenuItem(content, row->optionsButton(), title);
     }
     // Drags the assign list's row `from` onto row `to` (one action).
     bool dragRow(AssignListView* list, int from, int to)

@@ -26,6 +26,9 @@ private:
     bool following_ = false;
 };
 
+// A footer paragraph of a section: a secondary label at a smaller size, wrapping.
+SettingsSecondaryLabel* settingsFooterLabel(const QString& text, QWidget* parent);
+
 // One section of a form.
 class SettingsSection final : public QWidget {
     Q_OBJECT
@@ -38,6 +41,7 @@ public:
     QWidget* addRow(QWidget* control);
     // A row of several controls side by side, from the left edge.
     QWidget* addRow(const QList<QWidget*>& controls);
+    void setHeader(const QString& header);
     void setFooter(const QString& footer);
     QString header() const;
     QString footer() const;

@@ -1,4 +1,4 @@
-#include "Zervikon/Settings/SettingsControls.h"
+#include "Zervikon/Chrome/SettingsControls.h"
 
 #include <QColorDialog>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "Zervikon/Settings/SettingsForm.h"
+#include "Zervikon/Chrome/SettingsForm.h"
 
 #include "Zervikon/Chrome/WorkspaceTheme.h"
 
@@ -95,6 +95,17 @@ void SettingsSecondaryLabel::changeEvent(QEvent* event)
         followPalette();
 }
 
+SettingsSecondaryLabel* settingsFooterLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new SettingsSecondaryLabel(text, parent);
+    label->setWordWrap(true);
+    label->setContentsMargins(2, 0, 2, 0);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.92);
+    label->setFont(font);
+    return label;
+}
+
 SettingsSection::SettingsSection(const QString& header, const QString& footer, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -117,12 +128,7 @@ SettingsSection::SettingsSection(const QString& header, const QString& footer, Q
     rows_->setSpacing(0);
     layout->addWidget(box_);
 
-    footer_ = new SettingsSecondaryLabel({}, this);
-    footer_->setWordWrap(true);
-    footer_->setContentsMargins(2, 0, 2, 0);
-    QFont footerFont = footer_->font();
-    footerFont.setPointSizeF(footerFont.pointSizeF() * 0.92);
-    footer_->setFont(footerFont);
+    footer_ = settingsFooterLabel({}, this);
     setFooter(footer);
     layout->addWidget(footer_);
 }
@@ -165,6 +171,12 @@ QWidget* SettingsSection::addRow(const QList<QWidget*>& controls)
     rows_->addWidget(row);
     box_->setVisible(true);
     return row;
+}
+
+void SettingsSection::setHeader(const QString& header)
+{
+    header_->setText(header);
+    header_->setVisible(!header.isEmpty());
 }
 
 void SettingsSection::setFooter(const QString& footer)
