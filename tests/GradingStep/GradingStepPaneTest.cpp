@@ -167,6 +167,16 @@ bool inView(GradingSidebarList* list, int row)
     return r.isValid() && r.top() >= 0 && r.bottom() < list->viewport()->height();
 }
 
+// The framed pupil with every answer graded but question 1's.
+Project oneOpenAnswer()
+{
+    Project p = framedPupil();
+    for (const Question& q : p.questions)
+        if (q.number != QLatin1String("1"))
+            p.students[0].scores.insert(q.number, 0);
+    return p;
+}
+
 } // namespace GradingStepPaneTest
 
 TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
@@ -288,10 +298,7 @@ TEST(GradingStepPane, UngradedFilterIsOffAndDisabledOnceEveryAnswerIsAssessed)
 // switches the filter off, and the sidebar shows every answer again.
 TEST(GradingStepPane, GradingTheLastOpenAnswerSwitchesTheUngradedFilterOff)
 {
-    Project p = framedPupil();
-    for (const Question& q : p.questions)
-        if (q.number != QLatin1String("1"))
-            p.students[0].scores.insert(q.number, 0);
+    const Project p = GradingStepPaneTest::oneOpenAnswer();
     GradingStepHarness h(p);
     const PageRef first = p.students[0].pages.first();
     h.select(0, QStringLiteral("1"));
@@ -1096,7 +1103,9 @@ TEST(GradingStepScan, AScoreDraggedOntoThePupilsNextPageMovesThere)
 
     // The score's own comment dragged onto the next page goes there; the score stays.
     Project scored = h.document.project();
-    scored.students[0].scoreComments = QMap<QString, ScoreComment>{{one, ScoreComment{QStringLiteral("Goed gedaan")}}};
+    ScoreComment praise;
+    praise.text = QStringLiteral("Goed gedaan");
+    scored.students[0].scoreComments = QMap<QString, ScoreComment>{{one, praise}};
     h.controller().write(scored, {});
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto& scores = source->state().scores;
@@ -1125,10 +1134,7 @@ TEST(GradingStepScan, AScoreDraggedOntoThePupilsNextPageMovesThere)
 // of the window's clock; another change plays nothing again.
 TEST(GradingStepPane, GradingTheLastAnswerPlaysTheCompletionOnceAndShowsTheBanner)
 {
-    Project p = framedPupil();
-    for (const Question& q : p.questions)
-        if (q.number != QLatin1String("1"))
-            p.students[0].scores.insert(q.number, 0);
+    const Project p = GradingStepPaneTest::oneOpenAnswer();
     GradingStepHarness h(p);
     const PageRef first = p.students[0].pages.first();
     h.select(0, QStringLiteral("1"));

@@ -142,6 +142,14 @@ QSet<LocalRecognitionModel> nameModels(const Project& p, const PageRef& page)
     return p.ocr.value(page).nameRecognitionModels.value_or(QSet<LocalRecognitionModel>());
 }
 
+// The helper's answers over the scribbled labels, per pupil: the tile answer, then the match of
+// the unlabelled work (backed, then not).
+QStringList scribbledLabelAnswers()
+{
+    return {QStringLiteral("R02 | 2"), QStringLiteral("R01 | 3 | basis 12 en hoogte 7"), QStringLiteral("R02 | 2"),
+            QStringLiteral("R01 | 3 | parabool door de oorsprong")};
+}
+
 } // namespace LocalModelWindowTest
 
 using namespace LocalModelWindowTest;
@@ -347,8 +355,7 @@ TEST(LocalModelWindow, AutomaticRecognitionReadsTheUnreadNamesWithoutAClick)
 TEST(LocalModelWindow, AutomaticRecognitionReadsTheQuestionsOnceTheSetsAreAssigned)
 {
     SharedQwenStore qwen;
-    qwen.install({QStringLiteral("R02 | 2"), QStringLiteral("R01 | 3 | basis 12 en hoogte 7"), QStringLiteral("R02 | 2"),
-                  QStringLiteral("R01 | 3 | parabool door de oorsprong")});
+    qwen.install(scribbledLabelAnswers());
     const ScribbledLabels c = scribbledLabels();
     MountedWindow w(c.project);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
@@ -372,9 +379,7 @@ TEST(LocalModelWindow, AutomaticRecognitionReadsTheQuestionsOnceTheSetsAreAssign
 TEST(LocalModelWindow, TheQuestionPassAsksTheHelperAboutTheMarginsAndTheExercises)
 {
     SharedQwenStore qwen;
-    // Per pupil: the tile answer, then the match of the unlabelled work (backed, then not).
-    qwen.install({QStringLiteral("R02 | 2"), QStringLiteral("R01 | 3 | basis 12 en hoogte 7"), QStringLiteral("R02 | 2"),
-                  QStringLiteral("R01 | 3 | parabool door de oorsprong")});
+    qwen.install(scribbledLabelAnswers());
     const ScribbledLabels c = scribbledLabels();
     MountedWindow w(c.project);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
