@@ -46,10 +46,4 @@ struct BottomControl {
 };
 BottomControl bottomControl(const Project& project, const StudentFeedbackJobStatus& job);
 
-// The comment saved for a student: trimmed; an unchanged comment without proposal changes nothing.
-// False when nothing changed.
-bool saveGeneralComment(Project& project, const QUuid& student, const QString& text);
-// A confirmed comment turned back into a proposal; false without one.
-bool revokeConfirmation(Project& project, const QUuid& student);
-
 } // namespace zv::AnalysisFeedback

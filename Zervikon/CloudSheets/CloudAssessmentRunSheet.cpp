@@ -1,4 +1,5 @@
 #include "Zervikon/CloudSheets/CloudAssessmentRunSheet.h"
+#include "Zervikon/Model/DisplayNumbers.h"
 
 #include "Zervikon/Chrome/ProminentButton.h"
 #include "Zervikon/Chrome/DisabledReason.h"
@@ -177,7 +178,7 @@ void CloudAssessmentRunSheet::rebuildContent()
         delete item;
     }
     QWidget* host = content_;
-    const QLocale locale;
+    const QLocale& locale = DisplayNumbers::locale();
     if (s.linkCount()) {
         contentHost_->addWidget(text(QStringLiteral("%1 opgavevoorstellen").arg(*s.linkCount()), host, 1.05, true));
         contentHost_->addWidget(
@@ -267,7 +268,7 @@ void CloudAssessmentRunSheet::rebuildContent()
 void CloudAssessmentRunSheet::refresh()
 {
     CloudAssessmentRunState& s = *state_;
-    const QLocale locale;
+    const QLocale& locale = DisplayNumbers::locale();
     const QString usageText = s.usage() ? QStringLiteral("Verbruikt: %1 tokens")
                                               .arg(locale.toString(s.usage()->inputTokens + s.usage()->outputTokens))
                                         : QString();

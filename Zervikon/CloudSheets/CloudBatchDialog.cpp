@@ -1,4 +1,5 @@
 #include "Zervikon/CloudSheets/CloudBatchDialog.h"
+#include "Zervikon/Model/DisplayNumbers.h"
 
 #include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/Chrome/ProminentButton.h"
@@ -426,7 +427,7 @@ void CloudBatchDialog::rebuildPreparationArea()
         privacy_ = nullptr;
         clearArea(areaLayout_);
         if (usage) {
-            const QLocale locale = this->locale();
+            const QLocale& locale = DisplayNumbers::locale();
             const CloudAssessmentResponse::Quota& quota = *s.quota();
             // The usage row and the quota line.
             auto* usageRow = new QHBoxLayout;

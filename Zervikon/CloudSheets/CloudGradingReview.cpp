@@ -1,4 +1,5 @@
 #include "Zervikon/CloudSheets/CloudGradingReview.h"
+#include "Zervikon/Model/DisplayNumbers.h"
 
 #include "Zervikon/Chrome/ProminentButton.h"
 #include "Zervikon/Chrome/DisabledReason.h"
@@ -198,7 +199,7 @@ CloudGradingReview::CloudGradingReview(CloudGradingDraft draft, QString studentN
             label->setWordWrap(false);
             row->addWidget(label);
             row->addStretch(1);
-            row->addWidget(text(QLocale().toString(qRound(*d.confidence * 100)) + QLocale().percent(), evidence));
+            row->addWidget(text(DisplayNumbers::locale().toString(qRound(*d.confidence * 100)) + DisplayNumbers::locale().percent(), evidence));
             e->addLayout(row);
         } else {
             e->addWidget(secondaryText(QStringLiteral("Controleer automatisch zervikon altijd zelf."), evidence));

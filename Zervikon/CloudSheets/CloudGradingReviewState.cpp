@@ -1,4 +1,5 @@
 #include "Zervikon/CloudSheets/CloudGradingReviewState.h"
+#include "Zervikon/Model/DisplayNumbers.h"
 
 #include <QLocale>
 
@@ -57,7 +58,7 @@ QString CloudGradingReviewState::scoreText() const
 {
     if (!draft.isReviewable())
         return QStringLiteral("\u2013");
-    const QLocale locale;
+    const QLocale& locale = DisplayNumbers::locale();
     const qint64 n = selected.size();
     const QString points = notAttempted ? QStringLiteral("N")
                                         : locale.toString(draft.isAdditive ? n : draft.maximum - n);

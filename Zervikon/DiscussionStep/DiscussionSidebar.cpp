@@ -1,4 +1,5 @@
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
+#include "Zervikon/Model/DisplayNumbers.h"
 
 #include "Zervikon/Chrome/SidebarSelectionReveal.h"
 #include "Zervikon/Chrome/Symbols.h"
@@ -35,7 +36,7 @@ QColor tint() { return controlTint(WorkStep::discussion); }
 class DiscussionRow final : public QAbstractButton {
 public:
     DiscussionRow(const Question& q, bool selected, QWidget* parent) : QAbstractButton(parent), label_(q.displayLabel()),
-        points_(QLocale().toString(q.maxPoints)), selected_(selected)
+        points_(DisplayNumbers::locale().toString(q.maxPoints)), selected_(selected)
     {
         setObjectName(QStringLiteral("discussion-row-%1").arg(q.number));
         setAccessibleName(DiscussionFeed::rowAccessibleName(q));

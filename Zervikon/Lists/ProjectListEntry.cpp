@@ -7,24 +7,30 @@
 namespace zv::ProjectListEntry {
 
 ManualAssessmentEntrySheet* open(QWidget* window, ProjectDocument& document, ManualAssessmentEntryKind kind,
-                                 ManualAssessmentEntrySheet::Options options)
+                                 ManualAssessmentEntrySheet::Options options, SaveHooks hooks)
 {
     const Project& project = document.project();
     QPointer<ProjectDocument> doc(&document);
     auto holder = std::make_shared<QPointer<ManualAssessmentEntrySheet>>();
     ListAlerts* alerts = options.alerts;
-    auto save = [doc, holder, kind, alerts](const QString& designation, const QList<ManualAssessmentDraftRow>& rows,
-                                            const QSet<QUuid>& removedIDs, bool useDraftOrder) {
+    auto save = [doc, holder, kind, alerts, hooks](const QString& designation, const QList<ManualAssessmentDraftRow>& rows,
+                                                   const QSet<QUuid>& removedIDs, bool useDraftOrder) {
         if (!doc)
             return;
         MarkingDocument changed = doc->value();
+        Project copy = changed.project;
+        if (hooks.preparing)
+            hooks.preparing(rows, copy);
         try {
-            changed.project = AssessmentListEditing::applying(rows, designation, kind, doc->project(), removedIDs, useDraftOrder);
+            changed.project = AssessmentListEditing::applying(rows, designation, kind, copy, removedIDs, useDraftOrder);
         } catch (const AssessmentListEditing::EditingError& e) {
             (alerts ? *alerts : ListAlerts::messageBoxes()).notice(*holder, QStringLiteral("Actie niet uitgevoerd"), e.description());
             return;
         }
-        doc->write(changed);
+        if (hooks.write)
+            hooks.write(copy, changed);
+        else
+            doc->write(changed);
         if (*holder)
             (*holder)->dismiss();
     };

@@ -23,6 +23,7 @@
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Lists/ProjectListEntry.h"
+#include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/MainWindow/CloudSheetMounts.h"
 #include "Zervikon/MainWindow/ContentViewModel.h"
 #include "Zervikon/MainWindow/DiscussionStepMount.h"
@@ -300,8 +301,30 @@ void ContentView::installManualEntrySheet()
             return nullptr;
         ManualAssessmentEntrySheet::Options options;
         options.step = self->controller_->state().workStep;
-        ManualAssessmentEntrySheet* sheet = ProjectListEntry::open(
-            parent, self->controller_->document(), *self->controller_->state().manualAssessmentEntry, std::move(options));
+        const ManualAssessmentEntryKind kind = *self->controller_->state().manualAssessmentEntry;
+        ProjectListEntry::SaveHooks hooks;
+        if (kind == ManualAssessmentEntryKind::questions)
+            hooks.preparing = [self](const QList<ManualAssessmentDraftRow>& rows, Project& copy) {
+                if (self && self->controller_)
+                    StepEntryPoints::preserveDetectedReferenceFrames(rows, copy, self->controller_->state());
+            };
+        // The selected question and the analysis step's stay on their questions through a
+        // renumbering; the rest of the selection is repaired after the write.
+        hooks.write = [self](const Project& copy, const MarkingDocument& edited) {
+            if (!self || !self->controller_)
+                return;
+            ProjectWindowController& c = *self->controller_;
+            const StepEntryPoints::QuestionSelection noted = StepEntryPoints::noteQuestionSelection(c.state(), copy);
+            c.document().write(edited);
+            const PDFViewMap views = c.storedViews();
+            const Project p = c.project();
+            c.update([&](WindowState& s) {
+                StepEntryPoints::followQuestionSelection(s, noted, p);
+                WorkspacePosition::restoreSelection(s, p, views);
+            });
+        };
+        ManualAssessmentEntrySheet* sheet = ProjectListEntry::open(parent, self->controller_->document(), kind,
+                                                                   std::move(options), std::move(hooks));
         // The editor takes itself away after a save or a cancel.
         QObject::connect(sheet, &QObject::destroyed, self, [self] {
             if (self && self->controller_ && self->controller_->state().manualAssessmentEntry)

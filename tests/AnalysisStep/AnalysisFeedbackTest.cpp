@@ -55,46 +55,6 @@ TEST(AnalysisFeedbackList, CommentStatesAndTheReviewFilter)
     EXPECT_TRUE(AnalysisFeedback::filteredStudents(project.students, "de berg boer", false).isEmpty());
 }
 
-TEST(AnalysisFeedbackList, SaveRevokeAndDeleteChangeOnlyWhatTheyMust)
-{
-    Project project = participatingClass({"Lotte Visser"});
-    const QUuid id = project.students[0].id;
-    project.students[0].scores.insert(QStringLiteral("1"), 2);
-
-    EXPECT_TRUE(AnalysisFeedback::saveGeneralComment(project, id, QStringLiteral("  Netjes gewerkt\n")));
-    EXPECT_EQ(project.students[0].generalComment, QStringLiteral("Netjes gewerkt"));
-    EXPECT_FALSE(AnalysisFeedback::saveGeneralComment(project, id, QStringLiteral("Netjes gewerkt "))) << "unchanged";
-
-    EXPECT_TRUE(AnalysisFeedback::revokeConfirmation(project, id));
-    EXPECT_EQ(AnalysisFeedback::commentState(project.students[0]), CommentState::proposal);
-    EXPECT_EQ(project.students[0].generalCommentProposal, QStringLiteral("Netjes gewerkt"));
-    EXPECT_FALSE(AnalysisFeedback::revokeConfirmation(project, id)) << "only a confirmed comment is revoked";
-    EXPECT_TRUE(AnalysisFeedback::saveGeneralComment(project, id, QStringLiteral("Netjes gewerkt")))
-        << "confirming the proposal clears it";
-    EXPECT_FALSE(project.students[0].generalCommentProposal);
-
-    EXPECT_TRUE(AnalysisFeedback::saveGeneralComment(project, id, QString()));
-    EXPECT_EQ(AnalysisFeedback::commentState(project.students[0]), CommentState::missing);
-    ASSERT_TRUE(project.students[0].generalCommentResetScores);
-    EXPECT_EQ(project.students[0].generalCommentResetScores->value(QStringLiteral("1")), 2);
-    EXPECT_FALSE(AnalysisFeedback::saveGeneralComment(project, QUuid::createUuid(), QStringLiteral("x")));
-}
-
-TEST(AnalysisFeedbackList, ClearingAndRevokingStoreMinusOneForANotAttemptedQuestion)
-{
-    Project project = participatingClass({"Lotte Visser"});
-    const QUuid id = project.students[0].id;
-    Student& lotte = project.students[0];
-    lotte.scores.insert(QStringLiteral("1"), 2);
-    lotte.notAttempted = QSet<QString>{project.questions.value(1).number};
-    const QMap<QString, qint64> expected{{QStringLiteral("1"), 2}, {project.questions.value(1).number, -1}};
-    ASSERT_TRUE(AnalysisFeedback::saveGeneralComment(project, id, QStringLiteral("Goed")));
-    ASSERT_TRUE(AnalysisFeedback::revokeConfirmation(project, id));
-    EXPECT_EQ(project.students[0].generalCommentResetScores, expected);
-    ASSERT_TRUE(AnalysisFeedback::saveGeneralComment(project, id, QString()));
-    EXPECT_EQ(project.students[0].generalCommentResetScores, expected);
-}
-
 TEST(AnalysisFeedbackList, BottomControlAndTheFilterSwitchingOff)
 {
     Project empty = classProject({});
@@ -111,8 +71,8 @@ TEST(AnalysisFeedbackList, BottomControlAndTheFilterSwitchingOff)
     EXPECT_TRUE(AnalysisFeedback::effectiveIssuesOnly(project, state));
     EXPECT_FALSE(AnalysisFeedback::switchOffIssuesFilter(project, state));
 
-    for (const Student& s : QList<Student>(project.students))
-        AnalysisFeedback::saveGeneralComment(project, s.id, QStringLiteral("Goed"));
+    for (Student& s : project.students)
+        s.generalComment = QStringLiteral("Goed");
     EXPECT_TRUE(AnalysisFeedback::bottomControl(project, {}).completion);
     EXPECT_FALSE(AnalysisFeedback::effectiveIssuesOnly(project, state));
     EXPECT_TRUE(AnalysisFeedback::switchOffIssuesFilter(project, state));

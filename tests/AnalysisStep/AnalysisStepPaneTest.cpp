@@ -16,9 +16,11 @@
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/AnalysisWindow.h"
+#include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrinter>
@@ -756,7 +758,14 @@ struct SavePanel final : WorkflowFilePanels {
         asked << filename;
         return path;
     }
-    std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return std::nullopt; }
+    // The folder chosen for an export of several files; none: the panel is cancelled.
+    std::optional<QString> folder;
+    QStringList foldersAsked;
+    std::optional<QString> chooseExportFolder(const FolderPanelRequest& request) override
+    {
+        foldersAsked << request.title;
+        return folder;
+    }
 };
 
 // Prints into a file in place of the system's print panel, noting the job; the windows use it
@@ -777,26 +786,6 @@ struct FilePrintPanel final : PrintPanel {
         done(true);
     }
 };
-
-// Clicks the button titled `title` of the next application-modal message box, while the poll lives.
-std::unique_ptr<QTimer> answerNextMessageBox(const QString& title)
-{
-    auto poll = std::make_unique<QTimer>();
-    poll->setInterval(10);
-    QObject::connect(poll.get(), &QTimer::timeout, [timer = poll.get(), title] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == title) {
-                timer->stop();
-                b->click();
-                return;
-            }
-    });
-    poll->start();
-    return poll;
-}
 
 QByteArray fileBytes(const QString& path)
 {
@@ -967,4 +956,66 @@ TEST(AnalysisStepWindow, AGradeDraggedInThePreviewIsStoredAndPrintedThere)
     };
     EXPECT_GT(countPixels(printed, onPrinted(center), isMagenta), 20) << "the grade at its new place";
     EXPECT_EQ(countPixels(printed, onPrinted(grade.box.center()), isMagenta), 0) << "nothing left in the frame";
+}
+
+// The sidebar's "Print- en exportopties" → "Exporteer als pdf…" writes what the mode's list marks:
+// the A3 sides Shift-clicked in the overprint list, and in the document mode the work of each scan
+// file as a PDF of its own in the folder chosen.
+TEST(AnalysisStepWindow, TheSidebarsExportItemWritesTheSidesMarkedByClicksAndAFilePerScan)
+{
+    Project project = classProject();
+    project.scans.append(bookletScan(QStringLiteral("boekje.pdf"), 2));
+    project.scans.append(bookletScan(QStringLiteral("inhaal.pdf"), 1));
+    AnalysisWindow w(withOneAssessedAnswer(project), AnalysisWorkspaceMode::overprint);
+    ASSERT_TRUE(w.waitForPreview());
+    const int second = w.row(QStringLiteral("Pagina 2")), third = w.row(QStringLiteral("Pagina 3"));
+    ASSERT_GT(second, 0);
+    ASSERT_GT(third, second);
+    w.clickRow(second);
+    w.clickRow(third, Qt::ShiftModifier);
+    ASSERT_TRUE(w.state().a3PrintRange.isExplicit);
+    EXPECT_EQ(w.state().a3PrintRange.selected.size(), 2);
+
+    QToolButton* options = nullptr;
+    for (QToolButton* b : w.pane()->findChildren<QToolButton*>())
+        if (b->accessibleName() == AnalysisPrinting::optionsTitle)
+            options = b;
+    ASSERT_TRUE(options && options->isEnabled() && options->menu());
+    const auto exportItem = [&]() -> QAction* {
+        for (QAction* action : options->menu()->actions())
+            if (action->text() == AnalysisPrinting::exportItemTitle)
+                return action;
+        return nullptr;
+    };
+    ASSERT_TRUE(exportItem());
+    SavePanel panel;
+    QTemporaryDir folder;
+    panel.path = folder.filePath("overdruk.pdf");
+    WidgetWorkflowPresenter::setFilePanelsForTesting(&panel);
+    auto answering = answerNextMessageBox("Exporteer toch");
+    exportItem()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileBytes(panel.path).startsWith("%PDF"); }, 20000));
+    EXPECT_EQ(pdf::RasterDocument(fileBytes(panel.path)).pageCount(), 2) << "the two marked sides of one file";
+    EXPECT_TRUE(panel.foldersAsked.isEmpty());
+
+    // The document mode: two scan files, so a folder is asked and each gets its PDF.
+    w.controller().update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::document; });
+    ASSERT_TRUE(w.waitForPreview());
+    QTemporaryDir exports;
+    panel.folder = exports.path();
+    answering = answerNextMessageBox("Exporteer toch");
+    exportItem()->trigger();
+    WidgetWorkflowPresenter::setFilePanelsForTesting(nullptr);
+    EXPECT_EQ(panel.foldersAsked, QStringList{"Kies een map voor de pdf-export"});
+    const QDir out(exports.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out.entryList(QDir::Files).size() == 2; }, 20000));
+    QTest::qWait(50);
+    EXPECT_EQ(out.entryList(QDir::Files, QDir::Name),
+              (QStringList{QString::fromUtf8("Nagekeken leerlingwerk – boekje.pdf"),
+                           QString::fromUtf8("Nagekeken leerlingwerk – inhaal.pdf")}));
+    EXPECT_TRUE(out.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty()) << "no staging folder is left";
+    const QList<QByteArray> expected = w.a4Export();
+    ASSERT_EQ(expected.size(), 2);
+    EXPECT_EQ(pdf::RasterDocument(fileBytes(out.filePath(out.entryList(QDir::Files, QDir::Name)[0]))).pageCount(),
+              pdf::RasterDocument(expected[0]).pageCount());
 }

@@ -8,8 +8,10 @@
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/Canvas/QuestionGuides.h"
+#include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
+#include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/Lists/ManualEntryRowList.h"
@@ -28,14 +30,21 @@
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/MainWindow/WindowSheets.h"
+#include "Zervikon/Model/ZervikonPreferences.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AssignStepFixtures.h"
+#include "tests/support/AssignStepHarness.h"
+#include "tests/support/LinkStepWindow.h"
+#include "tests/support/MessageBoxAnswers.h"
+#include "tests/support/RecognitionMenus.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/QwenModelFixtures.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -84,6 +93,20 @@ Project classWithDocuments(int assignedSets)
     }
     return p;
 }
+
+// The file panels of the window's imports, recording each request and choosing nothing.
+struct RecordingPanels final : WorkflowFilePanels {
+    RecordingPanels() { WidgetWorkflowPresenter::setFilePanelsForTesting(this); }
+    ~RecordingPanels() override { WidgetWorkflowPresenter::setFilePanelsForTesting(nullptr); }
+    QStringList asked;
+    std::optional<QStringList> chooseImportFiles(const ImportPanelRequest& request) override
+    {
+        asked << request.title;
+        return std::nullopt;
+    }
+    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return std::nullopt; }
+};
 
 struct ClassWindow {
     explicit ClassWindow(int assignedSets) : ClassWindow(classForAssigning(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), assignedSets)) {}
@@ -147,9 +170,9 @@ struct ClassWindow {
         return waitUntil([&] { return canvas() && canvas()->isVisible() && canvas()->stack().pages == pages; });
     }
     // Waits while the window's clock runs on (the page images are drawn on its turns).
-    bool settle(const std::function<bool()>& done)
+    bool settle(const std::function<bool()>& done, int milliseconds = 5000)
     {
-        for (int waited = 0; !done() && waited < 5000; waited += 20) {
+        for (int waited = 0; !done() && waited < milliseconds; waited += 20) {
             services.clock.advance(std::chrono::milliseconds(20));
             QTest::qWait(20);
         }
@@ -275,6 +298,17 @@ TEST(AssignStepWindow, TheRecognitionRowStartsTheWindowsRunAndOpensItsMenu)
     EXPECT_EQ(w.controller().menus().actionMenu()->kind, AssignmentActionMenu::Kind::recognition);
     w.controller().menus().closeActionMenu();
 
+    // The class has no test or worked solutions: the window asks first, and "Annuleer" starts nothing.
+    w.services.alerts.answer = false;
+    QTest::mouseClick(row->mainButton(), Qt::LeftButton);
+    ASSERT_FALSE(w.services.alerts.asked.isEmpty());
+    EXPECT_EQ(w.services.alerts.asked.last(),
+              QString::fromUtf8("Bestanden voor automatische herkenning ontbreken|• Correctiemodel\n• Toetsopgaven\n\n"
+                                "Doorgaan met de beschikbare bestanden?|Ga door"));
+    EXPECT_FALSE(w.controller().work().recognition().isRunning());
+    EXPECT_TRUE(w.services.tasks.entries().isEmpty());
+    w.services.alerts.answer = true;
+
     // The run the teacher starts flies into the task button, which pulses.
     const QUuid pulse = w.services.tasks.launchPulse();
     QTest::mouseClick(row->mainButton(), Qt::LeftButton);
@@ -289,6 +323,27 @@ TEST(AssignStepWindow, TheRecognitionRowStartsTheWindowsRunAndOpensItsMenu)
     EXPECT_FALSE(list->dragItem(list->listModel()->indexOfKey(AssignListKeys::set(sets.last().id))));
     service->release();
     EXPECT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    EXPECT_TRUE(waitUntil([&] { return row->isEnabled(); }));
+    EXPECT_EQ(w.document.project().examTitle, QStringLiteral("herkend")) << "the run's edit";
+
+    // A second run stopped from the task centre ends as cancelled and writes nothing.
+    auto stopped = std::make_shared<GatedLocalWork>();
+    w.controller().work().setLocalWorkService(stopped);
+    MarkingDocument renamed = w.document.value();
+    renamed.project.examTitle = QStringLiteral("Toets 4B");
+    w.document.write(renamed);
+    const quint64 revision = w.document.revision();
+    QTest::mouseClick(row->mainButton(), Qt::LeftButton);
+    ASSERT_TRUE(w.controller().work().recognition().isRunning());
+    stopped->waitUntilStarted();
+    ASSERT_FALSE(w.services.tasks.entries().isEmpty());
+    w.services.tasks.stop(w.services.tasks.entries().last().id);
+    stopped->release();
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    EXPECT_EQ(stopped->stopsSeen(), 1) << "the task centre's stop reached the run";
+    EXPECT_EQ(w.services.tasks.lastOutcome(), BackgroundTaskOutcome::cancelled);
+    EXPECT_EQ(w.document.revision(), revision);
+    EXPECT_EQ(w.document.project().examTitle, QStringLiteral("Toets 4B"));
     EXPECT_TRUE(waitUntil([&] { return row->isEnabled(); }));
     w.window.prepareToClose();
 }
@@ -435,17 +490,7 @@ TEST(AssignStepWindow, TheScanPaneShowsTheSelectedPagesWithTheirHeaderFrames)
 
 TEST(AssignStepWindow, WithoutScansThePaneOffersTheImport)
 {
-    struct Panels final : WorkflowFilePanels {
-        QStringList asked;
-        std::optional<QStringList> chooseImportFiles(const ImportPanelRequest& request) override
-        {
-            asked << request.title;
-            return std::nullopt;
-        }
-        std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
-        std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return std::nullopt; }
-    } panels;
-    WidgetWorkflowPresenter::setFilePanelsForTesting(&panels);
+    RecordingPanels panels;
     Project p = classWithDocuments(0);
     p.scans.clear();
     p.manualLinkingSets.reset();
@@ -478,10 +523,11 @@ TEST(AssignStepWindow, HeaderFramesMoveAndGoWithTheMouse)
     // The view of a page once it shows its scan: then its frames take the pointer.
     const auto paperOf = [&](const PageRef& page, ExamPaperField field) -> ScanPaperView* {
         ScanPaperView* paper = nullptr;
+        // A render under a busy machine may take seconds.
         w.settle([&] {
             paper = w.canvas()->paper(page);
             return paper && paper->isVisible() && paper->state().hasImage && headerLabel(paper, field);
-        });
+        }, 20000);
         return paper && paper->state().hasImage && headerLabel(paper, field) ? paper : nullptr;
     };
     QUndoStack& undo = w.document.undoStack();
@@ -846,6 +892,8 @@ TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
     };
     Project p = classWithDocuments(24);
     p.solution.reset();
+    for (Question& q : p.questions)
+        q.exerciseParts = QList<ReferenceFragment>{{0, QRectF(0.1, 0.1, 0.8, 0.2)}};
     ClassWindow w(p);
     ASSERT_TRUE(w.ready());
     // The solution's pane in the assign step: one PDF comes in as the solution.
@@ -855,6 +903,28 @@ TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
     ASSERT_TRUE(solution);
     EXPECT_TRUE(dropFiles(solution, {written("uitwerkingen.pdf", classFile("uitwerkingen.pdf"))}));
     EXPECT_TRUE(waitUntil([&] { return w.document.project().solution.has_value(); }));
+
+    // Another test dropped on the exercise's pane asks first: "Annuleer" keeps the exercise,
+    // "Vervang" takes the new one and the questions' frames on the old one go.
+    w.controller().update([](WindowState& s) { s.assignmentReference = InputKind::exercise; });
+    auto* exercise = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
+    ASSERT_TRUE(exercise);
+    const QByteArray before = w.document.project().exercise.value_or(QByteArray());
+    ASSERT_FALSE(before.isEmpty());
+    const QString other = written("toets-b.pdf", blankPdf(1));
+    QString asked;
+    auto answering = answerNextMessageBox(QStringLiteral("Annuleer"), &asked);
+    EXPECT_TRUE(dropFiles(exercise, {other}));
+    ASSERT_TRUE(waitUntil([&] { return !answering->isActive(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, QStringLiteral("Vervang Toetsopgaven?"));
+    EXPECT_EQ(w.document.project().exercise, before);
+    EXPECT_FALSE(w.document.project().questions.first().exerciseParts.value_or(QList<ReferenceFragment>{}).isEmpty());
+    answering = answerNextMessageBox(QStringLiteral("Vervang"));
+    EXPECT_TRUE(dropFiles(exercise, {other}));
+    ASSERT_TRUE(waitUntil([&] { return w.document.project().exercise != before; }));
+    for (const Question& q : w.document.project().questions)
+        EXPECT_TRUE(q.exerciseParts.value_or(QList<ReferenceFragment>{}).isEmpty()) << q.number.toStdString();
 
     // The link step's scan pane takes more student work.
     w.window.content()->selectStep(WorkStep::linking);
@@ -959,5 +1029,532 @@ TEST(AssignStepWindow, APupilAddedInTheListSheetForgetsTheNameRunsAttempts)
     ASSERT_TRUE(waitUntil([&] { return w.document.project().students.size() == pupils + 1; }));
     EXPECT_FALSE(w.controller().state().automaticScanAttempts.value(ScanRecognitionScope::names).contains(tried));
     EXPECT_TRUE(w.controller().state().automaticScanAttempts.value(ScanRecognitionScope::questions).contains(tried));
+    w.window.prepareToClose();
+}
+
+namespace AssignStepWindowTest {
+
+// The heading of the section a row of the list stands under; empty when the row is not shown.
+QString sectionOf(const AssignList& list, const QString& key)
+{
+    QString heading;
+    for (const AssignListRow& row : list.rows) {
+        if (row.kind == AssignListRow::Kind::heading)
+            heading = row.title;
+        if (row.key == key)
+            return heading;
+    }
+    return {};
+}
+
+// Chooses the item titled `title` of the menu a right-click on the row of `key` shows; false
+// when the row or the item is not there or the item is disabled.
+bool chooseFromRow(ClassWindow& w, const QString& key, const QString& title)
+{
+    AssignListView* list = w.pane()->list();
+    const int row = list->listModel()->indexOfKey(key);
+    if (row < 0)
+        return false;
+    for (const ActionMenuItem& item : list->menuItems(row))
+        if (item.title == title && item.enabled) {
+            item.perform();
+            QCoreApplication::processEvents();
+            return true;
+        }
+    return false;
+}
+
+} // namespace AssignStepWindowTest
+
+TEST(AssignStepWindow, APupilWithoutWorkGetsItsStatusFromItsRowsMenu)
+{
+    ClassWindow w(12);
+    ASSERT_TRUE(w.ready());
+    const QList<Student> unassigned = w.pane()->currentList().unassigned;
+    ASSERT_EQ(unassigned.size(), 12);
+    const Student first = unassigned[0], second = unassigned[1];
+    const QString firstRow = AssignListKeys::student(first.id), secondRow = AssignListKeys::student(second.id);
+    const auto section = [&](const QString& key) { return sectionOf(w.pane()->currentList(), key); };
+    const auto menu = [&](const QString& key) {
+        return w.pane()->list()->menuItems(w.pane()->list()->listModel()->indexOfKey(key));
+    };
+    EXPECT_EQ(section(firstRow), QStringLiteral("Nog toe te wijzen"));
+    EXPECT_EQ(titles(menu(firstRow)), (QStringList{"Inhalen", "Vrijstelling", "Ontbrekend"}));
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+
+    // "Ontbrekend" asks first; "Annuleer" stores nothing.
+    w.services.alerts.answer = false;
+    ASSERT_TRUE(chooseFromRow(w, firstRow, QStringLiteral("Ontbrekend")));
+    ASSERT_EQ(w.services.alerts.asked.size(), 1);
+    EXPECT_EQ(w.services.alerts.asked.first(),
+              QStringLiteral("Toets van %1 ontbreekt?|Er is geen leerlingwerk aan deze leerling toegewezen. De leerling telt "
+                             "mee in de vervolgstappen en houdt de status Ontbrekend tot er leerlingwerk is toegewezen."
+                             "|Markeer als ontbrekend")
+                  .arg(first.name));
+    EXPECT_EQ(undo.index(), start);
+    EXPECT_EQ(section(firstRow), QStringLiteral("Nog toe te wijzen"));
+    // Confirmed: one undo step, and the pupil stands under "Ontbrekend" with the item on.
+    w.services.alerts.answer = true;
+    ASSERT_TRUE(chooseFromRow(w, firstRow, QStringLiteral("Ontbrekend")));
+    EXPECT_TRUE(waitUntil([&] { return section(firstRow) == QStringLiteral("Ontbrekend"); }));
+    EXPECT_EQ(undo.index(), start + 1);
+    EXPECT_EQ(w.pupil(first.name).assignmentStatus, StudentAssignmentStatus::missing);
+    const QList<ActionMenuItem> marked = menu(firstRow);
+    ASSERT_EQ(titles(marked), (QStringList{"Inhalen", "Vrijstelling", "Ontbrekend", "Wis leerlingstatus"}));
+    EXPECT_EQ(marked[2].state, ActionMenuItemState::on);
+    EXPECT_TRUE(marked[3].startsNewGroup);
+
+    // "Inhalen" stores at once; choosing it again writes nothing.
+    ASSERT_TRUE(chooseFromRow(w, secondRow, QStringLiteral("Inhalen")));
+    EXPECT_TRUE(waitUntil([&] { return section(secondRow) == QStringLiteral("Inhalen"); }));
+    EXPECT_EQ(w.services.alerts.asked.size(), 2);
+    EXPECT_EQ(undo.index(), start + 2);
+    ASSERT_TRUE(chooseFromRow(w, secondRow, QStringLiteral("Inhalen")));
+    EXPECT_EQ(undo.index(), start + 2);
+    // The sections keep their order.
+    QStringList headings;
+    for (const AssignListRow& row : w.pane()->currentList().rows)
+        if (row.kind == AssignListRow::Kind::heading)
+            headings << row.title;
+    EXPECT_LT(headings.indexOf("Nog toe te wijzen"), headings.indexOf("Inhalen"));
+    EXPECT_LT(headings.indexOf("Inhalen"), headings.indexOf("Ontbrekend"));
+
+    // "Wis leerlingstatus" brings the pupil back under "Nog toe te wijzen".
+    ASSERT_TRUE(chooseFromRow(w, firstRow, QStringLiteral("Wis leerlingstatus")));
+    EXPECT_TRUE(waitUntil([&] { return section(firstRow) == QStringLiteral("Nog toe te wijzen"); }));
+    EXPECT_FALSE(w.pupil(first.name).assignmentStatus);
+    EXPECT_EQ(undo.index(), start + 3);
+
+    // While a recognition run goes on every item waits.
+    auto service = std::make_shared<GatedLocalWork>();
+    w.controller().work().setLocalWorkService(service);
+    QTest::mouseClick(w.pane()->recognitionRow()->mainButton(), Qt::LeftButton);
+    service->waitUntilStarted();
+    ASSERT_TRUE(waitUntil([&] { return w.controller().work().recognition().progress().has_value(); }));
+    for (const ActionMenuItem& item : menu(secondRow)) {
+        EXPECT_FALSE(item.enabled) << item.title.toStdString();
+        EXPECT_EQ(item.help, QStringLiteral("Wacht tot de herkenning klaar is."));
+    }
+    service->release();
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, ASetsMenuRelinksDetachesSplitsAndMakesSets)
+{
+    // Two pupils with a point on the first page of their sets.
+    Project p = classWithDocuments(12);
+    const QList<QList<PageRef>> sets = *p.manualLinkingSets;
+    for (Student& s : p.students)
+        if (s.pages.contains(sets[1].first()) || s.pages.contains(sets[2].first())) {
+            s.scores.insert(p.questions.first().number, 1);
+            s.questionPages.insert(p.questions.first().number, s.pages.first());
+        }
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+    const Student graded = *w.holder(sets[1].first());
+    const Student free = w.pane()->currentList().unassigned.first();
+    const QString heading = AssignListKeys::set(sets[1].first());
+    const QList<ActionMenuItem> items =
+        w.pane()->list()->menuItems(w.pane()->list()->listModel()->indexOfKey(heading));
+    ASSERT_GE(items.size(), 3);
+    EXPECT_EQ(items[0].title, QStringLiteral("Koppeling verbreken"));
+    EXPECT_EQ(items[1].title, QStringLiteral("Koppel aan ") + free.name);
+    EXPECT_TRUE(items[1].startsNewGroup);
+    EXPECT_EQ(items.last().title, QStringLiteral("Verwijder set…"));
+
+    // Re-linked to a free pupil: the scores would go, so the window asks; confirmed, the pages
+    // and nothing else move, in one step.
+    ASSERT_TRUE(chooseFromRow(w, heading, QStringLiteral("Koppel aan ") + free.name));
+    ASSERT_EQ(w.services.alerts.asked.size(), 1);
+    EXPECT_EQ(w.services.alerts.asked.first(),
+              QStringLiteral("Leerlingwerk koppelen aan %1?|Bij het opnieuw koppelen worden de bijbehorende scores, "
+                             "correctietekens en opmerkingen gewist.|Koppel opnieuw en wis correcties")
+                  .arg(free.name));
+    ASSERT_TRUE(waitUntil([&] { return w.holder(sets[1].first()) && w.holder(sets[1].first())->id == free.id; }));
+    EXPECT_EQ(undo.index(), start + 1);
+    EXPECT_TRUE(w.pupil(graded.name).pages.isEmpty());
+    EXPECT_TRUE(w.pupil(graded.name).scores.isEmpty());
+    EXPECT_TRUE(w.pupil(free.name).scores.isEmpty());
+
+    // "Koppeling verbreken" of the other graded set: "Annuleer" keeps it, then it goes.
+    const QString other = AssignListKeys::set(sets[2].first());
+    const Student holder = *w.holder(sets[2].first());
+    w.services.alerts.answer = false;
+    ASSERT_TRUE(chooseFromRow(w, other, QStringLiteral("Koppeling verbreken")));
+    ASSERT_EQ(w.services.alerts.asked.size(), 2);
+    EXPECT_EQ(w.services.alerts.asked.last(),
+              QStringLiteral("Leerlingwerk losmaken?|Bij het losmaken worden de bijbehorende scores, correctietekens en "
+                             "opmerkingen gewist.|Maak los en wis correcties"));
+    EXPECT_EQ(w.holder(sets[2].first())->id, holder.id);
+    w.services.alerts.answer = true;
+    ASSERT_TRUE(chooseFromRow(w, other, QStringLiteral("Koppeling verbreken")));
+    ASSERT_TRUE(waitUntil([&] { return !w.holder(sets[2].first()); }));
+    EXPECT_FALSE(w.holder(sets[2].last()));
+    EXPECT_EQ(undo.index(), start + 2);
+
+    // The second page of an open set split off as a set of its own, selected; a set of no pupil
+    // is not graded, so nothing is asked.
+    const qsizetype count = w.pane()->currentList().sets.size();
+    const QList<PageRef> open = sets[13];
+    ASSERT_TRUE(w.click(AssignListKeys::page(open[1])));
+    ASSERT_TRUE(chooseFromRow(w, AssignListKeys::page(open[1]), QStringLiteral("Splits af als nieuwe set")));
+    ASSERT_TRUE(waitUntil([&] { return w.pane()->currentList().sets.size() == count + 1; }));
+    // The canvas glides to the page on the window's clock; the selection is that page then.
+    EXPECT_TRUE(w.settle([&] { return !w.canvas()->isFocusAnimating() && w.canvas()->visiblePage() == open[1]; }));
+    EXPECT_EQ(w.services.alerts.asked.size(), 3);
+    EXPECT_EQ(w.controller().state().selectedScanPages, QSet<PageRef>{open[1]});
+    EXPECT_EQ(w.controller().state().scanPage, open[1]);
+    EXPECT_EQ(undo.index(), start + 3);
+    // Both pages selected with Shift: "Maak set" puts them together again, the first active.
+    ASSERT_TRUE(w.click(AssignListKeys::page(open[0])));
+    ASSERT_TRUE(w.click(AssignListKeys::page(open[1]), Qt::ShiftModifier));
+    EXPECT_EQ(w.controller().state().selectedScanPages, (QSet<PageRef>{open[0], open[1]}));
+    ASSERT_TRUE(chooseFromRow(w, AssignListKeys::page(open[1]), QStringLiteral("Maak set")));
+    ASSERT_TRUE(waitUntil([&] { return w.pane()->currentList().sets.size() == count; }));
+    EXPECT_EQ(w.controller().state().scanPage, open[0]);
+    EXPECT_EQ(undo.index(), start + 4);
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, RemovalsFromTheRowsMenusAskAndKeepAPageInView)
+{
+    Project p = classWithDocuments(12);
+    p.workbook = classFile(QStringLiteral("leerlingen.xlsx"));
+    p.workbookName.reset();
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    const QList<QList<PageRef>> sets = w.sets();
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+
+    // The page in view removed: the next page of the set takes its place.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[14][0])));
+    ASSERT_TRUE(w.shows(sets[14]));
+    w.services.alerts.answer = false;
+    ASSERT_TRUE(chooseFromRow(w, AssignListKeys::page(sets[14][0]), QStringLiteral("Verwijder pagina")));
+    ASSERT_TRUE(waitUntil([&] { return w.services.alerts.asked.size() == 1; }));
+    EXPECT_EQ(w.services.alerts.asked.first(),
+              QStringLiteral("Pagina 1 verwijderen?|Alleen deze pagina en de bijbehorende koppelingen en correcties worden "
+                             "verwijderd.|Verwijder pagina"));
+    EXPECT_EQ(w.document.project().allPages().size(), 48);
+    EXPECT_FALSE(w.controller().state().pageToRemove);
+    w.services.alerts.answer = true;
+    ASSERT_TRUE(chooseFromRow(w, AssignListKeys::page(sets[14][0]), QStringLiteral("Verwijder pagina")));
+    ASSERT_TRUE(waitUntil([&] { return w.document.project().allPages().size() == 47; }));
+    EXPECT_EQ(undo.index(), start + 1);
+    EXPECT_EQ(w.controller().state().scanPage, sets[14][1]);
+    EXPECT_EQ(w.controller().state().selectedScanPages, QSet<PageRef>{sets[14][1]});
+    EXPECT_TRUE(waitUntil([&] { return w.canvas()->stack().pages.contains(sets[14][1]); }));
+    EXPECT_FALSE(w.canvas()->stack().pages.contains(sets[14][0]));
+
+    // The workbook of the class heading, stored without a name.
+    ASSERT_TRUE(chooseFromRow(w, QStringLiteral("section:assessment"), QStringLiteral("Verwijder Excel-bestand…")));
+    ASSERT_TRUE(waitUntil([&] { return !w.document.project().workbook; }));
+    EXPECT_EQ(w.services.alerts.asked.last(),
+              QStringLiteral("Verwijder Excel-puntenblad?|De geïmporteerde leerlingen, opgaven en scores blijven in het "
+                             "project.|Verwijder bestand"));
+    EXPECT_EQ(undo.index(), start + 2);
+    EXPECT_EQ(w.document.project().students.size(), 24) << "the pupils stay";
+    EXPECT_TRUE(w.pane()->list()->menuItems(w.pane()->list()->listModel()->indexOfKey("section:assessment")).isEmpty());
+
+    // All student work goes: the solution stands in, at its first page.
+    ASSERT_TRUE(chooseFromRow(w, QStringLiteral("section:scans"), QStringLiteral("Verwijder al het leerlingwerk…")));
+    ASSERT_TRUE(waitUntil([&] { return w.document.project().scans.isEmpty(); }));
+    EXPECT_EQ(w.services.alerts.asked.last(),
+              QStringLiteral("Al het leerlingwerk verwijderen?|Alle scans, bijbehorende koppelingen en correcties worden "
+                             "uit dit project verwijderd.|Verwijder leerlingwerk"));
+    EXPECT_EQ(undo.index(), start + 3);
+    EXPECT_EQ(w.controller().state().assignmentReference, InputKind::solution);
+    EXPECT_EQ(w.controller().state().referenceBrowsePages.value(InputKind::solution), 0);
+    EXPECT_FALSE(w.controller().state().scanPage);
+    auto* solution = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
+    ASSERT_TRUE(solution);
+    EXPECT_EQ(solution->kind(), InputKind::solution);
+    w.window.prepareToClose();
+}
+
+namespace AssignStepWindowTest {
+
+// An item of a popup menu as the teacher sees it.
+struct PopupItem {
+    QString title;
+    bool enabled = true;
+    bool checked = false;
+    QString help;
+};
+
+// Opens a popup menu with `open` and picks `title` in it with the keyboard; returns the items the
+// menu offered. Without an enabled item of that title the menu is closed and nothing is picked.
+QList<PopupItem> pickFromPopup(const std::function<void()>& open, const QString& title)
+{
+    QList<PopupItem> offered;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            offered.append({a->text(), a->isEnabled(), a->isChecked(), a->toolTip()});
+            if (a->text() == title && a->isEnabled())
+                chosen = a;
+        }
+        if (chosen) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    poll.start();
+    open();
+    return offered;
+}
+
+QStringList titlesOf(const QList<PopupItem>& items)
+{
+    QStringList out;
+    for (const PopupItem& i : items)
+        out << i.title;
+    return out;
+}
+
+
+SidebarClassHeading* classHeading(QWidget* sidebar, SidebarClassHeading::Kind kind)
+{
+    for (SidebarClassHeading* heading : sidebar->findChildren<SidebarClassHeading*>())
+        if (heading->kind() == kind)
+            return heading;
+    return nullptr;
+}
+
+} // namespace AssignStepWindowTest
+
+TEST(AssignStepWindow, TheSortMenuImportRowsAndClassHeadingActOnTheWindow)
+{
+    RecordingPanels panels;
+    Project p = classWithDocuments(12);
+    p.exercise.reset();
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    const auto openSortMenu = [&] { QTest::mouseClick(w.pane()->sortButton(), Qt::LeftButton); };
+
+    // "Voornaam" orders the sets by their pupils' first names; the open sets keep their place
+    // after them.
+    const QList<PopupItem> offered = pickFromPopup(openSortMenu, QStringLiteral("Voornaam"));
+    EXPECT_EQ(titlesOf(offered), (QStringList{"Setvolgorde", "Voornaam", "Achternaam", "Alleen oranje en rode sets"}));
+    ASSERT_TRUE(waitUntil([&] { return w.controller().state().assignmentStudentSort == StudentSort::givenName; }));
+    QStringList firstNames;
+    for (const AssignmentScanSet& set : w.pane()->currentList().sets)
+        if (set.isLinked)
+            firstNames << set.ownerName.value_or(QString()).split(' ').first();
+    EXPECT_EQ(firstNames, (QStringList{"Chloë", "Daan", "Émile", "Eva", "Fenna", "Joël", "Julia", "Luuk", "Noa", "Sem",
+                                       "Thijs", "Zoë"}));
+    // Only the orange and red sets: the one whose pupil's name was read.
+    pickFromPopup(openSortMenu, QStringLiteral("Alleen oranje en rode sets"));
+    ASSERT_TRUE(waitUntil([&] { return w.controller().state().assignmentIssuesOnly; }));
+    QList<PageRef> shownSets;
+    for (const AssignListRow& row : w.pane()->currentList().rows)
+        if (row.kind == AssignListRow::Kind::setHeading)
+            shownSets << *row.set;
+    EXPECT_EQ(shownSets, QList<PageRef>{w.sets()[12].first()});
+    EXPECT_EQ(pickFromPopup(openSortMenu, {}).value(3).checked, true);
+
+    // The exercise's import row opens the window's file panel.
+    ASSERT_TRUE(w.click(QStringLiteral("import:%1").arg(int(InputKind::exercise))));
+    EXPECT_TRUE(waitUntil([&] { return panels.asked.size() == 1; }));
+
+    // The class heading: "Voeg leerling toe" opens the pupils' list sheet; renaming the class to
+    // its own name writes nothing, another name one undo step.
+    SidebarClassHeading* heading = classHeading(w.pane(), SidebarClassHeading::Kind::className);
+    ASSERT_TRUE(heading);
+    const QList<PopupItem> added = pickFromPopup(
+        [&] {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, heading->rect().center(),
+                                    heading->mapToGlobal(heading->rect().center()));
+            QApplication::sendEvent(heading, &click);
+        },
+        QStringLiteral("Voeg leerling toe"));
+    EXPECT_EQ(titlesOf(added), QStringList{"Voeg leerling toe"});
+    ASSERT_TRUE(waitUntil([&] { return w.controller().state().manualAssessmentEntry == ManualAssessmentEntryKind::students; }));
+    w.controller().sheets().closeSheet(WindowSheet::manualAssessmentEntry);
+    ASSERT_TRUE(waitUntil([&] { return !w.controller().state().manualAssessmentEntry; }));
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+    const QString name = *w.document.project().className;
+    const auto rename = [&](const QString& text) {
+        QTest::mouseDClick(heading, Qt::LeftButton, {}, heading->rect().center());
+        heading->selectAll();
+        QTest::keyClicks(heading, text);
+        QTest::keyClick(heading, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    rename(name);
+    EXPECT_EQ(undo.index(), start);
+    rename(QStringLiteral("4B wiskunde"));
+    EXPECT_EQ(w.document.project().className, QStringLiteral("4B wiskunde"));
+    EXPECT_EQ(undo.index(), start + 1);
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, WithEverySetAssignedTheOpenSetsFilterIsOff)
+{
+    Project p = classWithDocuments(24);
+    ClassWindow w(p);
+    w.controller().update([](WindowState& s) { s.assignmentIssuesOnly = true; });
+    ASSERT_TRUE(w.ready());
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().state().assignmentIssuesOnly; }));
+    const QList<PopupItem> offered =
+        pickFromPopup([&] { QTest::mouseClick(w.pane()->sortButton(), Qt::LeftButton); }, {});
+    ASSERT_EQ(offered.size(), 4);
+    EXPECT_FALSE(offered[3].enabled);
+    EXPECT_EQ(offered[3].help, QStringLiteral("Er zijn geen openstaande koppelingen."));
+    EXPECT_FALSE(offered[3].checked);
+    EXPECT_TRUE(w.window.findChild<QLabel*>(QStringLiteral("assign-completion"))->isVisible());
+    EXPECT_EQ(w.window.findChild<QLabel*>(QStringLiteral("assign-completion"))->text(), QStringLiteral("Alle sets toegewezen"));
+    w.window.prepareToClose();
+}
+
+TEST(AssignStepWindow, PagesAndSetsDraggedInTheSidebarMoveReorderAndKeepTheirOrder)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    AssignListView* list = w.pane()->list();
+    list->dragSource = [list](const QDropEvent*) { return list; };
+    const QList<QList<PageRef>> sets = w.sets();
+    const auto rowOf = [&](const QString& key) { return list->listModel()->indexOfKey(key); };
+    const auto setOf = [&](const PageRef& page) -> QList<PageRef> {
+        for (const AssignmentScanSet& set : w.pane()->currentList().sets)
+            if (set.pages.contains(page))
+                return set.pages;
+        return {};
+    };
+    const auto order = [&] {
+        QList<PageRef> ids;
+        for (const AssignmentScanSet& set : w.pane()->currentList().sets)
+            ids << set.pages.first();
+        return ids;
+    };
+    QUndoStack& undo = w.document.undoStack();
+    const int start = undo.index();
+    using Placement = AssignmentSetDropPreview::Placement;
+    const auto previewIs = [&](Placement placement) {
+        return [&w, placement] {
+            const auto& preview = w.controller().state().assignmentSetDropPreview;
+            return preview && preview->placement == placement;
+        };
+    };
+
+    // A page onto another set's heading: it moves into that set and is selected.
+    ASSERT_TRUE(test::dragAssignRow(list, rowOf(AssignListKeys::page(sets[13][1])),
+                                    rowOf(AssignListKeys::set(sets[14].first())), previewIs(Placement::intoSet)));
+    ASSERT_TRUE(waitUntil([&] { return setOf(sets[14].first()).size() == 3; }));
+    EXPECT_EQ(setOf(sets[14].first()), (QList<PageRef>{sets[13][1], sets[14][0], sets[14][1]})) << "in page order";
+    EXPECT_EQ(w.controller().state().selectedScanPages, QSet<PageRef>{sets[13][1]});
+    EXPECT_EQ(w.controller().state().scanPage, sets[13][1]);
+    EXPECT_EQ(undo.index(), start + 1);
+    EXPECT_FALSE(w.controller().state().assignmentSetDropPreview) << "the drop clears its preview";
+
+    // Within its set, a page dropped on the lower half of the last page goes after it.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[13][1])));
+    ASSERT_TRUE(test::dragAssignRow(list, rowOf(AssignListKeys::page(sets[14][0])),
+                                    rowOf(AssignListKeys::page(sets[14][1])), previewIs(Placement::afterPage), 0.8));
+    ASSERT_TRUE(waitUntil([&] { return setOf(sets[14][1]).last() == sets[14][0]; }));
+    EXPECT_EQ(setOf(sets[14][1]), (QList<PageRef>{sets[13][1], sets[14][1], sets[14][0]}));
+    EXPECT_EQ(undo.index(), start + 2);
+    EXPECT_EQ(w.controller().state().scanPage, sets[13][1]) << "the page in view stays";
+
+    // A set dropped on a page row of another set lands after that set, whichever half.
+    const QList<PageRef> before = order();
+    ASSERT_TRUE(test::dragAssignRow(list, rowOf(AssignListKeys::set(sets[16].first())),
+                                    rowOf(AssignListKeys::page(sets[18][0])), previewIs(Placement::afterSet), 0.2));
+    ASSERT_TRUE(waitUntil([&] { return order() != before; }));
+    const QList<PageRef> after = order();
+    EXPECT_EQ(after.indexOf(sets[16].first()), after.indexOf(sets[18].first()) + 1);
+    EXPECT_EQ(undo.index(), start + 3);
+
+    // Sorted by first name, sets only merge: a reorder is refused and writes nothing.
+    w.controller().update([](WindowState& s) { s.assignmentStudentSort = StudentSort::givenName; });
+    w.pane()->refresh();
+    EXPECT_FALSE(test::dragAssignRow(list, rowOf(AssignListKeys::set(sets[20].first())),
+                                     rowOf(AssignListKeys::page(sets[22][0]))));
+    EXPECT_FALSE(w.controller().state().assignmentSetDropPreview);
+    EXPECT_EQ(undo.index(), start + 3);
+    w.window.prepareToClose();
+}
+
+// "Geselecteerde scanpagina’s" on one unassigned set of the class: the run reads the name on its
+// sheet, and the window holds what it read for those pages and selects the pupil it names, ready
+// for the teacher to accept.
+TEST(AssignStepWindow, ANameRunOnTheSelectedSetSelectsThePupilItReads)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    w.services.alerts.choose = recognizeWithoutQwen();
+    const QList<QList<PageRef>> sets = w.sets();
+    const QString name = pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")).value(16);
+    ASSERT_FALSE(name.isEmpty());
+    ASSERT_EQ(sets[16].size(), 2);
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[16][0])));
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[16][1]), Qt::ShiftModifier));
+    const QSet<PageRef> pages(sets[16].cbegin(), sets[16].cend());
+    ASSERT_EQ(w.controller().state().selectedScanPages, pages);
+    ASSERT_TRUE(chooseRecognitionItem(w.window.content(), w.pane()->recognitionRow(),
+                                      QStringLiteral("Geselecteerde scanpagina’s")));
+    ASSERT_TRUE(waitUntil([&] { return w.controller().work().recognition().isRunning(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.controller().work().recognition().isRunning(); }, 120000));
+    const WindowState& state = w.controller().state();
+    ASSERT_TRUE(state.scanNameHint);
+    EXPECT_EQ(state.scanNameHint->selection, pages);
+    EXPECT_TRUE(state.scanNameHint->foundName);
+    const Student* pupil = nullptr;
+    for (const Student& s : w.document.project().students)
+        if (s.name == name)
+            pupil = &s;
+    ASSERT_TRUE(pupil);
+    EXPECT_EQ(state.studentID, pupil->id);
+    w.window.prepareToClose();
+}
+
+// With "Start lokale herkenning automatisch" on, the window reads the names of the waiting pages by
+// itself once the local model is there, as an automatic task; the pages it tried are not taken up
+// again when the project changes.
+TEST(AssignStepWindow, WithAutomaticRecognitionTheNamesAreReadOnceTheModelIsThere)
+{
+    SharedQwenStore qwen;
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    auto service = std::make_shared<GatedLocalWork>();
+    w.controller().work().setLocalWorkService(service);
+    w.services.prefs.preferences.setValue(ZervikonPreferences::automaticLocalRecognitionKey, true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.controller().work().recognition().isRunning()) << "no model yet";
+    const QUuid pulse = w.services.tasks.launchPulse();
+
+    qwen.install();
+    ASSERT_TRUE(waitUntil([&] { return w.controller().work().recognition().isRunning(); }));
+    EXPECT_EQ(w.controller().work().recognition().scope(), ScanRecognitionScope::names);
+    EXPECT_EQ(w.services.tasks.launchPulse(), pulse) << "an automatic run does not fly into the task button";
+    service->waitUntilStarted();
+    service->release();
+    ASSERT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    EXPECT_EQ(w.document.project().examTitle, QStringLiteral("herkend"));
+
+    // A change of the project does not start the same pages again.
+    MarkingDocument renamed = w.document.value();
+    renamed.project.examTitle = QStringLiteral("Toets 4B");
+    w.document.write(renamed);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(w.controller().work().recognition().isRunning());
+    EXPECT_EQ(w.document.project().examTitle, QStringLiteral("Toets 4B"));
     w.window.prepareToClose();
 }

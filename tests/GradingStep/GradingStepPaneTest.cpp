@@ -16,6 +16,7 @@
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/Canvas/PaperView.h"
 #include "Zervikon/Canvas/QuestionGuides.h"
+#include "Zervikon/Chrome/NativeActionMenu.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/MainWindow/ProjectInfoPanel.h"
@@ -36,6 +37,7 @@
 #include <QScrollBar>
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include <QTimer>
+#include <QUndoStack>
 #include <QWheelEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -892,6 +894,176 @@ TEST(GradingStepPane, LeavingTheGradeStepCarriesThePageInView)
     ASSERT_EQ(h.state().workStep, WorkStep::linking);
     EXPECT_EQ(h.state().scanPage, pages.last());
     EXPECT_EQ(h.state().selectedScanPages, QSet<PageRef>{pages.last()});
+}
+
+// The header's "Scoreacties" menu, chosen with the mouse in the window: each entry acts on the
+// selected answer as one undo step, and "Alle zervikvoorstellen overnemen" takes every proposal that
+// still applies in one step, keeping an outdated one with the window's alert.
+TEST(GradingStepPane, TheScoreMenusEntriesActOnTheAnswerOnce)
+{
+    Project p = framedPupil();
+    proposeScore(p, 0, QStringLiteral("1"), 3);
+    proposeScore(p, 0, QStringLiteral("3"), 2);
+    p.students[0].scores.insert(QStringLiteral("3"), 1); // graded by hand since: outdated
+    GradingStepHarness h(p);
+    h.services.alerts.holds = true;
+    h.select(0, QStringLiteral("2"));
+    QUndoStack& undo = h.document.undoStack();
+    const auto student = [&] { return h.document.project().students[0]; };
+    // Opens a menu with a click on its button and chooses the item titled `title`; false when the
+    // item is not there or disabled.
+    const auto choose = [&](NativeActionMenu& menu, QWidget* button, const QString& title) {
+        bool chosen = false;
+        menu.runMenu = [&](QMenu& shown, const QPoint&) {
+            for (QAction* a : shown.actions())
+                if (a->text() == title && a->isEnabled()) {
+                    chosen = true;
+                    a->trigger();
+                    return;
+                }
+        };
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return chosen;
+    };
+    NativeActionMenu& scoreMenu = *h.pane->header()->scoreMenu();
+    QWidget* scoreButton = h.pane->header()->scoreMenuButton();
+
+    int steps = undo.count();
+    ASSERT_TRUE(choose(scoreMenu, scoreButton, QStringLiteral("Maximum geven")));
+    EXPECT_EQ(student().scores.value(QStringLiteral("2")), 4);
+    EXPECT_EQ(undo.count(), steps + 1);
+    ASSERT_TRUE(choose(scoreMenu, scoreButton, QStringLiteral("Correctie resetten")));
+    EXPECT_FALSE(student().scores.contains(QStringLiteral("2")));
+    EXPECT_EQ(undo.count(), steps + 2);
+    ASSERT_TRUE(choose(scoreMenu, scoreButton, QStringLiteral("Niet gemaakt")));
+    EXPECT_TRUE(student().isNotAttempted(QStringLiteral("2")));
+    EXPECT_EQ(undo.count(), steps + 3);
+    EXPECT_FALSE(choose(scoreMenu, scoreButton, QStringLiteral("Niet gemaakt"))) << "marked already";
+
+    // "Alle zervikvoorstellen overnemen" of the same menu; the outdated proposal of 3 stays.
+    steps = undo.count();
+    ASSERT_TRUE(choose(scoreMenu, scoreButton, QStringLiteral("Alle zervikvoorstellen overnemen")));
+    EXPECT_EQ(undo.count(), steps + 1) << "one step for all";
+    EXPECT_EQ(student().scores.value(QStringLiteral("1")), 3);
+    EXPECT_EQ(student().scores.value(QStringLiteral("3")), 1) << "the hand grade stays";
+    ASSERT_TRUE(student().automaticGradingProposals);
+    EXPECT_FALSE(student().automaticGradingProposals->contains(QStringLiteral("1")));
+    EXPECT_TRUE(student().automaticGradingProposals->contains(QStringLiteral("3")));
+    ASSERT_FALSE(h.services.alerts.presented.isEmpty());
+    EXPECT_TRUE(h.services.alerts.presented.last().endsWith(
+        QStringLiteral("1 verouderde voorstellen zijn bewaard voor controle. De overige voorstellen zijn overgenomen.")))
+        << h.services.alerts.presented.last().toStdString();
+}
+
+// A mark right-clicked on the scan goes, with the points it cost, as one undo step.
+TEST(GradingStepPane, AMarkRightClickedOnTheScanGoesAsOneUndoStep)
+{
+    const Project p = framedPupil();
+    GradingStepHarness h(p);
+    h.select(0, QStringLiteral("1"));
+    const FramedQuestion framed = framedQuestions().value(QStringLiteral("1"));
+    const PageRef page = p.students[0].pages.value(framed.sheet);
+    ScanPaperView* view = h.waitForPage(page);
+    ASSERT_TRUE(view);
+    const QPointF unit = framed.frame.center();
+    h.clickPage(page, unit);
+    const auto sem = [&] { return h.document.project().students[0]; };
+    ASSERT_EQ(sem().marks.size(), 1);
+    EXPECT_EQ(sem().scores.value(QStringLiteral("1")), 3);
+    QUndoStack& undo = h.document.undoStack();
+    const int steps = undo.count();
+    QTest::mouseClick(view, Qt::RightButton, {}, view->toWidget(view->state().viewPoint(unit)).toPoint());
+    EXPECT_TRUE(sem().marks.isEmpty());
+    EXPECT_NE(sem().scores.value(QStringLiteral("1"), -1), 3);
+    EXPECT_EQ(undo.count(), steps + 1);
+    undo.undo();
+    EXPECT_EQ(sem().marks.size(), 1);
+    EXPECT_EQ(sem().scores.value(QStringLiteral("1")), 3);
+}
+
+// Two graded answers on one page: a right-click on the first's score label offers "Alle scores op
+// deze pagina hierop uitlijnen", which puts the other score under it as one undo step.
+TEST(GradingStepPane, AScoreLabelsMenuAlignsThePagesScoresOnce)
+{
+    const Project p = framedPupil();
+    const QMap<QString, FramedQuestion> framed = framedQuestions();
+    ASSERT_EQ(framed.value(QStringLiteral("1")).sheet, framed.value(QStringLiteral("2")).sheet);
+    GradingStepHarness h(p);
+    const PageRef page = p.students[0].pages.value(framed.value(QStringLiteral("1")).sheet);
+    for (const QString& number : {QStringLiteral("1"), QStringLiteral("2")}) {
+        h.select(0, number);
+        ASSERT_TRUE(h.waitForPage(page));
+        h.clickPage(page, framed.value(number).frame.center());
+    }
+    const auto sem = [&] { return h.document.project().students[0]; };
+    ASSERT_EQ(sem().scores.size(), 2);
+    ScanPaperView* view = h.canvas->paper(page);
+    ASSERT_TRUE(view);
+    // Where the page draws the first answer's score.
+    std::optional<QRectF> label;
+    for (const ScanScoreLabel& l : view->state().scores)
+        if (l.questionID == QStringLiteral("1") && l.score.drawsScore)
+            label = PDFSupport::scoreLayout(PaperView::positionedScore(view->state(), l), view->state().bounds(),
+                                            view->state().guideInk)
+                        .frame;
+    ASSERT_TRUE(label);
+    QUndoStack& undo = h.document.undoStack();
+    const int steps = undo.count();
+    const QPoint at = view->toWidget(label->center()).toPoint();
+    QTest::mouseClick(view, Qt::RightButton, {}, at);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 3000));
+    QAction* align = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Alle scores op deze pagina hierop uitlijnen"))
+            align = a;
+    ASSERT_TRUE(align && align->isEnabled());
+    align->trigger();
+    menu->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undo.count(), steps + 1);
+    ASSERT_TRUE(sem().scorePlacements);
+    const auto placed = sem().scorePlacements->value(QStringLiteral("2"));
+    EXPECT_EQ(placed.page, page);
+    ASSERT_TRUE(placed.snappedCenterX);
+    const QRectF bounds = view->state().bounds();
+    EXPECT_NEAR(*placed.snappedCenterX, (label->center().x() - bounds.left()) / bounds.width(), 0.01)
+        << "under the first score";
+    EXPECT_EQ(sem().marks.size(), 2) << "the right-click removed no mark";
+}
+
+// Grading question by question, D puts the comment last written at this question on the next
+// pupil's last mark, as one undo step.
+TEST(GradingStepPane, DCarriesTheLastCommentOfTheQuestionToTheNextPupilsMark)
+{
+    const Project klas = klas4bForGrading(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    ASSERT_GE(klas.students.size(), 2);
+    GradingStepHarness h(klas, QSize(1200, 800));
+    h.update([](WindowState& s) { s.horizontal = true; });
+    h.select(0, QStringLiteral("1"));
+    const PageRef first = klas.students[0].pages.first();
+    ASSERT_TRUE(h.waitForPage(first));
+    InlineCommentView* editor = h.openCommentOnNewMark(first, QPointF(0.55, 0.20));
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("Eenheid vergeten"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.document.project().students[0].marks.isEmpty() &&
+                                              h.document.project().students[0].marks.last().comment ==
+                                                  QStringLiteral("Eenheid vergeten"); }, 3000));
+
+    h.select(1, QStringLiteral("1"));
+    const PageRef second = klas.students[1].pages.first();
+    ASSERT_TRUE(h.waitForPage(second));
+    h.clickPage(second, QPointF(0.55, 0.20));
+    ASSERT_EQ(h.document.project().students[1].marks.size(), 1);
+    EXPECT_TRUE(h.document.project().students[1].marks.last().comment.value_or(QString()).isEmpty());
+    QUndoStack& undo = h.document.undoStack();
+    const int steps = undo.count();
+    EXPECT_TRUE(h.window->content()->handleMarkingKey(MarkingKey::duplicateComment));
+    EXPECT_EQ(h.document.project().students[1].marks.last().comment, QStringLiteral("Eenheid vergeten"));
+    EXPECT_EQ(undo.count(), steps + 1);
 }
 
 namespace GradingStepScanTest {

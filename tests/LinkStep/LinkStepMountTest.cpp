@@ -5,7 +5,9 @@
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "Zervikon/Chrome/DisabledReason.h"
+#include "Zervikon/CloudSheets/CloudLinkingReview.h"
 #include "Zervikon/Chrome/ThemedMenuRows.h"
+#include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -22,6 +24,7 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/LinkStepClass.h"
 #include "tests/support/LinkStepWindow.h"
+#include "tests/support/RecognitionMenus.h"
 #include "tests/support/GradingStepHarness.h"
 #include "Zervikon/Canvas/QuestionGuides.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
@@ -34,6 +37,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -193,20 +197,6 @@ TEST(LinkStepMount, PlacingReferenceFramesLeavesTheExerciseWhereTheTeacherDrewTh
 namespace LinkStepMountTest {
 
 // Opens the window's recognition menu at the link step's row and chooses `title`.
-bool chooseRecognitionItem(ContentView* content, LinkStepPane* pane, const QString& title)
-{
-    QTest::mouseClick(pane->recognitionRow()->optionsButton(), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); }, 3000))
-        return false;
-    ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
-    for (int i = 0; menu && i < menu->items().size(); ++i)
-        if (menu->items()[i].title == title && menu->items()[i].enabled && menu->row(i)) {
-            QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
-            return true;
-        }
-    return false;
-}
-
 const Question* questionNamed(const Project& project, const QString& number)
 {
     for (const Question& q : project.questions)
@@ -253,7 +243,7 @@ void recognizeAndSnap(const QString& shots = {})
     const Student* pupil = klas.pupil(QStringLiteral("Sem Bakker"));
     controller.update([&](WindowState& s) { s.selectedScanPages = QSet<PageRef>(pupil->pages.cbegin(), pupil->pages.cend()); });
     const int steps = document.undoStack().count();
-    ASSERT_TRUE(chooseRecognitionItem(content, pane, QStringLiteral("Geselecteerde scanpagina’s")));
+    ASSERT_TRUE(test::chooseRecognitionItem(content, pane->recognitionRow(), QStringLiteral("Geselecteerde scanpagina’s")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.work().recognition().isRunning(); }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 120000));
 
@@ -593,4 +583,248 @@ TEST(LinkStepWindow, AClickOnAReferenceTabShowsThatDocumentAloneAndForgetsThePag
     click(0);
     EXPECT_EQ(shown.controller().state().referenceTab, ReferenceTab::solution);
     EXPECT_TRUE(view->pane(InputKind::solution)->isVisible());
+}
+
+// A drag started on another pupil's question row first shows that pupil's scans at the question,
+// as a click would, while the drag goes on; a drag of the shown pupil's own row leaves the pane as
+// it is. The drag runs the platform's own loop, so this needs an X server; Escape ends it.
+TEST(XvfbScreenshot, LinkStepADragStartedOnAQuestionRowShowsThatPupilsScansFirst)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::LinkStepWindow shown(klas.project);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    const Student* sem = klas.pupil(QStringLiteral("Sem Bakker"));
+    const Student* zoe = klas.pupil(QStringLiteral("Zoë van den Berg"));
+    ASSERT_TRUE(sem && zoe);
+    pane->select(StudentQuestionRow{sem->id, "1"});
+    const auto shows = [&](const Student& s) {
+        const QList<PageRef>& pages = pane->shownPages();
+        return !pages.isEmpty() &&
+               std::all_of(pages.cbegin(), pages.cend(), [&](const PageRef& p) { return s.pages.contains(p); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(*sem); }, 5000));
+    const int steps = shown.document.undoStack().count();
+
+    // The mouse pressed on a row and moved past the drag distance, as the teacher starts a drag;
+    // while the drag's loop runs, `during` is checked until it holds (at most 300 ticks, so that a
+    // failing test cannot hang), then Escape ends the drag.
+    const auto dragFrom = [&](const Student& s, const QString& number, const std::function<bool()>& during) {
+        LinkStepListView* list = pane->questionList();
+        const QRect row = list->revealedRect(LinkStepListRows::key(StudentQuestionRow{s.id, number}));
+        if (row.isEmpty())
+            return false;
+        bool held = false;
+        int polls = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            held = held || during();
+            if (held || ++polls > 300) {
+                poll.stop();
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(list->viewport(), &escape);
+            }
+        });
+        poll.start();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, row.center());
+        QMouseEvent move(QEvent::MouseMove, row.center() + QPoint(QApplication::startDragDistance() + 4, 2),
+                         list->viewport()->mapToGlobal(row.center()), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &move);
+        poll.stop();
+        return held;
+    };
+    const auto onZoe2a = [&] {
+        const WindowState& st = shown.controller().state();
+        return st.studentID == zoe->id && st.questionNumber == QString("2a") && shows(*zoe);
+    };
+    bool pictured = false;
+    EXPECT_TRUE(dragFrom(*zoe, "2a", [&] {
+        if (!onZoe2a())
+            return false;
+        if (!pictured)
+            pictured = shown.window.grab().save(test::screenshotFolder() + "/link-window-drag-start.png");
+        return true;
+    })) << "the pane switched to Zoë's 2a while the drag went on";
+    EXPECT_TRUE(pictured);
+    EXPECT_EQ(shown.document.undoStack().count(), steps) << "preparing a drag writes nothing";
+
+    // Zoë's own 3 dragged while her scans are shown: the selection stays on 2a.
+    // The drag's preparation runs on the loop's first turn, before the poll's second tick.
+    int ticks = 0;
+    EXPECT_TRUE(dragFrom(*zoe, "3", [&] { return ++ticks == 2; }));
+    EXPECT_TRUE(onZoe2a());
+}
+
+// The link step's own edits in the window, each asked through the window's alerts and written as
+// one undo step: a pupil heading's "Koppelingen verbreken", N on an answer that has a score, and a
+// pupil without work that sends the teacher back to the assign step.
+TEST(LinkStepWindow, ItsOwnEditsAskTheWindowAndWriteOnce)
+{
+    test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid id = klas.pupil(name)->id;
+    for (Student& s : klas.project.students)
+        if (s.id == id)
+            s.scores.insert(QStringLiteral("2a"), 2);
+    Student absent;
+    absent.id = QUuid::createUuid();
+    absent.name = QStringLiteral("Fleur de Wit");
+    absent.assignmentStatus = StudentAssignmentStatus::missing;
+    klas.project.students.append(absent);
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    QUndoStack& undo = shown.document.undoStack();
+    const auto sem = [&]() -> const Student& {
+        for (const Student& s : shown.document.project().students)
+            if (s.id == id)
+                return s;
+        return shown.document.project().students.first();
+    };
+
+    // A first link by a drop on the scan, then the heading's menu item as its right-click shows it.
+    const auto answer = klas.answers.value(name).value("1");
+    pane->select(StudentQuestionRow{id, "1"});
+    ASSERT_TRUE(pane->drop(AssignmentDragItem::studentQuestion(id, "1"), answer.page, answer.firstLine.center()));
+    ASSERT_TRUE(sem().questionBoundaryOverrides && sem().questionBoundaryOverrides->contains("1"));
+    const auto breakLinks = [&] {
+        pane->refresh();
+        LinkStepListView* list = pane->questionList();
+        const LinkListRow* heading = list->row(list->indexOfKey(LinkStepListRows::studentKey(id)));
+        if (!heading)
+            return false;
+        for (const ActionMenuItem& item : pane->rowMenuItems(*heading))
+            if (item.title == QStringLiteral("Koppelingen verbreken") && item.enabled) {
+                item.perform();
+                return true;
+            }
+        return false;
+    };
+    int steps = undo.count();
+    shown.services.alerts.answer = false;
+    ASSERT_TRUE(breakLinks());
+    ASSERT_FALSE(shown.services.alerts.asked.isEmpty());
+    EXPECT_EQ(shown.services.alerts.asked.last(),
+              QStringLiteral("Koppelingen verbreken?|De opgavekaders, voorstellen en markeringen ‘Niet gemaakt’ van "
+                             "deze leerling worden gewist.|Verbreek koppelingen"));
+    EXPECT_EQ(undo.count(), steps) << "cancelled";
+    shown.services.alerts.answer = true;
+    ASSERT_TRUE(breakLinks());
+    EXPECT_EQ(undo.count(), steps + 1);
+    EXPECT_FALSE(sem().questionBoundaryOverrides && sem().questionBoundaryOverrides->contains("1"));
+    EXPECT_FALSE(breakLinks()) << "nothing left to break: the item is disabled";
+
+    // N on Sem's 2a, which has a score: the window asks before the correction goes.
+    pane->select(StudentQuestionRow{id, "2a"});
+    steps = undo.count();
+    shown.services.alerts.answer = false;
+    EXPECT_TRUE(shown.content()->handleMarkingKey(MarkingKey::notAttempted));
+    EXPECT_TRUE(shown.services.alerts.asked.last().startsWith(QStringLiteral("Opgave markeren als niet gemaakt?|")));
+    EXPECT_EQ(undo.count(), steps);
+    EXPECT_TRUE(sem().scores.contains("2a"));
+    shown.services.alerts.answer = true;
+    EXPECT_TRUE(shown.content()->handleMarkingKey(MarkingKey::notAttempted));
+    EXPECT_EQ(undo.count(), steps + 1);
+    EXPECT_TRUE(sem().notAttempted && sem().notAttempted->contains("2a"));
+    EXPECT_FALSE(sem().scores.contains("2a")) << "the correction went";
+
+    // A pupil marked missing has no scan: the placeholder's button goes to the assign step.
+    pane->select(StudentQuestionRow{absent.id, "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->scanPlaceholder()->isVisible(); }, 5000));
+    EXPECT_EQ(pane->scanPlaceholder()->title(), QStringLiteral("Toets ontbreekt"));
+    QPushButton* toAssign = pane->scanPlaceholder()->actionButton();
+    ASSERT_TRUE(toAssign && toAssign->isVisible());
+    EXPECT_EQ(toAssign->text(), QStringLiteral("Naar Toewijzen"));
+    QTest::mouseClick(toAssign, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        shown.services.clock.advance(std::chrono::milliseconds(20)); // the window's own clock
+        return shown.controller().state().workStep == WorkStep::assignment;
+    }, 5000));
+}
+
+// "Cloudvoorstellen controleren" shows in the link sidebar only while cloud frame proposals are
+// stored, and opens the window's review of them.
+TEST(LinkStepWindow, StoredCloudProposalsAreReviewedFromTheSidebar)
+{
+    test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const Student* sem = klas.pupil(QStringLiteral("Sem Bakker"));
+    ASSERT_TRUE(sem);
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    QPushButton* review = shown.pane()->cloudReviewButton();
+    EXPECT_FALSE(review->isVisible()) << "nothing to review";
+
+    const auto answer = klas.answers.value(sem->name).value("1");
+    CloudFrameProposal frame;
+    frame.id = QUuid::createUuid();
+    frame.source = CloudFrameProposal::Source::student(answer.page);
+    frame.bounds = answer.rect;
+    frame.questionNumber = QStringLiteral("1");
+    frame.sourceHash = QStringLiteral("ef").repeated(32);
+    frame.ownerID = sem->id;
+    frame.studentParts = QList<ScanFragment>{{answer.page, answer.rect}};
+    MarkingDocument value = shown.document.value();
+    value.project.cloudLinkingProposals = QList<CloudFrameProposal>{frame};
+    shown.document.write(value);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return review->isVisible(); }, 3000));
+    EXPECT_EQ(review->text(), QStringLiteral("Cloudvoorstellen controleren"));
+    QTest::mouseClick(review, Qt::LeftButton);
+    EXPECT_TRUE(shown.controller().state().showsCloudLinkingReview);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.window.findChild<CloudLinkingReview*>() != nullptr; }, 3000))
+        << "the review sheet is up";
+}
+
+// The frames of the link step's scan as its canvas reports the teacher's gestures to the window: a
+// frame moved on its page is stored as one undo step, a frame drawn for the next question links it,
+// and the callbacks of a question the teacher has left change nothing.
+TEST(LinkStepWindow, FramesMovedOrDrawnOnTheScanAreStoredForTheirQuestion)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const QString name = QStringLiteral("Sem Bakker");
+    const QUuid id = klas.pupil(name)->id;
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    QUndoStack& undo = shown.document.undoStack();
+    const auto frameOf = [&](const QString& number) -> std::optional<QuestionBoundaryOverride> {
+        for (const Student& s : shown.document.project().students)
+            if (s.id == id && s.questionBoundaryOverrides && s.questionBoundaryOverrides->contains(number))
+                return s.questionBoundaryOverrides->value(number);
+        return std::nullopt;
+    };
+    const auto one = klas.answers.value(name).value("1");
+    pane->select(StudentQuestionRow{id, "1"});
+    ASSERT_TRUE(pane->drop(AssignmentDragItem::studentQuestion(id, "1"), one.page, one.firstLine.center()));
+    ASSERT_TRUE(frameOf("1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->scanView()->shownCanvas().callbacks.onEditQuestionFragment != nullptr; }, 3000));
+    const ScanCanvasCallbacks ofOne = pane->scanView()->shownCanvas().callbacks;
+
+    // Question 1's frame moved down its page.
+    int steps = undo.count();
+    ofOne.onEditQuestionFragment(FragmentMove{one.page, QPointF(0.08, 0.6), 0, std::nullopt});
+    EXPECT_EQ(undo.count(), steps + 1);
+    ASSERT_TRUE(frameOf("1") && frameOf("1")->parts && !frameOf("1")->parts->isEmpty());
+    EXPECT_NEAR(frameOf("1")->parts->first().bounds.top(), 0.6, 1e-9);
+
+    // On question 2a a frame drawn on the page links it; question 1's callbacks are done.
+    pane->select(StudentQuestionRow{id, "2a"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->scanView()->shownCanvas().callbacks.onPlaceQuestion != nullptr; }, 3000));
+    steps = undo.count();
+    ofOne.onEditQuestionFragment(FragmentMove{one.page, QPointF(0.08, 0.2), 0, std::nullopt});
+    EXPECT_EQ(undo.count(), steps) << "the frame of a question left behind";
+    const auto twoA = klas.answers.value(name).value("2a");
+    const ScanCanvas& canvas = pane->scanView()->shownCanvas();
+    const int index = int(canvas.pages.indexOf(twoA.page));
+    ASSERT_GE(index, 0);
+    canvas.callbacks.onPlaceQuestion(AssignmentDropPlacement<int>(index, {{index, twoA.rect}}));
+    EXPECT_EQ(undo.count(), steps + 1);
+    ASSERT_TRUE(frameOf("2a"));
+    EXPECT_EQ(shown.controller().state().questionNumber, QString("2a"));
 }

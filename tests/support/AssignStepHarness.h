@@ -56,17 +56,19 @@ struct AssignStepHarness : WindowServices {
     std::unique_ptr<AssignStepPane> pane;
 };
 
-// Drags the item of row `from` onto the middle of row `to` with the list's own drag events; true
-// when the list took the move and the drop. `beforeDrop` checks the list's state while the drag
-// hovers; false stops before the drop.
-inline bool dragAssignRow(AssignListView* list, int from, int to, const std::function<bool()>& beforeDrop = {})
+// Drags the item of row `from` onto row `to` (at `height`, a fraction of the row's height from its
+// top) with the list's own drag events; true when the list took the move and the drop.
+// `beforeDrop` checks the list's state while the drag hovers; false stops before the drop.
+inline bool dragAssignRow(AssignListView* list, int from, int to, const std::function<bool()>& beforeDrop = {},
+                          double height = 0.5)
 {
     const auto item = list->dragItem(from);
     if (!item)
         return false;
     std::unique_ptr<QMimeData> data(list->mimeDataFor(*item));
     list->scrollTo(list->listModel()->index(to));
-    const QPoint target = list->visualRect(list->listModel()->index(to)).center();
+    const QRect row = list->visualRect(list->listModel()->index(to));
+    const QPoint target(row.center().x(), row.top() + int(height * row.height()));
     QDragEnterEvent enter(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});
     QApplication::sendEvent(list->viewport(), &enter);
     QDragMoveEvent move(target, Qt::MoveAction, data.get(), Qt::LeftButton, {});

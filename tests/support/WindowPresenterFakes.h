@@ -37,7 +37,8 @@ public:
 };
 
 // Runs block in recognize() and in the comment reader until release(); the edit a recognition returns adds
-// a page analysis marker (the exam title) to the project.
+// a page analysis marker (the exam title) to the project, unless the run was stopped meanwhile: then,
+// as a real run that keeps only the text read so far, it changes nothing.
 class GatedLocalWork final : public LocalWorkService {
 public:
     std::optional<QString> unavailable;
@@ -52,7 +53,11 @@ public:
             changed_.notify_all();
             changed_.wait(lock, [&] { return released_; });
         }
-        (void)stop;
+        if (stop.stop_requested()) {
+            std::lock_guard lock(mutex_);
+            ++stopsSeen_;
+            return [](Project&, const RecognitionWindow&) { return RecognitionEnd{false, std::nullopt}; };
+        }
         return [](Project& p, const RecognitionWindow&) {
             p.examTitle = QStringLiteral("herkend");
             return RecognitionEnd{true, std::nullopt};
@@ -87,6 +92,12 @@ public:
         released_ = true;
         changed_.notify_all();
     }
+    // The runs that found their stop asked when they were released.
+    int stopsSeen()
+    {
+        std::lock_guard lock(mutex_);
+        return stopsSeen_;
+    }
     void waitUntilStarted()
     {
         std::unique_lock lock(mutex_);
@@ -98,6 +109,7 @@ private:
     std::condition_variable changed_;
     int started_ = 0;
     int drafts_ = 0;
+    int stopsSeen_ = 0;
     bool released_ = false;
 };
 

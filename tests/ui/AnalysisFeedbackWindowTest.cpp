@@ -17,13 +17,18 @@
 #include "tests/support/WindowServices.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QUndoStack>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -69,6 +74,20 @@ MarkingDocument partlyGradedClass(qsizetype graded)
     return value;
 }
 
+// Shows the window in the analysis step's statistics mode; its comment list, null when none shows.
+AnalysisFeedbackSidebarView* showStatistics(ProjectMainWindow& window)
+{
+    window.resize(1280, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    ProjectWindowController& controller = window.content()->controller();
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
+    controller.selectWorkStepNow(WorkStep::analysis);
+    auto* sidebar = window.content()->workspace()->findChild<AnalysisFeedbackSidebarView*>();
+    return sidebar && waitFor([&] { return sidebar->isVisible(); }, 3000) ? sidebar : nullptr;
+}
+
 } // namespace AnalysisFeedbackWindowTest
 
 using namespace AnalysisFeedbackWindowTest;
@@ -79,16 +98,10 @@ TEST(AnalysisFeedbackWindow, StatisticsModeListsCommentsAndTheKeysConfirmAndRevo
     ProjectDocument document(commentedClass());
     ASSERT_GE(document.project().students.size(), 2);
     ProjectMainWindow window(services.contextFor(document));
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    AnalysisFeedbackSidebarView* sidebar = showStatistics(window);
+    ASSERT_TRUE(sidebar);
     ContentView* content = window.content();
     ProjectWindowController& controller = content->controller();
-    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
-    controller.selectWorkStepNow(WorkStep::analysis);
-    auto* sidebar = content->workspace()->findChild<AnalysisFeedbackSidebarView*>();
-    ASSERT_TRUE(sidebar);
-    ASSERT_TRUE(waitFor([&] { return sidebar->isVisible(); }, 3000));
     auto* results = content->workspace()->findChild<QWidget*>("analysis-statistics");
     ASSERT_TRUE(results);
     EXPECT_TRUE(results->isVisible());
@@ -262,16 +275,10 @@ TEST(AnalysisFeedbackWindow, GenerateWithoutAModelWritesTheRuleBasedCommentsOfTh
     ASSERT_GE(document.project().students.size(), 4);
     ASSERT_TRUE(document.project().exercise && document.project().solution);
     ProjectMainWindow window(services.contextFor(document));
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    AnalysisFeedbackSidebarView* sidebar = showStatistics(window);
+    ASSERT_TRUE(sidebar);
     ContentView* content = window.content();
     ProjectWindowController& controller = content->controller();
-    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
-    controller.selectWorkStepNow(WorkStep::analysis);
-    auto* sidebar = content->workspace()->findChild<AnalysisFeedbackSidebarView*>();
-    ASSERT_TRUE(sidebar);
-    ASSERT_TRUE(waitFor([&] { return sidebar->isVisible(); }, 3000));
     ASSERT_TRUE(sidebar->bottomButton()->isEnabled());
     const int undo = document.undoStack().count();
 
@@ -386,5 +393,109 @@ TEST(AnalysisFeedbackWindow, AutomaticWorkDraftsTheCommentsOfGradedPupilsWithThe
         EXPECT_TRUE(requests[i]["images"].toArray().isEmpty());
     }
     EXPECT_EQ(qwen.helperStarts().size(), 1) << "one helper for the run";
+    window.prepareToClose();
+}
+
+// The feedback list's own controls in the window: a double click opens the editor, "Bewaar" saves
+// the typed text trimmed, and the row's menu revokes a confirmation and removes a comment, each one
+// write; a removed comment keeps the scores it was written for (-1 for a question not made).
+TEST(AnalysisFeedbackWindow, TheEditorAndTheRowMenuWriteTheCommentOnce)
+{
+    MarkingDocument value = commentedClass();
+    ASSERT_GE(value.project.students.size(), 3);
+    ASSERT_GE(value.project.questions.size(), 2);
+    const QString skipped = value.project.questions[1].number;
+    value.project.students[1].notAttempted = QSet<QString>{skipped};
+    value.project.students[1].scores.remove(skipped);
+    value.project.students[2].generalComment.reset();
+    value.project.students[2].generalCommentProposal.reset();
+    WindowServices services;
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    AnalysisFeedbackSidebarView* sidebar = showStatistics(window);
+    ASSERT_TRUE(sidebar);
+    const QList<Student> students = document.project().students;
+    const auto rowRect = [&](const QUuid& id) {
+        const int row = sidebar->rowOf(id);
+        if (row < 0)
+            return QRect();
+        sidebar->list()->scrollToItem(sidebar->list()->item(row));
+        return sidebar->list()->visualItemRect(sidebar->list()->item(row));
+    };
+
+    // A double click as the mouse gives it: a click, then a press that the system reports as the
+    // double click.
+    const auto doubleClick = [&](const QUuid& id) {
+        QTest::mouseClick(sidebar->list()->viewport(), Qt::LeftButton, {}, rowRect(id).center());
+        QCoreApplication::processEvents();
+        const QPoint at = rowRect(id).center();
+        QTest::mousePress(sidebar->list()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(sidebar->list()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(sidebar->list()->viewport(), Qt::LeftButton, {}, at);
+        return waitFor([&] { return sidebar->editing() == id && sidebar->editor(); }, 3000);
+    };
+
+    // The third pupil has no comment: a double click on the row, typed text, "Bewaar".
+    const QUuid third = students[2].id;
+    ASSERT_GE(sidebar->rowOf(third), 0);
+    ASSERT_TRUE(doubleClick(third));
+    QTest::keyClicks(sidebar->editor(), QStringLiteral("  Netjes gewerkt.  "));
+    QPushButton* save = nullptr;
+    for (QPushButton* b : sidebar->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Bewaar") && b->isVisible())
+            save = b;
+    ASSERT_TRUE(save);
+    const quint64 before = document.revision();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(document.revision(), before + 1);
+    EXPECT_EQ(document.project().students[2].generalComment, QStringLiteral("Netjes gewerkt."));
+    EXPECT_FALSE(sidebar->editing());
+    // Opened again on the saved text and saved unchanged: nothing is written.
+    ASSERT_TRUE(doubleClick(third));
+    EXPECT_EQ(sidebar->editor()->toPlainText(), QStringLiteral("Netjes gewerkt."));
+    for (QPushButton* b : sidebar->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Bewaar") && b->isVisible())
+            QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_FALSE(sidebar->editing());
+    EXPECT_EQ(document.revision(), before + 1);
+
+    // The row's right-click menu, an item chosen while it is open.
+    const auto choose = [&](const QUuid& id, const QString& item) {
+        const QRect r = rowRect(id);
+        if (r.isEmpty())
+            return false;
+        bool chosen = false;
+        QTimer::singleShot(0, &window, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions())
+                    if (action->text() == item && action->isEnabled()) {
+                        chosen = true;
+                        menu->close();
+                        action->trigger();
+                        return;
+                    }
+                menu->close();
+            }
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, r.center(), sidebar->list()->viewport()->mapToGlobal(r.center()));
+        QApplication::sendEvent(sidebar->list()->viewport(), &click);
+        QCoreApplication::processEvents();
+        return chosen;
+    };
+    const QUuid second = students[1].id;
+    ASSERT_TRUE(choose(second, QStringLiteral("Bevestiging intrekken")));
+    EXPECT_EQ(document.revision(), before + 2);
+    EXPECT_EQ(document.project().students[1].generalCommentProposal, QStringLiteral("Sterk werk."));
+    EXPECT_EQ(document.project().students[1].generalComment, QString());
+    ASSERT_TRUE(choose(second, QStringLiteral("Verwijder opmerking")));
+    EXPECT_EQ(document.revision(), before + 3);
+    const Student removed = document.project().students[1];
+    EXPECT_EQ(removed.generalComment, QString());
+    EXPECT_FALSE(removed.generalCommentProposal);
+    ASSERT_TRUE(removed.generalCommentResetScores);
+    EXPECT_EQ(removed.generalCommentResetScores, removed.feedbackScoreSnapshot(document.project().questions));
+    EXPECT_EQ(removed.generalCommentResetScores->value(skipped), -1) << "not made";
+    EXPECT_FALSE(choose(second, QStringLiteral("Verwijder opmerking"))) << "nothing left to remove";
+    EXPECT_EQ(document.revision(), before + 3);
     window.prepareToClose();
 }

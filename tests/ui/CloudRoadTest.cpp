@@ -922,6 +922,8 @@ TEST_F(CloudRoadSignedIn, ATeachersRunIsAdmittedRightBeforeItLeavesAndCarriesThe
     EXPECT_TRUE(ready.contains(QStringLiteral("Deze afbeeldingen gaan naar de EU-API van OpenAI.")));
     EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Verstuur uitsneden"));
     EXPECT_EQ(sheet->state().quota()->remaining, 937500);
+    // Shown as a Dutch teacher reads numbers, whatever the system's locale.
+    EXPECT_TRUE(ready.contains(QStringLiteral("937.500"))) << ready.toStdString();
     look(sheet, "signed-in-run-ready");
 
     // Sent: capabilities and quota asked again right before the post.

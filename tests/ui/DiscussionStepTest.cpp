@@ -12,12 +12,14 @@
 #include "Zervikon/Chrome/WorkspaceToolbarRows.h"
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
+#include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/Lists/ManualEntryRowList.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/WindowKeys.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -363,6 +365,30 @@ TEST(DiscussionSidebarReveal, ANewSelectionIsRevealedAndTheSameOneLeavesTheList)
 
 TEST_F(ClassWindow, AQuestionRenumberedInTheLinkSidebarsEditorTakesItsRecordsAlong)
 {
+    // 2a records the solution's second page, where a question run of this window found its
+    // heading; the run's frame is the window's only, the question stores none. A question 9
+    // that nothing uses yet.
+    {
+        Project p = document.project();
+        for (Question& q : p.questions)
+            if (q.number == "2a") {
+                q.setReferenceParts(std::nullopt, InputKind::solution, Question::ReferenceFrameOrigin::manual);
+                q.setReferencePage(1, InputKind::solution);
+            }
+        Question nine;
+        nine.id = QUuid::createUuid();
+        nine.number = QStringLiteral("9");
+        nine.maxPoints = 2;
+        p.questions.append(nine);
+        controller().write(p, QStringLiteral("Opgave toevoegen"));
+    }
+    const QRectF heading(0.08, 0.42, 0.84, 0.05);
+    controller().update([&](WindowState& s) {
+        s.completedReferenceRequests.insert(InputKind::solution,
+                                            WindowLookups::referenceRequest(document.project(), InputKind::solution));
+        s.solutionSections.insert("2a", {ReferenceLocation{1, heading}});
+        s.analysisQuestionNumber = QStringLiteral("2a");
+    });
     controller().selectWorkStepNow(WorkStep::linking);
     settle();
     LinkStepPane* link = dynamic_cast<LinkStepPane*>(content().workspace());
@@ -374,6 +400,17 @@ TEST_F(ClassWindow, AQuestionRenumberedInTheLinkSidebarsEditorTakesItsRecordsAlo
                                          [](const Question& q) { return q.number == "2a"; }) -
                             before.questions.cbegin();
     ASSERT_LT(index, before.questions.size());
+    const QList<ReferenceFragment> recognised =
+        WindowLookups::referencePlacement(before, state(), before.questions[index], InputKind::solution, 2)->parts;
+    ASSERT_EQ(recognised.size(), 1);
+    EXPECT_TRUE(before.questions[index].savedReferenceParts(InputKind::solution, 2).isEmpty());
+    // The teacher is on a pupil's 2a in the link list.
+    const QUuid pupil = before.students[3].id;
+    const QRect selected = link->questionList()->revealedRect(LinkStepListRows::key(StudentQuestionRow{pupil, "2a"}));
+    ASSERT_FALSE(selected.isEmpty());
+    QTest::mouseClick(link->questionList()->viewport(), Qt::LeftButton, {}, selected.center());
+    settle();
+    ASSERT_EQ(state().questionNumber, QString("2a"));
     const qint64 maximum = before.questions[index].maxPoints;
     int scored = 0, marked = 0;
     for (const Student& s : before.students) {
@@ -425,6 +462,49 @@ TEST_F(ClassWindow, AQuestionRenumberedInTheLinkSidebarsEditorTakesItsRecordsAlo
     EXPECT_EQ(scoredAfter, scored);
     EXPECT_EQ(markedAfter, marked);
     EXPECT_FALSE(content().presenter().shownSheet());
+    // The selection stays on the question in the link and the analysis step, and the grade step
+    // opens on it.
+    EXPECT_EQ(state().questionNumber, QString("2A"));
+    EXPECT_EQ(state().analysisQuestionNumber, QString("2A"));
+    EXPECT_EQ(state().studentID, pupil);
+    // The frame found under the old number is the question's own now.
+    EXPECT_EQ(after.questions[index].savedReferenceParts(InputKind::solution, 2), recognised);
+    EXPECT_EQ(after.questions[index].referenceFrameOrigin(InputKind::solution), Question::ReferenceFrameOrigin::manual);
+    controller().selectWorkStepNow(WorkStep::marking);
+    settle();
+    EXPECT_EQ(state().questionNumber, QString("2A"));
+
+    // The selected question removed: the selection goes to a question that exists, the analysis
+    // step's to none.
+    controller().selectWorkStepNow(WorkStep::linking);
+    settle();
+    controller().update([](WindowState& s) {
+        s.questionNumber = QStringLiteral("9");
+        s.analysisQuestionNumber = QStringLiteral("9");
+    });
+    link = dynamic_cast<LinkStepPane*>(content().workspace());
+    if (!link)
+        link = content().workspace()->findChild<LinkStepPane*>();
+    ASSERT_TRUE(link);
+    const QRect editor = link->questionList()->revealedRect(QStringLiteral("editor:questions"));
+    ASSERT_FALSE(editor.isEmpty());
+    QTest::mouseClick(link->questionList()->viewport(), Qt::LeftButton, {}, editor.center());
+    settle();
+    sheet = qobject_cast<ManualAssessmentEntrySheet*>(content().presenter().shownSheet());
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    const QUuid nine = after.questions.last().id;
+    const auto nineRow = std::find_if(sheet->model().draft().rows.cbegin(), sheet->model().draft().rows.cend(),
+                                      [&](const ManualAssessmentDraftRow& r) { return r.sourceID == nine; });
+    ASSERT_NE(nineRow, sheet->model().draft().rows.cend());
+    QWidget* remove = sheet->rowList()->rowWidget(nineRow->id)->deleteButton();
+    ASSERT_TRUE(remove->isEnabled()) << "a question nothing uses can go";
+    QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(document.project().questions.size(), before.questions.size() - 1);
+    ASSERT_TRUE(state().questionNumber);
+    EXPECT_TRUE(WindowLookups::question(document.project(), state())) << state().questionNumber->toStdString();
+    EXPECT_EQ(state().analysisQuestionNumber, std::nullopt);
 }
 
 // The window's sidebar divider (the discussion step's sidebar) by the mouse: dragged 200 points
