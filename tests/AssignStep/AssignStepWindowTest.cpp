@@ -13,6 +13,8 @@
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
+#include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
+#include "Zervikon/Lists/ManualEntryRowList.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
@@ -44,6 +46,7 @@
 #include <QFile>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QMimeData>
@@ -661,7 +664,10 @@ TEST(AssignStepWindow, AReferencePageChosenInTheSidebarStandsInForTheScans)
     ASSERT_TRUE(w.ready());
     ASSERT_TRUE(w.click(AssignListKeys::page(w.sets()[5].first())));
     ASSERT_TRUE(w.shows(w.sets()[5]));
+    // Pages in view of both documents from before: a new reference document forgets them.
+    w.controller().update([](WindowState& s) { s.referenceVisiblePages = {{InputKind::exercise, 3}, {InputKind::solution, 2}}; });
     ASSERT_TRUE(w.click(AssignListKeys::reference(ReferencePageRow{InputKind::solution, 1})));
+    EXPECT_FALSE(w.controller().state().referenceVisiblePages.contains(InputKind::exercise));
     auto* solution = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
     ASSERT_TRUE(solution);
     EXPECT_EQ(solution->kind(), InputKind::solution);
@@ -676,7 +682,9 @@ TEST(AssignStepWindow, AReferencePageChosenInTheSidebarStandsInForTheScans)
     EXPECT_TRUE(items[2].enabled);
     EXPECT_FALSE(items[2].help) << "the scan's help is not the document's";
     // The exercise's first page, then back to a scan page.
+    w.controller().update([](WindowState& s) { s.referenceVisiblePages.insert(InputKind::solution, 2); });
     ASSERT_TRUE(w.click(AssignListKeys::reference(ReferencePageRow{InputKind::exercise, 0})));
+    EXPECT_FALSE(w.controller().state().referenceVisiblePages.contains(InputKind::solution));
     auto* exercise = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
     ASSERT_TRUE(exercise);
     EXPECT_EQ(exercise->kind(), InputKind::exercise);
@@ -929,6 +937,98 @@ TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
     ASSERT_TRUE(waitUntil([&] { return link->scanView()->isVisible(); }));
     EXPECT_TRUE(dropFiles(link->scanView()->viewport(), {written("inhaal.pdf", blankPdf(2))}));
     EXPECT_TRUE(waitUntil([&] { return w.document.project().scans.size() == 2; }));
+    w.window.prepareToClose();
+}
+
+// In the link step, Down pressed on the keyboard walks the pupils' questions past the end of the
+// list's view: each selected question is scrolled into sight, and a pupil's first question with
+// the pupil's heading above it.
+TEST(AssignStepWindow, DownInTheLinkStepRevealsThePupilsNextQuestionWithItsHeading)
+{
+    ClassWindow w(classWithDocuments(24));
+    ASSERT_TRUE(w.ready());
+    w.window.content()->selectStep(WorkStep::linking);
+    LinkStepPane* link = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (link = dynamic_cast<LinkStepPane*>(w.workspace())) != nullptr; }));
+    LinkStepListView* list = link->questionList();
+    const auto rowOf = [&](const QUuid& student, const QString& number) {
+        for (int i = 0; i < list->rows().size(); ++i)
+            if (const auto& r = list->rows()[i].row)
+                if (const auto* q = std::get_if<StudentQuestionRow>(&*r); q && q->studentID == student && q->questionNumber == number)
+                    return i;
+        return -1;
+    };
+    const Project& project = w.document.project();
+    const int first = rowOf(project.students[0].id, project.questions.first().number);
+    ASSERT_GE(first, 0);
+    const QModelIndex start = list->model()->index(first, 0);
+    list->scrollTo(start);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(start).center());
+    ASSERT_EQ(w.controller().state().questionNumber, std::optional(project.questions.first().number));
+    const auto inView = [&](int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        return r.isValid() && list->viewport()->rect().contains(r.center());
+    };
+    int steps = 0, headed = 0;
+    while (steps < 60) {
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &w.window;
+        QTest::keyClick(focus, Qt::Key_Down);
+        ++steps;
+        QTest::qWait(20);
+        const WindowState& s = w.controller().state();
+        ASSERT_TRUE(s.studentID && s.questionNumber) << "step " << steps;
+        const int row = rowOf(*s.studentID, *s.questionNumber);
+        ASSERT_GE(row, 0);
+        // The reveal glides for a quarter of a second of the window's clock.
+        EXPECT_TRUE(waitUntil([&] {
+            w.services.clock.advance(std::chrono::milliseconds(50));
+            return inView(row);
+        })) << "step " << steps;
+        const LinkListRow* above = list->row(row - 1);
+        if (above && above->kind == LinkListRow::Kind::studentHeading) {
+            ++headed;
+            EXPECT_TRUE(inView(row - 1)) << "the pupil's heading of step " << steps;
+        }
+    }
+    EXPECT_GT(list->verticalScrollBar()->value(), 0) << "the list scrolled";
+    EXPECT_GE(headed, 3);
+    w.window.prepareToClose();
+}
+
+// With automatic recognition on, a pupil added in the window's list sheet forgets the sheets the
+// names run already tried, so the next run reads them again; the question run's attempts stay.
+TEST(AssignStepWindow, APupilAddedInTheListSheetForgetsTheNameRunsAttempts)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    w.services.prefs.preferences.setValue(QStringLiteral("AutomaticallyStartsLocalRecognition"), true);
+    const PageRef tried = w.sets()[0].first();
+    w.controller().update([&](WindowState& s) {
+        s.automaticScanAttempts[ScanRecognitionScope::names] = {tried};
+        s.automaticScanAttempts[ScanRecognitionScope::questions] = {tried};
+    });
+    AssignListView* list = w.pane()->list();
+    const QModelIndex index = list->listModel()->index(list->listModel()->indexOfKey(QStringLiteral("editor:students")));
+    ASSERT_TRUE(index.isValid());
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    ManualAssessmentEntrySheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<ManualAssessmentEntrySheet*>(top); s && s->isVisible())
+                sheet = s;
+        return sheet != nullptr;
+    }));
+    const qsizetype pupils = w.document.project().students.size();
+    QTest::mouseClick(sheet->rowList()->addButton(), Qt::LeftButton);
+    QLineEdit* field = sheet->rowList()->rowWidget(sheet->model().draft().rows.last().id)->valueField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("Nina Jansen"));
+    ASSERT_TRUE(sheet->saveButton()->isEnabled());
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return w.document.project().students.size() == pupils + 1; }));
+    EXPECT_FALSE(w.controller().state().automaticScanAttempts.value(ScanRecognitionScope::names).contains(tried));
+    EXPECT_TRUE(w.controller().state().automaticScanAttempts.value(ScanRecognitionScope::questions).contains(tried));
     w.window.prepareToClose();
 }
 

@@ -15,9 +15,11 @@
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
 #include "Zervikon/Canvas/PaperView.h"
+#include "Zervikon/Canvas/QuestionGuides.h"
 #include "Zervikon/Chrome/NativeActionMenu.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
@@ -167,6 +169,16 @@ bool inView(GradingSidebarList* list, int row)
     return r.isValid() && r.top() >= 0 && r.bottom() < list->viewport()->height();
 }
 
+// The framed pupil with every answer graded but question 1's.
+Project oneOpenAnswer()
+{
+    Project p = framedPupil();
+    for (const Question& q : p.questions)
+        if (q.number != QLatin1String("1"))
+            p.students[0].scores.insert(q.number, 0);
+    return p;
+}
+
 } // namespace GradingStepPaneTest
 
 TEST(GradingStepPane, TheRevealedAnswerKeepsItsSectionHeadingInView)
@@ -282,6 +294,27 @@ TEST(GradingStepPane, UngradedFilterIsOffAndDisabledOnceEveryAnswerIsAssessed)
     EXPECT_FALSE(filter.enabled);
     EXPECT_EQ(filter.help, QStringLiteral("Er zijn geen ongecorrigeerde opgaven."));
     EXPECT_EQ(filter.state, ActionMenuItemState::off);
+}
+
+// With only the ungraded answers shown, the click on the scan that grades the last open answer
+// switches the filter off, and the sidebar shows every answer again.
+TEST(GradingStepPane, GradingTheLastOpenAnswerSwitchesTheUngradedFilterOff)
+{
+    const Project p = GradingStepPaneTest::oneOpenAnswer();
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    h.select(0, QStringLiteral("1"));
+    h.update([](WindowState& s) { s.gradingOnlyUngraded = true; });
+    ASSERT_TRUE(h.state().gradingOnlyUngraded);
+    EXPECT_EQ(h.pane->sidebarModel().indexOf(p.students[0].id, QStringLiteral("2")), -1) << "graded rows hidden";
+    ASSERT_TRUE(h.waitForPage(first));
+    h.clickPage(first, QPointF(0.4, 0.12));
+    ASSERT_TRUE(h.document.project().students[0].scoreText(QStringLiteral("1")));
+    EXPECT_FALSE(h.state().gradingOnlyUngraded);
+    EXPECT_GE(h.pane->sidebarModel().indexOf(p.students[0].id, QStringLiteral("2")), 0) << "every row back";
+    // Undoing the grade leaves the filter off.
+    h.document.undoStack().undo();
+    EXPECT_FALSE(h.state().gradingOnlyUngraded);
 }
 
 TEST(GradingStepPane, SidebarHeadingsShowTheClassAndRenameTheTestOnce)
@@ -607,43 +640,80 @@ TEST(GradingStepPane, TheZoomChosenOnOneAnswerIsKeptOnTheNextOfThePupil)
     EXPECT_NEAR(h.canvas->magnification(), zoomed, zoomed * 0.01);
 }
 
-TEST(GradingStepPane, FramesEditedOrDrawnOnTheScanActOnlyOnTheAnswerTheyWereShownFor)
+// Frames on the grade step's scan, by the mouse: the bottom grip of the answer's frame dragged
+// down is one edit at the release, without a sound; a frame drawn on the pupil's second sheet
+// joins the answer's frame while the step stays on the page in view; a frame drawn across the
+// page break frames the answer on both pages in one step.
+TEST(GradingStepScan, FramesAreResizedAndDrawnAcrossThePageBreakByTheMouse)
 {
     GradingStepHarness h(framedPupil());
     h.select(0, QStringLiteral("1"));
     const PageRef first = h.document.project().students[0].pages.first();
-    ASSERT_TRUE(h.waitForPage(first));
-    const ScanCanvasCallbacks frameOfOne = h.canvas->shownCanvas().callbacks;
-    ASSERT_TRUE(frameOfOne.onEditQuestionFragment && frameOfOne.onPlaceQuestion);
+    const PageRef second = h.document.project().students[0].pages[1];
+    ScanPaperView* view = h.waitForPage(first);
+    ASSERT_TRUE(view);
     const int undo = h.document.undoStack().count();
     const auto frameOf = [&](const QString& number) {
         return h.document.project().students[0].questionBoundaryOverrides->value(number);
     };
 
-    // Moving question 1's frame down on its page stores the moved frame, without a sound.
+    // The bottom grip of question 1's frame, dragged 60 points down.
+    ASSERT_EQ(view->state().questionGuides.size(), 1);
+    const auto guide = QuestionGuideAppearance::frame(view->state().questionGuides.first().region,
+                                                      view->state().bounds(), view->state().guideScale);
+    ASSERT_TRUE(guide);
+    const QPointF bottom = QuestionGuideAppearance::grips(*guide, view->state().guideScale)[1].rect.center();
+    const QPoint grip = h.pointOn(first, bottom);
     const QStringList soundsBefore = h.services.sounds.played;
-    frameOfOne.onEditQuestionFragment(FragmentMove{first, QPointF(0.08, 0.3), 0, std::nullopt});
+    bool untouched = true;
+    GradingStepHarness::drag(view, grip, grip + QPoint(0, 60), {},
+                             [&] { untouched = untouched && h.document.undoStack().count() == undo; });
+    EXPECT_TRUE(untouched) << "nothing written before the release";
     EXPECT_EQ(h.document.undoStack().count(), undo + 1);
     ASSERT_TRUE(frameOf("1").parts);
-    EXPECT_DOUBLE_EQ(frameOf("1").parts->first().bounds.top(), 0.3);
-    EXPECT_EQ(h.services.sounds.played, soundsBefore);
+    const QRectF moved = frameOf("1").parts->first().bounds;
+    EXPECT_NEAR(moved.top(), 0.05, 0.01) << "the top stays";
+    EXPECT_GT(moved.bottom(), 0.23 + 0.02) << "the bottom went down";
+    EXPECT_TRUE(h.services.sounds.played == soundsBefore);
+    EXPECT_EQ(h.document.project().students[0].marks.size(), 0) << "a grip drag places no mark";
 
-    // After the teacher moved to question 2, the callbacks of question 1 change nothing.
+    // A frame drawn by a press-drag on sheet 2 for question 2 joins its frame.
     h.select(0, QStringLiteral("2"));
-    frameOfOne.onEditQuestionFragment(FragmentMove{first, QPointF(0.08, 0.5), 0, std::nullopt});
-    frameOfOne.onPlaceQuestion(AssignmentDropPlacement<int>(0, {{0, QRectF(0.1, 0.4, 0.8, 0.1)}}));
-    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
-
-    // A second frame drawn for question 2 on sheet 2 joins its frame; the step stays on the page in view.
-    const PageRef second = h.document.project().students[0].pages[1];
-    const PageRef target = h.canvas->shownCanvas().index;
-    h.canvas->shownCanvas().callbacks.onPlaceQuestion(AssignmentDropPlacement<int>(1, {{1, QRectF(0.1, 0.1, 0.8, 0.1)}}));
+    ScanPaperView* sheet2 = h.waitForPage(second);
+    ASSERT_TRUE(sheet2);
+    const QPoint from = h.pointOn(second, sheet2->state().viewPoint(QPointF(0.2, 0.1)));
+    const auto target = h.state().gradingScanPage;
+    const QPoint to = from + QPoint(0, qRound(sheet2->height() * 0.1));
+    GradingStepHarness::drag(sheet2, from, to);
     EXPECT_EQ(h.document.undoStack().count(), undo + 2);
-    const auto parts = frameOf("2").parts;
+    auto parts = frameOf("2").parts;
     ASSERT_TRUE(parts);
     EXPECT_TRUE(std::any_of(parts->cbegin(), parts->cend(), [&](const ScanFragment& f) { return f.page == second; }));
+    EXPECT_TRUE(std::any_of(parts->cbegin(), parts->cend(), [&](const ScanFragment& f) { return f.page == first; }))
+        << "the first sheet's part stays";
     EXPECT_EQ(h.state().gradingScanPage, target);
     EXPECT_EQ(h.state().questionNumber, QStringLiteral("2"));
+    EXPECT_EQ(h.document.project().students[0].marks.size(), 0) << "a drawn frame places no mark";
+
+    // Question 3's frame drawn from the foot of sheet 1 to the top of sheet 2: both pages, one step.
+    h.select(0, QStringLiteral("3"));
+    view = h.waitForPage(first);
+    ASSERT_TRUE(view && sheet2);
+    const QPoint foot = h.pointOn(first, view->state().viewPoint(QPointF(0.2, 0.95)));
+    h.canvas->ensureVisible(qRound(sheet2->x() + sheet2->width() / 2.0), sheet2->y() + 80, 10, 10);
+    QTest::qWait(20);
+    const QPoint onTop = view->mapFromGlobal(sheet2->mapToGlobal(
+        sheet2->toWidget(sheet2->state().viewPoint(QPointF(0.2, 0.15))).toPoint()));
+    ASSERT_GT(onTop.y(), view->height()) << "the pointer ends below the first sheet";
+    GradingStepHarness::drag(view, foot, onTop);
+    EXPECT_EQ(h.document.undoStack().count(), undo + 3);
+    parts = frameOf("3").parts;
+    ASSERT_TRUE(parts);
+    QSet<PageRef> pages;
+    for (const ScanFragment& f : *parts)
+        pages.insert(f.page);
+    EXPECT_TRUE(pages.contains(first) && pages.contains(second)) << parts->size();
+    EXPECT_EQ(h.document.project().students[0].marks.size(), 0);
 }
 
 TEST(GradingStepPane, SplitViewShowsTheWorkedSolutionsBesideTheScanAndFramesAQuestionWithoutOne)
@@ -1202,6 +1272,33 @@ TEST(GradingStepScan, AScoreDraggedOntoThePupilsNextPageMovesThere)
     ASSERT_TRUE(after.commentOrigin);
     EXPECT_NEAR(after.commentOrigin->y(), 0.5, 0.1);
     EXPECT_FALSE(h.canvas->transferPreview());
+
+    // The score's own comment dragged onto the next page goes there; the score stays.
+    Project scored = h.document.project();
+    ScoreComment praise;
+    praise.text = QStringLiteral("Goed gedaan");
+    scored.students[0].scoreComments = QMap<QString, ScoreComment>{{one, praise}};
+    h.controller().write(scored, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto& scores = source->state().scores;
+        return !scores.isEmpty() && PaperView::note(source->state(), scores.first());
+    }, 2000));
+    const auto scoreNote = PaperView::note(source->state(), source->state().scores.first());
+    ASSERT_TRUE(scoreNote);
+    const QPoint onScoreNote = h.pointOn(first, scoreNote->frame.center());
+    const QPoint lower = source->mapFromGlobal(target->mapToGlobal(QPoint(target->width() / 2, target->height() * 3 / 4)));
+    const int beforeScoreNote = h.document.undoStack().count();
+    GradingStepHarness::drag(source, onScoreNote, lower);
+    EXPECT_EQ(h.document.undoStack().count(), beforeScoreNote + 1);
+    const Student& moved = h.document.project().students[0];
+    ASSERT_TRUE(moved.scoreComments && moved.scoreComments->contains(one));
+    const ScoreComment comment = moved.scoreComments->value(one);
+    EXPECT_EQ(comment.page, std::optional<PageRef>(second));
+    ASSERT_TRUE(comment.origin);
+    EXPECT_NEAR(comment.origin->y(), 0.75, 0.1);
+    EXPECT_FALSE(moved.scorePlacements && moved.scorePlacements->contains(one) &&
+                 moved.scorePlacements->value(one).page == second) << "the score keeps its page";
+    EXPECT_FALSE(h.canvas->transferPreview());
 }
 
 // The last open answer graded by a click on the scan completes the grade step: one completion
@@ -1209,10 +1306,7 @@ TEST(GradingStepScan, AScoreDraggedOntoThePupilsNextPageMovesThere)
 // of the window's clock; another change plays nothing again.
 TEST(GradingStepPane, GradingTheLastAnswerPlaysTheCompletionOnceAndShowsTheBanner)
 {
-    Project p = framedPupil();
-    for (const Question& q : p.questions)
-        if (q.number != QLatin1String("1"))
-            p.students[0].scores.insert(q.number, 0);
+    const Project p = GradingStepPaneTest::oneOpenAnswer();
     GradingStepHarness h(p);
     const PageRef first = p.students[0].pages.first();
     h.select(0, QStringLiteral("1"));
@@ -1324,4 +1418,112 @@ TEST(GradingStepScan, AScoreDraggedBesideAnotherSnapsAndItsMenuAlignsThePage)
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(frameOf(one).center().x() - aligned) < 0.5; }, 2000))
         << frameOf(one).center().x() << " " << aligned;
     EXPECT_EQ(h.document.project().students[0].marks.size(), 2u) << "no mark placed or removed";
+}
+
+// A page's footer dragged on the grading scan: once at the release; dropped a few points beside
+// the page's centre it lands exactly centred (x 0.5, snapped), elsewhere where it was dropped; a
+// double click puts it back in its own place.
+TEST(GradingStepScan, AFooterDraggedNearThePageCentreLandsCentredAndADoubleClickPutsItBack)
+{
+    Project p = framedPupil();
+    GradingStepHarness h(p);
+    const PageRef first = p.students[0].pages.first();
+    h.select(0, QStringLiteral("1"));
+    ScanPaperView* view = h.waitForPage(first);
+    ASSERT_TRUE(view);
+    const auto footer = [&]() -> std::optional<QRectF> {
+        for (const ExamPaperAnnotation& a : view->state().paperAnnotations)
+            if (a.kind == ExamPaperAnnotationKind::footer)
+                return PDFSupport::paperAnnotationLayout(PaperView::positionedPaperAnnotation(view->state(), a),
+                                                         view->state().bounds(), view->state().guideInk)
+                    .frame;
+        return std::nullopt;
+    };
+    const auto stored = [&]() -> std::optional<QPointF> {
+        const auto& centers = h.document.project().students[0].examPaperAnnotationCenters;
+        if (!centers || !centers->contains(first) || !centers->value(first).contains(ExamPaperAnnotationKind::footer))
+            return std::nullopt;
+        return centers->value(first).value(ExamPaperAnnotationKind::footer);
+    };
+    ASSERT_TRUE(footer()) << "the page shows its footer";
+    ASSERT_FALSE(stored());
+    const qreal centre = view->state().bounds().center().x();
+    const qreal onePoint = view->toWidget(QPointF(1, 0)).x() - view->toWidget(QPointF(0, 0)).x();
+    const auto dragBy = [&](qreal dx, qreal dy) {
+        const QPoint grip = h.pointOn(first, footer()->center());
+        const int undo = h.document.undoStack().count();
+        bool untouched = true;
+        GradingStepHarness::drag(view, grip, grip + QPoint(qRound(dx * onePoint), qRound(dy * onePoint)), {},
+                                 [&] { untouched = untouched && h.document.undoStack().count() == undo; });
+        EXPECT_TRUE(untouched) << "nothing written before the release";
+        EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+        QTest::qWait(20);
+    };
+
+    // Up and 40 points to the right: it stays there.
+    const QRectF before = *footer();
+    dragBy(40, -30);
+    ASSERT_TRUE(stored());
+    EXPECT_GT(stored()->x(), 0.5 + 0.02);
+    EXPECT_LT(footer()->top(), before.top() - 20);
+    // Back to 5 points beside the centre: exactly centred.
+    dragBy(centre + 5 - footer()->center().x(), 0);
+    ASSERT_TRUE(stored());
+    EXPECT_DOUBLE_EQ(stored()->x(), 0.5);
+    EXPECT_NEAR(footer()->center().x(), centre, 0.5);
+    EXPECT_LT(footer()->top(), before.top() - 20) << "its height kept";
+
+    // A double click on it: back in its own place, one step.
+    const int undo = h.document.undoStack().count();
+    const QPointF at(h.pointOn(first, footer()->center()));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, {});
+        QApplication::sendEvent(view, &event);
+    }
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(h.document.undoStack().count(), undo + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return footer() && qAbs(footer()->top() - before.top()) < 1; }, 2000));
+    EXPECT_TRUE(h.document.project().students[0].marks.isEmpty()) << "no mark placed by these clicks";
+}
+
+// The open info panel follows the window: a grade placed by a click on the scan and another
+// answer chosen in the sidebar each show a new snapshot; a change the panel does not show draws
+// nothing.
+TEST(GradingStepPane, TheOpenInfoPanelFollowsTheGradeAndTheSelection)
+{
+    GradingStepHarness h(framedPupil());
+    const PageRef first = h.document.project().students[0].pages.first();
+    h.select(0, QStringLiteral("1"));
+    ASSERT_TRUE(h.waitForPage(first));
+    QAbstractButton* info = nullptr;
+    for (QAbstractButton* b : h.window->findChildren<QAbstractButton*>(QStringLiteral("info")))
+        if (b->isVisible())
+            info = b;
+    ASSERT_TRUE(info);
+    QTest::mouseClick(info, Qt::LeftButton);
+    ProjectInfoPanel& panel = h.window->content()->infoPanel();
+    ASSERT_TRUE(panel.isOpen());
+    ASSERT_TRUE(panel.snapshot());
+    const InfoPanelSnapshot ungraded = *panel.snapshot();
+    const int drawn = panel.redrawCount();
+
+    h.clickPage(first, QPointF(0.4, 0.12));
+    ASSERT_TRUE(h.document.project().students[0].scoreText(QStringLiteral("1")));
+    ASSERT_TRUE(panel.snapshot());
+    EXPECT_NE(*panel.snapshot(), ungraded) << "the grade shows";
+    EXPECT_EQ(*panel.snapshot(), h.controller().infoPanelSnapshot());
+    const int graded = panel.redrawCount();
+    EXPECT_GT(graded, drawn);
+
+    h.select(0, QStringLiteral("3"));
+    EXPECT_EQ(*panel.snapshot(), h.controller().infoPanelSnapshot());
+    EXPECT_GT(panel.redrawCount(), graded);
+    const int selected = panel.redrawCount();
+    h.update([](WindowState& s) { s.gradingOnlyUngraded = !s.gradingOnlyUngraded; });
+    h.update([](WindowState& s) { s.gradingOnlyUngraded = !s.gradingOnlyUngraded; });
+    EXPECT_EQ(panel.redrawCount(), selected) << "nothing the panel shows changed";
+    QTest::mouseClick(info, Qt::LeftButton);
+    EXPECT_FALSE(panel.isOpen());
 }

@@ -545,6 +545,46 @@ TEST(LinkStepWindow, TheZoomOfAPupilsScanIsKeptOverItsQuestions)
     EXPECT_NEAR(pane->scanView()->magnification(), zoomed, zoomed * 0.01) << "and back";
 }
 
+// "Splits weergave" with "Beide": a mouse click on the "Toets" tab leaves only the exercise beside
+// the scan and forgets the reference pages in view, as a change to "Correctiemodel" does.
+TEST(LinkStepWindow, AClickOnAReferenceTabShowsThatDocumentAloneAndForgetsThePagesInView)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_TRUE(klas.project.exercise && klas.project.solution);
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    pane->select(StudentQuestionRow{klas.pupil(QStringLiteral("Sem Bakker"))->id, QStringLiteral("1")});
+    shown.controller().update([](WindowState& s) {
+        s.linkingPDFSplit = true;
+        s.referenceTab = ReferenceTab::both;
+    });
+    LinkStepReferenceView* view = pane->comparisonView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
+    EXPECT_TRUE(view->pane(InputKind::solution)->isVisible() && view->pane(InputKind::exercise)->isVisible());
+    const auto click = [&](int tab) {
+        RoundedModePicker* tabs = view->tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(tab).center().toPoint());
+        QTest::qWait(20);
+    };
+    for (const auto& [tab, kind, other] : {std::tuple{1, InputKind::exercise, InputKind::solution},
+                                           std::tuple{0, InputKind::solution, InputKind::exercise}}) {
+        shown.controller().update([](WindowState& s) { s.referenceVisiblePages = {{InputKind::exercise, 1}, {InputKind::solution, 1}}; });
+        click(tab);
+        EXPECT_EQ(shown.controller().state().referenceTab, tab == 1 ? ReferenceTab::exercise : ReferenceTab::solution);
+        EXPECT_TRUE(view->pane(kind)->isVisible());
+        EXPECT_FALSE(view->pane(other)->isVisible());
+        // The pane in view reports its page again; the other's is gone.
+        EXPECT_FALSE(shown.controller().state().referenceVisiblePages.contains(other)) << int(tab);
+        EXPECT_LE(shown.controller().state().referenceVisiblePages.value(kind, 0), 0) << "no page kept from before";
+    }
+    // The tab clicked again stays.
+    click(0);
+    EXPECT_EQ(shown.controller().state().referenceTab, ReferenceTab::solution);
+    EXPECT_TRUE(view->pane(InputKind::solution)->isVisible());
+}
+
 // A drag started on another pupil's question row first shows that pupil's scans at the question,
 // as a click would, while the drag goes on; a drag of the shown pupil's own row leaves the pane as
 // it is. The drag runs the platform's own loop, so this needs an X server; Escape ends it.

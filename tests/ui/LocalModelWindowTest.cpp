@@ -19,6 +19,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
+#include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "Zervikon/Recognition/QwenModelPrompts.h"
 #include "Zervikon/Recognition/QwenModelSettingsWidget.h"
@@ -139,6 +140,14 @@ std::optional<QUuid> pageOwner(const Project& p, const PageRef& page)
 QSet<LocalRecognitionModel> nameModels(const Project& p, const PageRef& page)
 {
     return p.ocr.value(page).nameRecognitionModels.value_or(QSet<LocalRecognitionModel>());
+}
+
+// The helper's answers over the scribbled labels, per pupil: the tile answer, then the match of
+// the unlabelled work (backed, then not).
+QStringList scribbledLabelAnswers()
+{
+    return {QStringLiteral("R02 | 2"), QStringLiteral("R01 | 3 | basis 12 en hoogte 7"), QStringLiteral("R02 | 2"),
+            QStringLiteral("R01 | 3 | parabool door de oorsprong")};
 }
 
 } // namespace LocalModelWindowTest
@@ -293,6 +302,76 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     EXPECT_TRUE(QTest::qWaitFor([&] { return c.pupil(QStringLiteral("Ada Bos")).id == pageOwner(w.document.project(), first); }, 3000));
 }
 
+// With "AutomaticallyStartsLocalRecognition" on and the model installed, the window reads the
+// unread sets' names by itself, without a click or a question, though not while the list sheet is
+// open; the sets it tried are not read again on their own.
+TEST(LocalModelWindow, AutomaticRecognitionReadsTheUnreadNamesWithoutAClick)
+{
+    SharedQwenStore qwen;
+    qwen.install({QStringLiteral("NAME|Ada Bos")});
+    NamedScans c({QString(), QString()});
+    MountedWindow w(blankNamedSets(c));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    QTest::qWait(50);
+    EXPECT_FALSE(w.recognitionRuns()) << "off: nothing starts";
+    // Switched on while the list sheet is open: nothing until the sheet closes.
+    auto* assign = w.content()->workspace()->findChild<AssignStepPane*>();
+    ASSERT_TRUE(assign);
+    AssignListView* list = assign->list();
+    const QModelIndex editor = list->listModel()->index(list->listModel()->indexOfKey(QStringLiteral("editor:students")));
+    ASSERT_TRUE(editor.isValid());
+    list->scrollTo(editor);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(editor).center());
+    ASSERT_EQ(w.controller().state().manualAssessmentEntry, ManualAssessmentEntryKind::students);
+    w.services.prefs.preferences.setValue(QStringLiteral("AutomaticallyStartsLocalRecognition"), true);
+    for (int i = 0; i < 5; ++i) {
+        w.services.clock.advance(200ms);
+        QTest::qWait(20);
+    }
+    EXPECT_FALSE(w.recognitionRuns()) << "not over the list sheet";
+    w.controller().sheets().closeSheet(WindowSheet::manualAssessmentEntry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.controller().state().manualAssessmentEntry; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        w.services.clock.advance(100ms);
+        return w.recognitionRuns();
+    }, 5000)) << "a names run of its own";
+    ASSERT_TRUE(w.waitForRecognition());
+    EXPECT_TRUE(w.services.alerts.asked.isEmpty());
+    const Project& p = w.document.project();
+    EXPECT_EQ(p.ocr.value(c.page(0)).suggestedNames, QStringList{"Ada Bos"});
+    EXPECT_TRUE(nameModels(p, c.page(0)).contains(LocalRecognitionModel::qwen));
+    EXPECT_EQ(qwen.helperStarts().size(), 1);
+    // Tried once: the window does not start on the same sets again.
+    const qsizetype requests = qwen.requests().size();
+    for (int i = 0; i < 5; ++i) {
+        w.services.clock.advance(500ms);
+        QTest::qWait(20);
+        EXPECT_FALSE(w.recognitionRuns()) << "no second names run";
+    }
+    EXPECT_EQ(qwen.requests().size(), requests);
+}
+
+// Every set assigned: switched on, automatic recognition reads the question labels by itself.
+TEST(LocalModelWindow, AutomaticRecognitionReadsTheQuestionsOnceTheSetsAreAssigned)
+{
+    SharedQwenStore qwen;
+    qwen.install(scribbledLabelAnswers());
+    const ScribbledLabels c = scribbledLabels();
+    MountedWindow w(c.project);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    std::optional<ScanRecognitionScope> started;
+    w.services.prefs.preferences.setValue(QStringLiteral("AutomaticallyStartsLocalRecognition"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        w.services.clock.advance(100ms);
+        started = w.controller().work().recognition().scope();
+        return w.recognitionRuns();
+    }, 5000)) << "a run of its own";
+    EXPECT_EQ(started, ScanRecognitionScope::questions);
+    ASSERT_TRUE(w.waitForRecognition(120000));
+    EXPECT_TRUE(w.services.alerts.asked.isEmpty());
+    EXPECT_FALSE(qwen.requests().isEmpty()) << "the helper was asked";
+}
+
 // "Alle scanpagina’s" in the link step with the model installed: where text recognition reads no
 // label, the helper's tile answer places question 2 ("Kantlijnen lezen"); the unlabelled question 3
 // is matched with the exercise's text, placed only when the answer's evidence is the exercise's own
@@ -300,9 +379,7 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
 TEST(LocalModelWindow, TheQuestionPassAsksTheHelperAboutTheMarginsAndTheExercises)
 {
     SharedQwenStore qwen;
-    // Per pupil: the tile answer, then the match of the unlabelled work (backed, then not).
-    qwen.install({QStringLiteral("R02 | 2"), QStringLiteral("R01 | 3 | basis 12 en hoogte 7"), QStringLiteral("R02 | 2"),
-                  QStringLiteral("R01 | 3 | parabool door de oorsprong")});
+    qwen.install(scribbledLabelAnswers());
     const ScribbledLabels c = scribbledLabels();
     MountedWindow w(c.project);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
