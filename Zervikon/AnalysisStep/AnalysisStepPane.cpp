@@ -181,6 +181,7 @@ AnalysisStepPane::AnalysisStepPane(ProjectWindowContext& context, std::function<
     options_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(options_);
     menu->addAction(AnalysisPrinting::exportItemTitle, this, [this] { exportPDF(); });
+    ThemedMenuRows::apply(menu, controlTint(WorkStep::analysis));
     options_->setMenu(menu);
     buttonRow->addWidget(print_);
     buttonRow->addWidget(options_);

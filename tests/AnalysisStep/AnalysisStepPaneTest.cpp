@@ -3,6 +3,7 @@
 // pages in the preview, print ranges that reach the export, and the overprint keys over the
 // sidebar's rows. The comment list of the statistics mode as a view of its own.
 #include "Platform/Pdf/PdfRaster.h"
+#include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/AnalysisStep/AnalysisFeedbackSidebarView.h"
 #include "Zervikon/AnalysisStep/AnalysisPrinting.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
@@ -981,6 +982,7 @@ TEST(AnalysisStepWindow, TheSidebarsExportItemWritesTheSidesMarkedByClicksAndAFi
         if (b->accessibleName() == AnalysisPrinting::optionsTitle)
             options = b;
     ASSERT_TRUE(options && options->isEnabled() && options->menu());
+    EXPECT_TRUE(ThemedMenuRows::isThemed(options->menu())) << "the options menu draws the workspace's rows";
     const auto exportItem = [&]() -> QAction* {
         for (QAction* action : options->menu()->actions())
             if (action->text() == AnalysisPrinting::exportItemTitle)
