@@ -18,10 +18,15 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
     view.resize(600, 849);
     view.show();
     const PaperViewLayers& layers = view.layers();
+    // The screen copy of the image and the frame come one after the other: a repaint after the
+    // copy arrives starts the frame, so settling repaints until a repaint starts nothing new.
     const auto settle = [&] {
-        for (int i = 0; i < 2000 && view.isDrawingAhead(); ++i)
+        for (int i = 0; i < 2000; ++i) {
+            view.repaint();
+            if (!view.isDrawingAhead())
+                return;
             QTest::qWait(5);
-        view.repaint();
+        }
     };
 
     view.repaint();
