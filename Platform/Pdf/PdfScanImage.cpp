@@ -530,7 +530,15 @@ QImage drawScanImage(const ScanImage& scan, QSize pixels, QRect part, bool grey)
         }
         return true;
     };
-    const auto byte = [](float v) { return uchar(std::clamp(int(std::lround(v)), 0, 255)); };
+    // Rounds half away from zero, as std::lround does, without its library call per channel.
+    const auto byte = [](float v) -> uchar {
+        if (!(v > 0.0f))
+            return 0;
+        if (v >= 255.0f)
+            return 255;
+        const int whole = int(v);
+        return uchar(whole + (v - float(whole) >= 0.5f ? 1 : 0));
+    };
     for (int r = down.first; r < down.end; ++r) {
         const int k0 = down.start[size_t(r - down.first)], k1 = down.start[size_t(r - down.first) + 1];
         // Rows above the lowest one this output row needs are done with.

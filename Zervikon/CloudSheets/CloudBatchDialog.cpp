@@ -37,7 +37,7 @@ using CloudSheetParts::secondaryColor;
 
 constexpr int sheetWidth = 650;
 constexpr int listHeight = 130;
-constexpr int previewHeight = 235;
+constexpr int batchPreviewHeight = 235;
 constexpr int exclusionsMaxHeight = 90;
 
 QLabel* batchText(const QString& content, QWidget* parent, double scale, QFont::Weight weight = QFont::Normal,
@@ -471,7 +471,7 @@ void CloudBatchDialog::rebuildPreparationArea()
             const int imageWidth = sheetWidth - 48 - 20 - 16;
             auto* previews = new BatchPreviewList(*s.preparation(), imageWidth, this, nullptr);
             previewFrame->addWidget(listScroll(previews, previewBackground));
-            previewBackground->setFixedHeight(previewHeight);
+            previewBackground->setFixedHeight(batchPreviewHeight);
             areaLayout_->addWidget(previewBackground);
 
             // The exclusions, closed at first.

@@ -51,7 +51,7 @@ private:
     qreal radius_;
 };
 
-QColor withAlpha(QColor c, qreal a)
+QColor withReviewAlpha(QColor c, qreal a)
 {
     c.setAlphaF(a);
     return c;
@@ -128,7 +128,7 @@ CloudGradingReview::CloudGradingReview(CloudGradingDraft draft, QString studentN
         QPainter p(&circle);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(magenta(), 0.12));
+        p.setBrush(withReviewAlpha(magenta(), 0.12));
         p.drawEllipse(QRectF(0, 0, 45, 45));
         Symbols::draw(p, QStringLiteral("sparkles"), QRectF(11.5, 11.5, 22, 22), magenta());
         p.end();
@@ -420,7 +420,7 @@ CloudGradingReview::StrikeRow* CloudGradingReview::strikeRow(const CloudGradingD
 void CloudGradingReview::buildFollowThrough(QVBoxLayout* layout)
 {
     const CloudGradingDraft& d = state_.draft;
-    followSection_ = new TintedBox(withAlpha(magenta(), 0.07), 10, draftContent_);
+    followSection_ = new TintedBox(withReviewAlpha(magenta(), 0.07), 10, draftContent_);
     auto* f = new QVBoxLayout(followSection_);
     f->setContentsMargins(12, 12, 12, 12);
     f->setSpacing(8);

@@ -47,7 +47,7 @@ QList<qint64> projectPageIndices(const ScanFile& scan)
     return indices;
 }
 
-bool sameBytes(const QByteArray& a, const QByteArray& b)
+bool equalBytes(const QByteArray& a, const QByteArray& b)
 {
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
@@ -57,7 +57,7 @@ bool matches(const ScanFile& cached, const ScanFile& scan)
 {
     return cached.id == scan.id && cached.pageCount() == scan.pageCount() &&
            cached.removedPageIndices == scan.removedPageIndices && cached.overprintSheets == scan.overprintSheets &&
-           cached.bookletPageGroups == scan.bookletPageGroups && sameBytes(cached.data(), scan.data());
+           cached.bookletPageGroups == scan.bookletPageGroups && equalBytes(cached.data(), scan.data());
 }
 
 std::optional<QImage> renderPage(const QByteArray& pdf, int index)

@@ -92,7 +92,7 @@ int formulaWeight(const QString& s)
     return 2;
 }
 
-bool isLineBreak(QChar c)
+bool isUnicodeLineBreak(QChar c)
 {
     const char16_t u = c.unicode();
     return u == 0x0A || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x85 || u == 0x2028 || u == 0x2029;
@@ -113,7 +113,7 @@ QHash<QString, int> QuestionContentEvidence::signatures(const QString& text)
     QHash<QString, int> result;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= folded.size(); ++i) {
-        if (i < folded.size() && !isLineBreak(folded[i]))
+        if (i < folded.size() && !isUnicodeLineBreak(folded[i]))
             continue;
         QString line = folded.mid(start, i - start);
         start = i + 1;

@@ -41,6 +41,7 @@
 #include "tests/support/QwenModelFixtures.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
+#include "tests/support/ClassProject.h"
 
 #include <QApplication>
 #include <QFile>
@@ -72,11 +73,6 @@ bool waitUntil(const std::function<bool()>& done)
     return done();
 }
 
-QByteArray classFile(const QString& name)
-{
-    QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The class with its first `assignedSets` sets given to their pupils, the test and its solutions
 // imported, and the name of set 13's pupil read on that set's first page.

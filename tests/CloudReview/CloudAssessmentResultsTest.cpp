@@ -20,7 +20,7 @@
 namespace zv {
 namespace {
 
-using Case = CloudAssessmentError::Case;
+using AssessmentCase = CloudAssessmentError::Case;
 using Kind = CloudAssessmentPayload::Kind;
 using Role = CloudAssessmentPayload::Role;
 using Source = CloudAssessmentPayload::Source;
@@ -29,7 +29,7 @@ using Assessment = CloudAssessmentResponse::Assessment;
 using Review = CloudAssessmentResponse::Review;
 using CloudAssessmentPayload::LocalImageLocation;
 
-std::optional<Case> resultErrorOf(const std::function<void()>& call)
+std::optional<AssessmentCase> resultErrorOf(const std::function<void()>& call)
 {
     try {
         call();
@@ -179,11 +179,11 @@ TEST(CloudLinkProposals, ALinkingReplyBecomesCloudBoundsAfterTheOwnershipAndLabe
         EXPECT_EQ(test::encoded(changed), test::encoded(before)) << "nothing written";
         return error;
     };
-    EXPECT_EQ(refused({region("9", imageAt(prepared, 0), QRectF(0.1, 0.1, 0.5, 0.2))}), Case::invalidResponse);
+    EXPECT_EQ(refused({region("9", imageAt(prepared, 0), QRectF(0.1, 0.1, 0.5, 0.2))}), AssessmentCase::invalidResponse);
     EXPECT_EQ(refused({region("2", imageAt(prepared, 1), QRectF(0.1, 0.1, 0.5, 0.2))},
                       [&](Project& p) { p.students[1].pages.append(f.page(1)); }),
-              Case::projectChanged);
-    EXPECT_EQ(refused({}, [&](Project& p) { p.students[1].pages.append(f.page(0)); }), Case::projectChanged)
+              AssessmentCase::projectChanged);
+    EXPECT_EQ(refused({}, [&](Project& p) { p.students[1].pages.append(f.page(0)); }), AssessmentCase::projectChanged)
         << "before any region is read";
 }
 
@@ -196,21 +196,21 @@ TEST(CloudLinkProposals, EveryRegionIsCheckedBeforeAnythingIsWritten)
     const struct {
         const char* name;
         Region region;
-        std::optional<Case> error;
+        std::optional<AssessmentCase> error;
     } cases[] = {
         {"confidence 1.0", region("2", anna0, r, 1.0), std::nullopt},
         {"confidence 0", region("2", anna0, r, 0.0), std::nullopt},
-        {"confidence 1.01", region("2", anna0, r, 1.01), Case::invalidResponse},
-        {"a negative confidence", region("2", anna0, r, -0.1), Case::invalidResponse},
-        {"a confidence that is no number", region("2", anna0, r, std::nan("")), Case::invalidResponse},
-        {"an unknown label", region("7", anna0, r), Case::invalidResponse},
-        {"an unknown image", region("2", QUuid::createUuid(), r), Case::invalidResponse},
-        {"the exercise page", region("2", exam, r), Case::invalidResponse},
-        {"outside the image", region("2", anna0, QRectF(0.6, 0.2, 0.5, 0.3)), Case::invalidResponse},
-        {"an empty rectangle", region("2", anna0, QRectF(0.1, 0.2, 0, 0.3)), Case::invalidResponse},
+        {"confidence 1.01", region("2", anna0, r, 1.01), AssessmentCase::invalidResponse},
+        {"a negative confidence", region("2", anna0, r, -0.1), AssessmentCase::invalidResponse},
+        {"a confidence that is no number", region("2", anna0, r, std::nan("")), AssessmentCase::invalidResponse},
+        {"an unknown label", region("7", anna0, r), AssessmentCase::invalidResponse},
+        {"an unknown image", region("2", QUuid::createUuid(), r), AssessmentCase::invalidResponse},
+        {"the exercise page", region("2", exam, r), AssessmentCase::invalidResponse},
+        {"outside the image", region("2", anna0, QRectF(0.6, 0.2, 0.5, 0.3)), AssessmentCase::invalidResponse},
+        {"an empty rectangle", region("2", anna0, QRectF(0.1, 0.2, 0, 0.3)), AssessmentCase::invalidResponse},
         {"0.006 wide", region("2", anna0, QRectF(0.1, 0.2, 0.006, 0.3)), std::nullopt},
-        {"0.005 wide", region("2", anna0, QRectF(0.1, 0.2, 0.005, 0.3)), Case::invalidResponse},
-        {"0.005 high", region("2", anna0, QRectF(0.1, 0.2, 0.3, 0.005)), Case::invalidResponse},
+        {"0.005 wide", region("2", anna0, QRectF(0.1, 0.2, 0.005, 0.3)), AssessmentCase::invalidResponse},
+        {"0.005 high", region("2", anna0, QRectF(0.1, 0.2, 0.3, 0.005)), AssessmentCase::invalidResponse},
     };
     for (const auto& c : cases) {
         Project current = f.snapshot;
@@ -238,7 +238,7 @@ TEST(CloudLinkProposals, EveryRegionIsCheckedBeforeAnythingIsWritten)
         change(current);
         const Project before = current;
         EXPECT_EQ(resultErrorOf([&] { CloudAssessmentResults::proposeLinks(one, prepared, f.snapshot, current); }),
-                  Case::projectChanged);
+                  AssessmentCase::projectChanged);
         EXPECT_EQ(test::encoded(current), test::encoded(before));
     }
 }
@@ -386,80 +386,80 @@ TEST(CloudGradingDrafts, AReplyOutsideItsLimitsIsRefused)
     const struct {
         const char* name;
         Edit edit;
-        std::optional<Case> error;
+        std::optional<AssessmentCase> error;
     } cases[] = {
         {"as proposed", [](Assessment&) {}, std::nullopt},
-        {"unsure", [](Assessment& a) { a.status = Assessment::Status::needsReview; }, Case::needsReview},
+        {"unsure", [](Assessment& a) { a.status = Assessment::Status::needsReview; }, AssessmentCase::needsReview},
         {"unsure and malformed",
          [](Assessment& a) {
              a.status = Assessment::Status::needsReview;
              a.questionNumber = "9";
          },
-         Case::needsReview},
-        {"another question's label", [](Assessment& a) { a.questionNumber = "2"; }, Case::invalidResponse},
-        {"no score", [](Assessment& a) { a.score.reset(); }, Case::invalidResponse},
-        {"a score off the strikes", [](Assessment& a) { a.score = 4; }, Case::invalidResponse},
-        {"a score over the maximum", [](Assessment& a) { a.score = 6; }, Case::invalidResponse},
+         AssessmentCase::needsReview},
+        {"another question's label", [](Assessment& a) { a.questionNumber = "2"; }, AssessmentCase::invalidResponse},
+        {"no score", [](Assessment& a) { a.score.reset(); }, AssessmentCase::invalidResponse},
+        {"a score off the strikes", [](Assessment& a) { a.score = 4; }, AssessmentCase::invalidResponse},
+        {"a score over the maximum", [](Assessment& a) { a.score = 6; }, AssessmentCase::invalidResponse},
         {"more strikes than the maximum",
          [img0](Assessment& a) {
              for (int i = 0; i < 4; ++i)
                  a.strikes.append(strikeAt(img0, 0.5 + 0.05 * i, 0.9));
              a.score = -1;
          },
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
         {"x 1.0", [](Assessment& a) { a.strikes[0].x = 1.0; }, std::nullopt},
-        {"x 1.0001", [](Assessment& a) { a.strikes[0].x = 1.0001; }, Case::invalidResponse},
-        {"y no number", [](Assessment& a) { a.strikes[0].y = std::nan(""); }, Case::invalidResponse},
-        {"two strikes on one point", [](Assessment& a) { a.strikes[1].x = a.strikes[0].x; }, Case::invalidResponse},
+        {"x 1.0001", [](Assessment& a) { a.strikes[0].x = 1.0001; }, AssessmentCase::invalidResponse},
+        {"y no number", [](Assessment& a) { a.strikes[0].y = std::nan(""); }, AssessmentCase::invalidResponse},
+        {"two strikes on one point", [](Assessment& a) { a.strikes[1].x = a.strikes[0].x; }, AssessmentCase::invalidResponse},
         {"one point on two pages",
          [img1](Assessment& a) {
              a.strikes[1] = a.strikes[0];
              a.strikes[1].pageID = img1;
          },
          std::nullopt},
-        {"a strike on the exercise", [exam](Assessment& a) { a.strikes[1].pageID = exam; }, Case::invalidResponse},
-        {"a strike on no image", [](Assessment& a) { a.strikes[1].pageID = QUuid::createUuid(); }, Case::invalidResponse},
-        {"empty evidence", [](Assessment& a) { a.strikes[0].evidence.clear(); }, Case::invalidResponse},
+        {"a strike on the exercise", [exam](Assessment& a) { a.strikes[1].pageID = exam; }, AssessmentCase::invalidResponse},
+        {"a strike on no image", [](Assessment& a) { a.strikes[1].pageID = QUuid::createUuid(); }, AssessmentCase::invalidResponse},
+        {"empty evidence", [](Assessment& a) { a.strikes[0].evidence.clear(); }, AssessmentCase::invalidResponse},
         {"evidence of 400 characters", [](Assessment& a) { a.strikes[0].evidence = QString(400, u'e'); }, std::nullopt},
         {"evidence of 401 characters", [](Assessment& a) { a.strikes[0].evidence = QString(401, u'e'); },
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
         {"a comment of 200 characters", [](Assessment& a) { a.strikes[0].comment = QString(200, u'c'); }, std::nullopt},
         {"a comment of 201 characters", [](Assessment& a) { a.strikes[0].comment = QString(201, u'c'); },
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
         {"a comment of 200 accented characters",
          [](Assessment& a) { a.strikes[0].comment = QString(200, u'c').replace(u'c', QStringLiteral("c\u0327")); },
          std::nullopt},
         {"10 follow-through steps", followThrough(QStringList(10, QStringLiteral("stap"))), std::nullopt},
-        {"11 follow-through steps", followThrough(QStringList(11, QStringLiteral("stap"))), Case::invalidResponse},
-        {"no follow-through steps", followThrough({}), Case::invalidResponse},
-        {"a step of 121 characters", followThrough({QString(121, u's')}), Case::invalidResponse},
-        {"a step with a line break", followThrough({QStringLiteral("a\nb")}), Case::invalidResponse},
+        {"11 follow-through steps", followThrough(QStringList(11, QStringLiteral("stap"))), AssessmentCase::invalidResponse},
+        {"no follow-through steps", followThrough({}), AssessmentCase::invalidResponse},
+        {"a step of 121 characters", followThrough({QString(121, u's')}), AssessmentCase::invalidResponse},
+        {"a step with a line break", followThrough({QStringLiteral("a\nb")}), AssessmentCase::invalidResponse},
         {"a follow-through off the strikes",
          [&](Assessment& a) {
              followThrough({QStringLiteral("stap")})(a);
              a.followThrough->x = 0.2000001;
          },
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
         {"a follow-through without evidence",
          [&](Assessment& a) {
              followThrough({QStringLiteral("stap")})(a);
              a.followThrough->evidence.clear();
          },
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
         {"not attempted", [](Assessment& a) {
              a.notAttempted = true;
              a.strikes.clear();
              a.score = 0;
          },
          std::nullopt},
-        {"not attempted with strikes", [](Assessment& a) { a.notAttempted = true; }, Case::invalidResponse},
+        {"not attempted with strikes", [](Assessment& a) { a.notAttempted = true; }, AssessmentCase::invalidResponse},
         {"not attempted with points",
          [](Assessment& a) {
              a.notAttempted = true;
              a.strikes.clear();
              a.score = 5;
          },
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
     };
     for (const auto& c : cases) {
         Assessment a = deductiveAssessment(prepared);
@@ -473,7 +473,7 @@ TEST(CloudGradingDrafts, AReplyOutsideItsLimitsIsRefused)
     const auto additive = f.answerRequest(Kind::gradeQuestion, true);
     Assessment a = deductiveAssessment(additive);
     EXPECT_EQ(resultErrorOf([&] { CloudAssessmentResults::gradingDraft(a, additive, f.annaID(), f.question(0)); }),
-              Case::invalidResponse);
+              AssessmentCase::invalidResponse);
     a.score = 2;
     EXPECT_TRUE(CloudAssessmentResults::gradingDraft(a, additive, f.annaID(), f.question(0)).isAdditive);
     Question big = f.question(0);
@@ -485,7 +485,7 @@ TEST(CloudGradingDrafts, AReplyOutsideItsLimitsIsRefused)
         for (int i = 0; i < strikes; ++i)
             many.strikes.append(strikeAt(imageAt(additive, 0), 0.01 * (i + 1), 0.5));
         EXPECT_EQ(resultErrorOf([&] { CloudAssessmentResults::gradingDraft(many, additive, f.annaID(), big); }),
-                  strikes <= 40 ? std::nullopt : std::optional(Case::invalidResponse))
+                  strikes <= 40 ? std::nullopt : std::optional(AssessmentCase::invalidResponse))
             << strikes;
     }
 }
@@ -592,7 +592,7 @@ TEST(CloudGradingApply, TheProjectChangedBetweenSendAndReplyWritesNothing)
                       CloudAssessmentResults::apply(approval, d.draft, d.prepared, f.snapshot, GradingMethod::deductive,
                                                     current);
                   }),
-                  Case::projectChanged)
+                  AssessmentCase::projectChanged)
             << c.name;
         EXPECT_EQ(test::encoded(current), test::encoded(before)) << c.name;
     }
@@ -659,7 +659,7 @@ struct ReviewFixture : ResultsFixture {
         snapshot = b.project;
         request = answerRequest(Kind::reviewQuestion);
     }
-    std::optional<Case> store(const Review& review, const std::optional<Assessment>& assessment, Project& current,
+    std::optional<AssessmentCase> store(const Review& review, const std::optional<Assessment>& assessment, Project& current,
                               const CloudAssessmentPayload::Prepared* p = nullptr) const
     {
         return resultErrorOf([&] {
@@ -733,53 +733,53 @@ TEST(CloudSecondCorrector, MalformedReviewsAndChangedAnswersAreRefused)
         const char* name;
         Review review;
         Edit edit;
-        std::optional<Case> error;
+        std::optional<AssessmentCase> error;
     } cases[] = {
         {"a confirmation with a comment", Review{Review::Status::confirmed, QStringLiteral("goed"), {}, {}, {}},
-         [](Review&, std::optional<Assessment>&) {}, Case::invalidResponse},
+         [](Review&, std::optional<Assessment>&) {}, AssessmentCase::invalidResponse},
         {"a confirmation with an assessment", Review{},
-         [](Review&, std::optional<Assessment>& a) { a = Assessment{}; }, Case::invalidResponse},
+         [](Review&, std::optional<Assessment>& a) { a = Assessment{}; }, AssessmentCase::invalidResponse},
         {"240 characters", ReviewFixture::doubt(QString(240, u'k')), [](Review&, std::optional<Assessment>&) {},
          std::nullopt},
         {"241 characters", ReviewFixture::doubt(QString(241, u'k')), [](Review&, std::optional<Assessment>&) {},
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
         {"an inner line break", ReviewFixture::doubt(QStringLiteral("eerst\ndan")),
-         [](Review&, std::optional<Assessment>&) {}, Case::invalidResponse},
+         [](Review&, std::optional<Assessment>&) {}, AssessmentCase::invalidResponse},
         {"no comment", ReviewFixture::doubt(std::nullopt), [](Review&, std::optional<Assessment>&) {},
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
         {"only white space", ReviewFixture::doubt(QStringLiteral(" \n ")), [](Review&, std::optional<Assessment>&) {},
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
         {"a page without x", ReviewFixture::doubt(),
          [&](Review& r, std::optional<Assessment>&) {
              r.pageID = imageAt(f.request, 0);
              r.y = 0.5;
          },
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
         {"a position on the exercise", ReviewFixture::doubt(),
          [&](Review& r, std::optional<Assessment>&) {
              r.pageID = imageAt(f.request, 2);
              r.x = r.y = 0.5;
          },
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
         {"x past the image", ReviewFixture::doubt(),
          [&](Review& r, std::optional<Assessment>&) {
              r.pageID = imageAt(f.request, 0);
              r.x = 1.5;
              r.y = 0.5;
          },
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
         {"an unsure assessment", ReviewFixture::doubt(),
          [&](Review&, std::optional<Assessment>& a) {
              a = deductiveAssessment(f.request);
              a->status = Assessment::Status::needsReview;
          },
-         Case::needsReview},
+         AssessmentCase::needsReview},
         {"an assessment whose score is off its strikes", ReviewFixture::doubt(),
          [&](Review&, std::optional<Assessment>& a) {
              a = deductiveAssessment(f.request);
              a->score = 4;
          },
-         Case::invalidResponse},
+         AssessmentCase::invalidResponse},
     };
     for (const auto& c : cases) {
         Review review = c.review;
@@ -808,7 +808,7 @@ TEST(CloudSecondCorrector, MalformedReviewsAndChangedAnswersAreRefused)
         Project current = f.snapshot;
         change(current);
         const Project before = current;
-        EXPECT_EQ(f.store(ReviewFixture::doubt(), std::nullopt, current), Case::projectChanged);
+        EXPECT_EQ(f.store(ReviewFixture::doubt(), std::nullopt, current), AssessmentCase::projectChanged);
         EXPECT_EQ(test::encoded(current), test::encoded(before));
     }
     // An answer without a correction has nothing to review.
@@ -818,7 +818,7 @@ TEST(CloudSecondCorrector, MalformedReviewsAndChangedAnswersAreRefused)
                   CloudAssessmentResults::storeReview(ReviewFixture::doubt(), std::nullopt, f.request, ungraded.annaID(),
                                                       ungraded.question(0), ungraded.snapshot, current);
               }),
-              Case::projectChanged);
+              AssessmentCase::projectChanged);
 }
 
 TEST(CloudSecondCorrector, AcceptingARevisionReplacesTheCorrection)
@@ -866,7 +866,7 @@ TEST(CloudSecondCorrector, AcceptingARevisionReplacesTheCorrection)
     (*regraded.students[0].questionBoundaryOverrides)["1"].parts->first().bounds = QRectF(0, 0.1, 1, 0.5);
     const Project before = regraded;
     EXPECT_EQ(resultErrorOf([&] { CloudAssessmentResults::resolveReview(true, f.annaID(), f.question(0), regraded); }),
-              Case::projectChanged);
+              AssessmentCase::projectChanged);
     EXPECT_EQ(test::encoded(regraded), test::encoded(before));
 }
 

@@ -30,7 +30,7 @@ public:
 // A band of the page around a line's baseline.
 QRectF band(double baseline) { return QRectF(0.05, baseline - 0.03, 0.9, 0.04); }
 
-void frame(Question& q, InputKind kind, const QList<ReferenceFragment>& parts)
+void frame(Question& q, InputKind kind, const QList<zv::ReferenceFragment>& parts)
 {
     q.setReferenceParts(parts, kind, Question::ReferenceFrameOrigin::manual);
 }

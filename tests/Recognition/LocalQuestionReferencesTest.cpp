@@ -1,6 +1,7 @@
 #include "Zervikon/Recognition/LocalQuestionRecognition.h"
 
 #include "tests/support/ReferencePdfs.h"
+#include "tests/support/ClassProject.h"
 
 #include <QFile>
 #include <QUuid>
@@ -20,11 +21,6 @@ QImage filledImage(int width, int height, QColor colour)
     return image;
 }
 
-QByteArray classReference(const QString& name)
-{
-    QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -55,7 +51,7 @@ TEST(LocalQuestionReferences, ExcerptsOfTheClassTestAndSolutions)
 {
     const QList<Question> questions = test::numberedQuestions({"1", "2a", "2b", "3", "4a", "4b", "5", "6", "7"});
     const QList<Reference> references =
-        prepareReferences(classReference("uitwerkingen.pdf"), classReference("toets.pdf"), questions);
+        prepareReferences(test::classFile("uitwerkingen.pdf"), test::classFile("toets.pdf"), questions);
     ASSERT_EQ(references.size(), 8) << "question 7 stands in neither document";
     for (const Reference& r : references) {
         SCOPED_TRACE(r.number.toStdString());
@@ -66,7 +62,7 @@ TEST(LocalQuestionReferences, ExcerptsOfTheClassTestAndSolutions)
     EXPECT_TRUE(references[0].texts[0].contains(QStringLiteral("Los exact op"))) << references[0].texts[0].toStdString();
     EXPECT_TRUE(references[0].texts[1].contains(QStringLiteral("x = 17"))) << references[0].texts[1].toStdString();
 
-    const QList<Reference> solutionOnly = prepareReferences(classReference("uitwerkingen.pdf"), std::nullopt, questions);
+    const QList<Reference> solutionOnly = prepareReferences(test::classFile("uitwerkingen.pdf"), std::nullopt, questions);
     ASSERT_EQ(solutionOnly.size(), 8);
     EXPECT_EQ(solutionOnly[0].texts.size(), 1);
     EXPECT_TRUE(solutionOnly[0].texts[0].contains(QStringLiteral("x = 17")));
@@ -75,7 +71,7 @@ TEST(LocalQuestionReferences, ExcerptsOfTheClassTestAndSolutions)
     EXPECT_TRUE(prepareReferences(QByteArray("geen pdf"), std::nullopt, questions).isEmpty());
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_THROW((void)prepareReferences(classReference("uitwerkingen.pdf"), std::nullopt, questions, stopped.get_token()),
+    EXPECT_THROW((void)prepareReferences(test::classFile("uitwerkingen.pdf"), std::nullopt, questions, stopped.get_token()),
                  CancellationError);
 }
 

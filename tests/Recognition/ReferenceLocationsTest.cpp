@@ -2,6 +2,7 @@
 #include "Zervikon/Recognition/ReferenceLocations_p.h"
 
 #include "tests/support/ReferencePdfs.h"
+#include "tests/support/ClassProject.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -44,11 +45,6 @@ QJsonObject classTruth()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-QByteArray classFile(const QString& name)
-{
-    QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QRectF truthRect(const QJsonValue& value)
 {

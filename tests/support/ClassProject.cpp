@@ -115,4 +115,10 @@ Project assignedClassProject(const QString& folder, const QString& scanFile)
     return project;
 }
 
+QByteArray classFile(const QString& name)
+{
+    QFile file(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace zv::test

@@ -5,6 +5,9 @@
 
 namespace zv::test {
 
+// The bytes of a file of the 4B class in the shared class data; empty when it cannot be read.
+QByteArray classFile(const QString& name);
+
 // An empty project when the class data cannot be read.
 Project classProjectFromData(const QString& folder);
 

@@ -2,6 +2,7 @@
 
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/Model/Student.h"
+#include "tests/support/ClassProject.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -11,11 +12,6 @@
 namespace zv::test {
 namespace {
 
-QByteArray classFile(const QString& name)
-{
-    QFile file(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b/" + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QRectF rect(const QJsonValue& value)
 {

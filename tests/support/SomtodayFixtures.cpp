@@ -23,7 +23,7 @@ QFuture<void> readyVoid() { return QtFuture::makeReadyFuture(); }
 SomtodayTransferError somtodayError(SomtodayTransferError::Case c) { return SomtodayTransferError(c); }
 
 template<class T>
-QFuture<T> later(T value)
+QFuture<T> answerLater(T value)
 {
     // Answers on a later turn of the event loop, as a page would.
     auto promise = std::make_shared<QPromise<T>>();
@@ -59,7 +59,7 @@ std::unique_ptr<SomtodayFeatureAccess> grantedAccess(bool refuse)
         if (refuse)
             return QtFuture::makeExceptionalFuture<SomtodayAccessGrant>(
                 std::make_exception_ptr(somtodayError(SomtodayTransferError::Case::accessUnavailable)));
-        return later(makeGrant(fixtureTeacher, secondsSince1970(QDateTime::currentDateTimeUtc()) - 1));
+        return answerLater(makeGrant(fixtureTeacher, secondsSince1970(QDateTime::currentDateTimeUtc()) - 1));
     });
 }
 
@@ -103,7 +103,7 @@ QFuture<SomtodaySnapshot> FakeGradePage::snapshot()
     if (closed || failSnapshots)
         return QtFuture::makeExceptionalFuture<SomtodaySnapshot>(
             std::make_exception_ptr(somtodayError(SomtodayTransferError::Case::unknownPage)));
-    return later(SomtodaySnapshot{context, rows, complete});
+    return answerLater(SomtodaySnapshot{context, rows, complete});
 }
 
 QFuture<void> FakeGradePage::writeConfirmed(const SomtodayPlan::Entry& entry, const SomtodayContext&)
@@ -114,7 +114,7 @@ QFuture<void> FakeGradePage::writeConfirmed(const SomtodayPlan::Entry& entry, co
     if (closed || failWrites)
         return QtFuture::makeExceptionalFuture<void>(
             std::make_exception_ptr(somtodayError(SomtodayTransferError::Case::unknownPage)));
-    return later(true).then([](bool) {});
+    return answerLater(true).then([](bool) {});
 }
 
 QFuture<SomtodayReadBack> FakeGradePage::awaitSaveAndReadBack(const SomtodayPlan::Entry& entry, const SomtodayContext&)
@@ -135,7 +135,7 @@ QFuture<SomtodayReadBack> FakeGradePage::awaitSaveAndReadBack(const SomtodayPlan
     } else if (mode == ReadBack::otherGrade) {
         result = SomtodayReadBack::confirmed(grade("1,0"));
     }
-    return later(result);
+    return answerLater(result);
 }
 
 QFuture<void> FakeGradePage::close()

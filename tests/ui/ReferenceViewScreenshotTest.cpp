@@ -7,6 +7,7 @@
 #include "tests/support/CanvasFixtures.h"
 
 #include "tests/support/Appearance.h"
+#include "tests/support/ClassProject.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -19,11 +20,6 @@ using namespace zv::test;
 
 namespace ReferenceViewScreenshotTest {
 
-QByteArray classFile(const QString& name)
-{
-    QFile file(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b/" + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool waitForTiles(ReferencePDFView& view)
 {

@@ -10,6 +10,7 @@
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/LinkStepWindow.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"
 
@@ -22,13 +23,6 @@ using namespace zv::test;
 using namespace std::chrono_literals;
 
 namespace WindowMenusWidgetsTest {
-
-MarkingDocument documentOf(const Project& project)
-{
-    MarkingDocument value;
-    value.project = project;
-    return value;
-}
 
 QWidget* toolbarControl(ContentView* content, const QString& name)
 {
