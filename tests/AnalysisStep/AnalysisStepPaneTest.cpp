@@ -519,7 +519,7 @@ TEST(AnalysisStepWindow, ZoomStaysForTheNextPupilAndAScoreDraggedToPageTwoPrints
     ASSERT_TRUE(w.waitForPreview());
     const AnalysisDocumentPreview& preview = w.preview()->preview();
     ASSERT_GE(preview.correctionPages.size(), 2);
-    const PageRef from = preview.correctionPages[0], to = preview.correctionPages[1];
+    const PageRef to = preview.correctionPages[1];
     ScanPaperView* source = nullptr;
     ScanPaperView* target = nullptr;
     for (ScanPaperView* paper : w.preview()->correctionLayers()) {

@@ -1420,6 +1420,48 @@ TEST(GradingStepScan, AScoreDraggedBesideAnotherSnapsAndItsMenuAlignsThePage)
     EXPECT_EQ(h.document.project().students[0].marks.size(), 2u) << "no mark placed or removed";
 }
 
+// The score column of a page is the middle between its left edge and the margin line its
+// recognition stored: a graded answer's score is placed there, and a score dropped a little beside
+// it snaps back onto it. A stored line outside 0.1 to 0.26 of the width, or none, gives 0.085.
+TEST(GradingStepScan, TheScoreColumnFollowsThePagesStoredMarginLine)
+{
+    const struct {
+        std::optional<double> line;
+        double column;
+    } cases[] = {{0.24, 0.12}, {0.1, 0.05}, {0.3, 0.085}, {std::nullopt, 0.085}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line ? c.line.value() : -1.0);
+        Project p = framedPupil();
+        const PageRef first = p.students[0].pages.first();
+        if (c.line) {
+            PageAnalysis analysis;
+            analysis.scoreMarginLineX = c.line;
+            p.ocr.insert(first, analysis);
+        }
+        GradingStepHarness h(p);
+        h.select(0, QStringLiteral("1"));
+        ScanPaperView* view = h.waitForPage(first);
+        ASSERT_TRUE(view);
+        h.clickPage(first, QPointF(0.4, 0.12));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().scores.size() == 1; }, 2000));
+        const auto frame = [&] { return PDFSupport::scoreLayout(view->state().scores.first().score, view->state().bounds()).frame; };
+        const QRectF page = view->state().bounds();
+        const qreal column = page.left() + c.column * page.width();
+        EXPECT_NEAR(frame().center().x(), column, 0.5);
+
+        // Dropped three points to the right (and lower): back in the column.
+        const qreal onePoint = view->toWidget(QPointF(1, 0)).x() - view->toWidget(QPointF(0, 0)).x();
+        const QPoint grip = h.pointOn(first, frame().center());
+        GradingStepHarness::drag(view, grip, grip + QPoint(qRound(3 * onePoint), qRound(40 * onePoint)));
+        QTest::qWait(20);
+        const auto& placements = h.document.project().students[0].scorePlacements;
+        ASSERT_TRUE(placements && placements->contains(QStringLiteral("1")));
+        ASSERT_TRUE(placements->value(QStringLiteral("1")).snappedCenterX);
+        EXPECT_NEAR(*placements->value(QStringLiteral("1")).snappedCenterX, c.column, 0.002);
+        EXPECT_NEAR(frame().center().x(), column, 0.5);
+    }
+}
+
 // A page's footer dragged on the grading scan: once at the release; dropped a few points beside
 // the page's centre it lands exactly centred (x 0.5, snapped), elsewhere where it was dropped; a
 // double click puts it back in its own place.
