@@ -134,7 +134,7 @@ QList<LinkListRow> build(const LinkingValues& linking, const WindowState& state,
     }
 
     const QList<PageRef> pages = WindowLookups::orderedScanPages(linking);
-    for (const AssignmentQuestionSection& section : LinkStepLists::sections(project, state, search, issuesOnly, pages)) {
+    for (const AssignmentQuestionSection& section : LinkStepLists::sections(linking, state, search, issuesOnly, pages)) {
         Row head;
         head.kind = Row::Kind::studentHeading;
         head.key = studentKey(section.person.id);

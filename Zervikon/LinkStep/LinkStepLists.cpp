@@ -69,6 +69,18 @@ QList<AssignmentQuestionSection> sections(const Project& project, const WindowSt
                                           const SidebarSearch& search, bool issuesOnly,
                                           const QList<PageRef>& allPages)
 {
+    return sections(LinkingValues(project), state, search, issuesOnly, allPages);
+}
+
+QList<AssignmentQuestionSection> sections(const LinkingValues& linking, const WindowState& state,
+                                          const SidebarSearch& search, bool issuesOnly,
+                                          const QList<PageRef>& allPages)
+{
+    const Project& project = linking.project();
+    // The linking values keep ranges for the project's own records, not for copies.
+    QHash<QUuid, const Student*> records;
+    for (const Student& s : project.students)
+        records.insert(s.id, &s);
     QList<AssignmentQuestionSection> result;
     for (const Student& student : students(project, state)) {
         const bool nameMatches = search.matches(student.name);
@@ -83,7 +95,7 @@ QList<AssignmentQuestionSection> sections(const Project& project, const WindowSt
         for (const PageRef& p : allPages)
             if (own.contains(p))
                 pages.append(p);
-        const StudentQuestionPlacement placement = studentQuestionPlacement(project, student, pages);
+        const StudentQuestionRanges placement = linking.ranges(*records.value(student.id, &student), pages);
         const bool searched = questionSearchComplete(project, pages);
 
         AssignmentQuestionSection section{student, pages, {}, false};

@@ -50,6 +50,10 @@ QList<Student> students(const Project& project, const WindowState& state);
 QList<AssignmentQuestionSection> sections(const Project& project, const WindowState& state,
                                           const SidebarSearch& search, bool issuesOnly,
                                           const QList<PageRef>& allPages);
+// The same from the project's derived linking values, whose question ranges it reuses.
+QList<AssignmentQuestionSection> sections(const LinkingValues& linking, const WindowState& state,
+                                          const SidebarSearch& search, bool issuesOnly,
+                                          const QList<PageRef>& allPages);
 
 // Exercise first, then solution.
 QList<ReferenceQuestionGroup> referenceGroups(const Project& project, const WindowState& state,

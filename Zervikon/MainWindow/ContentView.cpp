@@ -121,7 +121,7 @@ WorkflowStepActions::Lists sidebarLists()
                 if (const auto* row = std::get_if<ReferenceQuestionRow>(&entry.row))
                     rows.referenceRows.append(*row);
         for (const AssignmentQuestionSection& section :
-             LinkStepLists::sections(p, s, search, issuesOnly, WindowLookups::orderedScanPages(linking)))
+             LinkStepLists::sections(linking, s, search, issuesOnly, WindowLookups::orderedScanPages(linking)))
             for (const AssignmentQuestionEntry& entry : section.rows)
                 if (const auto* row = std::get_if<StudentQuestionRow>(&entry.row))
                     rows.studentRows.append(*row);
