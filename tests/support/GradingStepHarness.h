@@ -91,6 +91,9 @@ public:
         const QPointF local = view->toWidget(view->state().viewPoint(unit));
         canvas.ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 40, 40);
         QTest::qWait(20);
+        // The stack may have laid out the page anew meanwhile.
+        view = canvas.paper(page);
+        ASSERT_TRUE(view);
         const QPoint at = view->toWidget(view->state().viewPoint(unit)).toPoint();
         QTest::mousePress(view, Qt::LeftButton, {}, at);
         QTest::mouseRelease(view, Qt::LeftButton, {}, at);
@@ -107,7 +110,8 @@ public:
         const QPointF local = view->toWidget(viewPoint);
         canvas.ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 60, 60);
         QTest::qWait(20);
-        return view->toWidget(viewPoint).toPoint();
+        view = canvas.paper(page);
+        return view ? view->toWidget(viewPoint).toPoint() : QPoint();
     }
     // A drag with the left button as the desktop delivers it: a press, moves in steps (each
     // followed by `step`, if given) and the release, all to the pressed widget, which holds the

@@ -891,6 +891,52 @@ TEST(MountedSteps, TheGradingSidebarSearchNarrowsTheRowsAndEscapeEmptiesIt)
     EXPECT_EQ(w.listedPupils().size(), everyone);
 }
 
+// The sidebar search of the assign, link, analysis and discussion steps: a click gives the field
+// the focus, what is typed becomes the step's search and Escape empties it.
+TEST(MountedSteps, EachStepsSidebarSearchTakesWhatIsTypedAndEscapeEmptiesIt)
+{
+    WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    ProjectDocument document(MountedStepsTest::classDocument());
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    const auto searched = [&](WorkStep step) {
+        const WindowState& s = controller.state();
+        switch (step) {
+        case WorkStep::assignment:
+        case WorkStep::linking: return s.assignmentSearch;
+        case WorkStep::analysis:
+            return !s.analysisSearch.isEmpty() ? s.analysisSearch
+                   : !s.feedbackSearch.isEmpty() ? s.feedbackSearch
+                                                 : s.analysisOverprintSearch;
+        case WorkStep::discussion: return s.discussionSearch;
+        case WorkStep::marking: return s.gradingSearch;
+        }
+        return QString();
+    };
+    for (WorkStep step : {WorkStep::assignment, WorkStep::linking, WorkStep::analysis, WorkStep::discussion}) {
+        SCOPED_TRACE(rawValueString(step).toStdString());
+        controller.selectWorkStepNow(step);
+        SidebarSearchField* search = nullptr;
+        ASSERT_TRUE(MountedStepsTest::waitFor([&] {
+            for (SidebarSearchField* field : window.findChildren<SidebarSearchField*>())
+                if (field->isVisible())
+                    search = field;
+            return search != nullptr;
+        }, 3000));
+        QTest::mouseClick(search, Qt::LeftButton);
+        ASSERT_TRUE(search->hasFocus());
+        QTest::keyClicks(search, QStringLiteral("zoe"));
+        EXPECT_EQ(searched(step), QStringLiteral("zoe"));
+        QTest::keyClick(search, Qt::Key_Escape);
+        EXPECT_EQ(search->text(), QString());
+        EXPECT_EQ(searched(step), QString());
+    }
+}
+
 // The toolbar's "Info" control opens the panel beside the window; typing in its comment editor
 // writes the pupil's general comment, trimmed: a typed space alone changes nothing, the next word
 // does, and the editor keeps what the teacher typed.
