@@ -1420,6 +1420,35 @@ TEST(GradingStepScan, AScoreDraggedBesideAnotherSnapsAndItsMenuAlignsThePage)
     EXPECT_EQ(h.document.project().students[0].marks.size(), 2u) << "no mark placed or removed";
 }
 
+// The header's "Zervikmethode" picker, clicked: the selected answer's method changes in one undo
+// step and the picker shows it; clicking the shown method again writes nothing.
+TEST(GradingStepPane, TheHeadersMethodPickerSwitchesTheAnswersMethodWhenClicked)
+{
+    GradingStepHarness h(framedPupil());
+    h.select(0, QStringLiteral("1"));
+    ToolbarModePicker* picker = h.pane->header()->methodPicker();
+    ASSERT_TRUE(picker && picker->isVisible());
+    const auto method = [&] {
+        return h.document.project().gradingMethodFor(h.document.project().students[0], QStringLiteral("1"),
+                                                     GradingMethod::deductive);
+    };
+    ASSERT_EQ(method(), GradingMethod::deductive);
+    EXPECT_EQ(picker->selectedIndex(), 0);
+    const auto click = [&](int index) {
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->buttonRect(index).center().toPoint());
+    };
+    const int steps = h.document.undoStack().count();
+    click(1);
+    EXPECT_EQ(method(), GradingMethod::additive);
+    EXPECT_EQ(h.document.undoStack().count(), steps + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker->selectedIndex() == 1; }, 2000));
+    click(1);
+    EXPECT_EQ(h.document.undoStack().count(), steps + 1) << "the shown method again";
+    click(0);
+    EXPECT_EQ(method(), GradingMethod::deductive);
+    EXPECT_EQ(h.document.undoStack().count(), steps + 2);
+}
+
 // The score column of a page is the middle between its left edge and the margin line its
 // recognition stored: a graded answer's score is placed there, and a score dropped a little beside
 // it snaps back onto it. A stored line outside 0.1 to 0.26 of the width, or none, gives 0.085.

@@ -449,6 +449,13 @@ TEST_F(AppWindows, TheToolbarButtonFollowsTheLabelStyleAndTheRegistry)
     QImage image(button->size(), QImage::Format_ARGB32);
     button->render(&image);
     EXPECT_FALSE(image.isNull());
+
+    // A click opens the task panel, the next one closes it.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(BackgroundTasks::shared().panel());
+    EXPECT_TRUE(BackgroundTasks::shared().panel()->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(BackgroundTasks::shared().panel()->isVisible());
 }
 
 TEST_F(AppWindows, EndingTheAppWithWindowsOpenClosesThemFirst)
