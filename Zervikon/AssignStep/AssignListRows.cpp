@@ -1,6 +1,7 @@
 #include "Zervikon/AssignStep/AssignListRows.h"
 
 #include "Zervikon/Linking/LinkingValues.h"
+#include "Zervikon/Workflow/SidebarListRows.h"
 #include "Zervikon/Model/StudentSort.h"
 
 namespace zv {
@@ -25,39 +26,15 @@ namespace {
 
 using Row = AssignListRow;
 
-Row heading(QString key, QString title, std::optional<QString> symbol, std::optional<InputKind> input = std::nullopt)
-{
-    Row r;
-    r.kind = Row::Kind::heading;
-    r.key = std::move(key);
-    r.title = std::move(title);
-    r.symbol = std::move(symbol);
-    r.input = input;
-    return r;
-}
-
-Row importRow(InputKind kind, QString title, const std::optional<QString>& blocked)
-{
-    Row r;
-    r.kind = Row::Kind::importRow;
-    r.key = QStringLiteral("import:%1").arg(int(kind));
-    r.title = std::move(title);
-    r.symbol = QStringLiteral("doc.badge.plus");
-    r.input = kind;
-    r.enabled = !blocked;
-    r.help = blocked;
-    return r;
-}
-
 void referenceSection(AssignList& list, const SidebarSearch& search, const AssignListInputs& in, InputKind kind)
 {
     const qint64 count = kind == InputKind::solution ? in.solutionPages : in.exercisePages;
     const qint64 shown = std::min(kind == InputKind::solution ? in.solutionShown : in.exerciseShown, count - 1);
-    Row head = heading(QStringLiteral("section:%1").arg(int(kind)), inputKindTitle(kind), QStringLiteral("doc.text"),
+    Row head = SidebarListRows::heading<Row>(QStringLiteral("section:%1").arg(int(kind)), inputKindTitle(kind), QStringLiteral("doc.text"),
                        count > 0 ? std::optional<InputKind>(kind) : std::nullopt);
     list.rows.append(head);
     if (count < 1) {
-        list.rows.append(importRow(kind,
+        list.rows.append(SidebarListRows::importRow<Row>(kind,
                                    kind == InputKind::solution ? QStringLiteral("Importeer correctiemodel")
                                                                : QStringLiteral("Importeer toetsopgaven"),
                                    kind == InputKind::solution ? in.solutionImportBlocked : in.exerciseImportBlocked));
@@ -98,7 +75,7 @@ AssignList buildAssignList(const Project& project, const QList<AssignmentScanSet
     list.rows.reserve(list.visibleOrder.size() + visibility.sets.size() + list.unassigned.size() + 16);
 
     // Class list and questions.
-    list.rows.append(heading(QStringLiteral("section:assessment"), QStringLiteral("Leerlingen en opgaven"),
+    list.rows.append(SidebarListRows::heading<Row>(QStringLiteral("section:assessment"), QStringLiteral("Leerlingen en opgaven"),
                              QStringLiteral("tablecells")));
     Row students;
     students.kind = Row::Kind::editor;
@@ -120,15 +97,15 @@ AssignList buildAssignList(const Project& project, const QList<AssignmentScanSet
                                                   : QStringLiteral("Opgaven (%1)").arg(project.questions.size());
     list.rows.append(questions);
     if (in.step == WorkStep::assignment)
-        list.rows.append(importRow(InputKind::workbook, QStringLiteral("Importeer Excel-bestand"), in.workbookImportBlocked));
+        list.rows.append(SidebarListRows::importRow<Row>(InputKind::workbook, QStringLiteral("Importeer Excel-bestand"), in.workbookImportBlocked));
 
     referenceSection(list, search, in, InputKind::exercise);
     referenceSection(list, search, in, InputKind::solution);
 
     // Student work.
-    list.rows.append(heading(QStringLiteral("section:scans"), QStringLiteral("Leerlingwerk"), QStringLiteral("doc.text"),
+    list.rows.append(SidebarListRows::heading<Row>(QStringLiteral("section:scans"), QStringLiteral("Leerlingwerk"), QStringLiteral("doc.text"),
                              InputKind::scan));
-    list.rows.append(importRow(InputKind::scan, QStringLiteral("Importeer leerlingwerk"), in.scanImportBlocked));
+    list.rows.append(SidebarListRows::importRow<Row>(InputKind::scan, QStringLiteral("Importeer leerlingwerk"), in.scanImportBlocked));
     const bool canMove = sets.size() > 1;
     const bool scans = !in.reference;
     using Placement = AssignmentSetDropPreview::Placement;
@@ -190,7 +167,7 @@ AssignList buildAssignList(const Project& project, const QList<AssignmentScanSet
 
     // Students without work.
     for (const UnassignedStudentSection& section : AssignScanSets::unassignedStudentSections(list.unassigned, search)) {
-        list.rows.append(heading(QStringLiteral("students:%1").arg(section.status ? int(*section.status) : -1),
+        list.rows.append(SidebarListRows::heading<Row>(QStringLiteral("students:%1").arg(section.status ? int(*section.status) : -1),
                                  section.title, std::nullopt));
         for (const Student& s : section.students) {
             Row r;

@@ -1,4 +1,5 @@
 #include "Zervikon/Chrome/SidebarClassHeading.h"
+#include "Zervikon/Chrome/TextEntry.h"
 
 #include "Platform/Timing/Scheduler.h"
 #include "Zervikon/Chrome/SelectionTint.h"
@@ -194,13 +195,8 @@ void SidebarClassHeading::keyPressEvent(QKeyEvent* event)
 
 bool SidebarClassHeading::event(QEvent* e)
 {
-    if (e->type() == QEvent::ShortcutOverride && editing_) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-            e->accept();
-            return true;
-        }
-    }
+    if (editing_ && TextEntry::claimsEditingKey(e))
+        return true;
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)
         update();
     return QLineEdit::event(e);

@@ -1,5 +1,6 @@
 #pragma once
 // Which widgets take typed text: the keyboard commands leave them their keys.
+class QEvent;
 class QWidget;
 
 namespace zv::TextEntry {
@@ -8,5 +9,8 @@ namespace zv::TextEntry {
 bool isTextEntry(const QWidget* widget);
 // A single-line field: line edits, spin boxes and editable combo boxes.
 bool isField(const QWidget* widget);
+// Accepts a shortcut override for Return, Enter or Escape, so that the field being edited keeps
+// the key (no default button, no closing of a dialog); true when it did.
+bool claimsEditingKey(QEvent* event);
 
 } // namespace zv::TextEntry

@@ -1,4 +1,5 @@
 #include "Zervikon/Chrome/WorkspaceNumberField.h"
+#include "Zervikon/Chrome/TextEntry.h"
 
 #include "Zervikon/Chrome/SelectionTint.h"
 
@@ -106,13 +107,8 @@ void WorkspaceNumberField::keyPressEvent(QKeyEvent* event)
 bool WorkspaceNumberField::event(QEvent* e)
 {
     // Return and Escape stay with the field: no default button, no closing of a dialog.
-    if (e->type() == QEvent::ShortcutOverride) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-            e->accept();
-            return true;
-        }
-    }
+    if (TextEntry::claimsEditingKey(e))
+        return true;
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)
         update();
     return QLineEdit::event(e);

@@ -1,7 +1,7 @@
 #include "Zervikon/Cloud/CloudRequestPreparation.h"
 
 #include "Platform/Tasks/Cancellation.h"
-#include "Platform/Tasks/WorkPool.h"
+#include "Platform/Tasks/ClaimedWork.h"
 #include "Zervikon/Cloud/CloudCropImaging_p.h"
 #include "Zervikon/Cloud/CloudPreparationDocuments_p.h"
 #include "Zervikon/Cloud/PersonalDataScreen.h"
@@ -365,50 +365,6 @@ PieceResult preparePiece(const Shared& s, const Piece& piece, const TextReader& 
     if (piece.source.kind == Source::Kind::student)
         result.textBoxes = cropText;
     return result;
-}
-
-// Work run by a pool thread or, when none has taken it yet, by the thread that needs its result
-// (so a preparation that itself runs on the pool never waits on queued work).
-template <class T> class ClaimedWork {
-public:
-    explicit ClaimedWork(std::function<T()> work) : work_(std::move(work)), result_(promise_.get_future()) {}
-
-    void run()
-    {
-        if (claimed_.exchange(true))
-            return;
-        try {
-            promise_.set_value(work_());
-        } catch (...) {
-            promise_.set_exception(std::current_exception());
-        }
-    }
-    T take()
-    {
-        run();
-        return result_.get();
-    }
-    // Makes sure the work is not running: it never starts, or it has ended.
-    void settle()
-    {
-        if (!claimed_.exchange(true))
-            return;
-        if (result_.valid()) // not yet taken
-            result_.wait();
-    }
-
-private:
-    std::function<T()> work_;
-    std::atomic<bool> claimed_{false};
-    std::promise<T> promise_;
-    std::future<T> result_;
-};
-
-template <class T> std::shared_ptr<ClaimedWork<T>> startOnPool(std::function<T()> work)
-{
-    auto task = std::make_shared<ClaimedWork<T>>(std::move(work));
-    WorkPool::shared().start([task] { task->run(); });
-    return task;
 }
 
 // The PNGs of the images at maximum compression, side by side on the pool.

@@ -8,6 +8,15 @@
 
 namespace zv::CloudSheetParts {
 
+QString shownLabelTexts(const QWidget* widget)
+{
+    QStringList texts;
+    for (const QLabel* l : widget->findChildren<QLabel*>())
+        if (!l->text().isEmpty() && l->isVisibleTo(widget))
+            texts.append(l->text());
+    return texts.join(QLatin1Char('\n'));
+}
+
 QColor secondaryColor(const QWidget* widget)
 {
     QColor c = widget->palette().color(QPalette::WindowText);

@@ -22,5 +22,7 @@ QFrame* divider(QWidget* parent);
 QColor secondaryColor(const QWidget* widget);
 // The orange of proposals and checks.
 QColor orange();
+// The texts of the labels that `widget` shows, one a line, in the order of its children.
+QString shownLabelTexts(const QWidget* widget);
 
 } // namespace zv::CloudSheetParts

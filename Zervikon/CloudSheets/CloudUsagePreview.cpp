@@ -331,11 +331,7 @@ void CloudUsagePreview::refresh()
 
 QString CloudUsagePreview::shownText() const
 {
-    QStringList texts;
-    for (const QLabel* l : findChildren<QLabel*>())
-        if (!l->text().isEmpty() && l->isVisibleTo(this))
-            texts.append(l->text());
-    return texts.join(QLatin1Char('\n'));
+    return CloudSheetParts::shownLabelTexts(this);
 }
 
 } // namespace zv

@@ -1,5 +1,7 @@
 #include "Zervikon/ExamPaperLibraryWindow/ExamPaperLibraryPresenter.h"
 
+#include "Zervikon/Chrome/WarningNotice.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -57,18 +59,7 @@ public:
 
     void showError(QWidget* over, const QString& message) override
     {
-        QMessageBox box(over ? over->window() : nullptr);
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(alertTitle());
-        box.setTextFormat(Qt::PlainText);
-        box.setText(alertTitle());
-        box.setInformativeText(message);
-        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        box.setDefaultButton(ok);
-        box.setEscapeButton(ok);
-        if (over)
-            box.setWindowModality(Qt::WindowModal);
-        box.exec();
+        showWarningNotice(over, alertTitle(), message, alertTitle());
     }
 
     std::optional<QString> askName(QWidget* over, const QString& name) override

@@ -2,6 +2,7 @@
 
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/Linking/LinkingValues.h"
+#include "Zervikon/Workflow/SidebarListRows.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 
 namespace zv::LinkStepListRows {
@@ -9,29 +10,6 @@ namespace zv::LinkStepListRows {
 namespace {
 
 using Row = LinkListRow;
-
-Row heading(QString key, QString title, QString symbol)
-{
-    Row r;
-    r.kind = Row::Kind::heading;
-    r.key = std::move(key);
-    r.title = std::move(title);
-    r.symbol = std::move(symbol);
-    return r;
-}
-
-Row importRow(InputKind kind, QString title, const std::optional<QString>& blocked)
-{
-    Row r;
-    r.kind = Row::Kind::importRow;
-    r.key = QStringLiteral("import:%1").arg(int(kind));
-    r.title = std::move(title);
-    r.symbol = QStringLiteral("doc.badge.plus");
-    r.input = kind;
-    r.enabled = !blocked;
-    r.help = blocked;
-    return r;
-}
 
 Row editorRow(ManualAssessmentEntryKind kind, qsizetype count, const std::optional<QString>& blocked)
 {
@@ -113,19 +91,19 @@ QList<LinkListRow> build(const LinkingValues& linking, const WindowState& state,
     const std::optional<AssignmentQuestionRow> selected = selection(state);
     QList<Row> rows;
 
-    rows.append(heading(assessmentKey, QStringLiteral("Leerlingen en opgaven"), QStringLiteral("tablecells")));
+    rows.append(SidebarListRows::heading<Row>(assessmentKey, QStringLiteral("Leerlingen en opgaven"), QStringLiteral("tablecells")));
     rows.append(editorRow(ManualAssessmentEntryKind::students, project.students.size(), gates.studentsEditorBlocked));
     rows.append(editorRow(ManualAssessmentEntryKind::questions, project.questions.size(), gates.questionsEditorBlocked));
 
     for (const ReferenceQuestionGroup& group : LinkStepLists::referenceGroups(project, state, search, issuesOnly)) {
-        Row head = heading(headingKey(group.kind), inputKindTitle(group.kind), QStringLiteral("doc.text"));
+        Row head = SidebarListRows::heading<Row>(headingKey(group.kind), inputKindTitle(group.kind), QStringLiteral("doc.text"));
         head.input = group.kind;
         head.showsDocument = group.count > 0;
         head.allLinked = group.count > 0 && group.allLinked;
         rows.append(head);
         if (group.count == 0) {
             const bool solution = group.kind == InputKind::solution;
-            rows.append(importRow(group.kind,
+            rows.append(SidebarListRows::importRow<Row>(group.kind,
                                   solution ? QStringLiteral("Importeer correctiemodel") : QStringLiteral("Importeer toetsopgaven"),
                                   solution ? gates.solutionImportBlocked : gates.exerciseImportBlocked));
         }
@@ -149,10 +127,10 @@ QList<LinkListRow> build(const LinkingValues& linking, const WindowState& state,
     }
 
     if (project.scans.isEmpty()) {
-        Row head = heading(scansKey, QStringLiteral("Leerlingwerk"), QStringLiteral("doc.text"));
+        Row head = SidebarListRows::heading<Row>(scansKey, QStringLiteral("Leerlingwerk"), QStringLiteral("doc.text"));
         head.input = InputKind::scan;
         rows.append(head);
-        rows.append(importRow(InputKind::scan, QStringLiteral("Importeer leerlingwerk"), gates.scanImportBlocked));
+        rows.append(SidebarListRows::importRow<Row>(InputKind::scan, QStringLiteral("Importeer leerlingwerk"), gates.scanImportBlocked));
     }
     return rows;
 }

@@ -1,5 +1,7 @@
 #include "Zervikon/Lists/ListAlerts.h"
 
+#include "Zervikon/Chrome/WarningNotice.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -27,17 +29,7 @@ public:
 
     void notice(QWidget* over, const QString& title, const QString& message) override
     {
-        QMessageBox box(over ? over->window() : nullptr);
-        box.setIcon(QMessageBox::Warning);
-        box.setTextFormat(Qt::PlainText);
-        box.setText(title);
-        box.setInformativeText(message);
-        QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-        box.setDefaultButton(ok);
-        box.setEscapeButton(ok);
-        if (over)
-            box.setWindowModality(Qt::WindowModal);
-        box.exec();
+        showWarningNotice(over, title, message);
     }
 };
 

@@ -6,7 +6,7 @@
 #include "Platform/Ocr/TextRecognition.h"
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Tasks/Cancellation.h"
-#include "Platform/Tasks/WorkPool.h"
+#include "Platform/Tasks/ClaimedWork.h"
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Recognition/LocalQuestionRecognition.h"
 #include "Zervikon/Recognition/QuestionRecognitionGroup.h"
@@ -48,43 +48,6 @@ const Student* studentOf(const QList<Student>& students, const QString& key)
 bool suppressedOn(const Project& project, const PageRef& page, const QString& number)
 {
     return project.suppressedStudentQuestionPages && project.suppressedStudentQuestionPages->value(page).contains(number);
-}
-
-// A piece of page work that either a pool thread or the thread waiting for it does, whichever
-// comes first, so that waiting on a busy pool never stalls.
-template <class T> class ClaimedTask {
-public:
-    explicit ClaimedTask(std::function<T()> work) : work_(std::move(work)), future_(promise_.get_future()) {}
-    void run()
-    {
-        if (claimed_.exchange(true))
-            return;
-        try {
-            promise_.set_value(work_());
-        } catch (...) {
-            promise_.set_exception(std::current_exception());
-        }
-        work_ = {};
-    }
-    // The result, done here when no thread has taken the work yet.
-    T take()
-    {
-        run();
-        return future_.get();
-    }
-
-private:
-    std::function<T()> work_;
-    std::atomic<bool> claimed_{false};
-    std::promise<T> promise_;
-    std::future<T> future_;
-};
-
-template <class T> std::shared_ptr<ClaimedTask<T>> startOnPool(std::function<T()> work)
-{
-    auto task = std::make_shared<ClaimedTask<T>>(std::move(work));
-    WorkPool::shared().start([task] { task->run(); });
-    return task;
 }
 
 } // namespace
@@ -282,7 +245,7 @@ public:
     }
 
 private:
-    using PageTask = ClaimedTask<std::optional<LocalQuestionRecognition::Page>>;
+    using PageTask = ClaimedWork<std::optional<LocalQuestionRecognition::Page>>;
     struct Shared {
         QHash<QUuid, ScanFile> scans;
         QMap<PageRef, PageAnalysis> ocr;
@@ -380,7 +343,7 @@ Outcome recognizeOrderedQuestions(const Project& project, const QList<PageRef>& 
     const QList<Plan> plans = groupPlans(project, kept, numbers, selection, found);
 
     // The reference excerpts, prepared beside the first groups' pages when a group is evaluated.
-    std::shared_ptr<ClaimedTask<QList<LocalQuestionRecognition::Reference>>> references;
+    std::shared_ptr<ClaimedWork<QList<LocalQuestionRecognition::Reference>>> references;
     if (std::any_of(plans.cbegin(), plans.cend(), [](const Plan& p) { return p.evaluated; }))
         references = startOnPool<QList<LocalQuestionRecognition::Reference>>(
             [solution = project.solution, exercise = project.exercise, questions = project.questions, stop] {
