@@ -860,6 +860,20 @@ TEST(AssignStepWindow, APupilDroppedOnAScanTakesTheSheetWithItsNameFrame)
     }));
     EXPECT_EQ(ExamPaperAnnotations::header(sheet.first(), after)->name, stored);
 
+    // Dropped inside the name frame shown on a loose sheet's front (the exam paper's default):
+    // that frame is stored as it is, clear of the total and grade frames.
+    const QList<PageRef> framed = w.sets()[16];
+    ASSERT_TRUE(w.click(AssignListKeys::page(framed.first())));
+    ASSERT_TRUE(w.shows(framed));
+    const std::optional<ExamPaperHeader> shownFrames = w.canvas()->examHeader(framed.first());
+    ASSERT_TRUE(shownFrames && shownFrames->name && shownFrames->total && shownFrames->grade);
+    const std::optional<QRectF> paperName = shownFrames->name;
+    EXPECT_FALSE(paperName->intersects(*shownFrames->total) || paperName->intersects(*shownFrames->grade));
+    const QString framedName = pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")).value(16);
+    ASSERT_TRUE(dropItem(w, AssignmentDragItem::student(w.pupil(framedName).id), framed.first(),
+                         paperName->center() + QPointF(paperName->width() / 4, 0)));
+    EXPECT_EQ(w.document.project().manualNameRegions->value(framed.first()), *paperName);
+
     // While a recognition run goes on the scan takes no pupil.
     auto service = std::make_shared<GatedLocalWork>();
     w.controller().work().setLocalWorkService(service);
