@@ -818,8 +818,7 @@ bool AssignStepActions::removeActiveAssignmentLink()
 {
     if (!canBreakAssignedName())
         return false;
-    if (!alerts_.confirm(window_, QStringLiteral("Koppelingen verbreken?"), breakSheetText,
-                         QStringLiteral("Verbreek koppelingen")))
+    if (!alerts_.confirmAssignmentLinkRemoval(window_, breakSheetText))
         return true;
     // The project and the page in view as they are after the alert.
     if (!canBreakAssignedName())

@@ -31,8 +31,7 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
     auto shown = std::make_shared<QPointer<QWidget>>();
     callbacks.confirmLinkRemoval = [&controller, shown](const QString& text) {
         QObject* window = *shown ? static_cast<QObject*>((*shown)->window()) : nullptr;
-        return controller.context().alerts.confirm(window, QObject::tr("Koppelingen verbreken?"), text,
-                                                   QObject::tr("Verbreek koppelingen"));
+        return controller.context().alerts.confirmAssignmentLinkRemoval(window, text);
     };
     callbacks.confirm = [&controller, shown](const QString& title, const QString& text, const QString& destructive) {
         QObject* window = *shown ? static_cast<QObject*>((*shown)->window()) : nullptr;

@@ -2,6 +2,11 @@
 
 namespace zv {
 
+bool WindowAlerts::confirmAssignmentLinkRemoval(QObject* window, const QString& message)
+{
+    return confirm(window, QStringLiteral("Koppelingen verbreken?"), message, QStringLiteral("Verbreek koppelingen"));
+}
+
 void WindowAlerts::present(QObject* window, const WindowAlert& alert, std::function<void(std::optional<int>)> answered)
 {
     std::optional<int> destructive, cancel;

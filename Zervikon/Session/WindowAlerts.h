@@ -35,6 +35,9 @@ public:
     // A confirmation over `window` (a project window as the window system names it) with a
     // destructive button and "Annuleer"; true when confirmed.
     virtual bool confirm(QObject* window, const QString& title, const QString& message, const QString& destructive) = 0;
+    // The one confirmation before links are broken: "Koppelingen verbreken?" with `message`;
+    // true only when "Verbreek koppelingen" was chosen.
+    bool confirmAssignmentLinkRemoval(QObject* window, const QString& message);
 
     // Shows `alert` over `window` and reports the index of the chosen button, or none when it went
     // away otherwise. `answered` runs at most once, on the UI thread, possibly before this returns.

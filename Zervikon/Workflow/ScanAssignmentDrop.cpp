@@ -37,10 +37,11 @@ std::optional<ScanQuestionRange> currentRange(const Project& project, const Stud
     return studentQuestionPlacement(project, student, orderedPagesOf(project, student)).linkedRange(number);
 }
 
-// The name field of the page's header, the frames a sheet front gets by default left out.
+// The name field of the page's header as the scan pane shows it, a loose sheet's front with its
+// default frames included, so a drop on the shown frame stores that frame.
 std::optional<QRectF> nameHeader(const Project& project, const PageRef& page)
 {
-    const std::optional<ExamPaperHeader> header = ExamPaperAnnotations::header(page, project, QSet<PageRef>());
+    const std::optional<ExamPaperHeader> header = ExamPaperAnnotations::header(page, project);
     return header ? header->name : std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 // sheet with its name frame; PDFs dropped on the panes are imported.
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/Canvas/PageStackGeometry.h"
 #include "Zervikon/Canvas/QuestionGuides.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
@@ -859,6 +860,20 @@ TEST(AssignStepWindow, APupilDroppedOnAScanTakesTheSheetWithItsNameFrame)
     }));
     EXPECT_EQ(ExamPaperAnnotations::header(sheet.first(), after)->name, stored);
 
+    // Dropped inside the name frame shown on a loose sheet's front (the exam paper's default):
+    // that frame is stored as it is, clear of the total and grade frames.
+    const QList<PageRef> framed = w.sets()[16];
+    ASSERT_TRUE(w.click(AssignListKeys::page(framed.first())));
+    ASSERT_TRUE(w.shows(framed));
+    const std::optional<ExamPaperHeader> shownFrames = w.canvas()->examHeader(framed.first());
+    ASSERT_TRUE(shownFrames && shownFrames->name && shownFrames->total && shownFrames->grade);
+    const std::optional<QRectF> paperName = shownFrames->name;
+    EXPECT_FALSE(paperName->intersects(*shownFrames->total) || paperName->intersects(*shownFrames->grade));
+    const QString framedName = pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")).value(16);
+    ASSERT_TRUE(dropItem(w, AssignmentDragItem::student(w.pupil(framedName).id), framed.first(),
+                         paperName->center() + QPointF(paperName->width() / 4, 0)));
+    EXPECT_EQ(w.document.project().manualNameRegions->value(framed.first()), *paperName);
+
     // While a recognition run goes on the scan takes no pupil.
     auto service = std::make_shared<GatedLocalWork>();
     w.controller().work().setLocalWorkService(service);
@@ -1333,6 +1348,58 @@ SidebarClassHeading* classHeading(QWidget* sidebar, SidebarClassHeading::Kind ki
 }
 
 } // namespace AssignStepWindowTest
+
+// The header's "Koppelacties" opened with the mouse and each item chosen by its text in the
+// menu: the break (confirmed), the name proposal taken over, and the two fits.
+TEST(AssignStepWindow, TheKoppelactiesMenuClickedOpenRunsItsItems)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    const QList<QList<PageRef>> sets = w.sets();
+    const QString proposedName = pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")).value(12);
+    w.services.alerts.answer = true;
+    // The scale at which set 13's front fills the pane's width.
+    const auto widthFit = [&] {
+        return PageStackGeometry::fitWidthScale(w.canvas()->viewport()->width(),
+                                                w.canvas()->stack().frames.value(sets[12].first()));
+    };
+    struct Case {
+        QString item;
+        QList<PageRef> sheet;
+        std::function<bool()> done;
+        int undoSteps;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("Koppelingen verbreken"), sets[3],
+         [&] {
+             return !w.holder(sets[3].first()) && !w.holder(sets[3].last()) &&
+                    !ExamPaperAnnotations::header(sets[3].first(), w.document.project());
+         },
+         1},
+        {QStringLiteral("Neem voorstel over"), sets[12],
+         [&] { return w.holder(sets[12].first()) && w.holder(sets[12].first())->name == proposedName; }, 1},
+        {QStringLiteral("Toon hele pagina"), sets[12],
+         [&] { return !w.canvas()->isFocusAnimating() && w.canvas()->magnification() < 0.99 * widthFit(); }, 0},
+        {QStringLiteral("Passend maken"), sets[12],
+         [&] { return !w.canvas()->isFocusAnimating() && std::abs(w.canvas()->magnification() - widthFit()) < 1e-3 * widthFit(); },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.toStdString());
+        ASSERT_TRUE(w.click(AssignListKeys::page(c.sheet.first())));
+        ASSERT_TRUE(w.shows(c.sheet));
+        ASSERT_TRUE(waitUntil([&] { return w.actions()->isEnabled(); }));
+        const int start = w.document.undoStack().index();
+        const QList<PopupItem> offered =
+            pickFromPopup([&] { QTest::mouseClick(w.actions(), Qt::LeftButton); }, c.item);
+        EXPECT_EQ(titlesOf(offered),
+                  (QStringList{"Koppelingen verbreken", "Neem voorstel over", "Passend maken", "Toon hele pagina"}));
+        EXPECT_TRUE(w.settle(c.done));
+        EXPECT_EQ(w.document.undoStack().index(), start + c.undoSteps);
+    }
+    EXPECT_EQ(w.services.alerts.asked.size(), 1) << "only the break asks";
+    w.window.prepareToClose();
+}
 
 TEST(AssignStepWindow, TheSortMenuImportRowsAndClassHeadingActOnTheWindow)
 {
