@@ -95,7 +95,12 @@ QFuture<HttpAnswer> HttpSession::send(HttpRequest request)
         std::exception_ptr error;
         HttpAnswer answer;
         try {
-            answer = exchange(request, impl->options, impl->closing.get_token());
+            // Stopped by the session's end or by the request's own token, whichever comes first.
+            std::stop_source stop;
+            const auto forward = [&stop] { stop.request_stop(); };
+            const std::stop_callback bySession(impl->closing.get_token(), forward);
+            const std::stop_callback byRequest(request.stop, forward);
+            answer = exchange(request, impl->options, stop.get_token());
         } catch (const CancellationError&) {
             error = std::make_exception_ptr(
                 TransferError(int(QNetworkReply::OperationCanceledError), QStringLiteral("De verbinding is gesloten.")));

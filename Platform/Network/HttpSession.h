@@ -17,6 +17,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 namespace zv::net {
@@ -30,6 +31,8 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
     // A body with more bytes stops the transfer (`HttpAnswer::bodyTooLarge`); negative: no cap.
     qint64 maximumBodyBytes = -1;
+    // Stops this exchange alone once requested; its future then ends with a TransferError.
+    std::stop_token stop;
 };
 
 struct HttpAnswer {

@@ -292,6 +292,8 @@ void Updater::feedArrived(CheckKind kind, const net::HttpAnswer& answer)
                     }
                 }
             }
+        } catch (const net::TransferError& e) {
+            outcome.detail = e.description();
         } catch (...) {
         }
         if (outcome.kind != Outcome::Kind::downloaded)

@@ -104,8 +104,10 @@ struct Outcome {
     enum class Kind { upToDate, downloaded, refused, failed };
     Kind kind = Kind::failed;
     CheckKind check = CheckKind::userInitiated;
-    // The Dutch text of a refusal or failure.
+    // The Dutch text of a refusal or failure, and the connection's reason for a failed download
+    // (empty when there is none).
     QString message;
+    QString detail;
     std::optional<Refusal> refusal;
     std::optional<Item> item;
     // The verified archive.

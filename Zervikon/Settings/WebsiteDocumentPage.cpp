@@ -1,12 +1,11 @@
 #include "Zervikon/Settings/WebsiteDocumentPage.h"
 
+#include "Platform/Network/HttpSession.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFuture>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 
 namespace zv {
 
@@ -40,8 +39,6 @@ QString mimeTypeOf(const QString& contentType)
     return contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
 }
 
-const char* tooLargeProperty = "zvTooLarge";
-
 } // namespace
 
 WebsiteDocumentPage::WebsiteDocumentPage(WebsiteDocument document, WebsiteDocumentSurface& surface)
@@ -50,18 +47,15 @@ WebsiteDocumentPage::WebsiteDocumentPage(WebsiteDocument document, WebsiteDocume
 }
 
 WebsiteDocumentPage::WebsiteDocumentPage(WebsiteDocument document, WebsiteDocumentSurface& surface, Options options)
-    : policy_(document, options.origin, options.bundleRoot), surface_(surface), options_(std::move(options)),
-      network_(std::make_unique<QNetworkAccessManager>())
+    : policy_(document, options.origin, options.bundleRoot), surface_(surface), options_(std::move(options))
 {
     isEnglish_ = options_.isEnglish.value_or(WebsiteDocuments::prefersEnglish(QLocale::system().uiLanguages()));
-    // Redirects count as failures; requests carry no cookies, cache or stored credentials.
-    network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    deadline_ = new QTimer(this);
-    deadline_->setSingleShot(true);
-    connect(deadline_, &QTimer::timeout, this, [this] {
-        if (QNetworkReply* reply = activeFetch_)
-            reply->abort();
-    });
+    // The session follows no redirect (a 3xx answer fails the checks) and keeps no cookies, cache
+    // or credentials; its head and body bounds and the deadline end every fetch.
+    net::HttpSession::Options session;
+    session.idleTimeout = std::chrono::milliseconds(options_.timeoutMilliseconds);
+    session.totalTimeout = std::chrono::milliseconds(options_.timeoutMilliseconds);
+    network_ = std::make_shared<net::HttpSession>(session);
 }
 
 WebsiteDocumentPage::~WebsiteDocumentPage() { forgetActive(); }
@@ -82,12 +76,9 @@ void WebsiteDocumentPage::setState(State state)
 void WebsiteDocumentPage::forgetActive()
 {
     activeNavigation_ = 0;
-    if (deadline_)
-        deadline_->stop();
-    if (QNetworkReply* reply = activeFetch_) {
-        activeFetch_ = nullptr;
-        reply->abort();
-        reply->deleteLater();
+    if (activeFetch_ != 0) {
+        activeFetch_ = 0;
+        fetchStop_.request_stop();
     }
 }
 
@@ -116,47 +107,41 @@ void WebsiteDocumentPage::cancelLoad()
 void WebsiteDocumentPage::fetch(const QUrl& url)
 {
     forgetActive();
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setRawHeader("Accept", "text/html, text/plain;q=0.9");
-    QNetworkReply* reply = network_->get(request);
-    activeFetch_ = reply;
-    const qint64 limit = options_.maximumBytes;
-    const auto checkSize = [reply, limit] {
-        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (reply->bytesAvailable() > limit || (declared.isValid() && declared.toLongLong() > limit)) {
-            reply->setProperty(tooLargeProperty, true);
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
-    connect(reply, &QNetworkReply::readyRead, reply, checkSize);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { fetchFinished(reply); });
-    deadline_->start(options_.timeoutMilliseconds);
+    fetchStop_ = std::stop_source();
+    net::HttpRequest request;
+    request.url = url;
+    request.headers = {{"Accept", "text/html, text/plain;q=0.9"}};
+    request.timeout = std::chrono::milliseconds(options_.timeoutMilliseconds);
+    request.maximumBodyBytes = options_.maximumBytes;
+    request.stop = fetchStop_.get_token();
+    const quint64 fetch = activeFetch_ = ++fetches_;
+    // The continuation holds the session, so the last fetch to end lets it go, not the page.
+    network_->send(std::move(request))
+        .then(this, [this, fetch, session = network_](QFuture<net::HttpAnswer> done) {
+            if (fetch != activeFetch_)
+                return;
+            try {
+                const net::HttpAnswer answer = done.result();
+                fetchFinished(&answer);
+            } catch (...) {
+                fetchFinished(nullptr);
+            }
+        });
 }
 
-void WebsiteDocumentPage::fetchFinished(QNetworkReply* reply)
+void WebsiteDocumentPage::fetchFinished(const net::HttpAnswer* answer)
 {
-    reply->deleteLater();
-    if (reply != activeFetch_)
-        return;
-    activeFetch_ = nullptr;
-    deadline_->stop();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    // An error status, a dropped connection, the deadline or an oversized body: no page.
-    const bool complete = reply->error() == QNetworkReply::NoError && !reply->property(tooLargeProperty).toBool();
-    const QByteArray body = complete ? reply->readAll() : QByteArray();
-    if (!complete || body.size() > options_.maximumBytes ||
-        !policy_.acceptsResponse(reply->url(), status, mimeTypeOf(contentType))) {
+    activeFetch_ = 0;
+    // A failed exchange (connection, deadline, a head out of bounds), an oversized body or an
+    // answer the checks refuse: no page.
+    const QString contentType =
+        answer ? QString::fromLatin1(answer->header("Content-Type").value_or(QByteArray())) : QString();
+    if (!answer || answer->bodyTooLarge || answer->body.size() > options_.maximumBytes ||
+        !policy_.acceptsResponse(answer->url, answer->status, mimeTypeOf(contentType))) {
         onlineAttemptFailed();
         return;
     }
-    const quint64 id = surface_.showContent(body, contentType, reply->url());
+    const quint64 id = surface_.showContent(answer->body, contentType, answer->url);
     if (id == 0) {
         onlineAttemptFailed();
         return;

@@ -7,15 +7,16 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
+namespace zv::net {
+class HttpSession;
+struct HttpAnswer;
+} // namespace zv::net
 
 namespace zv {
 
@@ -45,7 +46,7 @@ public:
         std::optional<QUrl> bundleRoot = WebsiteDocuments::defaultBundleRoot();
         // None: from the user's preferred languages.
         std::optional<bool> isEnglish;
-        // The online request gives up after this long.
+        // The online request gives up after this long in all.
         int timeoutMilliseconds = 8000;
         // Answers larger than this count as failures. A fetched page is shown as a base64 data
         // address, which WebEngine refuses above 2 MiB; 1500 KiB of content stays below that.
@@ -90,7 +91,8 @@ Q_SIGNALS:
 private:
     void setState(State state);
     void fetch(const QUrl& url);
-    void fetchFinished(QNetworkReply* reply);
+    // The answer of the active fetch; none when the exchange failed.
+    void fetchFinished(const net::HttpAnswer* answer);
     void forgetActive();
     void onlineAttemptFailed();
 
@@ -102,10 +104,13 @@ private:
     bool isOffline_ = false;
     bool isEnglish_ = false;
     // The one navigation whose outcome the page waits for: a fetch, or a surface navigation.
-    QPointer<QNetworkReply> activeFetch_;
+    // A fetch is known by its number (0: none) and stopped through its own token.
+    quint64 activeFetch_ = 0;
+    quint64 fetches_ = 0;
+    std::stop_source fetchStop_;
     quint64 activeNavigation_ = 0;
-    std::unique_ptr<QNetworkAccessManager> network_;
-    QTimer* deadline_ = nullptr;
+    // Shared with the fetches still under way, so the page never waits for one as it ends.
+    std::shared_ptr<net::HttpSession> network_;
 };
 
 } // namespace zv

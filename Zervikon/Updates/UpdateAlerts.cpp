@@ -16,7 +16,10 @@ Message message(const update::Outcome& outcome)
                                "met het pakketbeheer van deze computer.")
                     .arg(outcome.item ? outcome.item->shortVersion : QString(), QDir::toNativeSeparators(outcome.archivePath))};
     case update::Outcome::Kind::refused:
-    case update::Outcome::Kind::failed: return {QStringLiteral("Updatecontrole mislukt"), outcome.message};
+    case update::Outcome::Kind::failed:
+        // The connection's reason, when there is one, on a line of its own.
+        return {QStringLiteral("Updatecontrole mislukt"),
+                outcome.detail.isEmpty() ? outcome.message : outcome.message + u'\n' + outcome.detail};
     }
     return {};
 }

@@ -358,5 +358,46 @@ TEST_F(AppUpdates, TheUpdateCommandKeepsAVerifiedArchiveAndSharesStatisticsOnlyW
     ZervikonSettingsWindow::existing()->close();
 }
 
+// The archive's server sends its first bytes and then nothing more: the download stalls out (its
+// stall window shortened to a second), nothing of it stays in the download folder, and the
+// message gives the connection's reason under the failure.
+class AppUpdateStall : public AppUpdates {
+protected:
+    AppUpdateStall()
+    {
+        server.server.setHandler([this, feed = test::signedAppcast(keys, {{"43", archiveURL, archive, {}}})](
+                                     const LoopbackHttpsServer::Request& r) {
+            if (r.path() == "/updates/appcast.xml")
+                return LoopbackHttpsServer::Reply::ok(feed, "application/xml");
+            if (r.path() == archiveURL.path())
+                return LoopbackHttpsServer::Reply::trickle(archive, std::chrono::hours(1), 4);
+            return LoopbackHttpsServer::Reply::withStatus(404);
+        });
+        updates->transports.download = [](const net::DownloadRequest& request, std::stop_token stop) {
+            net::DownloadRequest shorter = request;
+            shorter.stallTimeout = std::chrono::seconds(1);
+            return net::download(shorter, stop);
+        };
+    }
+};
+
+TEST_F(AppUpdateStall, AStalledArchiveLeavesNothingAndTheMessageSaysWhy)
+{
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    menus(w)->refresh();
+    QAction* check = menus(w)->action("updates");
+    ASSERT_TRUE(check->isEnabled());
+    check->trigger();
+    EXPECT_EQ(checkMessage().toStdString(), "Updatecontrole mislukt|De update kon niet worden gedownload.\n"
+                                            "De verbinding liep vast: in 1 seconde kwam er te weinig binnen.");
+    EXPECT_EQ(requestsFor(archiveURL.path()).size(), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("Updates/Zervikon-43.zip.part")));
+    EXPECT_TRUE(QDir(dir.filePath("Updates")).isEmpty());
+    menus(w)->refresh();
+    EXPECT_TRUE(check->isEnabled());
+}
+
 } // namespace
 } // namespace zv

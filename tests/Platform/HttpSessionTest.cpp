@@ -121,7 +121,7 @@ TEST(HttpSession, APostIsNeverSentTwice)
     EXPECT_EQ(server.requests().size(), 3);
 }
 
-TEST(HttpSession, EndingTheSessionEndsItsTransfers)
+TEST(HttpSession, EndingTheSessionOrARequestsOwnStopEndsItsTransfers)
 {
     LoopbackHttpsServer server;
     server.setHandler([](const LoopbackHttpsServer::Request&) {
@@ -133,10 +133,19 @@ TEST(HttpSession, EndingTheSessionEndsItsTransfers)
     {
         net::HttpSession session(trusting(server));
         pending = session.send(get(server.url("/")));
+        std::stop_source stop;
+        net::HttpRequest own = get(server.url("/own"));
+        own.stop = stop.get_token();
+        const QFuture<net::HttpAnswer> stopped = session.send(own);
         const QDeadlineTimer deadline(10000);
-        while (server.requests().isEmpty() && !deadline.hasExpired())
+        while (server.requests().size() < 2 && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_FALSE(server.requests().isEmpty());
+        ASSERT_EQ(server.requests().size(), 2);
+
+        // A request's own stop ends that request alone.
+        stop.request_stop();
+        EXPECT_EQ(test::awaitFailure<net::TransferError>(stopped).code(), int(QNetworkReply::OperationCanceledError));
+        EXPECT_FALSE(pending.isFinished());
     }
     const auto ended = test::awaitFailure<net::TransferError>(pending);
     EXPECT_EQ(ended.code(), int(QNetworkReply::OperationCanceledError));

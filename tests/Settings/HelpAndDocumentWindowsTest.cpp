@@ -8,6 +8,7 @@
 #include "Zervikon/Settings/ZervikonAboutWindow.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpsServer.h"
 #include "tests/ui/AppFixture.h"
 
 #include <QApplication>
@@ -477,4 +478,47 @@ TEST(DocumentWindow, TheOfflineCopyThenThePageNotAvailableUntilRetried)
     EXPECT_EQ(licences->page().state(), WebsiteDocumentPage::State::ready);
     EXPECT_FALSE(DocumentWindows::covers(WebsiteDocument::licenses, "website-document-unavailable"));
     EXPECT_EQ(documents.site.count("/licenties/"), 2);
+}
+
+// A site whose reply head never ends, or is too large or too long, fails within the head's bounds
+// long before the page's deadline: the window shows "Pagina niet beschikbaar" while there is no
+// offline copy, and the offline copy once there is one.
+TEST(DocumentWindow, AReplyHeadOutOfBoundsEndsInTheOfflineCopyOrThePageNotAvailable)
+{
+    using Reply = LoopbackHttpsServer::Reply;
+    const struct {
+        const char* name;
+        std::function<Reply()> reply;
+    } cases[] = {
+        {"endless header lines", &Reply::endlessHeaders},
+        {"a 64 MiB header", [] { return Reply::hugeHeader(qint64(64) << 20); }},
+        {"150 header lines", [] { return Reply::manyHeaders(150); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentWindows documents;
+        LoopbackHttpsServer site(LoopbackHttpsServer::Options{true});
+        site.setHandler([&](const LoopbackHttpsServer::Request&) { return c.reply(); });
+        WebsiteDocumentPage::Options options;
+        options.origin = WebsiteOrigin{"http", "127.0.0.1", int(site.port())};
+        options.bundleRoot = QUrl::fromLocalFile(documents.copies.path() + "/");
+        options.isEnglish = false;
+        // Far beyond the wait below: only the head's bounds can end these fetches in time.
+        options.timeoutMilliseconds = 10 * 60 * 1000;
+        ReleaseNotesWindow::setPageOptionsForTesting(options);
+
+        ReleaseNotesWindow::show(WebsiteDocument::releaseNotes);
+        ReleaseNotesWindow* window = ReleaseNotesWindow::existing(WebsiteDocument::releaseNotes);
+        ASSERT_TRUE(DocumentWindows::settles(WebsiteDocument::releaseNotes));
+        EXPECT_EQ(window->page().state(), WebsiteDocumentPage::State::unavailable);
+        EXPECT_TRUE(DocumentWindows::covers(WebsiteDocument::releaseNotes, "website-document-unavailable"));
+
+        documents.writeCopy("releasenotities/index.html");
+        window->findChild<QPushButton*>("website-document-retry")->click();
+        ASSERT_TRUE(DocumentWindows::settles(WebsiteDocument::releaseNotes));
+        EXPECT_EQ(window->page().state(), WebsiteDocumentPage::State::ready);
+        EXPECT_TRUE(window->page().isOffline());
+        EXPECT_EQ(documents.views.last()->shownURL(), QUrl::fromLocalFile(documents.copies.filePath("releasenotities/index.html")));
+        EXPECT_EQ(site.requests().size(), 2);
+    }
 }
