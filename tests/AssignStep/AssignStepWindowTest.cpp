@@ -32,6 +32,7 @@
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/AssignStepFixtures.h"
 #include "tests/support/AssignStepHarness.h"
@@ -39,6 +40,7 @@
 #include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/RecognitionMenus.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/ProjectBuilder.h"
 #include "tests/support/QwenModelFixtures.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
@@ -753,6 +755,190 @@ TEST(AssignStepWindow, ArrowsWalkTheRowsTheSidebarShows)
     w.window.prepareToClose();
 }
 
+namespace AssignStepWindowTest {
+
+// Waits for the scan pane to settle on the selected page, so that the next key starts from it.
+void settleOnSelection(ClassWindow& w)
+{
+    w.settle([&] {
+        const WindowState& s = w.controller().state();
+        ScanScrollView* canvas = s.assignmentReference ? nullptr : w.canvas();
+        return !canvas || !canvas->isVisible() ||
+               (!canvas->isFocusAnimating() && (!s.visibleScanPage || s.visibleScanPage == s.scanPage));
+    });
+}
+
+// A key pressed on the window as the teacher presses it: to the focused widget, else the window.
+void pressKey(ClassWindow& w, Qt::Key key)
+{
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w.window, key);
+    settleOnSelection(w);
+}
+
+// The row of the assign sidebar that the window has selected.
+std::optional<AssignmentPageRow> selectedAssignRow(ClassWindow& w)
+{
+    const WindowState& s = w.controller().state();
+    if (s.assignmentReference) {
+        const InputKind kind = *s.assignmentReference;
+        return ReferencePageRow{kind, s.referenceVisiblePages.value(kind, s.referenceBrowsePages.value(kind))};
+    }
+    if (s.scanPage)
+        return *s.scanPage;
+    return std::nullopt;
+}
+
+// The page and reference rows the assign sidebar shows, in its order.
+QList<AssignmentPageRow> shownAssignRows(ClassWindow& w)
+{
+    w.pane()->refresh();
+    QList<AssignmentPageRow> shown;
+    for (const AssignListRow& row : w.pane()->currentList().rows)
+        if (row.kind == AssignListRow::Kind::referencePage && row.reference)
+            shown << *row.reference;
+        else if (row.kind == AssignListRow::Kind::scanPage && row.page)
+            shown << *row.page;
+    return shown;
+}
+
+std::string describeRow(const std::optional<AssignmentPageRow>& row)
+{
+    if (!row)
+        return "none";
+    if (const auto* page = std::get_if<PageRef>(&*row))
+        return "scan p" + std::to_string(page->pageIndex);
+    const auto& ref = std::get<ReferencePageRow>(*row);
+    return (ref.kind == InputKind::exercise ? "ex" : "sol") + std::to_string(ref.index);
+}
+
+} // namespace AssignStepWindowTest
+
+// The edges of the arrows' walk over the assign sidebar, pressed on the window: the first row, a
+// selection of several pages, a reference page remembered past its document's end, numbers found
+// exactly, a page the search hides, and a sheet that drops out of the issues-only list sorted by
+// name the moment it is assigned.
+TEST(AssignStepWindow, ArrowsAtTheEdgesOfTheAssignSidebar)
+{
+    Project p = classWithDocuments(12);
+    p.exercise = blankPdf(13);
+    const QStringList pupils = pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"));
+    PageAnalysis proposal;
+    proposal.suggestedNames = QList<QString>{pupils.value(14)};
+    proposal.nameSearchComplete = true;
+    p.ocr.insert(p.manualLinkingSets->at(14).first(), proposal);
+    // The names run read the open sets 12 to 17: the issues-only list shows their pages.
+    PageAnalysis read;
+    read.nameSearchComplete = true;
+    for (qsizetype set = 12; set < 18; ++set)
+        for (const PageRef& page : p.manualLinkingSets->at(set))
+            if (!p.ocr.contains(page))
+                p.ocr.insert(page, read);
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    const QList<QList<PageRef>> sets = w.sets();
+    const auto ex = [](qint64 i) { return AssignmentPageRow(ReferencePageRow{InputKind::exercise, i}); };
+    const auto sol = [](qint64 i) { return AssignmentPageRow(ReferencePageRow{InputKind::solution, i}); };
+    const auto scan = [](const PageRef& page) { return AssignmentPageRow(page); };
+    const auto filter = [&](const QString& search, StudentSort sort, bool issuesOnly) {
+        w.controller().update([&](WindowState& s) {
+            s.assignmentSearch = search;
+            s.assignmentStudentSort = sort;
+            s.assignmentIssuesOnly = issuesOnly;
+        });
+    };
+    // A reference document shown in place of the scans, remembered at `page`.
+    const auto showReference = [&](InputKind kind, qint64 page) {
+        w.controller().update([&](WindowState& s) {
+            s.assignmentReference = kind;
+            s.referenceBrowsePages.insert(kind, page);
+            s.referenceVisiblePages.remove(kind);
+        });
+    };
+    // `page` selected, then hidden by a search that shows the first page of every set.
+    const auto hideBehindSearch = [&](const PageRef& page) {
+        filter({}, StudentSort::workbook, false);
+        ASSERT_TRUE(w.click(AssignListKeys::page(page)));
+        settleOnSelection(w);
+        filter(QStringLiteral("Pagina 1"), StudentSort::workbook, false);
+        const QList<AssignmentPageRow> shown = shownAssignRows(w);
+        ASSERT_FALSE(shown.contains(AssignmentPageRow(page)));
+        ASSERT_TRUE(shown.contains(AssignmentPageRow(ReferencePageRow{InputKind::exercise, 0})));
+    };
+    const QSet<PageRef> three{sets[2].first(), sets[5].first(), sets[8].first()};
+
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        QList<Qt::Key> keys;
+        std::function<AssignmentPageRow()> expected;
+        // The scan pages selected after the keys; the one selected page when unset.
+        std::optional<QSet<PageRef>> selected;
+    };
+    const Case cases[] = {
+        {"Up at the first row stays there",
+         [&] { ASSERT_TRUE(w.click(AssignListKeys::reference(ReferencePageRow{InputKind::exercise, 0}))); },
+         {Qt::Key_Up, Qt::Key_Left}, [&] { return ex(0); }},
+        {"three pages selected: Up walks the active page back over them only and stops at the first",
+         [&] {
+             ASSERT_TRUE(w.click(AssignListKeys::page(sets[2].first())));
+             ASSERT_TRUE(w.click(AssignListKeys::page(sets[5].first()), Qt::ControlModifier));
+             ASSERT_TRUE(w.click(AssignListKeys::page(sets[8].first()), Qt::ControlModifier));
+         },
+         {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}, [&] { return scan(sets[2].first()); }, three},
+        {"three pages selected: Down walks them forward and stops at the last", [] {},
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, [&] { return scan(sets[8].first()); }, three},
+        {"the solution remembered past its last page: Down leaves it for the first scan page",
+         [&] { showReference(InputKind::solution, 9); }, {Qt::Key_Down}, [&] { return scan(sets[0].first()); }},
+        {"the exercise remembered past its last page: Up goes to the page before its last",
+         [&] { showReference(InputKind::exercise, 20); }, {Qt::Key_Up}, [&] { return ex(11); }},
+        {"the search 3 finds exercise page 3, not page 13",
+         [&] {
+             filter(QStringLiteral("3"), StudentSort::workbook, false);
+             const QList<AssignmentPageRow> shown = shownAssignRows(w);
+             EXPECT_TRUE(shown.contains(ex(2)));
+             EXPECT_FALSE(shown.contains(ex(12)));
+             ASSERT_TRUE(w.click(AssignListKeys::reference(ReferencePageRow{InputKind::exercise, 2})));
+         },
+         {Qt::Key_Down}, [&] {
+             const QList<AssignmentPageRow> shown = shownAssignRows(w);
+             return shown.value(shown.indexOf(ex(2)) + 1, sol(0));
+         }},
+        {"a page the search hides: Down takes the first shown row after its place",
+         [&] { hideBehindSearch(sets[3].last()); }, {Qt::Key_Down}, [&] { return scan(sets[4].first()); }},
+        {"a page the search hides: Up takes the last shown row before its place",
+         [&] { hideBehindSearch(sets[3].last()); }, {Qt::Key_Up}, [&] { return scan(sets[3].first()); }},
+        {"open sets by surname: the sheet assigned with Return keeps its place for Down",
+         [&] {
+             filter({}, StudentSort::surname, true);
+             ASSERT_TRUE(w.click(AssignListKeys::page(sets[14].first())));
+             ASSERT_TRUE(w.shows(sets[14]));
+             const QList<AssignmentPageRow> shown = shownAssignRows(w);
+             ASSERT_EQ(shown.value(shown.indexOf(scan(sets[14].last())) + 1), scan(sets[15].first()));
+             ASSERT_LT(shown.indexOf(scan(sets[12].first())), shown.indexOf(scan(sets[14].first())))
+                 << "another open set comes first";
+             pressKey(w, Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] { return w.holder(sets[14].first()) != nullptr; }));
+             ASSERT_FALSE(shownAssignRows(w).contains(scan(sets[14].first())));
+         },
+         {Qt::Key_Down}, [&] { return scan(sets[15].first()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        if (::testing::Test::HasFatalFailure())
+            break;
+        for (const Qt::Key key : c.keys)
+            pressKey(w, key);
+        EXPECT_EQ(describeRow(selectedAssignRow(w)), describeRow(c.expected()));
+        const WindowState& s = w.controller().state();
+        if (c.selected)
+            EXPECT_EQ(s.selectedScanPages, *c.selected);
+        else if (!s.assignmentReference)
+            EXPECT_EQ(s.selectedScanPages, QSet<PageRef>{*s.scanPage});
+    }
+    w.window.prepareToClose();
+}
+
 // Down walks the pages past the end of the list's view: each selected page is scrolled into
 // sight (its centre in the list's view), and the first page of a set with its set's heading.
 TEST(AssignStepWindow, DownRevealsTheNextPageWithItsSetsHeading)
@@ -818,6 +1004,188 @@ TEST(AssignStepWindow, ArrowsOfTheLinkStepKeepToTheSearchedPupil)
                 walked << row;
     }
     EXPECT_EQ(walked, shown);
+    w.window.prepareToClose();
+}
+
+namespace AssignStepWindowTest {
+
+// The question rows the link sidebar shows, in its order.
+QList<AssignmentQuestionRow> shownLinkRows(LinkStepPane* link)
+{
+    link->refresh();
+    QList<AssignmentQuestionRow> shown;
+    for (const LinkListRow& row : link->questionList()->rows())
+        if (row.kind == LinkListRow::Kind::question && row.row)
+            shown << *row.row;
+    return shown;
+}
+
+// The question row of the link sidebar that the window has selected.
+std::optional<AssignmentQuestionRow> selectedLinkRow(ClassWindow& w)
+{
+    const WindowState& s = w.controller().state();
+    if (!s.questionNumber)
+        return std::nullopt;
+    if (s.assignmentReference)
+        return ReferenceQuestionRow{*s.assignmentReference, *s.questionNumber};
+    if (s.studentID)
+        return StudentQuestionRow{*s.studentID, *s.questionNumber};
+    return std::nullopt;
+}
+
+// Clicks the row of the link sidebar that stands for `target`, as the teacher does.
+bool clickLinkRow(LinkStepPane* link, const AssignmentQuestionRow& target)
+{
+    LinkStepListView* list = link->questionList();
+    for (int i = 0; i < list->rows().size(); ++i)
+        if (list->rows()[i].row == target) {
+            const QModelIndex index = list->model()->index(i, 0);
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            return true;
+        }
+    return false;
+}
+
+std::string describeRow(const std::optional<AssignmentQuestionRow>& row)
+{
+    if (!row)
+        return "none";
+    if (const auto* ref = std::get_if<ReferenceQuestionRow>(&*row))
+        return (ref->kind == InputKind::exercise ? "ex " : "sol ") + ref->questionNumber.toStdString();
+    const auto& student = std::get<StudentQuestionRow>(*row);
+    return student.studentID.toString().toStdString() + " " + student.questionNumber.toStdString();
+}
+
+} // namespace AssignStepWindowTest
+
+// The edges of the arrows' walk over the link sidebar, pressed on the window: its first and last
+// rows, from the pupils' questions back into the reference documents', the search that finds
+// question 12 for "2", the issues-only filter over the reference questions, and the name sort.
+TEST(AssignStepWindow, ArrowsAtTheEdgesOfTheLinkSidebar)
+{
+    Project p = classWithDocuments(24);
+    p.questions.append(question(QStringLiteral("12"), 2));
+    // Question 1 is framed in both documents: linked.
+    p.questions.first().exerciseParts = QList<ReferenceFragment>{{0, QRectF(0.1, 0.1, 0.8, 0.1)}};
+    p.questions.first().solutionParts = QList<ReferenceFragment>{{0, QRectF(0.1, 0.1, 0.8, 0.1)}};
+    // The questions run read the third and fourth pupils' pages: their questions are open issues.
+    PageAnalysis read;
+    read.questionSearchComplete = true;
+    for (const qsizetype pupil : {2, 3})
+        for (const PageRef& page : p.students[pupil].pages)
+            p.ocr.insert(page, read);
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    w.window.content()->selectStep(WorkStep::linking);
+    LinkStepPane* link = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (link = dynamic_cast<LinkStepPane*>(w.workspace())) != nullptr; }));
+    const Project& project = w.document.project();
+    const auto ex = [](const char* n) { return AssignmentQuestionRow(ReferenceQuestionRow{InputKind::exercise, n}); };
+    const auto sol = [](const char* n) { return AssignmentQuestionRow(ReferenceQuestionRow{InputKind::solution, n}); };
+    const auto isStudentRow = [](const AssignmentQuestionRow& r) { return std::holds_alternative<StudentQuestionRow>(r); };
+    const auto filter = [&](const QString& search, StudentSort sort, bool issuesOnly) {
+        w.controller().update([&](WindowState& s) {
+            s.assignmentSearch = search;
+            s.assignmentStudentSort = sort;
+            s.linkingIssuesOnly = issuesOnly;
+        });
+    };
+    const auto firstStudentRow = [&] {
+        const QList<AssignmentQuestionRow> shown = shownLinkRows(link);
+        const auto it = std::find_if(shown.cbegin(), shown.cend(), isStudentRow);
+        return it == shown.cend() ? AssignmentQuestionRow{} : *it;
+    };
+    // The row the sidebar shows after `row`.
+    const auto shownAfter = [&](const AssignmentQuestionRow& row) {
+        const QList<AssignmentQuestionRow> shown = shownLinkRows(link);
+        return shown.value(shown.indexOf(row) + 1);
+    };
+    const auto start = [&](const AssignmentQuestionRow& row) {
+        ASSERT_TRUE(clickLinkRow(link, row)) << describeRow(row);
+        ASSERT_EQ(describeRow(selectedLinkRow(w)), describeRow(row));
+    };
+    // The last question row of the second pupil the sidebar shows.
+    const auto lastOfSecondPupil = [&] {
+        const QList<AssignmentQuestionRow> shown = shownLinkRows(link);
+        const auto pupil = [&](qsizetype i) { return std::get<StudentQuestionRow>(shown[i]).studentID; };
+        qsizetype i = shown.indexOf(firstStudentRow());
+        int pupils = 1;
+        for (; i + 1 < shown.size(); ++i)
+            if (pupil(i + 1) != pupil(i) && ++pupils > 2)
+                break;
+        return shown.value(i);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        Qt::Key key;
+        std::function<AssignmentQuestionRow()> expected;
+    };
+    const Case cases[] = {
+        {"Up at the first row stays there", [&] { start(ex("1")); }, Qt::Key_Up, [&] { return ex("1"); }},
+        {"Up from the first pupil question goes to the last solution question", [&] { start(firstStudentRow()); },
+         Qt::Key_Up, [&] { return sol("12"); }},
+        {"Down at the last row stays there", [&] { start(shownLinkRows(link).last()); }, Qt::Key_Down,
+         [&] { return shownLinkRows(link).last(); }},
+        {"the search 2 finds reference question 12 as well",
+         [&] {
+             filter(QStringLiteral("2"), StudentSort::workbook, false);
+             const QList<AssignmentQuestionRow> shown = shownLinkRows(link);
+             ASSERT_TRUE(shown.contains(ex("12")) && shown.contains(sol("12")));
+             ASSERT_FALSE(shown.contains(ex("1")));
+             start(ex("2b"));
+         },
+         Qt::Key_Down, [&] { return ex("12"); }},
+        {"the search 2: after the solution's rows come the pupils' rows it finds", [&] { start(sol("12")); },
+         Qt::Key_Down, [&] {
+             const AssignmentQuestionRow first = firstStudentRow();
+             EXPECT_TRUE(QStringList({"2a", "2b", "12"}).contains(std::get<StudentQuestionRow>(first).questionNumber));
+             return first;
+         }},
+        {"issues only, nothing selected: Down skips the linked question 1",
+         [&] {
+             filter({}, StudentSort::workbook, true);
+             // The exercise's headings were recognised: its unframed questions are unresolved, while
+             // the solution's, never recognised and without frames, have no status.
+             w.controller().update([&](WindowState& s) {
+                 s.completedReferenceRequests.insert(InputKind::exercise,
+                                                     WindowLookups::referenceRequest(project, InputKind::exercise));
+                 s.assignmentReference.reset();
+                 s.studentID.reset();
+                 s.questionNumber.reset();
+             });
+             const QList<AssignmentQuestionRow> shown = shownLinkRows(link);
+             ASSERT_EQ(shown.value(0), ex("2a"));
+             ASSERT_GT(shown.size(), project.questions.size() - 1);
+             ASSERT_TRUE(isStudentRow(shown[project.questions.size() - 1])) << "the read pupils' questions follow";
+         },
+         Qt::Key_Down, [&] { return ex("2a"); }},
+        {"issues only: Up from the first pupil question skips the solution's rows without status",
+         [&] { start(firstStudentRow()); }, Qt::Key_Up, [&] { return ex("12"); }},
+        {"by first name: Down from a pupil's last question goes to the next pupil of that order",
+         [&] {
+             filter({}, StudentSort::givenName, false);
+             const QUuid from = std::get<StudentQuestionRow>(lastOfSecondPupil()).studentID;
+             const QUuid next = std::get<StudentQuestionRow>(shownAfter(lastOfSecondPupil())).studentID;
+             const auto& students = project.students;
+             const auto at = std::find_if(students.cbegin(), students.cend(),
+                                          [&](const Student& s) { return s.id == from; });
+             ASSERT_TRUE(at != students.cend() && at + 1 != students.cend());
+             ASSERT_NE((at + 1)->id, next) << "the class list has another pupil after this one";
+             start(lastOfSecondPupil());
+         },
+         Qt::Key_Down, [&] { return shownAfter(lastOfSecondPupil()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        if (::testing::Test::HasFatalFailure())
+            break;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w.window, c.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(describeRow(selectedLinkRow(w)), describeRow(c.expected()));
+    }
     w.window.prepareToClose();
 }
 
