@@ -214,6 +214,9 @@ void GradingSidebarList::contextMenuEvent(QContextMenuEvent* event)
 
 // --- Badge ---
 
+// The animation's next frame would run on a badge that is gone.
+GradingScoreBadge::~GradingScoreBadge() { tick_.cancel(); }
+
 GradingScoreBadge::GradingScoreBadge(Scheduler& clock, QWidget* parent) : QWidget(parent), clock_(clock)
 {
     QFont f = font();
@@ -361,6 +364,12 @@ void GradingScoreBadge::paintEvent(QPaintEvent*)
 }
 
 // --- Heading ---
+
+GradingHeadingLabel::~GradingHeadingLabel()
+{
+    tick_.cancel();
+    rollTick_.cancel();
+}
 
 GradingHeadingLabel::GradingHeadingLabel(Scheduler& clock, bool primary, QWidget* parent)
     : QWidget(parent), clock_(clock), primary_(primary)

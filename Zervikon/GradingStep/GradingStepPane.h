@@ -92,6 +92,7 @@ private:
 class GradingScoreBadge final : public QWidget {
 public:
     GradingScoreBadge(Scheduler& clock, QWidget* parent = nullptr);
+    ~GradingScoreBadge() override;
     void setContent(const QString& label, std::optional<qint64> maximum, const std::optional<GradingBadgeEvent>& event,
                     const GradingBadgeSelection& selection, bool reduceMotion, const QColor& accent);
     const QString& label() const { return label_; }
@@ -120,6 +121,7 @@ private:
 class GradingHeadingLabel final : public QWidget {
 public:
     GradingHeadingLabel(Scheduler& clock, bool primary, QWidget* parent = nullptr);
+    ~GradingHeadingLabel() override;
     void setLine(const GradingHeadingLine& line, bool reduceMotion, const QColor& accent);
     const GradingHeadingLine& line() const { return line_; }
     QSize sizeHint() const override;

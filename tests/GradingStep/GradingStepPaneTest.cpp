@@ -366,9 +366,9 @@ namespace GradingStepKeysTest {
 
 // The answer as the teacher sees it: its score text ("–" while ungraded), then " P" while a
 // proposal and " R" while a second correction is pending.
-QString answer(const Project& project, const QString& number)
+QString answer(const Project& project, const QString& number, qsizetype pupil = 0)
 {
-    const Student& s = project.students.first();
+    const Student& s = project.students[pupil];
     QString text = s.scoreText(number).value_or(QStringLiteral("–"));
     if (s.automaticGradingProposals && s.automaticGradingProposals->contains(number))
         text += QStringLiteral(" P");
@@ -638,6 +638,131 @@ TEST(GradingStepPane, TheZoomChosenOnOneAnswerIsKeptOnTheNextOfThePupil)
     ASSERT_EQ(h.state().questionNumber, h.document.project().questions[1].number);
     QTest::qWait(50);
     EXPECT_NEAR(h.canvas->magnification(), zoomed, zoomed * 0.01);
+}
+
+// Two pupils of the class graded by keys alone, pupil by pupil, with the answers framed where the
+// pupils wrote them: Return takes a pending proposal first, then the second correction, then
+// gives full marks; C rejects in the same order, then resets; N marks an answer not attempted;
+// the arrows move through the answers. After each key: the answer in view and what it holds,
+// and one undo step for each key that writes. The zoom chosen with Ctrl+wheel holds while the
+// keys grade the answer; the grade step's zoom does not persist over navigation, so the pupil's
+// next framed answer opens at the fit width (an unframed one keeps the zoom, as the test above
+// shows), and so does the next pupil, whose zoom is its own.
+TEST(GradingStepPane, TwoPupilsAreGradedByKeysAloneAndTheZoomHoldsUntilAFramedAnswerFollows)
+{
+    const QString folder = QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b";
+    Project klas = klas4bForGrading(folder);
+    ASSERT_GE(klas.students.size(), 2);
+    frameAnswersFromTruth(klas, folder, 0);
+    frameAnswersFromTruth(klas, folder, 1);
+    // Sem: a proposal on 1 and 2a, a second correction on the graded 2b, both on the graded 4a.
+    proposeScore(klas, 0, QStringLiteral("1"), 1);
+    proposeScore(klas, 0, QStringLiteral("2a"), 2);
+    klas.students[0].scores.insert(QStringLiteral("2b"), 1);
+    reviewAsNotAttempted(klas, 0, QStringLiteral("2b"));
+    klas.students[0].scores.insert(QStringLiteral("4a"), 2);
+    proposeScore(klas, 0, QStringLiteral("4a"), 2);
+    reviewAsNotAttempted(klas, 0, QStringLiteral("4a"));
+    // Zoë left 1 empty; a proposal on 2a.
+    proposeScore(klas, 1, QStringLiteral("2a"), 1);
+    GradingStepHarness h(klas);
+    h.select(0, QStringLiteral("1"));
+    ASSERT_EQ(GradingStepKeysTest::answer(h.document.project(), QStringLiteral("2b"), 0), QStringLiteral("1 R"));
+    ASSERT_EQ(GradingStepKeysTest::answer(h.document.project(), QStringLiteral("4a"), 0), QStringLiteral("2 P R"));
+
+    // Ctrl+wheel, two steps in the middle of the scan, on the answer in view.
+    const auto zoomIn = [&] {
+        const QPointF middle(h.canvas->width() / 2.0, h.canvas->height() / 2.0);
+        QWheelEvent wheel(middle, h.canvas->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(h.canvas->viewport(), &wheel);
+        QTest::qWait(50);
+        return h.canvas->magnification();
+    };
+    ASSERT_TRUE(h.waitForPage(h.document.project().students[0].pages.first()));
+    QTest::qWait(50);
+    const qreal fit = h.canvas->magnification();
+    qreal zoomed = zoomIn();
+    ASSERT_GT(zoomed, fit * 1.15);
+
+    // A key; the pupil and question in view after it, that answer ("–" ungraded, " P" a proposal,
+    // " R" a second correction pending) and whether the key wrote one undo step.
+    struct Press {
+        Qt::Key key;
+        qsizetype pupil;
+        const char* question;
+        const char* answer;
+        bool writes;
+    };
+    const Press presses[] = {
+        {Qt::Key_Return, 0, "1", "1", true},    // the proposal's score
+        {Qt::Key_Return, 0, "1", "1", false},   // graded: nothing left to confirm
+        {Qt::Key_Down, 0, "2a", "– P", false},
+        {Qt::Key_C, 0, "2a", "–", true},        // the proposal rejected
+        {Qt::Key_Return, 0, "2a", "3", true},   // full marks
+        {Qt::Key_Right, 0, "2b", "1 R", false},
+        {Qt::Key_Return, 0, "2b", "N", true},   // the second correction taken: not attempted
+        {Qt::Key_Return, 0, "2b", "2", true},   // then full marks
+        {Qt::Key_Down, 0, "3", "–", false},
+        {Qt::Key_Return, 0, "3", "–", false},   // additive: Return gives nothing
+        {Qt::Key_N, 0, "3", "N", true},
+        {Qt::Key_Down, 0, "4a", "2 P R", false},
+        {Qt::Key_C, 0, "4a", "2 R", true},      // the proposal rejected
+        {Qt::Key_C, 0, "4a", "2", true},        // the second correction rejected
+        {Qt::Key_C, 0, "4a", "–", true},        // the correction reset
+        {Qt::Key_C, 0, "4a", "–", false},       // nothing left to reset
+        {Qt::Key_Return, 0, "4a", "3", true},
+        {Qt::Key_Down, 0, "4b", "–", false},
+        {Qt::Key_Return, 0, "4b", "2", true},
+        {Qt::Key_Down, 0, "5", "–", false},
+        {Qt::Key_N, 0, "5", "N", true},
+        {Qt::Key_Down, 0, "6", "–", false},
+        {Qt::Key_Return, 0, "6", "3", true},
+        {Qt::Key_Down, 1, "1", "–", false},     // the next pupil
+        {Qt::Key_N, 1, "1", "N", true},
+        {Qt::Key_Down, 1, "2a", "– P", false},
+        {Qt::Key_Return, 1, "2a", "1", true},
+        {Qt::Key_Down, 1, "2b", "–", false},
+        {Qt::Key_Return, 1, "2b", "2", true},
+        {Qt::Key_Up, 1, "2a", "1", false},
+        {Qt::Key_Left, 1, "1", "N", false},
+        {Qt::Key_Return, 1, "1", "3", true},    // not attempted, then full marks
+    };
+    const auto text = [](Qt::Key key) {
+        switch (key) {
+        case Qt::Key_Return: return QStringLiteral("\r");
+        case Qt::Key_C: return QStringLiteral("c");
+        case Qt::Key_N: return QStringLiteral("n");
+        default: return QString();
+        }
+    };
+    qsizetype pupil = 0;
+    for (const Press& p : presses) {
+        SCOPED_TRACE(testing::Message() << "key " << p.key << ", then " << p.pupil << "/" << p.question);
+        const qsizetype undo = h.document.undoStack().count();
+        h.press(p.key, text(p.key));
+        const Project& project = h.document.project();
+        ASSERT_EQ(h.state().studentID, project.students[p.pupil].id);
+        ASSERT_EQ(h.state().questionNumber, QString::fromLatin1(p.question));
+        EXPECT_EQ(GradingStepKeysTest::answer(project, QString::fromLatin1(p.question), p.pupil),
+                  QString::fromUtf8(p.answer));
+        EXPECT_EQ(h.document.undoStack().count(), undo + (p.writes ? 1 : 0));
+        QTest::qWait(20);
+        if (!text(p.key).isEmpty()) {
+            EXPECT_NEAR(h.canvas->magnification(), zoomed, zoomed * 0.01) << "the zoom holds on the answer";
+            continue;
+        }
+        // Another pupil's zoom is its own; an unframed answer keeps the pupil's.
+        const auto& frames = project.students[p.pupil].questionBoundaryOverrides;
+        if (pupil != p.pupil || (frames && frames->contains(QString::fromLatin1(p.question)))) {
+            EXPECT_NEAR(h.canvas->magnification(), fit, fit * 0.01) << "opens at the fit width";
+        } else {
+            EXPECT_NEAR(h.canvas->magnification(), zoomed, zoomed * 0.01) << "keeps the zoom";
+        }
+        pupil = p.pupil;
+        zoomed = zoomIn();
+        EXPECT_GT(zoomed, fit * 1.15);
+    }
 }
 
 // Frames on the grade step's scan, by the mouse: the bottom grip of the answer's frame dragged

@@ -1,6 +1,7 @@
 #include "tests/support/GradingStepFixtures.h"
 
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/QuestionStarts.h"
 
 #include "Zervikon/CloudReview/CloudAssessmentResults.h"
 #include "Zervikon/Model/AutomaticGradingProposal.h"
@@ -41,6 +42,22 @@ Project klas4bForGrading(const QString& folder)
         p.students.append(s);
     }
     return p;
+}
+
+void frameAnswersFromTruth(Project& project, const QString& folder, qsizetype pupil)
+{
+    Student& s = project.students[pupil];
+    if (s.pages.isEmpty())
+        return;
+    const QUuid scan = s.pages.first().scanID;
+    for (const TruthAnswer& a : truthAnswers(folder + QStringLiteral("/truth.json"))) {
+        if (a.pupil != s.name || a.pageIndex < 0 || a.band.isEmpty())
+            continue;
+        if (!s.questionBoundaryOverrides)
+            s.questionBoundaryOverrides.emplace();
+        s.questionBoundaryOverrides->insert(
+            a.label, QuestionBoundaryOverride{.fragments = QMap<PageRef, QRectF>{{PageRef{scan, a.pageIndex}, a.band}}});
+    }
 }
 
 QMap<QString, FramedQuestion> framedQuestions()

@@ -14,6 +14,10 @@ namespace zv::test {
 // Question "3" is graded additively, every other one deductively.
 Project klas4bForGrading(const QString& folder);
 
+// Frames each answer of the pupil that the truth file in `folder` places on the scan: its band on
+// the page where it begins.
+void frameAnswersFromTruth(Project& project, const QString& folder, qsizetype pupil);
+
 // One pupil on two blank A4 sheets of one scan, with the frames of questions "1" (the top of sheet
 // 1), "2" (the foot of sheet 1, below a first screen at fit width) and "3" (the middle of sheet 2)
 // linked; `framedQuestions` gives each frame's sheet and unit rectangle.

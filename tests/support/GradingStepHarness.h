@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -89,9 +90,11 @@ public:
         ScanPaperView* view = canvas.paper(page);
         ASSERT_TRUE(view);
         const QPointF local = view->toWidget(view->state().viewPoint(unit));
+        const QPoint scrolled(canvas.horizontalScrollBar()->value(), canvas.verticalScrollBar()->value());
         canvas.ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 40, 40);
-        QTest::qWait(20);
-        // The stack may have laid out the page anew meanwhile.
+        // After a scroll the stack may lay out the page anew.
+        if (scrolled != QPoint(canvas.horizontalScrollBar()->value(), canvas.verticalScrollBar()->value()))
+            QTest::qWait(20);
         view = canvas.paper(page);
         ASSERT_TRUE(view);
         const QPoint at = view->toWidget(view->state().viewPoint(unit)).toPoint();

@@ -39,6 +39,7 @@
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
@@ -59,6 +60,9 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
+#include <QScopeGuard>
+
+#include <array>
 
 using namespace zv;
 using namespace zv::test;
@@ -638,26 +642,41 @@ TEST_F(AppWindows, HelpOpensOneWindowThatKeepsItsPageSearchAndSelection)
     help->close();
 }
 
+// A comment typed on the scan and left open, 50 times for each way of leaving the grade step:
+// the work-step keys Ctrl+1, 2, 4 and 5, a click on another step's tab, and closing the window
+// with Ctrl+W, saving the changes. Each try types its own text; the project (after the close, the
+// saved file) holds it.
 TEST_F(AppWindows, ACommentBeingTypedOnTheScanIsKeptWhenTheStepChangesOrTheWindowClosesWithSaving)
 {
     app->launch();
     clock.scheduler.advance(200ms);
+    // The clicks on the scan wait out the double-click interval; a short one keeps the tries quick.
+    const int doubleClick = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(1);
+    const auto restore = qScopeGuard([&] { QApplication::setDoubleClickInterval(doubleClick); });
     const QString path = projectFile("anouk.zervik", framedPupil());
-    ProjectMainWindow* w = open(path);
-    ASSERT_TRUE(w);
-    AppMenus* m = menus(w);
-    const PageRef page = w->document().project().students[0].pages.first();
-    // Opens the grade step and types a comment on a new mark of question 1; the editor stays open.
-    const auto typeComment = [&](QPointF at, const QString& text) -> GradingStepPane* {
-        m->action("step.marking")->trigger();
+    // A key with Ctrl pressed in the window, the window active as after a click into it.
+    const auto command = [&](ProjectMainWindow* w, Qt::Key key) {
+        QWidget* host = hostOf(w);
+        if (QApplication::activeWindow() != host) {
+            host->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(host, 3000));
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == host ? focus : host, key, Qt::ControlModifier);
+    };
+    // Opens the grade step with Ctrl+3 and types `text` on a new mark of question 1; the editor stays open.
+    const auto typeComment = [&](ProjectMainWindow* w, const QString& text) -> GradingStepPane* {
+        command(w, Qt::Key_3);
         auto* pane = dynamic_cast<GradingStepPane*>(w->content()->workspace());
         auto* canvas = pane ? pane->findChild<ScanScrollView*>() : nullptr;
         if (!canvas)
             return nullptr;
         GradingStepHarness::selectAnswer(*pane, w->document().project(), 0, QStringLiteral("1"));
+        const PageRef page = w->document().project().students[0].pages.first();
         if (!GradingStepHarness::waitForPageOf(*canvas, page))
             return nullptr;
-        InlineCommentView* editor = GradingStepHarness::openCommentOnNewMarkOf(*canvas, page, at);
+        InlineCommentView* editor = GradingStepHarness::openCommentOnNewMarkOf(*canvas, page, QPointF(0.5, 0.12));
         if (!editor)
             return nullptr;
         QTest::keyClicks(editor, text);
@@ -670,23 +689,85 @@ TEST_F(AppWindows, ACommentBeingTypedOnTheScanIsKeptWhenTheStepChangesOrTheWindo
         return out;
     };
 
-    // The work-step command (Ctrl+4) in the same turn as the focus leaves the editor: the comment
-    // closes on the next turn, after the grade step's pane has gone.
-    GradingStepPane* pane = typeComment(QPointF(0.3, 0.12), QStringLiteral("Haakjes vergeten"));
-    ASSERT_TRUE(pane);
-    pane->sidebar()->list()->setFocus();
-    m->action("step.analysis")->trigger();
-    settle();
-    EXPECT_EQ(w->content()->controller().state().workStep, WorkStep::analysis);
-    EXPECT_EQ(comments(w->document().project()), QStringList{"Haakjes vergeten"});
-
-    // Closing the window while typing, saving the changes.
-    ASSERT_TRUE(typeComment(QPointF(0.7, 0.12), QStringLiteral("Eenheid ontbreekt")));
-    presenter.saveChoices = {DocumentPresenter::SaveChoice::save};
-    m->action("close")->trigger();
-    settle();
-    EXPECT_EQ(presenter.saveQuestions, QStringList{"anouk"});
-    EXPECT_EQ(comments(MarkingDocument::fromFile(path).project), (QStringList{"Haakjes vergeten", "Eenheid ontbreekt"}));
+    // While the editor has the focus the work-step keys do nothing; once the focus has gone,
+    // in the same turn, they switch the step.
+    const auto key = [&](Qt::Key k) {
+        return [&, k](ProjectMainWindow* w, GradingStepPane* pane) {
+            command(w, k);
+            EXPECT_EQ(w->content()->controller().state().workStep, WorkStep::marking);
+            EXPECT_TRUE(pane->findChild<InlineCommentView*>()) << "the editor stays open";
+            pane->sidebar()->list()->setFocus();
+            command(w, k);
+        };
+    };
+    int tries = 0;
+    const struct {
+        const char* name;
+        std::function<void(ProjectMainWindow*, GradingStepPane*)> leave;
+        bool closes = false;
+    } ways[] = {
+        {"Ctrl+1", key(Qt::Key_1)},
+        {"Ctrl+2", key(Qt::Key_2)},
+        {"Ctrl+4", key(Qt::Key_4)},
+        {"Ctrl+5", key(Qt::Key_5)},
+        // A click on another step's tab, through the window.
+        {"step tabs",
+         [&](ProjectMainWindow* w, GradingStepPane*) {
+             QWidget* host = hostOf(w);
+             ToolbarModePicker* tabs = nullptr;
+             for (auto* toolbar : host->findChildren<WorkspaceToolbarView*>())
+                 if (toolbar->isVisible())
+                     tabs = toolbar->stepTabs();
+             ASSERT_TRUE(tabs);
+             const int tab = std::array{0, 1, 3, 4}[tries % 4];
+             QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {},
+                               tabs->mapTo(host, tabs->buttonRect(tab).center().toPoint()));
+             // The step follows once the toolbar's transition has run on the window's clock.
+             clock.scheduler.advance(WorkspaceSelection::toolbarTransitionDuration);
+         }},
+        {"close with saving", [&](ProjectMainWindow* w, GradingStepPane*) { command(w, Qt::Key_W); }, true},
+    };
+    ProjectMainWindow* w = nullptr;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        int lost = 0;
+        for (int i = 0; i < 50; ++i) {
+            SCOPED_TRACE(i);
+            const QString text = QStringLiteral("%1, poging %2").arg(QString::fromLatin1(way.name)).arg(i);
+            if (way.closes && w) {
+                presenter.saveChoices = {DocumentPresenter::SaveChoice::discard};
+                command(w, Qt::Key_W);
+                settle();
+                w = nullptr;
+            }
+            if (!w) {
+                projectFile("anouk.zervik", framedPupil());
+                w = open(path);
+                ASSERT_TRUE(w);
+                presenter.saveQuestions.clear();
+                presenter.saveChoices = {DocumentPresenter::SaveChoice::save};
+            }
+            const int before = w->document().undoStack().index();
+            GradingStepPane* pane = typeComment(w, text);
+            ASSERT_TRUE(pane);
+            tries = i;
+            way.leave(w, pane);
+            settle();
+            if (way.closes) {
+                w = nullptr;
+                EXPECT_EQ(presenter.saveQuestions, QStringList{"anouk"});
+                lost += comments(MarkingDocument::fromFile(path).project) != QStringList{text};
+                continue;
+            }
+            EXPECT_NE(w->content()->controller().state().workStep, WorkStep::marking);
+            lost += comments(w->document().project()) != QStringList{text};
+            // Back to the pupil without marks for the next try.
+            while (w->document().undoStack().index() > before)
+                w->document().undoStack().undo();
+            ASSERT_TRUE(w->document().project().students[0].paperMarks().isEmpty());
+        }
+        EXPECT_EQ(lost, 0);
+    }
 }
 
 // ---- The app-wide windows, opened from the menus over real project windows -------------------
