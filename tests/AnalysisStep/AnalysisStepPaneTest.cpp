@@ -14,10 +14,18 @@
 #include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/Chrome/WorkspaceNumberField.h"
+#include "Platform/Document/WindowTabHost.h"
+#include "Zervikon/Account/ZervikonAccount.h"
+#include "Zervikon/Chrome/SettingsControls.h"
+#include "Zervikon/Chrome/SettingsForm.h"
+#include "Zervikon/Model/CollegeColors.h"
+#include "Zervikon/Session/ProjectExportSettings.h"
+#include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/AnalysisWindow.h"
 #include "tests/support/MessageBoxAnswers.h"
+#include "tests/support/OnlineFixtures.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QClipboard>
@@ -31,6 +39,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -714,6 +723,65 @@ TEST(AnalysisStepWindow, DocumentArrowsWalkThePupilsInTheSortChosenInTheSidebar)
         EXPECT_EQ(w.state().analysisStudentID, last.id);
         EXPECT_EQ(w.preview()->preview().correctionPages, last.pages) << "the preview shows the last pupil";
     }
+}
+
+namespace AnalysisStepPaneTest {
+
+// Pixels of `image` within a small distance of `ink`.
+int inkPixels(const QImage& image, const QColor& ink)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            n += std::abs(qRed(c) - ink.red()) + std::abs(qGreen(c) - ink.green()) + std::abs(qBlue(c) - ink.blue()) < 60;
+        }
+    return n;
+}
+
+} // namespace AnalysisStepPaneTest
+
+// The correction colour chosen as the teacher chooses it, with a swatch of the settings window's
+// export pane while the project window is in front: the open preview draws in it at once.
+TEST(AnalysisStepWindow, ASwatchOfTheSettingsRedrawsTheOpenPreviewInItsColour)
+{
+    MemoryKeychain keychain;
+    ZervikonAccount account;
+    AnalysisWindow w(analysisKlas(), AnalysisWorkspaceMode::document);
+    // The window as the app shows it, a tab of a window of its own, and that window in front.
+    auto* host = new WindowTabHost;
+    host->addTab(&w.window);
+    const auto untab = qScopeGuard([&] { host->removeTab(&w.window); });
+    host->resize(1280, 820);
+    host->show();
+    w.services.windows.key = &w.window;
+    ProjectExportSettings& projectExport = w.services.session.exportSettings();
+    projectExport.refresh();
+    ASSERT_TRUE(projectExport.selection()) << "the project window is the active project";
+    ASSERT_TRUE(w.waitForPreview());
+    const QColor green = CollegeColors::green();
+    const QImage before = shownPage(w.viewer(), 0);
+    ASSERT_GT(countPixels(before, before.rect(), isMagenta), 0) << "the default ink first";
+
+    ZervikonSettingsWindow& settings = ZervikonSettingsWindow::show(account, projectExport, SettingsPane::exportOptions);
+    const auto closeSettings = qScopeGuard([&] { settings.close(); });
+    SettingsSwatch* swatch = nullptr;
+    for (SettingsSwatch* s : settings.content()->findChild<QWidget*>("swatches")->findChildren<SettingsSwatch*>())
+        if (s->toolTip() == QStringLiteral("Groen"))
+            swatch = s;
+    ASSERT_TRUE(swatch && swatch->isEnabled());
+    swatch->click();
+    ASSERT_TRUE(w.project().exportOptions);
+    EXPECT_EQ(w.project().resolvedExportOptions().correctionInk(), green);
+
+    ASSERT_TRUE(w.waitForPreview());
+    EXPECT_EQ(w.preview()->preview().correctionInk, green);
+    ASSERT_FALSE(w.preview()->correctionLayers().isEmpty());
+    for (const ScanPaperView* layer : w.preview()->correctionLayers())
+        EXPECT_EQ(layer->state().guideInk, green);
+    const QImage after = shownPage(w.viewer(), 0);
+    EXPECT_EQ(countPixels(after, after.rect(), isMagenta), 0) << "no magenta left on the page";
+    EXPECT_GT(inkPixels(after, green), inkPixels(before, green) + 50) << "the marks in the new colour";
 }
 
 // In the overprint mode the arrows visit the sides in the order of the sidebar: its sort and its
