@@ -531,6 +531,7 @@ TEST(AnalysisStepWindow, ZoomStaysForTheNextPupilReachedByArrowKeyInEitherMode)
         EXPECT_EQ(remembered.zoom.kind, PDFWorkspaceZoom::Kind::magnified);
         EXPECT_NEAR(remembered.zoom.factor, zoomed, 0.01);
 
+        const QByteArray shownFirst = w.preview()->renderedData();
         w.key(Qt::Key_Down);
         const QUuid first = shownPupil();
         ASSERT_FALSE(first.isNull());
@@ -538,6 +539,10 @@ TEST(AnalysisStepWindow, ZoomStaysForTheNextPupilReachedByArrowKeyInEitherMode)
             w.key(Qt::Key_Down);
         ASSERT_NE(shownPupil(), first) << "the arrows reach the next pupil";
         ASSERT_TRUE(w.waitForPreview());
+        if (overprint)
+            EXPECT_EQ(w.viewer()->currentPage(), w.state().analysisOverprintPage->pageIndex) << "at the pupil's side";
+        else
+            EXPECT_NE(w.preview()->renderedData(), shownFirst) << "the pupil's own document";
         EXPECT_NEAR(magnification(), zoomed, 0.01) << "the next pupil at the same zoom";
 
         w.controller().selectWorkStepNow(WorkStep::marking);
