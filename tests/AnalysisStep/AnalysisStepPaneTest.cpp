@@ -14,10 +14,18 @@
 #include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/ResultsView/ResultsView.h"
 #include "Zervikon/Chrome/WorkspaceNumberField.h"
+#include "Platform/Document/WindowTabHost.h"
+#include "Zervikon/Account/ZervikonAccount.h"
+#include "Zervikon/Chrome/SettingsControls.h"
+#include "Zervikon/Chrome/SettingsForm.h"
+#include "Zervikon/Model/CollegeColors.h"
+#include "Zervikon/Session/ProjectExportSettings.h"
+#include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/AnalysisWindow.h"
 #include "tests/support/MessageBoxAnswers.h"
+#include "tests/support/OnlineFixtures.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QClipboard>
@@ -31,6 +39,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -484,88 +493,300 @@ TEST(AnalysisStepWindow, PreviewsDrawInTheProjectsInkWithTheGradeAsTheExportsDo)
     compareWithExport(w, 0, sheets.first().build(), 0, regions);
 }
 
-// Ctrl+wheel zooms the preview; the zoom is the same for the next pupil and is remembered when the
-// step is shown anew. A score dragged from the first page onto the second is printed there.
-TEST(AnalysisStepWindow, ZoomStaysForTheNextPupilAndAScoreDraggedToPageTwoPrintsThere)
+// Ctrl+wheel zooms the preview of either mode; the zoom stays when the arrow keys step on to the
+// next pupil, is stored in the window placement under the mode's pane, and comes back when the
+// step's pane is made anew.
+TEST(AnalysisStepWindow, ZoomStaysForTheNextPupilReachedByArrowKeyInEitherMode)
+{
+    struct Case {
+        AnalysisWorkspaceMode mode;
+        const char* pane;
+    };
+    for (const Case& c : {Case{AnalysisWorkspaceMode::document, "analysis.document"},
+                          Case{AnalysisWorkspaceMode::overprint, "analysis.overprint"}}) {
+        SCOPED_TRACE(c.pane);
+        const bool overprint = c.mode == AnalysisWorkspaceMode::overprint;
+        AnalysisWindow w(analysisKlas(overprint), c.mode, QSize(1280, 900));
+        ASSERT_TRUE(w.waitForPreview());
+        // The pupil whose work is shown: the document's, or the owner of the overprint side.
+        const auto shownPupil = [&]() -> QUuid {
+            if (!overprint)
+                return w.state().analysisStudentID.value_or(QUuid());
+            const AnalysisDocumentPreview& preview = w.preview()->preview();
+            const qint64 side = w.state().analysisOverprintPage ? w.state().analysisOverprintPage->pageIndex : 0;
+            const PDFOverprintSide& shown = preview.source.sides.value(side);
+            for (const std::optional<qint64>& index : {shown.left.scanPageIndex, shown.right.scanPageIndex})
+                for (const Student& s : w.project().students)
+                    if (index && preview.overprintScanID && s.pages.contains(PageRef{*preview.overprintScanID, *index}))
+                        return s.id;
+            return QUuid();
+        };
+        const auto magnification = [&] { return w.viewer()->scale() / w.viewer()->widthFitScale(); };
+        const double fitted = magnification();
+        ctrlWheel(w.viewer()->viewport(), 5);
+        const double zoomed = magnification();
+        EXPECT_NEAR(zoomed / fitted, std::pow(1.1, 5), 0.01);
+        const PDFWorkspaceView remembered =
+            w.document.value().windowPlacement()->workspacePDFViews().value(QString::fromLatin1(c.pane));
+        EXPECT_EQ(remembered.zoom.kind, PDFWorkspaceZoom::Kind::magnified);
+        EXPECT_NEAR(remembered.zoom.factor, zoomed, 0.01);
+
+        const QByteArray shownFirst = w.preview()->renderedData();
+        w.key(Qt::Key_Down);
+        const QUuid first = shownPupil();
+        ASSERT_FALSE(first.isNull());
+        for (int press = 0; press < 20 && shownPupil() == first; ++press)
+            w.key(Qt::Key_Down);
+        ASSERT_NE(shownPupil(), first) << "the arrows reach the next pupil";
+        ASSERT_TRUE(w.waitForPreview());
+        if (overprint)
+            EXPECT_EQ(w.viewer()->currentPage(), w.state().analysisOverprintPage->pageIndex) << "at the pupil's side";
+        else
+            EXPECT_NE(w.preview()->renderedData(), shownFirst) << "the pupil's own document";
+        EXPECT_NEAR(magnification(), zoomed, 0.01) << "the next pupil at the same zoom";
+
+        w.controller().selectWorkStepNow(WorkStep::marking);
+        w.controller().selectWorkStepNow(WorkStep::analysis);
+        ASSERT_TRUE(w.waitForPreview());
+        EXPECT_NEAR(magnification(), zoomed, 0.01) << "the step's pane made anew";
+    }
+}
+
+namespace AnalysisStepPaneTest {
+
+// Drags with the mouse from `grip` on `source` to `drop` on `target`, in ten steps.
+void dragBetweenPapers(ScanPaperView* source, QPointF grip, ScanPaperView* target, QPointF drop)
+{
+    const QPointF to = source->mapFromGlobal(target->mapToGlobal(drop.toPoint()));
+    QTest::mousePress(source, Qt::LeftButton, {}, grip.toPoint());
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(source, (grip + (to - grip) * step / 10.0).toPoint());
+    QTest::mouseRelease(source, Qt::LeftButton, {}, to.toPoint());
+}
+
+} // namespace AnalysisStepPaneTest
+
+// A score, its comment and a mark's comment, each dragged with the mouse from the first page of
+// the preview onto the second: stored on the second page, and the A4 export prints it there.
+TEST(AnalysisStepWindow, AScoreItsCommentAndAMarksCommentDraggedToPageTwoPrintThere)
 {
     AnalysisWindow w(analysisKlas(), AnalysisWorkspaceMode::document, QSize(1280, 900));
     ASSERT_TRUE(w.waitForPreview());
-    const auto magnification = [&] { return w.viewer()->scale() / w.viewer()->widthFitScale(); };
-    ctrlWheel(w.viewer()->viewport(), 5);
-    EXPECT_NEAR(magnification(), std::pow(1.1, 5), 0.01);
-    const PDFWorkspaceView remembered =
-        w.document.value().windowPlacement()->workspacePDFViews().value(QStringLiteral("analysis.document"));
-    EXPECT_EQ(remembered.zoom.kind, PDFWorkspaceZoom::Kind::magnified);
-    EXPECT_NEAR(remembered.zoom.factor, std::pow(1.1, 5), 0.01);
-
-    const QByteArray first = w.preview()->renderedData();
-    w.clickRow(w.row(QStringLiteral("Opgave 1"), w.row(w.project().students[1].name)));
-    ASSERT_TRUE(w.waitForPreview());
-    EXPECT_NE(w.preview()->renderedData(), first);
-    EXPECT_NEAR(magnification(), std::pow(1.1, 5), 0.01) << "the next pupil at the same zoom";
-
-    w.controller().selectWorkStepNow(WorkStep::marking);
-    w.controller().selectWorkStepNow(WorkStep::analysis);
-    ASSERT_TRUE(w.waitForPreview());
-    EXPECT_NEAR(magnification(), std::pow(1.1, 5), 0.01) << "the step's pane made anew";
-
-    // Both pages in view, then a score of page 1 dragged onto page 2.
-    w.clickRow(w.row(QStringLiteral("Opgave 1"), w.row(w.project().students[0].name)));
-    ASSERT_TRUE(w.waitForPreview());
     ReferencePDFView* viewer = w.viewer();
-    ctrlWheel(viewer->viewport(), -16);
+    // Both pages in view.
+    ctrlWheel(viewer->viewport(), -10);
     viewer->verticalScrollBar()->setValue(viewer->verticalScrollBar()->value() + int(viewer->pageFrame(1).top()) -
                                           viewer->viewport()->height() / 2);
+    ASSERT_TRUE(w.waitForPreview());
+    const auto papers = [&] {
+        std::pair<ScanPaperView*, ScanPaperView*> found{nullptr, nullptr};
+        for (ScanPaperView* paper : w.preview()->correctionLayers()) {
+            const QPointF centre = paper->geometry().center();
+            if (viewer->pageFrame(0).contains(centre))
+                found.first = paper;
+            if (viewer->pageFrame(1).contains(centre))
+                found.second = paper;
+        }
+        return found;
+    };
+    auto [source, target] = papers();
+    ASSERT_TRUE(source && target);
+    ASSERT_FALSE(source->state().scores.isEmpty()) << "a score label on the first page";
+    ASSERT_FALSE(source->state().marks.isEmpty()) << "a marked comment on the first page";
+    const QString question = source->state().scores.first().questionID;
+    const QUuid mark = source->state().marks.first().id;
+    const QUuid pupil = w.project().students[0].id;
+    {
+        MarkingDocument commented = w.document.value();
+        commented.project.students[0].scoreComments = QMap<QString, ScoreComment>{{question, {QStringLiteral("Netjes")}}};
+        w.document.write(commented);
+    }
     ASSERT_TRUE(w.waitForPreview());
     const AnalysisDocumentPreview& preview = w.preview()->preview();
     ASSERT_GE(preview.correctionPages.size(), 2);
     const PageRef to = preview.correctionPages[1];
-    ScanPaperView* source = nullptr;
-    ScanPaperView* target = nullptr;
-    for (ScanPaperView* paper : w.preview()->correctionLayers()) {
-        const QRectF g = paper->geometry();
-        if (viewer->pageFrame(0).contains(g.center()))
-            source = paper;
-        if (viewer->pageFrame(1).contains(g.center()))
-            target = paper;
-    }
-    ASSERT_TRUE(source && target);
-    ASSERT_FALSE(source->state().scores.isEmpty()) << "a score label on the first page";
-    const ScanScoreLabel label = source->state().scores.first();
-    const QPointF grip =
-        source->toWidget(PDFSupport::scoreLayout(label.score, source->state().bounds()).frame.center());
-    const QPointF drop = source->mapFromGlobal(target->mapToGlobal(QPoint(target->width() / 2, target->height() / 3)));
-    QTest::mousePress(source, Qt::LeftButton, {}, grip.toPoint());
-    for (int step = 1; step <= 10; ++step)
-        QTest::mouseMove(source, (grip + (drop - grip) * step / 10.0).toPoint());
-    QTest::mouseRelease(source, Qt::LeftButton, {}, drop.toPoint());
 
-    const Student& pupil = w.project().students[0];
-    ASSERT_TRUE(pupil.scorePlacements && pupil.scorePlacements->contains(label.questionID));
-    const ScorePlacement placed = pupil.scorePlacements->value(label.questionID);
-    EXPECT_EQ(placed.page, to);
-    ASSERT_TRUE(placed.origin);
-
-    // The export prints the label on the second page, at that place, and not on the first.
+    // The export of all the pupil's answers, and where an origin on the second page prints.
     w.controller().update([&](WindowState& s) {
         s.a4PrintRange.isExplicit = true;
-        s.a4PrintRange.selected = {GradingSidebarSelection{pupil.id, label.questionID}};
+        for (const Question& q : w.project().questions)
+            s.a4PrintRange.selected.insert(GradingSidebarSelection{pupil, q.number});
     });
     const QList<PageRef> exported = *AnalysisPrinting::selectedA4ExportPages(w.project(), w.state());
     ASSERT_TRUE(exported.contains(to));
-    const ProjectExportOptions ink = w.project().resolvedExportOptions();
-    const QImage page2 = pdf::RasterDocument(w.a4Export().first()).render(int(exported.indexOf(to)), 1400);
+    const auto printedPageTwo = [&] {
+        return pdf::RasterDocument(w.a4Export().first()).render(int(exported.indexOf(to)), 1400);
+    };
+    const QImage before = printedPageTwo();
     const QRectF image = w.preview()->renderedDocument()->imageBounds.value(1);
-    const QRect at = onImage(QRectF(image.x() + placed.origin->x() * image.width(),
-                                    image.y() + placed.origin->y() * image.height(), 0.06, 0.03),
-                             page2.size());
-    const auto magenta = [](QRgb c) { return isMagenta(c); };
-    int inked = 0;
-    for (int y = at.top(); y <= at.bottom(); ++y)
-        for (int x = at.left(); x <= at.right(); ++x)
-            inked += page2.rect().contains(x, y) && magenta(page2.pixel(x, y)) ? 1 : 0;
-    EXPECT_EQ(ink.correctionInk(), QColor(228, 4, 119)) << "the default ink: magenta";
-    EXPECT_GT(inked, 0) << "the moved score is printed on page 2";
+    const auto printedAt = [&](QPointF origin) {
+        return onImage(QRectF(image.x() + origin.x() * image.width(), image.y() + origin.y() * image.height(), 0.06,
+                              0.03),
+                       before.size());
+    };
+
+    using Kind = ScanAnnotationTransferTarget::Kind;
+    struct Case {
+        Kind kind;
+        const char* what;
+        double dropHeight; // on the second page, as a share of its height
+    };
+    for (const Case& c : {Case{Kind::markComment, "a mark's comment", 0.2}, Case{Kind::scoreComment, "a score's comment", 0.45},
+                          Case{Kind::score, "a score", 0.7}}) {
+        SCOPED_TRACE(c.what);
+        std::tie(source, target) = papers();
+        ASSERT_TRUE(source && target);
+        const PaperViewState& shown = source->state();
+        std::optional<QRectF> label;
+        if (c.kind == Kind::markComment) {
+            for (const ErrorMark& m : shown.marks)
+                if (m.id == mark)
+                    if (const auto note = PaperView::note(shown, m))
+                        label = note->frame;
+        } else {
+            for (const ScanScoreLabel& score : shown.scores)
+                if (score.questionID == question && c.kind == Kind::score)
+                    label = PDFSupport::scoreLayout(score.score, shown.bounds()).frame;
+                else if (score.questionID == question)
+                    if (const auto note = PaperView::note(shown, score))
+                        label = note->frame;
+        }
+        ASSERT_TRUE(label) << "shown on the first page";
+        dragBetweenPapers(source, source->toWidget(label->center()), target,
+                          QPointF(target->width() * 0.3, target->height() * c.dropHeight));
+        ASSERT_TRUE(w.waitForPreview());
+
+        const Student& moved = w.project().students[0];
+        std::optional<PageRef> page;
+        std::optional<QPointF> origin;
+        if (c.kind == Kind::markComment) {
+            for (const ErrorMark& m : moved.marks)
+                if (m.id == mark) {
+                    page = m.commentPage;
+                    origin = m.commentOrigin;
+                }
+        } else if (c.kind == Kind::scoreComment) {
+            page = moved.scoreComments->value(question).page;
+            origin = moved.scoreComments->value(question).origin;
+        } else if (moved.scorePlacements && moved.scorePlacements->contains(question)) {
+            page = moved.scorePlacements->value(question).page;
+            origin = moved.scorePlacements->value(question).origin;
+        }
+        EXPECT_EQ(page, to);
+        ASSERT_TRUE(origin);
+        const QRect at = printedAt(*origin);
+        EXPECT_GT(countPixels(printedPageTwo(), at, isMagenta), countPixels(before, at, isMagenta) + 10)
+            << "printed on page 2 where it was dropped";
+    }
+}
+
+// In the document mode the arrows walk the pupils in the order chosen from the sidebar's sort menu:
+// Up to its first pupil, then Down through every answer, and the preview shows the pupil reached.
+TEST(AnalysisStepWindow, DocumentArrowsWalkThePupilsInTheSortChosenInTheSidebar)
+{
+    Project project = classProject({"Sanne Bakker", "Anna Visser", "Levi Claes"}, {"1", "2"});
+    const ScanFile scan = blankScan(QStringLiteral("a4.pdf"), 3);
+    project.scans.append(scan);
+    for (int i = 0; i < 3; ++i) {
+        project.students[i].setPages({page(scan, i)});
+        project.students[i].scores.insert(QStringLiteral("1"), 1);
+    }
+    AnalysisWindow w(project, AnalysisWorkspaceMode::document);
+    ASSERT_TRUE(w.waitForPreview());
+    const QStringList names{"Sanne Bakker", "Anna Visser", "Levi Claes"};
+    const auto listedPupils = [&] {
+        QStringList listed;
+        for (int i = 0; i < w.pane()->list()->count(); ++i)
+            if (names.contains(w.pane()->list()->item(i)->text().trimmed()))
+                listed << w.pane()->list()->item(i)->text().trimmed();
+        return listed;
+    };
+    struct Case {
+        const char* sort;
+        QStringList order;
+    };
+    for (const Case& c : {Case{"Voornaam", {"Anna Visser", "Levi Claes", "Sanne Bakker"}},
+                          Case{"Achternaam", {"Sanne Bakker", "Levi Claes", "Anna Visser"}},
+                          Case{"Excel-volgorde", names}}) {
+        SCOPED_TRACE(c.sort);
+        for (QAction* order : w.pane()->sortButton()->menu()->actions())
+            if (order->text() == QString::fromUtf8(c.sort))
+                order->trigger();
+        ASSERT_EQ(listedPupils(), c.order);
+
+        for (int press = 0; press < 6; ++press)
+            w.key(Qt::Key_Up);
+        QStringList visited{w.pane()->headingTitle()->text()};
+        for (int press = 0; press < 6; ++press) {
+            w.key(Qt::Key_Down);
+            if (visited.last() != w.pane()->headingTitle()->text())
+                visited << w.pane()->headingTitle()->text();
+        }
+        EXPECT_EQ(visited, c.order) << "Up to the first pupil of the list, Down through all answers";
+        ASSERT_TRUE(w.waitForPreview());
+        const Student& last = w.project().students[int(names.indexOf(c.order.last()))];
+        EXPECT_EQ(w.state().analysisStudentID, last.id);
+        EXPECT_EQ(w.preview()->preview().correctionPages, last.pages) << "the preview shows the last pupil";
+    }
+}
+
+namespace AnalysisStepPaneTest {
+
+// Pixels of `image` within a small distance of `ink`.
+int inkPixels(const QImage& image, const QColor& ink)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            n += std::abs(qRed(c) - ink.red()) + std::abs(qGreen(c) - ink.green()) + std::abs(qBlue(c) - ink.blue()) < 60;
+        }
+    return n;
+}
+
+} // namespace AnalysisStepPaneTest
+
+// The correction colour chosen as the teacher chooses it, with a swatch of the settings window's
+// export pane while the project window is in front: the open preview draws in it at once.
+TEST(AnalysisStepWindow, ASwatchOfTheSettingsRedrawsTheOpenPreviewInItsColour)
+{
+    MemoryKeychain keychain;
+    ZervikonAccount account;
+    AnalysisWindow w(analysisKlas(), AnalysisWorkspaceMode::document);
+    // The window as the app shows it, a tab of a window of its own, and that window in front.
+    auto* host = new WindowTabHost;
+    host->addTab(&w.window);
+    const auto untab = qScopeGuard([&] { host->removeTab(&w.window); });
+    host->resize(1280, 820);
+    host->show();
+    w.services.windows.key = &w.window;
+    ProjectExportSettings& projectExport = w.services.session.exportSettings();
+    projectExport.refresh();
+    ASSERT_TRUE(projectExport.selection()) << "the project window is the active project";
+    ASSERT_TRUE(w.waitForPreview());
+    const QColor green = CollegeColors::green();
+    const QImage before = shownPage(w.viewer(), 0);
+    ASSERT_GT(countPixels(before, before.rect(), isMagenta), 0) << "the default ink first";
+
+    ZervikonSettingsWindow& settings = ZervikonSettingsWindow::show(account, projectExport, SettingsPane::exportOptions);
+    const auto closeSettings = qScopeGuard([&] { settings.close(); });
+    SettingsSwatch* swatch = nullptr;
+    for (SettingsSwatch* s : settings.content()->findChild<QWidget*>("swatches")->findChildren<SettingsSwatch*>())
+        if (s->toolTip() == QStringLiteral("Groen"))
+            swatch = s;
+    ASSERT_TRUE(swatch && swatch->isEnabled());
+    swatch->click();
+    ASSERT_TRUE(w.project().exportOptions);
+    EXPECT_EQ(w.project().resolvedExportOptions().correctionInk(), green);
+
+    ASSERT_TRUE(w.waitForPreview());
+    EXPECT_EQ(w.preview()->preview().correctionInk, green);
+    ASSERT_FALSE(w.preview()->correctionLayers().isEmpty());
+    for (const ScanPaperView* layer : w.preview()->correctionLayers())
+        EXPECT_EQ(layer->state().guideInk, green);
+    const QImage after = shownPage(w.viewer(), 0);
+    EXPECT_EQ(countPixels(after, after.rect(), isMagenta), 0) << "no magenta left on the page";
+    EXPECT_GT(inkPixels(after, green), inkPixels(before, green) + 50) << "the marks in the new colour";
 }
 
 // In the overprint mode the arrows visit the sides in the order of the sidebar: its sort and its
