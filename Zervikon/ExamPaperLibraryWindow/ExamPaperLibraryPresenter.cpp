@@ -100,20 +100,7 @@ public:
 
     bool confirmRemoval(QWidget* over) override
     {
-        QMessageBox box(over ? over->window() : nullptr);
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(removalTitle());
-        box.setTextFormat(Qt::PlainText);
-        box.setText(removalTitle());
-        box.setInformativeText(removalMessage());
-        QPushButton* remove = box.addButton(QStringLiteral("Verwijder"), QMessageBox::DestructiveRole);
-        QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        if (over)
-            box.setWindowModality(Qt::WindowModal);
-        box.exec();
-        return box.clickedButton() == remove;
+        return confirmDestructive(over, removalTitle(), removalMessage(), QStringLiteral("Verwijder"), removalTitle());
     }
 };
 

@@ -2,9 +2,6 @@
 
 #include "Zervikon/Chrome/WarningNotice.h"
 
-#include <QMessageBox>
-#include <QPushButton>
-
 namespace zv {
 namespace {
 
@@ -12,19 +9,7 @@ class MessageBoxListAlerts final : public ListAlerts {
 public:
     bool confirm(QWidget* over, const QString& title, const QString& message, const QString& destructive) override
     {
-        QMessageBox box(over ? over->window() : nullptr);
-        box.setIcon(QMessageBox::Warning);
-        box.setTextFormat(Qt::PlainText);
-        box.setText(title);
-        box.setInformativeText(message);
-        QPushButton* yes = box.addButton(destructive, QMessageBox::DestructiveRole);
-        QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        if (over)
-            box.setWindowModality(Qt::WindowModal);
-        box.exec();
-        return box.clickedButton() == yes;
+        return confirmDestructive(over, title, message, destructive);
     }
 
     void notice(QWidget* over, const QString& title, const QString& message) override

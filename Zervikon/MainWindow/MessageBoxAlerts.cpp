@@ -1,5 +1,7 @@
 #include "Zervikon/MainWindow/MessageBoxAlerts.h"
 
+#include "Zervikon/Chrome/WarningNotice.h"
+
 #include <QMessageBox>
 #include <algorithm>
 #include <QPushButton>
@@ -29,20 +31,7 @@ QMessageBox::ButtonRole roleOf(WindowAlertButton::Role role)
 
 bool MessageBoxAlerts::confirm(QObject* window, const QString& title, const QString& message, const QString& destructive)
 {
-    QWidget* parent = parentOf(window);
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(message);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* confirm = box.addButton(destructive, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    if (parent)
-        box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    return box.clickedButton() == confirm;
+    return confirmDestructive(parentOf(window), title, message, destructive);
 }
 
 void MessageBoxAlerts::present(QObject* window, const WindowAlert& alert, std::function<void(std::optional<int>)> answered)
