@@ -36,6 +36,8 @@ void GradingHeadingLabel::setLine(const GradingHeadingLine& line, bool reduceMot
 {
     const std::optional<QUuid> feedback = line.feedback ? std::optional(line.feedback->id) : std::nullopt;
     if (feedback && feedback != feedbackID_) {
+        // One tick chain at a time, so that the destructor cancels the only pending tick.
+        tick_.cancel();
         nudgeStart_ = clock_.now();
         const auto step = [this](auto&& self) -> void {
             update();
@@ -50,6 +52,7 @@ void GradingHeadingLabel::setLine(const GradingHeadingLine& line, bool reduceMot
     feedbackID_ = feedback;
     if (hasLine_) {
         if (auto transition = GradingHeading::transitionAfterChange(line_.value, line.value, reduceMotion)) {
+            rollTick_.cancel();
             roll_ = std::move(transition);
             rollStart_ = clock_.now();
             const auto step = [this](auto&& self) -> void {
