@@ -46,10 +46,10 @@ std::optional<ScanCanvas> scanCanvas(const LinkingValues& linking, const WindowS
     return canvas;
 }
 
-HeadingLine shownThing(const LinkingValues& linking, const WindowState& state, std::optional<InputKind> shown)
+GradingHeadingValue shownThing(const LinkingValues& linking, const WindowState& state, std::optional<InputKind> shown)
 {
     if (shown)
-        return {QStringLiteral("reference-") + rawValueString(*shown), inputKindTitle(*shown)};
+        return {QStringLiteral("reference-") + rawValueString(*shown), inputKindTitle(*shown), {}, {}};
     const Project& project = linking.project();
     const Student* owner = WindowLookups::owner(project, WindowLookups::currentPage(linking, state, {}));
     if (!owner && state.workStep == WorkStep::linking)
@@ -57,8 +57,8 @@ HeadingLine shownThing(const LinkingValues& linking, const WindowState& state, s
             selected && selected->assignmentDisposition() == StudentAssignmentStatus::missing)
             owner = selected;
     if (!owner)
-        return {QStringLiteral("unlinked"), QStringLiteral("Geen leerling")};
-    return {owner->id.toString(QUuid::WithoutBraces), owner->name};
+        return {QStringLiteral("unlinked"), QStringLiteral("Geen leerling"), {}, {}};
+    return {owner->id.toString(QUuid::WithoutBraces), owner->name, {}, {}};
 }
 
 qint64 shownReferencePage(const WindowState& state, InputKind kind, qint64 pageCount)
@@ -71,7 +71,7 @@ qint64 shownReferencePage(const WindowState& state, InputKind kind, qint64 pageC
     return WindowLookups::clampedReferencePage(page, pageCount);
 }
 
-std::optional<HeadingLine> pageHeading(const LinkingValues& linking, const WindowState& state,
+std::optional<GradingHeadingValue> pageHeading(const LinkingValues& linking, const WindowState& state,
                                        std::optional<InputKind> shown)
 {
     const Project& project = linking.project();
@@ -82,8 +82,11 @@ std::optional<HeadingLine> pageHeading(const LinkingValues& linking, const Windo
             return std::nullopt;
         const qint64 count = state.referencePageCounts->pageCount(data);
         const qint64 page = shownReferencePage(state, *shown, count);
-        return HeadingLine{QStringLiteral("reference-%1-%2").arg(rawValueString(*shown)).arg(page),
-                           QStringLiteral("Pagina %1").arg(page + 1)};
+        std::optional<GradingHeadingPosition> position;
+        if (*shown == InputKind::exercise || *shown == InputKind::solution)
+            position = GradingHeadingPosition{*shown == InputKind::exercise ? 0 : 1, page};
+        return GradingHeadingValue{QStringLiteral("reference-%1-%2").arg(rawValueString(*shown)).arg(page),
+                                   QStringLiteral("Pagina %1").arg(page + 1), position, {}};
     }
     const std::optional<PageRef> page = WindowLookups::currentPage(linking, state, {});
     if (!page)
@@ -94,10 +97,11 @@ std::optional<HeadingLine> pageHeading(const LinkingValues& linking, const Windo
             sets.append(set.pages);
     else
         sets = linking.groups();
-    for (const QList<PageRef>& set : sets)
-        if (const qsizetype row = set.indexOf(*page); row >= 0)
-            return HeadingLine{QStringLiteral("%1-%2").arg(page->scanID.toString(QUuid::WithoutBraces)).arg(page->pageIndex),
-                               QStringLiteral("Pagina %1").arg(row + 1)};
+    for (qsizetype section = 0; section < sets.size(); ++section)
+        if (const qsizetype row = sets[section].indexOf(*page); row >= 0)
+            return GradingHeadingValue{
+                QStringLiteral("%1-%2").arg(page->scanID.toString(QUuid::WithoutBraces)).arg(page->pageIndex),
+                QStringLiteral("Pagina %1").arg(row + 1), GradingHeadingPosition{section + 2, row}, {}};
     return std::nullopt;
 }
 

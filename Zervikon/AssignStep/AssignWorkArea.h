@@ -6,6 +6,7 @@
 // window adds the page cache, zoom memory, fit requests, callbacks and drop target.
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/PageRef.h"
+#include "Zervikon/ProjectWindow/GradingHeaderEffects.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
 #include "Zervikon/ScanCanvas/ScanCanvas.h"
 
@@ -23,19 +24,14 @@ namespace AssignWorkArea {
 // or a reference document shown in place of the scans).
 std::optional<ScanCanvas> scanCanvas(const LinkingValues& linking, const WindowState& state);
 
-// One line of the header: what it stands for (the roll's identity) and its text.
-struct HeadingLine {
-    QString id;
-    QString title;
-    friend bool operator==(const HeadingLine&, const HeadingLine&) = default;
-};
-
 // The first line: the pupil whose sheet is in view ("Geen leerling" without one), or the title of
-// the reference document shown.
-HeadingLine shownThing(const LinkingValues& linking, const WindowState& state, std::optional<InputKind> shown);
+// the reference document shown; without a position (the header gives it the second line's).
+GradingHeadingValue shownThing(const LinkingValues& linking, const WindowState& state, std::optional<InputKind> shown);
 // The second line: "Pagina N" of the page in its set (sets in the sidebar's order), or the shown
-// page of the reference document; none without a page or without the document's data.
-std::optional<HeadingLine> pageHeading(const LinkingValues& linking, const WindowState& state,
+// page of the reference document; none without a page or without the document's data. Its
+// position follows the sidebar: the reference documents (sections 0 and 1, row the page index)
+// before the sets (section 2 + the set's index, row the page's index in it).
+std::optional<GradingHeadingValue> pageHeading(const LinkingValues& linking, const WindowState& state,
                                        std::optional<InputKind> shown);
 
 // The page of a reference document the pane shows: the browsed page while the step browses

@@ -19,18 +19,10 @@ inline const QString score = QStringLiteral("Score");
 inline const QString methodTitle = QStringLiteral("Zervikmethode");
 inline const QString deduction = QStringLiteral("Deductie");
 inline const QString addition = QStringLiteral("Additief");
-inline const QString complete = QStringLiteral("Volledig nagekeken");
 inline const QString limitsHelp = QStringLiteral(
     "De bestaande correctie valt buiten de puntengrenzen. Verwijder overtollige tekens of reset de correctie.");
 inline const QString limitsLabel = QStringLiteral("Bestaande correctie buiten de puntengrenzen");
 } // namespace GradingHeaderTexts
-
-struct GradingHeadingLine {
-    GradingHeadingValue value;
-    bool complete = false;
-    std::optional<GradingBoundaryFeedback> feedback;
-    friend bool operator==(const GradingHeadingLine&, const GradingHeadingLine&) = default;
-};
 
 struct GradingHeaderContent {
     GradingHeadingLine first;
@@ -89,16 +81,5 @@ struct Background {
 };
 Background background(const std::optional<GradingScoreEffect>& effect, double progress);
 } // namespace GradingBadgeAnimation
-
-// The heading's nudge when the teacher tries to move past the first or last answer.
-namespace GradingHeadingNudge {
-inline constexpr double riseDuration = 0.075;
-inline constexpr double fallDuration = 0.16;
-// The track value `elapsed` seconds after the feedback: 0 → 1 → 0; 0 without feedback.
-double value(std::optional<double> elapsed);
-// Vertical offset in points (reduce motion off), or the opacity of the tinted background (on).
-double offset(double value, double direction, bool reduceMotion);
-double tintOpacity(double value, double direction, bool reduceMotion);
-} // namespace GradingHeadingNudge
 
 } // namespace zv

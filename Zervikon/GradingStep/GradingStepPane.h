@@ -11,6 +11,7 @@
 #include "Zervikon/Model/GradingCorrectionReset.h"
 #include "Zervikon/Session/WindowAlerts.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
+#include "Zervikon/Workflow/GradingHeadingLabel.h"
 
 #include "Platform/Timing/Scheduler.h"
 
@@ -116,37 +117,6 @@ private:
     QColor accent_;
     std::optional<std::chrono::milliseconds> numeratorStart_, backgroundStart_;
     ScheduledCall tick_;
-};
-
-class GradingHeadingLabel final : public QWidget {
-public:
-    GradingHeadingLabel(Scheduler& clock, bool primary, QWidget* parent = nullptr);
-    ~GradingHeadingLabel() override;
-    void setLine(const GradingHeadingLine& line, bool reduceMotion, const QColor& accent);
-    const GradingHeadingLine& line() const { return line_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Scheduler& clock_;
-    bool primary_;
-    GradingHeadingLine line_;
-    bool reduceMotion_ = false;
-    QColor accent_;
-    std::optional<QUuid> feedbackID_;
-    std::optional<std::chrono::milliseconds> nudgeStart_;
-    ScheduledCall tick_;
-    // The title roll after the answer changed.
-    std::optional<GradingHeading::Transition> roll_;
-    std::optional<std::chrono::milliseconds> rollStart_;
-    ScheduledCall rollTick_;
-    bool hasLine_ = false;
-
-public:
-    // The frame the title draws now; for tests.
-    GradingRollFrame titleFrame() const;
 };
 
 class GradingHeaderView final : public QWidget {

@@ -65,6 +65,29 @@ QList<Student> students(const Project& project, const WindowState& state)
     return result;
 }
 
+std::optional<GradingHeadingValue> questionHeading(const Project& project, const WindowState& state,
+                                                   std::optional<InputKind> shown, const Student* owner)
+{
+    const Question* question = WindowLookups::question(project, state);
+    if (!question)
+        return std::nullopt;
+    GradingHeadingValue value{question->id.toString(QUuid::WithoutBraces), question->displayLabel(), {}, {}};
+    std::optional<qint64> section;
+    if (shown == InputKind::exercise || shown == InputKind::solution)
+        section = shown == InputKind::exercise ? 0 : 1;
+    else if (owner) {
+        const QList<Student> listed = students(project, state);
+        const auto at = std::find_if(listed.begin(), listed.end(), [&](const Student& s) { return s.id == owner->id; });
+        if (at != listed.end())
+            section = 2 + (at - listed.begin());
+    }
+    const auto row = std::find_if(project.questions.begin(), project.questions.end(),
+                                  [&](const Question& q) { return q.id == question->id; });
+    if (section && row != project.questions.end())
+        value.position = GradingHeadingPosition{*section, row - project.questions.begin()};
+    return value;
+}
+
 QList<AssignmentQuestionSection> sections(const Project& project, const WindowState& state,
                                           const SidebarSearch& search, bool issuesOnly,
                                           const QList<PageRef>& allPages)

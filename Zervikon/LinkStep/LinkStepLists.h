@@ -3,6 +3,7 @@
 // reference document the questions with the status of their frame, and the removal of a
 // student's question links. Values computed from the project and the window state; nothing of it
 // is stored.
+#include "Zervikon/ProjectWindow/GradingHeaderEffects.h"
 #include "Zervikon/ProjectWindow/LinkStatus.h"
 #include "Zervikon/Model/InputKind.h"
 #include "Zervikon/Model/PageRef.h"
@@ -46,6 +47,12 @@ namespace LinkStepLists {
 
 // The students of the link step in the window's order: those with pages or marked missing.
 QList<Student> students(const Project& project, const WindowState& state);
+
+// The header's question line: the selected question's label, placed as in the sidebar (the
+// reference documents in sections 0 and 1, then a section per student of `students`; the row the
+// question's index in the project). None without a selected question.
+std::optional<GradingHeadingValue> questionHeading(const Project& project, const WindowState& state,
+                                                   std::optional<InputKind> shown, const Student* owner);
 
 QList<AssignmentQuestionSection> sections(const Project& project, const WindowState& state,
                                           const SidebarSearch& search, bool issuesOnly,

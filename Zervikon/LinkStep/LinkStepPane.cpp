@@ -53,7 +53,7 @@ namespace zv {
 using LinkStepPaneInternal::studentByID;
 
 LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const WindowState&()> state,
-                           LinkStepCallbacks callbacks, QWidget* parent)
+                           LinkStepCallbacks callbacks, Scheduler& clock, QWidget* parent)
     : QWidget(parent),
       document_(document),
       state_(std::move(state)),
@@ -73,7 +73,7 @@ LinkStepPane::LinkStepPane(ProjectDocument& document, std::function<const Window
     QWidget* sidebar = buildSidebar(main);
     main->addWidget(sidebar);
 
-    QWidget* work = buildWorkArea(main);
+    QWidget* work = buildWorkArea(main, clock);
     main->addWidget(work);
     main->setStretchFactor(1, 1);
     main->setSizes({340, 1160});
@@ -171,13 +171,13 @@ QWidget* LinkStepPane::buildSidebarFoot(QWidget* parent)
 
 // The work area: the header over the scan (or what stands in its place) beside the reference
 // documents.
-QWidget* LinkStepPane::buildWorkArea(QWidget* parent)
+QWidget* LinkStepPane::buildWorkArea(QWidget* parent, Scheduler& clock)
 {
     auto* work = new QWidget(parent);
     auto* column = new QVBoxLayout(work);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    header_ = new AssignmentHeader(work);
+    header_ = new AssignmentHeader(clock, work);
     actions_ = header_->actionsButton();
     actions_->setObjectName(QStringLiteral("link-actions"));
     column->addWidget(header_);
@@ -629,7 +629,10 @@ void LinkStepPane::rebuildHeader()
         if (const Student* selected = WindowLookups::student(p, state);
             selected && selected->assignmentDisposition() == StudentAssignmentStatus::missing)
             owner = selected;
-    const QString title = shown ? inputKindTitle(*shown) : owner ? owner->name : tr("Geen leerling");
+    const GradingHeadingValue title =
+        shown   ? GradingHeadingValue{QStringLiteral("reference-") + rawValueString(*shown), inputKindTitle(*shown), {}, {}}
+        : owner ? GradingHeadingValue{owner->id.toString(QUuid::WithoutBraces), owner->name, {}, {}}
+                : GradingHeadingValue{QStringLiteral("unlinked"), tr("Geen leerling"), {}, {}};
     const Question* q = WindowLookups::question(p, state);
 
     const auto status = QuestionLinkEditing::currentStatus(linking(), state);
@@ -682,8 +685,8 @@ void LinkStepPane::rebuildHeader()
         missing.perform = [this] { markCurrentQuestionMissing(); };
         items.append(missing);
     }
-    header_->display(title, q ? std::optional(q->displayLabel()) : std::nullopt, items,
-                     canFit || canBreak || hasProposal || canMarkMissing);
+    header_->display(title, LinkStepLists::questionHeading(p, state, shown, owner), items,
+                     canFit || canBreak || hasProposal || canMarkMissing, state.reduceMotion);
 }
 
 void LinkStepPane::reportVisibleScanPage(const PageRef& page, const std::optional<PageRef>& target,

@@ -35,6 +35,7 @@ class LinkingValues;
 class ProjectDocument;
 class ReferencePanes;
 class ScanPageSizeCache;
+class Scheduler;
 class ScanScrollView;
 class LinkStepListView;
 class SidebarClassHeading;
@@ -85,8 +86,9 @@ struct LinkStepCallbacks {
 
 class LinkStepPane final : public QWidget {
 public:
+    // `clock` runs the header's rolls.
     LinkStepPane(ProjectDocument& document, std::function<const WindowState&()> state, LinkStepCallbacks callbacks,
-                 QWidget* parent = nullptr);
+                 Scheduler& clock, QWidget* parent = nullptr);
     ~LinkStepPane() override;
 
     // Rebuilds the list and the panes from the project and the window state.
@@ -117,6 +119,7 @@ public:
     // Which of the scan, its placeholder and the two documents fills the scan pane's place.
     QWidget* shownScanArea() const;
     ScoreMenuButton* actionsButton() const { return actions_; }
+    AssignmentHeader* header() const { return header_; }
     // The sidebar's foot: the recognition row while questions are open, else the completion mark.
     SidebarRecognitionRow* recognitionRow() const { return recognition_; }
     QLabel* completionMark() const { return completion_; }
@@ -178,7 +181,7 @@ public:
 private:
     QWidget* buildSidebar(QWidget* parent);
     QWidget* buildSidebarFoot(QWidget* parent);
-    QWidget* buildWorkArea(QWidget* parent);
+    QWidget* buildWorkArea(QWidget* parent, Scheduler& clock);
     QWidget* buildScanFrame();
     // What a render of the scan pane saw; a canvas callback of an older render does nothing.
     struct ScanSnapshot {

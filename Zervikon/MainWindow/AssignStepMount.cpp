@@ -137,7 +137,7 @@ public:
         auto* column = new QVBoxLayout(work);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        header_ = new AssignmentHeader(work);
+        header_ = new AssignmentHeader(context.clock, work);
         header_->setObjectName(QStringLiteral("assign-header"));
         header_->actionsButton()->setObjectName(QStringLiteral("assign-actions"));
         column->addWidget(header_);
@@ -359,7 +359,7 @@ private:
     {
         const WindowState& s = host_.state();
         const std::optional<InputKind> shown = s.assignmentReference;
-        const std::optional<AssignWorkArea::HeadingLine> page = AssignWorkArea::pageHeading(linking(), s, shown);
+        const std::optional<GradingHeadingValue> page = AssignWorkArea::pageHeading(linking(), s, shown);
         const bool canFit = shown ? WindowLookups::referenceData(project(), *shown).has_value()
                                   : WindowLookups::currentPage(linking(), s, {}).has_value();
         const AssignStepActions::LinkActions actions =
@@ -368,8 +368,8 @@ private:
                 (reference ? referenceFit_ : fitRequest_) = request;
                 refresh();
             });
-        header_->display(AssignWorkArea::shownThing(linking(), s, shown).title,
-                         page ? std::optional(page->title) : std::nullopt, actions.items, actions.enabled);
+        header_->display(AssignWorkArea::shownThing(linking(), s, shown), page, actions.items, actions.enabled,
+                         s.reduceMotion);
     }
 
     void showProposal()

@@ -78,7 +78,7 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
     };
     auto pane = std::make_unique<LinkStepPane>(
         controller.document(), [&controller]() -> const WindowState& { return controller.state(); },
-        std::move(callbacks), parent);
+        std::move(callbacks), controller.context().clock, parent);
     *shown = pane.get();
     QObject::connect(&controller, &ProjectWindowController::stateChanged, pane.get(),
                      [p = QPointer<LinkStepPane>(pane.get())] {

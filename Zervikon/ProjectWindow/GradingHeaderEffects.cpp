@@ -106,4 +106,33 @@ RollOffsets offsets(const GradingRollFrame& frame, double height)
 }
 
 } // namespace GradingHeading
+
+namespace GradingHeadingNudge {
+
+namespace {
+// A smooth cubic ease between two values.
+double ease(double t) { return t * t * (3 - 2 * t); }
+} // namespace
+
+double value(std::optional<double> elapsed)
+{
+    if (!elapsed || *elapsed <= 0)
+        return 0;
+    if (*elapsed < riseDuration)
+        return ease(*elapsed / riseDuration);
+    const double fall = *elapsed - riseDuration;
+    if (fall < fallDuration)
+        return 1 - ease(fall / fallDuration);
+    return 0;
+}
+
+double offset(double v, double direction, bool reduceMotion) { return reduceMotion ? 0 : v * 5 * direction; }
+
+double tintOpacity(double v, double direction, bool reduceMotion)
+{
+    return reduceMotion && direction != 0 ? v * 0.2 : 0;
+}
+
+} // namespace GradingHeadingNudge
+
 } // namespace zv

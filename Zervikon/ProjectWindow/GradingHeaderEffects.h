@@ -104,6 +104,17 @@ struct GradingBoundaryFeedback {
     friend bool operator==(const GradingBoundaryFeedback&, const GradingBoundaryFeedback&) = default;
 };
 
+// One heading line: its value, whether its student or question is completely graded (a check
+// after the title), and the bounce at the end of the grading order.
+struct GradingHeadingLine {
+    GradingHeadingValue value;
+    bool complete = false;
+    std::optional<GradingBoundaryFeedback> feedback;
+    // Read after the title of a complete line.
+    static inline const QString completeText = QStringLiteral("Volledig nagekeken");
+    friend bool operator==(const GradingHeadingLine&, const GradingHeadingLine&) = default;
+};
+
 namespace GradingHeading {
 
 // How long a heading roll lasts, in seconds.
@@ -134,4 +145,16 @@ struct RollOffsets {
 RollOffsets offsets(const GradingRollFrame& frame, double height);
 
 } // namespace GradingHeading
+
+// The heading's nudge when the teacher tries to move past the first or last answer.
+namespace GradingHeadingNudge {
+inline constexpr double riseDuration = 0.075;
+inline constexpr double fallDuration = 0.16;
+// The track value `elapsed` seconds after the feedback: 0 → 1 → 0; 0 without feedback.
+double value(std::optional<double> elapsed);
+// Vertical offset in points (reduce motion off), or the opacity of the tinted background (on).
+double offset(double value, double direction, bool reduceMotion);
+double tintOpacity(double value, double direction, bool reduceMotion);
+} // namespace GradingHeadingNudge
+
 } // namespace zv

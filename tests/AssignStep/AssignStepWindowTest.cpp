@@ -22,6 +22,8 @@
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Workflow/AssignmentHeader.h"
+#include "Zervikon/Workflow/GradingHeadingLabel.h"
+#include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
@@ -945,6 +947,50 @@ TEST(AssignStepWindow, DownRevealsTheNextPageWithItsSetsHeading)
 {
     ClassWindow w(classWithDocuments(12));
     ASSERT_TRUE(w.ready());
+    ASSERT_TRUE(w.click(AssignListKeys::page(w.sets()[0].first())));
+    // The header's lines roll as the arrows walk the pages: up going down the list, down going
+    // back, the pupil's line only when the pupil changes; and stay still with reduce motion.
+    auto& preferences = w.services.prefs.preferences;
+    preferences.setVolatileValue(Motion::reduceMotionKey, false);
+    const auto press = [&](MarkingKey key) {
+        const QString before = w.title() + QLatin1Char('/') + w.pageLine();
+        return w.window.content()->handleMarkingKey(key)
+               && waitUntil([&] { return w.title() + QLatin1Char('/') + w.pageLine() != before; });
+    };
+    const auto settleRoll = [&] { w.services.clock.advance(std::chrono::milliseconds(300)); };
+    const QString firstPupil = w.title();
+    ASSERT_EQ(w.pageLine(), QStringLiteral("Pagina 1"));
+    ASSERT_TRUE(press(MarkingKey::down));
+    EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 2"));
+    GradingRollFrame roll = w.header()->detailLine()->titleFrame();
+    EXPECT_EQ(roll.previous, QStringLiteral("Pagina 1"));
+    EXPECT_TRUE(roll.forward);
+    EXPECT_FALSE(w.header()->titleLine()->titleFrame().previous) << "the same pupil does not roll";
+    settleRoll();
+    EXPECT_FALSE(w.header()->detailLine()->titleFrame().previous);
+    ASSERT_TRUE(press(MarkingKey::up));
+    roll = w.header()->detailLine()->titleFrame();
+    EXPECT_EQ(roll.previous, QStringLiteral("Pagina 2"));
+    EXPECT_FALSE(roll.forward);
+    settleRoll();
+    for (int i = 0; i < 10 && w.title() == firstPupil; ++i) {
+        ASSERT_TRUE(press(MarkingKey::down));
+        if (w.title() == firstPupil)
+            settleRoll();
+    }
+    ASSERT_NE(w.title(), firstPupil);
+    roll = w.header()->titleLine()->titleFrame();
+    EXPECT_EQ(roll.previous, firstPupil);
+    EXPECT_TRUE(roll.forward) << "the next set's pupil rolls in from below";
+    EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 1"));
+    EXPECT_TRUE(w.header()->detailLine()->titleFrame().forward);
+    settleRoll();
+    preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    ASSERT_TRUE(press(MarkingKey::up));
+    EXPECT_EQ(w.title(), firstPupil);
+    EXPECT_FALSE(w.header()->titleLine()->titleFrame().previous) << "no roll with motion reduced";
+    EXPECT_FALSE(w.header()->detailLine()->titleFrame().previous);
+    preferences.setVolatileValue(Motion::reduceMotionKey, false);
     ASSERT_TRUE(w.click(AssignListKeys::page(w.sets()[0].first())));
     AssignListView* list = w.pane()->list();
     const auto inView = [&](int row) {

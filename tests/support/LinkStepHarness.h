@@ -4,6 +4,7 @@
 #include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/Fakes.h"
 
 #include <memory>
 
@@ -40,11 +41,13 @@ struct LinkStepHarness {
         callbacks.importFiles = [this](InputKind kind) { imports.append(kind); };
         callbacks.importUnavailable = [this](InputKind) { return importBlock; };
         callbacks.selectWorkStep = [this](WorkStep step) { stepRequests.append(step); };
-        pane = std::make_unique<LinkStepPane>(document, [this]() -> const WindowState& { return state; }, callbacks);
+        pane = std::make_unique<LinkStepPane>(document, [this]() -> const WindowState& { return state; }, callbacks,
+                                              clock);
     }
 
     ProjectDocument document;
     WindowState state;
+    ManualScheduler clock;
     int writes = 0;
     QList<GradingSoundCue> sounds;
     bool recognizing = false;
