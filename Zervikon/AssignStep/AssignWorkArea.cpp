@@ -7,6 +7,7 @@
 #include "Zervikon/Model/WorkStep.h"
 #include "Zervikon/ProjectWindow/LinkStepNavigation.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/Workflow/AssignmentHeading.h"
 
 #include <algorithm>
 
@@ -49,16 +50,14 @@ std::optional<ScanCanvas> scanCanvas(const LinkingValues& linking, const WindowS
 GradingHeadingValue shownThing(const LinkingValues& linking, const WindowState& state, std::optional<InputKind> shown)
 {
     if (shown)
-        return {QStringLiteral("reference-") + rawValueString(*shown), inputKindTitle(*shown), {}, {}};
+        return AssignmentHeading::shownThing(shown, nullptr);
     const Project& project = linking.project();
     const Student* owner = WindowLookups::owner(project, WindowLookups::currentPage(linking, state, {}));
     if (!owner && state.workStep == WorkStep::linking)
         if (const Student* selected = WindowLookups::student(project, state);
             selected && selected->assignmentDisposition() == StudentAssignmentStatus::missing)
             owner = selected;
-    if (!owner)
-        return {QStringLiteral("unlinked"), QStringLiteral("Geen leerling"), {}, {}};
-    return {owner->id.toString(QUuid::WithoutBraces), owner->name, {}, {}};
+    return AssignmentHeading::shownThing(std::nullopt, owner);
 }
 
 qint64 shownReferencePage(const WindowState& state, InputKind kind, qint64 pageCount)

@@ -19,6 +19,7 @@
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Workflow/AssignmentHeading.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectWindow/RecognitionControls.h"
@@ -629,10 +630,7 @@ void LinkStepPane::rebuildHeader()
         if (const Student* selected = WindowLookups::student(p, state);
             selected && selected->assignmentDisposition() == StudentAssignmentStatus::missing)
             owner = selected;
-    const GradingHeadingValue title =
-        shown   ? GradingHeadingValue{QStringLiteral("reference-") + rawValueString(*shown), inputKindTitle(*shown), {}, {}}
-        : owner ? GradingHeadingValue{owner->id.toString(QUuid::WithoutBraces), owner->name, {}, {}}
-                : GradingHeadingValue{QStringLiteral("unlinked"), tr("Geen leerling"), {}, {}};
+    const GradingHeadingValue title = AssignmentHeading::shownThing(shown, owner);
     const Question* q = WindowLookups::question(p, state);
 
     const auto status = QuestionLinkEditing::currentStatus(linking(), state);

@@ -696,6 +696,23 @@ TEST(AssignStepWindow, AReferencePageChosenInTheSidebarStandsInForTheScans)
     w.window.prepareToClose();
 }
 
+namespace AssignStepWindowTest {
+
+// The page and reference rows the assign sidebar shows, in its order.
+QList<AssignmentPageRow> shownAssignRows(ClassWindow& w)
+{
+    w.pane()->refresh();
+    QList<AssignmentPageRow> shown;
+    for (const AssignListRow& row : w.pane()->currentList().rows)
+        if (row.kind == AssignListRow::Kind::referencePage && row.reference)
+            shown << *row.reference;
+        else if (row.kind == AssignListRow::Kind::scanPage && row.page)
+            shown << *row.page;
+    return shown;
+}
+
+} // namespace AssignStepWindowTest
+
 TEST(AssignStepWindow, ArrowsWalkTheRowsTheSidebarShows)
 {
     ClassWindow w(classWithDocuments(12));
@@ -725,14 +742,8 @@ TEST(AssignStepWindow, ArrowsWalkTheRowsTheSidebarShows)
             s.scanPage.reset();
             s.visibleScanPage.reset();
         });
-        w.pane()->refresh();
         // The rows the sidebar shows: reference pages under the search, then its pages in its order.
-        QList<AssignmentPageRow> shown;
-        for (const AssignListRow& row : w.pane()->currentList().rows)
-            if (row.kind == AssignListRow::Kind::referencePage && row.reference)
-                shown << *row.reference;
-            else if (row.kind == AssignListRow::Kind::scanPage && row.page)
-                shown << *row.page;
+        const QList<AssignmentPageRow> shown = shownAssignRows(w);
         ASSERT_FALSE(shown.isEmpty());
         // Down from nothing walks them in order and stops at the last; Up walks them back.
         QList<AssignmentPageRow> walked;
@@ -788,19 +799,6 @@ std::optional<AssignmentPageRow> selectedAssignRow(ClassWindow& w)
     if (s.scanPage)
         return *s.scanPage;
     return std::nullopt;
-}
-
-// The page and reference rows the assign sidebar shows, in its order.
-QList<AssignmentPageRow> shownAssignRows(ClassWindow& w)
-{
-    w.pane()->refresh();
-    QList<AssignmentPageRow> shown;
-    for (const AssignListRow& row : w.pane()->currentList().rows)
-        if (row.kind == AssignListRow::Kind::referencePage && row.reference)
-            shown << *row.reference;
-        else if (row.kind == AssignListRow::Kind::scanPage && row.page)
-            shown << *row.page;
-    return shown;
 }
 
 std::string describeRow(const std::optional<AssignmentPageRow>& row)
