@@ -25,6 +25,7 @@
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "Zervikon/ProjectFile/ProjectCorrectionLayers.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/ClassProject.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include "Zervikon/Canvas/AssignmentLinkDrag.h"
 #include <QTimer>
@@ -769,6 +771,88 @@ TEST(GradingStepPane, TwoPupilsAreGradedByKeysAloneAndTheZoomHoldsUntilAFramedAn
 // down is one edit at the release, without a sound; a frame drawn on the pupil's second sheet
 // joins the answer's frame while the step stays on the page in view; a frame drawn across the
 // page break frames the answer on both pages in one step.
+// The frames of an answer switch in the grade step, grabbed from the X server 50 ms apart after
+// the first: once the window has drawn the next answer ahead, no frame shows a page of it without
+// its scan (a white sheet), in either navigation order. Written to the test output in light.
+TEST(XvfbScreenshot, GradingAnAnswerSwitchShowsTheNextScanInItsFirstFrame)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QString folder = QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b";
+    Project klas = klas4bForGrading(folder);
+    ASSERT_GE(klas.students.size(), 2);
+    frameAnswersFromTruth(klas, folder, 0);
+    frameAnswersFromTruth(klas, folder, 1);
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(lightPalette());
+    // Pupil by pupil Down goes to the pupil's next question; question by question to the next pupil.
+    for (const bool byQuestion : {false, true}) {
+        SCOPED_TRACE(byQuestion ? "question by question" : "pupil by pupil");
+        GradingStepHarness h(klas);
+        h.update([&](WindowState& s) { s.horizontal = byQuestion; });
+        h.select(0, QStringLiteral("1"));
+        ASSERT_TRUE(h.waitForPage(h.document.project().students[0].pages.first()));
+        for (int i = 0; i < 1000 && !h.canvas->hasDrawnAhead(); ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(h.canvas->hasDrawnAhead());
+        QTest::qWait(100);
+        const std::optional<QString> questionBefore = h.state().questionNumber;
+        const std::optional<QUuid> pupilBefore = h.state().studentID;
+
+        // Every paint of a sheet after the key, and those without a page image (a white sheet).
+        struct Paints : QObject {
+            ScanScrollView* canvas = nullptr;
+            int total = 0, blank = 0;
+            QStringList blanks;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    if (auto* paper = dynamic_cast<ScanPaperView*>(watched); paper && paper->parentWidget() &&
+                                                                              canvas->isAncestorOf(paper)) {
+                        ++total;
+                        if (paper->image().isNull()) {
+                            ++blank;
+                            const QRect seen = paper->visibleRegion().boundingRect();
+                            blanks << QStringLiteral("%1x%2 seen at %3,%4").arg(seen.width()).arg(seen.height()).arg(seen.x()).arg(seen.y());
+                        }
+                    }
+                return false;
+            }
+        } paints;
+        paints.canvas = h.canvas;
+        qApp->installEventFilter(&paints);
+        h.press(Qt::Key_Down, QString());
+        // The first frame: the events the key queued, then what the X server shows.
+        for (int i = 0; i < 50 && paints.total == 0; ++i)
+            QCoreApplication::processEvents();
+        const QRect area = h.window->frameGeometry();
+        const QString name = QStringLiteral("%1/grading-switch-%2-").arg(screenshotFolder(), byQuestion ? "next-pupil" : "next-question");
+        for (int frame = 0; frame < 7; ++frame) {
+            if (frame > 0)
+                QTest::qWait(50);
+            const QImage shot = h.window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+            EXPECT_TRUE(shot.save(name + QString::number(frame * 50) + "ms.png"));
+            if (frame == 0) {
+                // The sheets in sight carry ink: the scan, not an empty page.
+                const QRect sheet = QRect(h.canvas->viewport()->mapTo(h.window.get(), QPoint(0, 0)), h.canvas->viewport()->size());
+                qsizetype dark = 0, all = 0;
+                for (int y = sheet.top(); y < sheet.bottom(); y += 3)
+                    for (int x = sheet.left(); x < sheet.right(); x += 3, ++all)
+                        dark += qGray(shot.pixel(qBound(0, x, shot.width() - 1), qBound(0, y, shot.height() - 1))) < 128;
+                EXPECT_GT(double(dark) / qMax<qsizetype>(all, 1), 0.002) << "the first frame shows the scan's ink";
+            }
+        }
+        qApp->removeEventFilter(&paints);
+        EXPECT_GT(paints.total, 0);
+        EXPECT_EQ(paints.blank, 0) << "a sheet was painted without its scan: " << paints.blanks.join(", ").toStdString();
+        if (byQuestion)
+            EXPECT_NE(h.state().studentID, pupilBefore) << "the next pupil";
+        else
+            EXPECT_NE(h.state().questionNumber, questionBefore) << "the next question";
+    }
+    QApplication::setPalette(original);
+}
+
 TEST(GradingStepScan, FramesAreResizedAndDrawnAcrossThePageBreakByTheMouse)
 {
     GradingStepHarness h(framedPupil());
