@@ -2,7 +2,8 @@
 // project write, the grading rules, the sidebar's row update and the badge) and the sidebar's
 // full rebuild. Then the mounted window on the 4B class (offscreen): an answer switch to a pupil
 // whose pages nobody drew yet (cold) and to the next answer once its pages were drawn ahead, each
-// until every page in sight shows its image; and a new mark until it is on screen.
+// until every page in sight shows its image; a new mark until it is on screen; and entering the
+// assign step from the grade step until its pages are drawn.
 #include "Timing.h"
 
 #include "Platform/Accessibility/Motion.h"
@@ -70,10 +71,10 @@ double medianOf(QList<double> values)
 }
 
 struct WindowFigures {
-    QList<double> cold, prepared, mark;
+    QList<double> cold, prepared, mark, assignEntry, assignEntryLongestTurn;
 };
 
-// The mounted grading step on the 4B class: answer switches and new marks.
+// The mounted grading step on the 4B class: answer switches, new marks and entering Toewijzen.
 WindowFigures windowFigures()
 {
     WindowFigures out;
@@ -161,6 +162,41 @@ WindowFigures windowFigures()
         grading->actions().removeMark(*placed);
         turnUntil([&] { return view->state().marks.size() == shown; }, 2000);
     }
+    // Entering Toewijzen from the grade step: from the step change until the assign step's scan
+    // shows every page in sight drawn, with the longest single turn of the event loop on the way.
+    const auto stepDrawn = [&] {
+        QWidget* pane = window.content()->workspace();
+        auto* scan = pane ? pane->findChild<ScanScrollView*>() : nullptr;
+        bool any = false;
+        for (ScanPaperView* paper : scan ? scan->papers() : QHash<PageRef, ScanPaperView*>())
+            if (paper->isVisible() && !paper->visibleRegion().isEmpty()) {
+                any = true;
+                if (!paper->drawsImage())
+                    return false;
+            }
+        return any;
+    };
+    for (int i = 0; i < 6; ++i) {
+        controller.selectWorkStepNow(WorkStep::marking);
+        turnUntil(stepDrawn);
+        turnUntil([] { return false; }, 300);
+        QElapsedTimer t, turn;
+        t.start();
+        turn.start();
+        controller.selectWorkStepNow(WorkStep::assignment);
+        double longest = bench::msSince(turn);
+        bool shown = false;
+        while (!(shown = stepDrawn()) && bench::msSince(t) < 20000) {
+            turn.restart();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            longest = std::max(longest, bench::msSince(turn));
+            QThread::usleep(200);
+        }
+        if (shown) {
+            out.assignEntry << bench::msSince(t);
+            out.assignEntryLongestTurn << longest;
+        }
+    }
     window.prepareToClose();
     return out;
 }
@@ -240,6 +276,10 @@ int main(int argc, char** argv)
     std::printf("| answer switch to a drawn page, next answer drawn ahead | %.1f ms | %.1f ms |\n", prepared,
                 worst(w.prepared));
     std::printf("| new mark until its frame is drawn | %.1f ms | %.1f ms |\n", mark, worst(w.mark));
+    std::printf("| entering Toewijzen until its pages are drawn (%lld times) | %.1f ms | %.1f ms |\n",
+                qint64(w.assignEntry.size()), medianOf(w.assignEntry), worst(w.assignEntry));
+    std::printf("| longest UI turn while entering Toewijzen | %.1f ms | %.1f ms |\n", medianOf(w.assignEntryLongestTurn),
+                worst(w.assignEntryLongestTurn));
     std::printf("target answer_switch_prepared: %.1f <= 100 ms\n", prepared);
     std::printf("target answer_switch_prepared_over_cold: %.2f <= 0.3 ratio\n", cold > 0 ? prepared / cold : -1);
     std::printf("target new_mark_on_screen: %.1f <= 16 ms\n", mark);
