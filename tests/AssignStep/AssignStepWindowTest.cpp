@@ -1,7 +1,8 @@
 // The assign step inside a project window of the 4B class: its recognition row starts the
 // window's run and opens the window's recognition menu; a set's "Verwijder set…" goes through the
 // window's confirmation; the scan pane shows the selected set's pages with their header frames,
-// which move and go with the mouse; the header names the pupil and page and offers "Koppelacties";
+// which move and go with the mouse, its text boxes and each set's zoom, and follows the page
+// scrolled to; the header names the pupil and page and offers "Koppelacties";
 // C breaks a sheet's link after the confirmation; a reference page chosen in the sidebar stands in
 // for the scans; the arrows walk the sidebar's visible rows; a pupil dropped on a scan takes the
 // sheet with its name frame; PDFs dropped on the panes are imported.
@@ -553,6 +554,75 @@ TEST(AssignStepWindow, TheScanCanvasGetsThePagesTextBoxesAndKeepsTheZoomOfEachSe
             return !canvas->isFocusAnimating() && std::abs(canvas->magnification() - v.magnification) < v.magnification * 0.01;
         })) << canvas->magnification() << " for " << v.magnification;
     }
+    w.window.prepareToClose();
+}
+
+// The scan scrolled to another of its pages makes that the page in view: with one page selected it
+// becomes the selection and its anchor, and a name read on its sheet selects that pupil; with
+// several selected the selection stays. A report of an earlier navigation changes nothing.
+TEST(AssignStepWindow, ScrollingTheScanFollowsThePageInView)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    const QList<QList<PageRef>> sets = w.sets();
+    const QUuid proposed = w.pupil(pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")).value(12)).id;
+    ASSERT_FALSE(proposed.isNull());
+    const WindowState& state = w.controller().state();
+    const auto still = [&] { return w.settle([&] { return !w.canvas()->isFocusAnimating() && w.canvas()->visiblePage(); }); };
+    // Scrolls to the top or the end until the window follows the page there.
+    const auto scrollTo = [&](bool end, const PageRef& page) {
+        QScrollBar* bar = w.canvas()->verticalScrollBar();
+        return w.settle([&] {
+            bar->setValue(end ? bar->maximum() : bar->minimum());
+            return state.visibleScanPage == page;
+        });
+    };
+
+    // One page selected, no pupil chosen: the front of the set, whose name was read.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[12][1])));
+    ASSERT_TRUE(w.shows(sets[12]));
+    ASSERT_TRUE(still());
+    w.controller().update([](WindowState& s) { s.studentID.reset(); });
+    EXPECT_TRUE(scrollTo(false, sets[12][0]));
+    EXPECT_EQ(state.selectedScanPages, QSet<PageRef>{sets[12][0]});
+    EXPECT_EQ(state.scanRangeAnchor, sets[12][0]);
+    EXPECT_EQ(state.studentID, proposed);
+    EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 1"));
+
+    // Three pages selected: only the page in view follows.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[12][0])));
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[13][0]), Qt::ShiftModifier));
+    ASSERT_TRUE(w.shows({sets[12][0], sets[12][1], sets[13][0]}));
+    ASSERT_TRUE(still());
+    const QSet<PageRef> selected = state.selectedScanPages;
+    const std::optional<QUuid> student = state.studentID;
+    ASSERT_EQ(selected.size(), 3);
+    ASSERT_EQ(state.scanRangeAnchor, sets[12][0]);
+    EXPECT_TRUE(scrollTo(false, sets[12][0]));
+    EXPECT_TRUE(scrollTo(true, sets[13][0]));
+    EXPECT_EQ(state.selectedScanPages, selected);
+    EXPECT_EQ(state.scanRangeAnchor, sets[12][0]);
+    EXPECT_EQ(state.studentID, student);
+
+    // The pane's report of a render before the teacher went on to another page and back.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[15][0])));
+    ASSERT_TRUE(w.shows(sets[15]));
+    ASSERT_TRUE(still());
+    const std::function<void(PageRef)> earlier = w.canvas()->shownCanvas().callbacks.onVisiblePageChanged;
+    ASSERT_TRUE(earlier);
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[15][1])));
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[15][0])));
+    ASSERT_TRUE(waitUntil([&] { return w.canvas()->shownCanvas().index == sets[15][0]; }));
+    ASSERT_TRUE(still());
+    const WindowState now = state;
+    earlier(sets[15][1]);
+    EXPECT_EQ(state.visibleScanPage, now.visibleScanPage);
+    EXPECT_EQ(state.selectedScanPages, QSet<PageRef>{sets[15][0]});
+    EXPECT_EQ(state.scanRangeAnchor, sets[15][0]);
+    // The current render's report of the same page is taken.
+    w.canvas()->shownCanvas().callbacks.onVisiblePageChanged(sets[15][1]);
+    EXPECT_EQ(state.visibleScanPage, sets[15][1]);
+    EXPECT_EQ(state.selectedScanPages, QSet<PageRef>{sets[15][1]});
     w.window.prepareToClose();
 }
 
