@@ -32,18 +32,11 @@ std::optional<ScanCanvas> scanCanvas(const LinkingValues& linking, const WindowS
     // The frames of the exam paper's header are the assign step's own.
     const bool assigning = state.workStep == WorkStep::assignment;
     const QSet<PageRef> fronts = assigning ? ExamPaperAnnotations::looseSetFronts(project) : QSet<PageRef>();
-    for (const PageRef& page : canvas.pages) {
+    for (const PageRef& page : canvas.pages)
         if (assigning)
             if (const std::optional<ExamPaperHeader> header = ExamPaperAnnotations::header(page, project, fronts))
                 canvas.examHeaders.insert(page, *header);
-        if (const auto analysis = project.ocr.constFind(page); analysis != project.ocr.constEnd() && analysis->boxes) {
-            QList<QRectF> boxes;
-            boxes.reserve(analysis->boxes->size());
-            for (const PDFTextBox& box : *analysis->boxes)
-                boxes.append(box.bounds);
-            canvas.knownOCR.insert(page, boxes);
-        }
-    }
+    canvas.knownOCR = WindowLookups::knownText(project, canvas.pages);
     return canvas;
 }
 

@@ -1,13 +1,15 @@
 // The assign step inside a project window of the 4B class: its recognition row starts the
 // window's run and opens the window's recognition menu; a set's "Verwijder set…" goes through the
 // window's confirmation; the scan pane shows the selected set's pages with their header frames,
-// which move and go with the mouse; the header names the pupil and page and offers "Koppelacties";
+// which move and go with the mouse, its text boxes and each set's zoom, and follows the page
+// scrolled to; the header names the pupil and page and offers "Koppelacties";
 // C breaks a sheet's link after the confirmation; a reference page chosen in the sidebar stands in
 // for the scans; the arrows walk the sidebar's visible rows; a pupil dropped on a scan takes the
 // sheet with its name frame; PDFs dropped on the panes are imported.
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/Canvas/PageStackGeometry.h"
+#include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/Canvas/QuestionGuides.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
@@ -64,6 +66,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QUrl>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -489,6 +492,140 @@ TEST(AssignStepWindow, TheScanPaneShowsTheSelectedPagesWithTheirHeaderFrames)
     w.window.prepareToClose();
 }
 
+// The canvas gets the recognised text boxes of the pages it shows: a page read without boxes has
+// none, one read with an empty list an empty entry. Its zoom is remembered per set and holds over
+// the set's pages.
+TEST(AssignStepWindow, TheScanCanvasGetsThePagesTextBoxesAndKeepsTheZoomOfEachSet)
+{
+    Project p = classWithDocuments(12);
+    ASSERT_TRUE(p.manualLinkingSets && p.manualLinkingSets->size() > 15);
+    const QList<QList<PageRef>> sets = *p.manualLinkingSets;
+    const QRectF word(0.1, 0.05, 0.3, 0.03), line(0.1, 0.2, 0.8, 0.04);
+    PageAnalysis read, empty, unboxed;
+    read.boxes = QList<PDFTextBox>{{QStringLiteral("Naam"), 0.9f, word}, {QStringLiteral("Opgave 1"), 0.8f, line}};
+    empty.boxes = QList<PDFTextBox>{};
+    unboxed.nameSearchComplete = true;
+    p.ocr.insert(sets[14][0], read);
+    p.ocr.insert(sets[14][1], empty);
+    p.ocr.insert(sets[15][0], unboxed);
+    ClassWindow w(p);
+    ASSERT_TRUE(w.ready());
+    using Known = QHash<PageRef, QList<QRectF>>;
+    const struct {
+        QList<PageRef> clicks; // the first clicked, the others added with Shift
+        QList<PageRef> shown;
+        Known known;
+    } cases[] = {
+        {{sets[14][0]}, sets[14], Known{{sets[14][0], {word, line}}, {sets[14][1], {}}}},
+        {{sets[15][0]}, sets[15], Known{}},
+        {{sets[14][1], sets[15][0]}, {sets[14][1], sets[15][0]}, Known{{sets[14][1], {}}}},
+    };
+    for (const auto& c : cases) {
+        for (qsizetype i = 0; i < c.clicks.size(); ++i)
+            ASSERT_TRUE(w.click(AssignListKeys::page(c.clicks[i]), i ? Qt::ShiftModifier : Qt::NoModifier));
+        ASSERT_TRUE(w.shows(c.shown));
+        EXPECT_EQ(w.canvas()->shownCanvas().knownOCR, c.known) << c.shown.size();
+    }
+
+    // The zoom of set 15's pages, persisting over navigation as in the link step.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[15][0])));
+    ASSERT_TRUE(w.shows(sets[15]));
+    ScanScrollView* canvas = w.canvas();
+    ASSERT_TRUE(canvas->shownCanvas().workspaceZoom);
+    EXPECT_TRUE(canvas->shownCanvas().workspaceZoom->persistentNavigation());
+    const auto still = [&] { return w.settle([&] { return !canvas->isFocusAnimating() && canvas->visiblePage(); }); };
+    ASSERT_TRUE(still());
+    const qreal fit = canvas->magnification();
+    const QPointF middle(canvas->viewport()->width() / 2.0, canvas->viewport()->height() / 2.0);
+    QWheelEvent wheel(middle, canvas->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas->viewport(), &wheel);
+    const qreal zoomed = canvas->magnification();
+    ASSERT_GT(zoomed, fit * 1.15);
+    // The set's other page keeps the zoom; another set has its own; back on the set it is there again.
+    const struct {
+        PageRef page;
+        qreal magnification;
+    } visits[] = {{sets[15][1], zoomed}, {sets[16][0], fit}, {sets[15][0], zoomed}};
+    for (const auto& v : visits) {
+        ASSERT_TRUE(w.click(AssignListKeys::page(v.page)));
+        ASSERT_TRUE(waitUntil([&] { return canvas->shownCanvas().index == v.page; }));
+        EXPECT_TRUE(w.settle([&] {
+            return !canvas->isFocusAnimating() && std::abs(canvas->magnification() - v.magnification) < v.magnification * 0.01;
+        })) << canvas->magnification() << " for " << v.magnification;
+    }
+    w.window.prepareToClose();
+}
+
+// The scan scrolled to another of its pages makes that the page in view: with one page selected it
+// becomes the selection and its anchor, and a name read on its sheet selects that pupil; with
+// several selected the selection stays. A report of an earlier navigation changes nothing.
+TEST(AssignStepWindow, ScrollingTheScanFollowsThePageInView)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    const QList<QList<PageRef>> sets = w.sets();
+    const QUuid proposed = w.pupil(pupilsOfSets(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")).value(12)).id;
+    ASSERT_FALSE(proposed.isNull());
+    const WindowState& state = w.controller().state();
+    const auto still = [&] { return w.settle([&] { return !w.canvas()->isFocusAnimating() && w.canvas()->visiblePage(); }); };
+    // Scrolls to the top or the end until the window follows the page there.
+    const auto scrollTo = [&](bool end, const PageRef& page) {
+        QScrollBar* bar = w.canvas()->verticalScrollBar();
+        return w.settle([&] {
+            bar->setValue(end ? bar->maximum() : bar->minimum());
+            return state.visibleScanPage == page;
+        });
+    };
+
+    // One page selected, no pupil chosen: the front of the set, whose name was read.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[12][1])));
+    ASSERT_TRUE(w.shows(sets[12]));
+    ASSERT_TRUE(still());
+    w.controller().update([](WindowState& s) { s.studentID.reset(); });
+    EXPECT_TRUE(scrollTo(false, sets[12][0]));
+    EXPECT_EQ(state.selectedScanPages, QSet<PageRef>{sets[12][0]});
+    EXPECT_EQ(state.scanRangeAnchor, sets[12][0]);
+    EXPECT_EQ(state.studentID, proposed);
+    EXPECT_EQ(w.pageLine(), QStringLiteral("Pagina 1"));
+
+    // Three pages selected: only the page in view follows.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[12][0])));
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[13][0]), Qt::ShiftModifier));
+    ASSERT_TRUE(w.shows({sets[12][0], sets[12][1], sets[13][0]}));
+    ASSERT_TRUE(still());
+    const QSet<PageRef> selected = state.selectedScanPages;
+    const std::optional<QUuid> student = state.studentID;
+    ASSERT_EQ(selected.size(), 3);
+    ASSERT_EQ(state.scanRangeAnchor, sets[12][0]);
+    EXPECT_TRUE(scrollTo(false, sets[12][0]));
+    EXPECT_TRUE(scrollTo(true, sets[13][0]));
+    EXPECT_EQ(state.selectedScanPages, selected);
+    EXPECT_EQ(state.scanRangeAnchor, sets[12][0]);
+    EXPECT_EQ(state.studentID, student);
+
+    // The pane's report of a render before the teacher went on to another page and back.
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[15][0])));
+    ASSERT_TRUE(w.shows(sets[15]));
+    ASSERT_TRUE(still());
+    const std::function<void(PageRef)> earlier = w.canvas()->shownCanvas().callbacks.onVisiblePageChanged;
+    ASSERT_TRUE(earlier);
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[15][1])));
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[15][0])));
+    ASSERT_TRUE(waitUntil([&] { return w.canvas()->shownCanvas().index == sets[15][0]; }));
+    ASSERT_TRUE(still());
+    const WindowState now = state;
+    earlier(sets[15][1]);
+    EXPECT_EQ(state.visibleScanPage, now.visibleScanPage);
+    EXPECT_EQ(state.selectedScanPages, QSet<PageRef>{sets[15][0]});
+    EXPECT_EQ(state.scanRangeAnchor, sets[15][0]);
+    // The current render's report of the same page is taken.
+    w.canvas()->shownCanvas().callbacks.onVisiblePageChanged(sets[15][1]);
+    EXPECT_EQ(state.visibleScanPage, sets[15][1]);
+    EXPECT_EQ(state.selectedScanPages, QSet<PageRef>{sets[15][1]});
+    w.window.prepareToClose();
+}
+
 TEST(AssignStepWindow, WithoutScansThePaneOffersTheImport)
 {
     RecordingPanels panels;
@@ -594,6 +731,13 @@ TEST(AssignStepWindow, HeaderFramesMoveAndGoWithTheMouse)
     EXPECT_EQ(w.document.project().suppressedExamFields, before.suppressedExamFields);
     service->release();
     EXPECT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    // Once the run is over the same click takes the frame off: the refusal was the run's.
+    paper = paperOf(front, ExamPaperField::name);
+    ASSERT_TRUE(paper);
+    QTest::mouseClick(paper, Qt::RightButton, {}, *headerMiddle(paper, ExamPaperField::name));
+    EXPECT_TRUE(waitUntil([&] {
+        return w.document.project().suppressedExamFields->value(front).contains(ExamPaperField::name);
+    }));
     w.window.prepareToClose();
 }
 

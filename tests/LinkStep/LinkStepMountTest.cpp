@@ -545,6 +545,92 @@ TEST(LinkStepWindow, TheZoomOfAPupilsScanIsKeptOverItsQuestions)
     EXPECT_NEAR(pane->scanView()->magnification(), zoomed, zoomed * 0.01) << "and back";
 }
 
+// The pupil's scan turned to another page by the wheel makes that the page in view and, while at
+// most one page is selected, the selection and its anchor; with several selected only the page in
+// view changes. A report of an earlier navigation changes nothing.
+TEST(LinkStepWindow, TheWheelTurnsThePageInViewAndTheSelectionFollows)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    LinkStepPane* pane = shown.pane();
+    const WindowState& state = shown.controller().state();
+    const QString name = QStringLiteral("Sem Bakker");
+    const Student* pupil = klas.pupil(name);
+    ASSERT_TRUE(pupil && pupil->pages.size() >= 2);
+    const PageRef first = pupil->pages.first(), last = pupil->pages.last();
+    const Student* other = klas.pupil(QStringLiteral("Zoë van den Berg"));
+    ASSERT_TRUE(other);
+    const auto click = [&](const Student& who, const QString& number) {
+        LinkStepListView* list = pane->questionList();
+        const QRect at = list->revealedRect(LinkStepListRows::key(StudentQuestionRow{who.id, number}));
+        if (at.isEmpty())
+            return false;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+        return true;
+    };
+    ScanScrollView* scan = pane->scanView();
+    // Turns the wheel over the scan, down or up, until the window follows `page`.
+    const auto wheelTo = [&](bool down, const PageRef& page) {
+        const QPointF middle(scan->viewport()->width() / 2.0, scan->viewport()->height() / 2.0);
+        for (int turn = 0; turn < 60 && state.visibleScanPage != page; ++turn) {
+            QWheelEvent wheel(middle, scan->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, down ? -240 : 240),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(scan->viewport(), &wheel);
+            QTest::qWait(10);
+        }
+        return state.visibleScanPage == page;
+    };
+    ASSERT_TRUE(click(*pupil, QStringLiteral("1")));
+    ASSERT_TRUE(test::GradingStepHarness::waitForPageOf(*scan, first));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->visiblePage().has_value(); }, 2000));
+
+    // One page selected or none: the page in view becomes the selection and its anchor.
+    const struct {
+        bool down;
+        PageRef page;
+    } turns[] = {{true, last}, {false, first}};
+    for (const auto& t : turns) {
+        ASSERT_TRUE(wheelTo(t.down, t.page)) << t.down;
+        EXPECT_EQ(state.selectedScanPages, QSet<PageRef>{t.page});
+        EXPECT_EQ(state.scanRangeAnchor, t.page);
+    }
+    // Two pages selected: they stay selected.
+    shown.controller().update([&](WindowState& s) {
+        s.selectedScanPages = {first, pupil->pages[1]};
+        s.scanRangeAnchor = first;
+    });
+    ASSERT_TRUE(wheelTo(true, last));
+    EXPECT_EQ(state.selectedScanPages, (QSet<PageRef>{first, pupil->pages[1]}));
+    EXPECT_EQ(state.scanRangeAnchor, first);
+
+    // The scan's report of a render before the teacher went to another pupil and back.
+    const auto go = [&](const Student& who) {
+        const QUuid before = scan->shownCanvas().navigationID;
+        return click(who, QStringLiteral("1")) && QTest::qWaitFor([&] {
+                   return scan->shownCanvas().navigationID != before && scan->visiblePage() && !scan->isFocusAnimating();
+               }, 5000);
+    };
+    ASSERT_TRUE(go(*other));
+    ASSERT_TRUE(go(*pupil));
+    const std::function<void(PageRef)> earlier = scan->shownCanvas().callbacks.onVisiblePageChanged;
+    ASSERT_TRUE(earlier);
+    const PageRef target = scan->shownCanvas().index;
+    const PageRef elsewhere = target == first ? last : first;
+    ASSERT_TRUE(go(*other));
+    ASSERT_TRUE(go(*pupil));
+    ASSERT_EQ(scan->shownCanvas().index, target) << "the same page, in a newer navigation";
+    const WindowState now = state;
+    earlier(elsewhere);
+    EXPECT_EQ(state.visibleScanPage, now.visibleScanPage);
+    EXPECT_EQ(state.selectedScanPages, now.selectedScanPages);
+    EXPECT_EQ(state.scanRangeAnchor, now.scanRangeAnchor);
+    // The current render's report of that page is taken.
+    scan->shownCanvas().callbacks.onVisiblePageChanged(elsewhere);
+    EXPECT_EQ(state.visibleScanPage, elsewhere);
+}
+
 // "Splits weergave" with "Beide": a mouse click on the "Toets" tab leaves only the exercise beside
 // the scan and forgets the reference pages in view, as a change to "Correctiemodel" does.
 TEST(LinkStepWindow, AClickOnAReferenceTabShowsThatDocumentAloneAndForgetsThePagesInView)
