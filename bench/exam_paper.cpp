@@ -99,7 +99,7 @@ int main(int argc, char** argv)
             wall.append(bench::msSince(t));
             cpu.append(processCpuMs() - cpuBefore);
         };
-        for (int r = 0; r < 9; ++r) { // interleaved, so both see the same machine
+        for (int r = 0; r < 21; ++r) { // interleaved, so both see the same machine; 21 pairs keep a busy machine's outliers out of the median
             timed(withoutTimes, withoutCpu, [&] { withoutBytes = exportClass(without); });
             timed(withTimes, withCpu, [&] { withBytes = exportClass(with); });
         }
