@@ -711,9 +711,12 @@ TEST(AnalysisStepWindow, DocumentArrowsWalkThePupilsInTheSortChosenInTheSidebar)
                           Case{"Achternaam", {"Sanne Bakker", "Levi Claes", "Anna Visser"}},
                           Case{"Excel-volgorde", names}}) {
         SCOPED_TRACE(c.sort);
+        // The choice rebuilds the menu, so nothing of it is read after the trigger.
         for (QAction* order : w.pane()->sortButton()->menu()->actions())
-            if (order->text() == QString::fromUtf8(c.sort))
+            if (order->text() == QString::fromUtf8(c.sort)) {
                 order->trigger();
+                break;
+            }
         ASSERT_EQ(listedPupils(), c.order);
 
         for (int press = 0; press < 6; ++press)
