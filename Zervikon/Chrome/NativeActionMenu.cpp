@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 
 namespace zv {
 
@@ -69,6 +70,14 @@ void later(std::function<void()> perform)
         QTimer::singleShot(0, qApp, std::move(perform));
 }
 
+// A row click of an action menu: the item is chosen and the menu closes.
+void chooseAndClose(QAction* a, QPointer<QAction>* chosen)
+{
+    *chosen = a;
+    if (auto* menu = qobject_cast<QMenu*>(a->parent()))
+        menu->close();
+}
+
 } // namespace
 
 NativeActionMenu::NativeActionMenu(QObject* parent) : QObject(parent)
@@ -77,12 +86,18 @@ NativeActionMenu::NativeActionMenu(QObject* parent) : QObject(parent)
 }
 
 void NativeActionMenu::runAt(const QList<Item>& items, const QPoint& globalPos, QWidget* parent,
-                             const std::optional<QColor>& tint)
+                             const std::optional<QColor>& tint, bool selection)
 {
     if (items.isEmpty())
         return;
-    QMenu* menu = makeMenu(items, parent, tint);
+    auto clicked = std::make_shared<QPointer<QAction>>();
+    QMenu* menu = selection ? makeMenu(items, parent, tint)
+                            : makeMenu(items, parent, tint, [clicked](QAction* a) { chooseAndClose(a, clicked.get()); });
+    if (selection)
+        ThemedMenuRows::apply(menu, tint, true);
     QAction* chosen = menu->exec(globalPos);
+    if (!chosen)
+        chosen = *clicked;
     std::function<void()> perform;
     if (chosen) {
         const int i = chosen->data().toInt();
@@ -94,7 +109,8 @@ void NativeActionMenu::runAt(const QList<Item>& items, const QPoint& globalPos, 
         perform();
 }
 
-QMenu* NativeActionMenu::makeMenu(const QList<Item>& items, QWidget* parent, const std::optional<QColor>& tint)
+QMenu* NativeActionMenu::makeMenu(const QList<Item>& items, QWidget* parent, const std::optional<QColor>& tint,
+                                  const std::function<void(QAction*)>& onClick)
 {
     auto* menu = new QMenu(parent);
     menu->setToolTipsVisible(true);
@@ -126,7 +142,7 @@ QMenu* NativeActionMenu::makeMenu(const QList<Item>& items, QWidget* parent, con
         }
         a->setMenuRole(QAction::NoRole);
     }
-    ThemedMenuRows::apply(menu, tint, false);
+    ThemedMenuRows::apply(menu, tint, false, onClick);
     menu->installEventFilter(new KeyEquivalents(menu));
     return menu;
 }
@@ -142,13 +158,15 @@ void NativeActionMenu::open(const QList<Item>& list, QWidget* view)
 {
     if (choice_.isTracking() || !view || !view->isVisible())
         return;
-    QMenu* menu = makeMenu(list, view, tint);
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            continue;
-        const Item item = list[a->data().toInt()];
-        connect(a, &QAction::triggered, this, [this, item] { selectItem(item); });
-    }
+    const auto choose = [this, list](QAction* a) { selectItem(list[a->data().toInt()]); };
+    QMenu* menu = makeMenu(list, view, tint, [choose](QAction* a) {
+        choose(a);
+        if (auto* shown = qobject_cast<QMenu*>(a->parent()))
+            shown->close();
+    });
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            connect(a, &QAction::triggered, this, [choose, a] { choose(a); });
     const QSize size = menu->sizeHint();
     const QPoint topLeft = ActionMenuLayout::menuTopLeft(view->rect(), size.width(), view->isRightToLeft());
     const QPointer<NativeActionMenu> self(this);

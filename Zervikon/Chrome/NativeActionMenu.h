@@ -32,11 +32,14 @@ public:
     void open(const QList<Item>& items, QWidget* view);
     // The menu of the items: a separator before each item that starts a group (the first too),
     // each item's enabled flag exactly as given, its help as tooltip, its symbol and its state.
-    static QMenu* makeMenu(const QList<Item>& items, QWidget* parent = nullptr, const std::optional<QColor>& tint = {});
+    // Its rows are themed in `tint`; a clicked row goes to `onClick` when given.
+    static QMenu* makeMenu(const QList<Item>& items, QWidget* parent = nullptr, const std::optional<QColor>& tint = {},
+                           const std::function<void(QAction*)>& onClick = {});
     // Shows the items' menu at a global position and, once it has closed, runs the chosen item
-    // when it is enabled.
+    // when it is enabled. A selection menu (a popup's) keeps the state column and leaves clicks
+    // to the menu; an action menu's row click chooses its item and closes the menu.
     static void runAt(const QList<Item>& items, const QPoint& globalPos, QWidget* parent,
-                      const std::optional<QColor>& tint = {});
+                      const std::optional<QColor>& tint = {}, bool selection = false);
 
     // Runs the menu at a global position until it closes (QMenu::exec); tests replace it.
     std::function<void(QMenu& menu, const QPoint& globalTopLeft)> runMenu;

@@ -97,7 +97,7 @@ SidebarSearchControls::SidebarSearchControls(const QString& searchPrompt, const 
     });
     connect(sort_, &QToolButton::clicked, this, [this] { showSortMenu(); });
     openMenu = [this](const QList<ActionMenuItem>& items, const QPoint& at) {
-        NativeActionMenu::runAt(items, at, this, tint_);
+        NativeActionMenu::runAt(items, at, this, tint_, true);
     };
 }
 

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
@@ -18,7 +19,27 @@ namespace {
 
 class MenuRowStyle final : public QProxyStyle {
 public:
-    MenuRowStyle(QColor tint, ThemedMenuLayout::Columns columns) : tint_(tint), columns_(columns) {}
+    MenuRowStyle(QColor tint, ThemedMenuLayout::Columns columns, OnClick onClick)
+        : tint_(tint), columns_(columns), onClick_(std::move(onClick))
+    {
+    }
+
+    Rows rows() const { return {tint_, columns_, bool(onClick_)}; }
+
+    // The mouse-up of a row with a click handler: its enabled plain item goes to the handler.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!onClick_ || !menu || event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        QAction* a = menu->actionAt(at);
+        if (!a || a->isSeparator() || a->menu() || !menu->actionGeometry(a).contains(at))
+            return false;
+        if (a->isEnabled())
+            onClick_(a);
+        return true;
+    }
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const override
     {
@@ -94,17 +115,20 @@ public:
 private:
     QColor tint_;
     ThemedMenuLayout::Columns columns_;
+    OnClick onClick_;
 };
 
 const char* styleProperty = "zervikonThemedMenuStyle";
 
 } // namespace
 
-void apply(QMenu* menu, const std::optional<QColor>& tint, bool showsState)
+void apply(QMenu* menu, const std::optional<QColor>& tint, bool showsState, OnClick onClick)
 {
     if (!menu)
         return;
     auto* old = menu->property(styleProperty).value<QObject*>();
+    if (old)
+        menu->removeEventFilter(old);
     if (!tint) {
         if (old) {
             menu->setStyle(nullptr);
@@ -121,14 +145,22 @@ void apply(QMenu* menu, const std::optional<QColor>& tint, bool showsState)
     }
     const QFontMetricsF fm(menu->font());
     const auto columns = ThemedMenuLayout::columns(items, showsState, [&](const QString& s) { return fm.horizontalAdvance(s); });
-    auto* style = new MenuRowStyle(*tint, columns);
+    auto* style = new MenuRowStyle(*tint, columns, std::move(onClick));
     style->setParent(menu);
     menu->setStyle(style);
+    menu->installEventFilter(style);
     menu->setProperty(styleProperty, QVariant::fromValue<QObject*>(style));
     if (old)
         old->deleteLater();
 }
 
 bool isThemed(const QMenu* menu) { return menu && menu->property(styleProperty).value<QObject*>() != nullptr; }
+
+std::optional<Rows> rows(const QMenu* menu)
+{
+    if (const auto* style = menu ? dynamic_cast<const MenuRowStyle*>(menu->property(styleProperty).value<QObject*>()) : nullptr)
+        return style->rows();
+    return std::nullopt;
+}
 
 } // namespace zv::ThemedMenuRows

@@ -92,6 +92,9 @@ public:
         setFixedHeight(44);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
+        // Once discussed the button is disabled, and a disabled widget gets no context menu
+        // event; its own filter still sees it.
+        installEventFilter(this);
     }
     std::function<void()> unlock;
     bool completed = false;
@@ -132,7 +135,14 @@ protected:
         p.setPen(ink);
         p.drawText(QRectF(origin.x() + symbol + 6, 0, width, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
-    void contextMenuEvent(QContextMenuEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != this || event->type() != QEvent::ContextMenu)
+            return false;
+        showLockMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    void showLockMenu(const QPoint& at)
     {
         QMenu menu(this);
         QAction* a = menu.addAction(QStringLiteral("Ontgrendel bespreking"));
@@ -142,7 +152,7 @@ protected:
                 unlock();
         });
         ThemedMenuRows::apply(&menu, accent(WorkStep::discussion));
-        menu.exec(event->globalPos());
+        menu.exec(at);
     }
 };
 

@@ -24,10 +24,12 @@
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/AnalysisWindow.h"
+#include "tests/support/ThemedMenus.h"
 #include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/OnlineFixtures.h"
 #include "tests/support/ProjectBuilder.h"
 
+#include <QContextMenuEvent>
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
@@ -709,9 +711,12 @@ TEST(AnalysisStepWindow, DocumentArrowsWalkThePupilsInTheSortChosenInTheSidebar)
                           Case{"Achternaam", {"Sanne Bakker", "Levi Claes", "Anna Visser"}},
                           Case{"Excel-volgorde", names}}) {
         SCOPED_TRACE(c.sort);
+        // The choice rebuilds the menu, so nothing of it is read after the trigger.
         for (QAction* order : w.pane()->sortButton()->menu()->actions())
-            if (order->text() == QString::fromUtf8(c.sort))
+            if (order->text() == QString::fromUtf8(c.sort)) {
                 order->trigger();
+                break;
+            }
         ASSERT_EQ(listedPupils(), c.order);
 
         for (int press = 0; press < 6; ++press)
@@ -1016,6 +1021,48 @@ QByteArray fileBytes(const QString& path)
 }
 
 } // namespace AnalysisStepPaneTest
+
+// The analysis step's menus in the window draw themed rows in its tint and leave clicks to the
+// menu: the comment list's right-click menu and sort popup, and the pupils' sort popup.
+TEST(AnalysisStepWindow, ItsMenusHaveThemedRows)
+{
+    Project project = analysisKlas();
+    project.students[0].generalComment = QStringLiteral("Goed gedaan");
+    AnalysisWindow w(project, AnalysisWorkspaceMode::statistics);
+    auto* comments = w.window.findChild<AnalysisFeedbackSidebarView*>();
+    ASSERT_TRUE(comments && comments->isVisible());
+    const int commented = comments->rowOf(project.students[0].id);
+    ASSERT_GE(commented, 0);
+    const QColor tint = controlTint(WorkStep::analysis);
+    struct Case {
+        const char* menu;
+        AnalysisWorkspaceMode mode;
+        std::function<void()> open;
+        MenuRowsLook look;
+    };
+    const QList<Case> cases{
+        {"a comment's menu", AnalysisWorkspaceMode::statistics,
+         [&] {
+             QWidget* on = comments->list()->viewport();
+             const QPoint at = comments->list()->visualItemRect(comments->list()->item(commented)).center();
+             QContextMenuEvent click(QContextMenuEvent::Mouse, at, on->mapToGlobal(at));
+             QApplication::sendEvent(on, &click);
+         },
+         {tint, false, false}},
+        {"the comments' sort popup", AnalysisWorkspaceMode::statistics,
+         [&] { QTest::mouseClick(comments->sortButton(), Qt::LeftButton); }, {tint, true, false}},
+        {"the pupils' sort popup", AnalysisWorkspaceMode::document,
+         [&] { QTest::mouseClick(w.pane()->sortButton(), Qt::LeftButton); }, {tint, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        w.controller().update([&](WindowState& s) { s.analysisMode = c.mode; });
+        QCoreApplication::processEvents();
+        QString fault = QStringLiteral("not looked at");
+        EXPECT_TRUE(withOpenMenu(c.open, [&](QMenu& menu) { fault = themedRowsFault(menu, c.look); }));
+        EXPECT_EQ(fault.toStdString(), "");
+    }
+}
 
 TEST(AnalysisStepWindow, TheStatisticsPageSetsTheNormFinalisesExportsAndCopiesTheSummary)
 {

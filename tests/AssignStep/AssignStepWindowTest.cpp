@@ -49,6 +49,7 @@
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
 #include "tests/support/ClassProject.h"
+#include "tests/support/ThemedMenus.h"
 
 #include <QApplication>
 #include <QFile>
@@ -1859,15 +1860,9 @@ struct PopupItem {
 QList<PopupItem> pickFromPopup(const std::function<void()>& open, const QString& title)
 {
     QList<PopupItem> offered;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll.stop();
+    withOpenMenu(open, [&](QMenu& menu) {
         QAction* chosen = nullptr;
-        for (QAction* a : menu->actions()) {
+        for (QAction* a : menu.actions()) {
             if (a->isSeparator())
                 continue;
             offered.append({a->text(), a->isEnabled(), a->isChecked(), a->toolTip()});
@@ -1875,14 +1870,10 @@ QList<PopupItem> pickFromPopup(const std::function<void()>& open, const QString&
                 chosen = a;
         }
         if (chosen) {
-            menu->setActiveAction(chosen);
-            QTest::keyClick(menu, Qt::Key_Return);
-        } else {
-            menu->close();
+            menu.setActiveAction(chosen);
+            QTest::keyClick(&menu, Qt::Key_Return);
         }
     });
-    poll.start();
-    open();
     return offered;
 }
 
@@ -2021,6 +2012,67 @@ TEST(AssignStepWindow, TheSortMenuImportRowsAndClassHeadingActOnTheWindow)
     rename(QStringLiteral("4B wiskunde"));
     EXPECT_EQ(w.document.project().className, QStringLiteral("4B wiskunde"));
     EXPECT_EQ(undo.index(), start + 1);
+    w.window.prepareToClose();
+}
+
+// Every menu the assign step opens from its controls draws themed rows in the step's tint: the
+// action menus choose a clicked row themselves and close, the sort popup and the class heading's
+// menu leave clicks to the menu.
+TEST(AssignStepWindow, ItsMenusHaveThemedRows)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    const QList<QList<PageRef>> sets = w.sets();
+    ASSERT_TRUE(w.click(AssignListKeys::page(sets[12].first())));
+    ASSERT_TRUE(waitUntil([&] { return w.actions()->isEnabled(); }));
+    AssignListView* list = w.pane()->list();
+    SidebarClassHeading* heading = classHeading(w.pane(), SidebarClassHeading::Kind::className);
+    ASSERT_TRUE(heading);
+    const auto rightClick = [](QWidget* on, const QPoint& at) {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, on->mapToGlobal(at));
+        QApplication::sendEvent(on, &click);
+    };
+    const QColor tint = accent(WorkStep::assignment);
+    const auto widthFit = [&] {
+        return PageStackGeometry::fitWidthScale(w.canvas()->viewport()->width(),
+                                                w.canvas()->stack().frames.value(sets[12].first()));
+    };
+    struct Case {
+        const char* menu;
+        std::function<void()> open;
+        MenuRowsLook look;
+        QString click;
+        std::function<bool()> done;
+    };
+    const QList<Case> cases{
+        {"Koppelacties", [&] { QTest::mouseClick(w.actions(), Qt::LeftButton); }, {tint, false, true},
+         QStringLiteral("Toon hele pagina"), [&] { return !w.canvas()->isFocusAnimating() && w.canvas()->magnification() < 0.99 * widthFit(); }},
+        {"the set's menu",
+         [&] {
+             const int row = list->listModel()->indexOfKey(AssignListKeys::set(sets[1].first()));
+             rightClick(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
+         },
+         {tint, false, true}, {}, {}},
+        {"the sort popup", [&] { QTest::mouseClick(w.pane()->sortButton(), Qt::LeftButton); }, {tint, true, false},
+         QStringLiteral("Voornaam"), [&] { return w.controller().state().assignmentStudentSort == StudentSort::givenName; }},
+        {"the class heading's menu", [&] { rightClick(heading, heading->rect().center()); }, {heading->tint(), false, false},
+         {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        QString fault = QStringLiteral("not looked at");
+        bool closed = false;
+        EXPECT_TRUE(withOpenMenu(c.open, [&](QMenu& menu) {
+            fault = themedRowsFault(menu, c.look);
+            if (!c.click.isEmpty() && clickMenuItem(menu, c.click))
+                closed = !menu.isVisible();
+        }));
+        EXPECT_EQ(fault.toStdString(), "");
+        if (!c.click.isEmpty()) {
+            EXPECT_TRUE(closed) << "a click closes the menu";
+            EXPECT_TRUE(w.settle(c.done));
+        }
+    }
     w.window.prepareToClose();
 }
 

@@ -4,7 +4,6 @@
 
 #include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
-#include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
@@ -29,6 +28,7 @@
 #include "tests/support/ClassProject.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
+#include "tests/support/ThemedMenus.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -582,9 +582,10 @@ TEST(GradingStepPane, TheScanShowsWhatTheProjectGivesTheSelectedAnswer)
     EXPECT_EQ(h.pane->header()->badge()->label(), QStringLiteral("3/4"));
 }
 
-// The score label's menu on the scan and the toolbar's label-style menu draw their rows in the
-// step's theme, as every action menu of the workspace does.
-TEST(GradingStepPane, TheScoreLabelsAndTheToolbarsMenusHaveThemedRows)
+// The menus of the grade step draw themed rows: the header's score menu in the step's tint and
+// choosing a clicked row itself, the score label's menu on the scan in the guides' ink and the
+// toolbar's label-style menu with its state column, both leaving clicks to the menu.
+TEST(GradingStepPane, ItsMenusHaveThemedRows)
 {
     Project p = framedPupil();
     const QList<PageRef> pages = p.students[0].pages;
@@ -599,23 +600,33 @@ TEST(GradingStepPane, TheScoreLabelsAndTheToolbarsMenusHaveThemedRows)
     const QRectF frame =
         PDFSupport::scoreLayout(PaperView::positionedScore(paper->state(), *label), paper->state().bounds(), paper->state().guideInk).frame;
     const QPoint on = paper->toWidget(frame.center()).toPoint();
-    QTest::mouseClick(paper, Qt::RightButton, {}, on);
-    ASSERT_TRUE(paper->scoreMenu());
-    EXPECT_TRUE(ThemedMenuRows::isThemed(paper->scoreMenu()));
-    paper->scoreMenu()->close();
-
     QToolBar* toolbar = h.window->content()->workspaceToolbar();
-    std::optional<bool> themed;
-    QTimer::singleShot(0, h.window.get(), [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            themed = ThemedMenuRows::isThemed(menu);
-            menu->close();
-        }
-    });
-    const QPoint corner(4, toolbar->height() / 2);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, corner, toolbar->mapToGlobal(corner));
-    QApplication::sendEvent(toolbar, &click);
-    EXPECT_EQ(themed, true) << "the toolbar's label-style menu";
+    QToolButton* scoreMenu = h.pane->header()->scoreMenuButton();
+    ASSERT_TRUE(scoreMenu->isEnabled());
+    const QColor tint = accent(WorkStep::marking);
+    struct Case {
+        const char* menu;
+        std::function<void()> open;
+        MenuRowsLook look;
+    };
+    const QList<Case> cases{
+        {"the header's score menu", [&] { QTest::mouseClick(scoreMenu, Qt::LeftButton); }, {tint, false, true}},
+        {"the score label's menu", [&] { QTest::mouseClick(paper, Qt::RightButton, {}, on); },
+         {paper->state().guideInk, false, false}},
+        {"the toolbar's label-style menu",
+         [&] {
+             const QPoint corner(4, toolbar->height() / 2);
+             QContextMenuEvent click(QContextMenuEvent::Mouse, corner, toolbar->mapToGlobal(corner));
+             QApplication::sendEvent(toolbar, &click);
+         },
+         {tint, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        QString fault = QStringLiteral("not looked at");
+        EXPECT_TRUE(withOpenMenu(c.open, [&](QMenu& menu) { fault = themedRowsFault(menu, c.look); }));
+        EXPECT_EQ(fault.toStdString(), "");
+    }
 }
 
 TEST(GradingStepPane, TheZoomChosenOnOneAnswerIsKeptOnTheNextOfThePupil)

@@ -6,7 +6,6 @@
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/CloudSheets/CloudLinkingReview.h"
-#include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/LinkStep/LinkStepListRows.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
@@ -20,11 +19,13 @@
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
+#include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/LinkStepClass.h"
 #include "tests/support/LinkStepWindow.h"
 #include "tests/support/RecognitionMenus.h"
+#include "tests/support/ThemedMenus.h"
 #include "tests/support/GradingStepHarness.h"
 #include "Zervikon/Canvas/QuestionGuides.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
@@ -354,39 +355,45 @@ TEST(LinkStepWindow, TheScanTellsOfItsGuidesAndAMiddleClickMagnifies)
     EXPECT_NEAR(scan->magnification(), fit, 0.01);
 }
 
-// The link step's action menus in the window draw their rows in the step's theme: the score-menu
-// button's "Koppelacties" and a heading's right-click menu of the list.
-TEST(LinkStepWindow, ItsActionMenusHaveThemedRows)
+// The link step's menus in the window draw themed rows in the step's tint: the action menus
+// ("Koppelacties", a heading's right-click menu) choose a clicked row themselves, the sort popup
+// shows its state column and leaves clicks to the menu.
+TEST(LinkStepWindow, ItsMenusHaveThemedRows)
 {
     const test::LinkStepClass klas = test::linkStepClass();
     ASSERT_FALSE(klas.project.students.isEmpty());
     test::LinkStepWindow shown(klas.project);
     ASSERT_TRUE(shown.open());
     LinkStepPane* pane = shown.pane();
-    QWidget& window = shown.window;
     const QUuid id = klas.pupil(QStringLiteral("Sem Bakker"))->id;
     pane->select(StudentQuestionRow{id, "1"});
-
-    std::optional<bool> themed;
-    pane->actionsButton()->menu().runMenu = [&](QMenu& menu, const QPoint&) { themed = ThemedMenuRows::isThemed(&menu); };
     ASSERT_TRUE(pane->actionsButton()->isEnabled());
-    QTest::mouseClick(pane->actionsButton(), Qt::LeftButton, {}, pane->actionsButton()->rect().center());
-    EXPECT_EQ(themed, true) << "Koppelacties";
-
-    // The right-click menu of Sem's heading, looked at while it is open and closed again.
-    themed.reset();
     LinkStepListView* list = pane->questionList();
     const QRect heading = list->revealedRect(LinkStepListRows::studentKey(id));
     ASSERT_FALSE(heading.isEmpty());
-    QTimer::singleShot(0, &window, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            themed = ThemedMenuRows::isThemed(menu);
-            menu->close();
-        }
-    });
-    QContextMenuEvent click(QContextMenuEvent::Mouse, heading.center(), list->viewport()->mapToGlobal(heading.center()));
-    QApplication::sendEvent(list->viewport(), &click);
-    EXPECT_EQ(themed, true) << "the heading's menu";
+    const QColor tint = accent(WorkStep::linking);
+    struct Case {
+        const char* menu;
+        std::function<void()> open;
+        test::MenuRowsLook look;
+    };
+    const QList<Case> cases{
+        {"Koppelacties", [&] { QTest::mouseClick(pane->actionsButton(), Qt::LeftButton, {}, pane->actionsButton()->rect().center()); },
+         {tint, false, true}},
+        {"the heading's menu",
+         [&] {
+             QContextMenuEvent click(QContextMenuEvent::Mouse, heading.center(), list->viewport()->mapToGlobal(heading.center()));
+             QApplication::sendEvent(list->viewport(), &click);
+         },
+         {tint, false, true}},
+        {"the sort popup", [&] { QTest::mouseClick(pane->searchControls()->sortButton(), Qt::LeftButton); }, {tint, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        QString fault = QStringLiteral("not looked at");
+        EXPECT_TRUE(test::withOpenMenu(c.open, [&](QMenu& menu) { fault = test::themedRowsFault(menu, c.look); }));
+        EXPECT_EQ(fault.toStdString(), "");
+    }
 }
 
 // The scan of the link step by the mouse: a click on the first line of an unlinked answer frames

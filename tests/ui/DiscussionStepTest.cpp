@@ -27,10 +27,13 @@
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
+#include "tests/support/ThemedMenus.h"
 
 #include <QPushButton>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -251,6 +254,53 @@ TEST_F(ClassWindow, TheDiscussionStepShowsTheClassAndMarksItDiscussed)
     EXPECT_EQ(document.undoStack().count(), undo + 2);
     EXPECT_TRUE(complete->isEnabled());
     EXPECT_FALSE(encoded(document.project()).contains("discussionCompleted"));
+}
+
+// The discussion step's menus draw themed rows in its tint: a pane's "Referentieacties" chooses a
+// clicked row itself; the lock menu of the discussed class, opened by a right click on the
+// completion button, leaves clicks to the menu and unlocks.
+TEST_F(ClassWindow, TheDiscussionStepsMenusHaveThemedRows)
+{
+    controller().selectWorkStepNow(WorkStep::discussion);
+    settle();
+    DiscussionWorkspace* workspace = content().discussionWorkspace();
+    DiscussionSidebar* sidebar = content().discussionSidebar();
+    ASSERT_TRUE(workspace && sidebar);
+    auto* references = workspace->findChild<QToolButton*>(QStringLiteral("discussion-menu-solution"));
+    ASSERT_TRUE(references && references->isVisible());
+    auto* complete = static_cast<QAbstractButton*>(sidebar->completeButton());
+    complete->click();
+    settle();
+    ASSERT_EQ(document.project().discussionCompleted, true);
+    const QColor tint = accent(WorkStep::discussion);
+    struct Case {
+        const char* menu;
+        std::function<void()> open;
+        MenuRowsLook look;
+        QString click;
+    };
+    const QList<Case> cases{
+        {"Referentieacties", [&] { QTest::mouseClick(references, Qt::LeftButton); }, {tint, false, true}, {}},
+        {"the lock menu",
+         [&] {
+             const QPoint at = complete->rect().center();
+             QContextMenuEvent click(QContextMenuEvent::Mouse, at, complete->mapToGlobal(at));
+             QApplication::sendEvent(complete, &click);
+         },
+         {tint, false, false}, QStringLiteral("Ontgrendel bespreking")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        QString fault = QStringLiteral("not looked at");
+        EXPECT_TRUE(withOpenMenu(c.open, [&](QMenu& menu) {
+            fault = themedRowsFault(menu, c.look);
+            if (!c.click.isEmpty())
+                clickMenuItem(menu, c.click);
+        }));
+        EXPECT_EQ(fault.toStdString(), "");
+    }
+    settle();
+    EXPECT_FALSE(document.project().discussionCompleted.value_or(false)) << "unlocked from its menu";
 }
 
 TEST_F(ClassWindow, TheListEditorOpensOnceAndWaitsForImports)
