@@ -1452,6 +1452,15 @@ TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
          [&] { return link ? link->documentPane(InputKind::solution) : nullptr; }, {one, two}, {}, single},
         {"a text file on the link step's exercise pane", linkShows(InputKind::exercise),
          [&] { return link ? link->documentPane(InputKind::exercise) : nullptr; }, {text}, {}, notPDF},
+        {"two PDFs on the solution's pane beside the link step's scans",
+         [&] {
+             linkShows(std::nullopt)();
+             w.controller().update([](WindowState& s) {
+                 s.linkingPDFSplit = true;
+                 s.referenceTab = ReferenceTab::solution;
+             });
+         },
+         [&] { return link ? link->comparisonView()->pane(InputKind::solution) : nullptr; }, {one, two}, {}, single},
         {"the grade step's scan view takes no files", gradeStep,
          [&] { return viewportOf(static_cast<ScanScrollView*>(nullptr)); }, {one}, {}, {}, false},
         {"the grade step's document pane takes no files", gradeStep,
