@@ -18,6 +18,7 @@ class DropFrame final : public QWidget {
 public:
     explicit DropFrame(QWidget* parent) : QWidget(parent)
     {
+        setObjectName(QStringLiteral("pdf-drop-frame"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         hide();

@@ -25,6 +25,7 @@
 #include "Zervikon/ScanCanvas/ScoreMenuButton.h"
 #include "Zervikon/Workflow/AssignmentHeader.h"
 #include "Zervikon/Workflow/GradingHeadingLabel.h"
+#include "Zervikon/Workflow/PDFDropTarget.h"
 #include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
@@ -38,6 +39,7 @@
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/AssignStepFixtures.h"
 #include "tests/support/AssignStepHarness.h"
 #include "tests/support/LinkStepWindow.h"
@@ -257,22 +259,56 @@ bool dropItem(ClassWindow& w, const AssignmentDragItem& item, const PageRef& pag
     return drop.isAccepted();
 }
 
+// Files dragged from the desktop over a widget: entered and moved, then let go or taken away.
+struct FileDrag {
+    explicit FileDrag(const QStringList& paths)
+    {
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+    }
+    // True when the widget (or one it lies in) offers to take the files.
+    bool enter(QWidget* target)
+    {
+        at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &move);
+        return move.isAccepted();
+    }
+    bool drop(QWidget* target)
+    {
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+    void leave(QWidget* target)
+    {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(target, &leave);
+    }
+    QMimeData data;
+    QPoint at;
+};
+
 // Files dragged from the desktop and let go over `target`; true when it took them.
 bool dropFiles(QWidget* target, const QStringList& paths)
 {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
+    FileDrag drag(paths);
+    drag.enter(target);
+    return drag.drop(target);
+}
+
+// The PDF drop target on `widget` or the nearest widget it lies in.
+PDFDropTarget* pdfTargetOf(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        for (QObject* child : widget->children())
+            if (auto* target = dynamic_cast<PDFDropTarget*>(child))
+                return target;
+    return nullptr;
 }
 
 QStringList titles(const QList<ActionMenuItem>& items)
@@ -1448,6 +1484,11 @@ TEST(AssignStepWindow, APupilDroppedOnAScanTakesTheSheetWithItsNameFrame)
     w.window.prepareToClose();
 }
 
+// PDFs dragged from the desktop onto the scan view and the documents' panes of the assign and link
+// steps: the scan view takes several as scans, a document's pane one as that document; two files
+// on a document's pane and a file that is no PDF end in the window's alert, changing nothing. The
+// tinted frame shows while an enabled target is hovered. The scan view refuses while the names
+// are recognised, and the grade step's panes take no files.
 TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
 {
     QTemporaryDir folder;
@@ -1464,20 +1505,15 @@ TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
         q.exerciseParts = QList<ReferenceFragment>{{0, QRectF(0.1, 0.1, 0.8, 0.2)}};
     ClassWindow w(p);
     ASSERT_TRUE(w.ready());
-    // The solution's pane in the assign step: one PDF comes in as the solution.
-    ASSERT_TRUE(w.click(AssignListKeys::reference(ReferencePageRow{InputKind::exercise, 0})));
-    w.controller().update([](WindowState& s) { s.assignmentReference = InputKind::solution; });
-    auto* solution = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
-    ASSERT_TRUE(solution);
-    EXPECT_TRUE(dropFiles(solution, {written("uitwerkingen.pdf", classFile("uitwerkingen.pdf"))}));
-    EXPECT_TRUE(waitUntil([&] { return w.document.project().solution.has_value(); }));
+    w.services.alerts.choose = [](const WindowAlert&) { return std::optional(0); };
+    const Project& project = w.document.project();
 
     // Another test dropped on the exercise's pane asks first: "Annuleer" keeps the exercise,
     // "Vervang" takes the new one and the questions' frames on the old one go.
-    w.controller().update([](WindowState& s) { s.assignmentReference = InputKind::exercise; });
+    ASSERT_TRUE(w.click(AssignListKeys::reference(ReferencePageRow{InputKind::exercise, 0})));
     auto* exercise = dynamic_cast<LinkStepDocumentPane*>(w.shownArea());
     ASSERT_TRUE(exercise);
-    const QByteArray before = w.document.project().exercise.value_or(QByteArray());
+    const QByteArray before = project.exercise.value_or(QByteArray());
     ASSERT_FALSE(before.isEmpty());
     const QString other = written("toets-b.pdf", blankPdf(1));
     QString asked;
@@ -1486,25 +1522,171 @@ TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
     ASSERT_TRUE(waitUntil([&] { return !answering->isActive(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, QStringLiteral("Vervang Toetsopgaven?"));
-    EXPECT_EQ(w.document.project().exercise, before);
-    EXPECT_FALSE(w.document.project().questions.first().exerciseParts.value_or(QList<ReferenceFragment>{}).isEmpty());
+    EXPECT_EQ(project.exercise, before);
+    EXPECT_FALSE(project.questions.first().exerciseParts.value_or(QList<ReferenceFragment>{}).isEmpty());
     answering = answerNextMessageBox(QStringLiteral("Vervang"));
     EXPECT_TRUE(dropFiles(exercise, {other}));
-    ASSERT_TRUE(waitUntil([&] { return w.document.project().exercise != before; }));
-    for (const Question& q : w.document.project().questions)
+    ASSERT_TRUE(waitUntil([&] { return project.exercise != before; }));
+    for (const Question& q : project.questions)
         EXPECT_TRUE(q.exerciseParts.value_or(QList<ReferenceFragment>{}).isEmpty()) << q.number.toStdString();
 
-    // The link step's scan pane takes more student work.
-    w.window.content()->selectStep(WorkStep::linking);
+    const QString one = written("inhaal.pdf", blankPdf(2)), two = written("inhaal-2.pdf", blankPdf(1));
+    const QString capitals = written("UITWERKINGEN.PDF", classFile("uitwerkingen.pdf"));
+    const QString text = written("namen.txt", "Sem Bakker\n");
+    const QString test = written("toets.pdf", classFile(QStringLiteral("toets.pdf")));
+    const QString single = QStringLiteral("Sleep één PDF-bestand naar dit onderdeel."),
+                  notPDF = QStringLiteral("Sleep een lokaal PDF-bestand naar dit onderdeel.");
+    const qsizetype scans = project.scans.size();
     LinkStepPane* link = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (link = dynamic_cast<LinkStepPane*>(w.workspace())) != nullptr; }));
-    w.controller().update([&](WindowState& s) {
-        s.assignmentReference.reset();
-        s.scanPage = w.sets()[0].first();
-    });
-    ASSERT_TRUE(waitUntil([&] { return link->scanView()->isVisible(); }));
-    EXPECT_TRUE(dropFiles(link->scanView()->viewport(), {written("inhaal.pdf", blankPdf(2))}));
-    EXPECT_TRUE(waitUntil([&] { return w.document.project().scans.size() == 2; }));
+    const auto assignShows = [&](std::optional<InputKind> kind) {
+        return [&, kind] {
+            if (w.controller().state().workStep != WorkStep::assignment)
+                w.controller().selectWorkStepNow(WorkStep::assignment);
+            w.controller().update([&](WindowState& s) {
+                s.assignmentReference = kind;
+                s.scanPage = w.sets()[0].first();
+            });
+        };
+    };
+    const auto linkShows = [&](std::optional<InputKind> kind) {
+        return [&, kind] {
+            if (w.controller().state().workStep != WorkStep::linking)
+                w.controller().selectWorkStepNow(WorkStep::linking);
+            waitUntil([&] { return (link = dynamic_cast<LinkStepPane*>(w.workspace())) != nullptr; });
+            w.controller().update([&](WindowState& s) {
+                s.assignmentReference = kind;
+                s.scanPage = w.sets()[0].first();
+            });
+        };
+    };
+    const auto gradeStep = [&] {
+        if (w.controller().state().workStep != WorkStep::marking)
+            w.controller().selectWorkStepNow(WorkStep::marking);
+    };
+    const auto viewportOf = [&]<class View>(View*) -> QWidget* {
+        View* view = w.workspace() ? w.workspace()->findChild<View*>() : nullptr;
+        return view && view->isVisible() ? view->viewport() : nullptr;
+    };
+    struct Drop {
+        const char* what;
+        std::function<void()> show;
+        std::function<QWidget*()> target;
+        QStringList files;
+        std::function<bool()> imported; // none: the project keeps its inputs
+        QString alert;                  // the failure's text, when there is one
+        bool taken = true;
+        bool shoot = false; // the hover frame into the test output
+    };
+    std::unique_ptr<QTimer> replacing;
+    // In this order: the link and grade steps open once the solution is in, until more scans come.
+    const QList<Drop> drops = {
+        {"two PDFs on the solution's placeholder", assignShows(InputKind::solution), [&] { return w.shownArea(); },
+         {capitals, capitals}, {}, single},
+        {"one PDF, named in capitals, on the solution's placeholder", assignShows(InputKind::solution),
+         [&] { return w.shownArea(); }, {capitals}, [&] { return project.solution.has_value(); }},
+        {"a text file on the scan view", assignShows(std::nullopt),
+         [&] { return viewportOf(static_cast<ScanScrollView*>(nullptr)); }, {text}, {}, notPDF},
+        {"one PDF on the link step's exercise pane replaces the test",
+         [&] {
+             linkShows(InputKind::exercise)();
+             replacing = answerNextMessageBox(QStringLiteral("Vervang"));
+         },
+         [&] { return link ? link->documentPane(InputKind::exercise) : nullptr; }, {test},
+         [&] { return project.exercise == classFile(QStringLiteral("toets.pdf")); }, {}, true, true},
+        {"two PDFs on the link step's solution pane", linkShows(InputKind::solution),
+         [&] { return link ? link->documentPane(InputKind::solution) : nullptr; }, {one, two}, {}, single},
+        {"a text file on the link step's exercise pane", linkShows(InputKind::exercise),
+         [&] { return link ? link->documentPane(InputKind::exercise) : nullptr; }, {text}, {}, notPDF},
+        {"two PDFs on the solution's pane beside the link step's scans",
+         [&] {
+             linkShows(std::nullopt)();
+             w.controller().update([](WindowState& s) {
+                 s.linkingPDFSplit = true;
+                 s.referenceTab = ReferenceTab::solution;
+             });
+         },
+         [&] { return link ? link->comparisonView()->pane(InputKind::solution) : nullptr; }, {one, two}, {}, single},
+        {"the grade step's scan view takes no files", gradeStep,
+         [&] { return viewportOf(static_cast<ScanScrollView*>(nullptr)); }, {one}, {}, {}, false},
+        {"the grade step's document pane takes no files", gradeStep,
+         [&] { return viewportOf(static_cast<ReferencePDFView*>(nullptr)); }, {one}, {}, {}, false},
+        {"one PDF on the link step's scan view comes in as a scan", linkShows(std::nullopt),
+         [&] { return link ? link->scanView()->viewport() : nullptr; }, {one},
+         [&] { return project.scans.size() == scans + 1; }},
+        {"two PDFs on the assign step's scan view come in as scans", assignShows(std::nullopt),
+         [&] { return viewportOf(static_cast<ScanScrollView*>(nullptr)); }, {one, two},
+         [&] { return project.scans.size() == scans + 3; }},
+    };
+    const auto inputs = [&] { return std::tuple(project.scans.size(), project.exercise, project.solution); };
+    for (const Drop& d : drops) {
+        SCOPED_TRACE(d.what);
+        d.show();
+        QWidget* target = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (target = d.target()) && target->isVisible(); }));
+        const auto kept = inputs();
+        const qsizetype alerts = w.services.alerts.presented.size();
+        FileDrag drag(d.files);
+        EXPECT_EQ(drag.enter(target), d.taken);
+        PDFDropTarget* pdf = pdfTargetOf(target);
+        EXPECT_EQ(pdf && pdf->isTargeted(), d.taken) << "the frame while hovering";
+        if (d.shoot) {
+            // The frame: 2 points of tint, 4 points in from the pane's edge, round at the corners.
+            ASSERT_TRUE(pdf);
+            auto* pane = static_cast<QWidget*>(pdf->parent());
+            QWidget* frame = pane->findChild<QWidget*>(QStringLiteral("pdf-drop-frame"), Qt::FindDirectChildrenOnly);
+            ASSERT_TRUE(frame && frame->isVisible());
+            EXPECT_EQ(frame->geometry(), pane->rect());
+            const QImage shot = pane->grab().toImage();
+            EXPECT_TRUE(shot.save(screenshotFolder() + "/pdf-drop-frame.png"));
+            const QString tint = frame->palette().color(QPalette::Highlight).name();
+            const int middle = shot.width() / 2;
+            for (const QPoint at : {QPoint(middle, 4), QPoint(middle, 5), QPoint(4, shot.height() / 2),
+                                    QPoint(shot.width() - 6, shot.height() / 2)})
+                EXPECT_EQ(shot.pixelColor(at).name(), tint) << at.x() << "," << at.y();
+            for (const QPoint at : {QPoint(middle, 2), QPoint(middle, 7), QPoint(4, 4)})
+                EXPECT_NE(shot.pixelColor(at).name(), tint) << at.x() << "," << at.y();
+            drag.leave(target);
+            EXPECT_FALSE(frame->isVisible()) << "gone when the drag leaves";
+            EXPECT_TRUE(drag.enter(target));
+        }
+        EXPECT_EQ(drag.drop(target), d.taken);
+        EXPECT_FALSE(pdf && pdf->isTargeted()) << "no frame after the drop";
+        if (d.imported) {
+            EXPECT_TRUE(waitUntil(d.imported));
+            continue;
+        }
+        if (!d.alert.isEmpty())
+            EXPECT_TRUE(waitUntil([&] { return w.services.alerts.presented.size() > alerts; }));
+        EXPECT_TRUE(waitUntil([&] { return !w.controller().state().importingProjectPDFs; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.services.alerts.presented.mid(alerts),
+                  d.alert.isEmpty() ? QStringList{} : QStringList{QStringLiteral("Actie niet uitgevoerd|") + d.alert});
+        EXPECT_TRUE(inputs() == kept) << "nothing imported";
+    }
+
+    // While the names are recognised the scan view refuses files and shows no frame; the
+    // documents' panes still take them.
+    assignShows(std::nullopt)();
+    ASSERT_TRUE(waitUntil([&] { return w.pane() && w.pane()->isVisible() && w.canvas() && w.canvas()->isVisible(); }));
+    auto service = std::make_shared<GatedLocalWork>();
+    w.controller().work().setLocalWorkService(service);
+    ASSERT_TRUE(w.click(AssignListKeys::page(w.sets()[15].first())));
+    QTest::mouseClick(w.pane()->recognitionRow()->mainButton(), Qt::LeftButton);
+    service->waitUntilStarted();
+    ASSERT_EQ(w.controller().work().recognitionRun().scope, ScanRecognitionScope::names);
+    QTest::qWait(20);
+    FileDrag drag({one});
+    EXPECT_FALSE(drag.enter(w.canvas()->viewport()));
+    ASSERT_TRUE(pdfTargetOf(w.canvas()->viewport()));
+    EXPECT_FALSE(pdfTargetOf(w.canvas()->viewport())->isTargeted());
+    EXPECT_FALSE(drag.drop(w.canvas()->viewport()));
+    assignShows(InputKind::exercise)();
+    ASSERT_TRUE(waitUntil([&] { return w.shownArea() && w.shownArea()->isVisible(); }));
+    EXPECT_TRUE(drag.enter(w.shownArea())) << "the exercise's pane";
+    drag.leave(w.shownArea());
+    service->release();
+    EXPECT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    EXPECT_EQ(project.scans.size(), scans + 3);
     w.window.prepareToClose();
 }
 

@@ -219,6 +219,19 @@ std::optional<LinkStatus> dotOf(LinkStepPane* pane, const AssignmentQuestionRow&
 // unresolved, and a question dropped near its heading snaps to it.
 namespace LinkStepMountTest {
 
+// One pupil's sheets, as the teacher selects them, read with their references from the step's
+// recognition row; false when the run did not start or end.
+bool recognizeSemsSheets(test::LinkStepWindow& shown, const test::LinkStepClass& klas)
+{
+    ProjectWindowController& controller = shown.controller();
+    const Student* pupil = klas.pupil(QStringLiteral("Sem Bakker"));
+    controller.update([&](WindowState& s) { s.selectedScanPages = QSet<PageRef>(pupil->pages.cbegin(), pupil->pages.cend()); });
+    return test::chooseRecognitionItem(shown.content(), shown.pane()->recognitionRow(),
+                                       QStringLiteral("Geselecteerde scanpagina’s")) &&
+           QTest::qWaitFor([&] { return controller.work().recognition().isRunning(); }, 3000) &&
+           QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 120000);
+}
+
 // The road of the test below; with `shots` the window is saved after the recognition (the test
 // shown in place of the scans) and after the drop, under that name.
 void recognizeAndSnap(const QString& shots = {})
@@ -234,19 +247,13 @@ void recognizeAndSnap(const QString& shots = {})
     ASSERT_TRUE(shown.open());
     ProjectDocument& document = shown.document;
     ProjectMainWindow& window = shown.window;
-    ContentView* content = shown.content();
     ProjectWindowController& controller = shown.controller();
     LinkStepPane* pane = shown.pane();
     const ReferenceQuestionRow seven{InputKind::exercise, "7"}, three{InputKind::exercise, "3"};
     EXPECT_EQ(dotOf(pane, seven), std::nullopt) << "nothing searched yet";
 
-    // One pupil's sheets, as the teacher selects them, read with their references.
-    const Student* pupil = klas.pupil(QStringLiteral("Sem Bakker"));
-    controller.update([&](WindowState& s) { s.selectedScanPages = QSet<PageRef>(pupil->pages.cbegin(), pupil->pages.cend()); });
     const int steps = document.undoStack().count();
-    ASSERT_TRUE(test::chooseRecognitionItem(content, pane->recognitionRow(), QStringLiteral("Geselecteerde scanpagina’s")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.work().recognition().isRunning(); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 120000));
+    ASSERT_TRUE(recognizeSemsSheets(shown, klas));
 
     const WindowState& state = controller.state();
     for (const InputKind kind : {InputKind::exercise, InputKind::solution}) {
@@ -320,6 +327,117 @@ TEST(XvfbScreenshot, LinkStepWindowRecognisedHeadingsAndASnappedDrop)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
     LinkStepMountTest::recognizeAndSnap(QStringLiteral("link-window-headings"));
+}
+
+// After "Opgaven herkennen" with its frames undone, a question is proposed where the window found
+// its heading, on the test and on the answer model alike: its guide, its dot and a full-width
+// drop. A drop from the sidebar replaces the proposal with one saved part; a drop onto the saved
+// frame adds a part and keeps the region's own width.
+TEST(LinkStepWindow, ARecognisedHeadingIsProposedUntilADropReplacesIt)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    QUndoStack& undo = shown.document.undoStack();
+    const int start = undo.index();
+    ASSERT_TRUE(LinkStepMountTest::recognizeSemsSheets(shown, klas));
+    // The frames the run stored are undone; the headings it found stay with the window.
+    while (undo.index() > start)
+        undo.undo();
+    const WindowState& state = shown.controller().state();
+    LinkStepPane* pane = shown.pane();
+    const QString three = QStringLiteral("3");
+    qint64 sequence = 0;
+    for (const InputKind kind : {InputKind::exercise, InputKind::solution}) {
+        SCOPED_TRACE(qPrintable(rawValueString(kind)));
+        const QList<ReferenceLocation> found =
+            (kind == InputKind::solution ? state.solutionSections : state.exerciseSections).value(three);
+        ASSERT_FALSE(found.isEmpty());
+        const auto saved = [&] {
+            return LinkStepMountTest::questionNamed(shown.document.project(), three)->savedReferenceParts(kind, 100);
+        };
+        ASSERT_TRUE(saved().isEmpty());
+        pane->showDocument(kind);
+        const ReferenceQuestionRow row{kind, three};
+        pane->select(row);
+        ReferencePDFView* view = pane->documentPane(kind)->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->guide() && view->guide()->proposed; }, 3000));
+        const ReferenceQuestionGuide guide = *view->guide();
+        EXPECT_EQ(guide.number, three);
+        ASSERT_FALSE(guide.parts.isEmpty());
+        EXPECT_EQ(guide.parts.first().page, found.first().pageIndex);
+        EXPECT_NEAR(guide.parts.first().bounds.top(), found.first().bounds.top(), 0.005);
+        QSet<qint64> pages;
+        for (const ReferenceLocation& l : found)
+            pages.insert(l.pageIndex);
+        for (const ReferenceFragment& part : guide.parts) {
+            EXPECT_TRUE(pages.contains(part.page)) << part.page;
+            EXPECT_EQ(part.bounds.left(), 0);
+            EXPECT_EQ(part.bounds.right(), 1);
+        }
+        EXPECT_EQ(LinkStepMountTest::dotOf(pane, row), LinkStatus::proposed);
+
+        // Question 3 dragged from the sidebar onto a page that holds none of its headings.
+        qint64 away = 0;
+        while (pages.contains(away))
+            ++away;
+        ASSERT_LT(away, view->pageCount());
+        const AssignmentDragItem item = AssignmentDragItem::referenceQuestion(kind, three);
+        const auto dropAt = [&](qint64 page, QPointF unit) {
+            // The teacher scrolls with the wheel until the point is in sight.
+            const auto below = [&] {
+                const QRectF f = view->pageFrame(page);
+                return f.top() + unit.y() * f.height() - view->viewport()->height() / 2.0;
+            };
+            const QPointF middle = QRectF(view->viewport()->rect()).center();
+            for (int i = 0; i < 60 && std::abs(below()) > 80; ++i) {
+                QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, below() > 0 ? -120 : 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(view->viewport(), &wheel);
+                QTest::qWait(10);
+            }
+            QTest::qWait(50);
+            if (std::abs(below()) > view->viewport()->height() / 2.0 - 20)
+                return false;
+            const QRectF frame = view->pageFrame(page);
+            AssignmentDragSession& session = pane->dragSession();
+            if (!session.begin(item, three))
+                return false;
+            AssignmentDropEvent drag;
+            drag.source = &session;
+            drag.payload = AssignmentLinkDrag::encode(item);
+            drag.sequence = ++sequence;
+            drag.position = QPointF(frame.left() + unit.x() * frame.width(), frame.top() + unit.y() * frame.height());
+            const bool taken = view->dragUpdate(drag) == Qt::CopyAction && view->dragPerform(drag);
+            session.finish(taken ? Qt::CopyAction : Qt::IgnoreAction);
+            return taken;
+        };
+        const auto fullWidth = [&] { return view->dropTarget().rules.configuration->fullWidth(item); };
+        ASSERT_TRUE(view->dropTarget().rules.configuration);
+        EXPECT_TRUE(fullWidth()) << "a proposal is no saved frame";
+        ASSERT_TRUE(dropAt(away, QPointF(0.5, 0.3)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saved().isEmpty(); }, 3000));
+        const QList<ReferenceFragment> replaced = saved();
+        ASSERT_EQ(replaced.size(), 1) << "the proposal is replaced, not kept";
+        EXPECT_EQ(replaced.first().page, away);
+        EXPECT_EQ(replaced.first().bounds.left(), 0);
+        EXPECT_EQ(replaced.first().bounds.right(), 1);
+        const Question* q = LinkStepMountTest::questionNamed(shown.document.project(), three);
+        EXPECT_EQ(q->referencePage(kind), away);
+        EXPECT_EQ(q->referenceFrameOrigin(kind), Question::ReferenceFrameOrigin::manual);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->guide() && !view->guide()->proposed; }, 3000));
+        EXPECT_EQ(LinkStepMountTest::dotOf(pane, row), LinkStatus::linked);
+
+        // Once saved, a drop adds a part and keeps the width the page's text gives it.
+        ASSERT_TRUE(view->dropTarget().rules.configuration);
+        EXPECT_FALSE(fullWidth());
+        ASSERT_TRUE(dropAt(found.first().pageIndex, QPointF(0.5, 0.5)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return saved().size() == 2; }, 3000));
+        EXPECT_EQ(saved().first(), replaced.first());
+        EXPECT_EQ(saved().last().page, found.first().pageIndex);
+        EXPECT_LT(saved().last().bounds.width(), 0.9) << "not stretched to the page's width";
+    }
 }
 
 // The scan pane of the link step in the window: a page that shows the question's frame tells
