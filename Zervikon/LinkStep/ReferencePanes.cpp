@@ -143,8 +143,10 @@ void ReferencePanes::show(LinkStepDocumentPane& pane, bool inPlace)
             guide.number = q->number;
             guide.parts = placement->parts;
             guide.proposed = placement->proposed;
-            guide.isEditable = true;
-            guide.onRemove = [this, built, inPlace, bytes = *data](qint64 index) {
+            guide.isEditable = state.workStep != WorkStep::discussion;
+            // Parts are removed only in the assign and link steps; elsewhere the guide has no remove control.
+            const bool removes = state.workStep == WorkStep::assignment || state.workStep == WorkStep::linking;
+            guide.onRemove = !removes ? std::function<bool(qint64)>() : [this, built, inPlace, bytes = *data](qint64 index) {
                 const WindowState& now = state_();
                 if (!inPlace || now.assignmentReference != built.kind || now.questionNumber != built.number ||
                     WindowLookups::referenceData(project(), built.kind) != bytes)

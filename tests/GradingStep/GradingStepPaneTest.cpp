@@ -1025,6 +1025,10 @@ TEST(GradingStepPane, SplitViewShowsTheWorkedSolutionsBesideTheScanAndFramesAQue
     const int undo = h.document.undoStack().count();
     EXPECT_FALSE(drop());
     EXPECT_EQ(h.document.undoStack().count(), undo);
+    // The frame's guide can be edited here, but it has no remove control outside the assign and link steps.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pdf->guide().has_value(); }, 2000));
+    EXPECT_TRUE(pdf->guide()->isEditable);
+    EXPECT_FALSE(pdf->guide()->onRemove);
 
     // "Alleen leerlingwerk" takes the documents away again.
     ASSERT_TRUE(layout());
