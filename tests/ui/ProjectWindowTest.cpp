@@ -4,11 +4,15 @@
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Chrome/DisabledReason.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/LocalWork/LocalRecognitionRun.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
+#include "tests/support/LinkStepClass.h"
 #include "tests/support/LinkStepWindow.h"
 #include "tests/support/NameFixtures.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
@@ -17,6 +21,7 @@
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/ReferencePdfs.h"
 #include "tests/support/WindowServices.h"
 
 #include <QTest>
@@ -183,4 +188,72 @@ TEST(ProjectWindowRecognition, AClassListChangedDuringANameRunKeepsThePagesText)
     EXPECT_EQ(panel.emptyTitle(), QStringLiteral("Achtergrondtaak niet volledig afgerond"));
     EXPECT_EQ(panel.emptyDetail(), said);
     window.prepareToClose();
+}
+
+// The sidebar's recognition row in a shown window, per step and project: its title, the reason on
+// the disabled button, the options button's name, and that a click does nothing while it says why.
+TEST(ProjectWindowRecognition, TheRecognitionRowSaysWhyItCannotStart)
+{
+    const auto named = [] {
+        NamedScans c({QStringLiteral("Piet Jansen"), QStringLiteral("Jan de Vries")});
+        c.project.questions = numberedQuestions({QStringLiteral("1")});
+        return c.project;
+    };
+    struct Case {
+        const char* name;
+        std::function<Project()> project;
+        WorkStep step;
+        QString title;
+        std::optional<QString> reason;
+    };
+    const QString cloud = QStringLiteral("Cloudverwerking is nog niet vrijgegeven.");
+    const Case cases[] = {
+        {"no scans", [&] { Project p = named(); p.scans.clear(); return p; }, WorkStep::assignment,
+         QStringLiteral("Namen herkennen"), QStringLiteral("Importeer leerlingwerk")},
+        {"no pupils", [&] { Project p = named(); p.students.clear(); return p; }, WorkStep::assignment,
+         QStringLiteral("Namen herkennen"), QStringLiteral("Voeg eerst leerlingen toe.")},
+        {"no questions", [&] { Project p = named(); p.questions.clear(); return p; }, WorkStep::assignment,
+         QStringLiteral("Namen herkennen"), QStringLiteral("Voeg eerst opgaven toe.")},
+        {"ready", named, WorkStep::assignment, QStringLiteral("Namen herkennen"), std::nullopt},
+        {"link step", [] { return linkStepClass().project; }, WorkStep::linking,
+         QStringLiteral("Opgaven herkennen (cloud)"), cloud},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkStepWindow w(c.project());
+        w.services.alerts.answer = false;
+        w.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+        w.controller().selectWorkStepNow(c.step);
+        SidebarRecognitionRow* row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (c.step == WorkStep::linking)
+                row = w.pane() ? w.pane()->recognitionRow() : nullptr;
+            else if (auto* assign = w.window.findChild<AssignStepPane*>())
+                row = assign->recognitionRow();
+            return row && row->isVisible();
+        }, 3000));
+        QToolButton* main = row->mainButton();
+        EXPECT_EQ(main->text(), c.title);
+        EXPECT_EQ(main->isEnabled(), !c.reason);
+        EXPECT_EQ(main->toolTip(), c.reason.value_or(QString()));
+        EXPECT_EQ(disabledReason(main), c.reason);
+        EXPECT_EQ(row->optionsButton()->accessibleName(), QStringLiteral("Herkenningsopties"));
+        // The cloud row opens its menu also while its own button cannot act; a local row only when it can.
+        const bool interactive = c.step == WorkStep::linking || !c.reason;
+        EXPECT_EQ(row->isEnabled(), interactive);
+
+        QTest::mouseClick(main, Qt::LeftButton, {}, main->rect().center());
+        EXPECT_FALSE(w.controller().work().recognition().isRunning());
+        // The one row that can act asks for the missing test and answer model first ("Annuleer").
+        EXPECT_EQ(w.services.alerts.asked.size(), c.reason ? 0 : 1);
+        if (c.reason)
+            EXPECT_TRUE(w.services.alerts.presented.isEmpty()) << "no offer of the local model either";
+
+        QTest::mouseClick(row->optionsButton(), Qt::LeftButton);
+        const auto& menu = w.controller().menus().actionMenu();
+        EXPECT_EQ(menu.has_value(), interactive);
+        if (menu)
+            EXPECT_EQ(menu->kind, AssignmentActionMenu::Kind::recognition);
+    }
 }
