@@ -10,10 +10,12 @@
 #include "Zervikon/LocalWork/LocalRecognitionRun.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
 #include "Zervikon/Session/BackgroundTasks.h"
+#include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
 #include "Zervikon/Session/BackgroundTasksPanel.h"
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "tests/support/LinkStepClass.h"
 #include "tests/support/LinkStepWindow.h"
+#include "tests/support/RecognitionMenus.h"
 #include "tests/support/NameFixtures.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
@@ -24,6 +26,7 @@
 #include "tests/support/ReferencePdfs.h"
 #include "tests/support/WindowServices.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -128,6 +131,16 @@ private:
     bool holding_ = false;
     bool released_ = false;
 };
+
+// The task centre as the teacher opens it, with the toolbar's task button; none when no panel shows.
+BackgroundTasksPanel* openTaskCentre(ContentView* content)
+{
+    QTest::mouseClick(content->backgroundTasksButton(), Qt::LeftButton);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("background-tasks-panel") && top->isVisible())
+            return top->findChild<BackgroundTasksPanel*>();
+    return nullptr;
+}
 
 } // namespace ProjectWindowRecognitionTest
 
@@ -256,4 +269,80 @@ TEST(ProjectWindowRecognition, TheRecognitionRowSaysWhyItCannotStart)
         if (menu)
             EXPECT_EQ(menu->kind, AssignmentActionMenu::Kind::recognition);
     }
+}
+
+// "Geselecteerde scanpagina’s" in the link step, as the teacher chooses it: the launch flies into
+// the toolbar's task button (only a pulse with reduced motion), the row takes no clicks while the
+// run goes, the task centre the button opens shows its words, and a run that finds no question on
+// the selection says so.
+TEST(ProjectWindowRecognition, AQuestionRunOnTheSelectionFliesIntoTheTaskButtonAndSaysWhatItFound)
+{
+    using namespace ProjectWindowRecognitionTest;
+    // Every pupil's set assigned; the pages carry names but no question labels.
+    const QStringList names{QStringLiteral("Piet Jansen"), QStringLiteral("Ada Bos"), QStringLiteral("Jan de Vries")};
+    NamedScans c(names);
+    for (qint64 i = 0; i < names.size(); ++i)
+        for (Student& s : c.project.students)
+            if (s.name == names[i])
+                s.pages = {c.page(i)};
+    c.project.questions = numberedQuestions({QStringLiteral("1"), QStringLiteral("2")});
+    c.project.exercise = referencePdf({{{QStringLiteral("Opgave 1"), 0.1, 0.1}}});
+    c.project.solution = c.project.exercise;
+    LinkStepWindow w(c.project);
+    w.services.tasks.setPanelFactory([](BackgroundTasks& tasks) { return makeBackgroundTasksPanel(tasks); });
+    // The teacher closes the window's alerts.
+    w.services.alerts.choose = [offer = recognizeWithoutQwen()](const WindowAlert& alert) {
+        return offer(alert).value_or(0);
+    };
+    w.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.pane() && w.pane()->recognitionRow()->isVisible(); }, 3000));
+    ASSERT_TRUE(BackgroundTaskLaunchAnimation::anchor(&w.window));
+    ProjectWindowController& controller = w.controller();
+    const auto service = std::make_shared<HeldRecognition>(QStringLiteral("Herkenning 2/2"));
+    controller.work().setLocalWorkService(service);
+    SidebarRecognitionRow* row = w.pane()->recognitionRow();
+    const auto runOn = [&](const QList<PageRef>& pages) {
+        controller.update([&](WindowState& s) { s.selectedScanPages = QSet<PageRef>(pages.cbegin(), pages.cend()); });
+        return chooseRecognitionItem(w.content(), row, QStringLiteral("Geselecteerde scanpagina’s"));
+    };
+
+    QUuid pulse = w.services.tasks.launchPulse();
+    ASSERT_TRUE(runOn({c.page(0), c.page(1)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->holding(); }, 60000));
+    EXPECT_NE(w.services.tasks.launchPulse(), pulse);
+    EXPECT_EQ(BackgroundTaskLaunchAnimation::runningOverlays(), 1);
+    // The whole row waits; its button keeps the cloud's reason.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isEnabled(); }, 3000));
+    EXPECT_FALSE(row->optionsButton()->isEnabled());
+    EXPECT_EQ(row->mainButton()->toolTip(), QStringLiteral("Wacht tot de herkenning klaar is."));
+    BackgroundTasksPanel* centre = openTaskCentre(w.content());
+    ASSERT_TRUE(centre);
+    BackgroundTaskRow* task = centre->row(controller.state().recognitionActivityID);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->shown().title, QStringLiteral("Opgaven herkennen"));
+    EXPECT_EQ(task->shown().line, QStringLiteral("Herkenning 1/2"));
+    // The headings of the test and the answer model came first.
+    EXPECT_EQ(task->shown().percent, BackgroundTasksPanelModel::wholePercent(0.1));
+
+    service->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 60000));
+    EXPECT_TRUE(w.services.alerts.presented.contains(QStringLiteral("Actie niet uitgevoerd|Geen opgave herkend")))
+        << qPrintable(w.services.alerts.presented.join(u'\n'));
+    EXPECT_EQ(w.services.tasks.lastOutcome(), BackgroundTaskOutcome::partial);
+    EXPECT_TRUE(centre->showsEmptyState());
+    EXPECT_EQ(centre->emptyTitle(), QStringLiteral("Achtergrondtaak niet volledig afgerond"));
+    for (qint64 i = 0; i < 3; ++i)
+        EXPECT_EQ(w.document.project().ocr.value(c.page(i)).questionSearchComplete.value_or(false), i < 2) << i;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->isEnabled(); }, 3000));
+    w.services.clock.advance(850ms);
+    EXPECT_EQ(BackgroundTaskLaunchAnimation::runningOverlays(), 0);
+
+    // With reduced motion the launch only pulses.
+    w.services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    pulse = w.services.tasks.launchPulse();
+    ASSERT_TRUE(runOn({c.page(2)}));
+    // The menu runs its item once it has closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.services.tasks.launchPulse() != pulse; }, 3000));
+    EXPECT_EQ(BackgroundTaskLaunchAnimation::runningOverlays(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 60000));
 }
