@@ -1,9 +1,13 @@
 // A project window built over a context of fakes: it works with what the context holds.
+#include "tests/ui/AppFixture.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
+#include "Zervikon/Lists/ManualEntryRowList.h"
 #include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/MainWindow/WindowActionMenus.h"
@@ -27,6 +31,7 @@
 #include "tests/support/WindowServices.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -144,63 +149,81 @@ BackgroundTasksPanel* openTaskCentre(ContentView* content)
 
 } // namespace ProjectWindowRecognitionTest
 
-// The class list changes while "Namen herkennen" reads the sheets: the text of the pages read is
-// kept, the names read against the old list are not applied, and the task centre says so.
-TEST(ProjectWindowRecognition, AClassListChangedDuringANameRunKeepsThePagesText)
+// The window keeps the class list closed while "Namen herkennen" reads the sheets; the app's
+// "Herstel" still takes back the pupil the teacher added before the run. The text of the pages read
+// is kept, the names read against the other list are not applied, and the task centre the toolbar
+// button opens says so.
+class ProjectWindowRecognitionInTheApp : public AppFixture {};
+
+TEST_F(ProjectWindowRecognitionInTheApp, AClassListChangedDuringANameRunKeepsThePagesText)
 {
     NamedScans c({QStringLiteral("Piet Jansen"), QStringLiteral("Jan de Vries"), QString()});
-    WindowServices services;
-    services.alerts.choose = recognizeWithoutQwen();
-    MarkingDocument value;
-    value.project = c.project;
-    Question question;
-    question.id = QUuid::createUuid();
-    question.number = QStringLiteral("1");
-    question.maxPoints = 3;
-    value.project.questions = {question};
-    ProjectDocument document(value);
-    ProjectMainWindow window(services.contextFor(document));
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ProjectWindowController& controller = window.content()->controller();
-    const auto service = std::make_shared<ProjectWindowRecognitionTest::HeldRecognition>(QStringLiteral("Herkenning 2/3"));
+    c.project.questions = numberedQuestions({QStringLiteral("1")});
+    alerts.choose = recognizeWithoutQwen();
+    app->launch();
+    ProjectMainWindow* window = open(projectFile("klas.zervik", c.project));
+    ASSERT_TRUE(window);
+    window->resize(1280, 800);
+    settle();
+    ProjectDocument& document = window->document();
+    ProjectWindowController& controller = window->content()->controller();
+    const auto service = std::make_shared<ProjectWindowRecognitionTest::HeldRecognition>(QStringLiteral("Herkenning 1/3"));
     controller.work().setLocalWorkService(service);
-    auto* assign = window.findChild<AssignStepPane*>();
+    auto* assign = window->findChild<AssignStepPane*>();
     ASSERT_TRUE(assign);
+
+    // A pupil added in the window's list sheet.
+    AssignListView* list = assign->list();
+    const auto openList = [&]() -> ManualAssessmentEntrySheet* {
+        const QModelIndex editor =
+            list->listModel()->index(list->listModel()->indexOfKey(QStringLiteral("editor:students")));
+        if (!editor.isValid())
+            return nullptr;
+        list->scrollTo(editor);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(editor).center());
+        settle();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<ManualAssessmentEntrySheet*>(top); shown && shown->isVisible())
+                return shown;
+        return nullptr;
+    };
+    ManualAssessmentEntrySheet* sheet = openList();
+    ASSERT_TRUE(sheet);
+    const qsizetype pupils = document.project().students.size();
+    QTest::mouseClick(sheet->rowList()->addButton(), Qt::LeftButton);
+    QLineEdit* field = sheet->rowList()->rowWidget(sheet->model().draft().rows.last().id)->valueField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("Nina Jansen"));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document.project().students.size() == pupils + 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.state().manualAssessmentEntry; }, 3000));
+
     QToolButton* recognize = assign->recognitionRow()->mainButton();
     ASSERT_TRUE(recognize->isEnabled()) << qPrintable(recognize->toolTip());
     QTest::mouseClick(recognize, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->holding(); }, 60000));
-    const auto readPages = [&] {
-        qsizetype n = 0;
-        for (const PageRef& page : c.pages())
-            n += document.project().ocr.value(page).boxes.has_value();
-        return n;
-    };
-    // The first page read is in the project while the run goes on.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readPages() == 1; }, 3000));
-
-    Project renamed = document.project();
-    renamed.students[1].name = QStringLiteral("Ada de Bos");
-    controller.write(renamed, QStringLiteral("Leerling wijzigen"));
+    EXPECT_EQ(openList(), nullptr) << "the list waits for the run";
+    menus(window)->action(AppCommand::undo)->trigger();
+    ASSERT_EQ(document.project().students.size(), pupils) << "Herstel took the pupil back";
     service->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 60000));
 
-    EXPECT_EQ(readPages(), 3) << "every page read keeps its text";
+    qsizetype read = 0;
     for (const PageRef& page : c.pages()) {
-        EXPECT_FALSE(document.project().ocr.value(page).nameSearchComplete.value_or(false));
-        EXPECT_EQ(c.ownerOf(page), std::nullopt);
+        const PageAnalysis analysis = document.project().ocr.value(page);
+        read += analysis.boxes.has_value();
+        EXPECT_FALSE(analysis.nameSearchComplete.value_or(false));
     }
+    EXPECT_EQ(read, 3) << "every page read keeps its text";
     for (const Student& s : document.project().students)
         EXPECT_TRUE(s.pages.isEmpty()) << qPrintable(s.name);
     const QString said = QStringLiteral("De klassenlijst is tijdens de herkenning gewijzigd. De gelezen tekst van de "
                                         "scanpagina’s is bewaard; de herkende namen zijn niet toegepast.");
-    EXPECT_EQ(services.tasks.lastOutcome(), BackgroundTaskOutcome::partial);
-    BackgroundTasksPanel panel(services.tasks);
-    EXPECT_EQ(panel.emptyTitle(), QStringLiteral("Achtergrondtaak niet volledig afgerond"));
-    EXPECT_EQ(panel.emptyDetail(), said);
-    window.prepareToClose();
+    EXPECT_EQ(BackgroundTasks::shared().lastOutcome(), BackgroundTaskOutcome::partial);
+    BackgroundTasksPanel* centre = ProjectWindowRecognitionTest::openTaskCentre(window->content());
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(centre->emptyTitle(), QStringLiteral("Achtergrondtaak niet volledig afgerond"));
+    EXPECT_EQ(centre->emptyDetail(), said);
 }
 
 // The sidebar's recognition row in a shown window, per step and project: its title, the reason on
