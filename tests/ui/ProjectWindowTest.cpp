@@ -369,3 +369,64 @@ TEST(ProjectWindowRecognition, AQuestionRunOnTheSelectionFliesIntoTheTaskButtonA
     EXPECT_EQ(BackgroundTaskLaunchAnimation::runningOverlays(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 60000));
 }
+
+// A name run the teacher starts from the row asks first whether to go on without the test and the
+// answer model, then whether to read sets again that text recognition read before; a "no" refuses
+// the run at that question, and a refused run shows nothing in the task centre.
+TEST(ProjectWindowRecognition, ARunTheTeacherStartsAsksForMissingFilesThenForARepeat)
+{
+    const QString missing =
+        QString::fromUtf8("Bestanden voor automatische herkenning ontbreken|• Correctiemodel\n• Toetsopgaven\n\n"
+                          "Doorgaan met de beschikbare bestanden?|Ga door");
+    const QString repeat = QStringLiteral("Opnieuw uitvoeren?|Dit project is al verwerkt met Tekstherkenning. Alleen sets "
+                                          "die nog niet zijn toegewezen worden opnieuw bekeken.|Voer opnieuw uit");
+    struct Case {
+        const char* name;
+        bool documents;
+        bool readBefore;
+        bool answer;
+        QStringList asked;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"files missing, declined", false, false, false, {missing}, false},
+        {"files missing and read before, declined at the first question", false, true, false, {missing}, false},
+        {"files missing and read before, both accepted", false, true, true, {missing, repeat}, true},
+        {"read before, repeat declined", true, true, false, {repeat}, false},
+        {"nothing to ask", true, false, true, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NamedScans scans({QStringLiteral("Piet Jansen"), QString()});
+        Project p = scans.project;
+        p.questions = numberedQuestions({QStringLiteral("1")});
+        if (c.documents) {
+            p.exercise = referencePdf({{{QStringLiteral("Opgave 1"), 0.1, 0.1}}});
+            p.solution = p.exercise;
+        }
+        if (c.readBefore) {
+            PageAnalysis read;
+            read.nameRecognitionModels = QSet<LocalRecognitionModel>{LocalRecognitionModel::ocr};
+            p.ocr.insert(scans.page(0), read);
+        }
+        LinkStepWindow w(p);
+        w.services.alerts.answer = c.answer;
+        w.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+        auto* assign = w.window.findChild<AssignStepPane*>();
+        ASSERT_TRUE(assign);
+        QToolButton* recognize = assign->recognitionRow()->mainButton();
+        ASSERT_TRUE(recognize->isEnabled()) << qPrintable(recognize->toolTip());
+        const QUuid pulse = w.services.tasks.launchPulse();
+        QTest::mouseClick(recognize, Qt::LeftButton, {}, recognize->rect().center());
+        EXPECT_EQ(w.services.alerts.asked, c.asked);
+        ProjectWindowController& controller = w.controller();
+        EXPECT_EQ(controller.work().recognition().isRunning(), c.runs);
+        EXPECT_EQ(w.services.tasks.launchPulse() != pulse, c.runs);
+        EXPECT_EQ(w.services.tasks.entries().isEmpty(), !c.runs);
+        EXPECT_TRUE(w.services.alerts.presented.isEmpty());
+        if (c.runs && !w.services.tasks.entries().isEmpty())
+            w.services.tasks.stop(w.services.tasks.entries().last().id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.work().recognition().isRunning(); }, 60000));
+    }
+}
