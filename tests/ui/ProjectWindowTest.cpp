@@ -1,4 +1,6 @@
-// A project window built over a context of fakes: it works with what the context holds.
+// A project window built over a context of fakes: it works with what the context holds. Its
+// recognition as the teacher meets it: the sidebar row's reasons, the questions a run asks first,
+// the launch into the task button, the task centre's words and a run's outcome.
 #include "tests/ui/AppFixture.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
