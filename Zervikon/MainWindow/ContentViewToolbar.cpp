@@ -20,6 +20,7 @@
 #include "Zervikon/MainWindow/WindowSheets.h"
 #include "Zervikon/MainWindow/WorkflowStepActions.h"
 #include "Zervikon/ProjectWindow/AutomaticWork.h"
+#include "Zervikon/ProjectWindow/RecognitionControls.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Workflow/OverprintOptionsSheet.h"
@@ -352,12 +353,11 @@ QList<ActionMenuItem> ContentView::recognitionMenuItems()
     const Project& p = controller_->project();
     const WindowState& s = controller_->state();
     const ScanRecognitionScope scope = WindowMenus::recognitionMenuScope(s.workStep);
-    const Project::Counts sets = assignmentSetCounts(controller_->linking());
     WindowMenus::RecognitionConditions c;
     c.workStep = s.workStep;
     c.recognitionInProgress = controller_->work().recognition().progress().has_value();
-    c.unavailableReason = WindowMenus::recognitionUnavailableReason(
-        {!p.allPages().isEmpty(), !p.students.isEmpty(), !p.questions.isEmpty(), sets.completed >= sets.total}, scope);
+    // The reason the sidebar's recognition row gives.
+    c.unavailableReason = RecognitionControls::unavailableReason(controller_->linking(), scope);
     c.hasSelectedScanPages = !s.selectedScanPages.isEmpty();
     c.cloudProposalCount = p.cloudLinkingProposals ? p.cloudLinkingProposals->size() : 0;
     // The cloud entries follow the window's own client rules.

@@ -133,19 +133,6 @@ std::optional<QString> recognitionReason(const RecognitionConditions& c)
     return c.unavailableReason;
 }
 
-std::optional<QString> recognitionUnavailableReason(const RecognitionInputs& inputs, ScanRecognitionScope scope)
-{
-    if (!inputs.hasScanPages)
-        return QStringLiteral("Importeer leerlingwerk");
-    if (!inputs.hasStudents)
-        return QStringLiteral("Voeg eerst leerlingen toe.");
-    if (!inputs.hasQuestions)
-        return QStringLiteral("Voeg eerst opgaven toe.");
-    if (scope == ScanRecognitionScope::questions && !inputs.everySetAssigned)
-        return QStringLiteral("Koppel eerst alle sets aan een leerling.");
-    return std::nullopt;
-}
-
 QList<ActionMenuItem> recognitionMenuItems(const RecognitionConditions& c, const RecognitionMenuActions& actions)
 {
     const ScanRecognitionScope scope = recognitionMenuScope(c.workStep);

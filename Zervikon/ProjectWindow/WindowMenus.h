@@ -98,14 +98,6 @@ ScanRecognitionScope recognitionMenuScope(WorkStep step);
 // The common reason of the local items: a run in progress first, then the scope's reason.
 std::optional<QString> recognitionReason(const RecognitionConditions& c);
 QList<ActionMenuItem> recognitionMenuItems(const RecognitionConditions& c, const RecognitionMenuActions& actions);
-// Why a local run of the scope cannot start on the project; none when it can.
-struct RecognitionInputs {
-    bool hasScanPages = false;
-    bool hasStudents = false;
-    bool hasQuestions = false;
-    bool everySetAssigned = true;
-};
-std::optional<QString> recognitionUnavailableReason(const RecognitionInputs& inputs, ScanRecognitionScope scope);
 
 // One sort menu: an item per option (checked at the current one) and the extra items after them.
 struct SortOption {

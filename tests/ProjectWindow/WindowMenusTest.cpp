@@ -182,16 +182,6 @@ TEST(WindowMenus, LocalRecognitionItemsCarryTheCommonReason)
     ASSERT_TRUE(ran);
     EXPECT_EQ(ran->first, ScanRecognitionScope::names);
     EXPECT_TRUE(ran->second);
-
-    EXPECT_EQ(text(recognitionUnavailableReason({false, true, true, true}, ScanRecognitionScope::names)),
-              "Importeer leerlingwerk");
-    EXPECT_EQ(text(recognitionUnavailableReason({true, false, true, true}, ScanRecognitionScope::names)),
-              "Voeg eerst leerlingen toe.");
-    EXPECT_EQ(text(recognitionUnavailableReason({true, true, false, true}, ScanRecognitionScope::names)),
-              "Voeg eerst opgaven toe.");
-    EXPECT_EQ(text(recognitionUnavailableReason({true, true, true, false}, ScanRecognitionScope::names)), "-");
-    EXPECT_EQ(text(recognitionUnavailableReason({true, true, true, false}, ScanRecognitionScope::questions)),
-              "Koppel eerst alle sets aan een leerling.");
 }
 
 TEST(WindowMenus, SortMenuChecksTheCurrentOrder)

@@ -9,6 +9,8 @@
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/WindowBackgroundWork.h"
+#include "Platform/Accessibility/Motion.h"
+#include "Zervikon/Session/BackgroundTaskLaunchAnimation.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Model/ZervikonPreferences.h"
 #include "tests/support/AnalysisFixtures.h"
@@ -243,6 +245,33 @@ TEST(AnalysisFeedbackWindow, GenerateButtonQueuesThroughTheWindowAndFollowsItsJo
         return s.generalCommentProposal && s.generalCommentProposal->endsWith(QStringLiteral(" heeft netjes gewerkt."));
     })) << "the proposals of pupils without a comment are written";
     window.prepareToClose();
+}
+
+// The teacher's "generate" flies into the toolbar's task button, or only pulses it with reduced
+// motion; the slices are gone once the animation has run.
+TEST(AnalysisFeedbackWindow, StartingTheJobFliesIntoTheTaskButtonUnlessMotionIsReduced)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        WindowServices services;
+        services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, reduced);
+        ProjectDocument document(commentedClass());
+        ProjectMainWindow window(services.contextFor(document));
+        AnalysisFeedbackSidebarView* sidebar = showStatistics(window);
+        ASSERT_TRUE(sidebar);
+        ASSERT_TRUE(BackgroundTaskLaunchAnimation::anchor(&window));
+        ProjectWindowController& controller = window.content()->controller();
+        const QUuid pulse = services.tasks.launchPulse();
+        QToolButton* generate = sidebar->bottomButton();
+        ASSERT_TRUE(generate->isEnabled());
+        QTest::mouseClick(generate, Qt::LeftButton, {}, generate->rect().center());
+        EXPECT_NE(services.tasks.launchPulse(), pulse);
+        EXPECT_EQ(BackgroundTaskLaunchAnimation::runningOverlays(), reduced ? 0 : 1);
+        services.clock.advance(std::chrono::milliseconds(850));
+        EXPECT_EQ(BackgroundTaskLaunchAnimation::runningOverlays(), 0);
+        EXPECT_TRUE(waitFor([&] { return !controller.work().feedback().isRunning(); }, 30000));
+        window.prepareToClose();
+    }
 }
 
 TEST(AnalysisFeedbackWindow, ActiveStudentAndReviewFilterFollowTheWorkflow)

@@ -302,6 +302,41 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     EXPECT_TRUE(QTest::qWaitFor([&] { return c.pupil(QStringLiteral("Ada Bos")).id == pageOwner(w.document.project(), first); }, 3000));
 }
 
+// "Download Qwen" while the hub refuses the weights: the waiting run never starts, and the window
+// says why in its alert.
+TEST(LocalModelWindow, ADownloadThatFailsSaysWhyAndDropsTheWaitingRun)
+{
+    LoopbackHttpsServer server;
+    SharedQwenStore qwen(&server);
+    server.setHandler([&](const LoopbackHttpsServer::Request& r) {
+        if (r.path().endsWith("/model.safetensors"))
+            return LoopbackHttpsServer::Reply::withStatus(404);
+        return serveModelFile(qwen.model, r);
+    });
+    NamedScans c({QString(), QString()});
+    MountedWindow w(blankNamedSets(c));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    auto* assign = w.content()->workspace()->findChild<AssignStepPane*>();
+    ASSERT_TRUE(assign);
+    w.services.alerts.choose = [](const WindowAlert& alert) -> std::optional<int> {
+        for (int i = 0; i < alert.buttons.size(); ++i)
+            if (alert.buttons[i].title == QStringLiteral("Download Qwen"))
+                return i;
+        return 0;
+    };
+    const quint64 untouched = w.document.revision();
+    QToolButton* button = assign->recognitionRow()->mainButton();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_TRUE(w.controller().state().queuedQwenRecognition);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qwen.store().state().kind == QwenModelStore::State::Kind::failed; }, 30000));
+    w.services.clock.advance(500ms);
+    EXPECT_FALSE(w.controller().state().queuedQwenRecognition);
+    EXPECT_FALSE(w.recognitionRuns());
+    EXPECT_EQ(w.services.alerts.presented.last(),
+              QStringLiteral("Actie niet uitgevoerd|Hugging Face kon het Qwen-model niet leveren. Probeer het opnieuw."));
+    EXPECT_EQ(w.document.revision(), untouched);
+}
+
 // With "AutomaticallyStartsLocalRecognition" on and the model installed, the window reads the
 // unread sets' names by itself, without a click or a question, though not while the list sheet is
 // open; the sets it tried are not read again on their own.
