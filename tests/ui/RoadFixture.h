@@ -15,6 +15,7 @@
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/LinkStep/QuestionLinkEditing.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ReferenceView/ReferencePDFView.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
@@ -39,6 +40,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QGuiApplication>
 #include <QListView>
 #include <QMenu>
@@ -609,6 +611,51 @@ protected:
         return shown->findChild<LinkStepPane*>();
     }
 
+    // The scan canvas of the assign step.
+    static ScanScrollView* assignCanvas(ContentView* content)
+    {
+        QWidget* shown = content->workspace();
+        return shown ? dynamic_cast<ScanScrollView*>(shown->findChild<QScrollArea*>(QStringLiteral("assign-scan")))
+                     : nullptr;
+    }
+
+    // Each set's first page brought to the assign step's scan (looked at, no teacher action):
+    // every page of the set shows the header frames the exam paper gives it, all three on each
+    // sheet's front. `framed` counts the pages that show frames.
+    ::testing::AssertionResult examHeadersShown(ContentView* content, const ProjectDocument& doc,
+                                                const QList<QList<PageRef>>& sets, int& framed)
+    {
+        const QSet<PageRef> fronts = ExamPaperAnnotations::looseSetFronts(doc.project());
+        QStringList wrong;
+        for (const QList<PageRef>& set : sets) {
+            const auto owner = std::find_if(doc.project().students.cbegin(), doc.project().students.cend(),
+                                            [&](const Student& s) { return s.pages.contains(set.first()); });
+            if (owner == doc.project().students.cend())
+                return ::testing::AssertionFailure() << "page " << set.first().pageIndex << " is nobody's";
+            content->controller().update([&](WindowState& s) {
+                s.assignmentReference.reset();
+                s.selectedScanPages = {set.first()};
+                s.scanPage = set.first();
+                s.scanRangeAnchor = set.first();
+                s.visibleScanPage.reset();
+                s.scanNavigationID = QUuid::createUuid();
+            });
+            const QList<PageRef> pages = doc.derived().linking().orderedPages(*owner);
+            if (!waitUntil([&] { return assignCanvas(content) && assignCanvas(content)->stack().pages == pages; }, 3000))
+                return ::testing::AssertionFailure() << owner->name.toStdString() << ": the scan shows other pages";
+            for (const PageRef& page : set) {
+                const std::optional<ExamPaperHeader> shown = assignCanvas(content)->examHeader(page);
+                if (shown != ExamPaperAnnotations::header(page, doc.project(), fronts) ||
+                    (fronts.contains(page) && !(shown && shown->name && shown->total && shown->grade)))
+                    wrong << owner->name + QStringLiteral(" page ") + QString::number(page.pageIndex);
+                framed += shown.has_value();
+            }
+        }
+        if (!wrong.isEmpty())
+            return ::testing::AssertionFailure() << "other header frames than the exam paper's on " << wrong.join(", ").toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     // Links a pupil's question by hand in the link step: its row clicked in the sidebar, then
     // dragged onto the middle of the written answer (two actions).
     ::testing::AssertionResult linkByHand(ContentView* content, ProjectDocument& doc, const QString& name,
@@ -620,7 +667,7 @@ protected:
         const QUuid id = pupil->id;
         const QSet<PageRef> pupilPages(pupil->pages.cbegin(), pupil->pages.cend());
         const PageRef page{scanID, a.page};
-        const int steps = doc.undoStack().count();
+        const int steps = doc.undoStack().index();
         LinkStepPane* link = linkPaneOf(content);
         if (!link)
             return ::testing::AssertionFailure() << "no link pane";
@@ -682,8 +729,8 @@ protected:
         count();
         if (!drop.isAccepted())
             return ::testing::AssertionFailure() << "the drop was refused";
-        if (doc.undoStack().count() != steps + 1)
-            return ::testing::AssertionFailure() << "the drop wrote " << doc.undoStack().count() - steps << " steps";
+        if (doc.undoStack().index() != steps + 1)
+            return ::testing::AssertionFailure() << "the drop wrote " << doc.undoStack().index() - steps << " steps";
         turn(20);
         if (road::named(doc.project(), name)->questionPages.value(label) != page)
             return ::testing::AssertionFailure() << "the question's page is not the answer's";
@@ -861,21 +908,25 @@ protected:
         turn(50);
         qsizetype after = 0;
         bool kept = false;
+        QStringList comments;
         for (const Student& s : doc.project().students)
             for (const ErrorMark& m : s.paperMarks()) {
                 ++after;
                 kept = kept || m.comment == text;
+                if (m.comment)
+                    comments << *m.comment;
             }
         if (after != marks)
             return ::testing::AssertionFailure() << "the double click changed the marks: " << marks << " -> " << after;
         if (!kept)
-            return ::testing::AssertionFailure() << "the comment left open was lost";
+            return ::testing::AssertionFailure() << "the comment left open was lost; the marks' comments: "
+                                                 << comments.join(" | ").toStdString();
         return ::testing::AssertionSuccess();
     }
 
-    // A round of the step's arrow keys, pressed where the keyboard delivers them: once a row is
+    // A round of the step's keys, pressed where the keyboard delivers them: once a row is
     // selected, Down selects another row of the sidebar and Up that row again (at the last row,
-    // the other way round).
+    // the other way round); then Return, C and N where the step uses them (stepKeys).
     ::testing::AssertionResult keyRound(ProjectMainWindow* w, ContentView* content)
     {
         const auto selection = [content] {
@@ -910,9 +961,118 @@ protected:
                 press(Qt::Key_Up);
                 waitUntil([&] { return selection() == chosen; }, 1500);
             }
-            return ::testing::AssertionSuccess();
+            return stepKeys(w, content);
         }
         return ::testing::AssertionFailure() << "the arrows moved nothing in " << rawValueString(content->workStep()).toStdString();
+    }
+
+    // `key` pressed where the keyboard delivers it writes one undo step, whose project `effect`
+    // accepts against the project before.
+    ::testing::AssertionResult keyActs(ProjectMainWindow* w, Qt::Key key,
+                                       const std::function<bool(const Project& before, const Project& after)>& effect)
+    {
+        ProjectDocument& doc = w->document();
+        const Project before = doc.project();
+        const int step = doc.undoStack().index();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : hostOf(w), key);
+        count();
+        const bool acted = waitUntil([&] { return doc.undoStack().index() == step + 1 && effect(before, doc.project()); }, 2000);
+        turn(30);
+        const std::string name = QKeySequence(key).toString().toStdString();
+        if (doc.undoStack().index() != step + 1)
+            return ::testing::AssertionFailure() << name << " wrote " << doc.undoStack().index() - step << " undo steps";
+        if (!acted)
+            return ::testing::AssertionFailure() << name << " did not do its work on the project "
+                                                 << (alerts.presented.isEmpty() ? QString() : alerts.presented.last()).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Return, C and N on the selected row where the step uses them, each one undo step checked
+    // by its effect: in the grade step C resets the answer, N marks it not made and Return (with
+    // the deductive method) confirms it with full points; in the link step Return takes a
+    // proposed region, C removes the question's region or mark and N marks it not made; in the
+    // assign step C breaks the sheet's link once the alert is confirmed. Then the edit menu's
+    // "Herstel" takes every step back: the project and the selection are as before.
+    ::testing::AssertionResult stepKeys(ProjectMainWindow* w, ContentView* content)
+    {
+        ProjectDocument& doc = w->document();
+        const WindowState state = content->controller().state();
+        const Project start = doc.project();
+        const QString number = state.questionNumber.value_or(QString());
+        const auto pupilIn = [&](const Project& p) -> const Student* {
+            for (const Student& s : p.students)
+                if (state.studentID && s.id == *state.studentID)
+                    return &s;
+            return nullptr;
+        };
+        int pressed = 0;
+        ::testing::AssertionResult result = ::testing::AssertionSuccess();
+        const auto act = [&](Qt::Key key, const std::function<bool(const Project&, const Project&)>& effect) {
+            if (!result)
+                return;
+            result = keyActs(w, key, effect);
+            pressed += bool(result);
+        };
+        switch (state.workStep) {
+        case WorkStep::assignment: {
+            const std::optional<PageRef> page = state.scanPage;
+            const auto holds = [&](const Project& p) {
+                return page && std::any_of(p.students.cbegin(), p.students.cend(), [&](const Student& s) { return s.pages.contains(*page); });
+            };
+            if (!holds(start))
+                return ::testing::AssertionFailure() << "no pupil holds the page in view: C has nothing to break";
+            const qsizetype asked = alerts.asked.size();
+            act(Qt::Key_C, [&](const Project&, const Project& after) {
+                return alerts.asked.size() == asked + 1 && alerts.asked.last().startsWith(QStringLiteral("Koppelingen verbreken?")) &&
+                       !holds(after);
+            });
+            break;
+        }
+        case WorkStep::linking: {
+            if (!pupilIn(start) || number.isEmpty())
+                return ::testing::AssertionFailure() << "no question selected";
+            const auto status = [&](const Project& p) { return QuestionLinkEditing::currentStatus(p, state); };
+            if (status(start) == LinkStatus::proposed)
+                act(Qt::Key_Return, [&](const Project&, const Project& after) { return status(after) == LinkStatus::linked; });
+            if (status(doc.project()))
+                act(Qt::Key_C, [&](const Project&, const Project& after) { return !status(after); });
+            act(Qt::Key_N, [&](const Project&, const Project& after) { return pupilIn(after)->isMissingWork(number); });
+            break;
+        }
+        case WorkStep::marking: {
+            const Student* pupil = pupilIn(start);
+            const Question* question = WindowLookups::question(start, state);
+            if (!pupil || !question)
+                return ::testing::AssertionFailure() << "no answer selected";
+            const qint64 maximum = question->maxPoints;
+            const auto marked = [&](const Student& s) {
+                return std::any_of(s.marks.cbegin(), s.marks.cend(), [&](const ErrorMark& m) { return m.questionID == number; });
+            };
+            if (pupil->scores.contains(number) || marked(*pupil))
+                act(Qt::Key_C, [&](const Project&, const Project& after) {
+                    return !pupilIn(after)->scores.contains(number) && !marked(*pupilIn(after));
+                });
+            act(Qt::Key_N, [&](const Project&, const Project& after) { return pupilIn(after)->isNotAttempted(number); });
+            if (result && WindowLookups::activeGradingMethod(doc.project(), state) == GradingMethod::deductive)
+                act(Qt::Key_Return, [&](const Project&, const Project& after) {
+                    return pupilIn(after)->scores.value(number, -1) == maximum && !pupilIn(after)->isNotAttempted(number);
+                });
+            break;
+        }
+        default: return ::testing::AssertionSuccess();
+        }
+        for (int k = 0; k < pressed; ++k)
+            if (!trigger(w, QStringLiteral("undo")))
+                return ::testing::AssertionFailure() << "no undo for step " << k + 1 << " of " << pressed;
+        settle();
+        if (!ProjectChange::between(start, doc.project()).isEmpty())
+            return ::testing::AssertionFailure() << "the undo steps did not give the project back";
+        const WindowState& now = content->controller().state();
+        if (now.studentID != state.studentID || now.questionNumber != state.questionNumber || now.scanPage != state.scanPage)
+            return ::testing::AssertionFailure() << "the keys or their undo moved the selection";
+        if (!result)
+            return ::testing::AssertionFailure() << rawValueString(state.workStep).toStdString() << ": " << result.message();
+        return ::testing::AssertionSuccess();
     }
 
     int actions = 0;

@@ -265,14 +265,6 @@ protected:
         return item;
     }
 
-    // The scan canvas of the assign step.
-    static ScanScrollView* assignCanvas(ContentView* content)
-    {
-        QWidget* shown = content->workspace();
-        return shown ? dynamic_cast<ScanScrollView*>(shown->findChild<QScrollArea*>(QStringLiteral("assign-scan")))
-                     : nullptr;
-    }
-
     // The pupil's row dragged from the assign list and let go on the name field of `page`, shown
     // on the scan (one action); true when the canvas took the drop.
     bool dropPupilOnScan(ContentView* content, const QUuid& pupil, const PageRef& page)
@@ -550,36 +542,15 @@ TEST_F(TeachersRoadAssisted, TheMachineReadsNamesAndQuestionsTheTeacherSettlesTh
     // Every page shows on the scan the header frames the exam paper gives it: all three on each
     // sheet's front, the recognised ones on a second sheet (looked at, no teacher action).
     {
-        int framed = 0, pages = 0;
-        const QSet<PageRef> fronts = ExamPaperAnnotations::looseSetFronts(doc.project());
-        for (const TruthSet& set : sets) {
-            content->controller().update([&](WindowState& s) {
-                s.assignmentReference.reset();
-                s.selectedScanPages = {set.pages.first()};
-                s.scanPage = set.pages.first();
-                s.scanRangeAnchor = set.pages.first();
-                s.visibleScanPage.reset();
-                s.scanNavigationID = QUuid::createUuid();
-            });
-            ASSERT_TRUE(waitUntil([&] {
-                ScanScrollView* canvas = assignCanvas(content);
-                return canvas && canvas->stack().pages == doc.derived().linking().orderedPages(*named(doc.project(), set.pupil));
-            }, 3000)) << set.pupil.toStdString();
-            for (const PageRef& page : set.pages) {
-                ++pages;
-                const std::optional<ExamPaperHeader> shown = assignCanvas(content)->examHeader(page);
-                EXPECT_EQ(shown, ExamPaperAnnotations::header(page, doc.project(), fronts))
-                    << set.pupil.toStdString() << " page " << page.pageIndex;
-                if (fronts.contains(page))
-                    EXPECT_TRUE(shown && shown->name && shown->total && shown->grade)
-                        << set.pupil.toStdString() << " page " << page.pageIndex;
-                framed += shown.has_value();
-            }
-        }
+        QList<QList<PageRef>> pages;
+        for (const TruthSet& set : sets)
+            pages << set.pages;
+        int framed = 0;
+        EXPECT_TRUE(examHeadersShown(content, doc, pages, framed));
         note(QStringLiteral("header frames on the scan: %1 of %2 pages (every sheet's front with its three frames; the "
                             "second sheets where recognition read a header)")
                  .arg(framed)
-                 .arg(pages));
+                 .arg(doc.project().allPages().size()));
     }
     // Every pupil holds the pages of the truth's set, in the order they wrote them.
     for (const TruthSet& set : sets) {
@@ -1098,7 +1069,7 @@ TEST_F(TeachersRoadAssisted, TheA3BookletsSplitNamedAndOverprinted)
     bool chosen = false;
     ASSERT_TRUE(waitUntil([&] { return chosen || (chosen = chooseImport(w, "Leerlingwerk importeren")); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return doc.project().scans.size() == 1 && doc.project().allPages().size() == 24; }, 60000));
-    shot(w, "import");
+    shotInBoth(w, "import");
     const ScanFile scan = doc.project().scans.first();
     ASSERT_TRUE(scan.bookletPageGroups);
     ASSERT_EQ(scan.bookletPageGroups->size(), 6);
@@ -1137,7 +1108,7 @@ TEST_F(TeachersRoadAssisted, TheA3BookletsSplitNamedAndOverprinted)
     ASSERT_TRUE(assign);
     ASSERT_TRUE(clickButton(assign->recognitionRow()->mainButton()));
     ASSERT_TRUE(waitForRecognition(content, 600000)) << "the name pass did not end";
-    shot(w, "namen-herkend");
+    shotInBoth(w, "namen-herkend");
     const auto readNames = [&] {
         QHash<PageRef, QString> proposals;
         QSet<QString> roster;
@@ -1185,7 +1156,7 @@ TEST_F(TeachersRoadAssisted, TheA3BookletsSplitNamedAndOverprinted)
              .arg(actionsByStage.value("toewijzen"))
              .arg(accepted)
              .arg(byHand));
-    shot(w, "toewijzen-klaar");
+    shotInBoth(w, "toewijzen-klaar");
 
     // ---- Saved, then the A3 overprint: the options sheet, the batch, one file.
     setStage("bewaren");
@@ -1219,7 +1190,7 @@ TEST_F(TeachersRoadAssisted, TheA3BookletsSplitNamedAndOverprinted)
     stalls.resume();
     stopAnswering();
     ASSERT_TRUE(written) << panels.asked.join(", ").toStdString() << " | " << alertsSeen.join(", ").toStdString();
-    shot(w, "overdruk");
+    shotInBoth(w, "overdruk");
     stalls.pause();
     QFile::remove(folder + "/TeachersRoadAssisted-overprint.pdf");
     QFile::copy(overprintPath, folder + "/TeachersRoadAssisted-overprint.pdf");

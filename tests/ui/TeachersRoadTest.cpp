@@ -33,6 +33,7 @@
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/AssignStepHarness.h"
+#include "tests/support/GradingStepFixtures.h"
 #include "tests/support/SpreadsheetProgram.h"
 
 #include <QAbstractButton>
@@ -186,6 +187,10 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     }
     for (const Student& s : doc.project().students)
         EXPECT_EQ(s.pages.size(), 2) << s.name.toStdString();
+    // Every page shows on the scan the header frames the exam paper gives it.
+    int framed = 0;
+    EXPECT_TRUE(examHeadersShown(content, doc, setsOfPupils, framed));
+    std::printf("[road] header frames on the scan: %d of %lld pages\n", framed, qlonglong(doc.project().allPages().size()));
     EXPECT_TRUE(keyRound(w, content));
     shotInBoth(w, "toewijzen-klaar");
 
@@ -274,15 +279,66 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
         else
             shot(w, "nakijken-2");
     }
+    // The keys on question 1 of the second pupil, graded deductively.
+    ASSERT_TRUE(choose(named(doc.project(), twoPupils.last())->id, "1"));
     EXPECT_TRUE(keyRound(w, content));
 
-    // ---- The results. The step changes while a comment typed on the last tick is still open:
-    // it is kept.
+    // The machine's results for the first pupil arrive as a cloud run leaves them: a proposal of
+    // one point off 2b with its cross, and a second correction of 1 that finds it not made. The
+    // scan shows their marks; Return takes the proposal, C rejects the second correction.
+    {
+        const QString name = twoPupils.first();
+        const QUuid id = named(doc.project(), name)->id;
+        const qsizetype index = named(doc.project(), name) - doc.project().students.constData();
+        const WrittenAnswer b = answersOf(t, name)["2b"];
+        const PageRef page{scan.id, b.page};
+        const auto maximum = std::find_if(doc.project().questions.cbegin(), doc.project().questions.cend(),
+                                          [](const Question& q) { return q.number == "2b"; })->maxPoints;
+        MarkingDocument value = doc.value();
+        proposeScore(value.project, index, "2b", maximum - 1, {ErrorMark::create("2b", page, b.rect.center().x(), b.rect.center().y())});
+        reviewAsNotAttempted(value.project, index, "1");
+        doc.write(value, QStringLiteral("Zervikvoorstellen"));
+        const auto pending = [&] { return grading->findChild<ScanScrollView*>()->shownCanvas().reviewMarks.size(); };
+        ASSERT_TRUE(choose(id, "2b"));
+        EXPECT_TRUE(gradeScanShowsTheProject(content, grading, doc));
+        EXPECT_EQ(pending(), 1);
+        shotInBoth(w, "nakijken-voorstel");
+        EXPECT_TRUE(keyActs(w, Qt::Key_Return, [&](const Project&, const Project& after) {
+            const Student* s = named(after, name);
+            return s->scores.value("2b", -1) == maximum - 1 && !(s->automaticGradingProposals && s->automaticGradingProposals->contains("2b"));
+        }));
+        EXPECT_TRUE(gradeScanShowsTheProject(content, grading, doc));
+        placed << Placed{name, "2b", page, b.rect.center()};
+        ASSERT_TRUE(choose(id, "1"));
+        EXPECT_TRUE(gradeScanShowsTheProject(content, grading, doc));
+        EXPECT_EQ(pending(), 1);
+        EXPECT_TRUE(keyActs(w, Qt::Key_C, [&](const Project&, const Project& after) {
+            const Student* s = named(after, name);
+            return !s->secondCorrection("1") && s->scores.value("1") == 2;
+        }));
+        EXPECT_TRUE(gradeScanShowsTheProject(content, grading, doc));
+        EXPECT_EQ(pending(), 0);
+    }
+
+    // ---- The results. Before each change of step a comment typed on a mark is left open: it
+    // is kept whichever step the tab leads to; from the other steps the tab leads back. Each on
+    // a mark of its own, away from the labels of the others' comments.
     setStage("resultaten");
-    ASSERT_FALSE(placed.isEmpty());
-    ASSERT_TRUE(choose(named(doc.project(), placed.last().pupil)->id, placed.last().question));
-    EXPECT_TRUE(commentLeftOpenIsKept(w, content, grading, doc, placed.last().page, placed.last().at,
-                                      QStringLiteral("Eenheid vergeten"), WorkStep::analysis));
+    ASSERT_GE(placed.size(), 6);
+    const std::tuple<qsizetype, WorkStep, QString> away[] = {{0, WorkStep::assignment, "Rekenfout"},
+                                                             {1, WorkStep::linking, "Haakjes vergeten"},
+                                                             {3, WorkStep::discussion, "Let op de tekens"},
+                                                             {5, WorkStep::analysis, "Eenheid vergeten"}};
+    for (const auto& [k, step, text] : away) {
+        const Placed& mark = placed[k];
+        ASSERT_TRUE(choose(named(doc.project(), mark.pupil)->id, mark.question));
+        EXPECT_TRUE(commentLeftOpenIsKept(w, content, grading, doc, mark.page, mark.at, text, step))
+            << rawValueString(step).toStdString();
+        if (step == WorkStep::analysis)
+            break;
+        ASSERT_TRUE(clickStepTab(w, content, WorkStep::marking));
+        ASSERT_TRUE(waitUntil([&] { return (grading = dynamic_cast<GradingStepPane*>(content->workspace())); }));
+    }
     ASSERT_TRUE(waitUntil([&] { return content->workStep() == WorkStep::analysis; }));
     for (auto* picker : content->workspaceToolbar()->findChildren<ToolbarModePicker*>(QStringLiteral("analysis-mode")))
         if (picker->isVisible()) {
@@ -326,6 +382,11 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
     const QString xlsxPath = dir.filePath("Toetspunten.xlsx");
     ASSERT_TRUE(exportThroughSavePanel(w, QStringLiteral("Excel exporteren…"), xlsxPath, 60000));
     shot(w, "excel-export");
+
+    // ---- The discussion step, the last of the window's steps.
+    setStage("bespreken");
+    ASSERT_TRUE(clickStepTab(w, content, WorkStep::discussion));
+    shotInBoth(w, "bespreken");
     // Copies beside the screenshots, to look at: the test's own work.
     stalls.pause();
     QFile::remove(folder + "/TeachersRoad-export.pdf");
@@ -384,7 +445,8 @@ TEST_F(TeachersRoad, AWholeTestOfTheClassFromANewProjectToTheWorkbook)
         const Student* s = named(reread.project, name);
         const Student* before = named(worked, name);
         EXPECT_EQ(s->scores, before->scores) << name.toStdString();
-        EXPECT_EQ(s->paperMarks().size(), 3) << name.toStdString();
+        EXPECT_EQ(s->paperMarks().size(), std::count_if(placed.cbegin(), placed.cend(), [&](const Placed& p) { return p.pupil == name; }))
+            << name.toStdString();
         for (const QString& label : linked)
             EXPECT_TRUE(s->questionPages.contains(label)) << name.toStdString() << " " << label.toStdString();
     }
