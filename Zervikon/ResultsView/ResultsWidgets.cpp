@@ -4,6 +4,7 @@
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Model/CollegeColors.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -84,12 +85,45 @@ QWidget* sectionHeading(const QString& title, const QString& symbol, QWidget* pa
     return new Heading(title, symbol, pixelSize, parent);
 }
 
+namespace {
+
+// Keeps a widget's text in the secondary ink of the palette it inherits: set once, the colour
+// would stay that of the appearance the widget was made in.
+class SecondaryInk final : public QObject {
+public:
+    explicit SecondaryInk(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+
+    static void apply(QWidget* widget)
+    {
+        const QWidget* parent = widget->parentWidget();
+        QColor ink = (parent ? parent->palette() : QApplication::palette(widget)).color(QPalette::WindowText);
+        ink.setAlphaF(0.55);
+        QPalette pal = widget->palette();
+        if (pal.color(QPalette::WindowText) == ink && pal.color(QPalette::Text) == ink)
+            return;
+        pal.setColor(QPalette::WindowText, ink);
+        pal.setColor(QPalette::Text, ink);
+        widget->setPalette(pal);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange || type == QEvent::ParentChange)
+            apply(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
 void makeSecondary(QWidget* widget)
 {
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, secondary(widget));
-    pal.setColor(QPalette::Text, secondary(widget));
-    widget->setPalette(pal);
+    if (!widget)
+        return;
+    SecondaryInk::apply(widget);
+    new SecondaryInk(widget);
 }
 
 QLabel* note(const QString& text, QWidget* parent)

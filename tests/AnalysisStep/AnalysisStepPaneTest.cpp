@@ -13,6 +13,7 @@
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/ResultsView/ResultsView.h"
+#include "tests/support/Appearance.h"
 #include "Zervikon/Chrome/WorkspaceNumberField.h"
 #include "Platform/Document/WindowTabHost.h"
 #include "Zervikon/Account/ZervikonAccount.h"
@@ -1136,6 +1137,33 @@ TEST(AnalysisStepWindow, TheStatisticsPageSetsTheNormFinalisesExportsAndCopiesTh
     EXPECT_TRUE(page->showsCopied());
     w.services.clock.advance(std::chrono::milliseconds(1600));
     EXPECT_FALSE(page->showsCopied());
+}
+
+// The statistics page's explanatory lines stay in the secondary ink of the appearance in use, also
+// after a switch between light and dark.
+TEST(AnalysisStepWindow, TheStatisticsPagesSecondaryLinesFollowTheAppearance)
+{
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(lightPalette());
+    {
+        AnalysisWindow w(analysisKlas(), AnalysisWorkspaceMode::statistics);
+        auto* page = w.window.findChild<ResultsView*>("analysis-statistics");
+        ASSERT_TRUE(page);
+        QLabel* lead = nullptr;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("Bekijk de resultaten van de klas")))
+                lead = label;
+        ASSERT_TRUE(lead);
+        for (const bool dark : {false, true, false}) {
+            QApplication::setPalette(dark ? darkPalette() : lightPalette());
+            QCoreApplication::processEvents();
+            const QColor ink = lead->palette().color(QPalette::WindowText);
+            const QColor page = lead->parentWidget()->palette().color(QPalette::Window);
+            EXPECT_NEAR(ink.alphaF(), 0.55, 0.01);
+            EXPECT_GT(std::abs(qGray(ink.rgb()) - qGray(page.rgb())), 120) << (dark ? "dark" : "light");
+        }
+    }
+    QApplication::setPalette(original);
 }
 
 TEST(AnalysisStepWindow, ThePrintButtonSendsTheModesPagesToThePrintPanel)
