@@ -44,7 +44,12 @@ void MessageBoxAlerts::present(QObject* window, const WindowAlert& alert, std::f
     const bool destructive = std::any_of(alert.buttons.cbegin(), alert.buttons.cend(), [](const WindowAlertButton& b) {
         return b.role == WindowAlertButton::Role::destructive;
     });
-    box->setIcon(destructive ? QMessageBox::Warning : QMessageBox::Critical);
+    // A question (it can be cancelled) or a destructive confirmation warns; a notice with no way
+    // back reports a failure.
+    const bool question = std::any_of(alert.buttons.cbegin(), alert.buttons.cend(), [](const WindowAlertButton& b) {
+        return b.role == WindowAlertButton::Role::cancel;
+    });
+    box->setIcon(destructive || question ? QMessageBox::Warning : QMessageBox::Critical);
     box->setTextFormat(Qt::PlainText);
     box->setText(alert.title);
     box->setInformativeText(alert.message);
@@ -55,9 +60,12 @@ void MessageBoxAlerts::present(QObject* window, const WindowAlert& alert, std::f
         button->setToolTip(b.help);
         buttons << button;
         if (b.role == WindowAlertButton::Role::cancel) {
-            box->setDefaultButton(button);
+            if (!box->defaultButton())
+                box->setDefaultButton(button);
             box->setEscapeButton(button);
         }
+        if (b.isDefault)
+            box->setDefaultButton(button);
     }
     if (!box->defaultButton() && !buttons.isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));

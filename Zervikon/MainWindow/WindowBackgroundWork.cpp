@@ -33,11 +33,14 @@ WindowAlert qwenChoiceAlert(bool waitingForDownload)
 {
     const QwenModelAlert choice = QwenModelPrompts::recognitionChoiceAlert(waitingForDownload);
     WindowAlert alert{choice.title, choice.message, {}};
-    for (const QwenModelAlert::Button& b : choice.buttons)
-        alert.buttons << WindowAlertButton{b.title, b.role == QwenModelAlert::Button::Role::cancel ? WindowAlertButton::Role::cancel
-                                                    : b.role == QwenModelAlert::Button::Role::destructive
-                                                        ? WindowAlertButton::Role::destructive
-                                                        : WindowAlertButton::Role::normal};
+    for (const QwenModelAlert::Button& b : choice.buttons) {
+        WindowAlertButton button{b.title, b.role == QwenModelAlert::Button::Role::cancel ? WindowAlertButton::Role::cancel
+                                          : b.role == QwenModelAlert::Button::Role::destructive
+                                              ? WindowAlertButton::Role::destructive
+                                              : WindowAlertButton::Role::normal};
+        button.isDefault = b.isDefault;
+        alert.buttons << button;
+    }
     return alert;
 }
 

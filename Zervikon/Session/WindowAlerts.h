@@ -18,6 +18,8 @@ struct WindowAlertButton {
     // A button that cannot be pressed now, and why (its help text).
     bool enabled = true;
     QString help;
+    // The button Return presses; without one it is the cancel button, else the first.
+    bool isDefault = false;
     friend bool operator==(const WindowAlertButton&, const WindowAlertButton&) = default;
 };
 

@@ -184,11 +184,12 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     w.services.alerts.choose = [&](const WindowAlert& alert) -> std::optional<int> {
         QStringList titles;
         for (const WindowAlertButton& b : alert.buttons)
-            titles << b.title;
+            titles << b.title + (b.isDefault ? "*" : "");
         offered << alert.title + "|" + titles.join(u',');
-        return titles.indexOf(answer);
+        return titles.indexOf(answer) >= 0 ? titles.indexOf(answer) : titles.indexOf(answer + "*");
     };
-    const QString offer = QStringLiteral("Qwen downloaden?|Download Qwen,Herken zonder Qwen,Annuleer");
+    // The first button is the one Return presses.
+    const QString offer = QStringLiteral("Qwen downloaden?|Download Qwen*,Herken zonder Qwen,Annuleer");
 
     // "Annuleer": nothing starts.
     answer = QStringLiteral("Annuleer");
@@ -240,7 +241,7 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     assign = w.content()->workspace()->findChild<AssignStepPane*>();
     answer = QStringLiteral("Wacht op download");
     clickNames();
-    EXPECT_EQ(offered.last(), QStringLiteral("Qwen wordt gedownload|Wacht op download,Herken zonder Qwen,Annuleer"));
+    EXPECT_EQ(offered.last(), QStringLiteral("Qwen wordt gedownload|Wacht op download*,Herken zonder Qwen,Annuleer"));
     EXPECT_TRUE(w.controller().state().queuedQwenRecognition);
     EXPECT_FALSE(w.recognitionRuns());
     holdWeights = false;
