@@ -87,7 +87,7 @@ MenuItemState WindowResets::removeBookletsItem() const
         item.enabled = false;
     } else if (controller_.work().recognition().progress()) {
         item.enabled = false;
-        item.help = QStringLiteral("Wacht tot de herkenning klaar is of stop deze eerst.");
+        item.help = QStringLiteral("Wacht tot de herkenning klaar is.");
     }
     return item;
 }
@@ -103,11 +103,10 @@ void WindowResets::removeBooklets(const QList<QList<PageRef>>& sets)
 {
     if (!resetsLinkingWorkspace(controller_.state().workStep))
         return;
-    // A recognition that started while the confirmation was up still reads these pages.
-    if (const MenuItemState item = removeBookletsItem(); !item.enabled) {
-        controller_.sheets().reportFailure(item.help);
+    // A recognition that started while the confirmation was up still reads these pages: the
+    // removal is dropped without a word.
+    if (!removeBookletsItem().enabled)
         return;
-    }
     const Project& before = controller_.project();
     const QList<PageRef> pagesBefore = before.allPages();
     const std::optional<PageRef> current =

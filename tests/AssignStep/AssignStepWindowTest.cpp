@@ -2411,3 +2411,62 @@ TEST(AssignStepWindow, WithAutomaticRecognitionTheNamesAreReadOnceTheModelIsTher
     EXPECT_EQ(w.document.project().examTitle, QStringLiteral("Toets 4B"));
     w.window.prepareToClose();
 }
+
+// A set's right-click menu while the window's name recognition runs: "Verwijder set…" is there but
+// disabled with the waiting text; once the run is done it is enabled and removes the set.
+TEST(AssignStepWindow, ASetsRemovalWaitsForTheRecognitionRun)
+{
+    ClassWindow w(classWithDocuments(12));
+    ASSERT_TRUE(w.ready());
+    auto service = std::make_shared<GatedLocalWork>();
+    w.controller().work().setLocalWorkService(service);
+    AssignListView* list = w.pane()->list();
+    const QList<PageRef> set = w.sets()[1];
+    const QString key = AssignListKeys::set(set.first());
+    // The removal item of the menu a right click on the set's row opens, then clicked.
+    const auto removal = [&](const std::function<void(QAction&)>& look) {
+        const QModelIndex index = list->listModel()->index(list->listModel()->indexOfKey(key));
+        list->scrollTo(index);
+        const QPoint at = list->visualRect(index).center();
+        bool found = false;
+        const bool opened = withOpenMenu(
+            [&] {
+                QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(list->viewport(), &click);
+            },
+            [&](QMenu& menu) {
+                for (QAction* a : menu.actions())
+                    if (a->text() == QStringLiteral("Verwijder set…")) {
+                        found = true;
+                        look(*a);
+                        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(a).center());
+                        break;
+                    }
+            });
+        return opened && found;
+    };
+
+    QTest::mouseClick(w.pane()->recognitionRow()->mainButton(), Qt::LeftButton);
+    service->waitUntilStarted();
+    ASSERT_EQ(w.controller().work().recognition().scope(), ScanRecognitionScope::names);
+    ASSERT_TRUE(waitUntil([&] { return w.controller().work().recognition().progress().has_value(); }));
+    ASSERT_TRUE(removal([&](QAction& a) {
+        EXPECT_FALSE(a.isEnabled());
+        EXPECT_EQ(a.toolTip(), QStringLiteral("Wacht tot de herkenning klaar is."));
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.controller().state().bookletToRemove);
+    EXPECT_TRUE(w.services.alerts.asked.isEmpty());
+
+    service->release();
+    ASSERT_TRUE(waitUntil([&] { return !w.controller().work().recognition().isRunning(); }));
+    const int pages = int(w.document.project().allPages().size());
+    ASSERT_TRUE(removal([&](QAction& a) {
+        EXPECT_TRUE(a.isEnabled());
+        EXPECT_TRUE(a.toolTip().isEmpty() || a.toolTip() == a.text()) << a.toolTip().toStdString();
+    }));
+    ASSERT_TRUE(waitUntil([&] { return int(w.document.project().allPages().size()) == pages - int(set.size()); }));
+    EXPECT_EQ(w.services.alerts.asked.size(), 1);
+    EXPECT_FALSE(w.document.project().allPages().contains(set.first()));
+    w.window.prepareToClose();
+}

@@ -1039,3 +1039,62 @@ TEST(LinkStepWindow, FramesMovedOrDrawnOnTheScanAreStoredForTheirQuestion)
     ASSERT_TRUE(frameOf("2a"));
     EXPECT_EQ(shown.controller().state().questionNumber, QString("2a"));
 }
+
+// The exercise shown in place of the scans for a selected question: a frame dragged on its page is
+// stored for the question as one undo step, and a right click or Control-click inside the
+// question's guide takes it off again (a right click beside it removes nothing).
+TEST(LinkStepWindow, AFrameDrawnOnTheExerciseIsStoredAndASecondaryClickOnItsGuideRemovesIt)
+{
+    const test::LinkStepClass klas = test::linkStepClass();
+    ASSERT_FALSE(klas.project.questions.isEmpty());
+    test::LinkStepWindow shown(klas.project, true);
+    ASSERT_TRUE(shown.open());
+    shown.window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&shown.window))
+        GTEST_SKIP() << "the platform does not activate windows";
+    LinkStepPane* pane = shown.pane();
+    QUndoStack& undo = shown.document.undoStack();
+    pane->select(ReferenceQuestionRow{InputKind::exercise, "1"});
+    ReferencePDFView* view = pane->documentPane(InputKind::exercise)->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->pageFrame(0).height() > 100; }, 3000));
+    QWidget* page = view->viewport();
+    const auto at = [&](double y) {
+        const QRectF f = view->pageFrame(0);
+        return QPointF(f.center().x(), f.top() + y * f.height());
+    };
+    const auto parts = [&] {
+        const Question* q = LinkStepMountTest::questionNamed(shown.document.project(), "1");
+        return q ? q->savedReferenceParts(InputKind::exercise, view->pageCount()) : QList<ReferenceFragment>{};
+    };
+    ASSERT_TRUE(parts().isEmpty());
+    const auto moveTo = [&](QPointF p) {
+        QMouseEvent move(QEvent::MouseMove, p, page->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(page, &move);
+    };
+    const struct {
+        const char* gesture;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+    } removals[] = {{"right click", Qt::RightButton, {}}, {"Control-click", Qt::LeftButton, Qt::ControlModifier}};
+    for (const auto& r : removals) {
+        const int steps = undo.count();
+        QTest::mousePress(page, Qt::LeftButton, {}, at(0.25).toPoint());
+        moveTo(at(0.3));
+        moveTo(at(0.4));
+        EXPECT_TRUE(parts().isEmpty()) << "nothing stored before the release";
+        QTest::mouseRelease(page, Qt::LeftButton, {}, at(0.4).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !parts().isEmpty(); }, 2000)) << r.gesture;
+        EXPECT_EQ(undo.count(), steps + 1);
+        ASSERT_EQ(parts().size(), 1);
+        EXPECT_EQ(parts().first().page, 0);
+        EXPECT_NEAR(parts().first().bounds.top(), 0.25, 0.01);
+        EXPECT_NEAR(parts().first().bounds.bottom(), 0.4, 0.01);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->guide() && !view->guide()->parts.isEmpty(); }, 2000));
+
+        QTest::mouseClick(page, Qt::RightButton, {}, at(0.8).toPoint());
+        EXPECT_EQ(undo.count(), steps + 1) << "beside the guide";
+        QTest::mouseClick(page, r.button, r.modifiers, at(0.32).toPoint());
+        EXPECT_TRUE(parts().isEmpty()) << r.gesture;
+        EXPECT_EQ(undo.count(), steps + 2) << r.gesture;
+    }
+}

@@ -32,14 +32,6 @@ ScanFile scanOf(const QList<PdfPage>& pages)
     return ScanFile(QUuid::createUuid(), QStringLiteral("oud.pdf"), buildPdf(pages));
 }
 
-ScanFile spreadScan(int spreads)
-{
-    QList<PdfPage> pages;
-    for (int i = 0; i < spreads; ++i)
-        pages.append(spreadPage(QStringLiteral("links"), QStringLiteral("rechts")));
-    return scanOf(pages);
-}
-
 ErrorMark markAt(const QString& q, const PageRef& page, double x)
 {
     return ErrorMark::create(q, page, x, 0.3);

@@ -395,12 +395,11 @@ TEST_F(Window, BookletRemovalIsDisabledWithItsReasonWhileRecognitionRuns)
     EXPECT_TRUE(controller->work().recognition().progress());
     const MenuItemState item = controller->resets().removeBookletsItem();
     EXPECT_FALSE(item.enabled);
-    EXPECT_EQ(item.help, "Wacht tot de herkenning klaar is of stop deze eerst.");
-    // Confirmed while the run started meanwhile: the reason shows and nothing is removed.
+    EXPECT_EQ(item.help, "Wacht tot de herkenning klaar is.");
+    // Confirmed while the run started meanwhile: nothing is removed and nothing is said.
     presenter.answer(0);
     EXPECT_EQ(document.project().allPages().size(), 6);
-    ASSERT_EQ(presenter.presented.size(), 2);
-    EXPECT_EQ(presenter.presented[1].alert.message, item.help);
+    EXPECT_EQ(presenter.presented.size(), 1);
     controller->work().recognition().stop();
     EXPECT_TRUE(controller->work().recognition().isStopping());
     service->release();

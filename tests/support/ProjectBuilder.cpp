@@ -35,6 +35,14 @@ ScanFile blankScan(const QString& name, int pages)
     return ScanFile(QUuid::createUuidV5(fixtureNamespace, name), name, blankA4Pdf(pages));
 }
 
+ScanFile spreadScan(int spreads, const QString& name)
+{
+    QList<PdfPage> pages;
+    for (int i = 0; i < spreads; ++i)
+        pages.append(spreadPage(QStringLiteral("links"), QStringLiteral("rechts")));
+    return ScanFile(QUuid::createUuid(), name, buildPdf(pages));
+}
+
 PageRef page(const ScanFile& scan, qint64 index) { return PageRef{scan.id, index}; }
 
 QList<PageRef> pages(const ScanFile& scan, std::initializer_list<qint64> indices)
@@ -218,6 +226,22 @@ QString writeProjectFile(const QString& path, const Project& project)
     document.windowPlacement()->restore(project.workspaceResume, project.workspacePDFViews);
     document.writeToFile(path);
     return path;
+}
+
+Project version1BookletProject()
+{
+    Project p = classProject({QStringLiteral("Sem Bakker")}, {QStringLiteral("1"), QStringLiteral("2")});
+    p.version = 1;
+    p.scans.append(spreadScan(2));
+    const PageRef first{p.scans[0].id, 0}, second{p.scans[0].id, 1};
+    Student& s = p.students[0];
+    s.pages = {first, second};
+    s.marks = {ErrorMark::create(QStringLiteral("1"), first, 0.75, 0.3)};
+    s.questionPages = {{QStringLiteral("1"), first}, {QStringLiteral("2"), second}};
+    s.questionHalves = {{QStringLiteral("1"), 1}};
+    s.questionAnchors = QMap<QString, QRectF>{{QStringLiteral("2"), QRectF(0.1, 0.2, 0.3, 0.1)}};
+    s.scores = {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 2}};
+    return p;
 }
 
 } // namespace zv::test

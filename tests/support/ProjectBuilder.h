@@ -23,6 +23,9 @@ ScanFile scanWithPages(qint64 pageCount, QUuid id = QUuid::createUuid());
 ScanFile blankScan(const QString& name, int pages);
 PageRef page(const ScanFile& scan, qint64 index);
 QList<PageRef> pages(const ScanFile& scan, std::initializer_list<qint64> indices);
+// A scan of `spreads` A3 spread pages ("links" and "rechts" on their halves), as version-1 project
+// files kept booklet scans; a fresh identity each call.
+ScanFile spreadScan(int spreads, const QString& name = QStringLiteral("oud.pdf"));
 
 Question question(const QString& label, qint64 maxPoints = 3, std::optional<QString> category = std::nullopt);
 Student student(const QString& name, QList<PageRef> pages = {});
@@ -83,6 +86,10 @@ Project classProject(const QStringList& students = {QStringLiteral("Anouk de Vri
 Project generatedClass(int students, int questions, int pageCount);
 // A project that sets every stored record and most optional fields, with real PDFs.
 Project richProject();
+// A version-1 project: Sem Bakker holds both spreads of one A3 booklet scan (scans[0]), with a
+// mark at x 0.75 on spread 0, question 1 on that spread's right half (by its half), question 2
+// on spread 1 by an anchor on its left half (x 0.1 to 0.4), and scores for both.
+Project version1BookletProject();
 
 // ---- The stored form.
 

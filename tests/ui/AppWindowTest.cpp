@@ -4,6 +4,9 @@
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/App/AppMenus.h"
+#include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Linking/BookletSupport.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/ProjectFile/ProjectWorkspaceStore.h"
@@ -1417,4 +1420,65 @@ TEST_F(AppWindows, TheActiveWindowsToolbarTakesItsStepsColour)
     settle();
     EXPECT_EQ(tint(second), colour(second));
     EXPECT_NE(tint(first), colour(first));
+}
+
+// A version-1 file whose booklet scan holds A3 spreads opens in the app on the sheet's logical A4
+// pages: the assign step lists them as the pupil's one set, the mark and the question pages sit on
+// the halves they lay on, the scan has its overprint sheet, and saving writes the current version
+// with all of it.
+TEST_F(AppWindows, AVersionOneBookletFileOpensOnItsLogicalPagesAndSavesAsTheCurrentVersion)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    const Project old = version1BookletProject();
+    const QString path = projectFile("Oud 4B.zervik", old);
+    ASSERT_TRUE(bytesOf(path).contains(R"("version":1)"));
+    ProjectMainWindow* w = open(path);
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    menus(w)->action("step.assignment")->trigger();
+    settle();
+    const QUuid scan = old.scans[0].id;
+    const QList<PageRef> logical{{scan, 0}, {scan, 1}, {scan, 2}, {scan, 3}};
+    auto* pane = w->findChild<AssignStepPane*>();
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->currentList().sets.size(), 1);
+    EXPECT_EQ(pane->currentList().sets[0].pages, logical);
+    EXPECT_EQ(pane->currentList().sets[0].ownerName, QStringLiteral("Sem Bakker"));
+
+    const Project& shown = w->document().project();
+    EXPECT_EQ(shown.version, Project::currentVersion);
+    const Student& sem = shown.students[0];
+    EXPECT_EQ(sem.pages, logical);
+    ASSERT_EQ(sem.marks.size(), 1);
+    EXPECT_EQ(sem.marks[0].page, logical[0]) << "spread 0's right half is the sheet's first page";
+    EXPECT_NEAR(sem.marks[0].x, 0.5, 1e-9);
+    EXPECT_EQ(sem.questionPages.value("1"), logical[0]);
+    EXPECT_EQ(sem.questionPages.value("2"), logical[1]) << "spread 1's left half";
+    EXPECT_TRUE(sem.questionHalves.isEmpty());
+    EXPECT_NEAR(sem.questionAnchors->value("2").x(), 0.2, 1e-9);
+    EXPECT_EQ(sem.scores, old.students[0].scores);
+    const QList<OverprintSheet> sheets = BookletSupport::overprintSheets(shown.scans[0]);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].front.leftPageIndex, 3);
+    EXPECT_EQ(sheets[0].front.rightPageIndex, 0);
+    ASSERT_TRUE(sheets[0].back);
+    EXPECT_EQ(sheets[0].back->leftPageIndex, 1);
+    EXPECT_EQ(sheets[0].back->rightPageIndex, 2);
+
+    AppMenus* m = menus(w);
+    m->refresh();
+    ASSERT_TRUE(m->action("save")->isEnabled());
+    m->action("save")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bytesOf(path).contains(R"("version":2)"); }, 10000));
+    const QByteArray saved = bytesOf(path);
+    EXPECT_FALSE(saved.contains(R"("version":1)"));
+    Preferences none;
+    const MarkingDocument reread = MarkingDocument::fromData(saved, none);
+    // Nothing lost on the way (the window's own state aside).
+    const Project& now = w->document().project();
+    EXPECT_EQ(reread.project.scans, now.scans);
+    EXPECT_EQ(reread.project.students, now.students);
+    EXPECT_EQ(reread.project.questions, now.questions);
+    EXPECT_EQ(reread.project.ocr, now.ocr);
 }
