@@ -329,6 +329,34 @@ std::optional<QRectF> MarkingProgressBar::labelBounds() const
     return QRectF((filled - labelWidth_) / 2, 0, labelWidth_, height());
 }
 
+MarkingProgressBar::BubbleLayer MarkingProgressBar::bubbleLayer() const { return bubbleLayer(now(), labelBounds()); }
+
+MarkingProgressBar::BubbleLayer MarkingProgressBar::bubbleLayer(double t, const std::optional<QRectF>& label) const
+{
+    BubbleLayer layer;
+    if (reduceMotion())
+        return layer;
+    layer.shown = true;
+    // None at 100 %: the fill is complete and the shine takes over.
+    const double f = fraction();
+    const double shown = displayedPercentage();
+    const double fill = shown == 1 && targetComplete() ? 0 : std::clamp(f, 0.0, 1.0);
+    const double w = width(), h = height();
+    layer.filled = w * fill;
+    for (int lane = 0; lane < ProgressBubbles::lanes; ++lane)
+        layer.laneOpacity[std::size_t(lane)] = ProgressBubbles::laneOpacity(lane, fill);
+    if (layer.filled <= 0)
+        return layer;
+    const ProgressBubbles::Clearance clearance{label};
+    const double phase = timing_.bubblePhase(t);
+    ProgressBubbles::Placed bubble;
+    for (int lane = 0; lane < ProgressBubbles::lanes; ++lane)
+        for (int j = 0; j < ProgressBubbles::perLane; ++j)
+            if (ProgressBubbles::place(lane, j, w, h, layer.filled, fill, phase, clearance, bubble))
+                layer.drawn.push_back(bubble);
+    return layer;
+}
+
 bool MarkingProgressBar::isSplashing() const { return splash_ && splash_->isPlaying(); }
 
 QColor MarkingProgressBar::animatedTint(double t) const
@@ -401,24 +429,15 @@ void MarkingProgressBar::paintEvent(QPaintEvent*)
     drawFlowLayer(p, filled, h, strong ? 1.0 : 0.6, centre, color);
 
     const std::optional<QRectF> label = labelBounds();
-    if (!reduce) {
-        const double shown = displayedPercentage();
-        const double bubbleFraction = shown == 1 && targetComplete() ? 0 : std::clamp(f, 0.0, 1.0);
-        const double bubbleFill = w * bubbleFraction;
-        if (bubbleFill > 0) {
-            p.save();
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setClipRect(QRectF(0, 0, bubbleFill, h));
-            const ProgressBubbles::Clearance clearance{label};
-            const double phase = timing_.bubblePhase(t);
-            const double layer = strong ? 1.0 : 0.52;
-            ProgressBubbles::Placed bubble;
-            for (int lane = 0; lane < ProgressBubbles::lanes; ++lane)
-                for (int j = 0; j < ProgressBubbles::perLane; ++j)
-                    if (ProgressBubbles::place(lane, j, w, h, bubbleFill, f, phase, clearance, bubble))
-                        drawBubble(p, bubble, layer);
-            p.restore();
-        }
+    const BubbleLayer bubbles = bubbleLayer(t, label);
+    if (!bubbles.drawn.empty()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(QRectF(0, 0, bubbles.filled, h));
+        const double layer = strong ? 1.0 : 0.52;
+        for (const ProgressBubbles::Placed& bubble : bubbles.drawn)
+            drawBubble(p, bubble, layer);
+        p.restore();
     }
     if (label) {
         const QSizeF size = labelText_.size();

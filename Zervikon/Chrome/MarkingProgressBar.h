@@ -12,6 +12,7 @@
 #include <QStaticText>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 namespace zv {
 class Preferences;
@@ -44,6 +45,15 @@ public:
     // The label's rectangle, none while the fill is too narrow for it.
     std::optional<QRectF> labelBounds() const;
     const ProgressFlowTiming& timing() const { return timing_; }
+    // The bubble layer as painted now: whether the bar shows it (not under reduce motion), the
+    // width of the fill it shows (none at 100 %), each lane's opacity and the bubbles drawn.
+    struct BubbleLayer {
+        bool shown = false;
+        double filled = 0;
+        std::array<double, ProgressBubbles::lanes> laneOpacity{};
+        std::vector<ProgressBubbles::Placed> drawn;
+    };
+    BubbleLayer bubbleLayer() const;
     bool reduceMotion() const;
     bool isSplashing() const;
     QColor barColor() const;
@@ -68,6 +78,7 @@ private:
     void resumeOrStop();
     void advance(double now);
     void updateSplash(double now);
+    BubbleLayer bubbleLayer(double now, const std::optional<QRectF>& label) const;
     QColor animatedTint(double now) const;
     double now() const;
     bool saturated() const;

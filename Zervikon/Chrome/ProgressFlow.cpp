@@ -200,6 +200,7 @@ bool place(int lane, int j, double width, double height, double filled, double f
     if (opacity <= 0)
         return false;
     const double bob = 1.25 * std::sin(2 * std::numbers::pi * (row.offset + phase));
+    bubble.lane = lane;
     bubble.centre = QPointF(x, height * row.lane + bob);
     bubble.diameter = row.diameter;
     bubble.opacity = opacity;

@@ -112,6 +112,7 @@ struct Clearance {
 };
 
 struct Placed {
+    int lane = 0;
     QPointF centre;
     double diameter = 0;
     double opacity = 0;

@@ -10,6 +10,7 @@
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/Canvas/ScanOverlayViews.h"
 #include "Zervikon/Chrome/MarkingCompletionCard.h"
+#include "Zervikon/Chrome/MarkingProgressBar.h"
 #include "Platform/Sound/SoundSink.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
@@ -28,6 +29,7 @@
 #include "tests/support/ClassProject.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
+#include "tests/support/ProjectBuilder.h"
 #include "tests/support/ThemedMenus.h"
 
 #include <QAbstractButton>
@@ -1555,6 +1557,175 @@ TEST(GradingStepPane, GradingTheLastAnswerPlaysTheCompletionOnceAndShowsTheBanne
     EXPECT_FALSE(banner->isVisible());
     h.update([](WindowState& s) { s.gradingSearch = QStringLiteral("x"); });
     EXPECT_EQ(played.count(QStringLiteral("Ping")), 1);
+}
+
+// The bubbles inside the progress bar's fill as four answers are graded by N in the window:
+// more lanes fade in as the step fills, drawn only inside the fill and clear of the percentage
+// (a grab half a pattern later differs only there); a click on the bar speeds bubbles and band up
+// for 1.65 s, a second click continuing from where they are; at 100 % none is left; under reduce
+// motion there are none and the bar stands still without asking for frames.
+TEST(GradingStepPane, TheProgressBarsBubblesFillInWithTheStepAndAClickSpeedsThemUp)
+{
+    ProjectBuilder b;
+    b.student(QStringLiteral("Anouk de Vries"), b.pages(b.scan(2), {0, 1}));
+    for (const char* number : {"1", "2", "3", "4"})
+        b.question(QString::fromLatin1(number), 4);
+    GradingStepHarness h(b.project);
+    h.services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, false);
+    MarkingProgressBar* bar = h.window->content()->progressBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    h.select(0, QStringLiteral("1"));
+    ManualScheduler& clock = h.services.clock;
+    // Whole sweeps of band (4.5 s) and bubbles (9 s): every look below is at the same phase. A
+    // frame then lets every effect of the window see the time.
+    AnimationClock& frames = h.window->content()->animationClock();
+    const auto settle = [&] {
+        clock.advance(std::chrono::milliseconds(9000));
+        frames.frame();
+        QApplication::processEvents();
+    };
+    const double period = bar->width() + 12;
+    const auto phaseOf = [&](const ProgressBubbles::Placed& bubble) {
+        const double v = (bubble.centre.x() + 6) / period - ProgressBubbles::table()[std::size_t(bubble.lane)].offset;
+        return v - std::floor(v);
+    };
+    const auto advanceOf = [](double from, double to) { return to - from - std::floor(to - from); };
+
+    // The fill after N on that many answers, the lanes fully shown, the one fading in and its opacity.
+    struct Level {
+        int graded;
+        int opaque;
+        int fading;
+        double fadingOpacity;
+    };
+    const Level levels[] = {{0, 5, -1, 0}, {1, 6, 6, 0.6}, {2, 10, 10, 0.3}, {3, 13, 13, 0.7}};
+    std::size_t drawnBefore = 0;
+    for (const Level& level : levels) {
+        SCOPED_TRACE(level.graded);
+        if (level.graded > 0) {
+            h.press(Qt::Key_N, QStringLiteral("n"));
+            h.press(Qt::Key_Down, QString());
+        }
+        settle();
+        ASSERT_EQ(h.controller().counts().completed, level.graded);
+        const MarkingProgressBar::BubbleLayer layer = bar->bubbleLayer();
+        ASSERT_TRUE(layer.shown);
+        EXPECT_DOUBLE_EQ(layer.filled, bar->width() * level.graded / 4.0);
+        for (int lane = 0; lane < ProgressBubbles::lanes; ++lane)
+            EXPECT_NEAR(layer.laneOpacity[std::size_t(lane)],
+                        lane < level.opaque ? 1 : lane == level.fading ? level.fadingOpacity : 0, 1e-9)
+                << lane;
+        const std::optional<QRectF> label = bar->labelBounds();
+        for (const ProgressBubbles::Placed& bubble : layer.drawn) {
+            EXPECT_LT(bubble.centre.x() - bubble.diameter / 2, layer.filled);
+            EXPECT_GT(layer.laneOpacity[std::size_t(bubble.lane)], 0) << bubble.lane;
+            if (label)
+                EXPECT_FALSE(QRectF(bubble.centre.x() - bubble.diameter / 2, 0, bubble.diameter, 1)
+                                 .intersects(QRectF(label->left(), 0, label->width(), 1)));
+        }
+        EXPECT_TRUE(layer.drawn.empty() ? level.graded == 0 : layer.drawn.size() > drawnBefore);
+        drawnBefore = layer.drawn.size();
+    }
+
+    // Half filled. Lane 0 (always shown) brought beside the label fades to half, on the label it
+    // is hidden: half a pattern later (one whole sweep of the band) the grab differs only where
+    // the other bubbles are, inside the fill and off the label.
+    h.press(Qt::Key_Up, QString());
+    h.press(Qt::Key_C, QStringLiteral("c"));
+    settle();
+    ASSERT_EQ(h.controller().counts().completed, 2);
+    const std::optional<QRectF> label = bar->labelBounds();
+    ASSERT_TRUE(label);
+    const auto laneZeroAt = [&](double x) {
+        ASSERT_FALSE(bar->bubbleLayer().drawn.empty());
+        const double target = (x + 6) / period - ProgressBubbles::table()[0].offset;
+        const double now = phaseOf(bar->bubbleLayer().drawn.front());
+        clock.advance(std::chrono::milliseconds(qRound64(9000 * advanceOf(now, target))));
+    };
+    const auto laneZero = [&]() -> std::optional<ProgressBubbles::Placed> {
+        for (const ProgressBubbles::Placed& bubble : bar->bubbleLayer().drawn)
+            if (bubble.lane == 0)
+                return bubble;
+        return std::nullopt;
+    };
+    laneZeroAt(label->left() - 10);
+    ASSERT_TRUE(laneZero());
+    EXPECT_NEAR(laneZero()->opacity, 0.5, 0.01); // the clock steps in milliseconds
+    laneZeroAt(label->center().x());
+    EXPECT_FALSE(laneZero());
+    const QImage before = bar->grab().toImage();
+    clock.advance(std::chrono::milliseconds(4500));
+    const QImage after = bar->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    const double scale = before.width() / double(bar->width());
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            if (before.pixel(x, y) == after.pixel(x, y))
+                continue;
+            ++changed;
+            const double at = (x + 0.5) / scale;
+            ASSERT_LT(at, bar->width() / 2.0 + 1) << "outside the fill";
+            ASSERT_FALSE(at > label->left() && at < label->right()) << "on the label";
+        }
+    EXPECT_GT(changed, 20);
+
+    // A click on the bar: bubbles and band run faster for the boost's 1.65 s, then at rest again.
+    const double start = clock.now().count() / 1000.0;
+    const double band = bar->bandCentre();
+    ASSERT_FALSE(bar->bubbleLayer().drawn.empty());
+    const double phase = phaseOf(bar->bubbleLayer().drawn.front());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 5, bar->height() / 2));
+    ASSERT_EQ(bar->timing().boostStart, start);
+    clock.advance(std::chrono::milliseconds(500));
+    // A second click continues from the phase the bubbles reached.
+    const std::vector<ProgressBubbles::Placed> standing = bar->bubbleLayer().drawn;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 5, bar->height() / 2));
+    ASSERT_EQ(bar->timing().boostStart, start + 0.5);
+    const std::vector<ProgressBubbles::Placed> clicked = bar->bubbleLayer().drawn;
+    ASSERT_EQ(standing.size(), clicked.size());
+    for (std::size_t i = 0; i < standing.size(); ++i)
+        EXPECT_EQ(standing[i].centre, clicked[i].centre);
+    clock.advance(std::chrono::milliseconds(1650));
+    ASSERT_FALSE(bar->bubbleLayer().drawn.empty());
+    // Boost phases: 1.65 × (1 − (1 − 0.5 / 1.65)³) / 3 over the first 0.5 s, 0.55 over the second.
+    const double first = 1.65 * (1 - std::pow(1 - 0.5 / 1.65, 3)) / 3, boosted = first + 0.55;
+    EXPECT_NEAR(advanceOf(phase, phaseOf(bar->bubbleLayer().drawn.front())), std::fmod((2.15 * 0.5 + 4 * boosted) / 4.5, 1.0), 1e-3);
+    EXPECT_NEAR(advanceOf((band + 0.45) / 1.9, (bar->bandCentre() + 0.45) / 1.9), std::fmod((2.15 + 3.5 * boosted) / 4.5, 1.0), 1e-3);
+    const double resting = phaseOf(bar->bubbleLayer().drawn.front());
+    clock.advance(std::chrono::milliseconds(1000));
+    ASSERT_FALSE(bar->bubbleLayer().drawn.empty());
+    EXPECT_NEAR(advanceOf(resting, phaseOf(bar->bubbleLayer().drawn.front())), 0.5 / 4.5, 1e-3);
+
+    // Every answer graded: the fill is complete and the bubbles have gone.
+    for (int i = 0; i < 3; ++i) {
+        h.press(Qt::Key_N, QStringLiteral("n"));
+        h.press(Qt::Key_Down, QString());
+    }
+    settle();
+    ASSERT_EQ(h.controller().counts().completed, 4);
+    EXPECT_EQ(bar->bubbleLayer().filled, 0);
+    EXPECT_TRUE(bar->bubbleLayer().drawn.empty());
+
+    // Reduce motion, half filled: no bubble layer, a click does nothing, nothing asks for frames
+    // and the bar stands still.
+    h.press(Qt::Key_Up, QString());
+    h.press(Qt::Key_C, QStringLiteral("c"));
+    h.press(Qt::Key_Up, QString());
+    h.press(Qt::Key_C, QStringLiteral("c"));
+    h.services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    settle();
+    ASSERT_EQ(h.controller().counts().completed, 2);
+    EXPECT_FALSE(bar->bubbleLayer().shown);
+    EXPECT_TRUE(bar->bubbleLayer().drawn.empty());
+    const ProgressFlowTiming timing = bar->timing();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 5, bar->height() / 2));
+    EXPECT_EQ(bar->timing(), timing);
+    EXPECT_FALSE(bar->asksForFrames());
+    EXPECT_FALSE(frames.isTicking()) << frames.animatingCount() << " effects animate";
+    const QImage still = bar->grab().toImage();
+    clock.advance(std::chrono::milliseconds(2300));
+    EXPECT_EQ(bar->grab().toImage(), still);
 }
 
 // A cross placed outside the question's frame makes the frame on the page pulse once: the pulse
