@@ -2,7 +2,8 @@
 // offers its download (each button's effect), a second pass over read sets asks first, and once the
 // model is in place the window's run starts the helper program (a scripted stand-in speaking the
 // helper's line protocol) and takes its name answers, each checked; "Alle scanpagina’s" asks it
-// about margin tiles and reference matches; in the app the first launch offers the download and
+// about margin tiles and reference matches; without the local model the system model proposes
+// pupils from the class list; in the app the first launch offers the download and
 // the General settings pane removes and downloads the model.
 #include "tests/ui/AppFixture.h"
 
@@ -25,6 +26,7 @@
 #include "Zervikon/Recognition/QwenModelSettingsWidget.h"
 #include "Zervikon/Recognition/QwenModelStore.h"
 #include "Zervikon/Recognition/QwenQuestionReader.h"
+#include "Zervikon/Recognition/SystemLanguageModel.h"
 #include "Zervikon/Session/BackgroundTasks.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Chrome/SettingsForm.h"
@@ -54,6 +56,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace zv;
@@ -301,6 +304,149 @@ TEST(LocalModelWindow, NamesOfferTheModelFirstAndAreReadByTheHelperOnceItIsDownl
     ASSERT_TRUE(accept);
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return c.pupil(QStringLiteral("Ada Bos")).id == pageOwner(w.document.project(), first); }, 3000));
+}
+
+namespace LocalModelWindowTest {
+
+// The operating system's model, scripted: it answers every prompt with `reply` (or fails when
+// `fails`), reads no images, and keeps the prompts it was given.
+class ScriptedSystemModel final : public SystemLanguageModel {
+public:
+    QString reply;
+    bool fails = false;
+    bool isAvailable() const override { return true; }
+    bool supportsLocale(const QString&) const override { return true; }
+    bool acceptsImages() const override { return false; }
+    std::optional<QString> respond(const QString& instructions, const QString& prompt, const QList<QImage>&, int tokens,
+                                   std::stop_token) override
+    {
+        const std::lock_guard lock(mutex_);
+        asked_ << QString::number(tokens) + "|" + instructions.left(20) + "|" + prompt;
+        if (fails)
+            throw std::runtime_error("generation failed");
+        return reply;
+    }
+    QString transcribeName(const QString&, const QString&, const QList<QImage>&, int, std::stop_token) override
+    {
+        return {};
+    }
+    QStringList asked() const
+    {
+        const std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList asked_;
+};
+
+} // namespace LocalModelWindowTest
+
+// Without the local model, "Namen herkennen" asks the system model which pupil wrote a blank name
+// line: it picks from the numbered class list, and the pupil it names stands over the scan. Return
+// or "Accepteren" gives the set to that pupil in one undo step, "Annuleren" drops the proposal; a
+// reply that names nobody in the list, or a failing model, leaves the set as it was.
+TEST(LocalModelWindow, TheSystemModelProposesThePupilOfASetTheClassListCannotSettle)
+{
+    enum class Take { returnKey, accept, reject };
+    const struct {
+        const char* name;
+        const char* reply;
+        bool fails;
+        QStringList proposed;
+        Take take;
+        // A line the text recognition read at the top of the page, and the prompt it leads to.
+        const char* line = nullptr;
+        const char* prompt = "Numbered roster:\n1 piet jansen\n2 ada bos\n3 jan de vries\nOCR name evidence:\n";
+    } cases[] = {
+        {"one pupil, taken with Return", "NAMES=2", false, {"Ada Bos"}, Take::returnKey},
+        {"the most likely first, taken with the button", "NAMES=3,1", false, {"Jan de Vries", "Piet Jansen"}, Take::accept},
+        {"dropped with Annuleren", "names = 1", false, {"Piet Jansen"}, Take::reject},
+        {"a number outside the list", "NAMES=4", false, {}, Take::accept},
+        {"nobody", "NAMES=0", false, {}, Take::accept},
+        {"no answer in the reply's form", "Answer: NAMES=2", false, {}, Take::accept},
+        {"the model fails", "NAMES=2", true, {}, Take::accept},
+        {"a first name alone: the pupils it fits", "NAMES=1", false, {"Jan de Vries"}, Take::accept, "Naam: Jan",
+         "Numbered roster:\n1 jan de vries\nOCR name evidence:\nName field: jan"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedSystemModel model;
+        model.reply = QString::fromUtf8(k.reply);
+        model.fails = k.fails;
+        const SystemLanguageModel::Override installed(model);
+        NamedScans c({QString()});
+        Project project = blankNamedSets(c);
+        if (k.line)
+            project.ocr[c.page(0)].boxes->append({QString::fromUtf8(k.line), 0.9f, QRectF(0.1, 0.05, 0.3, 0.02)});
+        MountedWindow w(project);
+        w.services.alerts.choose = [](const WindowAlert& alert) -> std::optional<int> {
+            for (int i = 0; i < alert.buttons.size(); ++i)
+                if (alert.buttons[i].title == QStringLiteral("Herken zonder Qwen"))
+                    return i;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+        auto* assign = w.content()->workspace()->findChild<AssignStepPane*>();
+        ASSERT_TRUE(assign);
+        QToolButton* names = assign->recognitionRow()->mainButton();
+        ASSERT_EQ(names->text(), QStringLiteral("Namen herkennen"));
+        ASSERT_TRUE(names->isEnabled());
+        QTest::mouseClick(names, Qt::LeftButton, {}, names->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.recognitionRuns() && !model.asked().isEmpty(); }, 60000));
+
+        // Where the text names nobody and the name line is blank, the whole list, numbered in its order.
+        EXPECT_EQ(model.asked().join(u'#').toStdString(), std::string("36|OCR snippets, images|") + k.prompt);
+        const PageRef page = c.page(0);
+        const Project& p = w.document.project();
+        EXPECT_EQ(p.ocr.value(page).suggestedNames.value_or(QStringList()), k.proposed);
+        EXPECT_TRUE(nameModels(p, page).contains(LocalRecognitionModel::appleIntelligence));
+        EXPECT_EQ(pageOwner(p, page), std::nullopt) << "the model proposes, the teacher assigns";
+
+        // The set picked in the list: its proposal, if any, over the scan.
+        AssignListView* list = assign->list();
+        const QModelIndex row = list->listModel()->index(list->listModel()->indexOfKey(AssignListKeys::page(page)));
+        ASSERT_TRUE(row.isValid());
+        list->scrollTo(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.controller().state().selectedScanPages.contains(page); }, 3000));
+        auto* bar = w.content()->workspace()->findChild<QWidget*>(QStringLiteral("assign-proposal-bar"));
+        ASSERT_TRUE(bar);
+        if (k.proposed.isEmpty()) {
+            QTest::qWait(50);
+            EXPECT_FALSE(bar->isVisible());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.window.get(), Qt::Key_Return);
+            EXPECT_EQ(pageOwner(w.document.project(), page), std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 3000));
+        EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("assign-proposal-name"))->text(), k.proposed.first());
+        const int steps = w.document.undoStack().count();
+        const auto button = [&](const char* name) { return bar->findChild<QPushButton*>(QString::fromLatin1(name)); };
+        QPushButton* reject = button("assign-proposal-reject");
+        QPushButton* accept = button("assign-proposal-accept");
+        ASSERT_TRUE(reject && accept);
+        EXPECT_EQ(reject->text(), QStringLiteral("Annuleren"));
+        EXPECT_EQ(accept->text(), QStringLiteral("Accepteren"));
+        if (k.take == Take::returnKey)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.window.get(), Qt::Key_Return);
+        else if (QPushButton* b = k.take == Take::accept ? accept : reject)
+            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.document.undoStack().count() == steps + 1; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, 3000));
+        const std::optional<QUuid> owner = pageOwner(w.document.project(), page);
+        if (k.take == Take::reject) {
+            EXPECT_EQ(owner, std::nullopt);
+            EXPECT_TRUE(w.document.project().ocr.value(page).suggestedNames.value_or(QStringList()).isEmpty());
+        } else {
+            EXPECT_EQ(owner, c.pupil(k.proposed.first()).id);
+        }
+        // One step takes it back: the set unassigned, the proposal over the scan again.
+        w.document.undoStack().undo();
+        EXPECT_EQ(pageOwner(w.document.project(), page), std::nullopt);
+        EXPECT_EQ(w.document.project().ocr.value(page).suggestedNames.value_or(QStringList()), k.proposed);
+    }
 }
 
 // "Download Qwen" while the hub refuses the weights: the waiting run never starts, and the window
