@@ -6,8 +6,12 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPainter>
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace zv {
 
@@ -76,17 +80,84 @@ PaperViewLayers::~PaperViewLayers()
     releaseOffThread({std::move(frame_)});
 }
 
-QThreadPool& PaperViewLayers::drawingPool()
+namespace PaperViewLayersFile {
+
+// The drawing tasks, at most `threads` at a time on Qt's global pool.
+class DrawingQueue {
+public:
+    static constexpr int threads = 2;
+
+    static DrawingQueue& instance()
+    {
+        static DrawingQueue* queue = [] {
+            auto* q = new DrawingQueue;
+            QThreadPool* pool = QThreadPool::globalInstance();
+            pool->setMaxThreadCount(pool->maxThreadCount() + threads);
+            // Tasks draw text: they finish while the application and its fonts still exist.
+            qAddPostRoutine([] { DrawingQueue::instance().waitForDone(); });
+            return q;
+        }();
+        return *queue;
+    }
+
+    void push(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+            if (running_ >= threads)
+                return;
+            ++running_;
+        }
+        QThreadPool::globalInstance()->start([this] { drain(); });
+    }
+
+    void waitForDone()
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return running_ == 0 && tasks_.empty(); });
+    }
+
+private:
+    void drain()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(mutex_);
+                if (tasks_.empty()) {
+                    --running_;
+                    idle_.notify_all();
+                    return;
+                }
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> tasks_;
+    int running_ = 0;
+};
+
+} // namespace PaperViewLayersFile
+
+QFuture<QImage> PaperViewLayers::drawOffThread(std::function<QImage()> work)
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        // Tasks draw text: they finish while the application and its fonts still exist.
-        qAddPostRoutine([] { drawingPool().waitForDone(); });
-        return p;
-    }();
-    return *pool;
+    auto promise = std::make_shared<QPromise<QImage>>();
+    QFuture<QImage> future = promise->future();
+    promise->start();
+    DrawingQueue::instance().push([promise, work = std::move(work)] {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
 }
+
+void PaperViewLayers::waitForDrawing() { DrawingQueue::instance().waitForDone(); }
 
 void PaperViewLayers::releaseOffThread(QList<QImage> images)
 {
@@ -134,7 +205,7 @@ void PaperViewLayers::startPending(Pending pending, qreal dpr, const PaperViewSt
             arrived_();
     });
     // The drawing reads only values: the state, the image and the presence of the callbacks.
-    watcher->setFuture(QtConcurrent::run(&drawingPool(), [key, dpr, state, callbacks, image]() {
+    watcher->setFuture(drawOffThread([key, dpr, state, callbacks, image]() {
         return composeFrame(key.pixels, dpr, state, callbacks, image, key.live);
     }));
 }

@@ -13,8 +13,9 @@
 #include <functional>
 
 class QFutureWatcherBase;
-class QThreadPool;
 class QPainter;
+template <typename T>
+class QFuture;
 
 namespace zv {
 
@@ -59,10 +60,16 @@ public:
     // Lets the last copies of large images go on a worker thread (freeing tens of megabytes takes
     // milliseconds on the UI thread).
     static void releaseOffThread(QList<QImage> images);
-    // The threads that draw page frames and scale page images ahead: two, at the UI thread's
-    // priority (a page the teacher waits for is no background work; a lowered thread loses the
-    // processor to every busy thread of the machine and its page stays white meanwhile).
-    static QThreadPool& drawingPool();
+    // Draws a page frame or scales a page image off the UI thread: two such tasks at a time, at the
+    // UI thread's priority (a page the teacher waits for is no background work; a lowered thread
+    // loses the processor to every busy thread of the machine and its page stays white meanwhile).
+    // They run on threads of Qt's global pool, which Qt does not split image work of again: split,
+    // one scale or frame wakes a thread on every core, and under a busy machine those parts wait
+    // beside the UI thread for a processor. The pool has two threads more for them, so the UI
+    // thread's own split image work finds as many as before.
+    static QFuture<QImage> drawOffThread(std::function<QImage()> work);
+    // Waits until no drawing task is queued or running.
+    static void waitForDrawing();
 
     // The element dragged live over the cached layers (left out of them), if any.
     static std::optional<PaperAnnotation> liveElement(const PaperViewState& state);

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <utility>
 #include <QVariantAnimation>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QFutureWatcher>
 
 #include <cmath>
 
@@ -204,7 +204,7 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
     const QImage source = image_;
     QPointer<ScanPaperView> self(this);
     // Scaled on the pool; applied only to the same image at the same size.
-    auto future = QtConcurrent::run(&PaperViewLayers::drawingPool(), [source, pixels] {
+    auto future = PaperViewLayers::drawOffThread([source, pixels] {
         return source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     });
     auto* watcher = new QFutureWatcher<QImage>(this);

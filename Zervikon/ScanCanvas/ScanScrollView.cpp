@@ -17,7 +17,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <cmath>
@@ -278,7 +277,7 @@ void ScanScrollView::scaleAhead(const PageRef& page, const QString& key, const Q
         if (self->pageSizeCache_ && !watcher->result().isNull())
             self->pageSizeCache_->storeScreenCopy(key, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&PaperViewLayers::drawingPool(), [image, pixels, cancelled] {
+    watcher->setFuture(PaperViewLayers::drawOffThread([image, pixels, cancelled] {
         return cancelled->load() ? QImage() : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }));
 }
