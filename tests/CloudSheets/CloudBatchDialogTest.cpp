@@ -6,6 +6,7 @@
 #include "tests/support/CloudFixtures.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/PreparationFixtures.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WindowServices.h"
 #include "Platform/Tasks/Cancellation.h"
@@ -15,6 +16,7 @@
 #include "Zervikon/CloudSheets/CloudBatchDialog.h"
 #include "Zervikon/CloudRun/CloudBatchHistoryRow.h"
 #include "Zervikon/CloudSheets/CloudQuotaBar.h"
+#include "Zervikon/CloudRun/CloudBatchRunner.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
@@ -393,6 +396,115 @@ TEST(CloudBatchDialog, TheGradingStepsButtonOpensItAsTheWindowsSheet)
     EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 3000));
     EXPECT_FALSE(controller.state().sheetRequests.contains(WindowSheet::cloudSelection));
     window.prepareToClose();
+}
+
+// In the window, the grading dialog over a signed-in teacher's client on the product server, as
+// the service answers: a refusal of the service or the quota shows, the start stays disabled with
+// the confirmation ticked, and no batch is started or sent.
+TEST(CloudBatchDialog, TheWindowsDialogHoldsBackABatchTheServiceOrQuotaRefuses)
+{
+    using Reply = test::LoopbackHttpsServer::Reply;
+    const auto capabilities = [](QJsonArray kinds) {
+        QJsonObject c = test::contractCapabilities();
+        if (!kinds.isEmpty()) {
+            QJsonObject assessment = c["assessment"].toObject();
+            assessment["supportedKinds"] = kinds;
+            c["assessment"] = assessment;
+        }
+        return test::cloudJsonReply(c);
+    };
+    const QString notReleased = QStringLiteral("Cloudverwerking is nog niet vrijgegeven.");
+    const QString shortage =
+        QStringLiteral("Het geschatte verbruik is hoger dan je quotum. De batch kan mogelijk niet worden afgemaakt.");
+    struct Case {
+        const char* name;
+        std::function<Reply()> capabilities;
+        std::function<Reply()> quota;
+        std::optional<QString> error; // the run's error; none: a preparation is shown
+        bool notReleased = false;
+        bool shortage = false;
+        bool starts = false;
+    };
+    const Case cases[] = {
+        {"released, enough quota", [&] { return capabilities({}); },
+         [] { return test::cloudJsonReply(test::quotaObject(500000, 500000)); }, std::nullopt, false, false, true},
+        {"capabilities refused", [] { return Reply::withStatus(503); },
+         [] { return test::cloudJsonReply(test::quotaObject(500000, 500000)); }, std::nullopt, true},
+        {"grading not offered", [&] { return capabilities({"linkQuestions"}); },
+         [] { return test::cloudJsonReply(test::quotaObject(500000, 500000)); }, std::nullopt, true},
+        {"quota too low", [&] { return capabilities({}); },
+         [] { return test::cloudJsonReply(test::quotaObject(500000, 100)); }, std::nullopt, false, true},
+        {"quota unavailable", [&] { return capabilities({}); }, [] { return Reply::withStatus(503); },
+         QStringLiteral("De clouddienst is momenteel niet beschikbaar.")},
+    };
+    test::CloudReleaseStage stage(test::CloudReleaseStage::Stage::syntheticPilot);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackProductServer server;
+        server.server.setHandler([&c](const test::LoopbackHttpsServer::Request& r) {
+            if (r.target.contains("app-quota"))
+                return c.quota();
+            if (r.method == "GET" && r.path().endsWith(QStringLiteral("/capabilities")))
+                return c.capabilities();
+            return Reply::withStatus(404);
+        });
+        test::WindowServices services;
+        MarkingDocument value;
+        // One pupil's booklet, every answer framed and none graded, the test and the correction model framed.
+        value.project = test::bookletClass(1).project;
+        for (Question& q : value.project.questions)
+            q.setReferenceRegions(*q.referenceRegions(InputKind::exercise), InputKind::solution);
+        value.project.cloudTrialFixture = true;
+        ProjectDocument document(value);
+        ProjectMainWindow window(services.contextFor(document));
+        window.resize(1280, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ProjectWindowController& controller = window.content()->controller();
+        CloudEntry::Environment signedIn;
+        signedIn.trialBuild = false;
+        signedIn.syntheticPilotBuild = true;
+        signedIn.reviewedCloudBuild = false;
+        const auto client = std::make_shared<CloudAssessmentClient>(test::LoopbackProductServer::client());
+        signedIn.accountClient = [client] { return client; };
+        controller.setCloudEnvironment(signedIn);
+        controller.selectWorkStepNow(WorkStep::marking);
+        auto* grading = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+        ASSERT_TRUE(grading);
+        QToolButton* button = grading->sidebar()->automaticGrading();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible() && button->isEnabled(); }, 3000))
+            << qPrintable(button->toolTip());
+        const qsizetype jobs = CloudBatchRunner::shared().jobs().size();
+        QTest::mouseClick(button, Qt::LeftButton);
+        CloudBatchDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = window.findChild<CloudBatchDialog*>();
+            return dialog && dialog->isVisible() && !dialog->state().preparing() &&
+                   (dialog->state().preparation() || dialog->state().error());
+        }, 20000));
+        EXPECT_EQ(dialog->state().error(), c.error);
+        EXPECT_EQ(dialog->state().preparation().has_value(), !c.error);
+        if (dialog->state().preparation())
+            for (const auto& e : dialog->state().preparation()->exclusions())
+                ADD_FAILURE() << "left out: " << e.reason.toStdString();
+        const QString shown = textOf(*dialog);
+        if (c.error)
+            EXPECT_TRUE(shown.contains(*c.error)) << qPrintable(shown);
+        EXPECT_EQ(shown.contains(notReleased), c.notReleased) << qPrintable(shown);
+        EXPECT_EQ(shown.contains(shortage), c.shortage) << qPrintable(shown);
+        EXPECT_EQ(dialog->privacyCheck() != nullptr, !c.error);
+        if (dialog->privacyCheck())
+            QTest::mouseClick(dialog->privacyCheck(), Qt::LeftButton);
+        EXPECT_EQ(dialog->startButton()->isEnabled(), c.starts);
+        if (!c.starts) {
+            QTest::mouseClick(dialog->startButton(), Qt::LeftButton);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(CloudBatchRunner::shared().jobs().size(), jobs);
+            for (const auto& r : server.server.requests())
+                EXPECT_NE(r.method, "POST") << r.target.toStdString();
+        }
+        window.prepareToClose();
+    }
 }
 
 TEST(CloudBatchHistoryRow, ShowsTheJobAndOpensOntoItsOutcomes)

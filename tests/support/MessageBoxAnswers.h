@@ -1,7 +1,7 @@
 #pragma once
 // Answers the next modal message box the window shows (a workflow alert, run in a loop of its own)
 // with the button titled `title`; the answer is given while the returned timer lives. `shown`, when
-// given, receives the box's text.
+// given, receives the box's text, and `detail` its informative text.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -10,11 +10,12 @@
 
 namespace zv::test {
 
-inline std::unique_ptr<QTimer> answerNextMessageBox(const QString& title, QString* shown = nullptr)
+inline std::unique_ptr<QTimer> answerNextMessageBox(const QString& title, QString* shown = nullptr,
+                                                    QString* detail = nullptr)
 {
     auto poll = std::make_unique<QTimer>();
     poll->setInterval(10);
-    QObject::connect(poll.get(), &QTimer::timeout, [timer = poll.get(), title, shown] {
+    QObject::connect(poll.get(), &QTimer::timeout, [timer = poll.get(), title, shown, detail] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
@@ -23,6 +24,8 @@ inline std::unique_ptr<QTimer> answerNextMessageBox(const QString& title, QStrin
                 timer->stop();
                 if (shown)
                     *shown = box->text();
+                if (detail)
+                    *detail = box->informativeText();
                 b->click();
                 return;
             }

@@ -21,6 +21,7 @@
 #include "Zervikon/Workflow/SidebarRecognitionRow.h"
 #include "tests/support/LinkStepClass.h"
 #include "tests/support/LinkStepWindow.h"
+#include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/RecognitionMenus.h"
 #include "tests/support/NameFixtures.h"
 #include "Zervikon/Session/BackgroundTasksToolbarButton.h"
@@ -226,6 +227,153 @@ TEST_F(ProjectWindowRecognitionInTheApp, AClassListChangedDuringANameRunKeepsThe
     ASSERT_TRUE(centre);
     EXPECT_EQ(centre->emptyTitle(), QStringLiteral("Achtergrondtaak niet volledig afgerond"));
     EXPECT_EQ(centre->emptyDetail(), said);
+}
+
+namespace ProjectWindowListTest {
+
+// The entry sheet the assignment list's editor row `key` opens, once it shows; none otherwise.
+ManualAssessmentEntrySheet* openEditor(AssignListView* list, const QString& key)
+{
+    const QModelIndex editor = list->listModel()->index(list->listModel()->indexOfKey(key));
+    if (!editor.isValid())
+        return nullptr;
+    list->scrollTo(editor);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(editor).center());
+    ManualAssessmentEntrySheet* sheet = nullptr;
+    QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<ManualAssessmentEntrySheet*>(top); shown && shown->isVisible())
+                sheet = shown;
+        return sheet != nullptr;
+    }, 3000);
+    return sheet;
+}
+
+// Replaces the text of a row's field as the teacher types it.
+void retype(QLineEdit* field, const QString& text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+// A new row typed at the end of the sheet: its value and, for a question, its maximum.
+void addRow(ManualAssessmentEntrySheet* sheet, const QString& value, const QString& maximum = {})
+{
+    QTest::mouseClick(sheet->rowList()->addButton(), Qt::LeftButton);
+    EntryRowWidget* row = sheet->rowList()->rowWidget(sheet->model().draft().rows.last().id);
+    retype(row->valueField(), value);
+    if (!maximum.isEmpty())
+        retype(row->maximumField(), maximum);
+}
+
+// What a save could change: the pupils, the questions with their maxima, and the scores.
+QStringList listsOf(const Project& p)
+{
+    QStringList out;
+    for (const Student& s : p.students) {
+        QStringList scores;
+        for (auto it = s.scores.cbegin(); it != s.scores.cend(); ++it)
+            scores << it.key() + "=" + QString::number(it.value());
+        out << s.name + " " + scores.join(",");
+    }
+    for (const Question& q : p.questions)
+        out << q.number + "/" + QString::number(q.maxPoints);
+    return out;
+}
+
+} // namespace ProjectWindowListTest
+
+// The list sheet over a project the teacher opened: a save the project cannot take (changed
+// meanwhile by Herstel or Opnieuw from the menu, or refused as a list) says why in an alert,
+// writes nothing and leaves the sheet open with the teacher's rows.
+TEST_F(ProjectWindowRecognitionInTheApp, AListSaveTheProjectRefusesSaysWhyAndWritesNothing)
+{
+    using namespace ProjectWindowListTest;
+    NamedScans c({QStringLiteral("Piet Jansen"), QStringLiteral("Jan de Vries")});
+    c.project.questions = numberedQuestions({QStringLiteral("1"), QStringLiteral("2")});
+    c.project.questions[0].maxPoints = 10;
+    c.project.students[0].scores.insert(QStringLiteral("1"), 7);
+    app->launch();
+    ProjectMainWindow* window = open(projectFile("klas.zervik", c.project));
+    ASSERT_TRUE(window);
+    window->resize(1280, 800);
+    settle();
+    ProjectDocument& document = window->document();
+    auto* assign = window->findChild<AssignStepPane*>();
+    ASSERT_TRUE(assign);
+    const QString students = QStringLiteral("editor:students"), questions = QStringLiteral("editor:questions");
+
+    // A pupil added and saved, so that Herstel has a step to take back.
+    const qsizetype pupils = document.project().students.size();
+    ManualAssessmentEntrySheet* sheet = openEditor(assign->list(), students);
+    ASSERT_TRUE(sheet);
+    addRow(sheet, QStringLiteral("Nina Jansen"));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document.project().students.size() == pupils + 1; }, 3000));
+    settle();
+
+    const QString stale = QStringLiteral("De lijst is intussen gewijzigd. Open het venster opnieuw.");
+    struct Case {
+        const char* name;
+        const QString* editor;
+        std::function<void(ManualAssessmentEntrySheet*)> edit;
+        QString said;
+    };
+    const Case cases[] = {
+        {"a listed pupil taken back meanwhile", &students,
+         [&](ManualAssessmentEntrySheet* s) {
+             menus(window)->action(AppCommand::undo)->trigger();
+             ASSERT_EQ(document.project().students.size(), pupils);
+             addRow(s, QStringLiteral("Karel Smit"));
+         },
+         stale},
+        {"a pupil back meanwhile", &students,
+         [&](ManualAssessmentEntrySheet* s) {
+             menus(window)->action(AppCommand::redo)->trigger();
+             ASSERT_EQ(document.project().students.size(), pupils + 1);
+             addRow(s, QStringLiteral("Karel Smit"));
+         },
+         stale},
+        {"a statistics row as a name", &students,
+         [](ManualAssessmentEntrySheet* s) {
+             retype(s->rowList()->rowWidget(s->model().draft().rows[1].id)->valueField(), QStringLiteral("Gemiddelde"));
+         },
+         QStringLiteral("Vul een volledige naam in.")},
+        {"a maximum below a score", &questions,
+         [](ManualAssessmentEntrySheet* s) {
+             retype(s->rowList()->rowWidget(s->model().draft().rows[0].id)->maximumField(), QStringLiteral("6"));
+         },
+         QStringLiteral("Opgave 1 heeft al een score die hoger is dan dit maximum.")},
+        {"maxima beyond the total", &questions,
+         [](ManualAssessmentEntrySheet* s) { addRow(s, QStringLiteral("3"), QStringLiteral("9223372036854775806")); },
+         QStringLiteral("Het totale aantal punten is te groot.")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sheet = openEditor(assign->list(), *k.editor);
+        ASSERT_TRUE(sheet);
+        k.edit(sheet);
+        const QStringList before = listsOf(document.project());
+        const int steps = document.undoStack().count(), at = document.undoStack().index();
+        const QList<ManualAssessmentDraftRow> rows = sheet->model().draft().rows;
+        ASSERT_TRUE(sheet->saveButton()->isEnabled()) << qPrintable(sheet->saveButton()->toolTip());
+        QString title, said;
+        const auto answer = answerNextMessageBox(QStringLiteral("OK"), &title, &said);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }, 3000));
+        EXPECT_EQ(title, QStringLiteral("Actie niet uitgevoerd"));
+        EXPECT_EQ(said, k.said);
+        settle();
+        EXPECT_EQ(listsOf(document.project()), before);
+        EXPECT_EQ(document.undoStack().count(), steps);
+        EXPECT_EQ(document.undoStack().index(), at);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->model().draft().rows, rows);
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 3000));
+        settle();
+    }
 }
 
 // The sidebar's recognition row in a shown window, per step and project: its title, the reason on
