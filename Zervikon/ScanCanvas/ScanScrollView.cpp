@@ -493,7 +493,10 @@ void ScanScrollView::refreshViewport()
     bool pressed = false;
     for (ScanPaperView* view : std::as_const(papers_))
         pressed = pressed || view->hasPointerPress();
-    if (!needsFocus_ && !boundaryDragPage_ && dominant && !draggingOver_ && !pressed) {
+    // The page in view counts once the view stands where its navigation put it: not before the
+    // focus is applied, nor while it glides there over the pages on its way (after a rebuild it
+    // starts from wherever the old layout left the scroll bars).
+    if (!needsFocus_ && !focusAnimation_ && !boundaryDragPage_ && dominant && !draggingOver_ && !pressed) {
         const PageRef page = stack_.pages[*dominant];
         if (visiblePage_ != page) {
             visiblePage_ = page;

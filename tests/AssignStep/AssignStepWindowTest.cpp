@@ -11,6 +11,7 @@
 #include "Zervikon/Canvas/PageStackGeometry.h"
 #include "Zervikon/Canvas/WorkspacePDFZoom.h"
 #include "Zervikon/Canvas/QuestionGuides.h"
+#include "Zervikon/Chrome/AnimationClock.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/ExamPaper/ExamPaperAnnotations.h"
@@ -44,6 +45,7 @@
 #include "tests/support/AssignStepHarness.h"
 #include "tests/support/LinkStepWindow.h"
 #include "tests/support/MessageBoxAnswers.h"
+#include "tests/support/NameFixtures.h"
 #include "tests/support/RecognitionMenus.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
@@ -660,6 +662,64 @@ TEST(AssignStepWindow, ScrollingTheScanFollowsThePageInView)
     w.canvas()->shownCanvas().callbacks.onVisiblePageChanged(sets[15][1]);
     EXPECT_EQ(state.visibleScanPage, sets[15][1]);
     EXPECT_EQ(state.selectedScanPages, QSet<PageRef>{sets[15][1]});
+    w.window.prepareToClose();
+}
+
+// Undoing the acceptance of a name proposal shows the set's whole scan file again: the view glides
+// from the top of the new stack to the set's page, and the pages it passes on its way are not the
+// page in view. The selection stays on the set, and the proposal over the scan is its own.
+TEST(AssignStepWindow, AnUndoneAcceptanceKeepsTheSetSelectedWhileTheViewGlidesBack)
+{
+    NamedScans c({QString(), QString(), QString()});
+    const QStringList proposals = {QStringLiteral("Ada Bos"), QStringLiteral("Jan de Vries")};
+    for (int i = 0; i < proposals.size(); ++i) {
+        PageAnalysis& a = c.project.ocr[c.page(i)];
+        a.suggestedNames = QStringList{proposals[i]};
+        a.nameSearchComplete = true;
+    }
+    ClassWindow w(c.project);
+    ASSERT_TRUE(w.ready());
+    w.services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, false);
+    const WindowState& state = w.controller().state();
+    const PageRef page = c.page(1);
+    auto* bar = w.workspace()->findChild<QWidget*>(QStringLiteral("assign-proposal-bar"));
+    ASSERT_TRUE(bar);
+    const auto proposed = [&] {
+        return bar->isVisible() ? bar->findChild<QLabel*>(QStringLiteral("assign-proposal-name"))->text() : QString();
+    };
+    // Runs the glide to its end on the window's clock.
+    const auto land = [&] {
+        w.services.clock.advance(std::chrono::seconds(1));
+        w.window.content()->animationClock().frame();
+        QCoreApplication::processEvents();
+        return !w.canvas()->isFocusAnimating();
+    };
+
+    ASSERT_TRUE(w.click(AssignListKeys::page(page)));
+    ASSERT_TRUE(w.shows(c.pages()));
+    ASSERT_TRUE(land());
+    ASSERT_EQ(proposed(), proposals[1]);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w.window, Qt::Key_Return);
+    ASSERT_EQ(w.holder(page), &w.pupil(proposals[1]));
+    ASSERT_TRUE(w.shows({page}));
+    ASSERT_TRUE(land());
+
+    w.document.undoStack().undo();
+    ASSERT_EQ(w.holder(page), nullptr);
+    ASSERT_TRUE(w.shows(c.pages()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.canvas()->isFocusAnimating());
+    EXPECT_EQ(state.selectedScanPages, QSet<PageRef>{page});
+    EXPECT_EQ(proposed(), proposals[1]);
+    ASSERT_TRUE(land());
+    EXPECT_EQ(w.canvas()->visiblePage(), page);
+    EXPECT_EQ(state.selectedScanPages, QSet<PageRef>{page});
+    EXPECT_EQ(state.scanPage, page);
+    EXPECT_EQ(proposed(), proposals[1]);
+    // Return gives the sheet in view to the pupil named over it.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w.window, Qt::Key_Return);
+    EXPECT_EQ(w.holder(page), &w.pupil(proposals[1]));
+    EXPECT_EQ(w.holder(c.page(0)), nullptr);
     w.window.prepareToClose();
 }
 
