@@ -157,8 +157,6 @@ QFuture<QImage> PaperViewLayers::drawOffThread(std::function<QImage()> work)
     return future;
 }
 
-void PaperViewLayers::waitForDrawing() { DrawingQueue::instance().waitForDone(); }
-
 void PaperViewLayers::releaseOffThread(QList<QImage> images)
 {
     images.removeIf([](const QImage& image) { return image.isNull() || !image.isDetached(); });

@@ -68,8 +68,6 @@ public:
     // beside the UI thread for a processor. The pool has two threads more for them, so the UI
     // thread's own split image work finds as many as before.
     static QFuture<QImage> drawOffThread(std::function<QImage()> work);
-    // Waits until no drawing task is queued or running.
-    static void waitForDrawing();
 
     // The element dragged live over the cached layers (left out of them), if any.
     static std::optional<PaperAnnotation> liveElement(const PaperViewState& state);

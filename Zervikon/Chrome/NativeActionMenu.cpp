@@ -91,10 +91,8 @@ void NativeActionMenu::runAt(const QList<Item>& items, const QPoint& globalPos, 
     if (items.isEmpty())
         return;
     auto clicked = std::make_shared<QPointer<QAction>>();
-    QMenu* menu = selection ? makeMenu(items, parent, tint)
+    QMenu* menu = selection ? makeMenu(items, parent, tint, {}, true)
                             : makeMenu(items, parent, tint, [clicked](QAction* a) { chooseAndClose(a, clicked.get()); });
-    if (selection)
-        ThemedMenuRows::apply(menu, tint, true);
     QAction* chosen = menu->exec(globalPos);
     if (!chosen)
         chosen = *clicked;
@@ -110,7 +108,7 @@ void NativeActionMenu::runAt(const QList<Item>& items, const QPoint& globalPos, 
 }
 
 QMenu* NativeActionMenu::makeMenu(const QList<Item>& items, QWidget* parent, const std::optional<QColor>& tint,
-                                  const std::function<void(QAction*)>& onClick)
+                                  const std::function<void(QAction*)>& onClick, bool showsState)
 {
     auto* menu = new QMenu(parent);
     menu->setToolTipsVisible(true);
@@ -142,7 +140,7 @@ QMenu* NativeActionMenu::makeMenu(const QList<Item>& items, QWidget* parent, con
         }
         a->setMenuRole(QAction::NoRole);
     }
-    ThemedMenuRows::apply(menu, tint, false, onClick);
+    ThemedMenuRows::apply(menu, tint, showsState, onClick);
     menu->installEventFilter(new KeyEquivalents(menu));
     return menu;
 }

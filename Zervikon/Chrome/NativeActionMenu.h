@@ -32,9 +32,10 @@ public:
     void open(const QList<Item>& items, QWidget* view);
     // The menu of the items: a separator before each item that starts a group (the first too),
     // each item's enabled flag exactly as given, its help as tooltip, its symbol and its state.
-    // Its rows are themed in `tint`; a clicked row goes to `onClick` when given.
+    // Its rows are themed in `tint`, with the state column kept when `showsState`; a clicked row
+    // goes to `onClick` when given.
     static QMenu* makeMenu(const QList<Item>& items, QWidget* parent = nullptr, const std::optional<QColor>& tint = {},
-                           const std::function<void(QAction*)>& onClick = {});
+                           const std::function<void(QAction*)>& onClick = {}, bool showsState = false);
     // Shows the items' menu at a global position and, once it has closed, runs the chosen item
     // when it is enabled. A selection menu (a popup's) keeps the state column and leaves clicks
     // to the menu; an action menu's row click chooses its item and closes the menu.
