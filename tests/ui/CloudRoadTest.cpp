@@ -761,8 +761,10 @@ TEST_F(CloudRoad, ALinkingBatchStagesFrameProposalsThatTheReviewSheetRemovesOrAp
     CloudLinkingReview* sheet = openReview();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Cloudvoorstellen controleren"));
+    // The render may have finished while the sheet was being classified, before anything listened.
     QSignalSpy drawn(sheet->preview(), &CloudLinkingFramePreview::imageShown);
-    EXPECT_TRUE(drawn.count() > 0 || waitUntil([&] { return drawn.count() > 0; }, 10000)) << "the page with its frame";
+    const auto shownPage = [&] { return drawn.count() > 0 || !sheet->preview()->image().isNull(); };
+    EXPECT_TRUE(shownPage() || waitUntil(shownPage, 10000)) << "the page with its frame";
     EXPECT_EQ(sheet->state().ready, (QSet<QUuid>{hers, test}));
     EXPECT_EQ(sheet->state().selected, sheet->state().ready);
     EXPECT_EQ(sheet->selectAllButton()->text(), QStringLiteral("Deselecteer alles"));
