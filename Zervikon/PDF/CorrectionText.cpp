@@ -3,10 +3,12 @@
 #include "Zervikon/PDF/InlineCommentMath.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <cmath>
 #include <limits>
@@ -48,6 +50,51 @@ qreal wordWidth(const QFontMetricsF& metrics, const QString& fontKey, const QStr
     const qreal width = metrics.horizontalAdvance(word);
     ofFont.insert(word, width);
     return width;
+}
+
+// The font's key, made once while the same font comes again (the key writes the whole font out).
+const QString& fontKeyOf(const QFont& font)
+{
+    thread_local QFont last;
+    thread_local QString key = last.key();
+    if (!(font == last) || font.resolveMask() != last.resolveMask()) {
+        last = font;
+        key = font.key();
+    }
+    return key;
+}
+
+// The shaped glyphs of one line of text, its baseline at y 0, per thread, font, device resolution
+// and text: corrections draw the same texts page after page, and drawing them as text shapes them
+// every time.
+const QList<QGlyphRun>& shapedLine(const QString& text, const QFont& font, QPaintDevice* device)
+{
+    constexpr qsizetype mostTexts = 4096;
+    thread_local QHash<QString, QHash<QString, QList<QGlyphRun>>> shaped;
+    const int dpiX = device ? device->logicalDpiX() : 72, dpiY = device ? device->logicalDpiY() : 72;
+    QHash<QString, QList<QGlyphRun>>& ofFont =
+        shaped[fontKeyOf(font) + u'@' + QString::number(dpiX) + u'x' + QString::number(dpiY)];
+    if (const auto known = ofFont.constFind(text); known != ofFont.constEnd())
+        return *known;
+    if (ofFont.size() >= mostTexts)
+        ofFont.clear();
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setPosition(QPointF(0, 0));
+    layout.endLayout();
+    // The runs stand on the line's baseline, its ascent below the line's top.
+    const qreal ascent = layout.lineCount() > 0 ? layout.lineAt(0).ascent() : 0;
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions)
+            p.ry() -= ascent;
+        run.setPositions(positions);
+    }
+    return *ofFont.insert(text, std::move(runs));
 }
 
 } // namespace
@@ -102,7 +149,7 @@ void CorrectionText::appendMath(std::shared_ptr<const InlineMathCell> cell)
 void CorrectionText::appendPieces(const QString& s)
 {
     const QFontMetricsF metrics = CorrectionText::metrics(font_);
-    const QString fontKey = font_.key();
+    const QString fontKey = fontKeyOf(font_);
     qsizetype i = 0;
     while (i < s.size()) {
         if (isLineBreak(s[i])) {
@@ -301,7 +348,8 @@ QSizeF CorrectionText::boundingSize(qreal width) const
 void CorrectionText::drawLines(QPainter& painter, const QList<Line>& lines, QPointF topLeft, qreal width) const
 {
     painter.save();
-    painter.setFont(deviceFont(font_, painter));
+    const QFont font = deviceFont(font_, painter);
+    painter.setFont(font);
     painter.setPen(ink_);
     const bool centered = style_ && style_->centered && std::isfinite(width);
     qreal top = topLeft.y();
@@ -313,7 +361,9 @@ void CorrectionText::drawLines(QPainter& painter, const QList<Line>& lines, QPoi
                 const QSizeF size = seg.cell->size;
                 seg.cell->draw(painter, QRectF(QPointF(x0 + seg.x, baseline - (size.height() - seg.cell->baseline)), size));
             } else if (!seg.text.isEmpty()) {
-                painter.drawText(QPointF(x0 + seg.x, baseline), seg.text);
+                const QPointF origin(x0 + seg.x, baseline);
+                for (const QGlyphRun& run : shapedLine(seg.text, font, painter.device()))
+                    painter.drawGlyphRun(origin, run);
             }
         }
         top += l.height;
