@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace zv {
 
@@ -38,17 +39,24 @@ bool isSpace(QChar c) { return c.isSpace() && !isLineBreak(c); }
 
 // The widths of words measured before, per thread and font: corrections repeat their words page
 // after page (footers, totals, score labels), and each measurement shapes the text anew.
-qreal wordWidth(const QFontMetricsF& metrics, const QString& fontKey, const QString& word)
+QHash<QString, qreal>& measuredWords(const QString& fontKey)
+{
+    thread_local QHash<QString, QHash<QString, qreal>> widths;
+    return widths[fontKey];
+}
+
+qreal wordWidth(const QFont& font, std::optional<QFontMetricsF>& metrics, QHash<QString, qreal>& measured,
+                const QString& word)
 {
     constexpr qsizetype mostWords = 4096;
-    thread_local QHash<QString, QHash<QString, qreal>> widths;
-    QHash<QString, qreal>& ofFont = widths[fontKey];
-    if (const auto known = ofFont.constFind(word); known != ofFont.constEnd())
+    if (const auto known = measured.constFind(word); known != measured.constEnd())
         return *known;
-    if (ofFont.size() >= mostWords)
-        ofFont.clear();
-    const qreal width = metrics.horizontalAdvance(word);
-    ofFont.insert(word, width);
+    if (measured.size() >= mostWords)
+        measured.clear();
+    if (!metrics)
+        metrics = CorrectionText::metrics(font);
+    const qreal width = metrics->horizontalAdvance(word);
+    measured.insert(word, width);
     return width;
 }
 
@@ -148,8 +156,8 @@ void CorrectionText::appendMath(std::shared_ptr<const InlineMathCell> cell)
 
 void CorrectionText::appendPieces(const QString& s)
 {
-    const QFontMetricsF metrics = CorrectionText::metrics(font_);
-    const QString fontKey = fontKeyOf(font_);
+    std::optional<QFontMetricsF> metrics;
+    QHash<QString, qreal>& measured = measuredWords(fontKeyOf(font_));
     qsizetype i = 0;
     while (i < s.size()) {
         if (isLineBreak(s[i])) {
@@ -164,7 +172,7 @@ void CorrectionText::appendPieces(const QString& s)
         while (j < s.size() && !isLineBreak(s[j]) && isSpace(s[j]) == space)
             ++j;
         const QString part = s.mid(i, j - i);
-        pieces_.append({space ? Piece::space : Piece::word, part, nullptr, wordWidth(metrics, fontKey, part)});
+        pieces_.append({space ? Piece::space : Piece::word, part, nullptr, wordWidth(font_, metrics, measured, part)});
         i = j;
     }
 }

@@ -144,3 +144,38 @@ TEST(CorrectionDrawing, ScoresAnnotationsAndStacking)
     EXPECT_LE(texts.right(), half.right() - 6 + 0.5);
     EXPECT_GE(texts.top(), 6 - 0.5);
 }
+
+TEST(CorrectionDrawing, KeptGlyphsDrawEachFontInItsFrame)
+{
+    // Each text is drawn twice: the second time from the glyphs kept from the first. Every font's
+    // ink sits inside the text's frame, from just below its top, and grows with the font.
+    const QString text = QStringLiteral("5,4 Rekenfout");
+    qreal lastHeight = 0;
+    for (const QFont& font : {footerFont(), commentFont(), scoreFont(), gradeFont()}) {
+        SCOPED_TRACE(font.pointSizeF());
+        const CorrectionText drawn(text, font, ink);
+        const QSizeF size = drawn.naturalSize();
+        Canvas canvas;
+        QPainter p(&canvas.image);
+        p.scale(2, 2);
+        const QList<QRectF> frames{QRectF(QPointF(40, 100), size), QRectF(QPointF(300, 500), size)};
+        for (const QRectF& frame : frames)
+            drawn.draw(p, frame.topLeft());
+        p.end();
+        QList<QRectF> inks;
+        for (const QRectF& frame : frames) {
+            const QRectF bounds = inkBounds(canvas.image, ink, 2, 100, frame.adjusted(-20, -20, 20, 20));
+            ASSERT_FALSE(bounds.isEmpty());
+            EXPECT_GE(bounds.left(), frame.left() - 1);
+            EXPECT_LE(bounds.right(), frame.right() + 1);
+            EXPECT_GE(bounds.top(), frame.top());
+            EXPECT_LE(bounds.top(), frame.top() + 0.4 * size.height());
+            EXPECT_LE(bounds.bottom(), frame.bottom() + 1);
+            inks.append(bounds.translated(-frame.topLeft()));
+        }
+        EXPECT_NEAR(inks[0].top(), inks[1].top(), 0.5);
+        EXPECT_NEAR(inks[0].width(), inks[1].width(), 0.5);
+        EXPECT_GT(inks[0].height(), lastHeight);
+        lastHeight = inks[0].height();
+    }
+}
