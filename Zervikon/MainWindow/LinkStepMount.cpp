@@ -91,6 +91,9 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
 MountedStepPane mountLinkStepPane(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
 {
     LinkStepPane* pane = mountLinkStep(host.controller, host.playSound, parent, host.actions).release();
+    // In the window the step mounts redraw the pane while it is the mounted step: no second redraw
+    // of each state change, and none for a pane the next step has replaced.
+    QObject::disconnect(&host.controller, &ProjectWindowController::stateChanged, pane, nullptr);
     pane->setFadeReadiness(host.readiness);
     // The imported files' menus and removals are the assign step's.
     AssignStepCallbacks callbacks;

@@ -14,17 +14,12 @@ int toByte(double v)
     return std::clamp(int(std::lround(v)), 0, 255);
 }
 
-// Premultiplied ARGB: the layout both conversions below work on.
-QImage premultipliedCopy(const QImage& image)
+// Premultiplied ARGB: the layout both conversions below work on. An opaque image is mapped in an
+// RGB32 copy (its pixels are opaque premultiplied ones), so that no second full-size copy is made
+// to drop the alpha channel afterwards.
+QImage workingCopy(const QImage& image)
 {
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-QImage finish(QImage result, const QImage& original)
-{
-    if (!original.hasAlphaChannel())
-        return result.convertToFormat(QImage::Format_RGB32);
-    return result;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 // Applies `invert` to every pixel that is not fully transparent of a premultiplied copy.
@@ -32,16 +27,21 @@ template <class Invert> QImage mapPixels(const QImage& image, Invert&& invert)
 {
     if (image.isNull())
         return {};
-    QImage result = premultipliedCopy(image);
+    QImage result = workingCopy(image);
     if (result.isNull())
         return {};
+    const bool opaque = result.format() == QImage::Format_RGB32;
     for (int y = 0; y < result.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        if (result.isNull())
+            return {};
         for (int x = 0; x < result.width(); ++x)
-            if (qAlpha(line[x]) != 0)
+            if (opaque)
+                line[x] = invert(line[x] | 0xff000000u);
+            else if (qAlpha(line[x]) != 0)
                 line[x] = invert(line[x]);
     }
-    return finish(std::move(result), image);
+    return result;
 }
 
 } // namespace
@@ -78,35 +78,23 @@ const QByteArray& colorCube()
     return cube;
 }
 
-QImage inverted(const QImage& image)
-{
-    const float* cube = reinterpret_cast<const float*>(colorCube().constData());
+namespace {
 
-    // Per channel byte value: the lower grid index and the weight of the upper one.
-    struct Step {
-        int index;
-        float weight;
-    };
-    static const std::array<Step, 256> steps = [] {
-        std::array<Step, 256> s{};
-        for (int v = 0; v < 256; ++v) {
-            const double position = v * (n - 1) / 255.0;
-            const int index = std::min(int(position), n - 2);
-            s[size_t(v)] = {index, float(position - index)};
-        }
-        return s;
-    }();
+// The cube's mapping of one premultiplied pixel, interpolated between its entries; remembers the
+// last pixel, since paper and print repeat the same colour over long runs.
+class CubeMapping {
+public:
+    CubeMapping() : cube_(reinterpret_cast<const float*>(colorCube().constData())) {}
 
-    // Paper and print repeat the same colour over long runs: remember the last pixel's result.
-    QRgb lastPixel = 0, lastResult = 0;
-    return mapPixels(image, [&](QRgb pixel) {
-        if (pixel == lastPixel)
-            return lastResult;
+    QRgb operator()(QRgb pixel)
+    {
+        if (pixel == lastPixel_)
+            return lastResult_;
         const int a = qAlpha(pixel);
         const QRgb plain = a == 255 ? pixel : qUnpremultiply(pixel);
-        const Step r = steps[size_t(qRed(plain))];
-        const Step g = steps[size_t(qGreen(plain))];
-        const Step b = steps[size_t(qBlue(plain))];
+        const Step r = steps()[size_t(qRed(plain))];
+        const Step g = steps()[size_t(qGreen(plain))];
+        const Step b = steps()[size_t(qBlue(plain))];
         float mixed[3] = {0, 0, 0};
         for (int corner = 0; corner < 8; ++corner) {
             const int di = corner & 1, dj = (corner >> 1) & 1, dk = (corner >> 2) & 1;
@@ -114,16 +102,77 @@ QImage inverted(const QImage& image)
                             (dk ? b.weight : 1 - b.weight);
             if (w == 0)
                 continue;
-            const float* entry = cube + 4 * ((r.index + di) + n * (g.index + dj) + n * n * (b.index + dk));
+            const float* entry = cube_ + 4 * ((r.index + di) + n * (g.index + dj) + n * n * (b.index + dk));
             mixed[0] += w * entry[0];
             mixed[1] += w * entry[1];
             mixed[2] += w * entry[2];
         }
         const double scale = a;
-        lastPixel = pixel;
-        lastResult = qRgba(toByte(mixed[0] * scale), toByte(mixed[1] * scale), toByte(mixed[2] * scale), a);
-        return lastResult;
-    });
+        lastPixel_ = pixel;
+        lastResult_ = qRgba(toByte(mixed[0] * scale), toByte(mixed[1] * scale), toByte(mixed[2] * scale), a);
+        return lastResult_;
+    }
+
+private:
+    // Per channel byte value: the lower grid index and the weight of the upper one.
+    struct Step {
+        int index;
+        float weight;
+    };
+    static const std::array<Step, 256>& steps()
+    {
+        static const std::array<Step, 256> s = [] {
+            std::array<Step, 256> made{};
+            for (int v = 0; v < 256; ++v) {
+                const double position = v * (n - 1) / 255.0;
+                const int index = std::min(int(position), n - 2);
+                made[size_t(v)] = {index, float(position - index)};
+            }
+            return made;
+        }();
+        return s;
+    }
+    const float* cube_;
+    QRgb lastPixel_ = 0, lastResult_ = 0;
+};
+
+// A grey scan stays grey, at a quarter of the bytes of a colour copy: greys map to greys (the
+// cube's entries next to its grey diagonal are grey), so one table of 256 levels does. Null when
+// a level would come out coloured.
+QImage invertedGrey(const QImage& image)
+{
+    CubeMapping mapping;
+    std::array<uchar, 256> levels{};
+    for (int v = 0; v < 256; ++v) {
+        const QRgb out = mapping(qRgb(v, v, v));
+        if (qRed(out) != qGreen(out) || qGreen(out) != qBlue(out))
+            return {};
+        levels[size_t(v)] = uchar(qRed(out));
+    }
+    QImage result(image.size(), QImage::Format_Grayscale8);
+    if (result.isNull())
+        return {};
+    for (int y = 0; y < result.height(); ++y) {
+        const uchar* in = image.constScanLine(y);
+        uchar* out = result.scanLine(y);
+        for (int x = 0; x < result.width(); ++x)
+            out[x] = levels[in[x]];
+    }
+    result.setDotsPerMeterX(image.dotsPerMeterX());
+    result.setDotsPerMeterY(image.dotsPerMeterY());
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    return result;
+}
+
+} // namespace
+
+QImage inverted(const QImage& image)
+{
+    if (image.format() == QImage::Format_Grayscale8)
+        if (QImage grey = invertedGrey(image); !grey.isNull())
+            return grey;
+    CubeMapping mapping;
+    return mapPixels(image, mapping);
 }
 
 QImage invertedExactly(const QImage& image)
