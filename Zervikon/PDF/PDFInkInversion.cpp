@@ -33,8 +33,6 @@ template <class Invert> QImage mapPixels(const QImage& image, Invert&& invert)
     const bool opaque = result.format() == QImage::Format_RGB32;
     for (int y = 0; y < result.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        if (result.isNull())
-            return {};
         for (int x = 0; x < result.width(); ++x)
             if (opaque)
                 line[x] = invert(line[x] | 0xff000000u);
@@ -136,41 +134,10 @@ private:
     QRgb lastPixel_ = 0, lastResult_ = 0;
 };
 
-// A grey scan stays grey, at a quarter of the bytes of a colour copy: greys map to greys (the
-// cube's entries next to its grey diagonal are grey), so one table of 256 levels does. Null when
-// a level would come out coloured.
-QImage invertedGrey(const QImage& image)
-{
-    CubeMapping mapping;
-    std::array<uchar, 256> levels{};
-    for (int v = 0; v < 256; ++v) {
-        const QRgb out = mapping(qRgb(v, v, v));
-        if (qRed(out) != qGreen(out) || qGreen(out) != qBlue(out))
-            return {};
-        levels[size_t(v)] = uchar(qRed(out));
-    }
-    QImage result(image.size(), QImage::Format_Grayscale8);
-    if (result.isNull())
-        return {};
-    for (int y = 0; y < result.height(); ++y) {
-        const uchar* in = image.constScanLine(y);
-        uchar* out = result.scanLine(y);
-        for (int x = 0; x < result.width(); ++x)
-            out[x] = levels[in[x]];
-    }
-    result.setDotsPerMeterX(image.dotsPerMeterX());
-    result.setDotsPerMeterY(image.dotsPerMeterY());
-    result.setDevicePixelRatio(image.devicePixelRatio());
-    return result;
-}
-
 } // namespace
 
 QImage inverted(const QImage& image)
 {
-    if (image.format() == QImage::Format_Grayscale8)
-        if (QImage grey = invertedGrey(image); !grey.isNull())
-            return grey;
     CubeMapping mapping;
     return mapPixels(image, mapping);
 }

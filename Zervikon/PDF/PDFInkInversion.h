@@ -21,7 +21,7 @@ std::array<double, 3> map(double red, double green, double blue);
 const QByteArray& colorCube();
 
 // The page image through the colour cube (interpolated between its entries). Transparent pixels
-// stay transparent; a grey image (`Format_Grayscale8`) comes back grey. Null for a null image.
+// stay transparent. Null for a null image.
 QImage inverted(const QImage& image);
 
 // The exact mapping applied to every pixel; the reference for the cube.

@@ -89,24 +89,3 @@ TEST(PDFInkInversion, InvertsImagesThroughTheCube)
     EXPECT_EQ(dark.pixel(2, 2), qRgb(19, 19, 19));
     EXPECT_TRUE(inv::inverted(QImage()).isNull());
 }
-
-// A grey scan stays grey (a quarter of the bytes), with the levels of its colour copy's mapping.
-TEST(PDFInkInversion, KeepsGreyScansGrey)
-{
-    QImage grey(256, 3, QImage::Format_Grayscale8);
-    for (int y = 0; y < grey.height(); ++y)
-        for (int x = 0; x < 256; ++x)
-            grey.scanLine(y)[x] = uchar((x * 7 + y) % 256);
-    grey.setDotsPerMeterX(5906);
-    const QImage dark = inv::inverted(grey);
-    ASSERT_EQ(dark.format(), QImage::Format_Grayscale8);
-    ASSERT_EQ(dark.size(), grey.size());
-    EXPECT_EQ(dark.dotsPerMeterX(), 5906);
-    const QImage colour = inv::inverted(grey.convertToFormat(QImage::Format_RGB32));
-    for (int y = 0; y < grey.height(); ++y)
-        for (int x = 0; x < 256; ++x) {
-            const QRgb expected = colour.pixel(x, y);
-            ASSERT_EQ(qRed(expected), qBlue(expected));
-            ASSERT_EQ(dark.constScanLine(y)[x], qRed(expected)) << x << "," << y;
-        }
-}
