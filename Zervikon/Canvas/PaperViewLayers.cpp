@@ -192,7 +192,7 @@ void PaperViewLayers::startPending(Pending pending, qreal dpr, const PaperViewSt
         if (watcher_.data() != static_cast<QFutureWatcherBase*>(watcher) || !pending_)
             return;
         watcher_ = nullptr;
-        frame_ = watcher->result();
+        releaseOffThread(std::exchange(frame_, watcher->result()));
         elementKey_ = std::move(pending_->elements);
         guideKey_ = std::move(pending_->guides);
         frameImageGeneration_ = pending_->imageGeneration;

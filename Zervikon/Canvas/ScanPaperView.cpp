@@ -216,7 +216,7 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
         watcher->deleteLater();
         if (generation != imageGeneration_ || pendingScale_ != pixels)
             return;
-        screenImage_ = watcher->result();
+        PaperViewLayers::releaseOffThread(std::exchange(screenImage_, watcher->result()));
         screenImageGeneration_ = generation;
         pendingScale_ = QSize();
         ++shownGeneration_;

@@ -79,8 +79,9 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
     EXPECT_TRUE(view.isDrawingAhead());
 }
 
-// A page view lets go of its page images on a worker: the one replaced by a new image, and the
-// last when the view closes (freeing a page image takes milliseconds on the UI thread).
+// A page view lets go of its page images on a worker: the one replaced by a new image, the last
+// when the view closes, and a screen copy replaced by one at the view's size (freeing a page
+// image takes milliseconds on the UI thread).
 TEST(PaperViewDrawAhead, ReplacedAndClosedPageImagesAreFreedOffTheUIThread)
 {
     struct Freed {
@@ -115,6 +116,23 @@ TEST(PaperViewDrawAhead, ReplacedAndClosedPageImagesAreFreedOffTheUIThread)
     WorkPool::shared().waitForDone();
     EXPECT_NE(second.thread.load(), nullptr);
     EXPECT_NE(second.thread.load(), QThread::currentThread());
+
+    // A screen copy of another size than the view's is replaced by the one scaled for the view.
+    Freed copy;
+    ScanPaperView view;
+    view.setState(test::firstPupilPage(PageRef{QUuid::createUuid(), 0}));
+    view.resize(600, 849);
+    view.show();
+    QImage page(1200, 1698, QImage::Format_RGB32);
+    page.fill(QColor(200, 220, 240));
+    view.setImage(page, pageOver(copy));
+    for (int i = 0; i < 2000 && !copy.thread; ++i) {
+        view.repaint();
+        QTest::qWait(5);
+    }
+    WorkPool::shared().waitForDone();
+    EXPECT_NE(copy.thread.load(), nullptr);
+    EXPECT_NE(copy.thread.load(), QThread::currentThread());
 }
 
 } // namespace zv
