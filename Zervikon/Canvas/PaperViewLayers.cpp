@@ -77,7 +77,7 @@ using namespace PaperViewLayersFile;
 PaperViewLayers::~PaperViewLayers()
 {
     cancelPending();
-    releaseOffThread({std::move(frame_)});
+    releaseOffThread(std::move(frame_));
 }
 
 namespace PaperViewLayersFile {
@@ -157,11 +157,10 @@ QFuture<QImage> PaperViewLayers::drawOffThread(std::function<QImage()> work)
     return future;
 }
 
-void PaperViewLayers::releaseOffThread(QList<QImage> images)
+void PaperViewLayers::releaseOffThread(QImage image)
 {
-    images.removeIf([](const QImage& image) { return image.isNull() || !image.isDetached(); });
-    if (!images.isEmpty())
-        WorkPool::shared().start([images = std::move(images)] {});
+    if (!image.isNull() && image.isDetached())
+        WorkPool::shared().start([image = std::move(image)] {});
 }
 
 void PaperViewLayers::deferElements(QObject* context, std::function<void()> arrived)
@@ -193,7 +192,7 @@ void PaperViewLayers::startPending(Pending pending, qreal dpr, const PaperViewSt
         if (watcher_.data() != static_cast<QFutureWatcherBase*>(watcher) || !pending_)
             return;
         watcher_ = nullptr;
-        frame_ = watcher->result();
+        releaseOffThread(std::exchange(frame_, watcher->result()));
         elementKey_ = std::move(pending_->elements);
         guideKey_ = std::move(pending_->guides);
         frameImageGeneration_ = pending_->imageGeneration;

@@ -57,9 +57,9 @@ public:
     // How often the frame was drawn (for tests and the benchmark).
     int frameComposes() const { return frameComposes_; }
 
-    // Lets the last copies of large images go on a worker thread (freeing tens of megabytes takes
-    // milliseconds on the UI thread).
-    static void releaseOffThread(QList<QImage> images);
+    // Lets the last copy of a large image go on a worker thread (freeing tens of megabytes takes
+    // milliseconds on the UI thread). Pass the image moved: a copy kept by the caller frees it there.
+    static void releaseOffThread(QImage image);
     // Draws a page frame or scales a page image off the UI thread: two such tasks at a time, at the
     // UI thread's priority (a page the teacher waits for is no background work; a lowered thread
     // loses the processor to every busy thread of the machine and its page stays white meanwhile).

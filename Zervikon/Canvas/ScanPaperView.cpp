@@ -84,7 +84,11 @@ ScanPaperView::ScanPaperView(QWidget* parent) : QWidget(parent), layers_(std::ma
     setFocusPolicy(Qt::ClickFocus);
 }
 
-ScanPaperView::~ScanPaperView() { PaperViewLayers::releaseOffThread({std::move(image_), std::move(screenImage_)}); }
+ScanPaperView::~ScanPaperView()
+{
+    PaperViewLayers::releaseOffThread(std::move(image_));
+    PaperViewLayers::releaseOffThread(std::move(screenImage_));
+}
 
 void ScanPaperView::setState(PaperViewState state)
 {
@@ -108,14 +112,14 @@ void ScanPaperView::setState(PaperViewState state)
 
 void ScanPaperView::setImage(const QImage& image, const QImage& screenCopy)
 {
-    image_ = image;
+    PaperViewLayers::releaseOffThread(std::exchange(image_, image));
     state_.hasImage = !image_.isNull();
     ++imageGeneration_;
     ++shownGeneration_;
     pendingScale_ = QSize();
     // The screen copy is of the image replaced, whatever its size: it goes, and the last frame
     // stands in until the copy of this image is there.
-    PaperViewLayers::releaseOffThread({std::exchange(screenImage_, QImage())});
+    PaperViewLayers::releaseOffThread(std::exchange(screenImage_, QImage()));
     if (!image_.isNull() && !screenCopy.isNull()) {
         screenImage_ = screenCopy;
         screenImageGeneration_ = imageGeneration_;
@@ -212,7 +216,7 @@ void ScanPaperView::scaleImageForScreen(QSize pixels)
         watcher->deleteLater();
         if (generation != imageGeneration_ || pendingScale_ != pixels)
             return;
-        screenImage_ = watcher->result();
+        PaperViewLayers::releaseOffThread(std::exchange(screenImage_, watcher->result()));
         screenImageGeneration_ = generation;
         pendingScale_ = QSize();
         ++shownGeneration_;

@@ -1,9 +1,15 @@
+#include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/Canvas/PaperViewLayers.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "tests/support/CanvasFixtures.h"
 
 #include <QTest>
+#include <QThreadPool>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 namespace zv {
 
@@ -71,6 +77,62 @@ TEST(PaperViewDrawAhead, NewFramesComeFromAWorkerEditsAreImmediate)
     view.resize(700, 990);
     view.repaint();
     EXPECT_TRUE(view.isDrawingAhead());
+}
+
+// A page view lets go of its page images on a worker: the one replaced by a new image, the last
+// when the view closes, and a screen copy replaced by one at the view's size (freeing a page
+// image takes milliseconds on the UI thread).
+TEST(PaperViewDrawAhead, ReplacedAndClosedPageImagesAreFreedOffTheUIThread)
+{
+    struct Freed {
+        std::unique_ptr<uchar[]> bytes;
+        std::atomic<QThread*> thread{nullptr};
+    };
+    const auto pageOver = [](Freed& freed) {
+        constexpr int width = 400, height = 566;
+        freed.bytes = std::make_unique<uchar[]>(size_t(width) * height * 4);
+        QImage page(
+            freed.bytes.get(), width, height, width * 4, QImage::Format_RGB32,
+            [](void* info) {
+                auto* f = static_cast<Freed*>(info);
+                f->bytes.reset();
+                f->thread = QThread::currentThread();
+            },
+            &freed);
+        page.fill(QColor(200, 220, 240));
+        return page;
+    };
+    Freed first, second;
+    {
+        ScanPaperView view;
+        view.setState(test::firstPupilPage(PageRef{QUuid::createUuid(), 0}));
+        view.setImage(pageOver(first));
+        view.setImage(pageOver(second));
+        WorkPool::shared().waitForDone();
+        EXPECT_NE(first.thread.load(), nullptr);
+        EXPECT_NE(first.thread.load(), QThread::currentThread());
+        EXPECT_EQ(second.thread.load(), nullptr) << "the shown image stays";
+    }
+    WorkPool::shared().waitForDone();
+    EXPECT_NE(second.thread.load(), nullptr);
+    EXPECT_NE(second.thread.load(), QThread::currentThread());
+
+    // A screen copy of another size than the view's is replaced by the one scaled for the view.
+    Freed copy;
+    ScanPaperView view;
+    view.setState(test::firstPupilPage(PageRef{QUuid::createUuid(), 0}));
+    view.resize(600, 849);
+    view.show();
+    QImage page(1200, 1698, QImage::Format_RGB32);
+    page.fill(QColor(200, 220, 240));
+    view.setImage(page, pageOver(copy));
+    for (int i = 0; i < 2000 && !copy.thread; ++i) {
+        view.repaint();
+        QTest::qWait(5);
+    }
+    WorkPool::shared().waitForDone();
+    EXPECT_NE(copy.thread.load(), nullptr);
+    EXPECT_NE(copy.thread.load(), QThread::currentThread());
 }
 
 } // namespace zv
