@@ -19,7 +19,9 @@ void returnBigBlocksWhenFreed()
     // A fixed threshold also ends glibc's dynamic raising of it (and of the trim threshold).
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
-    mallopt(M_ARENA_MAX, 2);
+    // Four heaps: fewer keep the class's memory lowest, but then the UI thread shares its heap with
+    // the page renderers and waits on their lock whenever a busy machine has preempted one of them.
+    mallopt(M_ARENA_MAX, 4);
 #endif
 }
 
