@@ -21,7 +21,8 @@ struct ScanPreviewRenderer::Request {
     QByteArray data;
     int index = 0;
     int maxDimension = defaultMaxDimension;
-    QImage original;
+    QImage original; // taken by the worker
+    bool hasOriginal = false; // read under the mutex; `original` is not
     bool invertsColors = false;
     QList<qint64> measured; // a measuring request when not empty
     QList<Delivery> deliveries; // guarded by the renderer's mutex
@@ -29,7 +30,7 @@ struct ScanPreviewRenderer::Request {
     // Whether `other` asks for the same render, so that one result serves both.
     bool sameRender(const Request& other) const
     {
-        return measured.isEmpty() && other.measured.isEmpty() && original.isNull() && other.original.isNull() &&
+        return measured.isEmpty() && other.measured.isEmpty() && !hasOriginal && !other.hasOriginal &&
                index == other.index && maxDimension == other.maxDimension && invertsColors == other.invertsColors &&
                data.size() == other.data.size() && data.constData() == other.data.constData();
     }
@@ -98,6 +99,7 @@ ScanPreviewRenderer::Job ScanPreviewRenderer::render(const QByteArray& data, int
     request->index = index;
     request->maxDimension = maxDimension;
     request->original = original;
+    request->hasOriginal = !original.isNull();
     request->invertsColors = invertsColors;
     Delivery delivery;
     delivery.requester = requester;
@@ -211,21 +213,23 @@ QHash<qint64, QSizeF> ScanPreviewRenderer::measureWork(const Request& request)
     return sizes;
 }
 
-QImage ScanPreviewRenderer::work(const Request& request)
+QImage ScanPreviewRenderer::work(Request& request)
 {
     const auto cancelled = [&] { return isCancelled(request); };
     const auto finished = [&](QImage image) {
         if (!request.invertsColors || image.isNull())
             return image;
         inverted_.fetch_add(1);
-        return PDFInkInversion::inverted(image);
+        return PDFInkInversion::inverted(std::move(image));
     };
     if (cancelled())
         return {};
-    if (!request.original.isNull()) {
+    if (request.hasOriginal) {
         if (cancelled())
             return {};
-        return finished(request.original);
+        // Taken from the request: a page image the cache has dropped meanwhile is inverted in place,
+        // and none is kept beside its dark copy.
+        return finished(std::exchange(request.original, QImage()));
     }
 
     const auto* document = static_cast<const pdf::Document*>(this->document(request.data));

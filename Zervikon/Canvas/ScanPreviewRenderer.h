@@ -75,7 +75,7 @@ private:
     struct Delivery;
     struct Documents;
     void run();
-    QImage work(const Request& request);
+    QImage work(Request& request);
     QHash<qint64, QSizeF> measureWork(const Request& request);
     const void* document(const QByteArray& data); // the open document for `data`, opened when needed
     Job enqueue(std::shared_ptr<Request> request, Delivery delivery);

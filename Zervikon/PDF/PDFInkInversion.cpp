@@ -14,20 +14,22 @@ int toByte(double v)
     return std::clamp(int(std::lround(v)), 0, 255);
 }
 
-// Premultiplied ARGB: the layout both conversions below work on. An opaque image is mapped in an
-// RGB32 copy (its pixels are opaque premultiplied ones), so that no second full-size copy is made
-// to drop the alpha channel afterwards.
-QImage workingCopy(const QImage& image)
+// Premultiplied ARGB: the layout both conversions below work on. An opaque image is mapped as
+// RGB32 (its pixels are opaque premultiplied ones), so that no second full-size copy is made to
+// drop the alpha channel afterwards. An image in that format that nothing else shares is the
+// working copy itself.
+QImage workingCopy(QImage image)
 {
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return std::move(image).convertToFormat(format);
 }
 
 // Applies `invert` to every pixel that is not fully transparent of a premultiplied copy.
-template <class Invert> QImage mapPixels(const QImage& image, Invert&& invert)
+template <class Invert> QImage mapPixels(QImage image, Invert&& invert)
 {
     if (image.isNull())
         return {};
-    QImage result = workingCopy(image);
+    QImage result = workingCopy(std::move(image));
     if (result.isNull())
         return {};
     const bool opaque = result.format() == QImage::Format_RGB32;
@@ -136,10 +138,10 @@ private:
 
 } // namespace
 
-QImage inverted(const QImage& image)
+QImage inverted(QImage image)
 {
     CubeMapping mapping;
-    return mapPixels(image, mapping);
+    return mapPixels(std::move(image), mapping);
 }
 
 QImage invertedExactly(const QImage& image)

@@ -21,8 +21,9 @@ std::array<double, 3> map(double red, double green, double blue);
 const QByteArray& colorCube();
 
 // The page image through the colour cube (interpolated between its entries). Transparent pixels
-// stay transparent. Null for a null image.
-QImage inverted(const QImage& image);
+// stay transparent. Null for a null image. An RGB32 or premultiplied image passed moved, and
+// shared with nothing, is mapped in place: no second full-size image.
+QImage inverted(QImage image);
 
 // The exact mapping applied to every pixel; the reference for the cube.
 QImage invertedExactly(const QImage& image);

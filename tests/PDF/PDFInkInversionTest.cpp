@@ -89,3 +89,32 @@ TEST(PDFInkInversion, InvertsImagesThroughTheCube)
     EXPECT_EQ(dark.pixel(2, 2), qRgb(19, 19, 19));
     EXPECT_TRUE(inv::inverted(QImage()).isNull());
 }
+
+// A page image nothing else holds is mapped in its own pixels (no second full-size image); one
+// that is shared, as with the page-image cache, is left as it was.
+TEST(PDFInkInversion, MapsAnUnsharedImageInPlaceAndLeavesASharedOneAlone)
+{
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        QImage alone(8, 8, format);
+        alone.fill(Qt::white);
+        const uchar* pixels = alone.constBits();
+        const QImage dark = inv::inverted(std::move(alone));
+        EXPECT_EQ(dark.constBits(), pixels) << format;
+        EXPECT_EQ(dark.pixel(3, 3), qRgb(19, 19, 19)) << format;
+
+        QImage light(8, 8, format);
+        light.fill(Qt::white);
+        QImage held = light;
+        const QImage copy = inv::inverted(std::move(held));
+        EXPECT_NE(copy.constBits(), light.constBits()) << format;
+        EXPECT_EQ(copy.pixel(3, 3), qRgb(19, 19, 19)) << format;
+        EXPECT_EQ(light.pixel(3, 3), qRgb(255, 255, 255)) << format;
+    }
+    // Another format is converted first, its source untouched.
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(0);
+    const QImage fromGrey = inv::inverted(grey);
+    EXPECT_EQ(fromGrey.format(), QImage::Format_RGB32);
+    EXPECT_EQ(fromGrey.pixel(3, 3), qRgb(236, 236, 236));
+    EXPECT_EQ(qGray(grey.pixel(3, 3)), 0);
+}
