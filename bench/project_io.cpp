@@ -167,15 +167,23 @@ void escapedSlashes()
         into.emplace(MarkingDocument::fromData(files::readWhole(path), prefs));
         return t.nsecsElapsed() / 1e6;
     };
-    constexpr int runs = 5;
+    // Pairs in turn order (plain first, then escaped first), so that neither file always opens
+    // just after the other's document was freed.
+    constexpr int runs = 11;
     QList<double> plainTimes, escapedTimes;
     bool same = true;
     for (int i = 0; i < runs; ++i) {
         std::optional<MarkingDocument> plain, escaped;
-        plainTimes.append(timedOpen(plainPath, plain));
-        if (i > 0)
-            plain.reset();
-        escapedTimes.append(timedOpen(escapedPath, escaped));
+        if (i % 2 == 0) {
+            plainTimes.append(timedOpen(plainPath, plain));
+            if (i > 0)
+                plain.reset();
+            escapedTimes.append(timedOpen(escapedPath, escaped));
+        } else {
+            escapedTimes.append(timedOpen(escapedPath, escaped));
+            escaped.reset();
+            plainTimes.append(timedOpen(plainPath, plain));
+        }
         // The same scans come out of both.
         if (i == 0)
             same = plain->project.scans == escaped->project.scans;
