@@ -20,12 +20,18 @@ namespace zv {
 namespace ResultsLook {
 
 
-QColor secondary(const QWidget* widget)
+namespace {
+
+QColor secondaryOf(const QPalette& palette)
 {
-    QColor c = widget->palette().color(QPalette::WindowText);
+    QColor c = palette.color(QPalette::WindowText);
     c.setAlphaF(0.55);
     return c;
 }
+
+} // namespace
+
+QColor secondary(const QWidget* widget) { return secondaryOf(widget->palette()); }
 
 QColor insufficient(const QWidget* widget) { return isDarkAppearance(widget->palette()) ? QColor(255, 69, 58) : QColor(215, 0, 21); }
 
@@ -96,8 +102,7 @@ public:
     static void apply(QWidget* widget)
     {
         const QWidget* parent = widget->parentWidget();
-        QColor ink = (parent ? parent->palette() : QApplication::palette(widget)).color(QPalette::WindowText);
-        ink.setAlphaF(0.55);
+        const QColor ink = secondaryOf(parent ? parent->palette() : QApplication::palette(widget));
         QPalette pal = widget->palette();
         if (pal.color(QPalette::WindowText) == ink && pal.color(QPalette::Text) == ink)
             return;
