@@ -19,9 +19,11 @@
 
 namespace zv {
 
-std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
-                                            std::function<void(GradingSoundCue)> play, QWidget* parent,
-                                            WorkflowActions* actions)
+namespace {
+
+// The pane on the window's controller, redrawn by whoever mounts it.
+std::unique_ptr<LinkStepPane> linkStepPane(ProjectWindowController& controller, std::function<void(GradingSoundCue)> play,
+                                           QWidget* parent, WorkflowActions* actions)
 {
     LinkStepCallbacks callbacks;
     callbacks.write = [&controller](const Project& changed, const QString& name) { controller.write(changed, name); };
@@ -80,6 +82,16 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
         controller.document(), [&controller]() -> const WindowState& { return controller.state(); },
         std::move(callbacks), controller.context().clock, parent);
     *shown = pane.get();
+    return pane;
+}
+
+} // namespace
+
+std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
+                                            std::function<void(GradingSoundCue)> play, QWidget* parent,
+                                            WorkflowActions* actions)
+{
+    std::unique_ptr<LinkStepPane> pane = linkStepPane(controller, std::move(play), parent, actions);
     QObject::connect(&controller, &ProjectWindowController::stateChanged, pane.get(),
                      [p = QPointer<LinkStepPane>(pane.get())] {
                          if (p)
@@ -90,10 +102,9 @@ std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
 
 MountedStepPane mountLinkStepPane(ProjectWindowContext& context, const StepPaneHost& host, QWidget* parent)
 {
-    LinkStepPane* pane = mountLinkStep(host.controller, host.playSound, parent, host.actions).release();
-    // In the window the step mounts redraw the pane while it is the mounted step: no second redraw
-    // of each state change, and none for a pane the next step has replaced.
-    QObject::disconnect(&host.controller, &ProjectWindowController::stateChanged, pane, nullptr);
+    // The step mounts redraw the pane while it is the mounted step: it has no connection of its own,
+    // which would redraw it a second time on each change and go on after the next step replaced it.
+    LinkStepPane* pane = linkStepPane(host.controller, host.playSound, parent, host.actions).release();
     pane->setFadeReadiness(host.readiness);
     // The imported files' menus and removals are the assign step's.
     AssignStepCallbacks callbacks;

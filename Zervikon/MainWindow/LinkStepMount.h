@@ -12,7 +12,8 @@ class ProjectWindowController;
 class WorkflowActions;
 
 // `play` sounds the grading cues (the window's presenter); may be empty. `actions` opens the
-// import panels; without it the pane's import buttons do nothing.
+// import panels; without it the pane's import buttons do nothing. The pane redraws itself on each
+// change of the window's state.
 std::unique_ptr<LinkStepPane> mountLinkStep(ProjectWindowController& controller,
                                             std::function<void(GradingSoundCue)> play, QWidget* parent = nullptr,
                                             WorkflowActions* actions = nullptr);
