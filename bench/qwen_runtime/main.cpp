@@ -1,7 +1,7 @@
 // The helper's CPU runtime at the real 4B shapes with random 4-bit weights made in memory, on 1, 2
-// and 4 threads: decode speed against the machine's streaming read bandwidth and the vision tower's
-// rate against the text prompt's, each measured in the same run, with the steal time and load the
-// machine ran under beside each row; peak memory against weights + KV cache.
+// and 4 threads: decode speed against the streaming read bandwidth of its own weights and the
+// vision tower's rate against the text prompt's, each measured in the same run, with the steal time
+// and load the machine ran under beside each row; peak memory against weights + KV cache.
 #include "LocalQwenVLM/ImageProcessor.h"
 #include "LocalQwenVLM/Kernels.h"
 #include "LocalQwenVLM/ModelContainer.h"
@@ -53,22 +53,60 @@ std::size_t peakResidentBytes()
     return 0;
 }
 
-// Streaming read bandwidth over a buffer far larger than the caches, best of three passes.
-__attribute__((target("avx2"))) double readBandwidth(const std::vector<unsigned char>& buffer, int threads)
+// Memory that a bandwidth pass reads: spans in the order they lie.
+struct Span {
+    const unsigned char* data;
+    std::size_t size;
+};
+
+// Spans cut into pieces of 64 KB, so that the threads share them evenly and each reads its own
+// stretch of them in order.
+std::vector<Span> pieces(const std::vector<Span>& spans)
 {
+    constexpr std::size_t kPiece = 65536;
+    std::vector<Span> out;
+    for (const Span& s : spans)
+        for (std::size_t o = 0; o < s.size; o += kPiece)
+            out.push_back({s.data + o, std::min(kPiece, s.size - o)});
+    return out;
+}
+
+// The text weights of the model, every matrix that a decode step reads.
+std::vector<Span> textWeightSpans(const ModelWeights& w)
+{
+    std::vector<Span> spans;
+    auto add = [&](const Q4Matrix& m) {
+        const std::size_t scaleBytes = std::size_t(m.rows) * std::size_t(m.groups()) * 2;
+        spans.push_back({m.q, std::size_t(m.rows) * m.rowBytes()});
+        spans.push_back({m.scales, scaleBytes});
+        spans.push_back({m.biases, scaleBytes});
+    };
+    for (const TextLayerWeights& l : w.layers)
+        for (const Q4Matrix* m : {&l.q, &l.k, &l.v, &l.o, &l.gate, &l.up, &l.down})
+            add(*m);
+    add(w.lmHead);
+    return pieces(spans);
+}
+
+// Streaming read bandwidth over the pieces (far more than the caches hold), best of three passes
+// after one to warm up.
+__attribute__((target("avx2"))) double readBandwidth(const std::vector<Span>& spans, int threads)
+{
+    std::size_t bytes = 0;
+    for (const Span& s : spans)
+        bytes += s.size / 64 * 64;
     double best = 0;
     volatile long long sink = 0;
     for (int pass = 0; pass < 4; ++pass) {
         const auto t0 = Clock::now();
         long long total = 0;
-        const std::size_t chunks = buffer.size() / 4096;
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : total)
-        for (std::size_t c = 0; c < chunks; ++c) {
-            const __m256i* p = reinterpret_cast<const __m256i*>(buffer.data() + c * 4096);
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const unsigned char* p = spans[i].data;
             __m256i acc0 = _mm256_setzero_si256(), acc1 = _mm256_setzero_si256();
-            for (int i = 0; i < 128; i += 2) {
-                acc0 = _mm256_add_epi64(acc0, _mm256_load_si256(p + i));
-                acc1 = _mm256_add_epi64(acc1, _mm256_load_si256(p + i + 1));
+            for (std::size_t o = 0; o + 64 <= spans[i].size; o += 64) {
+                acc0 = _mm256_add_epi64(acc0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + o)));
+                acc1 = _mm256_add_epi64(acc1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + o + 32)));
             }
             acc0 = _mm256_add_epi64(acc0, acc1);
             total += _mm256_extract_epi64(acc0, 0) + _mm256_extract_epi64(acc0, 3);
@@ -76,7 +114,7 @@ __attribute__((target("avx2"))) double readBandwidth(const std::vector<unsigned 
         const double t = seconds(t0, Clock::now());
         sink = sink + total;
         if (pass > 0)
-            best = std::max(best, double(buffer.size()) / t);
+            best = std::max(best, double(bytes) / t);
     }
     return best;
 }
@@ -129,7 +167,8 @@ struct Row {
     double prefillRate = 0;      // prompt tokens/s, the mean of the runs before and after the tower
     double prefillMadds = 0;     // multiply-adds/s, the same
     double decodeRate = 0;       // tokens/s, the median of the rounds
-    double bandwidth = 0;        // bytes/s, the median of the rounds
+    double bandwidth = 0;        // bytes/s over the weights, the median of the rounds
+    double bufferBandwidth = 0;  // bytes/s over a fresh buffer, for comparison
     double decodeLimit = 0;      // tokens/s that the bandwidth allows
     double decodeShare = 0;      // the median of the rounds' decode rate over their own limit
     double visionMadds = 0;      // multiply-adds/s
@@ -176,9 +215,12 @@ std::pair<double, double> promptRate(const TextModel& model, int tokens)
 
 // The decode figures of one thread count after a prompt: rounds of a bandwidth pass and `perRound`
 // decode steps, each round's share taken against its own bandwidth, so that both see the same state
-// of a shared machine; the medians over the rounds.
+// of a shared machine; the medians over the rounds. The bandwidth is that of the weights themselves:
+// in a virtual machine one region of memory can stream 10-15 % slower than another (where the host
+// placed its pages), so no decode step can beat a pass over the bytes it reads, from where they lie,
+// while a fresh buffer may lie elsewhere. The buffer's figure is printed beside it.
 void measureDecode(const RandomModel& weights, const TextModel& model, int promptTokens, int rounds, int perRound,
-                   const std::vector<unsigned char>& buffer, Row& row)
+                   const std::vector<Span>& buffer, Row& row)
 {
     const TextConfig& c = model.config();
     auto session = model.newSession(promptTokens + rounds * perRound + 1);
@@ -187,10 +229,12 @@ void measureDecode(const RandomModel& weights, const TextModel& model, int promp
     // One decode step reads every weight once and the KV cache of the context so far.
     const double bytesPerToken = double(weights.textWeightBytes())
         + double(model.cacheBytesPerPosition()) * (promptTokens + rounds * perRound / 2);
-    std::vector<double> decodeRates, bandwidths, shares;
+    const std::vector<Span> weightSpans = textWeightSpans(weights.weights());
+    std::vector<double> decodeRates, bandwidths, bufferBandwidths, shares;
     int token = argmax(logits.data(), c.vocab), position = promptTokens;
     for (int r = 0; r < rounds; ++r) {
-        double bandwidth = readBandwidth(buffer, row.threads);
+        bufferBandwidths.push_back(readBandwidth(buffer, row.threads));
+        double bandwidth = readBandwidth(weightSpans, row.threads);
         const auto t0 = Clock::now();
         for (int i = 0; i < perRound; ++i, ++position) {
             model.embed(token, embed.data());
@@ -201,13 +245,14 @@ void measureDecode(const RandomModel& weights, const TextModel& model, int promp
         const double rate = perRound / seconds(t0, Clock::now());
         row.decodeThreads = session->decodeThreads();
         if (row.decodeThreads != row.threads) // the better of the two counts' bandwidths is the limit
-            bandwidth = std::max(bandwidth, readBandwidth(buffer, row.decodeThreads));
+            bandwidth = std::max(bandwidth, readBandwidth(weightSpans, row.decodeThreads));
         decodeRates.push_back(rate);
         bandwidths.push_back(bandwidth);
         shares.push_back(rate / (bandwidth / bytesPerToken));
     }
     row.decodeRate = median(decodeRates);
     row.bandwidth = median(bandwidths);
+    row.bufferBandwidth = median(bufferBandwidths);
     row.decodeLimit = row.bandwidth / bytesPerToken;
     row.decodeShare = median(shares);
 }
@@ -518,14 +563,16 @@ double visionRate(const VisionModel& vision)
 
 void printTable(const std::vector<Row>& rows)
 {
-    std::printf("\n%7s %9s %10s %9s %10s %6s %12s %9s %9s %8s %7s %5s\n", "threads", "read GB/s", "decode t/s",
-                "(threads)", "limit t/s", "share", "prompt t/s", "prompt G", "vision G", "vis/pr", "steal%", "load");
+    std::printf("\n%7s %9s %9s %10s %9s %10s %6s %12s %9s %9s %8s %7s %5s\n", "threads", "read GB/s", "buffer",
+                "decode t/s", "(threads)", "limit t/s", "share", "prompt t/s", "prompt G", "vision G", "vis/pr", "steal%",
+                "load");
     for (const Row& r : rows)
-        std::printf("%7d %9.1f %10.2f %9d %10.2f %6.2f %12.1f %9.1f %9.1f %8.2f %7.1f %5.1f\n", r.threads,
-                    r.bandwidth / 1e9, r.decodeRate, r.decodeThreads, r.decodeLimit, r.decodeShare,
-                    r.prefillRate, r.prefillMadds / 1e9, r.visionMadds / 1e9, r.visionMadds / r.prefillMadds, r.steal,
-                    r.load);
-    std::printf("(share: the median over rounds of a bandwidth pass then decode steps, each against its own pass; "
+        std::printf("%7d %9.1f %9.1f %10.2f %9d %10.2f %6.2f %12.1f %9.1f %9.1f %8.2f %7.1f %5.1f\n", r.threads,
+                    r.bandwidth / 1e9, r.bufferBandwidth / 1e9, r.decodeRate, r.decodeThreads, r.decodeLimit,
+                    r.decodeShare, r.prefillRate, r.prefillMadds / 1e9, r.visionMadds / 1e9,
+                    r.visionMadds / r.prefillMadds, r.steal, r.load);
+    std::printf("(read: a pass over the text weights, the limit; buffer: a pass over a fresh 2 GB buffer; share: the "
+                "median over rounds of a bandwidth pass then decode steps, each against its own pass; "
                 "prompt: 512 tokens before and after the tower; prompt and vision G: G multiply-adds/s; steal%%: "
                 "steal time of all CPUs over the row, from /proc/stat; load: the 1-minute load average at the row's "
                 "end)\n");
@@ -564,7 +611,8 @@ int main(int argc, char** argv)
     const double modelBytes = double(weights.weightBytes())
         + double(model.cacheBytesPerPosition()) * (request.promptTokens + 64);
 
-    const std::vector<unsigned char> buffer(std::size_t(2) << 30, 1);
+    const std::vector<unsigned char> bufferBytes(std::size_t(2) << 30, 1);
+    const std::vector<Span> buffer = pieces({{bufferBytes.data(), bufferBytes.size()}});
     std::vector<Row> rows;
     for (int threads : {1, 2, 4}) {
         if (threads > all)
