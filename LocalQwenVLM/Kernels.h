@@ -126,7 +126,8 @@ struct Q4Job {
     Q4ChunkDone done = nullptr;
     void* context = nullptr;
 };
-// One job over the products' row chunks, claimed in order: the first product's chunks first.
+// One job over the products' row chunks, claimed in order: the first product's chunks first, and
+// a product's chunks round the threads' stretches of it.
 void q4Run(const Kernels& k, const Q4Job& job, const Q8Rows& x);
 // What a bf16 product does with its sums: stores them, adds them to y, or stores their GELU.
 enum class Bf16Output { Store, Add, GeluTanh, GeluErf };
