@@ -88,35 +88,44 @@ std::vector<Span> textWeightSpans(const ModelWeights& w)
     return pieces(spans);
 }
 
-// Streaming read bandwidth over the pieces (far more than the caches hold), best of three passes
-// after one to warm up.
-__attribute__((target("avx2"))) double readBandwidth(const std::vector<Span>& spans, int threads)
+std::size_t bytesOf(const std::vector<Span>& spans)
 {
     std::size_t bytes = 0;
     for (const Span& s : spans)
         bytes += s.size / 64 * 64;
-    double best = 0;
-    volatile long long sink = 0;
-    for (int pass = 0; pass < 4; ++pass) {
-        const auto t0 = Clock::now();
-        long long total = 0;
+    return bytes;
+}
+
+// The seconds of one streaming pass over the pieces (far more than the caches hold), bytesOf() bytes.
+__attribute__((target("avx2"))) double passSeconds(const std::vector<Span>& spans, int threads)
+{
+    static volatile long long sink = 0;
+    const auto t0 = Clock::now();
+    long long total = 0;
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : total)
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            const unsigned char* p = spans[i].data;
-            __m256i acc0 = _mm256_setzero_si256(), acc1 = _mm256_setzero_si256();
-            for (std::size_t o = 0; o + 64 <= spans[i].size; o += 64) {
-                acc0 = _mm256_add_epi64(acc0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + o)));
-                acc1 = _mm256_add_epi64(acc1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + o + 32)));
-            }
-            acc0 = _mm256_add_epi64(acc0, acc1);
-            total += _mm256_extract_epi64(acc0, 0) + _mm256_extract_epi64(acc0, 3);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const unsigned char* p = spans[i].data;
+        __m256i acc0 = _mm256_setzero_si256(), acc1 = _mm256_setzero_si256();
+        for (std::size_t o = 0; o + 64 <= spans[i].size; o += 64) {
+            acc0 = _mm256_add_epi64(acc0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + o)));
+            acc1 = _mm256_add_epi64(acc1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + o + 32)));
         }
-        const double t = seconds(t0, Clock::now());
-        sink = sink + total;
-        if (pass > 0)
-            best = std::max(best, double(bytes) / t);
+        acc0 = _mm256_add_epi64(acc0, acc1);
+        total += _mm256_extract_epi64(acc0, 0) + _mm256_extract_epi64(acc0, 3);
     }
-    return best;
+    const double t = seconds(t0, Clock::now());
+    sink = sink + total;
+    return t;
+}
+
+// Streaming read bandwidth over the pieces, best of three passes after one to warm up.
+double readBandwidth(const std::vector<Span>& spans, int threads)
+{
+    passSeconds(spans, threads);
+    double best = 1e9;
+    for (int pass = 0; pass < 3; ++pass)
+        best = std::min(best, passSeconds(spans, threads));
+    return double(bytesOf(spans)) / best;
 }
 
 // The machine's state over an interval: steal time from /proc/stat (time the hypervisor gave this
@@ -166,11 +175,12 @@ struct Row {
     int promptTokens = 0;
     double prefillRate = 0;      // prompt tokens/s, the mean of the runs before and after the tower
     double prefillMadds = 0;     // multiply-adds/s, the same
-    double decodeRate = 0;       // tokens/s, the median of the rounds
-    double bandwidth = 0;        // bytes/s over the weights, the median of the rounds
-    double bufferBandwidth = 0;  // bytes/s over a fresh buffer, for comparison
+    double decodeRate = 0;       // tokens/s, from the median step
+    double bandwidth = 0;        // bytes/s over the weights, from the median pass
+    double bufferBandwidth = 0;  // bytes/s over a fresh buffer, its best pass, for comparison
     double decodeLimit = 0;      // tokens/s that the bandwidth allows
-    double decodeShare = 0;      // the median of the rounds' decode rate over their own limit
+    double decodeShare = 0;      // the decode rate over that limit
+    double shareOfBest = 0;      // the same against the best pass over the weights
     double visionMadds = 0;      // multiply-adds/s
     double steal = 0, load = 0;
 };
@@ -213,48 +223,55 @@ std::pair<double, double> promptRate(const TextModel& model, int tokens)
     return {tokens / s, (tokens * layerMultiplyAdds(c, tokens / 2) + double(c.hidden) * c.vocab) / s};
 }
 
-// The decode figures of one thread count after a prompt: rounds of a bandwidth pass and `perRound`
-// decode steps, each round's share taken against its own bandwidth, so that both see the same state
-// of a shared machine; the medians over the rounds. The bandwidth is that of the weights themselves:
-// in a virtual machine one region of memory can stream 10-15 % slower than another (where the host
-// placed its pages), so no decode step can beat a pass over the bytes it reads, from where they lie,
-// while a fresh buffer may lie elsewhere. The buffer's figure is printed beside it.
-void measureDecode(const RandomModel& weights, const TextModel& model, int promptTokens, int rounds, int perRound,
+// The decode figures of one thread count after a prompt: `steps` decode steps, each just after a
+// bandwidth pass, so that the two see the same state of a shared machine; the rate and the limit
+// are their medians. The bandwidth is that of the weights themselves: in a virtual machine one
+// region of memory can stream 10-15 % slower than another (where the host placed its pages), so no
+// decode step can beat a pass over the bytes it reads, from where they lie, while a fresh buffer
+// may lie elsewhere. The buffer's best pass, and the share against the best pass over the weights,
+// are printed beside them.
+void measureDecode(const RandomModel& weights, const TextModel& model, int promptTokens, int steps,
                    const std::vector<Span>& buffer, Row& row)
 {
     const TextConfig& c = model.config();
-    auto session = model.newSession(promptTokens + rounds * perRound + 1);
+    // A session's first steps time its thread counts (ThreadChoice); they are not counted.
+    constexpr int kWarmSteps = 5;
+    auto session = model.newSession(promptTokens + kWarmSteps + steps + 1);
     std::vector<float> logits(std::size_t(c.vocab)), embed(std::size_t(c.hidden));
     prompt(model, *session, promptTokens, logits);
     // One decode step reads every weight once and the KV cache of the context so far.
     const double bytesPerToken = double(weights.textWeightBytes())
-        + double(model.cacheBytesPerPosition()) * (promptTokens + rounds * perRound / 2);
+        + double(model.cacheBytesPerPosition()) * (promptTokens + kWarmSteps + steps / 2);
     const std::vector<Span> weightSpans = textWeightSpans(weights.weights());
-    std::vector<double> decodeRates, bandwidths, bufferBandwidths, shares;
+    const double weightBytes = double(bytesOf(weightSpans));
+    row.bufferBandwidth = readBandwidth(buffer, row.threads);
     int token = argmax(logits.data(), c.vocab), position = promptTokens;
-    for (int r = 0; r < rounds; ++r) {
-        bufferBandwidths.push_back(readBandwidth(buffer, row.threads));
-        double bandwidth = readBandwidth(weightSpans, row.threads);
+    auto step = [&] {
         const auto t0 = Clock::now();
-        for (int i = 0; i < perRound; ++i, ++position) {
-            model.embed(token, embed.data());
-            const int pos[3] = {position, position, position};
-            model.forward(*session, embed.data(), 1, pos, nullptr, logits.data());
-            token = argmax(logits.data(), c.vocab);
-        }
-        const double rate = perRound / seconds(t0, Clock::now());
+        model.embed(token, embed.data());
+        const int pos[3] = {position, position, position};
+        model.forward(*session, embed.data(), 1, pos, nullptr, logits.data());
+        token = argmax(logits.data(), c.vocab);
+        ++position;
+        return seconds(t0, Clock::now());
+    };
+    passSeconds(weightSpans, row.threads);
+    for (int i = 0; i < kWarmSteps; ++i)
+        step();
+    std::vector<double> passTimes, stepTimes;
+    for (int i = 0; i < steps; ++i) {
         row.decodeThreads = session->decodeThreads();
-        if (row.decodeThreads != row.threads) // the better of the two counts' bandwidths is the limit
-            bandwidth = std::max(bandwidth, readBandwidth(weightSpans, row.decodeThreads));
-        decodeRates.push_back(rate);
-        bandwidths.push_back(bandwidth);
-        shares.push_back(rate / (bandwidth / bytesPerToken));
+        double pass = passSeconds(weightSpans, row.threads);
+        if (row.decodeThreads != row.threads) // the better of the two counts' passes is the limit
+            pass = std::min(pass, passSeconds(weightSpans, row.decodeThreads));
+        passTimes.push_back(pass);
+        stepTimes.push_back(step());
     }
-    row.decodeRate = median(decodeRates);
-    row.bandwidth = median(bandwidths);
-    row.bufferBandwidth = median(bufferBandwidths);
+    row.decodeRate = 1 / median(stepTimes);
+    row.bandwidth = weightBytes / median(passTimes);
     row.decodeLimit = row.bandwidth / bytesPerToken;
-    row.decodeShare = median(shares);
+    row.decodeShare = row.decodeRate / row.decodeLimit;
+    row.shareOfBest = row.decodeRate / (weightBytes / *std::min_element(passTimes.begin(), passTimes.end()) / bytesPerToken);
 }
 
 // A synthetic scanned page: ruled lines and dark strokes on near-white paper.
@@ -563,19 +580,19 @@ double visionRate(const VisionModel& vision)
 
 void printTable(const std::vector<Row>& rows)
 {
-    std::printf("\n%7s %9s %9s %10s %9s %10s %6s %12s %9s %9s %8s %7s %5s\n", "threads", "read GB/s", "buffer",
-                "decode t/s", "(threads)", "limit t/s", "share", "prompt t/s", "prompt G", "vision G", "vis/pr", "steal%",
-                "load");
+    std::printf("\n%7s %9s %9s %10s %9s %10s %6s %6s %12s %9s %9s %8s %7s %5s\n", "threads", "read GB/s", "buffer",
+                "decode t/s", "(threads)", "limit t/s", "share", "best", "prompt t/s", "prompt G", "vision G", "vis/pr",
+                "steal%", "load");
     for (const Row& r : rows)
-        std::printf("%7d %9.1f %9.1f %10.2f %9d %10.2f %6.2f %12.1f %9.1f %9.1f %8.2f %7.1f %5.1f\n", r.threads,
+        std::printf("%7d %9.1f %9.1f %10.2f %9d %10.2f %6.2f %6.2f %12.1f %9.1f %9.1f %8.2f %7.1f %5.1f\n", r.threads,
                     r.bandwidth / 1e9, r.bufferBandwidth / 1e9, r.decodeRate, r.decodeThreads, r.decodeLimit,
-                    r.decodeShare, r.prefillRate, r.prefillMadds / 1e9, r.visionMadds / 1e9,
+                    r.decodeShare, r.shareOfBest, r.prefillRate, r.prefillMadds / 1e9, r.visionMadds / 1e9,
                     r.visionMadds / r.prefillMadds, r.steal, r.load);
-    std::printf("(read: a pass over the text weights, the limit; buffer: a pass over a fresh 2 GB buffer; share: the "
-                "median over rounds of a bandwidth pass then decode steps, each against its own pass; "
-                "prompt: 512 tokens before and after the tower; prompt and vision G: G multiply-adds/s; steal%%: "
-                "steal time of all CPUs over the row, from /proc/stat; load: the 1-minute load average at the row's "
-                "end)\n");
+    std::printf("(read: the median of 24 passes over the text weights, the limit; buffer: the best of 3 passes over a "
+                "fresh 2 GB buffer; decode: the median of 24 steps, each just after a pass; share: decode over limit; "
+                "best: the same against the best pass; prompt: 512 tokens before and after the tower; prompt and "
+                "vision G: G multiply-adds/s; steal%%: steal time of all CPUs over the row, from /proc/stat; load: the "
+                "1-minute load average at the row's end)\n");
 }
 
 } // namespace
@@ -623,7 +640,7 @@ int main(int argc, char** argv)
         const MachineState before = MachineState::now();
         // Prompts of 512 tokens, the rate the vision tower's is compared to (as the earlier
         // measurements of that target took it), just before and after the tower.
-        measureDecode(weights, model, 512, 6, 6, buffer, row);
+        measureDecode(weights, model, 512, 24, buffer, row);
         row.promptTokens = 512;
         auto [tokensBefore, maddsBefore] = promptRate(model, row.promptTokens);
         double tokensAfter = tokensBefore, maddsAfter = maddsBefore;
