@@ -35,11 +35,14 @@ template <class Invert> QImage mapPixels(QImage image, Invert&& invert)
     const bool opaque = result.format() == QImage::Format_RGB32;
     for (int y = 0; y < result.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x)
-            if (opaque)
+        if (opaque) {
+            for (int x = 0; x < result.width(); ++x)
                 line[x] = invert(line[x] | 0xff000000u);
-            else if (qAlpha(line[x]) != 0)
-                line[x] = invert(line[x]);
+        } else {
+            for (int x = 0; x < result.width(); ++x)
+                if (qAlpha(line[x]) != 0)
+                    line[x] = invert(line[x]);
+        }
     }
     return result;
 }
@@ -78,23 +81,35 @@ const QByteArray& colorCube()
     return cube;
 }
 
-namespace {
+QImage inverted(QImage image)
+{
+    const float* cube = reinterpret_cast<const float*>(colorCube().constData());
 
-// The cube's mapping of one premultiplied pixel, interpolated between its entries; remembers the
-// last pixel, since paper and print repeat the same colour over long runs.
-class CubeMapping {
-public:
-    CubeMapping() : cube_(reinterpret_cast<const float*>(colorCube().constData())) {}
+    // Per channel byte value: the lower grid index and the weight of the upper one.
+    struct Step {
+        int index;
+        float weight;
+    };
+    static const std::array<Step, 256> steps = [] {
+        std::array<Step, 256> s{};
+        for (int v = 0; v < 256; ++v) {
+            const double position = v * (n - 1) / 255.0;
+            const int index = std::min(int(position), n - 2);
+            s[size_t(v)] = {index, float(position - index)};
+        }
+        return s;
+    }();
 
-    QRgb operator()(QRgb pixel)
-    {
-        if (pixel == lastPixel_)
-            return lastResult_;
+    // Paper and print repeat the same colour over long runs: remember the last pixel's result.
+    QRgb lastPixel = 0, lastResult = 0;
+    return mapPixels(std::move(image), [&](QRgb pixel) {
+        if (pixel == lastPixel)
+            return lastResult;
         const int a = qAlpha(pixel);
         const QRgb plain = a == 255 ? pixel : qUnpremultiply(pixel);
-        const Step r = steps()[size_t(qRed(plain))];
-        const Step g = steps()[size_t(qGreen(plain))];
-        const Step b = steps()[size_t(qBlue(plain))];
+        const Step r = steps[size_t(qRed(plain))];
+        const Step g = steps[size_t(qGreen(plain))];
+        const Step b = steps[size_t(qBlue(plain))];
         float mixed[3] = {0, 0, 0};
         for (int corner = 0; corner < 8; ++corner) {
             const int di = corner & 1, dj = (corner >> 1) & 1, dk = (corner >> 2) & 1;
@@ -102,46 +117,16 @@ public:
                             (dk ? b.weight : 1 - b.weight);
             if (w == 0)
                 continue;
-            const float* entry = cube_ + 4 * ((r.index + di) + n * (g.index + dj) + n * n * (b.index + dk));
+            const float* entry = cube + 4 * ((r.index + di) + n * (g.index + dj) + n * n * (b.index + dk));
             mixed[0] += w * entry[0];
             mixed[1] += w * entry[1];
             mixed[2] += w * entry[2];
         }
         const double scale = a;
-        lastPixel_ = pixel;
-        lastResult_ = qRgba(toByte(mixed[0] * scale), toByte(mixed[1] * scale), toByte(mixed[2] * scale), a);
-        return lastResult_;
-    }
-
-private:
-    // Per channel byte value: the lower grid index and the weight of the upper one.
-    struct Step {
-        int index;
-        float weight;
-    };
-    static const std::array<Step, 256>& steps()
-    {
-        static const std::array<Step, 256> s = [] {
-            std::array<Step, 256> made{};
-            for (int v = 0; v < 256; ++v) {
-                const double position = v * (n - 1) / 255.0;
-                const int index = std::min(int(position), n - 2);
-                made[size_t(v)] = {index, float(position - index)};
-            }
-            return made;
-        }();
-        return s;
-    }
-    const float* cube_;
-    QRgb lastPixel_ = 0, lastResult_ = 0;
-};
-
-} // namespace
-
-QImage inverted(QImage image)
-{
-    CubeMapping mapping;
-    return mapPixels(std::move(image), mapping);
+        lastPixel = pixel;
+        lastResult = qRgba(toByte(mixed[0] * scale), toByte(mixed[1] * scale), toByte(mixed[2] * scale), a);
+        return lastResult;
+    });
 }
 
 QImage invertedExactly(const QImage& image)
