@@ -66,9 +66,10 @@ TEST_P(QwenSimdTier, Q4ProductsMatchTheScalarTier)
 TEST_P(QwenSimdTier, Bf16AndHalfKernelsMatchTheScalarTier)
 {
     // Row groups of four with tails of three, two and one; token tiles of three with tails, and
-    // more tokens than one block; columns with and without a tail.
+    // more tokens than one block; columns with and without a tail, in one block and in several.
     struct Shape { int rows, cols, tokens; };
-    for (const Shape sh : {Shape {19, 100, 6}, Shape {18, 64, 32}, Shape {17, 24, 4}, Shape {53, 300, 11}}) {
+    for (const Shape sh : {Shape {19, 100, 6}, Shape {18, 64, 32}, Shape {17, 24, 4}, Shape {53, 300, 11},
+                           Shape {21, 2100, 7}}) {
         const int rows = sh.rows, cols = sh.cols, tokens = sh.tokens;
         QwenTest::Bf16Storage w, bias;
         QwenTest::fillBf16(w, {rows, cols}, 3, 0, 0.1f);
