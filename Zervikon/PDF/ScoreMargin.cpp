@@ -34,6 +34,17 @@ QImage reducedGrey(const QImage& grey, int width, int height)
     if (out.isNull())
         return {};
     const double sx = double(grey.width()) / width, sy = double(grey.height()) / height;
+    // The columns each output column covers and their shares, the same on every row.
+    std::vector<int> firstColumn(static_cast<size_t>(width)), columnCount(static_cast<size_t>(width));
+    std::vector<double> shares;
+    for (int x = 0; x < width; ++x) {
+        const double left = x * sx, right = (x + 1) * sx;
+        firstColumn[size_t(x)] = int(left);
+        for (int c = int(left); c < std::min(grey.width(), int(std::ceil(right))); ++c) {
+            shares.push_back(std::min<double>(c + 1, right) - std::max<double>(c, left));
+            ++columnCount[size_t(x)];
+        }
+    }
     std::vector<double> sums(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         std::fill(sums.begin(), sums.end(), 0.0);
@@ -41,11 +52,14 @@ QImage reducedGrey(const QImage& grey, int width, int height)
         for (int r = int(top); r < std::min(grey.height(), int(std::ceil(bottom))); ++r) {
             const double wy = std::min<double>(r + 1, bottom) - std::max<double>(r, top);
             const uchar* row = grey.constScanLine(r);
+            const double* share = shares.data();
             for (int x = 0; x < width; ++x) {
-                const double left = x * sx, right = (x + 1) * sx;
+                const uchar* pixel = row + firstColumn[size_t(x)];
+                const int count = columnCount[size_t(x)];
                 double sum = 0;
-                for (int c = int(left); c < std::min(grey.width(), int(std::ceil(right))); ++c)
-                    sum += row[c] * (std::min<double>(c + 1, right) - std::max<double>(c, left));
+                for (int k = 0; k < count; ++k)
+                    sum += pixel[k] * share[k];
+                share += count;
                 sums[size_t(x)] += wy * sum;
             }
         }
