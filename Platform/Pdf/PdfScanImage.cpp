@@ -492,22 +492,34 @@ QImage drawScanImage(const ScanImage& scan, QSize pixels, QRect part, bool grey)
     std::map<int, std::vector<float>> rows;
     const auto resampled = [&](const uchar* source, bool greyRow) {
         std::vector<float> line(size_t(width) * size_t(channels));
-        for (int t = 0; t < width; ++t) {
-            float sum[3] = {0, 0, 0};
-            for (int k = across.start[size_t(t)]; k < across.start[size_t(t) + 1]; ++k) {
-                const float w = across.weight[size_t(k)];
-                const int x = across.index[size_t(k)];
-                if (greyRow) {
-                    sum[0] += w * source[x];
-                } else {
-                    const QRgb p = reinterpret_cast<const QRgb*>(source)[x];
-                    sum[0] += w * float(qRed(p));
-                    sum[1] += w * float(qGreen(p));
-                    sum[2] += w * float(qBlue(p));
+        const int* start = across.start.data();
+        const int* index = across.index.data();
+        const float* weight = across.weight.data();
+        // The sums stay in registers: one loop per kind of row.
+        if (greyRow) {
+            for (int t = 0; t < width; ++t) {
+                float sum = 0;
+                for (int k = start[t]; k < start[t + 1]; ++k)
+                    sum += weight[k] * source[index[k]];
+                line[size_t(t) * size_t(channels)] = sum;
+            }
+        } else {
+            const QRgb* colour = reinterpret_cast<const QRgb*>(source);
+            for (int t = 0; t < width; ++t) {
+                float red = 0, green = 0, blue = 0;
+                for (int k = start[t]; k < start[t + 1]; ++k) {
+                    const float w = weight[k];
+                    const QRgb p = colour[index[k]];
+                    red += w * float(qRed(p));
+                    green += w * float(qGreen(p));
+                    blue += w * float(qBlue(p));
+                }
+                line[size_t(t) * size_t(channels)] = red;
+                if (channels == 3) {
+                    line[size_t(t) * 3 + 1] = green;
+                    line[size_t(t) * 3 + 2] = blue;
                 }
             }
-            for (int c = 0; c < channels; ++c)
-                line[size_t(t) * size_t(channels) + size_t(c)] = sum[c];
         }
         return line;
     };
