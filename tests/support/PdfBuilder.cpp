@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace zv::test {
 
@@ -530,14 +531,21 @@ QImage scanImage(const ExamPage& page, int dpi, QSizeF pointSize, bool noise)
         drawExamPage(painter, QRectF(QPointF(0, 0), QSizeF(pixels)), page);
     }
     if (noise) {
+        // A row's draws at once, each taken to -6 … 6 as bounded(13) takes one; plain arithmetic,
+        // as this file builds unoptimised.
         QRandomGenerator random(4242);
+        std::vector<quint32> draws(size_t(image.width()));
+        const auto shifted = [](QRgb p, int shift, int d) {
+            const int v = int((p >> shift) & 0xff) + d;
+            return quint32(v < 0 ? 0 : v > 255 ? 255 : v) << shift;
+        };
         for (int y = 0; y < image.height(); ++y) {
+            random.fillRange(draws.data(), qsizetype(draws.size()));
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x) {
-                const int d = int(random.bounded(13)) - 6;
+                const int d = int((quint64(draws[size_t(x)]) * 13) >> 32) - 6;
                 const QRgb p = line[x];
-                line[x] = qRgb(std::clamp(qRed(p) + d, 0, 255), std::clamp(qGreen(p) + d, 0, 255),
-                               std::clamp(qBlue(p) + d, 0, 255));
+                line[x] = 0xff000000u | shifted(p, 16, d) | shifted(p, 8, d) | shifted(p, 0, d);
             }
         }
     }
