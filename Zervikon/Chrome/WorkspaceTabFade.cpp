@@ -54,10 +54,11 @@ WorkspaceFadeOverlay::WorkspaceFadeOverlay(QWidget* content, Scheduler& time, An
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    // Painted by the cover from an image, at the cover's opacity: the view itself stays hidden, so
+    // its heading is not drawn a second time, at full strength, over the fading cover.
     loading_ = new WorkspaceLoadingView(this);
     loading_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Painted by the cover from an image, at the cover's opacity.
-    loading_->setAttribute(Qt::WA_DontShowOnScreen);
+    loading_->hide();
     if (content) {
         content->installEventFilter(this);
         setGeometry(content->rect());
@@ -150,7 +151,7 @@ void WorkspaceFadeOverlay::showLoading(std::optional<WorkStep> step, qint64 seed
 {
     if (step)
         loading_->set(*step, seed);
-    loading_->setVisible(step.has_value());
+    showsLoading_ = step.has_value();
     loading_->setGeometry(rect());
     loadingStale_ = true;
 }
@@ -160,7 +161,7 @@ void WorkspaceFadeOverlay::renderLoading()
 {
     loadingStale_ = false;
     loadingImage_ = QPixmap();
-    if (!loading_->isVisibleTo(this) || rect().isEmpty())
+    if (!showsLoading_ || rect().isEmpty())
         return;
     loading_->setGeometry(rect());
     if (loading_->layout()) {
@@ -204,7 +205,7 @@ void WorkspaceFadeOverlay::paintEvent(QPaintEvent*)
         p.fillRect(rect(), background_);
     }
     p.setOpacity(o);
-    if (!loadingImage_.isNull() && loading_->isVisibleTo(this))
+    if (!loadingImage_.isNull() && showsLoading_)
         p.drawPixmap(loadingAt_, loadingImage_);
 }
 

@@ -55,6 +55,8 @@ public:
     double targetOpacity() const { return to_; }
     QColor background() const { return background_; }
     WorkspaceLoadingView* loading() const { return loading_; }
+    // Whether the cover shows the loading screen of a step (not the background alone).
+    bool showsLoading() const { return showsLoading_; }
     // Whether the cover asks for frames now.
     bool isAnimating() const;
 
@@ -74,6 +76,7 @@ private:
     Scheduler& clock_;
     QPointer<AnimationClock> frames_;
     WorkspaceLoadingView* loading_;
+    bool showsLoading_ = false;
     QPixmap loadingImage_;
     QPoint loadingAt_;
     bool loadingStale_ = true;

@@ -170,7 +170,7 @@ TEST(WorkspaceFadeOverlay, CoversDuringAPickAndRevealsOnceThePanesAreReady)
     EXPECT_TRUE(cover->isVisible());
     EXPECT_EQ(cover->geometry(), h.split->rect());
     EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(cover->loading()->isVisibleTo(cover));
+    EXPECT_TRUE(cover->showsLoading());
     EXPECT_EQ(cover->loading()->title(), "Zervikon");
     h.clock.advance(125ms);
     EXPECT_GT(cover->opacity(), 0.5); // ease-out: past the middle at half time
@@ -227,7 +227,7 @@ TEST(WorkspaceFadeOverlay, BlockedStepsReduceMotionAndTheWindowGoing)
     CoverHost h;
     WorkspaceFadeOverlay* cover = h.fade->overlay();
     h.pick(WorkStep::analysis, true);
-    EXPECT_FALSE(cover->loading()->isVisibleTo(cover)); // the background alone
+    EXPECT_FALSE(cover->showsLoading()); // the background alone
     EXPECT_EQ(cover->background(), h.window.palette().color(QPalette::Window));
     h.clock.advance(100ms);
     h.prefs.preferences.setValue(Motion::reduceMotionKey, true);

@@ -16,12 +16,42 @@
 #include "tests/support/Fakes.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 using namespace zv;
 using namespace zv::test;
+
+namespace {
+
+int grey(QRgb c) { return qGray(c); }
+
+// Of the loading screen's glyph pixels in `area` (where the covered window differs strongly from
+// the window before the cover), the share that the frame at opacity `o` does not draw as the blend
+// of the two: a heading drawn at full strength over a half-faded cover fails on every glyph.
+double strayGlyphShare(const QImage& before, const QImage& fading, const QImage& covered, const QRect& area, double o,
+                       int slack)
+{
+    int glyphs = 0, stray = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int b = grey(before.pixel(x, y)), c = grey(covered.pixel(x, y));
+            if (std::abs(c - b) < 100)
+                continue;
+            ++glyphs;
+            const double expected = o * c + (1 - o) * b;
+            if (std::abs(grey(fading.pixel(x, y)) - expected) > slack)
+                ++stray;
+        }
+    return glyphs ? double(stray) / glyphs : 1.0;
+}
+
+} // namespace
 
 TEST(XvfbScreenshot, MotionEffectsInTheProjectWindow)
 {
@@ -92,15 +122,30 @@ TEST(XvfbScreenshot, MotionEffectsInTheProjectWindow)
         QTest::qWait(50);
 
         // The cover of a change to the analysis step: fading in, then covering while the pane loads.
+        // Fading, the loading screen is as faint as the cover: each pixel of the frame is the blend
+        // of the window before and the covered window.
+        const QImage before = host->grab().toImage();
         controller.transition().prepare(WorkStep::analysis, false, false);
         QTest::qWait(70);
         WorkspaceFadeOverlay* cover = content->tabFade()->overlay();
-        EXPECT_GT(cover->opacity(), 0);
-        EXPECT_TRUE(host->grab().toImage().save(QStringLiteral("%1/motion-cover-fading-%2.png").arg(folder, look)));
+        const double fadingFrom = cover->opacity();
+        const QImage fading = host->grab().toImage();
+        const double fadingTo = cover->opacity();
+        EXPECT_GT(fadingFrom, 0);
+        EXPECT_LT(fadingTo, 0.95);
+        EXPECT_TRUE(fading.save(QStringLiteral("%1/motion-cover-fading-%2.png").arg(folder, look)));
         QTest::qWait(400);
         EXPECT_DOUBLE_EQ(cover->opacity(), 1);
         EXPECT_EQ(cover->loading()->title(), "Analyseren");
-        EXPECT_TRUE(host->grab().toImage().save(QStringLiteral("%1/motion-cover-%2.png").arg(folder, look)));
+        EXPECT_TRUE(cover->showsLoading());
+        const QImage covered = host->grab().toImage();
+        EXPECT_TRUE(covered.save(QStringLiteral("%1/motion-cover-%2.png").arg(folder, look)));
+        const QRect heading(cover->mapTo(host, cover->loading()->childrenRect().topLeft()),
+                            cover->loading()->childrenRect().size());
+        ASSERT_FALSE(heading.isEmpty());
+        const int slack = 16 + int(std::ceil((fadingTo - fadingFrom) * 255));
+        EXPECT_LT(strayGlyphShare(before, fading, covered, heading, (fadingFrom + fadingTo) / 2, slack), 0.05)
+            << qPrintable(look) << ", opacity " << fadingFrom << "-" << fadingTo;
         controller.transition().cancel(false);
         QTest::qWait(50);
     }
