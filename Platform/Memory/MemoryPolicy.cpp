@@ -19,9 +19,11 @@ void returnBigBlocksWhenFreed()
     // A fixed threshold also ends glibc's dynamic raising of it (and of the trim threshold).
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
-    // Four heaps: fewer keep the class's memory lowest, but then the UI thread shares its heap with
-    // the page renderers and waits on their lock whenever a busy machine has preempted one of them.
-    mallopt(M_ARENA_MAX, 4);
+    // A heap per thread (the app runs some 60): a shared heap made the UI thread wait up to 10 ms
+    // on its lock whenever a busy machine preempted a page scaler that held it while it mapped a
+    // new image. The trimming thread gives back what the heaps keep free, so more heaps do not
+    // keep more memory.
+    mallopt(M_ARENA_MAX, 128);
 #endif
 }
 

@@ -5,9 +5,9 @@ namespace zv::memory {
 
 // Big blocks (page images, PDF bytes, decoded blobs) get pages of their own and go back to the
 // system when freed. Without it glibc raises its threshold after the first big free and keeps
-// later page images in its heaps, where freed ones stay resident. The threads share four heaps
-// rather than one each: a recogniser thread's freed working memory is then reused by the next
-// rather than kept resident in a heap of its own. Call once, early in main.
+// later page images in its heaps, where freed ones stay resident. Each thread gets a heap of its
+// own, so none waits on the lock of another that is preempted inside the allocator. Call once,
+// early in main.
 void returnBigBlocksWhenFreed();
 
 // Hands the free memory of all of the allocator's heaps back to the system, the per-thread heaps
