@@ -29,8 +29,6 @@ using namespace zv::test;
 
 namespace {
 
-int grey(QRgb c) { return qGray(c); }
-
 // Of the loading screen's glyph pixels in `area` (where the covered window differs strongly from
 // the window before the cover), the share that the frame at opacity `o` does not draw as the blend
 // of the two: a heading drawn at full strength over a half-faded cover fails on every glyph.
@@ -40,12 +38,12 @@ double strayGlyphShare(const QImage& before, const QImage& fading, const QImage&
     int glyphs = 0, stray = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
-            const int b = grey(before.pixel(x, y)), c = grey(covered.pixel(x, y));
+            const int b = qGray(before.pixel(x, y)), c = qGray(covered.pixel(x, y));
             if (std::abs(c - b) < 100)
                 continue;
             ++glyphs;
             const double expected = o * c + (1 - o) * b;
-            if (std::abs(grey(fading.pixel(x, y)) - expected) > slack)
+            if (std::abs(qGray(fading.pixel(x, y)) - expected) > slack)
                 ++stray;
         }
     return glyphs ? double(stray) / glyphs : 1.0;
