@@ -20,7 +20,7 @@ packages=(
   qtkeychain-qt6-dev gnome-keyring
   fonts-lmodern fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   libgtest-dev libgmock-dev
-  xvfb xauth
+  xvfb xauth libxtst-dev openbox
   shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils
   libreoffice-calc-nogui
 )
