@@ -180,9 +180,6 @@ public:
     // The reference documents beside the scan, shown while the view is split ("Splits weergave").
     void setComparison(QWidget* view);
     QWidget* comparison() const { return comparison_; }
-    // Narrowest widths: of the scan column, of both the scan and the documents while split.
-    static constexpr int scanMinimumWidth = 330;
-    static constexpr int comparisonMinimumWidth = 355;
     // Renders the window state and the project; the window calls it after each change.
     void refresh();
 

@@ -612,6 +612,7 @@ void LinkStepPane::rebuildReference()
     const WindowState& state = state_();
     const bool comparison = ReferenceFrames::showsComparisonPane(state);
     comparison_->setVisible(comparison);
+    ComparisonSplit::setMinimumWidths(scanArea_, comparison_, comparison);
     if (state.assignmentReference)
         references_->show(*documentPane(*state.assignmentReference), true);
     if (!comparison)
