@@ -464,8 +464,6 @@ GradingSidebarPane::GradingSidebarPane(QWidget* parent) : QWidget(parent)
     column->addLayout(controls);
     list_ = new GradingSidebarList(this);
     column->addWidget(list_, 1);
-    empty_ = new QLabel(this);
-    empty_->hide();
 
     auto* action = new QWidget(this);
     action->setObjectName(QStringLiteral("automaticGradingRow"));

@@ -155,7 +155,6 @@ public:
     GradingSidebarList* list() const { return list_; }
     QToolButton* automaticGrading() const { return automatic_; }
     QToolButton* automaticOptions() const { return options_; }
-    QLabel* emptyText() const { return empty_; }
     // The class and test headings, above the search row.
     void insertHeadings(QLayout* headings);
 
@@ -163,7 +162,6 @@ private:
     SidebarSearchField* search_;
     QToolButton* sort_;
     GradingSidebarList* list_;
-    QLabel* empty_;
     QToolButton* automatic_;
     QToolButton* options_;
 };
