@@ -81,6 +81,18 @@ QSplitter* at(const QPointF& windowPos, QWidget* view)
 
 } // namespace SplitDivider
 
+namespace ComparisonSplit {
+
+void setMinimumWidths(QWidget* document, QWidget* comparison, bool split)
+{
+    if (document)
+        document->setMinimumWidth(split ? splitMinimumWidth : documentMinimumWidth);
+    if (comparison)
+        comparison->setMinimumWidth(splitMinimumWidth);
+}
+
+} // namespace ComparisonSplit
+
 // ---- WorkspaceSplitSizing
 
 WorkspaceSplitSizing::WorkspaceSplitSizing(double fraction, bool isVertical, QWidget* pane)

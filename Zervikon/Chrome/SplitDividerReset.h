@@ -1,8 +1,9 @@
 #pragma once
-// The two pieces between the window's stored split fractions and its two-pane splitters:
+// The pieces between the window's stored split fractions and its two-pane splitters:
 // WorkspaceSplitSizing puts a splitter's divider at a fraction whenever the splitter is shown,
 // resized or handed another fraction; SplitDividerReset writes a dragged divider's fraction back
-// and puts a double-clicked divider in the middle. The fraction is the first pane's length over
+// and puts a double-clicked divider in the middle; ComparisonSplit keeps the panes of the
+// comparison split from narrowing past their limits. The fraction is the first pane's length over
 // the splitter's length less its handle.
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,16 @@ bool isVertical(const QSplitter* splitter);
 // splitter inside a pane before the one that holds it; within 3 points or half the handle.
 QSplitter* at(const QPointF& windowPos, QWidget* view);
 } // namespace SplitDivider
+
+// The narrowest widths of the work area's split beside the comparison documents (the link and
+// grade steps): the document pane alone may shrink to 330 points; while the view is split, the
+// document pane and the comparison pane keep 355 each.
+namespace ComparisonSplit {
+inline constexpr int documentMinimumWidth = 330;
+inline constexpr int splitMinimumWidth = 355;
+// Sets both panes' narrowest widths for the view split (the comparison pane shown) or not.
+void setMinimumWidths(QWidget* document, QWidget* comparison, bool split);
+} // namespace ComparisonSplit
 
 // Placed inside the second pane of a splitter; takes no clicks and draws nothing.
 class WorkspaceSplitSizing : public QWidget {

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace zv {
@@ -271,12 +272,34 @@ QSize RoundedModePicker::sizeHint() const
 
 QRectF RoundedModePicker::segmentRect(int index) const
 {
-    if (options_.isEmpty())
+    if (options_.isEmpty() || index < 0 || index >= options_.size())
         return {};
     const double inner = width() - 4;
-    const double w = inner / options_.size();
     const double h = inToolbar_ ? std::min<double>(height(), 30) : height();
-    return QRectF(2 + index * w, (height() - h) / 2 + 2, w, h - 4);
+    // Equal segments while the widest label fits each; narrower, every label keeps its own width
+    // (in the selected weight) and the room left is shared, so that a short label gives way
+    // before a long one is cut.
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetricsF fm(bold);
+    QList<double> needed;
+    double total = 0;
+    for (const ToolbarModeOption& o : options_) {
+        needed << std::ceil(fm.horizontalAdvance(o.label)) + 12;
+        total += needed.last();
+    }
+    const double equal = inner / options_.size();
+    const double widest = *std::max_element(needed.cbegin(), needed.cend());
+    double left = 2;
+    double w = equal;
+    for (int i = 0; i <= index; ++i) {
+        w = widest <= equal      ? equal
+            : total <= inner     ? needed[i] + (inner - total) / options_.size()
+                                 : needed[i] * inner / total;
+        if (i < index)
+            left += w;
+    }
+    return QRectF(left, (height() - h) / 2 + 2, w, h - 4);
 }
 
 void RoundedModePicker::paintEvent(QPaintEvent*)

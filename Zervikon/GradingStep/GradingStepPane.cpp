@@ -464,8 +464,6 @@ GradingSidebarPane::GradingSidebarPane(QWidget* parent) : QWidget(parent)
     column->addLayout(controls);
     list_ = new GradingSidebarList(this);
     column->addWidget(list_, 1);
-    empty_ = new QLabel(this);
-    empty_->hide();
 
     auto* action = new QWidget(this);
     action->setObjectName(QStringLiteral("automaticGradingRow"));
@@ -534,7 +532,7 @@ GradingStepPane::GradingStepPane(const ProjectWindowContext& context, StateProvi
     split_->setHandleWidth(1);
     auto* right = new QWidget(split_);
     scanColumn_ = right;
-    right->setMinimumWidth(scanMinimumWidth);
+    ComparisonSplit::setMinimumWidths(right, nullptr, false);
     split_->addWidget(right);
     canvasColumn_ = new QVBoxLayout(right);
     canvasColumn_->setContentsMargins(0, 0, 0, 0);
@@ -621,7 +619,6 @@ void GradingStepPane::setComparison(QWidget* view)
     comparison_ = view;
     if (!view)
         return;
-    view->setMinimumWidth(comparisonMinimumWidth);
     split_->addWidget(view);
     split_->setStretchFactor(0, 1);
     split_->setStretchFactor(1, 1);
@@ -690,7 +687,7 @@ void GradingStepPane::refresh()
     if (comparison_) {
         const bool split = state.markingPDFSplit;
         comparison_->setVisible(split);
-        scanColumn_->setMinimumWidth(split ? comparisonMinimumWidth : scanMinimumWidth);
+        ComparisonSplit::setMinimumWidths(scanColumn_, comparison_, split);
         comparisonSizing_->set(state.comparisonSplitFraction, true);
     }
     header_->setContent(GradingHeader::content(project, state), state.reduceMotion, dark);

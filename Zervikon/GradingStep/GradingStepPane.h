@@ -155,7 +155,6 @@ public:
     GradingSidebarList* list() const { return list_; }
     QToolButton* automaticGrading() const { return automatic_; }
     QToolButton* automaticOptions() const { return options_; }
-    QLabel* emptyText() const { return empty_; }
     // The class and test headings, above the search row.
     void insertHeadings(QLayout* headings);
 
@@ -163,7 +162,6 @@ private:
     SidebarSearchField* search_;
     QToolButton* sort_;
     GradingSidebarList* list_;
-    QLabel* empty_;
     QToolButton* automatic_;
     QToolButton* options_;
 };
@@ -180,9 +178,6 @@ public:
     // The reference documents beside the scan, shown while the view is split ("Splits weergave").
     void setComparison(QWidget* view);
     QWidget* comparison() const { return comparison_; }
-    // Narrowest widths: of the scan column, of both the scan and the documents while split.
-    static constexpr int scanMinimumWidth = 330;
-    static constexpr int comparisonMinimumWidth = 355;
     // Renders the window state and the project; the window calls it after each change.
     void refresh();
 

@@ -520,10 +520,13 @@ void LinkStepPane::rebuildScan()
         if (selected && selected->assignmentDisposition() == StudentAssignmentStatus::missing) {
             scanPlaceholder_->present(QStringLiteral("doc.text.viewfinder"), tr("Toets ontbreekt"),
                                       tr("Wijs in Toewijzen een scanpagina toe aan deze leerling."), false);
-            scanPlaceholder_->setAction(tr("Naar Toewijzen"), QStringLiteral("arrow.backward"), [this] {
-                if (callbacks_.selectWorkStep)
-                    callbacks_.selectWorkStep(WorkStep::assignment);
-            });
+            scanPlaceholder_->setAction(
+                tr("Naar Toewijzen"), QStringLiteral("arrow.backward"),
+                [this] {
+                    if (callbacks_.selectWorkStep)
+                        callbacks_.selectWorkStep(WorkStep::assignment);
+                },
+                accent(WorkStep::linking));
             scanPlaceholder_->setUnavailable(std::nullopt);
         } else {
             scanPlaceholder_->present(QStringLiteral("doc.badge.plus"), tr("Geen scanpagina"), tr("Importeer leerlingwerk"),
@@ -612,6 +615,7 @@ void LinkStepPane::rebuildReference()
     const WindowState& state = state_();
     const bool comparison = ReferenceFrames::showsComparisonPane(state);
     comparison_->setVisible(comparison);
+    ComparisonSplit::setMinimumWidths(scanArea_, comparison_, comparison);
     if (state.assignmentReference)
         references_->show(*documentPane(*state.assignmentReference), true);
     if (!comparison)

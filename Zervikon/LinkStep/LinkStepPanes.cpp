@@ -57,14 +57,15 @@ void LinkStepPlaceholder::present(const QString& symbol, const QString& title, c
     update();
 }
 
-void LinkStepPlaceholder::setAction(const QString& title, const QString& symbol, std::function<void()> action)
+void LinkStepPlaceholder::setAction(const QString& title, const QString& symbol, std::function<void()> action,
+                                    const QColor& tint)
 {
     perform_ = std::move(action);
     action_->setVisible(!title.isEmpty());
     action_->setText(title);
     action_->setIcon(symbol.isEmpty() ? QIcon() : Symbols::icon(symbol, CollegeColors::activeControlInk()));
     QPalette pal = action_->palette();
-    pal.setColor(QPalette::Button, CollegeColors::purple());
+    pal.setColor(QPalette::Button, tint);
     pal.setColor(QPalette::ButtonText, CollegeColors::activeControlInk());
     action_->setPalette(pal);
     action_->adjustSize();

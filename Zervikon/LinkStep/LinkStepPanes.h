@@ -28,8 +28,10 @@ class LinkStepPlaceholder final : public QAbstractButton {
 public:
     explicit LinkStepPlaceholder(QWidget* parent = nullptr);
     void present(const QString& symbol, const QString& title, const QString& description, bool clickable);
-    // The action under the description; an empty title removes it.
-    void setAction(const QString& title, const QString& symbol, std::function<void()> action);
+    // The action under the description, a prominent button in the step's `tint`; an empty title
+    // removes it.
+    void setAction(const QString& title, const QString& symbol, std::function<void()> action,
+                   const QColor& tint = {});
     // Disabled with the reason as help, or enabled.
     void setUnavailable(const std::optional<QString>& reason);
     QString title() const { return title_; }

@@ -21,6 +21,7 @@
 #include "Zervikon/Workflow/WorkflowActions.h"
 
 #include <QPointer>
+#include <QStackedWidget>
 
 namespace zv {
 
@@ -95,8 +96,15 @@ public:
         pane_ = new GradingStepPane(context, host.state, std::move(callbacks), parent);
         pane_->setObjectName(QStringLiteral("step-pane-marking"));
         setParent(pane_);
+        // The scan canvas, or a screen in its place while the selected answer has no pages.
+        scanArea_ = new QStackedWidget;
+        scanArea_->setObjectName(QStringLiteral("grading-scan-area"));
         canvas_ = new ScanScrollView;
-        pane_->setCanvas(canvas_);
+        scanArea_->addWidget(canvas_);
+        emptyScreen_ = new LinkStepPlaceholder(scanArea_);
+        emptyScreen_->setObjectName(QStringLiteral("grading-scan-placeholder"));
+        scanArea_->addWidget(emptyScreen_);
+        pane_->setCanvas(scanArea_);
         // The exercise and solution beside the scan, as the link step shows them.
         ReferencePaneCallbacks references;
         references.write = [this](const Project& changed, const QString& name) { host_.controller.write(changed, name); };
@@ -140,12 +148,41 @@ public:
         c.pageFitRequest = fitRequest_;
         c.workspaceReady = host_.readiness ? host_.readiness(WorkspacePDFPane::scan) : std::nullopt;
         addDrawAhead(c, linking, s, views);
+        // Handed no pages, the canvas reports the pane ready at once: the screen in its place has
+        // nothing to wait for.
         canvas_->update(c);
+        if (c.pages.isEmpty())
+            showEmptyScreen(student);
+        else
+            scanArea_->setCurrentWidget(canvas_);
         if (ReferenceFrames::showsComparisonPane(s))
             references_->present(*comparison_);
     }
 
 private:
+    // Without pages: "Geen scanpagina" while no pupil is selected, else "Geen gekoppelde
+    // pagina’s" ("Toets ontbreekt" for a pupil marked missing) with the way to the assign step.
+    void showEmptyScreen(const Student* student)
+    {
+        const QString symbol = QStringLiteral("doc.text.viewfinder");
+        if (!student) {
+            emptyScreen_->present(symbol, QStringLiteral("Geen scanpagina"),
+                                  QStringLiteral("Importeer een scan en koppel de pagina’s aan leerlingen en vragen."),
+                                  false);
+            emptyScreen_->setAction({}, {}, {});
+        } else {
+            const bool missing = student->assignmentDisposition() == StudentAssignmentStatus::missing;
+            emptyScreen_->present(symbol,
+                                  missing ? QStringLiteral("Toets ontbreekt") : QStringLiteral("Geen gekoppelde pagina’s"),
+                                  QStringLiteral("Wijs in Toewijzen een scanpagina toe aan deze leerling."), false);
+            ProjectWindowController* controller = &host_.controller;
+            emptyScreen_->setAction(
+                QStringLiteral("Naar Toewijzen"), QStringLiteral("arrow.backward"),
+                [controller] { controller->selectWorkStep(WorkStep::assignment); }, accent(WorkStep::marking));
+        }
+        scanArea_->setCurrentWidget(emptyScreen_);
+    }
+
     // The pages the canvas prepares when the teacher goes to the answer before or after this one
     // in the sidebar's order: the page it opens at, the pages of its question's region, then the
     // pupil's other pages (the canvas keeps the pages beside the one in sight ready too), four at
@@ -312,7 +349,9 @@ private:
     StepPaneHost host_;
     std::unique_ptr<StepMounts::WindowWorkflow> workflow_;
     GradingStepPane* pane_;
+    QStackedWidget* scanArea_;
     ScanScrollView* canvas_;
+    LinkStepPlaceholder* emptyScreen_;
     PDFViewMap views_;
     std::shared_ptr<WorkspacePDFZooms> zooms_ = std::make_shared<WorkspacePDFZooms>();
     std::shared_ptr<WorkspacePDFZoom> scanZoom_;

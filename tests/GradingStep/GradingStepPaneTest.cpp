@@ -4,6 +4,7 @@
 
 #include "Platform/Accessibility/Motion.h"
 #include "Zervikon/Chrome/SidebarClassHeading.h"
+#include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/Cloud/CloudAssessmentError.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
@@ -967,7 +968,7 @@ TEST(GradingStepPane, SplitViewShowsTheWorkedSolutionsBesideTheScanAndFramesAQue
     layout()->click();
     ASSERT_TRUE(h.state().markingPDFSplit);
     ASSERT_TRUE(view->isVisibleTo(h.pane));
-    EXPECT_GE(view->minimumWidth(), GradingStepPane::comparisonMinimumWidth);
+    EXPECT_GE(view->minimumWidth(), ComparisonSplit::splitMinimumWidth);
     h.update([](WindowState& s) { s.referenceTab = ReferenceTab::solution; });
     LinkStepDocumentPane* solution = view->pane(InputKind::solution);
     ASSERT_TRUE(solution->showsDocument());

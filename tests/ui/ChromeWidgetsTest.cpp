@@ -104,6 +104,28 @@ TEST(ChromePickers, SegmentedReselectAndToolbarPickerWritesAgain)
     ASSERT_EQ(picked.count(), 1);
     EXPECT_EQ(picked.at(0).at(0).toInt(), 2);
 
+    // Narrower than equal segments allow (the reference tabs beside a 355-point scan): each label
+    // keeps its width in the selected weight, the segments still tile the picker, and a click on
+    // the short last label picks it.
+    const QFontMetricsF bold([&] {
+        QFont f = picker.font();
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }());
+    const int narrow = picker.sizeHint().width() * 2 / 3;
+    picker.resize(narrow, picker.sizeHint().height());
+    double right = 2;
+    for (int i = 0; i < 3; ++i) {
+        const QRectF r = picker.segmentRect(i);
+        EXPECT_NEAR(r.left(), right, 0.01);
+        right = r.right();
+        EXPECT_GE(r.width() - 6, bold.horizontalAdvance(QStringList{"Correctiemodel", "Toets", "Beide"}[i])) << i;
+    }
+    EXPECT_NEAR(right, narrow - 2, 0.01);
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(narrow - 10, picker.height() / 2));
+    ASSERT_EQ(picked.count(), 2);
+    EXPECT_EQ(picked.at(1).at(0).toInt(), 2);
+
     ToolbarModePicker order("Volgorde", gradingOrderOptions(), ToolbarModePicker::Placement::toolbar);
     order.resize(order.sizeHint());
     order.setSelectedIndex(0);

@@ -7,6 +7,7 @@
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/Model/QuestionRegions.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/ClassProject.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
 
@@ -128,6 +129,67 @@ TEST(XvfbScreenshot, GradingStepPaperProposalAndSplit)
         });
         QTest::qWait(600);
         EXPECT_TRUE(h.window->grab().toImage().save(screenshotFolder() + "/grading-step-split" + suffix));
+    }
+    QApplication::setPalette(previous);
+}
+
+// The screens in the scan's place when an answer has no pages, in the window: a pupil without
+// pages, a pupil marked missing, and no pupil selected. Light and dark.
+TEST(XvfbScreenshot, GradingStepScreensWithoutPages)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    Project p = GradingStepScreenshotTest::partlyGradedClass();
+    ASSERT_FALSE(p.students.isEmpty());
+    Student missing = Student::create(QStringLiteral("Ruben Smit"));
+    missing.assignmentStatus = StudentAssignmentStatus::missing;
+    p.students << Student::create(QStringLiteral("Fenna Kuipers")) << missing;
+    const qsizetype plain = p.students.size() - 2;
+    const QPalette previous = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        const QString suffix = dark ? "-dark.png" : "-light.png";
+        GradingStepHarness h(p, QSize(1280, 800));
+        for (const auto& [pupil, name] : {std::pair{plain, "no-pages"}, std::pair{plain + 1, "missing"}}) {
+            h.select(pupil, QStringLiteral("1"));
+            QTest::qWait(300);
+            EXPECT_TRUE(h.window->grab().toImage().save(screenshotFolder() + "/grading-step-" + name + suffix));
+        }
+        h.update([](WindowState& s) {
+            s.studentID.reset();
+            s.questionNumber.reset();
+        });
+        QTest::qWait(300);
+        EXPECT_TRUE(h.window->grab().toImage().save(screenshotFolder() + "/grading-step-no-pupil" + suffix));
+    }
+    QApplication::setPalette(previous);
+}
+
+// The worked solutions beside the scan with the divider at either end: the scan at its narrowest,
+// then the solutions. Light and dark.
+TEST(XvfbScreenshot, GradingStepSplitAtEitherLimit)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const Project p = classProjectFromData(QStringLiteral(ZERVIKON_SHARED_DATA) + "/klas-4b");
+    ASSERT_FALSE(p.students.isEmpty());
+    const PageRef first = p.students[0].pages.first();
+    const QPalette previous = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        GradingStepHarness h(p, QSize(1280, 800));
+        h.update([](WindowState& s) {
+            s.markingPDFSplit = true;
+            s.referenceTab = ReferenceTab::solution;
+        });
+        h.select(0, QStringLiteral("1"));
+        ASSERT_TRUE(h.waitForPage(first));
+        for (const auto& [fraction, name] : {std::pair{0.0, "scan"}, std::pair{1.0, "solutions"}}) {
+            h.update([fraction = fraction](WindowState& s) { s.comparisonSplitFraction = fraction; });
+            QTest::qWait(1200);
+            EXPECT_TRUE(h.window->grab().toImage().save(screenshotFolder() + "/grading-step-split-narrowest-" + name +
+                                                         (dark ? "-dark.png" : "-light.png")));
+        }
     }
     QApplication::setPalette(previous);
 }

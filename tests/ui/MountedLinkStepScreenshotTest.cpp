@@ -1,6 +1,6 @@
 // Screenshots of the link step mounted in a project window of class 4B: one pupil's questions
-// half linked, the exercise beside the scan, in light and dark appearance; a row dragged from the
-// list. Runs only on xcb.
+// half linked, the exercise beside the scan, in light and dark appearance; the split at either
+// limit; a row dragged from the list. Runs only on xcb.
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Canvas/AssignmentDragSession.h"
@@ -164,4 +164,34 @@ TEST(XvfbScreenshot, MountedLinkStepADraggedRowShowsWhereItLands)
     EXPECT_TRUE(drag(ReferenceQuestionRow{InputKind::exercise, "4a"},
                      [&] { return dragging() && controller.state().assignmentReference == InputKind::exercise; }, {}));
     EXPECT_EQ(controller.state().questionNumber, QString("4a"));
+}
+
+// The split beside the exercise with its divider at either end: the scan at its narrowest, then
+// the exercise. Light and dark.
+TEST(XvfbScreenshot, MountedLinkStepSplitAtEitherLimit)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const LinkStepClass klas = linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const QUuid id = klas.pupil(QStringLiteral("Sem Bakker"))->id;
+    const QPalette previous = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        LinkStepWindow opened(klas.project, true);
+        ASSERT_TRUE(opened.open());
+        opened.controller().update([](WindowState& s) {
+            s.linkingPDFSplit = true;
+            s.referenceTab = ReferenceTab::exercise;
+        });
+        LinkStepPane* pane = opened.pane();
+        pane->select(StudentQuestionRow{id, "1"});
+        for (const auto& [fraction, name] : {std::pair{0.0, "scan"}, std::pair{1.0, "exercise"}}) {
+            opened.controller().update([fraction = fraction](WindowState& s) { s.comparisonSplitFraction = fraction; });
+            QTest::qWait(1500);
+            EXPECT_TRUE(opened.window.grab().toImage().save(
+                screenshotFolder() + QStringLiteral("/mounted-link-split-narrowest-%1-%2.png").arg(name, dark ? "dark" : "light")));
+        }
+    }
+    QApplication::setPalette(previous);
 }

@@ -17,6 +17,7 @@
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/Chrome/MarkingCompletionCard.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/Chrome/SplitDividerReset.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
@@ -27,6 +28,7 @@
 #include "Zervikon/CloudSheets/CloudLinkingReview.h"
 #include "Zervikon/DiscussionStep/DiscussionWorkspace.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/Spreadsheet/SpreadsheetRangeDialog.h"
 #include "Zervikon/Workflow/OverprintOptionsSheet.h"
@@ -45,6 +47,7 @@
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
 #include "tests/support/WindowServices.h"
+#include "tests/ui/RealInputFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,7 +58,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 #include <QStyleHints>
@@ -66,6 +71,8 @@
 
 using namespace zv;
 using namespace zv::test;
+
+using XvfbRealInput = RealInputFixture;
 
 namespace MountedStepsTest {
 
@@ -646,6 +653,157 @@ TEST(MountedSteps, TheGradingScanShowsTheSelectedQuestionsFrame)
             << inStack(q).bottom();
         if (question == QStringLiteral("2"))
             EXPECT_FALSE(shown().contains(canvas->stack().frames.value(pupil.pages[0]).topLeft()));
+    }
+    window.prepareToClose();
+}
+
+// An answer without pages: in the scan's place the grade step says why and, for a selected
+// pupil, leads to the assign step; an answer with pages brings the scan back.
+TEST(MountedSteps, TheGradingScanPaneSaysWhyAnAnswerHasNoPagesAndLeadsToTheAssignStep)
+{
+    WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    MarkingDocument value = MountedStepsTest::classDocument();
+    ASSERT_FALSE(value.project.students.isEmpty());
+    Student withoutPages = Student::create(QStringLiteral("Fenna Kuipers"));
+    Student missing = Student::create(QStringLiteral("Ruben Smit"));
+    missing.assignmentStatus = StudentAssignmentStatus::missing;
+    value.project.students << withoutPages << missing;
+    const qsizetype plain = value.project.students.size() - 2, absent = plain + 1;
+    ProjectDocument document(value);
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    MountedStepsTest::pickAndWaitReady(controller, WorkStep::marking);
+    auto* grading = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+    ASSERT_TRUE(grading) << "the grade step is blocked";
+    auto* canvas = grading->findChild<ScanScrollView*>();
+    auto* screen = grading->findChild<LinkStepPlaceholder*>(QStringLiteral("grading-scan-placeholder"));
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(screen);
+    const QString assignHint = QStringLiteral("Wijs in Toewijzen een scanpagina toe aan deze leerling.");
+
+    struct Case {
+        const char* what;
+        std::optional<qsizetype> pupil;
+        QString title, description;
+        bool leadsToAssign;
+    };
+    const QList<Case> cases{
+        {"a pupil without pages", plain, QStringLiteral("Geen gekoppelde pagina’s"), assignHint, true},
+        {"a pupil marked missing", absent, QStringLiteral("Toets ontbreekt"), assignHint, true},
+        {"no pupil", std::nullopt, QStringLiteral("Geen scanpagina"),
+         QStringLiteral("Importeer een scan en koppel de pagina’s aan leerlingen en vragen."), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The teacher clicks the pupil's first row; with no pupil the selection is cleared.
+        if (c.pupil)
+            GradingStepHarness::selectAnswer(*grading, document.project(), *c.pupil, QStringLiteral("1"));
+        else
+            controller.update([](WindowState& s) {
+                s.studentID.reset();
+                s.questionNumber.reset();
+            });
+        ASSERT_EQ(controller.state().studentID, c.pupil ? std::optional(document.project().students[*c.pupil].id) : std::nullopt);
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_FALSE(canvas->isVisible());
+        EXPECT_EQ(screen->title(), c.title);
+        EXPECT_EQ(screen->description(), c.description);
+        EXPECT_FALSE(screen->isClickable());
+        ASSERT_TRUE(screen->actionButton());
+        EXPECT_EQ(screen->actionButton()->isVisible(), c.leadsToAssign);
+        if (c.leadsToAssign)
+            EXPECT_EQ(screen->actionButton()->text(), QStringLiteral("Naar Toewijzen"));
+    }
+
+    // A pupil with pages shows the scan again.
+    GradingStepHarness::selectAnswer(*grading, document.project(), 0, QStringLiteral("1"));
+    EXPECT_TRUE(canvas->isVisible());
+    EXPECT_FALSE(screen->isVisible());
+
+    // "Naar Toewijzen" goes to the assign step.
+    GradingStepHarness::selectAnswer(*grading, document.project(), plain, QStringLiteral("1"));
+    ASSERT_TRUE(screen->actionButton()->isVisible());
+    QTest::mouseClick(screen->actionButton(), Qt::LeftButton);
+    EXPECT_TRUE(MountedStepsTest::waitFor([&] {
+        services.clock.advance(std::chrono::milliseconds(20)); // the window's own clock
+        return controller.state().workStep == WorkStep::assignment;
+    }, 5000));
+    window.prepareToClose();
+}
+
+// The divider between the scan and the reference documents, dragged by the X server's pointer all
+// the way to either side, stops where the pane it narrows is 355 points wide, in the link step as
+// in the grade step; without the split the scan may narrow to 330.
+TEST_F(XvfbRealInput, TheComparisonDividerStopsWhereEitherPaneIsAtItsNarrowest)
+{
+    WindowServices services;
+    services.prefs.preferences.setVolatileValue(Motion::reduceMotionKey, true);
+    ProjectDocument document(MountedStepsTest::classDocument());
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1280, 800);
+    ASSERT_TRUE(x.activate(&window));
+    ProjectWindowController& controller = window.content()->controller();
+    controller.update([](WindowState& s) {
+        s.linkingPDFSplit = true;
+        s.markingPDFSplit = true;
+        s.referenceTab = ReferenceTab::exercise;
+    });
+    for (const WorkStep step : {WorkStep::linking, WorkStep::marking}) {
+        SCOPED_TRACE(rawValueString(step).toStdString());
+        controller.update([](WindowState& s) { s.comparisonSplitFraction = 0.5; });
+        controller.selectWorkStepNow(step);
+        QWidget* comparison = nullptr;
+        if (step == WorkStep::linking) {
+            auto* pane = dynamic_cast<LinkStepPane*>(window.findChild<QWidget*>(QStringLiteral("step-pane-linking")));
+            ASSERT_TRUE(pane);
+            comparison = pane->comparisonView();
+        } else {
+            auto* pane = dynamic_cast<GradingStepPane*>(window.content()->workspace());
+            ASSERT_TRUE(pane);
+            comparison = pane->comparison();
+        }
+        ASSERT_TRUE(comparison);
+        auto* split = qobject_cast<QSplitter*>(comparison->parentWidget());
+        ASSERT_TRUE(split && split->count() == 2);
+        QWidget* scan = split->widget(0);
+        // The divider stands where the window's fraction puts it before the teacher takes it.
+        const auto placed = [&] {
+            const double usable = SplitDivider::usableLength(split);
+            return comparison->isVisible() && usable > 0 &&
+                   std::abs(SplitDivider::firstLength(split) - controller.state().comparisonSplitFraction * usable) <= 1;
+        };
+        ASSERT_TRUE(x.waitFor(placed)) << scan->width() << " + " << comparison->width();
+        x.settle(50);
+        ASSERT_TRUE(placed());
+        ASSERT_GT(scan->width(), 355);
+        ASSERT_GT(comparison->width(), 355);
+        const auto divider = [&] {
+            QSplitterHandle* handle = split->handle(1);
+            return handle->mapToGlobal(handle->rect().center());
+        };
+        const QRect frame(window.mapToGlobal(QPoint(0, 0)), window.size());
+
+        x.drag(divider(), QPoint(frame.left() + 4, divider().y()));
+        EXPECT_TRUE(x.waitFor([&] { return scan->width() <= 355; }, 1000));
+        EXPECT_EQ(scan->width(), 355) << "dragged fully left";
+        x.drag(divider(), QPoint(frame.right() - 4, divider().y()));
+        EXPECT_TRUE(x.waitFor([&] { return comparison->width() <= 355; }, 1000));
+        EXPECT_EQ(comparison->width(), 355) << "dragged fully right";
+
+        controller.update([](WindowState& s) {
+            s.linkingPDFSplit = false;
+            s.markingPDFSplit = false;
+        });
+        EXPECT_FALSE(comparison->isVisible());
+        EXPECT_EQ(scan->minimumWidth(), 330);
+        controller.update([](WindowState& s) {
+            s.linkingPDFSplit = true;
+            s.markingPDFSplit = true;
+        });
     }
     window.prepareToClose();
 }
