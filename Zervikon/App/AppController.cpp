@@ -274,6 +274,7 @@ void AppController::launch(const QStringList& files)
         Preferences::standard().sync();
     });
     connect(&application_, &ZervikonApplication::willTerminate, this, [this] {
+        DocumentController::shared().releaseFileLocks();
         launchDelegate_->applicationWillTerminate();
         // The event loop ends now: the preferences are written before it does.
         Preferences::standard().sync();
