@@ -48,25 +48,19 @@ struct ReadOutcome {
     std::function<std::unique_ptr<Document>()> make;
     std::optional<DocumentError> error;
     // The document's file as it was before the read began.
-    std::optional<FileStamp> stamp;
-};
-
-struct WriteOutcome {
-    std::optional<DocumentError> error;
-    // The file as it is after the write.
-    std::optional<FileStamp> stamp;
+    std::optional<FileStamp> stamp = std::nullopt;
 };
 
 ReadOutcome readFile(const DocumentType& type, const QString& path, const DocumentType::ReadProgress& progress)
 {
     try {
         if (!type.read)
-            return {{}, DocumentError(QStringLiteral("Dit soort document kan niet worden geopend.")), std::nullopt};
-        return {type.read(path, progress), std::nullopt, std::nullopt};
+            return {{}, DocumentError(QStringLiteral("Dit soort document kan niet worden geopend."))};
+        return {type.read(path, progress), std::nullopt};
     } catch (const DocumentError& e) {
-        return {{}, e, std::nullopt};
+        return {{}, e};
     } catch (const std::exception&) {
-        return {{}, DocumentError(QStringLiteral("Het bestand kan niet worden gelezen.")), std::nullopt};
+        return {{}, DocumentError(QStringLiteral("Het bestand kan niet worden gelezen."))};
     }
 }
 
@@ -482,30 +476,34 @@ void DocumentController::runWrite(Document& document, const std::optional<QStrin
     const std::shared_ptr<Save> save = saves_.value(&document);
     const quint64 revision = document.contentRevision();
     const bool wasEdited = document.isEdited();
-    QFuture<WriteOutcome> write = QtConcurrent::run(&WorkPool::shared(), [writer, file]() -> WriteOutcome {
+    // The file is written through a temporary one and a rename: its stamp is taken after the rename.
+    auto stamp = std::make_shared<std::optional<FileStamp>>();
+    writer = [write = std::move(writer), stamp](const QString& path) {
+        write(path);
+        *stamp = FileStamp::of(path);
+    };
+    QFuture<std::optional<DocumentError>> write = QtConcurrent::run(&WorkPool::shared(), [writer, file]() -> std::optional<DocumentError> {
         try {
             writer(file);
-            // The file written through a temporary one and a rename: its stamp after the rename.
-            return {std::nullopt, FileStamp::of(file)};
+            return std::nullopt;
         } catch (const DocumentError& e) {
-            return {e, std::nullopt};
+            return e;
         } catch (const std::exception&) {
-            return {DocumentError(QStringLiteral("Het bestand kan niet worden bewaard.")), std::nullopt};
+            return DocumentError(QStringLiteral("Het bestand kan niet worden bewaard."));
         }
     });
     save->running = true;
     save->write = QFuture<void>(write);
     QPointer<Document> guard(&document);
-    write.then(this, [this, guard, save, file, revision, wasEdited, done](const WriteOutcome& outcome) {
+    write.then(this, [this, guard, save, file, revision, wasEdited, done, stamp](const std::optional<DocumentError>& error) {
         save->running = false;
         if (!guard || saves_.value(guard.data()) != save)
             return; // closed meanwhile
         Document& d = *guard;
-        const std::optional<DocumentError>& error = outcome.error;
         if (!error) {
             const bool moved = d.filePath() != file;
             d.noteWritten(file, revision);
-            d.setFileStamp(outcome.stamp);
+            d.setFileStamp(*stamp);
             // Saved in another file: the lock goes with the document (the old lock file is removed).
             if (moved)
                 locks_.insert(&d, std::shared_ptr<DocumentLock>(DocumentLock::take(file).lock));
