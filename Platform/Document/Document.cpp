@@ -50,6 +50,7 @@ void Document::saveTo(const QString& path)
     const QString target = standardizedPath(path);
     makeWriter()(target);
     setFilePath(target);
+    fileStamp_ = FileStamp::of(target);
     undo_.setClean();
 }
 

@@ -2,6 +2,8 @@
 // One open document: its file, its edited state and undo stack, and the windows that show it.
 // Content types derive from it; the controller opens, saves, autosaves (to recovery copies) and
 // closes documents.
+#include "Platform/Document/FileStamp.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -35,6 +37,10 @@ public:
     // The document's file, standardized; absent while untitled.
     const std::optional<QString>& filePath() const { return filePath_; }
     void setFilePath(const std::optional<QString>& path);
+    // The file as this document last read or wrote it; nothing while untitled or when the file
+    // could not be looked at. A save over a file whose stamp differs asks first.
+    const std::optional<FileStamp>& fileStamp() const { return fileStamp_; }
+    void setFileStamp(const std::optional<FileStamp>& stamp) { fileStamp_ = stamp; }
     // The file name without its extension, or "Naamloos" while untitled.
     QString displayName() const;
 
@@ -89,6 +95,7 @@ protected:
 
 private:
     std::optional<QString> filePath_;
+    std::optional<FileStamp> fileStamp_;
     QUndoStack undo_;
     quint64 revision_ = 0;
     QList<QPointer<QObject>> windows_;

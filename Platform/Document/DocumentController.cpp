@@ -47,6 +47,8 @@ DocumentController* g_testing = nullptr;
 struct ReadOutcome {
     std::function<std::unique_ptr<Document>()> make;
     std::optional<DocumentError> error;
+    // The document's file as it was before the read began.
+    std::optional<FileStamp> stamp = std::nullopt;
 };
 
 ReadOutcome readFile(const DocumentType& type, const QString& path, const DocumentType::ReadProgress& progress)
@@ -60,6 +62,16 @@ ReadOutcome readFile(const DocumentType& type, const QString& path, const Docume
     } catch (const std::exception&) {
         return {{}, DocumentError(QStringLiteral("Het bestand kan niet worden gelezen."))};
     }
+}
+
+// Reads `path` (the file `file`, or a recovery copy of it), with the file's stamp from before.
+ReadOutcome readStamped(const DocumentType& type, const QString& file, const QString& path,
+                        const DocumentType::ReadProgress& progress)
+{
+    std::optional<FileStamp> stamp = FileStamp::of(file);
+    ReadOutcome outcome = readFile(type, path, progress);
+    outcome.stamp = stamp;
+    return outcome;
 }
 
 QString nameOfFile(const QString& path) { return QFileInfo(path).completeBaseName(); }
@@ -153,6 +165,19 @@ void DocumentController::openDocument(const QString& path, bool display, OpenDon
     if (pending.waiters.size() > 1)
         return; // a read of this file is under way already
 
+    // Another running copy of the app has the file open: said before anything is read.
+    if (QFileInfo::exists(key)) {
+        DocumentLock::Attempt lock = DocumentLock::take(key);
+        if (lock.heldBy && presenter_) {
+            const DocumentPresenter::FileInUse use{nameOfFile(key), lock.heldBy->user, lock.heldBy->host, lock.heldBy->since};
+            if (presenter_->askToOpenFileInUse(use) == DocumentPresenter::InUseChoice::cancel) {
+                abandonOpen(key);
+                return;
+            }
+        }
+        pending_[key].lock = std::shared_ptr<DocumentLock>(std::move(lock.lock));
+    }
+
     Source source{key};
     if (presenter_) {
         const RecoveryStore store = recoveryStore();
@@ -189,15 +214,16 @@ void DocumentController::startRead(const QString& key, const Source& source)
             startRead(key, file);
             return;
         }
-        finishOpen(key, source, std::move(outcome.make), std::move(outcome.error));
+        finishOpen(key, source, std::move(outcome.make), std::move(outcome.error), outcome.stamp);
     };
     if (!readsInBackground_) {
-        finish(readFile(type_, source.path, progress));
+        finish(readStamped(type_, key, source.path, progress));
         return;
     }
     pollRead(key);
     QPointer<DocumentController> self(this);
-    QtConcurrent::run(&WorkPool::shared(), [type = type_, path = source.path, progress] { return readFile(type, path, progress); })
+    QtConcurrent::run(&WorkPool::shared(),
+                      [type = type_, key, path = source.path, progress] { return readStamped(type, key, path, progress); })
         .then(this, [self, finish](ReadOutcome outcome) {
             // Always on a later turn, also when the read ended before this continuation was attached.
             QMetaObject::invokeMethod(
@@ -227,8 +253,17 @@ void DocumentController::pollRead(const QString& key)
     });
 }
 
+void DocumentController::abandonOpen(const QString& key)
+{
+    const Pending pending = pending_.take(key);
+    for (const auto& w : pending.waiters)
+        if (w.second)
+            w.second({nullptr, std::nullopt});
+}
+
 void DocumentController::finishOpen(const QString& key, const Source& source,
-                                    std::function<std::unique_ptr<Document>()> make, std::optional<DocumentError> error)
+                                    std::function<std::unique_ptr<Document>()> make, std::optional<DocumentError> error,
+                                    const std::optional<FileStamp>& stamp)
 {
     Pending pending = pending_.take(key);
     if (pending.read)
@@ -239,9 +274,12 @@ void DocumentController::finishOpen(const QString& key, const Source& source,
         try {
             std::unique_ptr<Document> made = make();
             made->setFilePath(key);
+            made->setFileStamp(stamp);
             if (source.recovered)
                 made->markEditedSinceSave();
             document = adopt(std::move(made));
+            if (pending.lock)
+                locks_.insert(document, pending.lock);
             Recovery& r = recovery(*document);
             if (source.recovered)
                 r.writtenKeys.insert(source.recoveryKey);
@@ -405,6 +443,20 @@ bool DocumentController::beginSave(Document& document, bool withPanel, SaveDone 
 void DocumentController::runWrite(Document& document, const std::optional<QString>& path, SaveDone done)
 {
     std::optional<QString> target = path ? path : document.filePath();
+    // Someone else wrote the file since this document read or wrote it: never written over unasked.
+    if (!path && target && fileChangedSinceStamp(document)) {
+        QPointer<Document> guard(&document);
+        const auto choice =
+            presenter_ ? presenter_->askAboutChangedFile(document) : DocumentPresenter::ChangedFileChoice::cancel;
+        if (!guard || !documents_.contains(guard))
+            return; // closed meanwhile
+        if (choice == DocumentPresenter::ChangedFileChoice::cancel) {
+            finishWrite(document, false, std::nullopt, done);
+            return;
+        }
+        if (choice == DocumentPresenter::ChangedFileChoice::saveElsewhere)
+            target.reset();
+    }
     if (!target) {
         target = askSavePath(document);
         if (!target) {
@@ -424,6 +476,12 @@ void DocumentController::runWrite(Document& document, const std::optional<QStrin
     const std::shared_ptr<Save> save = saves_.value(&document);
     const quint64 revision = document.contentRevision();
     const bool wasEdited = document.isEdited();
+    // The file is written through a temporary one and a rename: its stamp is taken after the rename.
+    auto stamp = std::make_shared<std::optional<FileStamp>>();
+    writer = [write = std::move(writer), stamp](const QString& path) {
+        write(path);
+        *stamp = FileStamp::of(path);
+    };
     QFuture<std::optional<DocumentError>> write = QtConcurrent::run(&WorkPool::shared(), [writer, file]() -> std::optional<DocumentError> {
         try {
             writer(file);
@@ -437,13 +495,18 @@ void DocumentController::runWrite(Document& document, const std::optional<QStrin
     save->running = true;
     save->write = QFuture<void>(write);
     QPointer<Document> guard(&document);
-    write.then(this, [this, guard, save, file, revision, wasEdited, done](const std::optional<DocumentError>& error) {
+    write.then(this, [this, guard, save, file, revision, wasEdited, done, stamp](const std::optional<DocumentError>& error) {
         save->running = false;
         if (!guard || saves_.value(guard.data()) != save)
             return; // closed meanwhile
         Document& d = *guard;
         if (!error) {
+            const bool moved = d.filePath() != file;
             d.noteWritten(file, revision);
+            d.setFileStamp(*stamp);
+            // Saved in another file: the lock goes with the document (the old lock file is removed).
+            if (moved)
+                locks_.insert(&d, std::shared_ptr<DocumentLock>(DocumentLock::take(file).lock));
             if (!wasEdited && revision == d.contentRevision())
                 discardRecovery(d); // no edited-state change tells of this save
         }
@@ -464,6 +527,16 @@ void DocumentController::finishWrite(Document& document, bool saved, const std::
         save->queued.takeFirst()();
     if (guard)
         Q_EMIT saveFinished(guard.data(), saved);
+}
+
+bool DocumentController::fileChangedSinceStamp(Document& document)
+{
+    const std::optional<FileStamp>& recorded = document.fileStamp();
+    if (!recorded || !document.filePath())
+        return false;
+    // A file that is gone is written anew: nothing of anyone else is lost.
+    const std::optional<FileStamp> now = FileStamp::of(*document.filePath());
+    return now && *now != *recorded;
 }
 
 bool DocumentController::isSaving(Document& document) const
@@ -641,6 +714,7 @@ void DocumentController::remove(Document& document)
             discardRecovery(document);
         recoveries_.remove(&document);
     }
+    locks_.remove(&document);
     if (windowing_)
         windowing_->closeWindows(document);
     documents_.removeIf([&document](const QPointer<Document>& d) { return !d || d.data() == &document; });

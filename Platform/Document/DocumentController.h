@@ -3,7 +3,10 @@
 // documents when the application quits. A document's file is written only by an explicit save or
 // when the user confirms it on close or quit; autosaving writes a recovery copy instead (off the UI
 // thread, at most once per interval after a change), which the next open of the file offers.
+// A save over a file that changed on disk since it was read or last saved asks first; a file that
+// another running copy of the app has open (its lock file says so) is asked about before it is read.
 #include "Platform/Document/Document.h"
+#include "Platform/Document/DocumentLock.h"
 #include "Platform/Document/RecoveryStore.h"
 #include "Platform/Timing/Scheduler.h"
 
@@ -71,6 +74,22 @@ public:
     enum class FailedSaveChoice { closeWithoutSaving, cancel };
     // Saving a document that is being closed failed.
     virtual FailedSaveChoice askAfterFailedSave(Document& document, const DocumentError& error) = 0;
+    // Another running copy of the app (in another session, for another user or on another
+    // computer) has the file open: open it here as well, or not.
+    struct FileInUse {
+        QString name; // the file's name without its extension
+        // Who has it open, on which computer and since when; empty where its lock file does not say.
+        QString user;
+        QString host;
+        QDateTime since;
+    };
+    enum class InUseChoice { open, cancel };
+    virtual InUseChoice askToOpenFileInUse(const FileInUse& use) = 0;
+    enum class ChangedFileChoice { overwrite, saveElsewhere, cancel };
+    // The document's file changed on disk since it was read or last saved (another program wrote
+    // it): write over it, save the document in another file (the changed one stays as it is), or
+    // cancel the save.
+    virtual ChangedFileChoice askAboutChangedFile(Document& document) = 0;
     virtual void presentOpenError(const QString& path, const DocumentError& error) = 0;
     virtual void presentSaveError(Document& document, const DocumentError& error) = 0;
     virtual void presentError(const DocumentError& error) = 0;
@@ -168,6 +187,11 @@ public:
 
     // Waits until a background write of the document's recovery copy has finished.
     void waitForBackgroundSave(Document& document);
+    // Removes the lock files of the open documents: the application quits (its documents stay open
+    // until it has).
+    void releaseFileLocks() { locks_.clear(); }
+    // The lock this app holds on the document's file, if any.
+    const DocumentLock* fileLock(Document& document) const { return locks_.value(&document).get(); }
 
 Q_SIGNALS:
     void documentAdded(zv::Document* document);
@@ -188,6 +212,8 @@ private:
     struct Pending {
         QList<std::pair<bool, OpenDone>> waiters;
         std::shared_ptr<Read> read;
+        // The lock taken on the file for the document being read.
+        std::shared_ptr<DocumentLock> lock;
     };
     // Where a document comes from: its file, or a recovery copy of it (`recovered`).
     struct Source {
@@ -200,7 +226,12 @@ private:
     void startRead(const QString& key, const Source& source);
     void pollRead(const QString& key);
     void finishOpen(const QString& key, const Source& source, std::function<std::unique_ptr<Document>()> make,
-                    std::optional<DocumentError> error);
+                    std::optional<DocumentError> error, const std::optional<FileStamp>& stamp);
+    // Ends an open that was given up before the file was read: no document, no error.
+    void abandonOpen(const QString& key);
+    // The file has been written (its inode too may be another) or changed by someone else since
+    // the document read or last wrote it.
+    static bool fileChangedSinceStamp(Document& document);
     Document* adopt(std::unique_ptr<Document> document);
     void remove(Document& document);
     // The place a save as writes to (the save panel's, with the extension); nothing when cancelled.
@@ -243,6 +274,7 @@ private:
     QHash<Document*, std::shared_ptr<Recovery>> recoveries_;
     struct Save;
     QHash<Document*, std::shared_ptr<Save>> saves_;
+    QHash<Document*, std::shared_ptr<DocumentLock>> locks_;
 };
 
 } // namespace zv

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,6 +45,15 @@ int askKeepDiscardOrCancel(QWidget* parent, const QString& text, const QString& 
     box.setEscapeButton(cancel);
     runSheet(box, parent);
     return box.clickedButton() == keepButton ? 0 : box.clickedButton() == discardButton ? 1 : 2;
+}
+
+// "4 maart 2025 om 14:05", in local time.
+QString dutchMoment(const QDateTime& moment)
+{
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    const QDateTime local = moment.toLocalTime();
+    return QStringLiteral("%1 om %2").arg(dutch.toString(local.date(), QStringLiteral("d MMMM yyyy")),
+                                         dutch.toString(local.time(), QStringLiteral("HH:mm")));
 }
 
 } // namespace
@@ -116,9 +126,7 @@ DocumentPresenter::SaveChoice DocumentPanels::askToSaveChanges(Document& documen
 
 DocumentPresenter::RecoveryChoice DocumentPanels::askToRecover(const RecoveryCopy& copy)
 {
-    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
-    const QString when = QStringLiteral("%1 om %2").arg(dutch.toString(copy.written.date(), QStringLiteral("d MMMM yyyy")),
-                                                      dutch.toString(copy.written.time(), QStringLiteral("HH:mm")));
+    const QString when = dutchMoment(copy.written);
     QMessageBox box;
     box.setIcon(QMessageBox::Question);
     box.setText(QStringLiteral("Wil je de niet-bewaarde wijzigingen in “%1” herstellen?").arg(copy.name));
@@ -174,6 +182,48 @@ DocumentPresenter::FailedSaveChoice DocumentPanels::askAfterFailedSave(Document&
     box.setEscapeButton(cancel);
     runSheet(box, parent);
     return box.clickedButton() == close ? FailedSaveChoice::closeWithoutSaving : FailedSaveChoice::cancel;
+}
+
+DocumentPresenter::InUseChoice DocumentPanels::askToOpenFileInUse(const FileInUse& use)
+{
+    QStringList where;
+    if (!use.user.isEmpty())
+        where << QStringLiteral("door %1").arg(use.user);
+    if (!use.host.isEmpty())
+        where << QStringLiteral("op %1").arg(use.host);
+    if (use.since.isValid())
+        where << QStringLiteral("sinds %1").arg(dutchMoment(use.since));
+    QString informative;
+    if (!where.isEmpty())
+        informative = QStringLiteral("Het is geopend %1. ").arg(where.join(QLatin1Char(' ')));
+    informative += QStringLiteral("Als je het op beide plaatsen wijzigt, overschrijft het ene venster bij het bewaren het "
+                                  "werk van het andere. Sluit het project eerst daar, of open het hier toch.");
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    // The names come from a file that anyone with access to the folder can write.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QStringLiteral("Het project “%1” is al geopend in een ander Zervikon-venster.").arg(use.name));
+    box.setInformativeText(informative);
+    for (QLabel* label : box.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    QPushButton* open = box.addButton(QStringLiteral("Open toch"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == open ? InUseChoice::open : InUseChoice::cancel;
+}
+
+DocumentPresenter::ChangedFileChoice DocumentPanels::askAboutChangedFile(Document& document)
+{
+    const QString file = document.filePath() ? QFileInfo(*document.filePath()).fileName() : document.displayName();
+    const int choice = askKeepDiscardOrCancel(
+        windowOf(document), QStringLiteral("Het bestand “%1” is gewijzigd door een ander programma.").arg(file),
+        QStringLiteral("Het is veranderd sinds je het hebt geopend of voor het laatst hebt bewaard, bijvoorbeeld in een "
+                       "ander Zervikon-venster. Als je toch bewaart, gaan die wijzigingen verloren. Met Bewaar als… "
+                       "blijft het bestand zoals het is en bewaar je jouw versie in een ander bestand."),
+        QStringLiteral("Bewaar als…"), QStringLiteral("Bewaar toch"));
+    return choice == 0 ? ChangedFileChoice::saveElsewhere : choice == 1 ? ChangedFileChoice::overwrite : ChangedFileChoice::cancel;
 }
 
 void DocumentPanels::presentOpenError(const QString& path, const DocumentError& error)

@@ -1,6 +1,7 @@
 #pragma once
 // The document layer's panels and alerts on widgets: the Open panel (with "Nieuw project"), the
-// save panel, window-modal alerts over the document's window, and the offer of a recovery copy.
+// save panel, window-modal alerts over the document's window, the offer of a recovery copy, and
+// the questions about a file open elsewhere or changed on disk.
 #include "Platform/Document/DocumentController.h"
 
 class QWidget;
@@ -16,6 +17,8 @@ public:
     RecoveryChoice askToRecover(const RecoveryCopy& copy) override;
     void presentRecoveryError(const RecoveryCopy& copy, const DocumentError& error) override;
     FailedSaveChoice askAfterFailedSave(Document& document, const DocumentError& error) override;
+    InUseChoice askToOpenFileInUse(const FileInUse& use) override;
+    ChangedFileChoice askAboutChangedFile(Document& document) override;
     void presentOpenError(const QString& path, const DocumentError& error) override;
     void presentSaveError(Document& document, const DocumentError& error) override;
     void presentError(const DocumentError& error) override;

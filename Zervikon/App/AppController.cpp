@@ -54,6 +54,15 @@ public:
     RecoveryChoice askToRecover(const RecoveryCopy& c) override { return panels_.askToRecover(c); }
     void presentRecoveryError(const RecoveryCopy& c, const DocumentError& e) override { panels_.presentRecoveryError(c, e); }
     FailedSaveChoice askAfterFailedSave(Document& d, const DocumentError& e) override { return panels_.askAfterFailedSave(d, e); }
+    // A file left unopened because it is open elsewhere counts as one that could not be opened.
+    InUseChoice askToOpenFileInUse(const FileInUse& use) override
+    {
+        const InUseChoice choice = panels_.askToOpenFileInUse(use);
+        if (choice == InUseChoice::cancel)
+            afterOpenError_();
+        return choice;
+    }
+    ChangedFileChoice askAboutChangedFile(Document& d) override { return panels_.askAboutChangedFile(d); }
     void presentOpenError(const QString& p, const DocumentError& e) override
     {
         panels_.presentOpenError(p, e);
@@ -257,12 +266,15 @@ void AppController::launch(const QStringList& files)
         documents.writeRecoveryCopies();
     });
     connect(&application_, &QCoreApplication::aboutToQuit, this, [this] {
+        // Other copies of the app no longer see these files as open here.
+        DocumentController::shared().releaseFileLocks();
         if (launchDelegate_->projects().isTerminating())
             return;
         launchDelegate_->applicationWillTerminate();
         Preferences::standard().sync();
     });
     connect(&application_, &ZervikonApplication::willTerminate, this, [this] {
+        DocumentController::shared().releaseFileLocks();
         launchDelegate_->applicationWillTerminate();
         // The event loop ends now: the preferences are written before it does.
         Preferences::standard().sync();

@@ -118,6 +118,13 @@ public:
     // Answers to the questions about changes, taken in turn; the last one repeats.
     QList<SaveChoice> saveChoices{SaveChoice::cancel};
     RecoveryChoice recoveryChoice = RecoveryChoice::recover;
+    InUseChoice inUseChoice = InUseChoice::cancel;
+    ChangedFileChoice changedFileChoice = ChangedFileChoice::cancel;
+    // The files asked about as open elsewhere, and the documents whose file changed on disk.
+    QList<FileInUse> inUseQuestions;
+    QStringList changedFileQuestions;
+    // Runs while the question about a file open elsewhere shows.
+    std::function<void()> whileInUseQuestionShows;
     int openPanels = 0;
     int savePanels = 0;
     int keepQuestions = 0;
@@ -170,6 +177,18 @@ public:
     {
         ++failedSaveQuestions;
         return failedSaveChoice;
+    }
+    InUseChoice askToOpenFileInUse(const FileInUse& use) override
+    {
+        inUseQuestions << use;
+        if (whileInUseQuestionShows)
+            whileInUseQuestionShows();
+        return inUseChoice;
+    }
+    ChangedFileChoice askAboutChangedFile(Document& d) override
+    {
+        changedFileQuestions << d.displayName();
+        return changedFileChoice;
     }
     void presentOpenError(const QString& path, const DocumentError& e) override { openErrors << path + ": " + e.description(); }
     void presentSaveError(Document&, const DocumentError& e) override { saveErrors << e.description(); }

@@ -610,6 +610,47 @@ TEST_F(AppWindows, TheQuestionsOfTheDocumentLayerAndTheirKeys)
         EXPECT_EQ(shown.defaultButton, "Herstel");
         EXPECT_EQ(shown.escapeButton, "Negeer");
     }
+
+    // The file changed on disk: Return saves elsewhere, Escape cancels; over the window.
+    for (const auto& [key, expected] : {std::pair{int(Qt::Key_Return), DocumentPresenter::ChangedFileChoice::saveElsewhere},
+                                        std::pair{int(Qt::Key_Escape), DocumentPresenter::ChangedFileChoice::cancel}}) {
+        Shown shown;
+        answer(key, shown);
+        EXPECT_EQ(panels.askAboutChangedFile(w->document()), expected);
+        EXPECT_EQ(shown.text, "Het bestand “Wiskunde 4B.zervik” is gewijzigd door een ander programma.");
+        EXPECT_TRUE(shown.informative.contains("Als je toch bewaart, gaan die wijzigingen verloren.")) << shown.informative.toStdString();
+        shown.buttons.sort();
+        EXPECT_EQ(shown.buttons, (QStringList{"Annuleer", "Bewaar als…", "Bewaar toch"}));
+        EXPECT_EQ(shown.defaultButton, "Bewaar als…");
+        EXPECT_EQ(shown.escapeButton, "Annuleer");
+        EXPECT_EQ(shown.modality, Qt::WindowModal);
+        EXPECT_EQ(shown.over, hostOf(w));
+    }
+
+    // The file open elsewhere: Return and Escape both keep it closed. Who has it open comes from a
+    // file anyone can write, so it shows as plain text.
+    const DocumentPresenter::FileInUse use{"Wiskunde 4B", "<b>anna</b>", "lokaal-12",
+                                           QDateTime(QDate(2025, 3, 4), QTime(14, 5)).toUTC()};
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+        Shown shown;
+        QStringList formats;
+        QTimer::singleShot(0, [&formats] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    if (!label->text().isEmpty() && label->pixmap().isNull())
+                        formats << (label->textFormat() == Qt::PlainText ? "plain" : "rich") ;
+        });
+        answer(key, shown);
+        EXPECT_EQ(panels.askToOpenFileInUse(use), DocumentPresenter::InUseChoice::cancel);
+        EXPECT_EQ(shown.text, "Het project “Wiskunde 4B” is al geopend in een ander Zervikon-venster.");
+        EXPECT_TRUE(shown.informative.startsWith("Het is geopend door <b>anna</b> op lokaal-12 sinds 4 maart 2025 om 14:05. "))
+            << shown.informative.toStdString();
+        EXPECT_EQ(formats, (QStringList{"plain", "plain"}));
+        shown.buttons.sort();
+        EXPECT_EQ(shown.buttons, (QStringList{"Annuleer", "Open toch"}));
+        EXPECT_EQ(shown.defaultButton, "Annuleer");
+        EXPECT_EQ(shown.escapeButton, "Annuleer");
+    }
 }
 
 TEST_F(AppWindows, HelpOpensOneWindowThatKeepsItsPageSearchAndSelection)

@@ -1,13 +1,23 @@
 // Later launches of the built app against a running one: the running one is this test process
-// (so its windows can be looked at) or another launch of the app.
+// (so its windows can be looked at) or another launch of the app. Also two apps in separate
+// sessions on one project file: the file open elsewhere, and the file changed on disk.
 #include "tests/ui/AppFixture.h"
 
+#include "Platform/Document/DocumentLock.h"
+#include "Platform/Document/RecoveryStore.h"
 #include "Platform/Instance/SingleInstance.h"
 #include "Zervikon/App/LaunchRequests.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
+#include "tests/support/Appearance.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QScreen>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QSysInfo>
 #include <QThread>
 
 using namespace zv;
@@ -55,6 +65,27 @@ bool endsWithin(QProcess& process, int ms)
 }
 
 std::string outputOf(QProcess& process) { return process.readAll().toStdString(); }
+
+// Runs this process's event loop until `ready` holds or `ms` have passed.
+bool holdsWithin(int ms, const std::function<bool()>& ready)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return ready();
+}
+
+QByteArray bytesOnDisk(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs a shell command, as another program on the same file would.
+void runOther(const QString& command) { ASSERT_EQ(QProcess::execute("sh", {"-c", command}), 0) << command.toStdString(); }
 
 // The folder of the instance lock and socket for an app run in `root`.
 QString instanceFolder(const QString& root) { return root + "/run/" + QString::fromLatin1(instanceFolderName); }
@@ -162,4 +193,297 @@ TEST(LaterLaunchesOfTheApp, TwoAtOnceEndAsOneAndACrashedAppsSocketIsTakenOver)
     EXPECT_EQ(next->state(), QProcess::Running);
     next->kill();
     next->waitForFinished();
+}
+
+// Two apps in separate sessions (separate runtime folders, as with two logins or a shared drive):
+// neither hands over to the other.
+class SecondSessions : public AppFixture {
+protected:
+    static DocumentController& documents() { return DocumentController::shared(); }
+    static bool anyWindowShows()
+    {
+        for (WindowTabHost* host : WindowTabHost::hosts())
+            if (host->isVisible())
+                return true;
+        return false;
+    }
+    static void renameClass(ProjectMainWindow* w, const QString& name)
+    {
+        MarkingDocument changed = w->document().value();
+        changed.project.className = name;
+        w->document().write(changed);
+    }
+    static QString classNameIn(const QString& path) { return MarkingDocument::fromFile(path).project.className.value_or(QString()); }
+    void save(ProjectMainWindow* w)
+    {
+        menus(w)->action("save")->trigger();
+        documents().waitForSave(w->document());
+        settle();
+    }
+};
+
+TEST_F(SecondSessions, AProjectOpenInTheAppOfAnotherSessionIsAskedAboutBeforeAnyWindowShows)
+{
+    app->launch();
+    const QString file = projectFile("4b.zervik");
+    const QString lock = DocumentLock::lockPathFor(file);
+    EXPECT_EQ(QFileInfo(lock).fileName(), ".~lock.4b.zervik#");
+    auto other = launch(dir.filePath("andere-sessie"), {file});
+    ASSERT_TRUE(other->waitForStarted());
+    ASSERT_TRUE(holdsWithin(20000, [&] { return DocumentLock::decode(bytesOnDisk(lock)).pid == other->processId(); }))
+        << outputOf(*other);
+    const QByteArray othersLock = bytesOnDisk(lock);
+
+    // Cancelled: nothing is read and no window comes.
+    bool windowDuringQuestion = false;
+    presenter.whileInUseQuestionShows = [&] { windowDuringQuestion = anyWindowShows() || documents().hasDocuments(); };
+    QSignalSpy reads(&documents(), &DocumentController::readStarted);
+    EXPECT_EQ(open(file), nullptr);
+    ASSERT_EQ(presenter.inUseQuestions.size(), 1);
+    const DocumentPresenter::FileInUse& asked = presenter.inUseQuestions[0];
+    EXPECT_EQ(asked.name, "4b");
+    EXPECT_EQ(asked.user, DocumentLock::thisProcess().user);
+    EXPECT_FALSE(asked.user.isEmpty());
+    EXPECT_EQ(asked.host, QSysInfo::machineHostName());
+    EXPECT_LE(qAbs(asked.since.secsTo(QDateTime::currentDateTimeUtc())), 120);
+    EXPECT_FALSE(windowDuringQuestion);
+    EXPECT_EQ(reads.count(), 0);
+    EXPECT_FALSE(documents().hasDocuments());
+    EXPECT_TRUE(presenter.openErrors.isEmpty());
+
+    // Opened anyway: the other app's lock stays as it is, also when this window closes.
+    presenter.inUseChoice = DocumentPresenter::InUseChoice::open;
+    ProjectMainWindow* w = open(file);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(presenter.inUseQuestions.size(), 2);
+    EXPECT_FALSE(documents().fileLock(w->document()));
+    ASSERT_TRUE(documents().closeDocument(w->document()));
+    settle();
+    EXPECT_EQ(bytesOnDisk(lock), othersLock);
+
+    // The other app is killed: its lock file stays behind, stale; it asks nothing and is taken over.
+    other->kill();
+    ASSERT_TRUE(other->waitForFinished());
+    ASSERT_TRUE(QFile::exists(lock));
+    w = open(file);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(presenter.inUseQuestions.size(), 2);
+    const DocumentLock::Owner mine = DocumentLock::decode(bytesOnDisk(lock));
+    EXPECT_EQ(mine.pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(mine.host, QSysInfo::machineHostName());
+
+    ASSERT_TRUE(documents().closeDocument(w->document()));
+    EXPECT_FALSE(QFile::exists(lock));
+}
+
+TEST_F(SecondSessions, TheLockFileGoesWithTheWindowAndAtQuitAndNeverStopsAnOpen)
+{
+    app->launch();
+    const QString file = projectFile("4b.zervik");
+    const QString lock = DocumentLock::lockPathFor(file);
+    // A symbolic link where the lock file would go (the folder is anyone's): not written through,
+    // and the project opens without a lock, as on a read-only folder.
+    const QString elsewhere = dir.filePath("elders.txt");
+    runOther(QString("printf onaangeroerd > '%1' && ln -s '%1' '%2'").arg(elsewhere, lock));
+    ProjectMainWindow* w = open(file);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(documents().fileLock(w->document()));
+    EXPECT_EQ(bytesOnDisk(elsewhere), "onaangeroerd");
+    EXPECT_TRUE(presenter.inUseQuestions.isEmpty());
+    EXPECT_TRUE(presenter.openErrors.isEmpty());
+    ASSERT_TRUE(documents().closeDocument(w->document()));
+    EXPECT_TRUE(QFileInfo(lock).isSymLink());
+    QFile::remove(lock);
+
+    // Saved in another file, the lock moves along; at quit it goes.
+    w = open(file);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(QFile::exists(lock));
+    const QString copy = dir.filePath("4b kopie.zervik");
+    presenter.savePath = copy;
+    menus(w)->action("saveAs")->trigger();
+    documents().waitForSave(w->document());
+    EXPECT_EQ(w->document().filePath(), copy);
+    EXPECT_FALSE(QFile::exists(lock));
+    EXPECT_EQ(DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(copy))).pid, QCoreApplication::applicationPid());
+    QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+    menus(w)->action("quit")->trigger();
+    EXPECT_EQ(terminating.count(), 1);
+    EXPECT_FALSE(QFile::exists(DocumentLock::lockPathFor(copy)));
+}
+
+TEST_F(SecondSessions, ASaveOverAFileThatAnotherProgramChangedAsksAndNeverWritesOverItUnasked)
+{
+    documents().setAutosaveDelay(std::chrono::minutes(2));
+    app->launch();
+    Project theirs = classProject();
+    theirs.className = QString("4b van de collega");
+    const QString theirFile = writeProjectFile(dir.filePath("collega.zervik"), theirs);
+    const QString file = dir.filePath("4b.zervik");
+    const QString later = QDateTime::currentDateTime().addSecs(3600).toString("yyyy-MM-dd HH:mm:ss");
+    // How another program changes the file: saved through a temporary file and a rename (as the
+    // other app saves), written over in place, or only touched.
+    const std::pair<const char*, QString> ways[] = {
+        {"renamed over it", QString("cp '%1' '%2.tmp' && mv '%2.tmp' '%2'").arg(theirFile, file)},
+        {"written in place", QString("cp '%1' '%2'").arg(theirFile, file)},
+        {"touched", QString("touch -m -d '%1' '%2'").arg(later, file)},
+    };
+    for (const auto& [way, command] : ways) {
+        SCOPED_TRACE(way);
+        writeProjectFile(file, classProject());
+        ProjectMainWindow* w = open(file);
+        ASSERT_TRUE(w);
+        renameClass(w, "4a");
+        runOther(command);
+        const QByteArray onDisk = bytesOnDisk(file);
+        presenter.changedFileQuestions.clear();
+        presenter.changedFileChoice = DocumentPresenter::ChangedFileChoice::cancel;
+        save(w);
+        EXPECT_EQ(presenter.changedFileQuestions, QStringList{"4b"});
+        EXPECT_TRUE(bytesOnDisk(file) == onDisk);
+        EXPECT_TRUE(w->document().isEdited());
+        EXPECT_TRUE(hostOf(w)->isWindowModified());
+        // Saving on close asks the same; cancelled, the window stays.
+        presenter.saveChoices = {DocumentPresenter::SaveChoice::save};
+        EXPECT_FALSE(documents().closeDocument(w->document()));
+        EXPECT_EQ(presenter.changedFileQuestions.size(), 2);
+        EXPECT_TRUE(bytesOnDisk(file) == onDisk);
+        // The autosave keeps its copy apart and leaves the file alone.
+        clock.scheduler.advance(std::chrono::minutes(2));
+        documents().waitForBackgroundSave(w->document());
+        EXPECT_TRUE(QFile::exists(documents().recoveryStore().copyPath(RecoveryStore::keyForPath(file))));
+        EXPECT_TRUE(bytesOnDisk(file) == onDisk);
+        EXPECT_TRUE(w->document().isEdited());
+        presenter.saveChoices = {DocumentPresenter::SaveChoice::discard};
+        ASSERT_TRUE(documents().closeDocument(w->document()));
+        settle();
+    }
+
+    // Written over when the teacher says so; the app's own saves after that ask nothing.
+    writeProjectFile(file, classProject());
+    ProjectMainWindow* w = open(file);
+    ASSERT_TRUE(w);
+    renameClass(w, "4a");
+    runOther(ways[0].second);
+    presenter.changedFileQuestions.clear();
+    presenter.changedFileChoice = DocumentPresenter::ChangedFileChoice::overwrite;
+    save(w);
+    EXPECT_EQ(presenter.changedFileQuestions.size(), 1);
+    EXPECT_EQ(classNameIn(file), "4a");
+    EXPECT_FALSE(w->document().isEdited());
+    for (const QString& name : {"4a!", "4a!!"}) {
+        renameClass(w, name);
+        save(w);
+        EXPECT_EQ(classNameIn(file), name);
+    }
+    EXPECT_EQ(presenter.changedFileQuestions.size(), 1);
+
+    // Saved elsewhere: the other's file stays as it is; the document goes on in its new file.
+    runOther(ways[0].second);
+    renameClass(w, "4a eigen");
+    const QString mine = dir.filePath("4b eigen.zervik");
+    presenter.savePath = mine;
+    presenter.changedFileChoice = DocumentPresenter::ChangedFileChoice::saveElsewhere;
+    save(w);
+    EXPECT_EQ(presenter.changedFileQuestions.size(), 2);
+    EXPECT_EQ(presenter.savePanels, 1);
+    EXPECT_TRUE(bytesOnDisk(file) == bytesOnDisk(theirFile));
+    EXPECT_EQ(classNameIn(mine), "4a eigen");
+    EXPECT_EQ(w->document().filePath(), mine);
+    EXPECT_FALSE(w->document().isEdited());
+    renameClass(w, "4a eigen!");
+    save(w);
+    EXPECT_EQ(presenter.changedFileQuestions.size(), 2);
+    EXPECT_EQ(classNameIn(mine), "4a eigen!");
+}
+
+// The two questions in a real window of this app, with the app of another session holding the
+// second project open: light and dark. Runs only on the xcb platform.
+TEST(XvfbScreenshot, TheQuestionsAboutAProjectOpenElsewhereAndAFileChangedOnDisk)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    ScopedPreferences prefs;
+    ScopedAppData appData;
+    ScopedMainScheduler clock;
+    QTemporaryDir dir;
+    DocumentController::shared().setReadsInBackground(false);
+    DocumentController::shared().setAutosaveDelay(std::chrono::milliseconds(0));
+    DocumentController::shared().setRecoveryFolder(dir.filePath("Herstel"));
+    auto app = std::make_unique<AppController>(*ZervikonApplication::instance());
+    app->launch();
+    Project p = classProject();
+    p.className = QString("4B");
+    const QString mine = writeProjectFile(dir.filePath("Wiskunde 4B.zervik"), p);
+    p.className = QString("4C");
+    const QString held = writeProjectFile(dir.filePath("Wiskunde 4C.zervik"), p);
+    auto other = launch(dir.filePath("andere-sessie"), {held});
+    ASSERT_TRUE(other->waitForStarted());
+    ASSERT_TRUE(holdsWithin(20000, [&] {
+        return DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(held))).pid == other->processId();
+    })) << outputOf(*other);
+
+    Document* opened = nullptr;
+    DocumentController::shared().openDocument(mine, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
+    ASSERT_TRUE(opened);
+    auto* window = qobject_cast<ProjectMainWindow*>(opened->windows().first());
+    WindowTabHost* host = WindowTabHost::hostOf(window);
+    ASSERT_TRUE(host);
+    host->resize(1180, 760);
+    QTest::qWait(300);
+
+    // Photographs the question that comes up, over the window, and cancels it.
+    QString shot;
+    QString seen;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || shot.isEmpty())
+            return;
+        const QString name = std::exchange(shot, QString());
+        seen = box->text();
+        QTest::qWait(500);
+        const QRect area = host->frameGeometry().united(box->frameGeometry());
+        const QImage image = host->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        EXPECT_TRUE(image.save(screenshotFolder() + "/" + name));
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == "Annuleer")
+                b->click();
+    });
+    poll.start();
+    const QPalette original = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        QTest::qWait(300);
+        const QString look = dark ? "dark" : "light";
+
+        shot = "project-open-elsewhere-" + look + ".png";
+        Document* second = nullptr;
+        DocumentController::shared().openDocument(held, true, [&](const DocumentController::OpenResult& r) { second = r.document; });
+        EXPECT_EQ(seen, "Het project “Wiskunde 4C” is al geopend in een ander Zervikon-venster.");
+        EXPECT_FALSE(second);
+
+        MarkingDocument changed = window->document().value();
+        changed.project.className = QString("4B ") + look;
+        window->document().write(changed);
+        runOther(QString("cp '%1' '%2'").arg(held, mine));
+        const QByteArray theirs = bytesOnDisk(mine);
+        shot = "project-file-changed-" + look + ".png";
+        AppMenus::of(*host)->action("save")->trigger();
+        DocumentController::shared().waitForSave(window->document());
+        EXPECT_EQ(seen, "Het bestand “Wiskunde 4B.zervik” is gewijzigd door een ander programma.");
+        EXPECT_TRUE(bytesOnDisk(mine) == theirs);
+        EXPECT_TRUE(window->document().isEdited());
+    }
+    poll.stop();
+    QApplication::setPalette(original);
+    other->kill();
+    other->waitForFinished();
+    for (Document* d : DocumentController::shared().documents()) {
+        d->undoStack().setClean();
+        DocumentController::shared().closeDocument(*d);
+    }
+    QTest::qWait(50);
+    app.reset();
 }
