@@ -99,8 +99,6 @@ void AtomicWriter::write(const char* data, qsizetype n)
         writeOut(data, n);
         return;
     }
-    if (buffer_.capacity() < bufferBytes)
-        buffer_.reserve(bufferBytes);
     buffer_.append(data, n);
 }
 

@@ -55,7 +55,7 @@ private:
     void writeOut(const char* data, qsizetype n);
     [[noreturn]] void fail(const char* step, int code);
     void discard();
-    QString path_;   // as given, for the messages
+    QString path_;      // as given, for the messages
     QByteArray target_; // the file replaced, links followed
     QByteArray temporary_;
     int fd_ = -1;
