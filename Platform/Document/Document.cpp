@@ -5,12 +5,6 @@
 
 namespace zv {
 
-const char* DocumentError::what() const noexcept
-{
-    what_ = description_.toStdString();
-    return what_.c_str();
-}
-
 Document::Document(QObject* parent) : QObject(parent)
 {
     undo_.setUndoLimit(200);

@@ -19,13 +19,19 @@ namespace zv {
 // Why a document could not be read, made or written; `description` is shown to the user.
 class DocumentError : public std::exception {
 public:
-    explicit DocumentError(QString description) : description_(std::move(description)) {}
+    // `outOfSpace`: a write found no room on the disk.
+    explicit DocumentError(QString description, bool outOfSpace = false)
+        : description_(std::move(description)), what_(description_.toStdString()), outOfSpace_(outOfSpace)
+    {
+    }
     const QString& description() const { return description_; }
-    const char* what() const noexcept override;
+    bool isOutOfSpace() const { return outOfSpace_; }
+    const char* what() const noexcept override { return what_.c_str(); }
 
 private:
     QString description_;
-    mutable std::string what_;
+    std::string what_;
+    bool outOfSpace_;
 };
 
 class Document : public QObject {

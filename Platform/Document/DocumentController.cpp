@@ -1,5 +1,6 @@
 #include "Platform/Document/DocumentController.h"
 
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Tasks/WorkPool.h"
 #include <QEventLoop>
 #include <QFileInfo>
@@ -31,6 +32,8 @@ struct DocumentController::Recovery {
     QString unreadableKey;
     // Copies to remove once the write under way has finished.
     QSet<QString> pendingDiscard;
+    // A copy found no room on the disk and the user was told; told again only after a copy was written.
+    bool toldOutOfSpace = false;
 };
 
 // The saves of one open document: the one under way, and those asked for meanwhile.
@@ -75,6 +78,8 @@ ReadOutcome readStamped(const DocumentType& type, const QString& file, const QSt
 }
 
 QString nameOfFile(const QString& path) { return QFileInfo(path).completeBaseName(); }
+
+enum class CopyOutcome { written, failed, outOfSpace };
 
 void removeCopies(const RecoveryStore& store, QSet<QString>& keys)
 {
@@ -786,17 +791,32 @@ void DocumentController::autosave(Document& document)
     const std::optional<QString> path = document.filePath();
     r.writtenKeys.insert(key);
     r.pendingDiscard.remove(key);
-    QFuture<void> write = QtConcurrent::run(&WorkPool::shared(), [store, key, path, writer] {
+    QFuture<CopyOutcome> write = QtConcurrent::run(&WorkPool::shared(), [store, key, path, writer] {
         try {
             store.writeRecord(key, path);
             writer(store.copyPath(key));
+            return CopyOutcome::written;
+        } catch (const DocumentError& e) {
+            // No copy this time (an earlier one stays as it was); the next change tries again.
+            return e.isOutOfSpace() ? CopyOutcome::outOfSpace : CopyOutcome::failed;
         } catch (const std::exception&) {
-            // No copy this time; the next change tries again.
+            return CopyOutcome::failed;
         }
     });
-    r.write = write;
+    r.write = QFuture<void>(write);
     // Waiting for the write never waits for the continuation, which needs this thread's event loop.
-    write.then(this, [rp = recoveries_.value(&document), store] { removeCopies(store, rp->pendingDiscard); });
+    write.then(this, [this, guard = QPointer<Document>(&document), rp = recoveries_.value(&document),
+                      store](CopyOutcome outcome) {
+        removeCopies(store, rp->pendingDiscard);
+        if (outcome == CopyOutcome::written)
+            rp->toldOutOfSpace = false;
+        if (outcome != CopyOutcome::outOfSpace || rp->toldOutOfSpace || !guard || !presenter_)
+            return;
+        rp->toldOutOfSpace = true;
+        presenter_->presentSaveError(
+            *guard, DocumentError(files::outOfSpaceDescription(QStringLiteral("de herstelkopie van “%1”").arg(guard->displayName())),
+                                  true));
+    });
 }
 
 void DocumentController::discardRecovery(Document& document)

@@ -94,8 +94,8 @@ void RecoveryStore::writeRecord(const QString& key, const std::optional<QString>
         object.insert(QStringLiteral("path"), *documentPath);
     try {
         files::writeAtomically(recordPath(key), QJsonDocument(object).toJson(QJsonDocument::Compact));
-    } catch (const files::FileError&) {
-        throw DocumentError(QStringLiteral("De herstelkopie kan niet worden bewaard."));
+    } catch (const files::FileError& e) {
+        throw DocumentError(QStringLiteral("De herstelkopie kan niet worden bewaard."), e.isOutOfSpace());
     }
 }
 

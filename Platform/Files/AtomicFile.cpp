@@ -2,46 +2,152 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QtGlobal>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zv::files {
 
-AtomicWriter::AtomicWriter(const QString& path) : path_(path), file_(std::make_unique<QSaveFile>(path))
+namespace {
+
+// What waits in memory before it goes to the file: the project's encoder hands over small pieces.
+constexpr qsizetype bufferBytes = qsizetype(1) << 20;
+
+QString systemText(int code) { return qt_error_string(code); }
+
+// The file a path names, links followed (as far as 128 deep; a longer chain is written over).
+QByteArray resolvedTarget(const QString& path)
 {
-    if (!file_->open(QIODevice::WriteOnly))
-        fail();
+    QFileInfo info(path);
+    if (!info.isSymLink())
+        return QFile::encodeName(path);
+    int depth = 128;
+    while (--depth && info.isSymLink())
+        info.setFile(info.symLinkTarget());
+    return QFile::encodeName(depth > 0 ? info.filePath() : path);
 }
 
-AtomicWriter::~AtomicWriter()
+} // namespace
+
+bool isOutOfSpace(int code) { return code == ENOSPC || code == EDQUOT || code == EFBIG; }
+
+QString outOfSpaceDescription(const QString& what)
 {
-    if (file_->isOpen())
-        file_->cancelWriting();
+    return QStringLiteral("Er is niet genoeg ruimte op de schijf om %1 te bewaren.").arg(what);
 }
 
-void AtomicWriter::fail()
+QString outOfSpaceDescriptionOfFile(const QString& path)
 {
-    const QString reason = file_->errorString();
-    if (file_->isOpen())
-        file_->cancelWriting();
-    throw FileError(("cannot write " + path_ + ": " + reason).toStdString());
+    return outOfSpaceDescription(QStringLiteral("“%1”").arg(QFileInfo(path).fileName()));
+}
+
+AtomicWriter::AtomicWriter(const QString& path) : path_(path), target_(resolvedTarget(path))
+{
+    struct stat existing {};
+    const bool exists = ::stat(target_.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        fail("a folder", EISDIR);
+    if (exists && ::access(target_.constData(), W_OK) != 0)
+        fail("the file may not be written", errno);
+    // A sibling of the file, so that the rename stays on its file system. Until it takes the
+    // permissions of the file it replaces, no one else may read it.
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        QByteArray name = target_ + '.';
+        for (int i = 0; i < 6; ++i)
+            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd_ >= 0)
+            temporary_ = name;
+        else if (errno != EEXIST || attempt == 100)
+            fail("cannot create a temporary file", errno);
+    }
+    if (exists)
+        ::fchmod(fd_, existing.st_mode & 0777);
+}
+
+AtomicWriter::~AtomicWriter() { discard(); }
+
+void AtomicWriter::discard()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.isEmpty())
+        ::unlink(temporary_.constData());
+    temporary_.clear();
+    buffer_.clear();
+}
+
+void AtomicWriter::fail(const char* step, int code)
+{
+    discard();
+    throw FileError(("cannot write " + path_ + ": " + QLatin1String(step) + ": " + systemText(code)).toStdString(), code);
 }
 
 void AtomicWriter::write(const char* data, qsizetype n)
 {
+    if (fd_ < 0)
+        fail("not open", EBADF);
+    if (buffer_.size() + n > bufferBytes)
+        flush();
+    if (n >= bufferBytes) {
+        writeOut(data, n);
+        return;
+    }
+    buffer_.append(data, n);
+}
+
+void AtomicWriter::flush()
+{
+    if (buffer_.isEmpty())
+        return;
+    writeOut(buffer_.constData(), buffer_.size());
+    buffer_.resize(0);
+}
+
+void AtomicWriter::writeOut(const char* data, qsizetype n)
+{
     while (n > 0) {
-        const qint64 written = file_->write(data, n);
-        if (written <= 0)
-            fail();
-        data += written;
-        n -= written;
+        const ssize_t done = ::write(fd_, data, size_t(n));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            fail("write", errno);
+        if (done == 0)
+            fail("write", EIO);
+        data += done;
+        n -= done;
+        written_ += done;
     }
 }
 
 void AtomicWriter::commit()
 {
-    if (!file_->commit())
-        throw FileError(("cannot write " + path_ + ": " + file_->errorString()).toStdString());
+    if (fd_ < 0)
+        fail("not open", EBADF);
+    flush();
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        fail("fstat", errno);
+    if (st.st_size != written_)
+        fail("the file is shorter than what was written", EIO);
+    // The bytes are on the disk before the name points at them. A file system that cannot sync
+    // says so with EINVAL; its data goes out as it would have.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP)
+        fail("sync", errno);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0 && errno != EINTR)
+        fail("close", errno);
+    if (::rename(temporary_.constData(), target_.constData()) != 0)
+        fail("rename", errno);
+    temporary_.clear();
+    buffer_ = QByteArray();
 }
 
 void writeAtomically(const QString& path, const QByteArray& bytes)

@@ -4,36 +4,63 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <stdexcept>
-
-class QSaveFile;
+#include <string>
 
 namespace zv::files {
 
+// ENOSPC, EDQUOT and EFBIG: a write did not fit.
+bool isOutOfSpace(int code);
+
+// A file operation that failed, with the system's error number where there is one.
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+    // The errno value; 0 when unknown.
+    int code() const { return code_; }
+    // The disk (or the user's quota, or the file-size limit) had no room for what was written.
+    bool isOutOfSpace() const { return files::isOutOfSpace(code_); }
+
+private:
+    int code_;
 };
+
+// "Er is niet genoeg ruimte op de schijf om … te bewaren." about `what`: a file's name in quotes,
+// or words such as "de herstelkopie van “klas”".
+QString outOfSpaceDescription(const QString& what);
+// The same about the file at `path`, by its name.
+QString outOfSpaceDescriptionOfFile(const QString& path);
 
 // Writes the whole file through a temporary sibling and a rename: readers see the old file or the
 // new one, never a part. Throws FileError.
 void writeAtomically(const QString& path, const QByteArray& bytes);
 
-// The same for a file written in pieces: the file appears at `path` on commit(), whole; dropped
-// without a commit, nothing changes there. Throws FileError.
+// The same for a file written in pieces: the file appears at `path` on commit(), whole, after every
+// byte has been written, its size checked and its data synced to the disk; on any failure, and
+// when dropped without a commit, nothing changes there. A file replaced keeps its permissions; a
+// link is followed to the file it names. Throws FileError.
 class AtomicWriter final : public ByteSink {
 public:
     explicit AtomicWriter(const QString& path);
     ~AtomicWriter() override;
+    AtomicWriter(const AtomicWriter&) = delete;
+    AtomicWriter& operator=(const AtomicWriter&) = delete;
     using ByteSink::write;
     void write(const char* data, qsizetype n) override;
     void commit();
 
 private:
-    [[noreturn]] void fail();
-    QString path_;
-    std::unique_ptr<QSaveFile> file_;
+    // Writes out what waits in the buffer.
+    void flush();
+    void writeOut(const char* data, qsizetype n);
+    [[noreturn]] void fail(const char* step, int code);
+    void discard();
+    QString path_;      // as given, for the messages
+    QByteArray target_; // the file replaced, links followed
+    QByteArray temporary_;
+    int fd_ = -1;
+    qint64 written_ = 0;
+    QByteArray buffer_;
 };
 
 // Reads a regular file whole into a buffer with room for a parser's padding. Throws FileError.

@@ -20,10 +20,6 @@ QString CloudAssessmentError::description() const
     return {};
 }
 
-const char* CloudAssessmentError::what() const noexcept
-{
-    what_ = description().toStdString();
-    return what_.c_str();
-}
+const char* CloudAssessmentError::what() const noexcept { return what_.c_str(); }
 
 } // namespace zv

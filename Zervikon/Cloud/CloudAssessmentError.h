@@ -11,7 +11,7 @@ public:
     enum class Case { invalidResponse, insufficientQuota, unauthorized, unavailable, projectChanged, needsReview,
                       privacyUnavailable, busy };
 
-    explicit CloudAssessmentError(Case c) : case_(c) {}
+    explicit CloudAssessmentError(Case c) : case_(c), what_(description().toStdString()) {}
     static CloudAssessmentError invalidResponse() { return CloudAssessmentError(Case::invalidResponse); }
     static CloudAssessmentError projectChanged() { return CloudAssessmentError(Case::projectChanged); }
 
@@ -24,7 +24,7 @@ public:
 
 private:
     Case case_;
-    mutable std::string what_;
+    std::string what_;
 };
 
 } // namespace zv

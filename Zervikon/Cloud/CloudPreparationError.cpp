@@ -28,10 +28,6 @@ QString PreparationError::errorDescription() const
     return {};
 }
 
-const char* PreparationError::what() const noexcept
-{
-    what_ = errorDescription().toStdString();
-    return what_.c_str();
-}
+const char* PreparationError::what() const noexcept { return what_.c_str(); }
 
 } // namespace zv::CloudAssessmentPayload

@@ -15,7 +15,7 @@ public:
                       unknownFront, answerInPrivateArea, sensitiveText, unavailableImage, limitExceeded,
                       reviewRequired };
 
-    explicit PreparationError(Case c) : case_(c) {}
+    explicit PreparationError(Case c) : case_(c), what_(errorDescription().toStdString()) {}
     Case errorCase() const { return case_; }
     // The Dutch sentence shown to the teacher.
     QString errorDescription() const;
@@ -25,7 +25,7 @@ public:
 
 private:
     Case case_;
-    mutable std::string what_;
+    std::string what_;
 };
 
 inline size_t qHash(const PreparationError& error, size_t seed = 0) noexcept

@@ -26,7 +26,7 @@ class LibraryError : public std::exception {
 public:
     enum class Case { invalidPDF, invalidTemplate, unreadableLibrary, duplicateName, protectedVariant };
 
-    explicit LibraryError(Case c) : case_(c) {}
+    explicit LibraryError(Case c) : case_(c), what_(description().toStdString()) {}
     Case errorCase() const { return case_; }
     QString description() const;
     const char* what() const noexcept override;
@@ -34,7 +34,7 @@ public:
 
 private:
     Case case_;
-    mutable std::string what_;
+    std::string what_;
 };
 
 // The largest original PDF: 20 MiB.

@@ -76,11 +76,7 @@ QString LibraryError::description() const
     return {};
 }
 
-const char* LibraryError::what() const noexcept
-{
-    what_ = description().toStdString();
-    return what_.c_str();
-}
+const char* LibraryError::what() const noexcept { return what_.c_str(); }
 
 QUuid builtInID()
 {

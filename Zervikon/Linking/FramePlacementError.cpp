@@ -12,10 +12,6 @@ QString FramePlacementError::description() const
     return {};
 }
 
-const char* FramePlacementError::what() const noexcept
-{
-    what_ = description().toStdString();
-    return what_.c_str();
-}
+const char* FramePlacementError::what() const noexcept { return what_.c_str(); }
 
 } // namespace zv

@@ -14,7 +14,7 @@ public:
         unusableFragments, // no fragment is usable, or the first is not on the expected page
     };
 
-    explicit FramePlacementError(Case c) : case_(c) {}
+    explicit FramePlacementError(Case c) : case_(c), what_(description().toStdString()) {}
 
     Case errorCase() const { return case_; }
     // The Dutch description shown to the teacher.
@@ -23,7 +23,7 @@ public:
 
 private:
     Case case_;
-    mutable std::string what_;
+    std::string what_;
 };
 
 } // namespace zv

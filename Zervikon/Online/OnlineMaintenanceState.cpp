@@ -97,7 +97,7 @@ std::optional<OnlineMaintenanceScope> onlineMaintenanceScope(const QString& raw)
 }
 
 OnlineMaintenanceNotice::OnlineMaintenanceNotice(OnlineMaintenanceScope scope, QDateTime retryAfter)
-    : scope_(scope), retryAfter_(std::move(retryAfter))
+    : scope_(scope), retryAfter_(std::move(retryAfter)), what_(errorDescription().toStdString())
 {
 }
 
@@ -114,11 +114,7 @@ QString OnlineMaintenanceNotice::errorDescription() const
     return {};
 }
 
-const char* OnlineMaintenanceNotice::what() const noexcept
-{
-    what_ = errorDescription().toStdString();
-    return what_.c_str();
-}
+const char* OnlineMaintenanceNotice::what() const noexcept { return what_.c_str(); }
 
 QDateTime OnlineMaintenanceNotice::retryDate(const std::optional<QByteArray>& value, const QDateTime& now)
 {

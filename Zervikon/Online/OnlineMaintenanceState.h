@@ -52,7 +52,7 @@ public:
 private:
     OnlineMaintenanceScope scope_;
     QDateTime retryAfter_;
-    mutable std::string what_;
+    std::string what_;
 };
 
 class OnlineMaintenanceState : public QObject {

@@ -23,10 +23,6 @@ QString SomtodayTransferError::errorDescription() const
     return {};
 }
 
-const char* SomtodayTransferError::what() const noexcept
-{
-    what_ = errorDescription().toStdString();
-    return what_.c_str();
-}
+const char* SomtodayTransferError::what() const noexcept { return what_.c_str(); }
 
 } // namespace zv

@@ -13,7 +13,7 @@ class SomtodayTransferError : public std::exception {
 public:
     enum class Case { accessUnavailable, notFinalized, unknownPage, contextChanged, invalidSelection, staleConfirmation, busy };
 
-    explicit SomtodayTransferError(Case c) : case_(c) {}
+    explicit SomtodayTransferError(Case c) : case_(c), what_(errorDescription().toStdString()) {}
 
     Case errorCase() const { return case_; }
     QString errorDescription() const;
@@ -23,7 +23,7 @@ public:
 
 private:
     Case case_;
-    mutable std::string what_;
+    std::string what_;
 };
 
 inline size_t qHash(const SomtodayTransferError& error, size_t seed = 0) noexcept

@@ -28,10 +28,6 @@ PDFSupportError PDFSupportError::from(const pdf::PdfError& error)
     return invalidPDF();
 }
 
-const char* PDFSupportError::what() const noexcept
-{
-    what_ = description().toStdString();
-    return what_.c_str();
-}
+const char* PDFSupportError::what() const noexcept { return what_.c_str(); }
 
 } // namespace zv

@@ -38,11 +38,14 @@ public:
     }
 
 private:
-    PDFSupportError(Case c, qint64 page, QString name) : case_(c), pageIndex_(page), scanName_(std::move(name)) {}
+    PDFSupportError(Case c, qint64 page, QString name)
+        : case_(c), pageIndex_(page), scanName_(std::move(name)), what_(description().toStdString())
+    {
+    }
     Case case_;
     qint64 pageIndex_;
     QString scanName_;
-    mutable std::string what_;
+    std::string what_;
 };
 
 } // namespace zv

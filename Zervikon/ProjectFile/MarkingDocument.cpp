@@ -32,13 +32,14 @@ QString ProjectFileError::description() const
     return {};
 }
 
-const char* ProjectFileError::what() const noexcept
+ProjectFileError::ProjectFileError(Case c, QString detail)
+    : case_(c), detail_(std::move(detail)), what_(description().toStdString())
 {
-    what_ = description().toStdString();
     if (!detail_.isEmpty())
         what_ += " (" + detail_.toStdString() + ")";
-    return what_.c_str();
 }
+
+const char* ProjectFileError::what() const noexcept { return what_.c_str(); }
 
 MarkingDocument::MarkingDocument(Fresh)
     : placement_(ProjectWindowPlacement::create()), preview_(std::make_shared<ProjectDocumentPreview>())

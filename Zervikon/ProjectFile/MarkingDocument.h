@@ -23,7 +23,7 @@ public:
         damaged,           // not valid JSON, a missing key or a value of the wrong shape
         unwritable,        // the project cannot be encoded (such as a number that is not finite)
     };
-    ProjectFileError(Case c, QString detail = {}) : case_(c), detail_(std::move(detail)) {}
+    ProjectFileError(Case c, QString detail = {});
     Case errorCase() const { return case_; }
     // Technical detail (the path of the bad value); not shown on its own.
     const QString& detail() const { return detail_; }
@@ -33,7 +33,7 @@ public:
 private:
     Case case_;
     QString detail_;
-    mutable std::string what_;
+    std::string what_; // kept for as long as the error
 };
 
 class MarkingDocument {

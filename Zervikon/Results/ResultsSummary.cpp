@@ -395,11 +395,7 @@ QString ResultsSummary::CalculationError::description() const
     return {};
 }
 
-const char* ResultsSummary::CalculationError::what() const noexcept
-{
-    what_ = description().toStdString();
-    return what_.c_str();
-}
+const char* ResultsSummary::CalculationError::what() const noexcept { return what_.c_str(); }
 
 std::optional<double> ResultsSummary::provisionalGrade(qint64 points, qint64 maximum, double norm,
                                                        ProvisionalGradeMethod method)

@@ -93,10 +93,13 @@ struct ResultsSummary {
         }
 
     private:
-        CalculationError(Case c, QString question) : case_(c), question_(std::move(question)) {}
+        CalculationError(Case c, QString question)
+            : case_(c), question_(std::move(question)), what_(description().toStdString())
+        {
+        }
         Case case_;
         QString question_;
-        mutable std::string what_;
+        std::string what_;
     };
 
     // The report of a class; without an N-term it holds totals and statistics but no grades.

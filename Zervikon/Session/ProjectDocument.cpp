@@ -50,14 +50,16 @@ void ProjectDocument::write(const MarkingDocument& changed, const QString& actio
 
 namespace {
 
-// Runs a write of the document, turning its failures into the document layer's error.
-void writeReporting(const std::function<void()>& write)
+// Runs a write of the document to `path`, turning its failures into the document layer's error.
+void writeReporting(const QString& path, const std::function<void()>& write)
 {
     try {
         write();
     } catch (const ProjectFileError& e) {
         throw DocumentError(e.description());
-    } catch (const files::FileError&) {
+    } catch (const files::FileError& e) {
+        if (e.isOutOfSpace())
+            throw DocumentError(files::outOfSpaceDescriptionOfFile(path), true);
         throw DocumentError(QStringLiteral("Het bestand kan niet op deze plek worden bewaard. Controleer of de map "
                                            "bestaat en of je er mag schrijven."));
     }
@@ -82,13 +84,17 @@ qint64 writingBytes(const Project& project, int perFileByte = 6)
 std::function<void(const QString&)> ProjectDocument::makeWriter() const
 {
     auto working = std::make_shared<memory::Reservation>(writingBytes(value_.project));
-    return [document = value_, working](const QString& path) { writeReporting([&] { document.writeToFile(path); }); };
+    return [document = value_, working](const QString& path) {
+        writeReporting(path, [&] { document.writeToFile(path); });
+    };
 }
 
 std::function<void(const QString&)> ProjectDocument::makeRecoveryWriter() const
 {
     auto working = std::make_shared<memory::Reservation>(writingBytes(value_.project, 4));
-    return [document = value_, working](const QString& path) { writeReporting([&] { document.writeRecoveryCopy(path); }); };
+    return [document = value_, working](const QString& path) {
+        writeReporting(path, [&] { document.writeRecoveryCopy(path); });
+    };
 }
 
 QString ProjectDocument::readErrorDescription(const std::exception& error)

@@ -17,6 +17,23 @@ namespace zv {
 
 using namespace WorkflowInternal;
 
+namespace {
+
+// Writes one export file; a disk without room for it is told in Dutch, other failures keep the
+// system's text.
+void writeExportFile(const QString& path, const QByteArray& bytes)
+{
+    try {
+        files::writeAtomically(path, bytes);
+    } catch (const files::FileError& e) {
+        if (e.isOutOfSpace())
+            throw ExportFileError(files::outOfSpaceDescriptionOfFile(path));
+        throw;
+    }
+}
+
+} // namespace
+
 bool WorkflowActions::confirmIncompleteExport()
 {
     const Project::Counts counts = project().assessmentCounts();
@@ -78,7 +95,7 @@ void WorkflowActions::saveExport(const QString& filename, const QString& mimeTyp
     if (!path || path->isEmpty())
         return;
     runExport([path = *path, build = std::move(build)](const auto& progress) {
-        files::writeAtomically(path, build());
+        writeExportFile(path, build());
         progress(1, 1);
     }, workingBytes);
 }
@@ -95,7 +112,7 @@ void WorkflowActions::exportExcel()
         return;
     // The project as it is when the panel closed; the copy shares its buffers.
     runExport([path = *path, snapshot = project()](const auto& progress) {
-        files::writeAtomically(path, ExcelSupport::exportWorkbook(snapshot));
+        writeExportFile(path, ExcelSupport::exportWorkbook(snapshot));
         progress(1, 1);
     });
 }

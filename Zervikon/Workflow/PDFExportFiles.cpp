@@ -1,5 +1,6 @@
 #include "Zervikon/Workflow/PDFExportFiles.h"
 
+#include "Platform/Files/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,10 +28,16 @@ namespace {
 
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-[[noreturn]] void fail(const QString& what, int error)
+// `what` failed with the system's error; a full disk is told as such, about `keeping` (what was
+// being kept: a file's name in quotes).
+[[noreturn]] void fail(const QString& what, int error, const QString& keeping = {})
 {
+    if (!keeping.isEmpty() && files::isOutOfSpace(error))
+        throw ExportFileError(files::outOfSpaceDescription(keeping));
     throw ExportFileError(QStringLiteral("%1: %2").arg(what, systemText(error)));
 }
+
+QString quoted(const QString& name) { return QStringLiteral("“%1”").arg(name); }
 
 bool isSplitCharacter(QChar c)
 {
@@ -63,8 +70,11 @@ int writeStaged(const QString& path, const QByteArray& bytes)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        fail(QStringLiteral("Kan %1 niet schrijven").arg(QFileInfo(path).fileName()), errno);
+    if (fd < 0) {
+        const int error = errno;
+        const QString name = QFileInfo(path).fileName();
+        fail(QStringLiteral("Kan %1 niet schrijven").arg(name), error, quoted(name));
+    }
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -74,7 +84,8 @@ int writeStaged(const QString& path, const QByteArray& bytes)
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
             ::close(fd);
-            fail(QStringLiteral("Kan %1 niet schrijven").arg(QFileInfo(path).fileName()), error);
+            const QString name = QFileInfo(path).fileName();
+            fail(QStringLiteral("Kan %1 niet schrijven").arg(name), error, quoted(name));
         }
         p += n;
         left -= n;
@@ -105,7 +116,7 @@ public:
         }
         entries_.clear();
         if (failure)
-            fail(QStringLiteral("Kan %1 niet schrijven").arg(failure->first), failure->second);
+            fail(QStringLiteral("Kan %1 niet schrijven").arg(failure->first), failure->second, quoted(failure->first));
     }
 
 private:
@@ -160,11 +171,14 @@ void moveWithoutReplacing(const QString& from, const QString& to)
     if (::syscall(SYS_renameat2, AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
         return;
     const int error = errno;
+    const QString name = QFileInfo(to).fileName();
     if (error != EINVAL && error != ENOSYS)
-        fail(QStringLiteral("Kan %1 niet bewaren").arg(QFileInfo(to).fileName()), error);
+        fail(QStringLiteral("Kan %1 niet bewaren").arg(name), error, quoted(name));
     // A file system without no-replace renames: a hard link fails on an existing name as well.
-    if (::link(a.constData(), b.constData()) != 0)
-        fail(QStringLiteral("Kan %1 niet bewaren").arg(QFileInfo(to).fileName()), errno);
+    if (::link(a.constData(), b.constData()) != 0) {
+        const int linkError = errno;
+        fail(QStringLiteral("Kan %1 niet bewaren").arg(name), linkError, quoted(name));
+    }
     ::unlink(a.constData());
 }
 
@@ -184,8 +198,11 @@ void save(const QList<Item>& items, const QString& filename, const QString& fold
     const QString base = QFileInfo(QFileInfo(filename).fileName()).completeBaseName();
     const QString staging =
         dir.filePath(QStringLiteral(".zervikon-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    if (::mkdir(QFile::encodeName(staging).constData(), 0777) != 0)
-        fail(QStringLiteral("Kan geen map maken in %1").arg(folder), errno);
+    if (::mkdir(QFile::encodeName(staging).constData(), 0777) != 0) {
+        const int error = errno;
+        fail(QStringLiteral("Kan geen map maken in %1").arg(folder), error,
+             QStringLiteral("de pdf-bestanden in %1").arg(quoted(QFileInfo(folder).fileName())));
+    }
 
     QStringList names;
     try {

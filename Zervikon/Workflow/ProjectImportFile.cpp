@@ -25,11 +25,7 @@ QString ProjectImportError::description() const
     return {};
 }
 
-const char* ProjectImportError::what() const noexcept
-{
-    what_ = description().toStdString();
-    return what_.c_str();
-}
+const char* ProjectImportError::what() const noexcept { return what_.c_str(); }
 
 QString ImportFileError::description() const
 {
@@ -44,11 +40,7 @@ QString ImportFileError::description() const
     return {};
 }
 
-const char* ImportFileError::what() const noexcept
-{
-    what_ = description().toStdString();
-    return what_.c_str();
-}
+const char* ImportFileError::what() const noexcept { return what_.c_str(); }
 
 namespace {
 

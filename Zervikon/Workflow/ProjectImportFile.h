@@ -14,7 +14,7 @@ namespace zv {
 class ProjectImportError : public std::exception {
 public:
     enum class Case { notPDF, requiresSinglePDF, recognitionBusy };
-    explicit ProjectImportError(Case c) : case_(c) {}
+    explicit ProjectImportError(Case c) : case_(c), what_(description().toStdString()) {}
     Case errorCase() const { return case_; }
     QString description() const;
     const char* what() const noexcept override;
@@ -22,7 +22,7 @@ public:
 
 private:
     Case case_;
-    mutable std::string what_;
+    std::string what_;
 };
 
 // A file that could not be read for import.
@@ -34,7 +34,10 @@ public:
         unreadable, // missing, no permission, or a read failed
         unknown,
     };
-    ImportFileError(Case c, QString systemText = {}) : case_(c), systemText_(std::move(systemText)) {}
+    ImportFileError(Case c, QString systemText = {})
+        : case_(c), systemText_(std::move(systemText)), what_(description().toStdString())
+    {
+    }
     Case errorCase() const { return case_; }
     QString description() const;
     const char* what() const noexcept override;
@@ -42,7 +45,7 @@ public:
 private:
     Case case_;
     QString systemText_;
-    mutable std::string what_;
+    std::string what_;
 };
 
 struct ProjectImportFile {

@@ -1,4 +1,15 @@
 #include "Platform/Json/JsonReader.h"
+#include "Platform/Document/Document.h"
+#include "Zervikon/Cloud/CloudAssessmentError.h"
+#include "Zervikon/Cloud/CloudPreparationError.h"
+#include "Zervikon/ExamPaper/ExamPaperLibrary.h"
+#include "Zervikon/Linking/FramePlacementError.h"
+#include "Zervikon/Online/OnlineMaintenanceState.h"
+#include "Zervikon/Online/SomtodayTransferError.h"
+#include "Zervikon/Recognition/QwenModelDownload.h"
+#include "Zervikon/Recognition/QwenQuestionReader.h"
+#include "Zervikon/Results/ResultsSummary.h"
+#include "Zervikon/Workflow/ProjectImportFile.h"
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Pdf/PdfInfo.h"
 #include "Platform/Preferences/Preferences.h"
@@ -10,6 +21,8 @@
 
 #include <QFile>
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -436,6 +449,41 @@ TEST(ProjectFile, SavesAtomicallyAndNeverOverwritesAnUnreadableFile)
         FAIL();
     } catch (const ProjectFileError& e) {
         EXPECT_EQ(e.errorCase(), ProjectFileError::Case::corruptFile);
+    }
+}
+
+// An error's text stays where what() put it for as long as the error lives: a second call neither
+// frees nor moves it (the first pointer may still be in use, as in a log line).
+TEST(ErrorTexts, WhatKeepsItsTextAsLongAsTheError)
+{
+    using Errors = std::vector<std::pair<const char*, std::shared_ptr<const std::exception>>>;
+    const Errors errors{
+        {"ProjectFileError", std::make_shared<ProjectFileError>(ProjectFileError::Case::damaged, QStringLiteral("students[0]"))},
+        {"DocumentError", std::make_shared<DocumentError>(QStringLiteral("Het bestand kan niet worden gelezen."))},
+        {"PDFSupportError", std::make_shared<PDFSupportError>(PDFSupportError::invalidScan(QStringLiteral("scan.pdf")))},
+        {"CalculationError", std::make_shared<ResultsSummary::CalculationError>(ResultsSummary::CalculationError::invalidScore("2a"))},
+        {"FramePlacementError", std::make_shared<FramePlacementError>(FramePlacementError::Case::projectChanged)},
+        {"LibraryError", std::make_shared<ExamPaperLibrary::LibraryError>(ExamPaperLibrary::LibraryError::Case::invalidPDF)},
+        {"OnlineMaintenanceNotice",
+         std::make_shared<OnlineMaintenanceNotice>(OnlineMaintenanceScope::cloud, QDateTime::currentDateTimeUtc())},
+        {"SomtodayTransferError", std::make_shared<SomtodayTransferError>(SomtodayTransferError::Case::notFinalized)},
+        {"ProjectImportError", std::make_shared<ProjectImportError>(ProjectImportError::Case::notPDF)},
+        {"ImportFileError", std::make_shared<ImportFileError>(ImportFileError::Case::unreadable, QStringLiteral("Permission denied"))},
+        {"PreparationError",
+         std::make_shared<CloudAssessmentPayload::PreparationError>(CloudAssessmentPayload::PreparationError::Case::emptyScope)},
+        {"CloudAssessmentError", std::make_shared<CloudAssessmentError>(CloudAssessmentError::Case::insufficientQuota)},
+        {"QwenModelDownload::Failure", std::make_shared<QwenModelDownload::Failure>(QwenModelDownload::Failure::Case::diskFull)},
+        {"QwenQuestionReader::ReaderError",
+         std::make_shared<QwenQuestionReader::ReaderError>(QwenQuestionReader::ReaderError::Case::helperMissing)},
+    };
+    for (const auto& [name, error] : errors) {
+        SCOPED_TRACE(name);
+        const char* first = error->what();
+        const std::string text = first;
+        ASSERT_GT(text.size(), 15u) << "a text longer than a string kept inside its object";
+        const char* second = error->what();
+        EXPECT_EQ(static_cast<const void*>(first), static_cast<const void*>(second));
+        EXPECT_EQ(std::string(second), text);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/Pdf/PdfRaster.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Workflow/PDFExportFiles.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WorkflowFixture.h"
@@ -68,6 +69,17 @@ TEST(PDFExportFiles, AllOrNothing)
     QFile kept(intruder);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "van iemand anders");
+
+    // A disk that fills up while the files are written: told as such, and nothing is left.
+    try {
+        const test::FileSizeLimit room(8 * 1024);
+        PDFExportFiles::save({item("c.pdf", QByteArray(6000, 'c')), item("d.pdf", QByteArray(12000, 'd'))},
+                             "Nagekeken leerlingwerk.pdf", dir.path());
+        ADD_FAILURE() << "saved";
+    } catch (const ExportFileError& e) {
+        EXPECT_EQ(e.description(), QString::fromUtf8("Er is niet genoeg ruimte op de schijf om “Nagekeken leerlingwerk – d.pdf” te bewaren."));
+    }
+    EXPECT_EQ(entries(dir.path()), QStringList{QString::fromUtf8("Nagekeken leerlingwerk – b.pdf")});
 
     PDFExportFiles::save({item("a.pdf"), item("a.pdf")}, "Nagekeken leerlingwerk.pdf", dir.path());
     EXPECT_EQ(entries(dir.path()).size(), 3);

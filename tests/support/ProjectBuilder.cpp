@@ -215,6 +215,13 @@ Project generatedClass(int studentCount, int questionCount, int pageCount)
     return p;
 }
 
+Project generatedClassWithBlankScan(int studentCount, int questionCount, int pageCount)
+{
+    Project p = generatedClass(studentCount, questionCount, pageCount);
+    p.scans[0] = ScanFile(p.scans[0].id, QStringLiteral("scans-a4.pdf"), blankA4Pdf(pageCount));
+    return p;
+}
+
 QByteArray encoded(const Project& project) { return encodeJson(project); }
 
 QString writeProjectFile(const QString& path, const Project& project)

@@ -84,6 +84,8 @@ Project classProject(const QStringList& students = {QStringLiteral("Anouk de Vri
 // A class of `students` students over `questions` questions and `pageCount` scan pages in one
 // scan; pages are dealt out evenly, every answer scored, marked and given a region.
 Project generatedClass(int students, int questions, int pageCount);
+// The same with a real scan: "scans-a4.pdf" of blank A4 pages.
+Project generatedClassWithBlankScan(int students, int questions, int pageCount);
 // A project that sets every stored record and most optional fields, with real PDFs.
 Project richProject();
 // A version-1 project: Sem Bakker holds both spreads of one A3 booklet scan (scans[0]), with a

@@ -38,6 +38,7 @@
 #include "tests/support/ExamPaperFixtures.h"
 #include "tests/support/ExamPaperPanels.h"
 #include "tests/support/ExportFixtures.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QwenModelFixtures.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
@@ -49,6 +50,7 @@
 #include "tests/support/LinkStepClass.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -551,6 +553,105 @@ TEST_F(AppWindows, QuitAsksAboutEachChangedProjectAndStopsAtTheFirstCancel)
     EXPECT_TRUE(second->document().isEdited());
     EXPECT_EQ(DocumentController::shared().documents().size(), 2);
     EXPECT_FALSE(app->launchDelegate().projects().isQuitting());
+}
+
+namespace {
+
+// The files of a folder, by name, with their bytes.
+QMap<QString, QByteArray> filesIn(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        out.insert(f.fileName(), bytesOf(f.filePath()));
+    return out;
+}
+
+} // namespace
+
+// A save onto a disk that has a few KiB too little room: the old file stays byte for byte, the
+// window keeps its changes unsaved, and the teacher reads why; once there is room it saves.
+TEST_F(AppWindows, ASaveThatDoesNotFitLeavesTheFileAndKeepsTheChangesUnsaved)
+{
+    app->launch();
+    const QString path = projectFile("Wiskunde 4B.zervik", generatedClassWithBlankScan(24, 12, 24));
+    const QMap<QString, QByteArray> before = filesIn(dir.path());
+    ProjectMainWindow* w = open(path);
+    ASSERT_TRUE(w);
+    WindowTabHost* host = hostOf(w);
+    ProjectDocument& doc = w->document();
+    renameClass(w, "4B (nieuw)");
+    ASSERT_TRUE(host->isWindowModified());
+    const qsizetype size = doc.value().fileContents().size();
+    ASSERT_GT(size, 64 * 1024);
+
+    for (const int kib : {1, 4, 8, 12}) {
+        SCOPED_TRACE(std::to_string(kib) + " KiB too little");
+        presenter.saveErrors.clear();
+        {
+            const FileSizeLimit room(size - kib * 1024);
+            menus(w)->action("save")->trigger();
+            DocumentController::shared().waitForSave(doc);
+        }
+        settle();
+        EXPECT_EQ(filesIn(dir.path()), before) << "the old file as it was, and nothing left beside it";
+        EXPECT_TRUE(doc.isEdited());
+        EXPECT_TRUE(host->isWindowModified());
+        EXPECT_EQ(presenter.saveErrors, QStringList{"Er is niet genoeg ruimte op de schijf om “Wiskunde 4B.zervik” te bewaren."});
+    }
+
+    presenter.saveErrors.clear();
+    menus(w)->action("save")->trigger();
+    DocumentController::shared().waitForSave(doc);
+    settle();
+    EXPECT_TRUE(presenter.saveErrors.isEmpty()) << presenter.saveErrors.join(", ").toStdString();
+    EXPECT_FALSE(host->isWindowModified());
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_EQ(MarkingDocument::fromFile(path).project.className, QString("4B (nieuw)"));
+}
+
+// An autosave that does not fit keeps the recovery copy written before it and says so once; the
+// next one with room writes the copy.
+TEST_F(AppWindows, AnAutosaveThatDoesNotFitKeepsTheEarlierRecoveryCopy)
+{
+    DocumentController::shared().setAutosaveDelay(2min);
+    app->launch();
+    clock.scheduler.advance(200ms);
+    const QString path = projectFile("Wiskunde 4B.zervik", generatedClassWithBlankScan(24, 12, 24));
+    const QByteArray file = bytesOf(path);
+    ProjectMainWindow* w = open(path);
+    ASSERT_TRUE(w);
+    ProjectDocument& doc = w->document();
+    const RecoveryStore store = DocumentController::shared().recoveryStore();
+    const QString copy = store.copyPath(RecoveryStore::keyForPath(path));
+    renameClass(w, "4a");
+    clock.scheduler.advance(2min);
+    DocumentController::shared().waitForBackgroundSave(doc);
+    settle();
+    const QByteArray earlier = bytesOf(copy);
+    ASSERT_GT(earlier.size(), 16 * 1024);
+
+    for (const QString& name : {QString("4b"), QString("4c")}) {
+        SCOPED_TRACE(name.toStdString());
+        renameClass(w, name);
+        {
+            const FileSizeLimit room(earlier.size() - 4 * 1024);
+            clock.scheduler.advance(2min);
+            DocumentController::shared().waitForBackgroundSave(doc);
+        }
+        settle();
+        EXPECT_EQ(bytesOf(copy), earlier);
+        EXPECT_TRUE(hostOf(w)->isWindowModified());
+    }
+    EXPECT_EQ(presenter.saveErrors,
+              QStringList{"Er is niet genoeg ruimte op de schijf om de herstelkopie van “Wiskunde 4B” te bewaren."});
+    EXPECT_EQ(bytesOf(path), file);
+
+    renameClass(w, "4d");
+    clock.scheduler.advance(2min);
+    DocumentController::shared().waitForBackgroundSave(doc);
+    settle();
+    EXPECT_EQ(MarkingDocument::fromFile(copy).project.className, QString("4d"));
+    EXPECT_EQ(presenter.saveErrors.size(), 1);
 }
 
 TEST_F(AppWindows, TheQuestionsOfTheDocumentLayerAndTheirKeys)

@@ -1,6 +1,8 @@
-// Screenshots of a project window of the 4B class in the grading step with the reset confirmation
-// open as a sheet over it, in light and dark appearance. Runs only on the xcb platform.
+// Screenshots of a project window of the 4B class in the grading step with a sheet open over it (the
+// reset confirmation; the message of a save that found the disk full), in light and dark
+// appearance. Runs only on the xcb platform.
 #include "Platform/Document/DocumentController.h"
+#include "Platform/Document/DocumentPanels.h"
 #include "Platform/Document/WindowTabHost.h"
 #include "Zervikon/App/AppController.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
@@ -10,16 +12,19 @@
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -90,6 +95,92 @@ TEST(XvfbScreenshot, ProjectWindowWithTheResetSheetOpen)
     }
     QApplication::setPalette(original);
     presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
+    DocumentController::shared().closeDocument(*opened);
+    QTest::qWait(50);
+}
+
+namespace ProjectWindowScreenshotTest {
+
+// The test's answers to the document layer, except that a failed save shows the app's own sheet.
+class SaveErrorSheets final : public DocumentPresenter {
+public:
+    FakePresenter fake;
+    OpenChoice runOpenPanel(const DocumentType& t) override { return fake.runOpenPanel(t); }
+    std::optional<QString> runSavePanel(Document& d, const DocumentType& t) override { return fake.runSavePanel(d, t); }
+    SaveChoice askToSaveChanges(Document& d) override { return fake.askToSaveChanges(d); }
+    KeepChoice askToKeepNewDocument(Document& d) override { return fake.askToKeepNewDocument(d); }
+    RecoveryChoice askToRecover(const RecoveryCopy& c) override { return fake.askToRecover(c); }
+    void presentRecoveryError(const RecoveryCopy& c, const DocumentError& e) override { fake.presentRecoveryError(c, e); }
+    FailedSaveChoice askAfterFailedSave(Document& d, const DocumentError& e) override { return fake.askAfterFailedSave(d, e); }
+    void presentOpenError(const QString& p, const DocumentError& e) override { fake.presentOpenError(p, e); }
+    void presentSaveError(Document& d, const DocumentError& e) override { DocumentPanels().presentSaveError(d, e); }
+    void presentError(const DocumentError& e) override { fake.presentError(e); }
+};
+
+} // namespace ProjectWindowScreenshotTest
+
+// The window after a save that found the disk full: the sheet says why, over the window whose
+// title still marks the project changed; light and dark.
+TEST(XvfbScreenshot, ProjectWindowWithTheFullDiskSheet)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    ScopedPreferences prefs;
+    QTemporaryDir dir;
+    ProjectWindowScreenshotTest::SaveErrorSheets presenter;
+    AppController app(*ZervikonApplication::instance(), &presenter);
+    app.launch();
+    const QString path = writeProjectFile(dir.filePath("Wiskunde 4B.zervik"), ProjectWindowScreenshotTest::gradedClass());
+    const QFileInfo before(path);
+    Document* opened = nullptr;
+    DocumentController::shared().openDocument(path, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
+    QTRY_VERIFY_WITH_TIMEOUT(opened != nullptr, 20000);
+    auto* window = qobject_cast<ProjectMainWindow*>(opened->windows().first());
+    WindowTabHost* host = WindowTabHost::hostOf(window);
+    ASSERT_TRUE(host);
+    host->resize(1280, 800);
+    const QPalette original = QApplication::palette();
+
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        ProjectWindowController& controller = window->content()->controller();
+        controller.selectWorkStepNow(WorkStep::marking);
+        MarkingDocument changed = window->document().value();
+        changed.project.className = dark ? QStringLiteral("4B (donker)") : QStringLiteral("4B (licht)");
+        window->document().write(changed);
+        QTest::qWait(400);
+        // The sheet runs in a loop of its own: it is looked at and answered from a timer.
+        QString text, detail;
+        QImage shot;
+        QTimer poll;
+        poll.setInterval(50);
+        int seen = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* sheet = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!sheet || !sheet->isVisible() || ++seen < 10)
+                return;
+            poll.stop();
+            text = sheet->text();
+            detail = sheet->informativeText();
+            const QRect area = host->frameGeometry().united(sheet->frameGeometry());
+            shot = host->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+            sheet->buttons().first()->click();
+        });
+        poll.start();
+        {
+            const FileSizeLimit room(window->document().value().fileContents().size() - 4096);
+            DocumentController::shared().saveDocument(window->document());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!shot.isNull(), 10000);
+        EXPECT_EQ(text, "Het project “Wiskunde 4B” kan niet worden bewaard.");
+        EXPECT_EQ(detail, "Er is niet genoeg ruimte op de schijf om “Wiskunde 4B.zervik” te bewaren.");
+        EXPECT_TRUE(host->isWindowModified());
+        EXPECT_EQ(QFileInfo(path).size(), before.size());
+        EXPECT_TRUE(shot.save(screenshotFolder() + (dark ? "/project-window-full-disk-dark.png" : "/project-window-full-disk-light.png")));
+    }
+    QApplication::setPalette(original);
+    presenter.fake.keepChoice = DocumentPresenter::KeepChoice::discard;
+    presenter.fake.saveChoices = {DocumentPresenter::SaveChoice::discard};
     DocumentController::shared().closeDocument(*opened);
     QTest::qWait(50);
 }

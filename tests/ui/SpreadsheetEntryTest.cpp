@@ -16,6 +16,7 @@
 #include "Zervikon/Spreadsheet/SpreadsheetRangeDialog.h"
 #include "tests/support/ExportFixtures.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/SpreadsheetProgram.h"
 #include "tests/support/XlsxBuilder.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QFile>
@@ -413,6 +415,60 @@ TEST_F(WorkbookRoad, AFreeWorkbookIsPatchedAtItsCellsUntilAPupilIsRenamedThenThe
             const QStringList row = computed->at(4 + i);
             EXPECT_EQ(row.value(2), totals[i].first);
             EXPECT_DOUBLE_EQ(row.value(6).toDouble(), totals[i].second) << totals[i].first.toStdString();
+        }
+    }
+}
+
+// An export onto a disk without room for it, over an earlier export: the earlier file stays byte
+// for byte, nothing is left beside it, and the window's alert says why. The workbook with 0, 4 and
+// 8 KiB free, the corrected scan (one file) with none and with 4 KiB too little.
+TEST_F(WorkbookRoad, AnExportThatDoesNotFitLeavesTheEarlierExportAsItWas)
+{
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("Wiskunde 4B.zervik", generatedClassWithBlankScan(24, 12, 24)));
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    ASSERT_TRUE(trigger(w, "step.analysis"));
+    ASSERT_TRUE(waitUntil([&] { return w->content()->workStep() == WorkStep::analysis; }, 3000));
+    alerts.choose = [](const WindowAlert&) { return std::optional<int>(0); };
+    QTemporaryDir exports;
+
+    struct Case {
+        QString item;
+        QString file;
+        // Bytes free; a negative count: that many fewer than the export takes.
+        QList<qint64> rooms;
+    };
+    const QList<Case> cases{
+        {"Excel exporteren…", "Toetspunten.xlsx", {0, 4096, 8192}},
+        {"Leerlingwerk als A4-pdf exporteren…", "Nagekeken leerlingwerk.pdf", {0, -4096}},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.item.toStdString());
+        const QString path = exports.filePath(c.file);
+        ASSERT_TRUE(exportThroughSavePanel(w, c.item, path, 30000));
+        const QByteArray earlier = road::fileBytes(path);
+        ASSERT_GT(earlier.size(), 8192);
+        for (const qint64 room : c.rooms) {
+            SCOPED_TRACE(room);
+            alerts.presented.clear();
+            {
+                const FileSizeLimit limit(room >= 0 ? room : earlier.size() + room);
+                panels.savePath = path;
+                answerNextAlert(QStringLiteral("Exporteer toch"));
+                ASSERT_TRUE(chooseExport(w, c.item));
+                ASSERT_TRUE(waitUntil([&] { return !panels.savePath; }, 5000));
+                w->content()->workflowActions().waitForBackgroundWork();
+            }
+            stopAnswering();
+            waitUntil([&] { return !alerts.presented.isEmpty(); }, 2000); // the outcome reaches the window
+            EXPECT_EQ(alerts.presented,
+                      QStringList{"Actie niet uitgevoerd|Er is niet genoeg ruimte op de schijf om “" + c.file + "” te bewaren."});
+            EXPECT_EQ(road::fileBytes(path), earlier);
+            EXPECT_EQ(QDir(exports.path()).entryList(QDir::Files | QDir::Hidden).size(), i + 1);
+            hostOf(w)->activateWindow(); // back from the export menu's popup
+            settle();
         }
     }
 }

@@ -1,0 +1,154 @@
+// The atomic writer: a file replaced whole or not at all, on a disk that fills up at any point of
+// the write as well.
+#include "Platform/Files/AtomicFile.h"
+#include "tests/support/FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zv;
+using namespace zv::test;
+
+namespace {
+
+QByteArray atomicFileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Bytes that differ from one offset to the next.
+QByteArray patterned(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char('a' + i % 23);
+    return bytes;
+}
+
+void writeInPieces(files::AtomicWriter& writer, const QByteArray& bytes, qsizetype piece)
+{
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        writer.write(bytes.constData() + at, std::min(piece, bytes.size() - at));
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+// Whatever amount is missing, from one byte to all of it, and however the bytes come (in small
+// pieces, as the project file's encoder hands them over, or at once): the write fails as a full
+// disk, the old file keeps its bytes and nothing is left beside it.
+TEST(AtomicFile, AWriteThatDoesNotFitLeavesTheOldFileAndNothingBesideIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("klas.zervik");
+    const QByteArray old(50000, 'x');
+    files::writeAtomically(path, old);
+    const qsizetype size = 3 * 1024 * 1024 + 123;
+    const QByteArray bytes = patterned(size);
+    for (const qsizetype piece : {qsizetype(1000), size}) {
+        for (const qsizetype missing : {qsizetype(1), qsizetype(1024), qsizetype(12 * 1024), qsizetype(16 * 1024 + 1),
+                                        qsizetype(2 * 1024 * 1024), size}) {
+            SCOPED_TRACE(std::to_string(missing) + " bytes too little in pieces of " + std::to_string(piece));
+            std::optional<files::FileError> error;
+            {
+                const FileSizeLimit room(size - missing);
+                try {
+                    files::AtomicWriter writer(path);
+                    writeInPieces(writer, bytes, piece);
+                    writer.commit();
+                } catch (const files::FileError& e) {
+                    error = e;
+                }
+            }
+            ASSERT_TRUE(error) << "no failure reported";
+            EXPECT_TRUE(error->isOutOfSpace()) << error->what();
+            EXPECT_EQ(atomicFileBytes(path), old);
+            EXPECT_EQ(entriesOf(dir.path()), QStringList{"klas.zervik"});
+        }
+    }
+    // With room, the new bytes replace the old ones whole.
+    files::AtomicWriter writer(path);
+    writeInPieces(writer, bytes, 1000);
+    writer.commit();
+    EXPECT_EQ(atomicFileBytes(path), bytes);
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"klas.zervik"});
+}
+
+// A replaced file keeps its permissions, a new one gets the usual ones (0666 less the umask); a
+// link is followed, so the file it points to is replaced and the link stays; a writer dropped
+// without its commit changes nothing.
+TEST(AtomicFile, ReplacingKeepsPermissionsAndLinksAndADroppedWriteChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath("gedeeld.json");
+    files::writeAtomically(kept, "[]");
+    ASSERT_TRUE(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    files::writeAtomically(kept, "[1]");
+    EXPECT_EQ(modeOf(kept), mode_t(0640));
+    EXPECT_EQ(atomicFileBytes(kept), "[1]");
+
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const QString fresh = dir.filePath("nieuw.json");
+    files::writeAtomically(fresh, "{}");
+    EXPECT_EQ(modeOf(fresh), mode_t(0666 & ~mask));
+
+    const QString link = dir.filePath("koppeling.json");
+    ASSERT_TRUE(QFile::link("gedeeld.json", link));
+    files::writeAtomically(link, "[2]");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(atomicFileBytes(kept), "[2]");
+    EXPECT_EQ(modeOf(kept), mode_t(0640));
+
+    {
+        files::AtomicWriter dropped(kept);
+        dropped.write(QByteArray("[3]"));
+    }
+    EXPECT_EQ(atomicFileBytes(kept), "[2]");
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{"gedeeld.json", "koppeling.json", "nieuw.json"}));
+}
+
+// Places a file cannot be written to (a read-only file, unless the tests run as root, a folder, a
+// missing folder): refused, nothing created, and none of them counts as a full disk.
+TEST(AtomicFile, PlacesThatCannotBeWrittenAreRefused)
+{
+    QTemporaryDir dir;
+    const QString readOnly = dir.filePath("alleen-lezen.zervik");
+    files::writeAtomically(readOnly, "oud");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("map"));
+    const QStringList before = entriesOf(dir.path());
+    QStringList refused{dir.filePath("map"), dir.filePath("bestaat-niet/klas.zervik")};
+    if (::geteuid() != 0)
+        refused << readOnly;
+    for (const QString& path : refused) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            files::writeAtomically(path, "nieuw");
+            ADD_FAILURE() << "written";
+        } catch (const files::FileError& e) {
+            EXPECT_FALSE(e.isOutOfSpace());
+        }
+        EXPECT_EQ(entriesOf(dir.path()), before);
+    }
+    EXPECT_EQ(atomicFileBytes(readOnly), "oud");
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner);
+}
