@@ -1,0 +1,284 @@
+// The sidebars of a project window opened by the app, driven by real X input: a right-click on a
+// row opens its menu and leaves it open until the teacher chooses an item, and Down in the link
+// step moves the list's highlight, the header and the scan together, also into the next pupil.
+#include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
+#include "Zervikon/LinkStep/QuestionLinkEditing.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/Appearance.h"
+#include "tests/support/AssignStepFixtures.h"
+#include "tests/support/LinkStepClass.h"
+#include "tests/support/RealXInput.h"
+#include "tests/ui/AppFixture.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QUndoStack>
+
+namespace zv::test {
+namespace {
+
+QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+QAction* itemTitled(QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+        if (!a->isSeparator() && a->text() == title)
+            return a;
+    return nullptr;
+}
+
+QPoint centreOf(QMenu* menu, QAction* item) { return menu->mapToGlobal(menu->actionGeometry(item).center()); }
+
+// Calls `shown` once a menu has come up and `released` once the right button's release has been
+// taken, each from the event loop that runs then (the menu's own while it is open).
+class MenuGesture final : public QObject {
+public:
+    std::function<void(QMenu*)> shown;
+    std::function<void()> released;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && shown && qobject_cast<QMenu*>(watched))
+            QTimer::singleShot(0, this, [this, menu = QPointer<QMenu>(qobject_cast<QMenu*>(watched))] {
+                if (auto call = std::exchange(shown, {}); call && menu)
+                    call(menu);
+            });
+        if (event->type() == QEvent::MouseButtonRelease && released && watched->isWidgetType() &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            QTimer::singleShot(0, this, [this] {
+                if (auto call = std::exchange(released, {}))
+                    call();
+            });
+        return false;
+    }
+};
+
+class RealInputWindow : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        if (!x.available())
+            GTEST_SKIP() << "no real X input: " << x.unavailableReason().toStdString();
+        ASSERT_TRUE(x.waitForWindowManager()) << RealXInput::expectedWindowManager().toStdString();
+        ASSERT_EQ(x.windowManagerRunning(), !RealXInput::expectedWindowManager().isEmpty());
+        alerts.answer = false; // a confirmation asked is answered "Annuleer"
+    }
+    void TearDown() override
+    {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        x.settle(20);
+        AppFixture::TearDown();
+    }
+
+    // The project in a window of the app, active on the screen.
+    ProjectMainWindow* show(const Project& project)
+    {
+        app->launch();
+        ProjectMainWindow* window = open(projectFile("klas.zervik", project));
+        if (!window)
+            return nullptr;
+        window->window()->resize(1366, 840);
+        if (!x.activate(window))
+            return nullptr;
+        x.settle(100);
+        return window;
+    }
+
+    // Presses the right button at `at`: `shown` sends the rest of the gesture once the row's menu
+    // is up, `released` runs once the release has been taken; returns when no menu is open any more
+    // (Escape closes one that is still open after `released`).
+    void rightPress(const QPoint& at, std::function<void(QMenu*)> shown, std::function<void()> released = {})
+    {
+        MenuGesture gesture;
+        gesture.shown = std::move(shown);
+        gesture.released = [this, released = std::move(released)] {
+            if (released)
+                released();
+        };
+        qApp->installEventFilter(&gesture);
+        // A menu left open by a fault would hold the test in its loop.
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, [] {
+            if (QMenu* menu = openMenu())
+                menu->close();
+        });
+        rescue.start(10000);
+        x.moveTo(at);
+        x.settle();
+        x.press(Qt::RightButton);
+        EXPECT_TRUE(x.waitFor([&] { return !gesture.shown && !gesture.released && !openMenu(); }, 12000));
+        qApp->removeEventFilter(&gesture);
+        if (QMenu* still = openMenu())
+            still->close();
+        x.settle();
+    }
+
+    RealXInput x;
+};
+
+// What a right-click in place left behind once its release had been taken.
+struct LeftOpen {
+    bool open = false;
+    QString underPointer; // the enabled item under the pointer
+    QRect geometry;
+    int undoSteps = 0;
+    QStringList asked;
+};
+
+using XvfbRealInputMenus = RealInputWindow;
+
+// A right-click in place on a page row, a set heading halfway down (its long menu moved up to fit
+// the screen) and a pupil row at the bottom: each release falls on an item of the menu and chooses
+// nothing; the menu stays open and the project unchanged. A later click on an item and a
+// press-drag-release onto one do choose it.
+TEST_F(XvfbRealInputMenus, ARowMenuActsOnlyOnTheItemTheTeacherChooses)
+{
+    const QString folder = QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b");
+    const Project klas = classForAssigning(folder);
+    ASSERT_FALSE(klas.students.isEmpty());
+    ProjectMainWindow* window = show(klas);
+    ASSERT_TRUE(window);
+    auto* assign = window->findChild<AssignStepPane*>();
+    ASSERT_TRUE(assign);
+    AssignListView* list = assign->list();
+    QUndoStack& undo = window->document().undoStack();
+    const QRect screen = window->screen()->geometry();
+
+    const auto rowsOf = [&](AssignListRow::Kind kind) {
+        QList<int> rows;
+        for (int i = 0; i < list->listModel()->rowCount(); ++i)
+            if (list->listModel()->row(i)->kind == kind)
+                rows << i;
+        return rows;
+    };
+    // The row scrolled to `hint`, and the global point of its middle.
+    const auto pointOf = [&](int row, QAbstractItemView::ScrollHint hint) {
+        const QModelIndex index = list->listModel()->index(row);
+        list->scrollTo(index, hint);
+        x.settle(50);
+        return list->viewport()->mapToGlobal(list->visualRect(index).center());
+    };
+    const Student& lastPupil = klas.students.last();
+    const QString pupil = klas.students.value(2).name;
+    const auto pupilHasSet = [&] {
+        for (const Student& s : window->document().project().students)
+            if (s.name == pupil)
+                return !s.pages.isEmpty();
+        return false;
+    };
+    const auto lastPupilStatus = [&] {
+        for (const Student& s : window->document().project().students)
+            if (s.id == lastPupil.id)
+                return s.assignmentStatus;
+        return std::optional<StudentAssignmentStatus>();
+    };
+
+    struct Case {
+        const char* row;
+        std::function<QPoint()> point;
+        QString item;                    // the item chosen by a click and by a drag
+        std::function<bool()> chosen;    // whether that item acted
+        bool movedUp;                    // the menu moved up to fit the screen
+    };
+    const QList<Case> cases{
+        {"page row", [&] { return pointOf(rowsOf(AssignListRow::Kind::scanPage).value(0), QAbstractItemView::PositionAtTop); },
+         QStringLiteral("Verwijder pagina"),
+         [&] { return alerts.asked.size() == 1 && alerts.asked[0].startsWith(QStringLiteral("Pagina 1 verwijderen?")); }, false},
+        {"set heading halfway down",
+         [&] {
+             // The heading nearest the middle of the screen.
+             const QList<int> headings = rowsOf(AssignListRow::Kind::setHeading);
+             pointOf(headings.value(headings.size() / 2), QAbstractItemView::PositionAtCenter);
+             int best = headings.value(0);
+             for (int h : headings) {
+                 const QPoint at = list->viewport()->mapToGlobal(list->visualRect(list->listModel()->index(h)).center());
+                 const QPoint was = list->viewport()->mapToGlobal(list->visualRect(list->listModel()->index(best)).center());
+                 if (list->viewport()->rect().contains(list->visualRect(list->listModel()->index(h)).center()) &&
+                     std::abs(at.y() - screen.center().y()) < std::abs(was.y() - screen.center().y()))
+                     best = h;
+             }
+             return list->viewport()->mapToGlobal(list->visualRect(list->listModel()->index(best)).center());
+         },
+         pupil, [&] { return undo.index() == 1 && pupilHasSet(); }, true},
+        {"pupil row at the bottom", [&] { return pointOf(rowsOf(AssignListRow::Kind::student).last(), QAbstractItemView::PositionAtBottom); },
+         QStringLiteral("Inhalen"),
+         [&] { return undo.index() == 1 && lastPupilStatus() == StudentAssignmentStatus::makeup; }, false},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const QPoint at = c.point();
+        ASSERT_TRUE(screen.contains(at));
+
+        // In place: the release of the opening button chooses nothing.
+        LeftOpen seen;
+        rightPress(at, [&](QMenu*) { x.release(Qt::RightButton); }, [&] {
+            QMenu* menu = openMenu();
+            seen.open = menu != nullptr;
+            if (menu) {
+                QAction* under = menu->actionAt(menu->mapFromGlobal(QCursor::pos()));
+                seen.underPointer = under && under->isEnabled() ? under->text() : QString();
+                seen.geometry = menu->geometry();
+            }
+            seen.undoSteps = undo.index();
+            seen.asked = alerts.asked;
+            x.key(Qt::Key_Escape);
+        });
+        EXPECT_TRUE(seen.open) << "the right-click's own release closed the menu";
+        EXPECT_EQ(seen.undoSteps, 0);
+        EXPECT_EQ(seen.asked, QStringList());
+        EXPECT_EQ(undo.index(), 0);
+        if (!seen.open) {
+            while (undo.canUndo())
+                undo.undo();
+            alerts.asked.clear();
+            continue;
+        }
+        EXPECT_FALSE(seen.underPointer.isEmpty()) << "the release fell on no item";
+        if (c.movedUp)
+            EXPECT_LT(seen.geometry.top(), at.y() - 100) << "the menu was not moved up to fit the screen";
+
+        // A click on the item, later, while the menu is still open.
+        rightPress(at, [&](QMenu*) { x.release(Qt::RightButton); }, [&] {
+            if (QMenu* menu = openMenu())
+                if (QAction* item = itemTitled(menu, c.item))
+                    x.click(centreOf(menu, item));
+        });
+        EXPECT_TRUE(c.chosen()) << "a click did not choose " << c.item.toStdString();
+        while (undo.canUndo())
+            undo.undo();
+        alerts.asked.clear();
+        x.settle(50);
+
+        // Pressed on the row, dragged onto the item and released there.
+        const QPoint again = c.point();
+        rightPress(again, [&](QMenu* menu) {
+            if (QAction* item = itemTitled(menu, c.item)) {
+                const QPoint to = centreOf(menu, item) + QPoint(1, 1);
+                for (int i = 1; i <= 8; ++i)
+                    x.moveTo(again + (to - again) * i / 8);
+                x.moveTo(centreOf(menu, item));
+            }
+            x.release(Qt::RightButton);
+        });
+        EXPECT_TRUE(c.chosen()) << "a drag onto " << c.item.toStdString() << " did not choose it";
+        while (undo.canUndo())
+            undo.undo();
+        alerts.asked.clear();
+        x.settle(50);
+    }
+}
+
+} // namespace
+} // namespace zv::test
