@@ -3,11 +3,13 @@
 // step moves the list's highlight, the header and the scan together, also into the next pupil.
 #include "Zervikon/AssignStep/AssignListView.h"
 #include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/LinkStep/LinkStepListView.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/QuestionLinkEditing.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/ProjectWindow/WindowLookups.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/AssignStepFixtures.h"
@@ -83,8 +85,9 @@ protected:
     // The project in a window of the app, active on the screen.
     ProjectMainWindow* show(const Project& project)
     {
-        app->launch();
-        ProjectMainWindow* window = open(projectFile("klas.zervik", project));
+        if (!std::exchange(launched_, true))
+            app->launch();
+        ProjectMainWindow* window = open(projectFile(QStringLiteral("klas %1.zervik").arg(++opened_), project));
         if (!window)
             return nullptr;
         window->window()->resize(1366, 840);
@@ -125,6 +128,10 @@ protected:
     }
 
     RealXInput x;
+
+private:
+    bool launched_ = false;
+    int opened_ = 0;
 };
 
 // What a right-click in place left behind once its release had been taken.
@@ -278,6 +285,198 @@ TEST_F(XvfbRealInputMenus, ARowMenuActsOnlyOnTheItemTheTeacherChooses)
         alerts.asked.clear();
         x.settle(50);
     }
+}
+
+
+// The screen after a right-click in place on a set heading of the assign sidebar (its menu left
+// open) and the link step after Down into the next pupil, in light and dark.
+TEST_F(XvfbRealInputMenus, ShotsOfAMenuLeftOpenAndOfDownIntoTheNextPupil)
+{
+    const QPalette previous = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        ProjectMainWindow* window = show(classForAssigning(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b")));
+        ASSERT_TRUE(window);
+        auto* assign = window->findChild<AssignStepPane*>();
+        ASSERT_TRUE(assign);
+        AssignListView* list = assign->list();
+        QList<int> headings;
+        for (int i = 0; i < list->listModel()->rowCount(); ++i)
+            if (list->listModel()->row(i)->kind == AssignListRow::Kind::setHeading)
+                headings << i;
+        ASSERT_FALSE(headings.isEmpty());
+        const int heading = headings[headings.size() / 2];
+        const QModelIndex index = list->listModel()->index(heading);
+        list->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        x.settle(100);
+        bool open = false;
+        rightPress(list->viewport()->mapToGlobal(list->visualRect(index).center()),
+                   [&](QMenu*) { x.release(Qt::RightButton); },
+                   [&] {
+                       open = openMenu() != nullptr;
+                       EXPECT_TRUE(window->screen()->grabWindow(0).save(screenshotFolder() + "/real-input-set-menu-left-open-" + look + ".png"));
+                       x.key(Qt::Key_Escape);
+                   });
+        EXPECT_TRUE(open);
+
+        const LinkStepClass klas = linkStepClass();
+        ASSERT_FALSE(klas.project.students.isEmpty());
+        window = show(klas.project);
+        ASSERT_TRUE(window);
+        ProjectWindowController& controller = window->content()->controller();
+        controller.selectWorkStepNow(WorkStep::linking);
+        x.settle(200);
+        LinkStepPane* pane = nullptr;
+        for (auto* p : window->findChildren<LinkStepPane*>(QStringLiteral("step-pane-linking")))
+            if (p->isVisible())
+                pane = p;
+        ASSERT_TRUE(pane);
+        const Student& first = window->document().project().students[0];
+        const Student& second = window->document().project().students[1];
+        const QString last = klas.project.questions.last().number;
+        const QRect rect = pane->questionList()->revealedRect(LinkStepListRows::key(StudentQuestionRow{first.id, last}));
+        ASSERT_FALSE(rect.isEmpty());
+        x.click(pane->questionList()->viewport(), rect.center());
+        ASSERT_TRUE(x.waitFor([&] { return controller.state().questionNumber == last; }));
+        x.key(Qt::Key_Down);
+        ASSERT_TRUE(x.waitFor([&] { return pane->headingTitle() == second.name; }));
+        // The header's roll and the scan's fade run on the window's clock, once the page is drawn.
+        const PageRef page = pane->shownPages().value(0);
+        x.waitFor([&] { return pane->scanView()->paper(page) && !pane->scanView()->paper(page)->image().isNull(); }, 10000);
+        x.settle(100);
+        clock.scheduler.advance(std::chrono::milliseconds(1000));
+        x.settle(100);
+        EXPECT_TRUE(window->window()->grab().save(screenshotFolder() + "/real-input-link-down-next-pupil-" + look + ".png"));
+        for (Document* d : DocumentController::shared().documents())
+            DocumentController::shared().closeDocument(*d);
+        x.settle(100);
+    }
+    QApplication::setPalette(previous);
+}
+
+using XvfbRealInputLinkKeys = RealInputWindow;
+
+// The class of the link step with proposals on two questions of each of its first three pupils,
+// and the "Alleen oranje en rode opgaven" filter on: Return on the first proposal, then Return and
+// Down by real keys. After every Down the window's selection, the list's highlight, the header and
+// the scan are on one question, also past the end of a pupil's block, and Return accepts the
+// proposal of the highlighted row.
+TEST_F(XvfbRealInputLinkKeys, DownKeepsTheListTheHeaderAndTheScanOnOneQuestionAcrossPupils)
+{
+    LinkStepClass klas = linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    const QStringList labels{QStringLiteral("2a"), QStringLiteral("4a")};
+    QList<StudentQuestionRow> proposed;
+    for (int i = 0; i < 3; ++i) {
+        const Student& pupil = klas.project.students[i];
+        for (const QString& label : labels) {
+            const LinkStepClass::Answer answer = klas.answers.value(pupil.name).value(label);
+            ASSERT_FALSE(answer.label.isEmpty()) << pupil.name.toStdString() << " " << label.toStdString();
+            PageAnalysis& analysis = klas.project.ocr[answer.page];
+            if (!analysis.proposedQuestionAnchors)
+                analysis.proposedQuestionAnchors.emplace();
+            analysis.proposedQuestionAnchors->insert(label, answer.label);
+            proposed << StudentQuestionRow{pupil.id, label};
+        }
+    }
+    ProjectMainWindow* window = show(klas.project);
+    ASSERT_TRUE(window);
+    ProjectWindowController& controller = window->content()->controller();
+    controller.selectWorkStepNow(WorkStep::linking);
+    controller.update([](WindowState& s) { s.linkingIssuesOnly = true; });
+    // The step's pane as the window shows it now.
+    const auto shownPane = [&] {
+        for (auto* p : window->findChildren<LinkStepPane*>(QStringLiteral("step-pane-linking")))
+            if (p->isVisible())
+                return p;
+        return static_cast<LinkStepPane*>(nullptr);
+    };
+    ASSERT_TRUE(x.waitFor([&] { return shownPane() != nullptr; }));
+    LinkStepPane* pane = shownPane();
+    LinkStepListView* list = pane->questionList();
+    ProjectDocument& document = window->document();
+    QUndoStack& undo = document.undoStack();
+    const auto nameOf = [&](const QUuid& id) {
+        for (const Student& s : document.project().students)
+            if (s.id == id)
+                return s.name;
+        return QString();
+    };
+    const auto statusOf = [&](const StudentQuestionRow& row) {
+        WindowState at = controller.state();
+        at.studentID = row.studentID;
+        at.questionNumber = row.questionNumber;
+        return QuestionLinkEditing::currentStatus(document.project(), at);
+    };
+    // The question rows the list shows, in order.
+    const auto shownRows = [&] {
+        QList<StudentQuestionRow> rows;
+        for (const LinkListRow& r : list->rows())
+            if (r.kind == LinkListRow::Kind::question && r.row)
+                if (const auto* s = std::get_if<StudentQuestionRow>(&*r.row))
+                    rows << *s;
+        return rows;
+    };
+    const auto highlighted = [&]() -> std::optional<AssignmentQuestionRow> {
+        for (const LinkListRow& r : list->rows())
+            if (r.selected)
+                return r.row;
+        return std::nullopt;
+    };
+    // The window's selection, the highlight, the header and the scan are all on `row`.
+    const auto agreesOn = [&](const StudentQuestionRow& row) -> ::testing::AssertionResult {
+        const WindowState& s = controller.state();
+        const QString name = nameOf(row.studentID);
+        if (s.assignmentReference || s.studentID != row.studentID || s.questionNumber != row.questionNumber)
+            return ::testing::AssertionFailure() << "window selection " << nameOf(s.studentID.value_or(QUuid())).toStdString()
+                                                 << " " << s.questionNumber.value_or(QString()).toStdString();
+        if (highlighted() != AssignmentQuestionRow(row))
+            return ::testing::AssertionFailure() << "the list highlights another row";
+        if (pane->headingTitle() != name)
+            return ::testing::AssertionFailure() << "header " << pane->headingTitle().toStdString();
+        const Student* owner = WindowLookups::owner(document.project(), WindowLookups::scanTargetPage(document.project(), s, {}));
+        if (!owner || owner->id != row.studentID || pane->shownPages().isEmpty() ||
+            !owner->pages.contains(pane->shownPages().first()))
+            return ::testing::AssertionFailure() << "the scan shows " << (owner ? owner->name.toStdString() : "nobody");
+        return ::testing::AssertionSuccess();
+    };
+
+    const StudentQuestionRow first = proposed.first();
+    const QRect rect = list->revealedRect(LinkStepListRows::key(first));
+    ASSERT_FALSE(rect.isEmpty());
+    x.click(list->viewport(), rect.center());
+    ASSERT_TRUE(x.waitFor([&] { return agreesOn(first); })) << agreesOn(first).message();
+
+    int accepted = 0;
+    int crossings = 0;
+    StudentQuestionRow at = first;
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE(nameOf(at.studentID).toStdString() + " " + at.questionNumber.toStdString());
+        const QList<StudentQuestionRow> before = shownRows();
+        const qsizetype position = before.indexOf(at);
+        ASSERT_GE(position, 0) << "the row is not listed";
+        if (statusOf(at) == LinkStatus::proposed) {
+            const int steps = undo.index();
+            x.key(Qt::Key_Return);
+            ASSERT_TRUE(x.waitFor([&] { return statusOf(at) == LinkStatus::linked; })) << "Return accepted nothing";
+            EXPECT_EQ(undo.index(), steps + 1);
+            ++accepted;
+        }
+        if (position + 1 >= before.size())
+            break;
+        const StudentQuestionRow next = before[position + 1];
+        x.key(Qt::Key_Down);
+        ASSERT_TRUE(x.waitFor([&] { return agreesOn(next); })) << agreesOn(next).message();
+        if (next.studentID != at.studentID)
+            ++crossings;
+        at = next;
+    }
+    EXPECT_EQ(accepted, proposed.size());
+    EXPECT_GE(crossings, 2);
+    for (const StudentQuestionRow& row : proposed)
+        EXPECT_EQ(statusOf(row), LinkStatus::linked) << nameOf(row.studentID).toStdString() << " " << row.questionNumber.toStdString();
 }
 
 } // namespace
