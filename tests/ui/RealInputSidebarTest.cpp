@@ -98,16 +98,12 @@ protected:
     }
 
     // Presses the right button at `at`: `shown` sends the rest of the gesture once the row's menu
-    // is up, `released` runs once the release has been taken; returns when no menu is open any more
-    // (Escape closes one that is still open after `released`).
+    // is up, `released` runs once the release has been taken. Returns when no menu is open any more.
     void rightPress(const QPoint& at, std::function<void(QMenu*)> shown, std::function<void()> released = {})
     {
         MenuGesture gesture;
         gesture.shown = std::move(shown);
-        gesture.released = [this, released = std::move(released)] {
-            if (released)
-                released();
-        };
+        gesture.released = released ? std::move(released) : [] {};
         qApp->installEventFilter(&gesture);
         // A menu left open by a fault would hold the test in its loop.
         QTimer rescue;
@@ -204,18 +200,8 @@ TEST_F(XvfbRealInputMenus, ARowMenuActsOnlyOnTheItemTheTeacherChooses)
          [&] { return alerts.asked.size() == 1 && alerts.asked[0].startsWith(QStringLiteral("Pagina 1 verwijderen?")); }, false},
         {"set heading halfway down",
          [&] {
-             // The heading nearest the middle of the screen.
              const QList<int> headings = rowsOf(AssignListRow::Kind::setHeading);
-             pointOf(headings.value(headings.size() / 2), QAbstractItemView::PositionAtCenter);
-             int best = headings.value(0);
-             for (int h : headings) {
-                 const QPoint at = list->viewport()->mapToGlobal(list->visualRect(list->listModel()->index(h)).center());
-                 const QPoint was = list->viewport()->mapToGlobal(list->visualRect(list->listModel()->index(best)).center());
-                 if (list->viewport()->rect().contains(list->visualRect(list->listModel()->index(h)).center()) &&
-                     std::abs(at.y() - screen.center().y()) < std::abs(was.y() - screen.center().y()))
-                     best = h;
-             }
-             return list->viewport()->mapToGlobal(list->visualRect(list->listModel()->index(best)).center());
+             return pointOf(headings.value(headings.size() / 2), QAbstractItemView::PositionAtCenter);
          },
          pupil, [&] { return undo.index() == 1 && pupilHasSet(); }, true},
         {"pupil row at the bottom", [&] { return pointOf(rowsOf(AssignListRow::Kind::student).last(), QAbstractItemView::PositionAtBottom); },
@@ -272,10 +258,9 @@ TEST_F(XvfbRealInputMenus, ARowMenuActsOnlyOnTheItemTheTeacherChooses)
         const QPoint again = c.point();
         rightPress(again, [&](QMenu* menu) {
             if (QAction* item = itemTitled(menu, c.item)) {
-                const QPoint to = centreOf(menu, item) + QPoint(1, 1);
+                const QPoint to = centreOf(menu, item);
                 for (int i = 1; i <= 8; ++i)
                     x.moveTo(again + (to - again) * i / 8);
-                x.moveTo(centreOf(menu, item));
             }
             x.release(Qt::RightButton);
         });
@@ -286,7 +271,6 @@ TEST_F(XvfbRealInputMenus, ARowMenuActsOnlyOnTheItemTheTeacherChooses)
         x.settle(50);
     }
 }
-
 
 // The screen after a right-click in place on a set heading of the assign sidebar (its menu left
 // open) and the link step after Down into the next pupil, in light and dark.
