@@ -5,6 +5,8 @@
 #include "Zervikon/Model/CollegeColors.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,19 +28,45 @@ public:
 
     Rows rows() const { return {tint_, columns_, bool(onClick_)}; }
 
-    // The mouse-up of a row with a click handler: its enabled plain item goes to the handler.
+    // The rows of a click handler take a click as the teacher means it: the release of the button
+    // that opened the menu chooses a row only after the pointer has been dragged onto it, so a
+    // right-click in place leaves the menu open; a press on a row and its release choose it.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* menu = qobject_cast<QMenu*>(watched);
-        if (!onClick_ || !menu || event->type() != QEvent::MouseButtonRelease)
+        if (!onClick_ || !menu)
             return false;
-        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-        QAction* a = menu->actionAt(at);
-        if (!a || a->isSeparator() || a->menu() || !menu->actionGeometry(a).contains(at))
+        switch (event->type()) {
+        case QEvent::Show:
+            openedAt_ = QCursor::pos();
+            dragged_ = pressed_ = false;
             return false;
-        if (a->isEnabled())
-            onClick_(a);
-        return true;
+        case QEvent::MouseMove:
+            dragged_ = dragged_ || movedFromOpening(static_cast<QMouseEvent*>(event));
+            return false;
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!plainRowAt(menu, mouse->position().toPoint()))
+                return false;
+            // Qt closes a menu on a press that has not moved since it opened; a row takes it.
+            pressed_ = true;
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const bool chooses = pressed_ || dragged_ || movedFromOpening(mouse);
+            pressed_ = false;
+            QAction* a = plainRowAt(menu, mouse->position().toPoint());
+            if (!chooses) // the opening click's own release
+                return true;
+            if (!a)
+                return false;
+            if (a->isEnabled())
+                onClick_(a);
+            return true;
+        }
+        default: return false;
+        }
     }
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const override
@@ -113,9 +141,24 @@ public:
     }
 
 private:
+    static QAction* plainRowAt(QMenu* menu, const QPoint& at)
+    {
+        QAction* a = menu->actionAt(at);
+        if (!a || a->isSeparator() || a->menu() || !menu->actionGeometry(a).contains(at))
+            return nullptr;
+        return a;
+    }
+    bool movedFromOpening(const QMouseEvent* event) const
+    {
+        return (event->globalPosition().toPoint() - openedAt_).manhattanLength() > QApplication::startDragDistance();
+    }
+
     QColor tint_;
     ThemedMenuLayout::Columns columns_;
     OnClick onClick_;
+    QPoint openedAt_;
+    bool dragged_ = false; // moved past the drag distance since the menu opened
+    bool pressed_ = false; // a press on a row of this menu
 };
 
 const char* styleProperty = "zervikonThemedMenuStyle";

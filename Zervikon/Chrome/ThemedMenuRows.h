@@ -12,8 +12,10 @@ class QMenu;
 
 namespace zv::ThemedMenuRows {
 
-// Given, a mouse-up on an enabled plain row calls it with the row's item instead of the menu's own
-// handling; the callee closes the menu.
+// Given, a click on an enabled plain row calls it with the row's item instead of the menu's own
+// handling; the callee closes the menu. The release of the button that opened the menu counts as
+// a click only once the pointer has moved past the drag distance (a press-drag-release onto the
+// row): released in place it chooses nothing and the menu stays open.
 using OnClick = std::function<void(QAction*)>;
 
 // Themes the menu with `tint`; without a tint the menu returns to the system's look.

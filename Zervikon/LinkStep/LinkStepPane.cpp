@@ -721,50 +721,7 @@ void LinkStepPane::select(const AssignmentQuestionRow& row)
 {
     if (!callbacks_.update)
         return;
-    const Project& p = project();
-    if (const auto* r = std::get_if<ReferenceQuestionRow>(&row)) {
-        const std::optional<InputKind> previous = state_().assignmentReference;
-        const auto q = std::find_if(p.questions.cbegin(), p.questions.cend(),
-                                    [&](const Question& x) { return x.number == r->questionNumber; });
-        bool moves = true;
-        if (previous == r->kind) {
-            WindowState next = state_();
-            next.questionNumber = r->questionNumber;
-            moves = q != p.questions.cend() &&
-                    WindowLookups::referencePlacement(p, next, *q, r->kind,
-                                                      QuestionLinkEditing::referencePageCount(p, next, r->kind));
-        }
-        callbacks_.update([&](WindowState& s) {
-            s.assignmentReference = r->kind;
-            s.questionNumber = r->questionNumber;
-            if (!moves)
-                return;
-            s.restoredReferencePages.remove(r->kind);
-            WorkspacePosition::restoreReferencePage(s, p, std::nullopt);
-            s.referenceLinkNavigationID = QUuid::createUuid();
-        });
-        refresh();
-        return;
-    }
-    const auto& s = std::get<StudentQuestionRow>(row);
-    const Student* student = studentByID(p, s.studentID);
-    if (!student)
-        return;
-    const QList<PageRef> ordered = WindowLookups::orderedScanPages(linking());
-    const auto target = LinkStepNavigation::assignmentPage(p, state_(), *student, s.questionNumber,
-                                                           QSet<PageRef>(ordered.cbegin(), ordered.cend()));
-    callbacks_.update([&](WindowState& w) {
-        w.assignmentReference.reset();
-        w.studentID = s.studentID;
-        w.questionNumber = s.questionNumber;
-        w.selectedScanPages = target.page ? QSet<PageRef>{*target.page} : QSet<PageRef>();
-        w.scanRangeAnchor = target.page;
-        if (target.shouldNavigate) {
-            w.scanPage = target.page;
-            WorkspacePosition::resetScanNavigation(w);
-        }
-        WorkspacePosition::restoreReferencePage(w, p, std::nullopt);
-    });
+    callbacks_.update([&](WindowState& s) { LinkStepNavigation::selectQuestion(s, linking(), row); });
     refresh();
 }
 

@@ -9,6 +9,7 @@
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/Model/StudentSort.h"
 #include "Zervikon/ProjectWindow/AnalysisFeedbackSidebar.h"
+#include "Zervikon/ProjectWindow/LinkStepNavigation.h"
 #include "Zervikon/ProjectWindow/WorkspacePosition.h"
 #include "Zervikon/Workflow/WorkflowActions.h"
 
@@ -153,17 +154,8 @@ void WorkflowStepActions::advanceAssignmentQuestion(int step)
     const auto next = WindowNavigation::advanceAssignmentQuestion(in, step);
     if (!next)
         return;
-    window_.update([&](WindowState& w) {
-        if (const auto* row = std::get_if<StudentQuestionRow>(&*next)) {
-            w.assignmentReference.reset();
-            w.studentID = row->studentID;
-            w.questionNumber = row->questionNumber;
-        } else {
-            const auto& ref = std::get<ReferenceQuestionRow>(*next);
-            w.assignmentReference = ref.kind;
-            w.questionNumber = ref.questionNumber;
-        }
-    });
+    // Through the list's own selection, so the header and the panes follow the highlighted row.
+    window_.update([&](WindowState& w) { LinkStepNavigation::selectQuestion(w, window_.linking(), *next); });
 }
 
 void WorkflowStepActions::advance(int step)

@@ -64,6 +64,44 @@ QuestionPage assignmentPage(const Project& project, const WindowState& state, co
     return {pages.isEmpty() ? std::nullopt : std::optional(pages.first()), true};
 }
 
+void selectQuestion(WindowState& state, const LinkingValues& linking, const AssignmentQuestionRow& row)
+{
+    const Project& p = linking.project();
+    if (const auto* r = std::get_if<ReferenceQuestionRow>(&row)) {
+        const bool shown = state.assignmentReference == r->kind;
+        state.assignmentReference = r->kind;
+        state.questionNumber = r->questionNumber;
+        if (shown) {
+            const auto q = std::find_if(p.questions.cbegin(), p.questions.cend(),
+                                        [&](const Question& x) { return x.number == r->questionNumber; });
+            const qint64 pages = state.referencePageCounts->pageCount(WindowLookups::referenceData(p, r->kind));
+            if (q == p.questions.cend() || !WindowLookups::referencePlacement(p, state, *q, r->kind, pages))
+                return;
+        }
+        state.restoredReferencePages.remove(r->kind);
+        WorkspacePosition::restoreReferencePage(state, p, std::nullopt);
+        state.referenceLinkNavigationID = QUuid::createUuid();
+        return;
+    }
+    const auto& s = std::get<StudentQuestionRow>(row);
+    const auto student = std::find_if(p.students.cbegin(), p.students.cend(), [&](const Student& x) { return x.id == s.studentID; });
+    if (student == p.students.cend())
+        return;
+    const QList<PageRef> ordered = WindowLookups::orderedScanPages(linking);
+    const QuestionPage target =
+        assignmentPage(p, state, *student, s.questionNumber, QSet<PageRef>(ordered.cbegin(), ordered.cend()));
+    state.assignmentReference.reset();
+    state.studentID = s.studentID;
+    state.questionNumber = s.questionNumber;
+    state.selectedScanPages = target.page ? QSet<PageRef>{*target.page} : QSet<PageRef>();
+    state.scanRangeAnchor = target.page;
+    if (target.shouldNavigate) {
+        state.scanPage = target.page;
+        WorkspacePosition::resetScanNavigation(state);
+    }
+    WorkspacePosition::restoreReferencePage(state, p, std::nullopt);
+}
+
 bool followVisibleScanPage(WindowState& state, const LinkingValues& linking, const PageRef& page,
                            const std::optional<PageRef>& target, const QUuid& navigation)
 {

@@ -4,6 +4,7 @@
 // when no scan page is left. Window state only; the project is never changed here.
 #include "Zervikon/Model/Project.h"
 #include "Zervikon/ProjectWindow/WindowState.h"
+#include "Zervikon/ProjectWindow/WindowTypes.h"
 
 #include <QList>
 #include <QSet>
@@ -38,6 +39,12 @@ struct QuestionPage {
 // student's first page.
 QuestionPage assignmentPage(const Project& project, const WindowState& state, const Student& student,
                             const QString& number, const QSet<PageRef>& available);
+
+// Selects a row of the link step as its sidebar does, so that the list's highlight, the header
+// and the panes show the same question: a reference question shows its document, at the
+// question's frame unless that document was shown already and has no frame for it; a student's
+// question selects the page it goes to (`assignmentPage`) and scrolls there when it must.
+void selectQuestion(WindowState& state, const LinkingValues& linking, const AssignmentQuestionRow& row);
 
 // After pages of `before` left the project: drops them from the selection, replaces the page in
 // view (`current`) by the nearest remaining page at or after it, else before it, and asks the scan
