@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility/Motion.h"
 #include "Platform/Preferences/Preferences.h"
+#include "Zervikon/Chrome/DisabledReason.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -12,6 +13,8 @@ namespace zv {
 
 namespace {
 const QString saturatedKey = QStringLiteral("SaturatedToolbarColors");
+// A step control's own reason for being disabled, shown while its step is not blocked.
+const char* ownReasonProperty = "zvOwnDisabledReason";
 using namespace WorkspaceToolbarLayout;
 } // namespace
 
@@ -87,13 +90,48 @@ void WorkspaceToolbarView::setSplitState(const WorkspacePDFSplitState& state)
     if (state == split_)
         return;
     split_ = state;
-    setControlsFactory(factory_);
+    // The layout buttons change in place: rebuilding the rows would delete the button being clicked.
+    for (const WorkspaceToolbarRow& row : rows_->rows())
+        if (QWidget* w = rowWidgets_.value(row.id))
+            for (auto* b : w->findChildren<CircularToolbarButton*>(QStringLiteral("pdf-layout"), Qt::FindDirectChildrenOnly)) {
+                showSplitState(b, row.step, split_);
+                showReason(b);
+            }
+    layOut();
 }
 
 void WorkspaceToolbarView::setActionsEnabled(bool enabled, const QString& reason)
 {
     actions_->setEnabled(enabled);
     actions_->setToolTip(enabled ? QString() : reason);
+    blockedReason_ = enabled || reason.isEmpty() ? std::nullopt : std::optional(reason);
+    for (QWidget* row : std::as_const(rowWidgets_))
+        for (QWidget* c : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            showReason(c);
+    for (QWidget* c : std::as_const(common_))
+        setDisabledReason(c, blockedReason_);
+}
+
+void WorkspaceToolbarView::setOwnReason(QWidget* control, const std::optional<QString>& reason)
+{
+    control->setProperty(ownReasonProperty, reason ? QVariant(*reason) : QVariant());
+}
+
+void WorkspaceToolbarView::setControlReason(QWidget* control, const std::optional<QString>& reason)
+{
+    setOwnReason(control, reason);
+    showReason(control);
+}
+
+void WorkspaceToolbarView::showReason(QWidget* control) const
+{
+    // A blocked step's reason stands over every control of its row.
+    if (blockedReason_) {
+        setDisabledReason(control, blockedReason_);
+        return;
+    }
+    const QVariant own = control->property(ownReasonProperty);
+    setDisabledReason(control, own.isValid() ? std::optional(own.toString()) : std::nullopt);
 }
 
 QList<QWidget*> WorkspaceToolbarView::visibleActionControls() const
@@ -149,6 +187,8 @@ void WorkspaceToolbarView::tick()
             effect->setOpacity(done ? 1.0 : easeOut(double(elapsed.count()) / 250.0));
     if (done) {
         tintStart_ = std::chrono::milliseconds(-1);
+        // A row built from now on shows at once: no frames fade it in.
+        rowStart_ = std::chrono::milliseconds(-1);
         tintFrom_ = tintTo_;
         frames_->stop();
         if (QWidget* row = rowWidgets_.value(rows_->visibleRow().id))
@@ -175,8 +215,10 @@ void WorkspaceToolbarView::rowsChanged()
         QWidget* w = rowWidgets_.value(row.id);
         if (!w) {
             w = new QWidget(actions_);
-            for (QWidget* control : factory_ ? factory_(row.step, w) : QList<QWidget*>{})
+            for (QWidget* control : factory_ ? factory_(row.step, w) : QList<QWidget*>{}) {
                 control->setParent(w);
+                showReason(control);
+            }
             rowWidgets_.insert(row.id, w);
             if (rowStart_.count() >= 0 && row.id == visible.id) {
                 auto* effect = new QGraphicsOpacityEffect(w);
@@ -316,21 +358,26 @@ void WorkspaceToolbarView::paintEvent(QPaintEvent*)
 
 // ---- The standard controls
 
+void WorkspaceToolbarView::showSplitState(CircularToolbarButton* button, WorkStep step, const WorkspacePDFSplitState& split)
+{
+    const bool isSplit = split.isSplit(step);
+    button->setTitle(!isSplit                        ? QStringLiteral("Splits weergave")
+                     : step == WorkStep::discussion ? QStringLiteral("Enkele weergave")
+                                                    : QStringLiteral("Alleen leerlingwerk"));
+    button->setSymbol(isSplit ? QStringLiteral("rectangle.split.2x1") : QStringLiteral("rectangle"));
+    button->setEnabled(split.isAvailable(step));
+    setOwnReason(button, split.isAvailable(step) ? std::nullopt
+                                                 : std::optional(QStringLiteral("Selecteer leerlingwerk om de weergave te splitsen.")));
+}
+
 QList<QWidget*> WorkspaceToolbarView::standardControls(WorkStep step, const WorkspacePDFSplitState& split, QWidget* parent)
 {
     QList<QWidget*> out;
     auto pdfLayout = [&] {
-        const bool isSplit = split.isSplit(step);
-        const QString title = !isSplit                      ? QStringLiteral("Splits weergave")
-                              : step == WorkStep::discussion ? QStringLiteral("Enkele weergave")
-                                                             : QStringLiteral("Alleen leerlingwerk");
-        auto* b = new CircularToolbarButton(title, isSplit ? QStringLiteral("rectangle.split.2x1") : QStringLiteral("rectangle"),
-                                            parent);
+        auto* b = new CircularToolbarButton(QString(), QString(), parent);
         b->setObjectName(QStringLiteral("pdf-layout"));
         b->setCaptions({QStringLiteral("Splits weergave"), QStringLiteral("Enkele weergave"), QStringLiteral("Alleen leerlingwerk")});
-        b->setEnabled(split.isAvailable(step));
-        if (!split.isAvailable(step))
-            b->setToolTip(QStringLiteral("Selecteer leerlingwerk om de weergave te splitsen."));
+        showSplitState(b, step, split);
         return b;
     };
     switch (step) {

@@ -30,8 +30,11 @@ public:
     void setCommonControls(const QList<QWidget*>& controls);
     void setLabelStyle(ToolbarLabelStyle style);
     void setSplitState(const WorkspacePDFSplitState& state);
-    // The step's actions take clicks only while the step is not blocked.
+    // The step's actions take clicks only while the step is not blocked; while it is, every step
+    // and common control gives `reason` as its disabled reason.
     void setActionsEnabled(bool enabled, const QString& reason = {});
+    // A step control's own disabled reason (none: it has none), shown while the step is not blocked.
+    void setControlReason(QWidget* control, const std::optional<QString>& reason);
 
     ToolbarModePicker* stepTabs() const { return tabs_; }
     const WorkspaceToolbarRows& rows() const { return *rows_; }
@@ -44,6 +47,8 @@ public:
     // The controls built by default for a step (the window passes its own factory).
     static QList<QWidget*> standardControls(WorkStep step, const WorkspacePDFSplitState& split, QWidget* parent);
     static QList<QWidget*> standardCommonControls(QWidget* parent);
+    // The PDF layout button of a step's row: its title, symbol and whether it can act.
+    static void showSplitState(CircularToolbarButton* button, WorkStep step, const WorkspacePDFSplitState& split);
 
     QSize sizeHint() const override;
 
@@ -67,6 +72,8 @@ private:
     bool reduceMotion() const;
     WorkspaceColors::TintBlends currentBlends() const;
     void applyAppearance(QWidget* control);
+    void showReason(QWidget* control) const;
+    static void setOwnReason(QWidget* control, const std::optional<QString>& reason);
 
     WorkspaceSelection& selection_;
     Preferences& preferences_;
@@ -82,6 +89,7 @@ private:
     WorkspaceWindowActivity* activity_;
     QTimer* frames_;
     std::optional<bool> activityOverride_;
+    std::optional<QString> blockedReason_;
     WorkspaceColors::TintBlends tintFrom_, tintTo_;
     std::chrono::milliseconds tintStart_{-1};
     std::chrono::milliseconds rowStart_{-1};

@@ -4,7 +4,6 @@
 
 #include "Platform/Preferences/Preferences.h"
 #include "Zervikon/AnalysisStep/AnalysisStudents.h"
-#include "Zervikon/Chrome/DisabledReason.h"
 #include "Zervikon/Chrome/ThemedMenuRows.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
@@ -180,7 +179,7 @@ void ContentView::refreshToolbar()
         if (name == QLatin1String("import")) {
             const auto reason = WindowMenus::importButtonReason(controller_->menus().importConditions());
             control->setEnabled(!reason);
-            setDisabledReason(control, reason);
+            toolbarView_->setControlReason(control, reason);
         } else if (name == QLatin1String("order")) {
             if (auto* picker = qobject_cast<ToolbarModePicker*>(control))
                 picker->setSelectedIndex(s.horizontal ? 0 : 1);
@@ -194,11 +193,8 @@ void ContentView::refreshToolbar()
                                         : std::nullopt;
                 menu->setItems(toolbarItems(exportMenuItems()), controlTint(s.toolbarStep));
                 menu->setEnabled(!reason);
-                setDisabledReason(menu, reason);
+                toolbarView_->setControlReason(menu, reason);
             }
-        } else if (name == QLatin1String("pdf-layout")) {
-            setDisabledReason(control, control->isEnabled() ? std::nullopt
-                                                            : std::optional(QStringLiteral("Selecteer leerlingwerk om de weergave te splitsen.")));
         }
     }
 }

@@ -12,10 +12,16 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/LinkStepWindow.h"
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/ReferencePdfs.h"
+#include "tests/support/WindowFixtures.h"
 #include "tests/support/WindowServices.h"
+#include "tests/ui/RealInputFixture.h"
 
 #include <QTest>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -30,6 +36,18 @@ QWidget* toolbarControl(ContentView* content, const QString& name)
         if (w->objectName() == name)
             return w;
     return nullptr;
+}
+
+// What hovering a control shows: the tooltip that a help event on the control brings up.
+QString hoverText(QWidget* control)
+{
+    QToolTip::hideText();
+    const QPoint at = control->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &help);
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    return text;
 }
 
 } // namespace WindowMenusWidgetsTest
@@ -88,6 +106,67 @@ TEST(WindowMenus, ImportButtonOpensAndClosesTheOverlayMenu)
     items[5].perform();
     EXPECT_EQ(controller.state().manualAssessmentEntry, ManualAssessmentEntryKind::questions);
     EXPECT_FALSE(controller.menus().actionMenu());
+    window.prepareToClose();
+}
+
+// A class with an unassigned set: the grade and analysis steps are blocked, and every control of
+// their toolbar rows and the common controls give the step's reason, whatever their own; once the
+// step can be worked in, a disabled control gives its own reason.
+TEST(WindowMenus, EveryDisabledToolbarControlOfABlockedStepGivesTheStepsReason)
+{
+    WindowServices services;
+    ProjectDocument document(documentOf(windowClass().project));
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1400, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    const struct {
+        WorkStep step;
+        bool split;
+        QStringList controls;
+        QString reason;
+    } cases[] = {
+        {WorkStep::marking, false, {"order", "pdf-layout"}, "Rond eerst Toewijzen af."},
+        {WorkStep::marking, true, {"order", "pdf-layout"}, "Rond eerst Toewijzen af."},
+        {WorkStep::analysis, false, {"analysis-mode", "export"}, "Kijk eerst minstens één opgave na."},
+    };
+    for (const auto& c : cases) {
+        controller.update([&](WindowState& s) { s.markingPDFSplit = c.split; });
+        controller.selectWorkStepNow(c.step);
+        ASSERT_TRUE(controller.isBlocked());
+        QList<QWidget*> controls;
+        for (const QString& name : c.controls) {
+            controls << toolbarControl(content, name);
+            ASSERT_TRUE(controls.last()) << name.toStdString();
+        }
+        controls << content->toolbarView()->commonControls();
+        for (QWidget* control : controls) {
+            const std::string what = control->objectName().toStdString() + " in " + rawValueString(c.step).toStdString() +
+                                     (c.split ? ", split" : "");
+            EXPECT_FALSE(control->isEnabled()) << what;
+            EXPECT_EQ(hoverText(control), c.reason) << what;
+        }
+    }
+
+    // A class with every set assigned: the grade step opens and its layout button takes clicks; in
+    // the link step, while a test document is shown, the button gives its own reason.
+    Project assigned = generatedClass(3, 2, 6);
+    assigned.exercise = assigned.solution = referencePdf({{{QStringLiteral("Opgave 1")}}});
+    controller.write(assigned, {});
+    controller.selectWorkStepNow(WorkStep::marking);
+    ASSERT_FALSE(controller.isBlocked());
+    QWidget* layout = toolbarControl(content, "pdf-layout");
+    ASSERT_TRUE(layout);
+    EXPECT_TRUE(layout->isEnabled());
+    controller.selectWorkStepNow(WorkStep::linking);
+    ASSERT_FALSE(controller.isBlocked());
+    controller.update([](WindowState& s) { s.assignmentReference = InputKind::exercise; });
+    layout = toolbarControl(content, "pdf-layout");
+    ASSERT_TRUE(layout);
+    EXPECT_FALSE(layout->isEnabled());
+    EXPECT_EQ(hoverText(layout), QStringLiteral("Selecteer leerlingwerk om de weergave te splitsen."));
     window.prepareToClose();
 }
 
@@ -266,3 +345,113 @@ TEST(WindowMenus, TheToolbarsOrderSidebarAndInversionButtonsActWhenClicked)
     EXPECT_EQ(WindowLookups::invertsPDFColors(controller.state()), inverts);
     window.prepareToClose();
 }
+
+namespace WindowMenusWidgetsTest {
+
+using XvfbRealInput = RealInputFixture;
+
+// How many pixels of a toolbar control, as the toolbar draws it now, stand out from the toolbar
+// behind it: none when the control is not drawn.
+int drawnPixels(QWidget* toolbar, const QWidget* control, const QColor& background)
+{
+    const QRect area(control->mapTo(toolbar, QPoint(0, 0)), control->size());
+    const QImage shot = toolbar->grab(area).toImage();
+    int drawn = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) > 60)
+                ++drawn;
+        }
+    return drawn;
+}
+
+TEST_F(XvfbRealInput, TheGradeStepsSplitButtonStaysInTheToolbarAfterEachToggle)
+{
+    WindowServices services;
+    ProjectDocument document(documentOf(generatedClass(3, 2, 6)));
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1400, 800);
+    ASSERT_TRUE(x.activate(&window));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    WorkspaceToolbarView* toolbar = content->toolbarView();
+
+    // The teacher picks "Zervikon" in the step tabs.
+    ToolbarModePicker* tabs = toolbar->stepTabs();
+    x.click(tabs, tabs->buttonRect(int(WorkStep::marking)).center().toPoint());
+    ASSERT_TRUE(x.waitFor([&] { return controller.state().toolbarStep == WorkStep::marking; }));
+    for (int i = 0; i < 20 && controller.state().workStep != WorkStep::marking; ++i) {
+        services.clock.advance(50ms);
+        x.settle(20);
+    }
+    ASSERT_EQ(controller.state().workStep, WorkStep::marking);
+    ASSERT_FALSE(controller.isBlocked());
+    // The toolbar's change of rows runs its course: the new row has faded in.
+    services.clock.advance(500ms);
+    ASSERT_TRUE(x.waitFor([&] {
+        QWidget* order = toolbarControl(content, QStringLiteral("order"));
+        return order && !order->parentWidget()->graphicsEffect();
+    }));
+
+    const QColor background = toolbar->backgroundColor();
+    const auto onScreen = [&](const QString& name) {
+        return x.waitFor([&] {
+            QWidget* control = toolbarControl(content, name);
+            return control && control->isVisible() && drawnPixels(toolbar, control, background) > 40;
+        });
+    };
+    ASSERT_TRUE(onScreen(QStringLiteral("order")));
+    ASSERT_TRUE(onScreen(QStringLiteral("pdf-layout")));
+    // From the layout the step opens with to the other and back: after each click the buttons are
+    // on screen and the next click takes.
+    const bool opening = controller.state().markingPDFSplit;
+    for (const bool split : {!opening, opening}) {
+        auto* layout = qobject_cast<QAbstractButton*>(toolbarControl(content, QStringLiteral("pdf-layout")));
+        ASSERT_TRUE(layout);
+        x.click(layout);
+        ASSERT_TRUE(x.waitFor([&] { return controller.state().markingPDFSplit == split; })) << split;
+        // The toolbar has taken the change once the button names the other layout.
+        const QString title = split ? QStringLiteral("Alleen leerlingwerk") : QStringLiteral("Splits weergave");
+        ASSERT_TRUE(x.waitFor([&] {
+            auto* b = dynamic_cast<CircularToolbarButton*>(toolbarControl(content, QStringLiteral("pdf-layout")));
+            return b && b->title() == title;
+        })) << title.toStdString();
+        EXPECT_TRUE(onScreen(QStringLiteral("order"))) << "split " << split;
+        EXPECT_TRUE(onScreen(QStringLiteral("pdf-layout"))) << "split " << split;
+    }
+    window.prepareToClose();
+}
+
+// The pointer resting on a disabled control of the blocked grade step brings up the step's reason.
+TEST_F(XvfbRealInput, APointerRestingOnADisabledToolbarControlShowsTheBlockedStepsReason)
+{
+    WindowServices services;
+    ProjectDocument document(documentOf(windowClass().project));
+    ProjectMainWindow window(services.contextFor(document));
+    window.resize(1400, 800);
+    ASSERT_TRUE(x.activate(&window));
+    ContentView* content = window.content();
+    ProjectWindowController& controller = content->controller();
+    controller.selectWorkStepNow(WorkStep::marking);
+    ASSERT_TRUE(controller.isBlocked());
+    QWidget* sidebar = nullptr;
+    for (QWidget* w : content->toolbarView()->commonControls())
+        if (w->objectName() == QStringLiteral("sidebar"))
+            sidebar = w;
+    for (QWidget* control : {toolbarControl(content, QStringLiteral("pdf-layout")), sidebar}) {
+        ASSERT_TRUE(control);
+        // From the middle of the window (the pointer may rest where an earlier test left it).
+        x.moveTo(window.mapToGlobal(window.rect().center()));
+        x.settle();
+        QToolTip::hideText();
+        x.moveTo(control);
+        EXPECT_TRUE(x.waitFor([] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("Rond eerst Toewijzen af."); }))
+            << control->objectName().toStdString() << ": " << QToolTip::text().toStdString();
+    }
+    QToolTip::hideText();
+    window.prepareToClose();
+}
+
+} // namespace WindowMenusWidgetsTest
