@@ -1,6 +1,7 @@
 // Screenshots of each toolbar menu of a 4B project window open, in light and dark appearance:
 // the import menu, the sort menu, the recognition menu of the assign and link steps, and the
-// export menu of the analysis step. Runs only on the xcb platform.
+// export menu of the analysis step; the grade step's toolbar of a blocked class and after split
+// toggles. Runs only on the xcb platform.
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/WindowTabHost.h"
 #include "Zervikon/App/AppController.h"
@@ -13,11 +14,14 @@
 #include "Zervikon/MainWindow/WindowActionMenus.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/ClassProject.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -137,4 +141,98 @@ TEST(XvfbScreenshot, WindowToolbarMenusOpen)
     presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
     DocumentController::shared().closeDocument(*opened);
     QTest::qWait(50);
+}
+
+// The grade step of the 4B class as the class maker writes it (no set assigned yet): the disabled
+// layout button with its tooltip, and the blocked analysis step's export menu with its own; then
+// the class with every set assigned, its grade step toolbar after the layout button split the
+// view and after it joined it again. In light and dark appearance.
+TEST(XvfbScreenshot, GradeStepToolbarOfABlockedClassAndAfterSplitToggles)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    ScopedPreferences prefs;
+    QTemporaryDir dir;
+    FakePresenter presenter;
+    AppController app(*ZervikonApplication::instance(), &presenter);
+    app.launch();
+    const QString data = QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b");
+    const auto openWindow = [&](const QString& name, const Project& project) -> ProjectMainWindow* {
+        Document* opened = nullptr;
+        DocumentController::shared().openDocument(writeProjectFile(dir.filePath(name), project), true,
+                                                  [&](const DocumentController::OpenResult& r) { opened = r.document; });
+        for (int i = 0; i < 400 && !opened; ++i)
+            QTest::qWait(50);
+        return opened ? qobject_cast<ProjectMainWindow*>(opened->windows().first()) : nullptr;
+    };
+    const auto close = [&](ProjectMainWindow* window) {
+        presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
+        presenter.saveChoices = {DocumentPresenter::SaveChoice::discard};
+        DocumentController::shared().closeDocument(window->document());
+        QTest::qWait(50);
+    };
+    // A hover's tooltip: the help event the control gets once the pointer rests on it.
+    const auto hover = [](QWidget* control) {
+        const QPoint at = control->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, control->mapToGlobal(at));
+        QApplication::sendEvent(control, &help);
+    };
+    const auto shot = [](WindowTabHost* host, const QString& name, bool dark) {
+        QTest::qWait(400);
+        QRect area = host->frameGeometry();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                area = area.united(top->frameGeometry());
+        const QImage image = host->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(screenshotFolder() + "/grade-toolbar-" + name + (dark ? "-dark.png" : "-light.png")));
+    };
+    const QPalette original = QApplication::palette();
+
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+
+        ProjectMainWindow* blocked = openWindow(QStringLiteral("4B nieuw.zervik"), unassignedClassProject(data));
+        ASSERT_TRUE(blocked);
+        WindowTabHost* host = WindowTabHost::hostOf(blocked);
+        host->resize(1280, 800);
+        ContentView* content = blocked->content();
+        content->controller().selectWorkStepNow(WorkStep::marking);
+        QTest::qWait(400);
+        ASSERT_TRUE(content->controller().isBlocked());
+        QWidget* layout = stepControl(content, QStringLiteral("pdf-layout"));
+        ASSERT_TRUE(layout);
+        hover(layout);
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("Rond eerst Toewijzen af."));
+        shot(host, "blocked-layout-tooltip", dark);
+        QToolTip::hideText();
+        content->controller().selectWorkStepNow(WorkStep::analysis);
+        QTest::qWait(400);
+        QWidget* exportMenu = stepControl(content, QStringLiteral("export"));
+        ASSERT_TRUE(exportMenu);
+        hover(exportMenu);
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("Kijk eerst minstens één opgave na."));
+        shot(host, "blocked-export-tooltip", dark);
+        QToolTip::hideText();
+        close(blocked);
+
+        ProjectMainWindow* assigned = openWindow(QStringLiteral("4B toegewezen.zervik"), assignedClassProject(data));
+        ASSERT_TRUE(assigned);
+        host = WindowTabHost::hostOf(assigned);
+        host->resize(1280, 800);
+        content = assigned->content();
+        ProjectWindowController& controller = content->controller();
+        controller.selectWorkStepNow(WorkStep::marking);
+        QTest::qWait(600);
+        ASSERT_FALSE(controller.isBlocked());
+        for (const char* name : {"split-first", "split-second"}) {
+            auto* button = qobject_cast<QAbstractButton*>(stepControl(content, QStringLiteral("pdf-layout")));
+            ASSERT_TRUE(button);
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            QTest::qWait(600);
+            shot(host, QString::fromLatin1(name) + (controller.state().markingPDFSplit ? "-on" : "-off"), dark);
+        }
+        close(assigned);
+    }
+    QApplication::setPalette(original);
 }
