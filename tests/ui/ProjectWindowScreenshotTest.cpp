@@ -112,6 +112,8 @@ public:
     RecoveryChoice askToRecover(const RecoveryCopy& c) override { return fake.askToRecover(c); }
     void presentRecoveryError(const RecoveryCopy& c, const DocumentError& e) override { fake.presentRecoveryError(c, e); }
     FailedSaveChoice askAfterFailedSave(Document& d, const DocumentError& e) override { return fake.askAfterFailedSave(d, e); }
+    InUseChoice askToOpenFileInUse(const FileInUse& use) override { return fake.askToOpenFileInUse(use); }
+    ChangedFileChoice askAboutChangedFile(Document& d) override { return fake.askAboutChangedFile(d); }
     void presentOpenError(const QString& p, const DocumentError& e) override { fake.presentOpenError(p, e); }
     void presentSaveError(Document& d, const DocumentError& e) override { DocumentPanels().presentSaveError(d, e); }
     void presentError(const DocumentError& e) override { fake.presentError(e); }
