@@ -574,9 +574,10 @@ TEST_F(AppWindows, ASaveThatDoesNotFitLeavesTheFileAndKeepsTheChangesUnsaved)
 {
     app->launch();
     const QString path = projectFile("Wiskunde 4B.zervik", generatedClassWithBlankScan(24, 12, 24));
-    const QMap<QString, QByteArray> before = filesIn(dir.path());
     ProjectMainWindow* w = open(path);
     ASSERT_TRUE(w);
+    // The folder as the open window leaves it: the project and its lock file.
+    const QMap<QString, QByteArray> before = filesIn(dir.path());
     WindowTabHost* host = hostOf(w);
     ProjectDocument& doc = w->document();
     renameClass(w, "4B (nieuw)");
