@@ -3,6 +3,9 @@
 // window whose changes reach the open project window; the window remembers its pane and takes the
 // height of the shown form; the export pane edits the active project as one undo step per change.
 #include "Platform/Preferences/Preferences.h"
+#include "Zervikon/App/AppMenus.h"
+#include "Zervikon/Chrome/DisabledReason.h"
+#include "Zervikon/Online/OnlineDeployment.h"
 #include "Zervikon/Updates/UsageStatisticsReporter.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -31,6 +34,8 @@
 #include <QStyleHints>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QProgressBar>
 #include <QTest>
 #include <QUndoStack>
 #include "Zervikon/Recognition/QwenModelSettingsWidget.h"
@@ -509,4 +514,60 @@ TEST(SettingsForm, SecondaryTextsFollowTheAppearance)
         EXPECT_EQ(text->palette().color(QPalette::WindowText), expected(darkPalette())) << text->text().toStdString();
         EXPECT_EQ(text->palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
     }
+}
+
+// "Inloggen…" of the account pane tells why a sign-in failed, as the Account menu does: at once the
+// account at work while the keychain is asked, then the keychain's sentence; a sign-in that the
+// connection stopped says what stopped it, in the words of the menu's alert.
+TEST_F(SettingsFromTheMenus, TheAccountPanesSignInTellsWhyItFailed)
+{
+    OnlineDeployment deployment = OnlineDeployment::built();
+    // A product server nobody listens on: the connection is refused.
+    deployment.productServer = QUrl(QStringLiteral("https://127.0.0.1:1"));
+    OnlineDeployment::setCurrentForTesting(deployment);
+    const auto restore = qScopeGuard([] { OnlineDeployment::setCurrentForTesting(std::nullopt); });
+    keychain.setFailing(true);
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("framed.zervik", framedPupil()));
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+    m->action("accountSettings")->trigger();
+    ZervikonSettingsWindow* window = ZervikonSettingsWindow::existing();
+    ASSERT_TRUE(window && window->isVisible());
+    ASSERT_EQ(window->pane(), SettingsPane::account);
+    ZervikonAccount& account = app->account();
+    auto* signIn = control<QPushButton>(*window, QStringLiteral("Inloggen…"));
+    ASSERT_TRUE(signIn);
+    const auto footer = [&] { return window->content()->sections().first()->footer(); };
+    const auto busyShown = [&] {
+        for (auto* bar : window->content()->findChildren<QProgressBar*>())
+            if (bar->accessibleName() == QStringLiteral("Account wordt gecontroleerd") && bar->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !account.isBusy() && signIn->isEnabled(); }, 10000));
+    const QString keychainText = text(AccountNotice::keychainFailed);
+    EXPECT_EQ(footer().toStdString(), keychainText.toStdString()) << "the refresh of the shown pane could not read the keychain";
+
+    QTest::mouseClick(signIn, Qt::LeftButton);
+    EXPECT_TRUE(busyShown()) << "the click is answered while the keychain is asked";
+    EXPECT_FALSE(signIn->isEnabled());
+    EXPECT_EQ(disabledReason(signIn), "Account wordt gecontroleerd");
+    EXPECT_EQ(footer().toStdString(), "Meld aan met je Zervikon-account.") << "the answer of the last try is gone";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !account.isBusy() && signIn->isEnabled(); }, 10000));
+    EXPECT_FALSE(busyShown());
+    EXPECT_EQ(footer().toStdString(), keychainText.toStdString());
+    EXPECT_TRUE(alerts.presented.isEmpty()) << "the pane tells in its footer";
+
+    // The keychain answers, the connection does not.
+    keychain.setFailing(false);
+    QTest::mouseClick(signIn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !account.isBusy() && account.notice(); }, 20000));
+    const QString failed = QStringLiteral("Aanmelden is niet gelukt. Probeer het opnieuw.\n\n");
+    EXPECT_TRUE(footer().startsWith(failed)) << footer().toStdString();
+    EXPECT_GT(footer().size(), failed.size()) << "what stopped it";
+    m->refresh();
+    m->action("signIn")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.presented.isEmpty(); }, 20000));
+    EXPECT_EQ(alerts.presented.takeFirst().toStdString(), ("Aanmelden bij Zervikon|" + footer()).toStdString()) << "the menu says the same";
 }
