@@ -34,6 +34,8 @@
 #include <QStyleHints>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QProgressBar>
 #include <QTest>
@@ -570,4 +572,70 @@ TEST_F(SettingsFromTheMenus, TheAccountPanesSignInTellsWhyItFailed)
     m->action("signIn")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.presented.isEmpty(); }, 20000));
     EXPECT_EQ(alerts.presented.takeFirst().toStdString(), ("Aanmelden bij Zervikon|" + footer()).toStdString()) << "the menu says the same";
+}
+
+// On the X server, with or without a window manager (the suite runs where the real-input tests
+// run: on a bare server and under openbox): every pane fits the screen's visible area, title bar
+// included, or scrolls, and scrolled to the bottom its lowest control is in view; the toolbar's
+// titles follow a change of appearance. Screenshots of each pane scrolled to the bottom, light and
+// dark.
+TEST(XvfbRealInput, EverySettingsPaneFitsTheScreenAndScrollsToItsLowestControl)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QPalette previous = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(previous); });
+    App app;
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        for (const SettingsPane pane : SettingsPanes::allCases()) {
+            SCOPED_TRACE(SettingsPanes::rawValue(pane).toStdString() + (dark ? " dark" : " light"));
+            ZervikonSettingsWindow& window = app.open(pane);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            // The toolbar's titles follow the appearance the window was opened in or switched to.
+            window.repaint();
+            for (const SettingsPane item : SettingsPanes::allCases()) {
+                QAbstractButton* button = window.toolbarItem(item);
+                const QPoint at = button->mapToGlobal(QPoint(0, 0));
+                const QImage shot =
+                    window.screen()->grabWindow(0, at.x(), at.y(), button->width(), button->height()).toImage();
+                int light = 0, darkest = 255;
+                for (int y = shot.height() * 2 / 3; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x) {
+                        light = std::max(light, shot.pixelColor(x, y).lightness());
+                        darkest = std::min(darkest, shot.pixelColor(x, y).lightness());
+                    }
+                EXPECT_GT(dark ? light : 255 - darkest, 160) << "the title of " << SettingsPanes::rawValue(item).toStdString();
+            }
+            const QRect visible = window.screen()->availableGeometry();
+            // The window manager's frame comes after the first resize: wait for the window to fit.
+            const bool fits = QTest::qWaitFor([&] { return window.naturalHeight() && visible.contains(window.frameGeometry()); }, 3000);
+            const QRect frame = window.frameGeometry();
+            EXPECT_TRUE(fits) << "the window " << frame.top() << "+" << frame.height() << " runs off the visible area "
+                              << visible.top() << "+" << visible.height();
+            SettingsForm* form = window.content();
+            QWidget* content = form->widget();
+            QWidget* lowest = nullptr;
+            int bottom = -1;
+            for (QWidget* w : content->findChildren<QWidget*>()) {
+                const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w);
+                const int b = w->mapTo(content, QPoint(0, w->height())).y();
+                if (control && w->isVisibleTo(content) && b > bottom) {
+                    bottom = b;
+                    lowest = w;
+                }
+            }
+            ASSERT_TRUE(lowest) << "no control";
+            form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+            QApplication::processEvents();
+            const QRect shown(lowest->mapToGlobal(QPoint(0, 0)), lowest->size());
+            const QRect viewport(form->viewport()->mapToGlobal(QPoint(0, 0)), form->viewport()->size());
+            EXPECT_TRUE(viewport.contains(shown) && visible.contains(shown))
+                << lowest->metaObject()->className() << " \"" << lowest->property("text").toString().toStdString()
+                << "\" at " << shown.top() << ".." << shown.bottom() << ", the form shows " << viewport.top() << ".."
+                << viewport.bottom() << " of the visible " << visible.top() << ".." << visible.bottom();
+            window.screen()->grabWindow(0).save(screenshotFolder() + QStringLiteral("/settings-%1-bottom-%2.png")
+                                                                       .arg(SettingsPanes::rawValue(pane), dark ? "dark" : "light"));
+        }
+    }
 }
