@@ -587,7 +587,7 @@ TEST_F(AnalysisFeedbackReopen, RowsFitTheirWrappedCommentsAfterTheProjectIsOpene
     run();
     ProjectWindowController& controller = w->content()->controller();
     controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
-    menus(w)->action("step.analysis")->trigger();
+    controller.selectWorkStepNow(WorkStep::analysis);
     run();
     AnalysisFeedbackSidebarView* sidebar = sidebarOf(w);
     ASSERT_TRUE(sidebar);
