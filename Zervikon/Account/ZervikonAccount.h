@@ -3,7 +3,9 @@
 // and keychain vaults of the build's release stage, the session the server last verified, the
 // token in use with the broker and vault it belongs to, and the outcome of the last account
 // action. The flows (refresh, sign-in through the browser, sign-out) never fail to their callers:
-// each ends by setting `notice`. Everything lives on the UI thread; `changed` tells observers.
+// each ends by setting `notice`. Everything lives on the UI thread (only the first reading of the
+// keychain waits on a worker thread, as a keychain may take seconds to answer); `changed` tells
+// observers.
 #include "Zervikon/Account/AccountBroker.h"
 #include "Zervikon/Account/AccountSession.h"
 #include "Zervikon/Account/AccountTokenVault.h"
