@@ -66,4 +66,12 @@ QString text(AccountNotice notice)
     return {};
 }
 
+QString text(AccountNotice notice, const std::optional<QString>& reason)
+{
+    QString message = text(notice);
+    if (reason && !reason->isEmpty())
+        message += QStringLiteral("\n\n") + *reason;
+    return message;
+}
+
 } // namespace zv

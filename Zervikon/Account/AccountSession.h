@@ -74,5 +74,8 @@ enum class AccountNotice {
 };
 
 QString text(AccountNotice notice);
+// The notice's sentence and, after an empty line, what stopped the sign-in when the connection
+// said (`ZervikonAccount::noticeReason`): what the Account menu and the account pane tell.
+QString text(AccountNotice notice, const std::optional<QString>& reason);
 
 } // namespace zv

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace zv {
 
@@ -216,22 +217,54 @@ void ZervikonAccount::setCredentials(std::optional<Credentials> credentials)
     Q_EMIT changed();
 }
 
-void ZervikonAccount::loadStoredCredentials()
+QFuture<void> ZervikonAccount::loadStoredCredentials()
 {
     if (loadedToken_)
-        return;
-    if (broker_) {
-        if (const std::optional<QString> token = vault_.read()) {
-            setCredentials(Credentials{*token, *broker_, vault_});
-            loadedToken_ = true;
-            return;
+        return readyVoid();
+    // The keychain answers on a worker thread: a desktop without a Secret Service keeps the
+    // session bus waiting for seconds, and no frame may wait with it.
+    struct Stored {
+        std::optional<QString> token;
+        bool member = false;
+        bool failed = false;
+    };
+    const std::optional<AccountTokenVault> primary = broker_ ? std::optional(vault_) : std::nullopt;
+    const std::optional<AccountTokenVault> member = memberBroker_ ? std::optional(memberVault_) : std::nullopt;
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> loaded = done->future();
+    QtConcurrent::run([primary, member] {
+        Stored stored;
+        try {
+            if (primary)
+                stored.token = primary->read();
+            if (!stored.token && member) {
+                stored.token = member->read();
+                stored.member = stored.token.has_value();
+            }
+        } catch (...) {
+            stored = Stored{std::nullopt, false, true};
         }
-    }
-    if (memberBroker_) {
-        if (const std::optional<QString> token = memberVault_.read())
-            setCredentials(Credentials{*token, *memberBroker_, memberVault_});
-    }
-    loadedToken_ = true;
+        return stored;
+    }).then(this, [this, done](const Stored& stored) {
+        // Always after the flow has gone on, also when the keychain answered at once.
+        QMetaObject::invokeMethod(
+            this,
+            [this, done, stored] {
+                // A read that failed is tried again by the next flow.
+                if (stored.failed) {
+                    done->setException(accountError(ErrorCase::keychain));
+                } else {
+                    if (stored.token)
+                        setCredentials(stored.member ? Credentials{*stored.token, *memberBroker_, memberVault_}
+                                                     : Credentials{*stored.token, *broker_, vault_});
+                    loadedToken_ = true;
+                }
+                done->finish();
+            },
+            Qt::QueuedConnection);
+    });
+    return loaded;
 }
 
 QFuture<std::optional<AccountSession>> ZervikonAccount::refreshSession(bool manualRetry)
@@ -239,9 +272,14 @@ QFuture<std::optional<AccountSession>> ZervikonAccount::refreshSession(bool manu
     if (busy_ || !broker_)
         return readyFuture(std::optional<AccountSession>());
     setBusy(true);
-    try {
-        loadStoredCredentials();
-    } catch (...) {
+    return loadStoredCredentials()
+        .then(this, [this, manualRetry](QFuture<void> loaded) { return verifyStoredCredentials(loaded, manualRetry); })
+        .unwrap();
+}
+
+QFuture<std::optional<AccountSession>> ZervikonAccount::verifyStoredCredentials(QFuture<void> loaded, bool manualRetry)
+{
+    if (errorOf(loaded)) {
         // Only the keychain can fail here.
         setSession(std::nullopt);
         setNotice(AccountNotice::keychainFailed);
@@ -351,16 +389,7 @@ QFuture<void> ZervikonAccount::signIn(bool asMember, OpenBrowser openBrowser)
     setBusy(true);
     setNotice(std::nullopt);
 
-    struct Run {
-        AccountBroker broker;
-        AccountTokenVault vault;
-        AccountBroker::Authorization authorization;
-        QString token;
-        QPromise<void> done;
-        // The browser step with its presenter, kept until the browser has answered.
-        OpenBrowser openBrowser;
-    };
-    auto run = std::make_shared<Run>(Run{*chosen, asMember ? memberVault_ : vault_, {}, {}, {}, std::move(openBrowser)});
+    auto run = std::make_shared<SignInRun>(SignInRun{*chosen, asMember ? memberVault_ : vault_, {}, {}, {}, std::move(openBrowser)});
     run->done.start();
     QFuture<void> result = run->done.future();
     const QPointer<ZervikonAccount> self(this);
@@ -370,18 +399,19 @@ QFuture<void> ZervikonAccount::signIn(bool asMember, OpenBrowser openBrowser)
         run->done.finish();
     };
 
-    try {
-        loadStoredCredentials();
-    } catch (...) {
-        end(std::current_exception());
-        return result;
-    }
-    // A sign-in never replaces a token in use.
-    if (credentials_) {
-        end(nullptr);
-        return result;
-    }
+    loadStoredCredentials().then(this, [this, run, end](QFuture<void> loaded) {
+        if (const std::exception_ptr error = errorOf(loaded))
+            return end(error);
+        // A sign-in never replaces a token in use.
+        if (credentials_)
+            return end(nullptr);
+        browse(run, end);
+    });
+    return result;
+}
 
+void ZervikonAccount::browse(const std::shared_ptr<SignInRun>& run, const std::function<void(std::exception_ptr)>& end)
+{
     run->broker.preflightAuthorization().then(this, [this, run, end](QFuture<void> preflight) {
         if (const std::exception_ptr error = errorOf(preflight))
             return end(error);
@@ -434,7 +464,6 @@ QFuture<void> ZervikonAccount::signIn(bool asMember, OpenBrowser openBrowser)
             });
         });
     });
-    return result;
 }
 
 QFuture<void> ZervikonAccount::signOut()

@@ -3,7 +3,9 @@
 // and keychain vaults of the build's release stage, the session the server last verified, the
 // token in use with the broker and vault it belongs to, and the outcome of the last account
 // action. The flows (refresh, sign-in through the browser, sign-out) never fail to their callers:
-// each ends by setting `notice`. Everything lives on the UI thread; `changed` tells observers.
+// each ends by setting `notice`. Everything lives on the UI thread (only the first reading of the
+// keychain waits on a worker thread, as a keychain may take seconds to answer); `changed` tells
+// observers.
 #include "Zervikon/Account/AccountBroker.h"
 #include "Zervikon/Account/AccountSession.h"
 #include "Zervikon/Account/AccountTokenVault.h"
@@ -13,6 +15,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QUrl>
 
@@ -105,9 +108,25 @@ private:
         AccountTokenVault vault;
     };
 
+    // One sign-in under way: the chosen broker and vault, what the server handed out so far, and
+    // the browser step with its presenter, kept until the browser has answered.
+    struct SignInRun {
+        AccountBroker broker;
+        AccountTokenVault vault;
+        AccountBroker::Authorization authorization;
+        QString token;
+        QPromise<void> done;
+        OpenBrowser openBrowser;
+    };
+
     bool hasUnexpiredSession() const;
     bool credentialsAreMember() const;
-    void loadStoredCredentials();
+    // Reads the token in use from the keychain the first time (off the UI thread); ends on the UI
+    // thread, failing with the keychain's error.
+    QFuture<void> loadStoredCredentials();
+    QFuture<std::optional<AccountSession>> verifyStoredCredentials(QFuture<void> loaded, bool manualRetry);
+    // The sign-in from the browser on: authorization, exchange, verification and storing.
+    void browse(const std::shared_ptr<SignInRun>& run, const std::function<void(std::exception_ptr)>& end);
     void setBusy(bool busy);
     void setNotice(std::optional<AccountNotice> notice);
     void setSession(std::optional<AccountSession> session);

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -143,6 +144,25 @@ public:
 private:
     QListWidget* list_;
     QColor tint_;
+};
+
+// The comment list. Its rows wrap their comments at the list's width: whenever that width changes
+// (the sidebar laid out after the list was filled, the sidebar dragged, the scroll bar coming or
+// going) the rows are measured and placed anew, so that no comment runs into the next row.
+class FeedbackList final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size().width() != resize->oldSize().width())
+                scheduleDelayedItemsLayout();
+        }
+        return QListWidget::viewportEvent(event);
+    }
 };
 
 // The comment list as assistive technology reads it: one element per row, named by its texts, with
@@ -328,7 +348,7 @@ AnalysisFeedbackSidebarView::AnalysisFeedbackSidebarView(AnalysisFeedbackCallbac
     controls->attachSortMenu(controlTint(WorkStep::analysis));
     column->addWidget(controls);
 
-    list_ = new QListWidget(this);
+    list_ = new FeedbackList(this);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);

@@ -322,10 +322,7 @@ void AppMenus::signInFromMenu()
     account.signInFromMenu().then(&account, [self, &account] {
         if (!self || !account.notice())
             return;
-        QString message = text(*account.notice());
-        if (const std::optional<QString> reason = account.noticeReason())
-            message += QStringLiteral("\n\n") + *reason;
-        self->tell(QStringLiteral("Aanmelden bij Zervikon"), message);
+        self->tell(QStringLiteral("Aanmelden bij Zervikon"), text(*account.notice(), account.noticeReason()));
     });
 }
 

@@ -28,25 +28,19 @@ QString shortcutText(const QKeySequence& shortcut)
     if (shortcut.isEmpty())
         return {};
     const QKeyCombination combo = shortcut[0];
-    const Qt::KeyboardModifiers mods = combo.keyboardModifiers();
-    QString out;
-    // Qt's Meta is the Control key, and its Control the Command key, as on the Mac.
-    if (mods & Qt::MetaModifier)
-        out += QChar(0x2303);
-    if (mods & Qt::AltModifier)
-        out += QChar(0x2325);
-    if (mods & Qt::ShiftModifier)
-        out += QChar(0x21E7);
-    if (mods & Qt::ControlModifier)
-        out += QChar(0x2318);
+    QString key;
     switch (combo.key()) {
-    case Qt::Key_Return: out += QChar(0x21A9); break;
-    case Qt::Key_Enter: out += QChar(0x2305); break;
-    case Qt::Key_Tab: out += QChar(0x21E5); break;
-    case Qt::Key_Escape: out += QChar(0x238B); break;
-    default: out += QKeySequence(combo.key()).toString(QKeySequence::PortableText).toUpper(); break;
+    case Qt::Key_Return: key = QChar(0x21A9); break;
+    case Qt::Key_Enter: key = QChar(0x2305); break;
+    case Qt::Key_Tab: key = QChar(0x21E5); break;
+    case Qt::Key_Escape: key = QChar(0x238B); break;
+    default: key = QKeySequence(combo.key()).toString(QKeySequence::NativeText).toUpper(); break;
     }
-    return out;
+    // The modifiers as the desktop's own menus write them ("Ctrl+Shift+"), in their order.
+    const QString whole = QKeySequence(combo).toString(QKeySequence::NativeText);
+    const QString bare = QKeySequence(combo.key()).toString(QKeySequence::NativeText);
+    const QString modifiers = whole.endsWith(bare) ? whole.left(whole.size() - bare.size()) : QString();
+    return modifiers + key;
 }
 
 double titleLeading(const Columns& c) { return (c.stateWidth > 0 ? c.stateWidth + textInset : textInset) + c.imageWidth; }

@@ -32,7 +32,8 @@ inline constexpr double trailingInset = 13;
 
 // `measure` gives a text's width in the menu font.
 Columns columns(const QList<Item>& items, bool showsState, const std::function<double(const QString&)>& measure);
-// "⇧⌘E", "⌃⌥↩", "⌘,"; empty without a key.
+// The key-equivalent text as the desktop's menus write it: "Ctrl+Shift+E", "Ctrl+Alt+↩", "Ctrl+,";
+// return, enter, tab and escape as their signs; empty without a key.
 QString shortcutText(const QKeySequence& shortcut);
 // Where the title starts in a row.
 double titleLeading(const Columns& c);

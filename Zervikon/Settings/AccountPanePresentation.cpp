@@ -30,7 +30,7 @@ AccountPanePresentation present(const AccountPaneInputs& in)
                                 !in.isBusy, std::nullopt};
 
     if (in.notice)
-        p.footer = text(*in.notice);
+        p.footer = text(*in.notice, in.noticeReason);
     else if (!in.isAvailable)
         p.footer = QStringLiteral("De accountkoppeling met Zervikon is in voorbereiding.");
     else if (!in.isSignedIn)

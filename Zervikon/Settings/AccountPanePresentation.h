@@ -33,6 +33,8 @@ struct AccountPaneInputs {
     bool isZervikonMember = false;
     std::optional<QString> accountEmail;
     std::optional<AccountNotice> notice;
+    // What stopped the last sign-in, when the connection said; it goes with the notice.
+    std::optional<QString> noticeReason;
     // The account scope is blocked now; the maintenance state holds an account or cloud notice.
     bool accountBlocked = false;
     bool hasMaintenanceNotice = false;

@@ -221,6 +221,7 @@ private:
         in.isZervikonMember = account_->isZervikonMember();
         in.accountEmail = account_->accountEmail();
         in.notice = account_->notice();
+        in.noticeReason = account_->noticeReason();
         in.accountBlocked = gate.isBlocked(OnlineMaintenanceScope::account, now);
         in.hasMaintenanceNotice =
             gate.notice(OnlineMaintenanceScope::account).has_value() || gate.notice(OnlineMaintenanceScope::cloud).has_value();

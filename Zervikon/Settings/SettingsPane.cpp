@@ -71,7 +71,8 @@ std::optional<QRect> resizedFrame(const QRect& frame, int formAreaHeight, const 
         return std::nullopt;
     const double chrome = std::max(0, frame.height() - formAreaHeight);
     const double target = std::min<double>(visibleFrame.height(), naturalHeight + chrome);
-    if (std::abs(frame.height() - target) < 1)
+    const bool inside = frame.top() >= visibleFrame.top() && frame.bottom() <= visibleFrame.bottom();
+    if (std::abs(frame.height() - target) < 1 && inside)
         return std::nullopt;
     const int height = int(std::lround(target));
     // Screen coordinates grow downwards: the top edge stays, but not above the visible area, and

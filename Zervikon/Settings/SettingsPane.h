@@ -31,7 +31,8 @@ void remember(SettingsPane pane, Preferences& preferences);
 
 // The window frame for a form of `naturalHeight`: as tall as the form and the window's chrome
 // (frame height minus the height of the form's area), capped by the screen's visible area, with
-// the top edge kept (inside that area). None when the height would change by less than 1 point.
+// the top edge kept (inside that area). None when the height would change by less than 1 point
+// and the frame lies inside that area.
 std::optional<QRect> resizedFrame(const QRect& frame, int formAreaHeight, const QRect& visibleFrame, double naturalHeight);
 
 } // namespace SettingsPanes

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -214,6 +215,7 @@ void ZervikonSettingsWindow::resizeToContent()
     if (!screen)
         return;
     const QRect frame = frameGeometry();
+    fittedFrame_ = windowFrame();
     const auto target = SettingsPanes::resizedFrame(frame, paneHost_->height(), screen->availableGeometry(), *naturalHeight_);
     if (!target)
         return;
@@ -222,16 +224,42 @@ void ZervikonSettingsWindow::resizeToContent()
     move(target->topLeft());
 }
 
+QMargins ZervikonSettingsWindow::windowFrame() const
+{
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
 bool ZervikonSettingsWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::Show && windowHandle())
+    if (event->type() == QEvent::Show && windowHandle()) {
         connect(windowHandle(), &QWindow::screenChanged, this, &ZervikonSettingsWindow::scheduleResize, Qt::UniqueConnection);
-    // The toolbar's symbols follow the appearance.
+        windowHandle()->removeEventFilter(this);
+        windowHandle()->installEventFilter(this);
+    }
+    // The toolbar's symbols and titles follow the appearance (a styled button keeps the palette it
+    // was polished with until it is polished again).
     if (event->type() == QEvent::PaletteChange && toolbar_)
         for (const SettingsPane pane : SettingsPanes::allCases())
-            if (QAbstractButton* item = toolbarItem(pane))
+            if (QAbstractButton* item = toolbarItem(pane)) {
                 item->setIcon(paneIcon(pane, palette()));
+                item->style()->unpolish(item);
+                item->style()->polish(item);
+            }
     return QWidget::event(event);
+}
+
+bool ZervikonSettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window manager's title bar and border are known once the window is on screen, after
+    // the first resize: the window is fitted again so that all of it, title bar included, lies
+    // inside the screen's visible area.
+    if (watched == windowHandle() && (event->type() == QEvent::Expose || event->type() == QEvent::Move) &&
+        windowFrame() != fittedFrame_)
+        scheduleResize();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace zv

@@ -4,6 +4,7 @@
 // screen) and keeps its top edge where it is.
 #include "Zervikon/Settings/SettingsPane.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -46,11 +47,14 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ZervikonSettingsWindow(ZervikonAccount& account, ProjectExportSettings& projectExport, Preferences& preferences);
     void heightReported(const QUuid& contentID, double height);
     void scheduleResize();
+    // The window manager's frame around the window: title bar and borders.
+    QMargins windowFrame() const;
 
     QPointer<ZervikonAccount> account_;
     QPointer<ProjectExportSettings> projectExport_;
@@ -59,6 +63,8 @@ private:
     QUuid contentID_;
     std::optional<double> naturalHeight_;
     bool resizeScheduled_ = false;
+    // The window manager's frame around the window at the last resize.
+    QMargins fittedFrame_;
     QButtonGroup* toolbar_ = nullptr;
     QWidget* paneHost_ = nullptr;
     QVBoxLayout* paneLayout_ = nullptr;

@@ -141,10 +141,16 @@ TEST(ThemedMenuLayout, ColumnsAndShortcuts)
     EXPECT_DOUBLE_EQ(c.imageWidth, 20);
     c = columns({{QString(200, 'x'), QKeySequence(Qt::CTRL | Qt::Key_E)}}, false, measure);
     EXPECT_DOUBLE_EQ(c.width, 540);
-    EXPECT_EQ(shortcutText(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)), QString::fromUtf8("⇧⌘E"));
-    EXPECT_EQ(shortcutText(QKeySequence(Qt::META | Qt::ALT | Qt::Key_Return)), QString::fromUtf8("⌃⌥↩"));
-    EXPECT_EQ(shortcutText(QKeySequence(Qt::CTRL | Qt::Key_Comma)), QString::fromUtf8("⌘,"));
-    EXPECT_EQ(shortcutText(QKeySequence()), "");
+    const std::pair<QKeySequence, const char*> shortcuts[] = {
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "Ctrl+Shift+E"},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Return), "Ctrl+Alt+↩"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Comma), "Ctrl+,"},
+        {QKeySequence(Qt::Key_C), "C"},
+        {QKeySequence(Qt::Key_Escape), "⎋"},
+        {QKeySequence(), ""},
+    };
+    for (const auto& [shortcut, text] : shortcuts)
+        EXPECT_EQ(shortcutText(shortcut).toStdString(), text);
 }
 
 TEST(SidebarClassHeadingRules, CommittedNames)

@@ -49,6 +49,9 @@ TEST(SettingsPane, TheWindowTakesTheFormsHeightWithItsTopEdgeKept)
         {"taller than the screen: the visible height", frame, 2000, QRect(400, 25, 620, 875)},
         {"would run off the bottom: moves up", QRect(400, 700, 620, 460), 500, QRect(400, 340, 620, 560)},
         {"above the visible area: moved into it", QRect(400, 0, 620, 460), 300, QRect(400, 25, 620, 360)},
+        {"as tall, its title bar above the visible area: moved into it", QRect(400, 5, 620, 460), 400,
+         QRect(400, 25, 620, 460)},
+        {"as tall, past the bottom: moved up", QRect(400, 500, 620, 460), 400, QRect(400, 440, 620, 460)},
         {"no height yet", frame, 0, std::nullopt},
     };
     for (const Case& c : cases)

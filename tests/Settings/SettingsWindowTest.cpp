@@ -3,6 +3,9 @@
 // window whose changes reach the open project window; the window remembers its pane and takes the
 // height of the shown form; the export pane edits the active project as one undo step per change.
 #include "Platform/Preferences/Preferences.h"
+#include "Zervikon/App/AppMenus.h"
+#include "Zervikon/Chrome/DisabledReason.h"
+#include "Zervikon/Online/OnlineDeployment.h"
 #include "Zervikon/Updates/UsageStatisticsReporter.h"
 #include "Zervikon/Account/ZervikonAccount.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -31,6 +34,10 @@
 #include <QStyleHints>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScopeGuard>
+#include <QProgressBar>
 #include <QTest>
 #include <QUndoStack>
 #include "Zervikon/Recognition/QwenModelSettingsWidget.h"
@@ -508,5 +515,127 @@ TEST(SettingsForm, SecondaryTextsFollowTheAppearance)
     for (SettingsSecondaryLabel* text : texts) {
         EXPECT_EQ(text->palette().color(QPalette::WindowText), expected(darkPalette())) << text->text().toStdString();
         EXPECT_EQ(text->palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
+    }
+}
+
+// "Inloggen…" of the account pane tells why a sign-in failed, as the Account menu does: at once the
+// account at work while the keychain is asked, then the keychain's sentence; a sign-in that the
+// connection stopped says what stopped it, in the words of the menu's alert.
+TEST_F(SettingsFromTheMenus, TheAccountPanesSignInTellsWhyItFailed)
+{
+    OnlineDeployment deployment = OnlineDeployment::built();
+    // A product server nobody listens on: the connection is refused.
+    deployment.productServer = QUrl(QStringLiteral("https://127.0.0.1:1"));
+    OnlineDeployment::setCurrentForTesting(deployment);
+    const auto restore = qScopeGuard([] { OnlineDeployment::setCurrentForTesting(std::nullopt); });
+    keychain.setFailing(true);
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("framed.zervik", framedPupil()));
+    ASSERT_TRUE(w);
+    AppMenus* m = menus(w);
+    m->action("accountSettings")->trigger();
+    ZervikonSettingsWindow* window = ZervikonSettingsWindow::existing();
+    ASSERT_TRUE(window && window->isVisible());
+    ASSERT_EQ(window->pane(), SettingsPane::account);
+    ZervikonAccount& account = app->account();
+    auto* signIn = control<QPushButton>(*window, QStringLiteral("Inloggen…"));
+    ASSERT_TRUE(signIn);
+    const auto footer = [&] { return window->content()->sections().first()->footer(); };
+    const auto busyShown = [&] {
+        for (auto* bar : window->content()->findChildren<QProgressBar*>())
+            if (bar->accessibleName() == QStringLiteral("Account wordt gecontroleerd") && bar->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !account.isBusy() && signIn->isEnabled(); }, 10000));
+    const QString keychainText = text(AccountNotice::keychainFailed);
+    EXPECT_EQ(footer().toStdString(), keychainText.toStdString()) << "the refresh of the shown pane could not read the keychain";
+
+    QTest::mouseClick(signIn, Qt::LeftButton);
+    EXPECT_TRUE(busyShown()) << "the click is answered while the keychain is asked";
+    EXPECT_FALSE(signIn->isEnabled());
+    EXPECT_EQ(disabledReason(signIn), "Account wordt gecontroleerd");
+    EXPECT_EQ(footer().toStdString(), "Meld aan met je Zervikon-account.") << "the answer of the last try is gone";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !account.isBusy() && signIn->isEnabled(); }, 10000));
+    EXPECT_FALSE(busyShown());
+    EXPECT_EQ(footer().toStdString(), keychainText.toStdString());
+    EXPECT_TRUE(alerts.presented.isEmpty()) << "the pane tells in its footer";
+
+    // The keychain answers, the connection does not.
+    keychain.setFailing(false);
+    QTest::mouseClick(signIn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !account.isBusy() && account.notice(); }, 20000));
+    const QString failed = QStringLiteral("Aanmelden is niet gelukt. Probeer het opnieuw.\n\n");
+    EXPECT_TRUE(footer().startsWith(failed)) << footer().toStdString();
+    EXPECT_GT(footer().size(), failed.size()) << "what stopped it";
+    m->refresh();
+    m->action("signIn")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.presented.isEmpty(); }, 20000));
+    EXPECT_EQ(alerts.presented.takeFirst().toStdString(), ("Aanmelden bij Zervikon|" + footer()).toStdString()) << "the menu says the same";
+}
+
+// On the X server, with or without a window manager (the suite runs where the real-input tests
+// run: on a bare server and under openbox): every pane fits the screen's visible area, title bar
+// included, or scrolls, and scrolled to the bottom its lowest control is in view; the toolbar's
+// titles follow a change of appearance. Screenshots of each pane scrolled to the bottom, light and
+// dark.
+TEST(XvfbRealInput, EverySettingsPaneFitsTheScreenAndScrollsToItsLowestControl)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    const QPalette previous = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(previous); });
+    App app;
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        for (const SettingsPane pane : SettingsPanes::allCases()) {
+            SCOPED_TRACE(SettingsPanes::rawValue(pane).toStdString() + (dark ? " dark" : " light"));
+            ZervikonSettingsWindow& window = app.open(pane);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            // The toolbar's titles follow the appearance the window was opened in or switched to.
+            window.repaint();
+            for (const SettingsPane item : SettingsPanes::allCases()) {
+                QAbstractButton* button = window.toolbarItem(item);
+                const QPoint at = button->mapToGlobal(QPoint(0, 0));
+                const QImage shot =
+                    window.screen()->grabWindow(0, at.x(), at.y(), button->width(), button->height()).toImage();
+                int light = 0, darkest = 255;
+                for (int y = shot.height() * 2 / 3; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x) {
+                        light = std::max(light, shot.pixelColor(x, y).lightness());
+                        darkest = std::min(darkest, shot.pixelColor(x, y).lightness());
+                    }
+                EXPECT_GT(dark ? light : 255 - darkest, 160) << "the title of " << SettingsPanes::rawValue(item).toStdString();
+            }
+            const QRect visible = window.screen()->availableGeometry();
+            // The window manager's frame comes after the first resize: wait for the window to fit.
+            const bool fits = QTest::qWaitFor([&] { return window.naturalHeight() && visible.contains(window.frameGeometry()); }, 3000);
+            const QRect frame = window.frameGeometry();
+            EXPECT_TRUE(fits) << "the window " << frame.top() << "+" << frame.height() << " runs off the visible area "
+                              << visible.top() << "+" << visible.height();
+            SettingsForm* form = window.content();
+            QWidget* content = form->widget();
+            QWidget* lowest = nullptr;
+            int bottom = -1;
+            for (QWidget* w : content->findChildren<QWidget*>()) {
+                const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w);
+                const int b = w->mapTo(content, QPoint(0, w->height())).y();
+                if (control && w->isVisibleTo(content) && b > bottom) {
+                    bottom = b;
+                    lowest = w;
+                }
+            }
+            ASSERT_TRUE(lowest) << "no control";
+            form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+            QApplication::processEvents();
+            const QRect shown(lowest->mapToGlobal(QPoint(0, 0)), lowest->size());
+            const QRect viewport(form->viewport()->mapToGlobal(QPoint(0, 0)), form->viewport()->size());
+            EXPECT_TRUE(viewport.contains(shown) && visible.contains(shown))
+                << lowest->metaObject()->className() << " \"" << lowest->property("text").toString().toStdString()
+                << "\" at " << shown.top() << ".." << shown.bottom() << ", the form shows " << viewport.top() << ".."
+                << viewport.bottom() << " of the visible " << visible.top() << ".." << visible.bottom();
+            window.screen()->grabWindow(0).save(screenshotFolder() + QStringLiteral("/settings-%1-bottom-%2.png")
+                                                                       .arg(SettingsPanes::rawValue(pane), dark ? "dark" : "light"));
+        }
     }
 }

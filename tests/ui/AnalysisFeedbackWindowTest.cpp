@@ -17,6 +17,7 @@
 #include "tests/support/QwenModelFixtures.h"
 #include "tests/support/WindowPresenterFakes.h"
 #include "tests/support/WindowServices.h"
+#include "tests/ui/AppFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QUndoStack>
 #include <QTest>
 #include <QTimer>
@@ -527,4 +529,85 @@ TEST(AnalysisFeedbackWindow, TheEditorAndTheRowMenuWriteTheCommentOnce)
     EXPECT_FALSE(choose(second, QStringLiteral("Verwijder opmerking"))) << "nothing left to remove";
     EXPECT_EQ(document.revision(), before + 3);
     window.prepareToClose();
+}
+
+namespace AnalysisFeedbackWindowTest {
+
+// Empty when every pupil's row of the list is as tall as its name and wrapped comment need at the
+// list's width, and the rows follow each other without overlapping; else the first row that does
+// not.
+QString rowsFault(AnalysisFeedbackSidebarView& sidebar)
+{
+    QListWidget* list = sidebar.list();
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.font = list->font();
+    QRect previous;
+    int rows = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        const QRect r = list->visualItemRect(item);
+        if (!previous.isNull() && r.top() <= previous.bottom())
+            return QStringLiteral("row %1 starts at %2, inside the row above (to %3)").arg(i).arg(r.top()).arg(previous.bottom());
+        previous = r;
+        if (item->data(Qt::UserRole + 1).isNull())
+            continue;
+        ++rows;
+        const int needed = list->itemDelegate()->sizeHint(option, list->model()->index(i, 0)).height();
+        if (r.height() != needed)
+            return QStringLiteral("the row of %1 is %2 high, its comment needs %3 at a width of %4")
+                .arg(item->data(Qt::UserRole + 2).toString()).arg(r.height()).arg(needed).arg(list->viewport()->width());
+    }
+    return rows > 0 ? QString() : QStringLiteral("no pupils listed");
+}
+
+} // namespace AnalysisFeedbackWindowTest
+
+class AnalysisFeedbackReopen : public AppFixture {};
+
+// Generated comments, saved, the project opened again in a new window: the rows keep fitting
+// their comments, as they did before.
+TEST_F(AnalysisFeedbackReopen, RowsFitTheirWrappedCommentsAfterTheProjectIsOpenedAgain)
+{
+    app->launch();
+    const QString path = projectFile("4b.zervik", partlyGradedClass(12).project);
+    const auto run = [&] {
+        for (int i = 0; i < 4; ++i) {
+            settle();
+            clock.scheduler.runDue();
+        }
+    };
+    const auto sidebarOf = [&](ProjectMainWindow* window) -> AnalysisFeedbackSidebarView* {
+        auto* sidebar = window->content()->workspace()->findChild<AnalysisFeedbackSidebarView*>();
+        return sidebar && waitFor([&] { return sidebar->isVisible(); }, 3000) ? sidebar : nullptr;
+    };
+    ProjectMainWindow* w = open(path);
+    ASSERT_TRUE(w);
+    hostOf(w)->resize(1366, 820);
+    run();
+    ProjectWindowController& controller = w->content()->controller();
+    controller.update([](WindowState& s) { s.analysisMode = AnalysisWorkspaceMode::statistics; });
+    controller.selectWorkStepNow(WorkStep::analysis);
+    run();
+    AnalysisFeedbackSidebarView* sidebar = sidebarOf(w);
+    ASSERT_TRUE(sidebar);
+    ASSERT_TRUE(sidebar->bottomButton()->isEnabled());
+    QTest::mouseClick(sidebar->bottomButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !controller.work().feedback().isRunning(); }, 30000));
+    run();
+    ASSERT_TRUE(waitFor([&] { return sidebar->rowOf(w->document().value().project.students[0].id) > 0; }, 3000));
+    EXPECT_EQ(rowsFault(*sidebar).toStdString(), "") << "before the reopen";
+
+    ASSERT_TRUE(DocumentController::shared().saveDocument(w->document()));
+    ASSERT_TRUE(DocumentController::shared().closeDocument(w->document()));
+    run();
+    ProjectMainWindow* again = open(path);
+    ASSERT_TRUE(again);
+    hostOf(again)->resize(1366, 820);
+    run();
+    EXPECT_EQ(again->content()->workStep(), WorkStep::analysis);
+    AnalysisFeedbackSidebarView* reopened = sidebarOf(again);
+    ASSERT_TRUE(reopened);
+    run();
+    EXPECT_EQ(rowsFault(*reopened).toStdString(), "") << "after the reopen";
 }

@@ -42,6 +42,7 @@
 #include "tests/support/QwenModelFixtures.h"
 #include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/Chrome/ThemedMenuLayout.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
@@ -239,6 +240,34 @@ TEST_F(AppWindows, TheMenuBarRendersTheCommandTable)
     }
     EXPECT_TRUE(m->action(AppCommand::resetWorkflow)->isEnabled());
     EXPECT_EQ(m->action(AppCommand::resetWorkflow)->text(), "Zervikon resetten…");
+}
+
+// The shortcuts of the window's menus read as on this desktop, "Ctrl+…": a menu drawn in the
+// workspace's theme writes each one as the menu bar does.
+TEST_F(AppWindows, MenusWriteTheirShortcutsWithCtrl)
+{
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("a.zervik"));
+    ASSERT_TRUE(w);
+    menus(w)->refresh();
+    int withCtrl = 0;
+    for (QAction* top : hostOf(w)->menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        ASSERT_TRUE(menu);
+        for (QAction* a : menu->actions()) {
+            if (a->shortcut().isEmpty())
+                continue;
+            SCOPED_TRACE(a->text().toStdString());
+            // What the menu bar shows after the title, and what a themed row makes of it.
+            const QString shown = a->shortcut().toString(QKeySequence::NativeText);
+            EXPECT_EQ(ThemedMenuLayout::shortcutText(QKeySequence(shown)).toStdString(), shown.toStdString());
+            EXPECT_EQ(ThemedMenuLayout::shortcutText(a->shortcut()).toStdString(), shown.toStdString());
+            EXPECT_FALSE(ThemedMenuLayout::shortcutText(a->shortcut()).contains(QChar(0x2318)));
+            withCtrl += shown.startsWith(QStringLiteral("Ctrl+"));
+        }
+    }
+    EXPECT_GT(withCtrl, 10) << "Bewaar, Herstel, Toewijzen … Bespreken and more";
+    EXPECT_EQ(menus(w)->action("save")->shortcut().toString(QKeySequence::NativeText), "Ctrl+S");
 }
 
 TEST_F(AppWindows, TheGradingMethodItemsFollowTheFocusedWindowsGradingStep)

@@ -1,7 +1,7 @@
 // Screenshots of each toolbar menu of a 4B project window open, in light and dark appearance:
-// the import menu, the sort menu, the recognition menu of the assign and link steps, and the
-// export menu of the analysis step; the grade step's toolbar of a blocked class and after split
-// toggles. Runs only on the xcb platform.
+// the import menu, the sort menu, the recognition menu of the assign and link steps, the export
+// menu of the analysis step, and the menu bar's "Archief" with its shortcuts; the grade step's
+// toolbar of a blocked class and after split toggles. Runs only on the xcb platform.
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/WindowTabHost.h"
 #include "Zervikon/App/AppController.h"
@@ -23,6 +23,7 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +125,16 @@ TEST(XvfbScreenshot, WindowToolbarMenusOpen)
         content->openRecognitionMenu(content->sidebar());
         save(host, "recognition-link", dark);
         controller.menus().closeActionMenu();
+
+        // The menu bar's "Archief" with its shortcuts, as this desktop writes them.
+        QMenuBar* bar = host->menuBar();
+        QAction* fileTitle = bar->actions().value(1);
+        ASSERT_TRUE(fileTitle && fileTitle->menu());
+        QMenu* file = fileTitle->menu();
+        file->popup(bar->mapToGlobal(bar->actionGeometry(fileTitle).bottomLeft()));
+        QTRY_VERIFY_WITH_TIMEOUT(file->isVisible(), 3000);
+        save(host, "file", dark, file);
+        file->close();
 
         // The export menu of the analysis step.
         controller.selectWorkStepNow(WorkStep::analysis);
