@@ -27,6 +27,7 @@
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/WindowServices.h"
 #include "tests/ui/AppFixture.h"
+#include "tests/ui/RealInputFixture.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -579,10 +580,10 @@ TEST_F(SettingsFromTheMenus, TheAccountPanesSignInTellsWhyItFailed)
 // included, or scrolls, and scrolled to the bottom its lowest control is in view; the toolbar's
 // titles follow a change of appearance. Screenshots of each pane scrolled to the bottom, light and
 // dark.
-TEST(XvfbRealInput, EverySettingsPaneFitsTheScreenAndScrollsToItsLowestControl)
+using XvfbRealInput = RealInputFixture;
+
+TEST_F(XvfbRealInput, EverySettingsPaneFitsTheScreenAndScrollsToItsLowestControl)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
     const QPalette previous = QApplication::palette();
     const auto restore = qScopeGuard([&] { QApplication::setPalette(previous); });
     App app;
