@@ -593,27 +593,35 @@ TEST_F(XvfbRealInput, EverySettingsPaneFitsTheScreenAndScrollsToItsLowestControl
             SCOPED_TRACE(SettingsPanes::rawValue(pane).toStdString() + (dark ? " dark" : " light"));
             ZervikonSettingsWindow& window = app.open(pane);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-            // The toolbar's titles follow the appearance the window was opened in or switched to.
-            window.repaint();
-            for (const SettingsPane item : SettingsPanes::allCases()) {
-                QAbstractButton* button = window.toolbarItem(item);
-                const QPoint at = button->mapToGlobal(QPoint(0, 0));
-                const QImage shot =
-                    window.screen()->grabWindow(0, at.x(), at.y(), button->width(), button->height()).toImage();
-                int light = 0, darkest = 255;
-                for (int y = shot.height() * 2 / 3; y < shot.height(); ++y)
-                    for (int x = 0; x < shot.width(); ++x) {
-                        light = std::max(light, shot.pixelColor(x, y).lightness());
-                        darkest = std::min(darkest, shot.pixelColor(x, y).lightness());
-                    }
-                EXPECT_GT(dark ? light : 255 - darkest, 160) << "the title of " << SettingsPanes::rawValue(item).toStdString();
-            }
             const QRect visible = window.screen()->availableGeometry();
             // The window manager's frame comes after the first resize: wait for the window to fit.
             const bool fits = QTest::qWaitFor([&] { return window.naturalHeight() && visible.contains(window.frameGeometry()); }, 3000);
             const QRect frame = window.frameGeometry();
             EXPECT_TRUE(fits) << "the window " << frame.top() << "+" << frame.height() << " runs off the visible area "
                               << visible.top() << "+" << visible.height();
+            // The toolbar's titles follow the appearance the window was opened in or switched to.
+            // Each is grabbed from the screen until it shows, as the window manager may still move
+            // the window after it fits.
+            window.repaint();
+            for (const SettingsPane item : SettingsPanes::allCases()) {
+                QAbstractButton* button = window.toolbarItem(item);
+                int contrast = 0;
+                const auto shows = [&] {
+                    const QPoint at = button->mapToGlobal(QPoint(0, 0));
+                    const QImage shot =
+                        window.screen()->grabWindow(0, at.x(), at.y(), button->width(), button->height()).toImage();
+                    int light = 0, darkest = 255;
+                    for (int row = shot.height() * 2 / 3; row < shot.height(); ++row)
+                        for (int column = 0; column < shot.width(); ++column) {
+                            light = std::max(light, shot.pixelColor(column, row).lightness());
+                            darkest = std::min(darkest, shot.pixelColor(column, row).lightness());
+                        }
+                    contrast = dark ? light : 255 - darkest;
+                    return contrast > 160;
+                };
+                EXPECT_TRUE(x.waitFor(shows, 3000)) << "the title of " << SettingsPanes::rawValue(item).toStdString() << ": "
+                                                    << contrast;
+            }
             SettingsForm* form = window.content();
             QWidget* content = form->widget();
             QWidget* lowest = nullptr;
