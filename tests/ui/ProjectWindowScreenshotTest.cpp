@@ -48,6 +48,20 @@ Project gradedClass()
     return p;
 }
 
+// Opens the project at `path` in a window of 1280 x 800 through the running app; none when it does
+// not open.
+ProjectMainWindow* openInWindow(const QString& path)
+{
+    Document* opened = nullptr;
+    DocumentController::shared().openDocument(path, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
+    if (!QTest::qWaitFor([&] { return opened != nullptr; }, 20000) || opened->windows().isEmpty())
+        return nullptr;
+    auto* window = qobject_cast<ProjectMainWindow*>(opened->windows().first());
+    if (WindowTabHost* host = window ? WindowTabHost::hostOf(window) : nullptr)
+        host->resize(1280, 800);
+    return window;
+}
+
 } // namespace ProjectWindowScreenshotTest
 
 TEST(XvfbScreenshot, ProjectWindowWithTheResetSheetOpen)
@@ -60,13 +74,9 @@ TEST(XvfbScreenshot, ProjectWindowWithTheResetSheetOpen)
     AppController app(*ZervikonApplication::instance(), &presenter);
     app.launch();
     const QString path = writeProjectFile(dir.filePath("Wiskunde 4B.zervik"), ProjectWindowScreenshotTest::gradedClass());
-    Document* opened = nullptr;
-    DocumentController::shared().openDocument(path, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
-    QTRY_VERIFY_WITH_TIMEOUT(opened != nullptr, 20000);
-    auto* window = qobject_cast<ProjectMainWindow*>(opened->windows().first());
+    ProjectMainWindow* window = ProjectWindowScreenshotTest::openInWindow(path);
+    ASSERT_TRUE(window);
     WindowTabHost* host = WindowTabHost::hostOf(window);
-    ASSERT_TRUE(host);
-    host->resize(1280, 800);
     const QPalette original = QApplication::palette();
 
     for (const bool dark : {false, true}) {
@@ -95,7 +105,7 @@ TEST(XvfbScreenshot, ProjectWindowWithTheResetSheetOpen)
     }
     QApplication::setPalette(original);
     presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
-    DocumentController::shared().closeDocument(*opened);
+    DocumentController::shared().closeDocument(window->document());
     QTest::qWait(50);
 }
 
@@ -134,13 +144,9 @@ TEST(XvfbScreenshot, ProjectWindowWithTheFullDiskSheet)
     app.launch();
     const QString path = writeProjectFile(dir.filePath("Wiskunde 4B.zervik"), ProjectWindowScreenshotTest::gradedClass());
     const QFileInfo before(path);
-    Document* opened = nullptr;
-    DocumentController::shared().openDocument(path, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
-    QTRY_VERIFY_WITH_TIMEOUT(opened != nullptr, 20000);
-    auto* window = qobject_cast<ProjectMainWindow*>(opened->windows().first());
+    ProjectMainWindow* window = ProjectWindowScreenshotTest::openInWindow(path);
+    ASSERT_TRUE(window);
     WindowTabHost* host = WindowTabHost::hostOf(window);
-    ASSERT_TRUE(host);
-    host->resize(1280, 800);
     const QPalette original = QApplication::palette();
 
     for (const bool dark : {false, true}) {
@@ -183,6 +189,6 @@ TEST(XvfbScreenshot, ProjectWindowWithTheFullDiskSheet)
     QApplication::setPalette(original);
     presenter.fake.keepChoice = DocumentPresenter::KeepChoice::discard;
     presenter.fake.saveChoices = {DocumentPresenter::SaveChoice::discard};
-    DocumentController::shared().closeDocument(*opened);
+    DocumentController::shared().closeDocument(window->document());
     QTest::qWait(50);
 }
