@@ -1,0 +1,110 @@
+// What the teacher reads when an export cannot be written, through the window's own export menu.
+#include "tests/ui/RoadFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace zv::test {
+namespace ImportExportFailureTest {
+
+class ImportExportFailure : public RoadFixture {};
+
+QString writtenFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// An export that cannot be written, for each kind of export and for places where even root may not
+// write: a folder that is a file, a folder where the file should go, and the kernel's /sys. The
+// alert leads with a Dutch sentence that names the file or folder and tells what to do; the
+// system's text follows it; nothing is left behind.
+TEST_F(ImportExportFailure, AnExportThatCannotBeWrittenIsToldInDutchAboutTheFileOrFolder)
+{
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("Wiskunde 4B.zervik", generatedClassWithBlankScan(24, 12, 24)));
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    ASSERT_TRUE(trigger(w, "step.analysis"));
+    ASSERT_TRUE(waitUntil([&] { return w->content()->workStep() == WorkStep::analysis; }, 3000));
+    QTemporaryDir exports;
+    const QString plainFile = writtenFile(exports.filePath("notities.txt"), "van de docent");
+    ASSERT_TRUE(QDir(exports.path()).mkdir("Toetspunten.xlsx"));
+    ASSERT_TRUE(QDir(exports.path()).mkdir("Nagekeken leerlingwerk.pdf"));
+    const QStringList before = entriesOf(exports.path());
+    const QString here = QDir::toNativeSeparators(exports.path());
+
+    struct Case {
+        const char* name;
+        QString item;
+        bool severalScans;
+        QString chosen; // the file in the save panel, or the folder in the folder panel
+        QString said;   // the alert's text up to the system's
+    };
+    const QString excel = "Excel exporteren…", a4 = "Leerlingwerk als A4-pdf exporteren…";
+    const QList<Case> cases{
+        {"workbook into a file", excel, false, plainFile + "/Toetspunten.xlsx",
+         "Het bestand “Toetspunten.xlsx” kan niet worden bewaard, omdat de map “" + QDir::toNativeSeparators(plainFile) +
+             "” niet bestaat. Kies een andere map."},
+        {"workbook onto a folder", excel, false, exports.filePath("Toetspunten.xlsx"),
+         "Het bestand “Toetspunten.xlsx” kan niet worden bewaard, omdat er in de map “" + here +
+             "” al een map met die naam staat. Kies een andere naam."},
+        {"workbook where nobody may write", excel, false, "/sys/Toetspunten.xlsx",
+         "Het bestand “Toetspunten.xlsx” kan niet worden bewaard in de map “/sys”. Kies een andere map of controleer of "
+         "je er mag schrijven."},
+        {"one corrected PDF into a file", a4, false, plainFile + "/Nagekeken leerlingwerk.pdf",
+         "Het bestand “Nagekeken leerlingwerk.pdf” kan niet worden bewaard, omdat de map “" +
+             QDir::toNativeSeparators(plainFile) + "” niet bestaat. Kies een andere map."},
+        {"one corrected PDF onto a folder", a4, false, exports.filePath("Nagekeken leerlingwerk.pdf"),
+         "Het bestand “Nagekeken leerlingwerk.pdf” kan niet worden bewaard, omdat er in de map “" + here +
+             "” al een map met die naam staat. Kies een andere naam."},
+        {"one corrected PDF where nobody may write", a4, false, "/sys/Nagekeken leerlingwerk.pdf",
+         "Het bestand “Nagekeken leerlingwerk.pdf” kan niet worden bewaard in de map “/sys”. Kies een andere map of "
+         "controleer of je er mag schrijven."},
+        {"a PDF per scan into a file", a4, true, plainFile,
+         "De map “" + QDir::toNativeSeparators(plainFile) + "” bestaat niet. Kies een andere map."},
+        {"a PDF per scan where nobody may write", a4, true, "/sys",
+         "De pdf-bestanden kunnen niet in de map “/sys” worden bewaard. Kies een andere map of controleer of je er mag "
+         "schrijven."},
+    };
+    alerts.choose = [](const WindowAlert&) { return std::optional<int>(0); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.severalScans && w->document().project().scans.size() == 1) {
+            MarkingDocument changed = w->document().value();
+            changed.project.scans.append(blankScan("scans-4b-herkansing.pdf", 2));
+            w->document().write(changed);
+            settle();
+        }
+        alerts.presented.clear();
+        if (c.severalScans)
+            panels.folder = c.chosen;
+        else
+            panels.savePath = c.chosen;
+        answerNextAlert(QStringLiteral("Exporteer toch"));
+        ASSERT_TRUE(chooseExport(w, c.item));
+        ASSERT_TRUE(waitUntil([&] { return !panels.savePath && !panels.folder; }, 5000));
+        w->content()->workflowActions().waitForBackgroundWork();
+        stopAnswering();
+        waitUntil([&] { return !alerts.presented.isEmpty(); }, 2000);
+        ASSERT_EQ(alerts.presented.size(), 1) << alerts.presented.join(" / ").toStdString();
+        const QString shown = alerts.presented.first();
+        EXPECT_TRUE(shown.startsWith("Actie niet uitgevoerd|" + c.said + " (Systeemmelding: ")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(")")) << shown.toStdString();
+        EXPECT_EQ(entriesOf(exports.path()), before);
+        hostOf(w)->activateWindow(); // back from the export menu's popup
+        settle();
+    }
+    EXPECT_FALSE(QFile::exists("/sys/Toetspunten.xlsx"));
+}
+
+} // namespace ImportExportFailureTest
+} // namespace zv::test
