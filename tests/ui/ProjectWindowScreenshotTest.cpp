@@ -1,6 +1,6 @@
 // Screenshots of a project window of the 4B class in the grading step with a sheet open over it (the
-// reset confirmation; the message of a save that found the disk full), in light and dark
-// appearance. Runs only on the xcb platform.
+// reset confirmation; the message of a save, and of a recovery copy, that found the disk full), in
+// light and dark appearance. Runs only on the xcb platform.
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Document/WindowTabHost.h"
@@ -111,7 +111,8 @@ TEST(XvfbScreenshot, ProjectWindowWithTheResetSheetOpen)
 
 namespace ProjectWindowScreenshotTest {
 
-// The test's answers to the document layer, except that a failed save shows the app's own sheet.
+// The test's answers to the document layer, except that a failed save or recovery copy shows the
+// app's own sheet.
 class SaveErrorSheets final : public DocumentPresenter {
 public:
     FakePresenter fake;
@@ -126,7 +127,41 @@ public:
     ChangedFileChoice askAboutChangedFile(Document& d) override { return fake.askAboutChangedFile(d); }
     void presentOpenError(const QString& p, const DocumentError& e) override { fake.presentOpenError(p, e); }
     void presentSaveError(Document& d, const DocumentError& e) override { DocumentPanels().presentSaveError(d, e); }
+    void presentRecoveryCopyError(Document& d, const DocumentError& e) override
+    {
+        DocumentPanels().presentRecoveryCopyError(d, e);
+    }
     void presentError(const DocumentError& e) override { fake.presentError(e); }
+};
+
+// Watches for the sheet over `host` from a timer (the sheet runs a loop of its own): once it has
+// shown for half a second, its texts and a grab of the window with it are taken and its first
+// button is clicked.
+class SheetGrab {
+public:
+    explicit SheetGrab(QWidget* host) : host_(host)
+    {
+        poll_.setInterval(50);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* sheet = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!sheet || !sheet->isVisible() || ++seen_ < 10)
+                return;
+            poll_.stop();
+            text = sheet->text();
+            detail = sheet->informativeText();
+            const QRect area = host_->frameGeometry().united(sheet->frameGeometry());
+            shot = host_->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+            sheet->buttons().first()->click();
+        });
+        poll_.start();
+    }
+    QString text, detail;
+    QImage shot;
+
+private:
+    QWidget* host_;
+    QTimer poll_;
+    int seen_ = 0;
 };
 
 } // namespace ProjectWindowScreenshotTest
@@ -157,38 +192,94 @@ TEST(XvfbScreenshot, ProjectWindowWithTheFullDiskSheet)
         changed.project.className = dark ? QStringLiteral("4B (donker)") : QStringLiteral("4B (licht)");
         window->document().write(changed);
         QTest::qWait(400);
-        // The sheet runs in a loop of its own: it is looked at and answered from a timer.
-        QString text, detail;
-        QImage shot;
-        QTimer poll;
-        poll.setInterval(50);
-        int seen = 0;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* sheet = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!sheet || !sheet->isVisible() || ++seen < 10)
-                return;
-            poll.stop();
-            text = sheet->text();
-            detail = sheet->informativeText();
-            const QRect area = host->frameGeometry().united(sheet->frameGeometry());
-            shot = host->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-            sheet->buttons().first()->click();
-        });
-        poll.start();
+        ProjectWindowScreenshotTest::SheetGrab sheet(host);
         {
             const FileSizeLimit room(window->document().value().fileContents().size() - 4096);
             DocumentController::shared().saveDocument(window->document());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!shot.isNull(), 10000);
-        EXPECT_EQ(text, "Het project “Wiskunde 4B” kan niet worden bewaard.");
-        EXPECT_EQ(detail, "Er is niet genoeg ruimte op de schijf om “Wiskunde 4B.zervik” te bewaren.");
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.shot.isNull(), 10000);
+        EXPECT_EQ(sheet.text, "Het project “Wiskunde 4B” kan niet worden bewaard.");
+        EXPECT_EQ(sheet.detail, "Er is niet genoeg ruimte op de schijf om “Wiskunde 4B.zervik” te bewaren.");
         EXPECT_TRUE(host->isWindowModified());
         EXPECT_EQ(QFileInfo(path).size(), before.size());
-        EXPECT_TRUE(shot.save(screenshotFolder() + (dark ? "/project-window-full-disk-dark.png" : "/project-window-full-disk-light.png")));
+        EXPECT_TRUE(sheet.shot.save(screenshotFolder() + (dark ? "/project-window-full-disk-dark.png" : "/project-window-full-disk-light.png")));
     }
     QApplication::setPalette(original);
     presenter.fake.keepChoice = DocumentPresenter::KeepChoice::discard;
     presenter.fake.saveChoices = {DocumentPresenter::SaveChoice::discard};
     DocumentController::shared().closeDocument(window->document());
+    QTest::qWait(50);
+}
+
+// The window after an autosave whose recovery copy found the disk full: the sheet says that the copy
+// could not be made, not that the project was not saved, and that nothing is lost; light and dark.
+TEST(XvfbScreenshot, ProjectWindowWithTheRecoveryCopySheet)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    using namespace std::chrono_literals;
+    ScopedPreferences prefs;
+    ScopedMainScheduler clock;
+    QTemporaryDir dir;
+    DocumentController& documents = DocumentController::shared();
+    documents.setRecoveryFolder(dir.filePath("Herstel"));
+    documents.setAutosaveDelay(2min);
+    ProjectWindowScreenshotTest::SaveErrorSheets presenter;
+    AppController app(*ZervikonApplication::instance(), &presenter);
+    app.launch();
+    const QString path = writeProjectFile(dir.filePath("Wiskunde 4B.zervik"), ProjectWindowScreenshotTest::gradedClass());
+    const QByteArray file = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ProjectMainWindow* window = ProjectWindowScreenshotTest::openInWindow(path);
+    ASSERT_TRUE(window);
+    WindowTabHost* host = WindowTabHost::hostOf(window);
+    ProjectDocument& doc = window->document();
+    const QPalette original = QApplication::palette();
+
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        window->content()->controller().selectWorkStepNow(WorkStep::marking);
+        MarkingDocument changed = doc.value();
+        changed.project.className = dark ? QStringLiteral("4B (donker)") : QStringLiteral("4B (licht)");
+        doc.write(changed);
+        QTest::qWait(400);
+        // A few KiB too little room for the copy.
+        const QString measured = dir.filePath("gemeten.zervik");
+        doc.makeRecoveryWriter()(measured);
+        const qint64 copySize = QFileInfo(measured).size();
+        QFile::remove(measured);
+        ASSERT_GT(copySize, 8192);
+        ProjectWindowScreenshotTest::SheetGrab sheet(host);
+        {
+            const FileSizeLimit room(copySize - 4096);
+            clock.scheduler.advance(2min);
+            documents.waitForBackgroundSave(doc);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.shot.isNull(), 10000);
+        EXPECT_EQ(sheet.text.toStdString(), "De herstelkopie van “Wiskunde 4B” kan niet worden gemaakt.");
+        EXPECT_TRUE(sheet.detail.startsWith("Er is niet genoeg ruimte op de schijf om de herstelkopie van “Wiskunde 4B” "
+                                            "te bewaren. Het project zelf gaat niet verloren"))
+            << sheet.detail.toStdString();
+        EXPECT_TRUE(host->isWindowModified());
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), file);
+        EXPECT_TRUE(sheet.shot.save(screenshotFolder() +
+                                    (dark ? "/project-window-recovery-copy-dark.png" : "/project-window-recovery-copy-light.png")));
+        // The sheet comes once until a copy is written again: a change copied with room, before the
+        // next round.
+        changed.project.examTitle = QStringLiteral("Toets hoofdstuk 4");
+        doc.write(changed);
+        clock.scheduler.advance(2min);
+        documents.waitForBackgroundSave(doc);
+        QTest::qWait(50);
+    }
+    QApplication::setPalette(original);
+    documents.setAutosaveDelay(std::chrono::milliseconds(0));
+    presenter.fake.keepChoice = DocumentPresenter::KeepChoice::discard;
+    presenter.fake.saveChoices = {DocumentPresenter::SaveChoice::discard};
+    documents.closeDocument(doc);
     QTest::qWait(50);
 }
