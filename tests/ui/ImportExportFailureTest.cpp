@@ -1,5 +1,8 @@
-// What the teacher reads when an export cannot be written, through the window's own export menu.
+// What the teacher reads when an export cannot be written or an imported PDF is locked, through the
+// window's own export and import menus.
 #include "tests/ui/RoadFixture.h"
+
+#include "tests/support/PdfBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +107,58 @@ TEST_F(ImportExportFailure, AnExportThatCannotBeWrittenIsToldInDutchAboutTheFile
         settle();
     }
     EXPECT_FALSE(QFile::exists("/sys/Toetspunten.xlsx"));
+}
+
+// A PDF that opens only with a password is refused for what it is, as scans, as the exam and as
+// the worked solutions; one that opens without a password and only restricts what may be done with
+// it is imported.
+TEST_F(ImportExportFailure, APasswordProtectedPDFIsNamedAsSuchAndAnOwnerPasswordDoesNotStopTheImport)
+{
+    ProjectMainWindow* w = newProject();
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    ProjectDocument& doc = w->document();
+    QTemporaryDir files;
+    const QByteArray plain = blankPdf(2);
+    const QString locked = writtenFile(files.filePath("toets-pw.pdf"), lockedPdf(plain));
+    const QString restricted = writtenFile(files.filePath("toets-beperkt.pdf"), lockedPdf(plain, ""));
+    const QString password = " Het bestand is beveiligd met een wachtwoord. Importeer een kopie zonder wachtwoord, "
+                             "bijvoorbeeld door het met het wachtwoord te openen en af te drukken naar een nieuwe pdf.";
+
+    struct Case {
+        QString item;
+        QString said;
+        std::function<bool(const Project&)> imported;
+    };
+    const QList<Case> cases{
+        {"Leerlingwerk importeren", "De scan ‘toets-pw.pdf’ kan niet worden geopend." + password,
+         [](const Project& p) { return p.scans.size() == 1 && p.scans[0].name == "toets-beperkt.pdf"; }},
+        {"Toetsopgaven importeren", "Het PDF-bestand kan niet worden geopend." + password,
+         [](const Project& p) { return p.exercise.has_value(); }},
+        {"Correctiemodel importeren", "Het PDF-bestand kan niet worden geopend." + password,
+         [](const Project& p) { return p.solution.has_value(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.toStdString());
+        alerts.presented.clear();
+        const Project before = doc.project();
+        panels.importPaths = {locked};
+        ASSERT_TRUE(waitUntil([&] { return chooseImport(w, c.item); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !alerts.presented.isEmpty(); }, 10000));
+        EXPECT_EQ(alerts.presented.join(" / ").toStdString(), ("Actie niet uitgevoerd|" + c.said).toStdString());
+        EXPECT_FALSE(c.imported(doc.project()));
+        EXPECT_EQ(doc.project().scans.size(), before.scans.size());
+        hostOf(w)->activateWindow();
+        settle();
+
+        alerts.presented.clear();
+        panels.importPaths = {restricted};
+        ASSERT_TRUE(waitUntil([&] { return chooseImport(w, c.item); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return c.imported(doc.project()); }, 10000));
+        EXPECT_TRUE(alerts.presented.isEmpty()) << alerts.presented.join(" / ").toStdString();
+        hostOf(w)->activateWindow();
+        settle();
+    }
 }
 
 } // namespace ImportExportFailureTest

@@ -1,13 +1,19 @@
-// Screenshots of a project window of the 4B class in the grading step with a sheet open over it (the
-// reset confirmation; the message of a save, and of a recovery copy, that found the disk full), in
-// light and dark appearance. Runs only on the xcb platform.
+// Screenshots of a project window of the 4B class with a sheet open over it (the reset
+// confirmation; the message of a save, and of a recovery copy, that found the disk full; the alerts
+// of an export that cannot be written and of a scan locked with a password), in light and dark
+// appearance. Runs only on the xcb platform.
 #include "Platform/Document/DocumentController.h"
 #include "Platform/Document/DocumentPanels.h"
 #include "Platform/Document/WindowTabHost.h"
 #include "Zervikon/App/AppController.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
+#include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
+#include "Zervikon/MainWindow/ActionMenuOverlay.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Appearance.h"
@@ -18,9 +24,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -281,5 +291,161 @@ TEST(XvfbScreenshot, ProjectWindowWithTheRecoveryCopySheet)
     presenter.fake.keepChoice = DocumentPresenter::KeepChoice::discard;
     presenter.fake.saveChoices = {DocumentPresenter::SaveChoice::discard};
     documents.closeDocument(doc);
+    QTest::qWait(50);
+}
+
+namespace ProjectWindowScreenshotTest {
+
+// The window's file panels, answered by the test.
+struct ChosenFiles final : WorkflowFilePanels {
+    QStringList importPaths;
+    std::optional<QString> savePath;
+    std::optional<QStringList> chooseImportFiles(const ImportPanelRequest&) override
+    {
+        if (importPaths.isEmpty())
+            return std::nullopt;
+        return QStringList{importPaths.takeFirst()};
+    }
+    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override
+    {
+        return std::exchange(savePath, std::nullopt);
+    }
+    std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return std::nullopt; }
+};
+
+// Clicks the toolbar's export menu open and then its item `title`.
+bool chooseExport(ContentView* content, const QString& title)
+{
+    CircularToolbarMenu* button = nullptr;
+    for (auto* c : content->workspaceToolbar()->findChildren<CircularToolbarMenu*>(QStringLiteral("export")))
+        if (c->isVisible())
+            button = c;
+    if (!button || !button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    if (!QTest::qWaitFor([&] { return button->menu() && button->menu()->isVisible(); }, 3000))
+        return false;
+    for (QAction* a : button->menu()->actions())
+        if (a->text() == title && a->isEnabled()) {
+            QTest::mouseClick(button->menu(), Qt::LeftButton, {}, button->menu()->actionGeometry(a).center());
+            return true;
+        }
+    button->menu()->close();
+    return false;
+}
+
+// Clicks the toolbar's import menu open and then its item whose title starts with `title`.
+bool chooseImport(ContentView* content, const QString& title)
+{
+    QWidget* button = nullptr;
+    for (QWidget* c : content->workspaceToolbar()->findChildren<QWidget*>(QStringLiteral("import")))
+        if (c->isVisible())
+            button = c;
+    if (!button || !button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    if (!QTest::qWaitFor([&] { return content->actionMenuOverlay() && content->actionMenuOverlay()->isVisible(); }, 3000))
+        return false;
+    ActionMenuPopover* menu = content->actionMenuOverlay()->popover();
+    for (int i = 0; menu && i < menu->items().size(); ++i)
+        if (menu->items()[i].title.startsWith(title) && menu->items()[i].enabled && menu->row(i)) {
+            QTest::mouseClick(menu->row(i), Qt::LeftButton, {}, menu->row(i)->rect().center());
+            return true;
+        }
+    return false;
+}
+
+// The window's alert sheet once it shows, grabbed with the window into `file`; then answered.
+::testing::AssertionResult grabAlert(QWidget* host, const QString& file, QString& text, QString& detail)
+{
+    QPointer<QMessageBox> alert;
+    if (!QTest::qWaitFor([&] { return (alert = host->findChild<QMessageBox*>("window-alert")) && alert->isVisible(); },
+                         20000))
+        return ::testing::AssertionFailure() << "no alert";
+    QTest::qWait(500);
+    text = alert->text();
+    detail = alert->informativeText();
+    const QRect area = host->frameGeometry().united(alert->frameGeometry());
+    const QImage shot = host->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    if (shot.isNull() || !shot.save(screenshotFolder() + "/" + file))
+        return ::testing::AssertionFailure() << "no screenshot";
+    alert->buttons().first()->click();
+    if (!QTest::qWaitFor([&] { return !alert || !alert->isVisible(); }, 5000))
+        return ::testing::AssertionFailure() << "the alert stays";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace ProjectWindowScreenshotTest
+
+// The window's alert after the workbook was exported into a "folder" that is a file, and after a scan
+// that opens only with a password was imported: each leads with what happened to which file and what
+// to do, in Dutch; light and dark.
+TEST(XvfbScreenshot, ProjectWindowWithTheAlertsOfAnUnwritableExportAndALockedScan)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    using namespace ProjectWindowScreenshotTest;
+    ScopedPreferences prefs;
+    QTemporaryDir dir;
+    FakePresenter presenter;
+    AppController app(*ZervikonApplication::instance(), &presenter);
+    app.launch();
+    ChosenFiles files;
+    WidgetWorkflowPresenter::setFilePanelsForTesting(&files);
+    const auto panelsBack = qScopeGuard([] { WidgetWorkflowPresenter::setFilePanelsForTesting(nullptr); });
+    const QString notes = dir.filePath("notities.txt");
+    const QString lockedScan = dir.filePath("toets-pw.pdf");
+    for (const auto& [path, bytes] : {std::pair{notes, QByteArray("van de docent")},
+                                      std::pair{lockedScan, lockedPdf(blankPages({a4Points}))}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    const QString path = writeProjectFile(dir.filePath("Wiskunde 4B.zervik"), gradedClass());
+    ProjectMainWindow* window = openInWindow(path);
+    ASSERT_TRUE(window);
+    WindowTabHost* host = WindowTabHost::hostOf(window);
+    ContentView* content = window->content();
+    const QPalette original = QApplication::palette();
+    // The question before an export of incomplete grading runs a loop of its own: answered from a timer.
+    QTimer confirm;
+    confirm.setInterval(50);
+    QObject::connect(&confirm, &QTimer::timeout, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible() && box->text() == "De correctie is nog niet voltooid")
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == "Exporteer toch")
+                    b->click();
+    });
+    confirm.start();
+
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        const QString appearance = dark ? "dark" : "light";
+        content->controller().selectWorkStepNow(WorkStep::analysis);
+        QTest::qWait(400);
+        files.savePath = notes + "/Toetspunten.xlsx";
+        ASSERT_TRUE(chooseExport(content, "Excel exporteren…"));
+        QString text, detail;
+        ASSERT_TRUE(grabAlert(host, "project-window-export-failure-" + appearance + ".png", text, detail));
+        EXPECT_EQ(text.toStdString(), "Actie niet uitgevoerd");
+        EXPECT_TRUE(detail.startsWith("Het bestand “Toetspunten.xlsx” kan niet worden bewaard, omdat de map “" +
+                                      QDir::toNativeSeparators(notes) + "” niet bestaat. Kies een andere map."))
+            << detail.toStdString();
+
+        content->controller().selectWorkStepNow(WorkStep::assignment);
+        QTest::qWait(400);
+        files.importPaths = {lockedScan};
+        ASSERT_TRUE(chooseImport(content, "Leerlingwerk importeren"));
+        ASSERT_TRUE(grabAlert(host, "project-window-locked-scan-" + appearance + ".png", text, detail));
+        EXPECT_EQ(text.toStdString(), "Actie niet uitgevoerd");
+        EXPECT_TRUE(detail.startsWith("De scan ‘toets-pw.pdf’ kan niet worden geopend. Het bestand is beveiligd met een "
+                                      "wachtwoord."))
+            << detail.toStdString();
+        EXPECT_EQ(window->document().project().scans.size(), 1);
+    }
+    QApplication::setPalette(original);
+    presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
+    presenter.saveChoices = {DocumentPresenter::SaveChoice::discard};
+    DocumentController::shared().closeDocument(window->document());
     QTest::qWait(50);
 }
