@@ -813,7 +813,7 @@ void DocumentController::autosave(Document& document)
         if (outcome != CopyOutcome::outOfSpace || rp->toldOutOfSpace || !guard || !presenter_)
             return;
         rp->toldOutOfSpace = true;
-        presenter_->presentSaveError(
+        presenter_->presentRecoveryCopyError(
             *guard, DocumentError(files::outOfSpaceDescription(QStringLiteral("de herstelkopie van “%1”").arg(guard->displayName())),
                                   true));
     });

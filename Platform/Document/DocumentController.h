@@ -92,6 +92,9 @@ public:
     virtual ChangedFileChoice askAboutChangedFile(Document& document) = 0;
     virtual void presentOpenError(const QString& path, const DocumentError& error) = 0;
     virtual void presentSaveError(Document& document, const DocumentError& error) = 0;
+    // A recovery copy of the document could not be written; the document and its file are as they
+    // were, and the next change tries again.
+    virtual void presentRecoveryCopyError(Document& document, const DocumentError& error) = 0;
     virtual void presentError(const DocumentError& error) = 0;
 };
 

@@ -247,6 +247,20 @@ void DocumentPanels::presentSaveError(Document& document, const DocumentError& e
     runSheet(box, parent);
 }
 
+void DocumentPanels::presentRecoveryCopyError(Document& document, const DocumentError& error)
+{
+    QWidget* parent = windowOf(document);
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("De herstelkopie van “%1” kan niet worden gemaakt.").arg(document.displayName()));
+    box.setInformativeText(error.description() +
+                           QStringLiteral(" Het project zelf gaat niet verloren: je wijzigingen staan nog in het venster. "
+                                          "Maak ruimte vrij op de schijf en bewaar het project; bij de volgende wijziging "
+                                          "probeert Zervikon opnieuw een herstelkopie te maken."));
+    box.setStandardButtons(QMessageBox::Ok);
+    runSheet(box, parent);
+}
+
 void DocumentPanels::presentError(const DocumentError& error)
 {
     QMessageBox box;

@@ -21,6 +21,7 @@ public:
     ChangedFileChoice askAboutChangedFile(Document& document) override;
     void presentOpenError(const QString& path, const DocumentError& error) override;
     void presentSaveError(Document& document, const DocumentError& error) override;
+    void presentRecoveryCopyError(Document& document, const DocumentError& error) override;
     void presentError(const DocumentError& error) override;
 
     // The top-level window of the document's first window, the parent of its sheets.

@@ -1,5 +1,6 @@
 #include "Platform/Files/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -43,6 +44,72 @@ QString outOfSpaceDescription(const QString& what)
 QString outOfSpaceDescriptionOfFile(const QString& path)
 {
     return outOfSpaceDescription(QStringLiteral("“%1”").arg(QFileInfo(path).fileName()));
+}
+
+WriteFailure writeFailureOf(int code)
+{
+    if (isOutOfSpace(code))
+        return WriteFailure::outOfSpace;
+    switch (code) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return WriteFailure::notPermitted;
+    case EISDIR: return WriteFailure::isFolder;
+    case ENOENT:
+    case ENOTDIR: return WriteFailure::noFolder;
+    case EBUSY:
+    case ETXTBSY: return WriteFailure::busy;
+    case EEXIST: return WriteFailure::taken;
+    case ENAMETOOLONG: return WriteFailure::nameTooLong;
+    default: return WriteFailure::other;
+    }
+}
+
+QString systemReason(int code)
+{
+    return code == 0 ? QString() : QStringLiteral(" (Systeemmelding: %1)").arg(systemText(code));
+}
+
+QString writeFailureDescription(const QString& path, int code)
+{
+    const QFileInfo info(path);
+    const QString file = QStringLiteral("Het bestand “%1”").arg(info.fileName());
+    const QString folder = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(info.absolutePath()));
+    QString text;
+    switch (writeFailureOf(code)) {
+    case WriteFailure::outOfSpace: return outOfSpaceDescriptionOfFile(path);
+    case WriteFailure::notPermitted:
+        text = QStringLiteral("%1 kan niet worden bewaard in de map %2. Kies een andere map of controleer of je er mag "
+                              "schrijven.")
+                   .arg(file, folder);
+        break;
+    case WriteFailure::isFolder:
+        text = QStringLiteral("%1 kan niet worden bewaard, omdat er in de map %2 al een map met die naam staat. Kies een "
+                              "andere naam.")
+                   .arg(file, folder);
+        break;
+    case WriteFailure::noFolder:
+        text = QStringLiteral("%1 kan niet worden bewaard, omdat de map %2 niet bestaat. Kies een andere map.").arg(file, folder);
+        break;
+    case WriteFailure::busy:
+        text = QStringLiteral("%1 kan nu niet worden bewaard, omdat het in gebruik is. Sluit het programma dat het gebruikt "
+                              "en probeer het opnieuw.")
+                   .arg(file);
+        break;
+    case WriteFailure::taken:
+        text = QStringLiteral("%1 kan niet worden bewaard, omdat er in de map %2 intussen een bestand met die naam staat. "
+                              "Probeer het opnieuw.")
+                   .arg(file, folder);
+        break;
+    case WriteFailure::nameTooLong:
+        text = QStringLiteral("%1 kan niet worden bewaard, omdat de naam te lang is. Kies een kortere naam.").arg(file);
+        break;
+    case WriteFailure::other:
+        text = QStringLiteral("%1 kan niet worden bewaard in de map %2. Probeer het opnieuw of kies een andere map.")
+                   .arg(file, folder);
+        break;
+    }
+    return text + systemReason(code);
 }
 
 AtomicWriter::AtomicWriter(const QString& path) : path_(path), target_(resolvedTarget(path))

@@ -31,6 +31,28 @@ QString outOfSpaceDescription(const QString& what);
 // The same about the file at `path`, by its name.
 QString outOfSpaceDescriptionOfFile(const QString& path);
 
+// What kept a file from being written, by the system's error number.
+enum class WriteFailure {
+    outOfSpace,   // isOutOfSpace()
+    notPermitted, // EACCES, EPERM, EROFS: no permission, or a read-only disk
+    isFolder,     // EISDIR: a folder stands where the file should go
+    noFolder,     // ENOENT, ENOTDIR: the folder does not exist, or is a file
+    busy,         // EBUSY, ETXTBSY
+    taken,        // EEXIST: an entry of that name appeared meanwhile
+    nameTooLong,  // ENAMETOOLONG
+    other,
+};
+WriteFailure writeFailureOf(int code);
+
+// The system's own text for `code`, to follow a Dutch description: " (Systeemmelding: …)"; empty
+// for 0.
+QString systemReason(int code);
+
+// Why the file at `path` could not be written, in Dutch: a sentence that names the file (and its
+// folder where that helps) and tells what to do, then the system's text. A full disk gives
+// outOfSpaceDescriptionOfFile(path), as it is.
+QString writeFailureDescription(const QString& path, int code);
+
 // Writes the whole file through a temporary sibling and a rename: readers see the old file or the
 // new one, never a part. Throws FileError.
 void writeAtomically(const QString& path, const QByteArray& bytes);

@@ -69,6 +69,7 @@ public:
         afterOpenError_();
     }
     void presentSaveError(Document& d, const DocumentError& e) override { panels_.presentSaveError(d, e); }
+    void presentRecoveryCopyError(Document& d, const DocumentError& e) override { panels_.presentRecoveryCopyError(d, e); }
     void presentError(const DocumentError& e) override { panels_.presentError(e); }
 
 private:

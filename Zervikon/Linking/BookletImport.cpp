@@ -1,4 +1,5 @@
 #include "Zervikon/Linking/BookletLayout_p.h"
+#include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Pdf/PdfRewrite.h"
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/PDF/PDFSupportError.h"
@@ -10,6 +11,12 @@ namespace zv::BookletSupport {
 namespace {
 constexpr double spreadWidth = 2 * pdf::a4Width; // 1190.56
 constexpr double spreadHeight = pdf::a4Height;   // 841.89
+
+// The refusal of the scan `name` whose bytes do not open: one that needs a password says so.
+PDFSupportError refusedScan(const QString& name, const QByteArray& data)
+{
+    return pdf::Document::open(data).isLocked() ? PDFSupportError::lockedScan(name) : PDFSupportError::invalidScan(name);
+}
 } // namespace
 
 bool Layout::hasHalves() const
@@ -117,7 +124,7 @@ ScanFile importScan(const QString& name, const QByteArray& input)
     // Decided once, here: every later operation sees a scan whose pages qpdf and Poppler read alike.
     const std::optional<QByteArray> data = pdf::withSoundPageTree(input);
     if (!data)
-        throw PDFSupportError::invalidScan(name);
+        throw refusedScan(name, input);
     const auto document = pdf::PdfPageEditor::open(*data);
     if (!document || document->pageCount() == 0)
         throw PDFSupportError::invalidScan(name);

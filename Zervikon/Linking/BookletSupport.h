@@ -42,8 +42,8 @@ OverprintSheet sheet(const QList<qint64>& group);
 // A new scan of logical pages from imported PDF bytes. Spreads are cut into A4 halves in
 // reading order; a PDF without spreads keeps its bytes, or its pages under a flat page tree when
 // qpdf and Poppler read the tree differently (pdf::withSoundPageTree). Throws PDFSupportError
-// (invalidScan with the name when the bytes do not open in both, have no page, are locked, or
-// their pages cannot be brought to one count).
+// (invalidScan with the name when the bytes do not open in both, have no page, are locked (then
+// lockedScan), or their pages cannot be brought to one count).
 ScanFile importScan(const QString& name, const QByteArray& data);
 
 // The logical pages of PDF bytes as (source index, half). Throws PDFSupportError::invalidPDF.

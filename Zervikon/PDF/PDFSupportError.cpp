@@ -4,12 +4,24 @@
 
 namespace zv {
 
+namespace {
+
+// What follows the description of a document that opens only with a password.
+QString passwordAdvice()
+{
+    return QStringLiteral(" Het bestand is beveiligd met een wachtwoord. Importeer een kopie zonder wachtwoord, "
+                          "bijvoorbeeld door het met het wachtwoord te openen en af te drukken naar een nieuwe pdf.");
+}
+
+} // namespace
+
 QString PDFSupportError::description() const
 {
+    const QString advice = needsPassword_ ? passwordAdvice() : QString();
     switch (case_) {
     case Case::pageUnavailable: return QStringLiteral("Pagina %1 bestaat niet.").arg(pageIndex_ + 1);
-    case Case::invalidScan: return QStringLiteral("De scan ‘%1’ kan niet worden geopend.").arg(scanName_);
-    case Case::invalidPDF: return QStringLiteral("Het PDF-bestand kan niet worden geopend.");
+    case Case::invalidScan: return QStringLiteral("De scan ‘%1’ kan niet worden geopend.").arg(scanName_) + advice;
+    case Case::invalidPDF: return QStringLiteral("Het PDF-bestand kan niet worden geopend.") + advice;
     case Case::imageUnavailable: return QStringLiteral("De PDF-pagina kan niet als afbeelding worden gelezen.");
     case Case::exportUnavailable: return QStringLiteral("De PDF-export kon niet worden gemaakt.");
     }

@@ -19,6 +19,10 @@ public:
     static PDFSupportError invalidPDF() { return {Case::invalidPDF, 0, {}}; }
     static PDFSupportError imageUnavailable() { return {Case::imageUnavailable, 0, {}}; }
     static PDFSupportError exportUnavailable() { return {Case::exportUnavailable, 0, {}}; }
+    // invalidScan and invalidPDF of an imported document that opens only with a password: the
+    // description goes on to say so.
+    static PDFSupportError lockedScan(const QString& name) { return {Case::invalidScan, 0, name, true}; }
+    static PDFSupportError lockedPDF() { return {Case::invalidPDF, 0, {}, true}; }
     // The case of a failure of the PDF layer: unreadable and locked documents are invalidPDF, a
     // missing page pageUnavailable, a page without an image imageUnavailable, a failed write
     // exportUnavailable.
@@ -27,6 +31,8 @@ public:
     Case errorCase() const { return case_; }
     qint64 pageIndex() const { return pageIndex_; }
     const QString& scanName() const { return scanName_; }
+    // The document needs a password to be opened.
+    bool needsPassword() const { return needsPassword_; }
 
     // The Dutch description shown to the teacher.
     QString description() const;
@@ -34,17 +40,20 @@ public:
 
     friend bool operator==(const PDFSupportError& a, const PDFSupportError& b)
     {
-        return a.case_ == b.case_ && a.pageIndex_ == b.pageIndex_ && a.scanName_ == b.scanName_;
+        return a.case_ == b.case_ && a.pageIndex_ == b.pageIndex_ && a.scanName_ == b.scanName_ &&
+               a.needsPassword_ == b.needsPassword_;
     }
 
 private:
-    PDFSupportError(Case c, qint64 page, QString name)
-        : case_(c), pageIndex_(page), scanName_(std::move(name)), what_(description().toStdString())
+    PDFSupportError(Case c, qint64 page, QString name, bool needsPassword = false)
+        : case_(c), pageIndex_(page), scanName_(std::move(name)), needsPassword_(needsPassword),
+          what_(description().toStdString())
     {
     }
     Case case_;
     qint64 pageIndex_;
     QString scanName_;
+    bool needsPassword_;
     std::string what_;
 };
 

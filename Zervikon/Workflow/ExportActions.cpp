@@ -19,16 +19,13 @@ using namespace WorkflowInternal;
 
 namespace {
 
-// Writes one export file; a disk without room for it is told in Dutch, other failures keep the
-// system's text.
+// Writes one export file; a failure is told in Dutch, about the file.
 void writeExportFile(const QString& path, const QByteArray& bytes)
 {
     try {
         files::writeAtomically(path, bytes);
     } catch (const files::FileError& e) {
-        if (e.isOutOfSpace())
-            throw ExportFileError(files::outOfSpaceDescriptionOfFile(path));
-        throw;
+        throw ExportFileError(files::writeFailureDescription(path, e.code()));
     }
 }
 
@@ -73,7 +70,8 @@ void WorkflowActions::runExport(std::function<void(const std::function<void(qsiz
         } catch (const ExportFileError& error) {
             failure = error.description();
         } catch (const files::FileError& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = QStringLiteral("De export kan niet worden bewaard. Probeer het opnieuw of kies een andere plek.") +
+                      files::systemReason(error.code());
         } catch (const std::exception& error) {
             failure = workflowErrorDescription(error);
         } catch (...) {

@@ -26,18 +26,49 @@ namespace zv::PDFExportFiles {
 
 namespace {
 
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString quoted(const QString& name) { return QStringLiteral("“%1”").arg(name); }
 
-// `what` failed with the system's error; a full disk is told as such, about `keeping` (what was
-// being kept: a file's name in quotes).
-[[noreturn]] void fail(const QString& what, int error, const QString& keeping = {})
+// The file `name` could not be written into the chosen `folder` (or moved there).
+[[noreturn]] void failFile(const QString& folder, const QString& name, int error)
 {
-    if (!keeping.isEmpty() && files::isOutOfSpace(error))
-        throw ExportFileError(files::outOfSpaceDescription(keeping));
-    throw ExportFileError(QStringLiteral("%1: %2").arg(what, systemText(error)));
+    throw ExportFileError(files::writeFailureDescription(QDir(folder).filePath(name), error));
 }
 
-QString quoted(const QString& name) { return QStringLiteral("“%1”").arg(name); }
+// The chosen folder is missing or cannot be listed.
+[[noreturn]] void failListing(const QString& folder, int error)
+{
+    const QString shown = quoted(QDir::toNativeSeparators(folder));
+    const QString text =
+        files::writeFailureOf(error) == files::WriteFailure::noFolder
+            ? QStringLiteral("De map %1 bestaat niet. Kies een andere map.").arg(shown)
+            : QStringLiteral("De map %1 kan niet worden gelezen. Kies een andere map of controleer of je hem mag openen.")
+                  .arg(shown);
+    throw ExportFileError(text + files::systemReason(error));
+}
+
+// Nothing can be written into the chosen folder: its staging folder cannot be made.
+[[noreturn]] void failFolder(const QString& folder, int error)
+{
+    const QString shown = quoted(QDir::toNativeSeparators(folder));
+    QString text;
+    switch (files::writeFailureOf(error)) {
+    case files::WriteFailure::outOfSpace:
+        throw ExportFileError(
+            files::outOfSpaceDescription(QStringLiteral("de pdf-bestanden in %1").arg(quoted(QFileInfo(folder).fileName()))));
+    case files::WriteFailure::noFolder: failListing(folder, error);
+    case files::WriteFailure::notPermitted:
+        text = QStringLiteral("De pdf-bestanden kunnen niet in de map %1 worden bewaard. Kies een andere map of controleer "
+                              "of je er mag schrijven.")
+                   .arg(shown);
+        break;
+    default:
+        text = QStringLiteral("De pdf-bestanden kunnen niet in de map %1 worden bewaard. Probeer het opnieuw of kies een "
+                              "andere map.")
+                   .arg(shown);
+        break;
+    }
+    throw ExportFileError(text + files::systemReason(error));
+}
 
 bool isSplitCharacter(QChar c)
 {
@@ -64,17 +95,15 @@ QString cutToUtf8Bytes(const QString& text, qsizetype limit)
 
 void removeTree(const QString& path) { QDir(path).removeRecursively(); }
 
-// Writes a new file of the staging folder and hands back its open descriptor. The folder is
-// private to this export and removed on failure, so the file needs no atomic replacement.
-int writeStaged(const QString& path, const QByteArray& bytes)
+// Writes the new file `name` of the staging folder and hands back its open descriptor. The folder
+// is private to this export and removed on failure, so the file needs no atomic replacement.
+// Failures are told about the file in the chosen `folder`.
+int writeStaged(const QString& staging, const QString& folder, const QString& name, const QByteArray& bytes)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = QFile::encodeName(QDir(staging).filePath(name));
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int error = errno;
-        const QString name = QFileInfo(path).fileName();
-        fail(QStringLiteral("Kan %1 niet schrijven").arg(name), error, quoted(name));
-    }
+    if (fd < 0)
+        failFile(folder, name, errno);
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -84,8 +113,7 @@ int writeStaged(const QString& path, const QByteArray& bytes)
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
             ::close(fd);
-            const QString name = QFileInfo(path).fileName();
-            fail(QStringLiteral("Kan %1 niet schrijven").arg(name), error, quoted(name));
+            failFile(folder, name, error);
         }
         p += n;
         left -= n;
@@ -97,6 +125,8 @@ int writeStaged(const QString& path, const QByteArray& bytes)
 // is built; every one is on disk before anything is moved into the chosen folder.
 class StagedSync {
 public:
+    // `folder`: the chosen folder, which failures name.
+    explicit StagedSync(QString folder) : folder_(std::move(folder)) {}
     ~StagedSync() { wait(); }
     void add(int fd, QString name)
     {
@@ -116,7 +146,7 @@ public:
         }
         entries_.clear();
         if (failure)
-            fail(QStringLiteral("Kan %1 niet schrijven").arg(failure->first), failure->second, quoted(failure->first));
+            failFile(folder_, failure->first, failure->second);
     }
 
 private:
@@ -133,6 +163,7 @@ private:
         int fd;
         QString name;
     };
+    QString folder_;
     std::vector<Entry> entries_;
 };
 
@@ -171,14 +202,12 @@ void moveWithoutReplacing(const QString& from, const QString& to)
     if (::syscall(SYS_renameat2, AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
         return;
     const int error = errno;
-    const QString name = QFileInfo(to).fileName();
+    const QFileInfo target(to);
     if (error != EINVAL && error != ENOSYS)
-        fail(QStringLiteral("Kan %1 niet bewaren").arg(name), error, quoted(name));
+        failFile(target.absolutePath(), target.fileName(), error);
     // A file system without no-replace renames: a hard link fails on an existing name as well.
-    if (::link(a.constData(), b.constData()) != 0) {
-        const int linkError = errno;
-        fail(QStringLiteral("Kan %1 niet bewaren").arg(name), linkError, quoted(name));
-    }
+    if (::link(a.constData(), b.constData()) != 0)
+        failFile(target.absolutePath(), target.fileName(), errno);
     ::unlink(a.constData());
 }
 
@@ -187,10 +216,10 @@ void save(const QList<Item>& items, const QString& filename, const QString& fold
 {
     QDir dir(folder);
     if (!QFileInfo(folder).isDir())
-        fail(QStringLiteral("Kan de map %1 niet lezen").arg(folder), ENOTDIR);
+        failListing(folder, ENOTDIR);
     const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (!dir.isReadable())
-        fail(QStringLiteral("Kan de map %1 niet lezen").arg(folder), EACCES);
+        failListing(folder, EACCES);
     QSet<QString> taken;
     for (const QString& entry : entries)
         taken.insert(normalizedName(entry));
@@ -198,19 +227,16 @@ void save(const QList<Item>& items, const QString& filename, const QString& fold
     const QString base = QFileInfo(QFileInfo(filename).fileName()).completeBaseName();
     const QString staging =
         dir.filePath(QStringLiteral(".zervikon-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    if (::mkdir(QFile::encodeName(staging).constData(), 0777) != 0) {
-        const int error = errno;
-        fail(QStringLiteral("Kan geen map maken in %1").arg(folder), error,
-             QStringLiteral("de pdf-bestanden in %1").arg(quoted(QFileInfo(folder).fileName())));
-    }
+    if (::mkdir(QFile::encodeName(staging).constData(), 0777) != 0)
+        failFolder(folder, errno);
 
     QStringList names;
     try {
-        StagedSync sync;
+        StagedSync sync(folder);
         for (const Item& item : items) {
             const QString name = exportFileName(base, item.sourceName, taken);
             // One file's bytes at a time.
-            sync.add(writeStaged(QDir(staging).filePath(name), item.build()), name);
+            sync.add(writeStaged(staging, folder, name, item.build()), name);
             names.append(name);
             if (progress)
                 progress(names.size(), items.size());

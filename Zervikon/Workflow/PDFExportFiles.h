@@ -11,7 +11,8 @@
 
 namespace zv {
 
-// A file operation of an export that failed; carries the system's text.
+// A file operation of an export that failed; carries its Dutch description, which names the file
+// or folder and ends with the system's text.
 class ExportFileError : public std::runtime_error {
 public:
     explicit ExportFileError(const QString& description)

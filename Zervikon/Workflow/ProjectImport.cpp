@@ -35,7 +35,9 @@ PreparedPDFImport prepare(InputKind kind, QList<ProjectImportFile> files, std::s
     QByteArray data = std::exchange(files.first().contents, {});
     {
         const pdf::Document document = pdf::Document::open(data);
-        if (!document.isValid() || document.isLocked() || document.pageCount() < 1)
+        if (document.isValid() && document.isLocked())
+            throw PDFSupportError::lockedPDF();
+        if (!document.isValid() || document.pageCount() < 1)
             throw PDFSupportError::invalidPDF();
     }
     return {PreparedPDFImport::Reference{std::move(data)}};

@@ -192,19 +192,23 @@ TEST(BookletImportTest, RotatedAndCroppedSpreadsAreCutAsShown)
 TEST(BookletImportTest, UnreadablePdfsAreRefusedWithTheFileName)
 {
     const QByteArray good = buildPdf({spreadPage(QStringLiteral("a"), QStringLiteral("b"))});
+    const QString refused = QStringLiteral("De scan ‘klas 4b.pdf’ kan niet worden geopend.");
     const struct {
         const char* name;
         QByteArray bytes;
+        QString description;
     } cases[] = {
-        {"not a PDF", QByteArray("dit is geen pdf")},
-        {"empty", QByteArray()},
-        {"no pages", zeroPages()},
-        {"locked", lockedPdf(good)},
+        {"not a PDF", QByteArray("dit is geen pdf"), refused},
+        {"empty", QByteArray(), refused},
+        {"no pages", zeroPages(), refused},
+        {"locked", lockedPdf(good),
+         refused + " Het bestand is beveiligd met een wachtwoord. Importeer een kopie zonder wachtwoord, bijvoorbeeld "
+                   "door het met het wachtwoord te openen en af te drukken naar een nieuwe pdf."},
     };
     for (const auto& c : cases) {
         const PDFSupportError e = importError(c.bytes);
         EXPECT_EQ(e.errorCase(), PDFSupportError::Case::invalidScan) << c.name;
-        EXPECT_EQ(e.description(), QStringLiteral("De scan ‘klas 4b.pdf’ kan niet worden geopend.")) << c.name;
+        EXPECT_EQ(e.description(), c.description) << c.name;
         EXPECT_THROW(BookletSupport::logicalPageMapping(c.bytes), PDFSupportError) << c.name;
     }
     try {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,4 +152,38 @@ TEST(AtomicFile, PlacesThatCannotBeWrittenAreRefused)
     }
     EXPECT_EQ(atomicFileBytes(readOnly), "oud");
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Each kind of write failure gets its own Dutch sentence about the file, with the system's text
+// after it; a full disk keeps its sentence alone. (Read-only disks and busy files cannot be made
+// here; their error numbers stand in for them.)
+TEST(AtomicFile, WriteFailuresAreDescribedInDutchByTheirKind)
+{
+    const QString path = "/media/usb/Toetspunten.xlsx";
+    const QString file = "Het bestand “Toetspunten.xlsx”";
+    const struct {
+        int code;
+        QString said;
+    } cases[] = {
+        {EROFS, file + " kan niet worden bewaard in de map “/media/usb”. Kies een andere map of controleer of je er mag "
+                       "schrijven."},
+        {EACCES, file + " kan niet worden bewaard in de map “/media/usb”. Kies een andere map of controleer of je er mag "
+                        "schrijven."},
+        {EISDIR, file + " kan niet worden bewaard, omdat er in de map “/media/usb” al een map met die naam staat. Kies een "
+                        "andere naam."},
+        {ENOENT, file + " kan niet worden bewaard, omdat de map “/media/usb” niet bestaat. Kies een andere map."},
+        {EBUSY, file + " kan nu niet worden bewaard, omdat het in gebruik is. Sluit het programma dat het gebruikt en "
+                       "probeer het opnieuw."},
+        {EEXIST, file + " kan niet worden bewaard, omdat er in de map “/media/usb” intussen een bestand met die naam "
+                        "staat. Probeer het opnieuw."},
+        {ENAMETOOLONG, file + " kan niet worden bewaard, omdat de naam te lang is. Kies een kortere naam."},
+        {EIO, file + " kan niet worden bewaard in de map “/media/usb”. Probeer het opnieuw of kies een andere map."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(files::writeFailureDescription(path, c.code).toStdString(),
+                  (c.said + " (Systeemmelding: " + qt_error_string(c.code) + ")").toStdString());
+    }
+    EXPECT_EQ(files::writeFailureDescription(path, ENOSPC).toStdString(),
+              "Er is niet genoeg ruimte op de schijf om “Toetspunten.xlsx” te bewaren.");
 }

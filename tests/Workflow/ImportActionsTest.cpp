@@ -181,7 +181,10 @@ TEST(ImportActions, ScansAppendAndReferencesReplaceAfterConfirmation)
     f.presenter.importSelection = QStringList{locked};
     f.actions->importFiles(InputKind::exercise);
     f.settle();
-    EXPECT_EQ(f.state.failure, "Het PDF-bestand kan niet worden geopend.");
+    ASSERT_TRUE(f.state.failure);
+    EXPECT_TRUE(f.state.failure->startsWith("Het PDF-bestand kan niet worden geopend. Het bestand is beveiligd met een "
+                                            "wachtwoord."))
+        << f.state.failure->toStdString();
     EXPECT_FALSE(f.project().exercise);
 
     // A question recognition blocks every import; a name recognition only scans.

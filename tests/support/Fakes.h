@@ -136,6 +136,7 @@ public:
     QStringList recoveryErrors;
     QStringList openErrors;
     QStringList saveErrors;
+    QStringList recoveryCopyErrors;
     QStringList errors;
 
     // Runs while the Open panel shows (the panel is modal: the app's timers go on meanwhile).
@@ -192,6 +193,7 @@ public:
     }
     void presentOpenError(const QString& path, const DocumentError& e) override { openErrors << path + ": " + e.description(); }
     void presentSaveError(Document&, const DocumentError& e) override { saveErrors << e.description(); }
+    void presentRecoveryCopyError(Document&, const DocumentError& e) override { recoveryCopyErrors << e.description(); }
     void presentError(const DocumentError& e) override { errors << e.description(); }
 };
 

@@ -639,8 +639,8 @@ TEST_F(AppWindows, ASaveThatDoesNotFitLeavesTheFileAndKeepsTheChangesUnsaved)
     EXPECT_EQ(MarkingDocument::fromFile(path).project.className, QString("4B (nieuw)"));
 }
 
-// An autosave that does not fit keeps the recovery copy written before it and says so once; the
-// next one with room writes the copy.
+// An autosave that does not fit keeps the recovery copy written before it and says so once, as a
+// recovery copy that could not be made, not as a failed save; the next one with room writes the copy.
 TEST_F(AppWindows, AnAutosaveThatDoesNotFitKeepsTheEarlierRecoveryCopy)
 {
     DocumentController::shared().setAutosaveDelay(2min);
@@ -672,8 +672,9 @@ TEST_F(AppWindows, AnAutosaveThatDoesNotFitKeepsTheEarlierRecoveryCopy)
         EXPECT_EQ(bytesOf(copy), earlier);
         EXPECT_TRUE(hostOf(w)->isWindowModified());
     }
-    EXPECT_EQ(presenter.saveErrors,
+    EXPECT_EQ(presenter.recoveryCopyErrors,
               QStringList{"Er is niet genoeg ruimte op de schijf om de herstelkopie van “Wiskunde 4B” te bewaren."});
+    EXPECT_TRUE(presenter.saveErrors.isEmpty()) << presenter.saveErrors.join(", ").toStdString();
     EXPECT_EQ(bytesOf(path), file);
 
     renameClass(w, "4d");
@@ -681,7 +682,7 @@ TEST_F(AppWindows, AnAutosaveThatDoesNotFitKeepsTheEarlierRecoveryCopy)
     DocumentController::shared().waitForBackgroundSave(doc);
     settle();
     EXPECT_EQ(MarkingDocument::fromFile(copy).project.className, QString("4d"));
-    EXPECT_EQ(presenter.saveErrors.size(), 1);
+    EXPECT_EQ(presenter.recoveryCopyErrors.size(), 1);
 }
 
 TEST_F(AppWindows, TheQuestionsOfTheDocumentLayerAndTheirKeys)
