@@ -17,6 +17,7 @@
 #include "Zervikon/Chrome/WorkspaceSidebarSplit.h"
 #include "Zervikon/Chrome/WorkspaceTabFade.h"
 #include "Zervikon/Chrome/WorkspaceTheme.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/Grading/SidebarSearch.h"
 #include "Zervikon/LinkStep/LinkStepLists.h"
@@ -432,6 +433,11 @@ void ContentView::showEvent(QShowEvent* event)
 void ContentView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // The toolbar's own style sheet keeps the window's palette from reaching it and its controls.
+    if (event->type() == QEvent::PaletteChange && toolbar_) {
+        toolbar_->setPalette(palette());
+        toolbarView_->setPalette(palette());
+    }
     if (event->type() == QEvent::PaletteChange && controller_)
         controller_->setDarkAppearance(isDarkAppearance(palette()));
 }

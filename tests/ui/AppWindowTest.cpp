@@ -35,6 +35,7 @@
 #include "Zervikon/Chrome/SettingsForm.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "tests/support/AnalysisFixtures.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/ExamPaperFixtures.h"
 #include "tests/support/ExamPaperPanels.h"
 #include "tests/support/ExportFixtures.h"
@@ -45,6 +46,7 @@
 #include "Zervikon/Chrome/ThemedMenuLayout.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceSelection.h"
+#include "Zervikon/Chrome/WorkspaceTheme.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "tests/support/GradingStepFixtures.h"
 #include "tests/support/GradingStepHarness.h"
@@ -1593,6 +1595,37 @@ TEST_F(AppWindows, TheActiveWindowsToolbarTakesItsStepsColour)
     settle();
     EXPECT_EQ(tint(second), colour(second));
     EXPECT_NE(tint(first), colour(first));
+}
+
+// A change of the desktop's appearance while the window is open reaches the toolbar too: its own
+// style sheet keeps the window's palette from passing down by itself.
+TEST_F(AppWindows, TheToolbarFollowsAChangeOfAppearanceWhileTheWindowIsOpen)
+{
+    const QPalette original = QApplication::palette();
+    const auto back = qScopeGuard([&] { QApplication::setPalette(original); });
+    QApplication::setPalette(lightPalette());
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("klas.zervik"));
+    ASSERT_TRUE(w);
+    settle();
+    WorkspaceToolbarView* toolbar = w->content()->toolbarView();
+    const auto shown = [&] {
+        const QImage image = toolbar->grab().toImage();
+        return image.pixelColor(image.width() / 3, image.height() / 2);
+    };
+    const QColor light = shown();
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        settle();
+        EXPECT_EQ(toolbar->palette().color(QPalette::Window), w->palette().color(QPalette::Window));
+        EXPECT_EQ(w->content()->controller().state().darkAppearance, dark);
+        // The step's colour, a shade darker in the dark.
+        if (dark)
+            EXPECT_LT(shown().lightnessF(), light.lightnessF()) << shown().name().toStdString();
+        else
+            EXPECT_EQ(shown(), light) << shown().name().toStdString();
+    }
 }
 
 // A version-1 file whose booklet scan holds A3 spreads opens in the app on the sheet's logical A4
