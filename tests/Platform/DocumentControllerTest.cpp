@@ -19,6 +19,8 @@
 #include <mutex>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace zv;
 using namespace zv::test;
 using namespace std::chrono_literals;
@@ -705,4 +707,92 @@ TEST_F(GatedSaves, ClosingWithBewaarClosesOnlyOnceTheWriteSucceeded)
         else
             EXPECT_EQ(file(), "a");
     }
+}
+
+namespace DocumentLockTest {
+
+mode_t lockFileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The umask of the test while it lives.
+struct ScopedUmask {
+    explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous); }
+    mode_t previous;
+};
+
+} // namespace DocumentLockTest
+
+// Another user's app must be able to read who has the file open, also when this user's umask
+// closes new files to others.
+TEST(DocumentLocks, TheLockFileIsReadableForEveryoneWhateverTheUmask)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("4b.zervik");
+    const QString lockFile = DocumentLock::lockPathFor(file);
+    const DocumentLockTest::ScopedUmask closed(077);
+    {
+        DocumentLock::Attempt attempt = DocumentLock::take(file);
+        ASSERT_TRUE(attempt.lock);
+        EXPECT_EQ(DocumentLockTest::lockFileMode(lockFile), mode_t(0644));
+    }
+    EXPECT_FALSE(QFile::exists(lockFile));
+
+    // A stale lock file of an earlier run, closed to others, is opened up when it is taken over.
+    {
+        QFile stale(lockFile);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("user=anna\nhost=elders\npid=12\n");
+        stale.close();
+        ASSERT_TRUE(stale.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    DocumentLock::Attempt attempt = DocumentLock::take(file);
+    ASSERT_TRUE(attempt.lock);
+    EXPECT_EQ(DocumentLockTest::lockFileMode(lockFile), mode_t(0644));
+    EXPECT_EQ(DocumentLock::decode([&] {
+                  QFile f(lockFile);
+                  f.open(QIODevice::ReadOnly);
+                  return f.readAll();
+              }()).pid,
+              DocumentLock::thisProcess().pid);
+}
+
+// The fields of a lock file end up in a sentence of the app's own: a control that turns the
+// direction of the text after it would turn that sentence around, so it never survives; letters
+// of any script do.
+TEST(DocumentLocks, DirectionControlsInAFieldAreDropped)
+{
+    const struct {
+        const char* name;
+        char16_t control;
+    } controls[] = {
+        {"left-to-right mark", 0x200E},        {"right-to-left mark", 0x200F},
+        {"left-to-right embedding", 0x202A},   {"right-to-left embedding", 0x202B},
+        {"pop directional formatting", 0x202C}, {"left-to-right override", 0x202D},
+        {"right-to-left override", 0x202E},    {"left-to-right isolate", 0x2066},
+        {"right-to-left isolate", 0x2067},     {"first strong isolate", 0x2068},
+        {"pop directional isolate", 0x2069},   {"arabic letter mark", 0x061C},
+    };
+    for (const auto& [name, control] : controls) {
+        SCOPED_TRACE(name);
+        const QString c(QChar{control});
+        const QByteArray written = ("user=an" + c + "na\nhost=" + c + "lokaal-12" + c + "\npid=7\n").toUtf8();
+        const DocumentLock::Owner read = DocumentLock::decode(written);
+        EXPECT_EQ(read.user, "anna");
+        EXPECT_EQ(read.host, "lokaal-12");
+        EXPECT_EQ(read.pid, 7);
+
+        DocumentLock::Owner mine;
+        mine.user = "jan" + c + "ssen";
+        mine.host = "pc" + c;
+        EXPECT_FALSE(QString::fromUtf8(DocumentLock::encode(mine)).contains(c));
+    }
+
+    const QString arabic = QString::fromUtf8("علي");
+    const DocumentLock::Owner kept = DocumentLock::decode(("user=" + arabic + "\nhost=Zoë-laptop\n").toUtf8());
+    EXPECT_EQ(kept.user, arabic);
+    EXPECT_EQ(kept.host, QString::fromUtf8("Zoë-laptop"));
 }
