@@ -1,7 +1,7 @@
 #pragma once
 // The document layer's panels and alerts on widgets: the Open panel (with "Nieuw project"), the
 // save panel, window-modal alerts over the document's window, the offer of a recovery copy, and
-// the questions about a file open elsewhere or changed on disk.
+// the questions about a file open elsewhere (to open or to save in) or changed on disk.
 #include "Platform/Document/DocumentController.h"
 
 class QWidget;
@@ -18,6 +18,7 @@ public:
     void presentRecoveryError(const RecoveryCopy& copy, const DocumentError& error) override;
     FailedSaveChoice askAfterFailedSave(Document& document, const DocumentError& error) override;
     InUseChoice askToOpenFileInUse(const FileInUse& use) override;
+    SaveInUseChoice askToSaveOverFileInUse(Document& document, const FileInUse& use) override;
     ChangedFileChoice askAboutChangedFile(Document& document) override;
     void presentOpenError(const QString& path, const DocumentError& error) override;
     void presentSaveError(Document& document, const DocumentError& error) override;

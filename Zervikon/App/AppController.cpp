@@ -62,6 +62,10 @@ public:
             afterOpenError_();
         return choice;
     }
+    SaveInUseChoice askToSaveOverFileInUse(Document& d, const FileInUse& use) override
+    {
+        return panels_.askToSaveOverFileInUse(d, use);
+    }
     ChangedFileChoice askAboutChangedFile(Document& d) override { return panels_.askAboutChangedFile(d); }
     void presentOpenError(const QString& p, const DocumentError& e) override
     {

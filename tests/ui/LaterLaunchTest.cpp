@@ -276,6 +276,90 @@ TEST_F(SecondSessions, AProjectOpenInTheAppOfAnotherSessionIsAskedAboutBeforeAny
     EXPECT_FALSE(QFile::exists(lock));
 }
 
+// The window opened anyway takes the lock once the other app has gone, so that a third app opening
+// the project learns that it is open here.
+TEST_F(SecondSessions, AWindowOpenedAnywayTakesTheLockOnceTheOtherAppHasGone)
+{
+    app->launch();
+    const QString file = projectFile("4b.zervik");
+    const QString lock = DocumentLock::lockPathFor(file);
+    auto other = launch(dir.filePath("andere-sessie"), {file});
+    ASSERT_TRUE(other->waitForStarted());
+    ASSERT_TRUE(holdsWithin(20000, [&] { return DocumentLock::decode(bytesOnDisk(lock)).pid == other->processId(); }))
+        << outputOf(*other);
+    presenter.inUseChoice = DocumentPresenter::InUseChoice::open;
+    ProjectMainWindow* w = open(file);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(presenter.inUseQuestions.size(), 1);
+    clock.scheduler.advance(DocumentController::lockRetryInterval);
+    EXPECT_FALSE(documents().fileLock(w->document()));
+    EXPECT_EQ(DocumentLock::decode(bytesOnDisk(lock)).pid, other->processId());
+
+    // The other app ends (killed: its lock file stays behind); the window takes the lock.
+    other->kill();
+    ASSERT_TRUE(other->waitForFinished());
+    clock.scheduler.advance(DocumentController::lockRetryInterval);
+    ASSERT_TRUE(documents().fileLock(w->document()));
+    const DocumentLock::Owner mine = DocumentLock::decode(bytesOnDisk(lock));
+    EXPECT_EQ(mine.pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(mine.host, QSysInfo::machineHostName());
+    // What a third app finds: the lock held, and whose it is.
+    EXPECT_EQ(QProcess::execute("flock", {"--nonblock", lock, "true"}), 1);
+
+    ASSERT_TRUE(documents().closeDocument(w->document()));
+    EXPECT_FALSE(QFile::exists(lock));
+}
+
+// Save as onto a project that the app of another session has open asks first; cancelled, nothing
+// is written.
+TEST_F(SecondSessions, SavingAsOverAProjectOpenInTheAppOfAnotherSessionAsksFirst)
+{
+    app->launch();
+    const QString mine = projectFile("4a.zervik");
+    const QString theirs = projectFile("4b.zervik");
+    auto other = launch(dir.filePath("andere-sessie"), {theirs});
+    ASSERT_TRUE(other->waitForStarted());
+    ASSERT_TRUE(holdsWithin(20000, [&] {
+        return DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(theirs))).pid == other->processId();
+    })) << outputOf(*other);
+    const QByteArray theirBytes = bytesOnDisk(theirs);
+    ProjectMainWindow* w = open(mine);
+    ASSERT_TRUE(w);
+    renameClass(w, "4a nieuw");
+
+    presenter.savePath = theirs;
+    menus(w)->action("saveAs")->trigger();
+    documents().waitForSave(w->document());
+    settle();
+    ASSERT_EQ(presenter.saveInUseQuestions.size(), 1);
+    const auto& [name, use] = presenter.saveInUseQuestions[0];
+    EXPECT_EQ(name, "4a");
+    EXPECT_EQ(use.name, "4b");
+    EXPECT_EQ(use.user, DocumentLock::thisProcess().user);
+    EXPECT_EQ(use.host, QSysInfo::machineHostName());
+    EXPECT_TRUE(bytesOnDisk(theirs) == theirBytes);
+    EXPECT_EQ(w->document().filePath(), mine);
+    EXPECT_TRUE(w->document().isEdited());
+    EXPECT_TRUE(hostOf(w)->isWindowModified());
+    EXPECT_TRUE(presenter.saveErrors.isEmpty());
+
+    // Saved anyway: the window goes on in that file and takes its lock once the other app has gone.
+    presenter.saveInUseChoice = DocumentPresenter::SaveInUseChoice::save;
+    menus(w)->action("saveAs")->trigger();
+    documents().waitForSave(w->document());
+    settle();
+    EXPECT_EQ(presenter.saveInUseQuestions.size(), 2);
+    EXPECT_EQ(classNameIn(theirs), "4a nieuw");
+    EXPECT_EQ(w->document().filePath(), theirs);
+    EXPECT_FALSE(QFile::exists(DocumentLock::lockPathFor(mine)));
+    EXPECT_FALSE(documents().fileLock(w->document()));
+    other->kill();
+    ASSERT_TRUE(other->waitForFinished());
+    clock.scheduler.advance(DocumentController::lockRetryInterval);
+    EXPECT_TRUE(documents().fileLock(w->document()));
+    EXPECT_EQ(DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(theirs))).pid, QCoreApplication::applicationPid());
+}
+
 TEST_F(SecondSessions, TheLockFileGoesWithTheWindowAndAtQuitAndNeverStopsAnOpen)
 {
     app->launch();
@@ -287,6 +371,7 @@ TEST_F(SecondSessions, TheLockFileGoesWithTheWindowAndAtQuitAndNeverStopsAnOpen)
     runOther(QString("printf onaangeroerd > '%1' && ln -s '%1' '%2'").arg(elsewhere, lock));
     ProjectMainWindow* w = open(file);
     ASSERT_TRUE(w);
+    clock.scheduler.advance(DocumentController::lockRetryInterval); // the window tries again
     EXPECT_FALSE(documents().fileLock(w->document()));
     EXPECT_EQ(bytesOnDisk(elsewhere), "onaangeroerd");
     EXPECT_TRUE(presenter.inUseQuestions.isEmpty());

@@ -123,6 +123,10 @@ public:
     void presentRecoveryError(const RecoveryCopy& c, const DocumentError& e) override { fake.presentRecoveryError(c, e); }
     FailedSaveChoice askAfterFailedSave(Document& d, const DocumentError& e) override { return fake.askAfterFailedSave(d, e); }
     InUseChoice askToOpenFileInUse(const FileInUse& use) override { return fake.askToOpenFileInUse(use); }
+    SaveInUseChoice askToSaveOverFileInUse(Document& d, const FileInUse& use) override
+    {
+        return fake.askToSaveOverFileInUse(d, use);
+    }
     ChangedFileChoice askAboutChangedFile(Document& d) override { return fake.askAboutChangedFile(d); }
     void presentOpenError(const QString& p, const DocumentError& e) override { fake.presentOpenError(p, e); }
     void presentSaveError(Document& d, const DocumentError& e) override { DocumentPanels().presentSaveError(d, e); }
