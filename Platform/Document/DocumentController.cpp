@@ -394,19 +394,29 @@ void DocumentController::openDocumentWithPanel()
 {
     if (!presenter_)
         return;
-    const auto choice = presenter_->runOpenPanel(type_);
-    if (choice.newDocument) {
+    const bool outer = std::exchange(openPanelShows_, true);
+    auto choice = presenter_->runOpenPanel(type_);
+    openPanelShows_ = outer;
+    // Files handed over while the panel showed closed it: they are what was chosen.
+    choice.paths += std::exchange(handedToOpenPanel_, {});
+    if (choice.newDocument)
         newDocument();
-    } else {
-        for (const QString& path : choice.paths) {
-            QPointer<DocumentController> self(this);
-            openDocument(path, true, [self, path](const OpenResult& r) {
-                if (self && r.error && self->presenter_)
-                    self->presenter_->presentOpenError(path, *r.error);
-            });
-        }
+    for (const QString& path : std::as_const(choice.paths)) {
+        QPointer<DocumentController> self(this);
+        openDocument(path, true, [self, path](const OpenResult& r) {
+            if (self && r.error && self->presenter_)
+                self->presenter_->presentOpenError(path, *r.error);
+        });
     }
     Q_EMIT openPanelFinished(choice.newDocument || !choice.paths.isEmpty());
+}
+
+bool DocumentController::openInsteadOfPanel(const QStringList& paths)
+{
+    if (!openPanelShows_ || !presenter_ || !presenter_->closeOpenPanel())
+        return false;
+    handedToOpenPanel_ += paths;
+    return true;
 }
 
 // ---- Saving and closing -----------------------------------------------------------------------

@@ -51,6 +51,9 @@ public:
         bool newDocument = false; // "Nieuw project" was chosen instead
     };
     virtual OpenChoice runOpenPanel(const DocumentType& type) = 0;
+    // Closes the Open panel that runOpenPanel shows, which then returns without a choice. False when
+    // none shows or another window stands in front of it.
+    virtual bool closeOpenPanel() = 0;
     // The path to save a document to, or nothing when cancelled.
     virtual std::optional<QString> runSavePanel(Document& document, const DocumentType& type) = 0;
 
@@ -167,6 +170,9 @@ public:
     void newDocument();
     // File > Open…: the Open panel, then every chosen file; failures are presented.
     void openDocumentWithPanel();
+    // Files chosen elsewhere (handed over by a later launch) while the Open panel shows: the panel
+    // closes and they open as if chosen in it. False when no Open panel can be closed now.
+    bool openInsteadOfPanel(const QStringList& paths);
     // File > Bewaar (an untitled document asks for a place): the file is written on a worker
     // thread and the result reported by saveFinished; a failure is presented. A save asked for while
     // one of the same document runs follows it. A save removes the document's recovery copy.
@@ -294,6 +300,8 @@ private:
     std::unique_ptr<QFileSystemWatcher> lockFolders_;
     ScheduledCall lockRetry_;
     bool lockRetryQueued_ = false;
+    bool openPanelShows_ = false;
+    QStringList handedToOpenPanel_;
 };
 
 } // namespace zv

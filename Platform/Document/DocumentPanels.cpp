@@ -120,11 +120,21 @@ DocumentPresenter::OpenChoice DocumentPanels::runOpenPanel(const DocumentType& t
             panel.reject();
         });
     }
+    openPanel_ = &panel;
     OpenChoice choice;
     if (panel.exec() == QDialog::Accepted)
         choice.paths = panel.selectedFiles();
     choice.newDocument = wantsNew;
     return choice;
+}
+
+bool DocumentPanels::closeOpenPanel()
+{
+    // Not from under a question the panel asks (or one over it): that waits for its answer.
+    if (!openPanel_ || !openPanel_->isVisible() || QApplication::activeModalWidget() != openPanel_)
+        return false;
+    openPanel_->reject();
+    return true;
 }
 
 std::optional<QString> DocumentPanels::runSavePanel(Document& document, const DocumentType& type)

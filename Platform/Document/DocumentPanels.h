@@ -4,6 +4,9 @@
 // the questions about a file open elsewhere (to open or to save in) or changed on disk.
 #include "Platform/Document/DocumentController.h"
 
+#include <QPointer>
+
+class QFileDialog;
 class QWidget;
 
 namespace zv {
@@ -11,6 +14,7 @@ namespace zv {
 class DocumentPanels final : public DocumentPresenter {
 public:
     OpenChoice runOpenPanel(const DocumentType& type) override;
+    bool closeOpenPanel() override;
     std::optional<QString> runSavePanel(Document& document, const DocumentType& type) override;
     SaveChoice askToSaveChanges(Document& document) override;
     KeepChoice askToKeepNewDocument(Document& document) override;
@@ -28,6 +32,9 @@ public:
     static QWidget* windowOf(Document& document);
     // The folder the panels start in.
     static QString startFolder();
+
+private:
+    QPointer<QFileDialog> openPanel_;
 };
 
 } // namespace zv

@@ -151,6 +151,7 @@ public:
             whileOpenPanelShows();
         return openChoice;
     }
+    bool closeOpenPanel() override { return false; }
     std::optional<QString> runSavePanel(Document&, const DocumentType&) override
     {
         ++savePanels;

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
 #include <QProcess>
@@ -152,6 +153,166 @@ TEST_F(LaterLaunches, HandTheirFilesToTheRunningAppWhichKeepsOneWindowPerFile)
     EXPECT_EQ(presenter.openPanels, 1);
     ASSERT_TRUE(instance.acceptsRequests);
     EXPECT_TRUE(instance.acceptsRequests());
+}
+
+// The app as the desktop runs it, with its own panels and questions, taking later launches over
+// its socket.
+class LaterLaunchesBehindStartUpUI : public LaterLaunches {
+protected:
+    void SetUp() override
+    {
+        LaterLaunches::SetUp();
+        app.reset();
+        app = std::make_unique<AppController>(*ZervikonApplication::instance(), nullptr, &alerts, updates);
+        isolated(dir.path());
+        ASSERT_EQ(instance.claim({}).outcome, SingleInstance::Outcome::primary);
+        ASSERT_TRUE(instance.listen());
+    }
+    // A later launch of `files`, handed over to this app (which takes it on a later turn of its clock).
+    void send(const QStringList& files)
+    {
+        auto later = launch(dir.path(), files);
+        ASSERT_TRUE(endsWithin(*later, 3000)) << outputOf(*later);
+        EXPECT_EQ(later->exitCode(), 0) << outputOf(*later);
+    }
+    // What shows in front: the Open panel, or a question.
+    static QFileDialog* openPanel()
+    {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        return panel && panel->isVisible() && panel->acceptMode() == QFileDialog::AcceptOpen ? panel : nullptr;
+    }
+    static QMessageBox* question()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible() ? box : nullptr;
+    }
+    // Clicks the button of `dialog` with `text`, as the teacher does.
+    static void click(QWidget* dialog, const QString& text)
+    {
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == text && b->isVisible()) {
+                b->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << text.toStdString();
+    }
+    // The file's window shows.
+    static bool showsWindowOf(const QString& file)
+    {
+        Document* d = DocumentController::shared().documentForPath(file);
+        if (!d || d->windows().isEmpty())
+            return false;
+        WindowTabHost* host = WindowTabHost::hostOf(d->windows().first());
+        return host && host->isVisible();
+    }
+    // Closes the window of `file` with Ctrl+W.
+    void closeWithKeys(const QString& file)
+    {
+        Document* d = DocumentController::shared().documentForPath(file);
+        ASSERT_TRUE(d && !d->windows().isEmpty());
+        WindowTabHost* host = WindowTabHost::hostOf(d->windows().first());
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host, 3000));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == host ? focus : host, Qt::Key_W, Qt::ControlModifier);
+        settle();
+    }
+    SingleInstance instance{instanceFolder(dir.path())};
+};
+
+// With the last window closed the app shows its Open panel; a file launched from the desktop then
+// opens in a window, and the app goes on: the panel closes for it, and a panel that the teacher
+// cancels before the app got to the file does not end the app either.
+TEST_F(LaterLaunchesBehindStartUpUI, AFileLaunchedWhileTheOpenPanelShowsOpensAndTheAppGoesOn)
+{
+    QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+    app->launch();
+    app->serve(instance);
+    const QString first = projectFile("4a.zervik");
+    ASSERT_TRUE(open(first));
+    clock.scheduler.advance(200ms); // the restore at launch finds a project open
+
+    QString shown = first;
+    for (const bool teacherCancelsFirst : {false, true}) {
+        SCOPED_TRACE(teacherCancelsFirst ? "the teacher cancels the panel first" : "the app closes the panel");
+        const QString launched = projectFile(teacherCancelsFirst ? "4c.zervik" : "4b.zervik");
+        bool handed = false, panelStayed = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QFileDialog* panel = openPanel();
+            if (!panel || handed)
+                return;
+            handed = true;
+            send({launched});
+            if (!teacherCancelsFirst)
+                clock.scheduler.runDue(); // the app takes the launch
+            panelStayed = panel->isVisible();
+            if (panelStayed)
+                click(panel, "Annuleer");
+        });
+        poll.start(20);
+        closeWithKeys(shown);
+        EXPECT_FALSE(DocumentController::shared().documentForPath(shown));
+        clock.scheduler.runDue(); // the Open panel, until it closes
+        poll.stop();
+        ASSERT_TRUE(handed) << "no Open panel";
+        EXPECT_EQ(panelStayed, teacherCancelsFirst);
+        settle();
+        clock.scheduler.runDue();
+        settle();
+        EXPECT_TRUE(showsWindowOf(launched));
+        EXPECT_EQ(terminating.count(), 0);
+        EXPECT_EQ(app->launchRequests().pendingCount(), 0);
+        EXPECT_FALSE(openPanel());
+        EXPECT_TRUE(instance.acceptsRequests());
+        shown = launched;
+    }
+}
+
+// The same behind the other start-up UI: a file launched while the recovery question of a new
+// project shows waits for its answer, and then opens in place of the Open panel that follows.
+TEST_F(LaterLaunchesBehindStartUpUI, AFileLaunchedDuringTheRecoveryQuestionAtLaunchOpens)
+{
+    const RecoveryStore store = DocumentController::shared().recoveryStore();
+    const QString key = RecoveryStore::keyForUntitled(QUuid::createUuid());
+    store.writeRecord(key, std::nullopt);
+    writeProjectFile(store.copyPath(key), classProject());
+    const QString launched = projectFile("4b.zervik");
+    QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+
+    QStringList seen;
+    bool panelStayed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QMessageBox* box = question(); box && !seen.contains("vraag")) {
+            seen << "vraag";
+            EXPECT_TRUE(box->text().contains("Naamloos")) << box->text().toStdString();
+            send({launched});
+            clock.scheduler.runDue(); // the app sees the question in front: the file waits
+            EXPECT_FALSE(DocumentController::shared().hasDocuments());
+            click(box, "Negeer");
+        } else if (QFileDialog* panel = openPanel(); panel && !seen.contains("paneel")) {
+            seen << "paneel";
+            clock.scheduler.advance(LaunchRequests::retryInterval); // the file's next turn
+            panelStayed = panel->isVisible();
+            if (panelStayed)
+                click(panel, "Annuleer");
+        }
+    });
+    poll.start(20);
+    app->launch();
+    app->serve(instance);
+    clock.scheduler.advance(200ms); // the restore, with its question
+    clock.scheduler.runDue();       // the Open panel
+    poll.stop();
+    settle();
+    clock.scheduler.runDue();
+    settle();
+    EXPECT_EQ(seen, (QStringList{"vraag", "paneel"}));
+    EXPECT_FALSE(panelStayed);
+    EXPECT_TRUE(showsWindowOf(launched));
+    EXPECT_EQ(terminating.count(), 0);
+    EXPECT_TRUE(store.untitledCopies().isEmpty());
 }
 
 TEST(LaterLaunchesOfTheApp, TwoAtOnceEndAsOneAndACrashedAppsSocketIsTakenOver)

@@ -116,6 +116,7 @@ class SaveErrorSheets final : public DocumentPresenter {
 public:
     FakePresenter fake;
     OpenChoice runOpenPanel(const DocumentType& t) override { return fake.runOpenPanel(t); }
+    bool closeOpenPanel() override { return fake.closeOpenPanel(); }
     std::optional<QString> runSavePanel(Document& d, const DocumentType& t) override { return fake.runSavePanel(d, t); }
     SaveChoice askToSaveChanges(Document& d) override { return fake.askToSaveChanges(d); }
     KeepChoice askToKeepNewDocument(Document& d) override { return fake.askToKeepNewDocument(d); }
