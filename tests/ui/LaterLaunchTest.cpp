@@ -668,6 +668,18 @@ TEST(XvfbScreenshot, TheQuestionsAboutAProjectOpenElsewhereAndAFileChangedOnDisk
     ASSERT_TRUE(holdsWithin(20000, [&] {
         return DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(held))).pid == other->processId();
     })) << outputOf(*other);
+    // A lock file written by someone else, whose user name turns the text after it around; held.
+    p.className = QString("4D");
+    const QString turned = writeProjectFile(dir.filePath("Wiskunde 4D.zervik"), p);
+    {
+        QFile lock(DocumentLock::lockPathFor(turned));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QString("user=an\u202Ena de Vries\nhost=lokaal-12\npid=1\ntime=2025-03-04T13:05:00Z\n").toUtf8());
+    }
+    QProcess holder;
+    holder.start("flock", {DocumentLock::lockPathFor(turned), "sleep", "600"});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holdsWithin(5000, [&] { return QProcess::execute("flock", {"--nonblock", DocumentLock::lockPathFor(turned), "true"}) == 1; }));
 
     Document* opened = nullptr;
     DocumentController::shared().openDocument(mine, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
@@ -678,17 +690,35 @@ TEST(XvfbScreenshot, TheQuestionsAboutAProjectOpenElsewhereAndAFileChangedOnDisk
     host->resize(1180, 760);
     QTest::qWait(300);
 
-    // Photographs the question that comes up, over the window, and cancels it.
+    // Photographs the question that comes up, over the window, and cancels it. A save panel is
+    // given `saveTarget` and Qt's own question whether to replace it is answered yes.
     QString shot;
     QString seen;
+    QString seenInformative;
+    QString saveTarget;
+    std::function<void()> replace = [&replace] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && qobject_cast<QFileDialog*>(box->parentWidget()))
+            box->button(QMessageBox::Yes)->click();
+        else
+            QTimer::singleShot(50, replace);
+    };
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            panel && panel->isVisible() && panel->acceptMode() == QFileDialog::AcceptSave && !saveTarget.isEmpty()) {
+            panel->selectFile(std::exchange(saveTarget, QString()));
+            QTimer::singleShot(50, replace);
+            QMetaObject::invokeMethod(panel, "accept");
+            return;
+        }
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || shot.isEmpty())
             return;
         const QString name = std::exchange(shot, QString());
         seen = box->text();
+        seenInformative = box->informativeText();
         QTest::qWait(500);
         const QRect area = host->frameGeometry().united(box->frameGeometry());
         const QImage image = host->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
@@ -721,8 +751,30 @@ TEST(XvfbScreenshot, TheQuestionsAboutAProjectOpenElsewhereAndAFileChangedOnDisk
         EXPECT_EQ(seen, "Het bestand “Wiskunde 4B.zervik” is gewijzigd door een ander programma.");
         EXPECT_TRUE(bytesOnDisk(mine) == theirs);
         EXPECT_TRUE(window->document().isEdited());
+
+        // Saved as the project that the other app has open: asked over the window, cancelled.
+        const QByteArray others = bytesOnDisk(held);
+        shot = "project-save-over-open-elsewhere-" + look + ".png";
+        saveTarget = held;
+        seen.clear();
+        AppMenus::of(*host)->action("saveAs")->trigger();
+        DocumentController::shared().waitForSave(window->document());
+        EXPECT_EQ(seen, "Het project “Wiskunde 4C” is al geopend in een ander Zervikon-venster.");
+        EXPECT_TRUE(seenInformative.endsWith("Sluit het project eerst daar, of bewaar onder een andere naam."))
+            << seenInformative.toStdString();
+        EXPECT_TRUE(bytesOnDisk(held) == others);
+        EXPECT_EQ(window->document().filePath(), mine);
+
+        // Who has it open reads as written, without turning the sentence around.
+        shot = "project-open-elsewhere-turned-name-" + look + ".png";
+        DocumentController::shared().openDocument(turned, true, [&](const DocumentController::OpenResult& r) { second = r.document; });
+        EXPECT_FALSE(second);
+        EXPECT_TRUE(seenInformative.startsWith("Het is geopend door anna de Vries op lokaal-12 sinds 4 maart 2025 om "))
+            << seenInformative.toStdString();
     }
     poll.stop();
+    holder.kill();
+    holder.waitForFinished();
     QApplication::setPalette(original);
     other->kill();
     other->waitForFinished();
