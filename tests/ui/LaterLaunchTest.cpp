@@ -9,6 +9,7 @@
 #include "Zervikon/App/LaunchRequests.h"
 #include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/RealXInput.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -187,14 +188,18 @@ protected:
         return box && box->isVisible() ? box : nullptr;
     }
     // Clicks the button of `dialog` with `text`, as the teacher does.
-    static void click(QWidget* dialog, const QString& text)
+    virtual void click(QWidget* dialog, const QString& text)
+    {
+        if (QAbstractButton* b = buttonOf(dialog, text))
+            b->click();
+    }
+    static QAbstractButton* buttonOf(QWidget* dialog, const QString& text)
     {
         for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
-            if (b->text() == text && b->isVisible()) {
-                b->click();
-                return;
-            }
+            if (b->text() == text && b->isVisible())
+                return b;
         ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
     }
     // The file's window shows.
     static bool showsWindowOf(const QString& file)
@@ -205,68 +210,109 @@ protected:
         WindowTabHost* host = WindowTabHost::hostOf(d->windows().first());
         return host && host->isVisible();
     }
-    // Closes the window of `file` with Ctrl+W.
-    void closeWithKeys(const QString& file)
+    static WindowTabHost* hostOfFile(const QString& file)
     {
         Document* d = DocumentController::shared().documentForPath(file);
-        ASSERT_TRUE(d && !d->windows().isEmpty());
-        WindowTabHost* host = WindowTabHost::hostOf(d->windows().first());
+        return d && !d->windows().isEmpty() ? WindowTabHost::hostOf(d->windows().first()) : nullptr;
+    }
+    // Closes the window of `file` with Ctrl+W.
+    virtual void closeWithKeys(const QString& file)
+    {
+        WindowTabHost* host = hostOfFile(file);
+        ASSERT_TRUE(host);
         host->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(host, 3000));
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus && focus->window() == host ? focus : host, Qt::Key_W, Qt::ControlModifier);
         settle();
     }
+
+    // With the last window closed the app shows its Open panel; a file launched from the desktop
+    // then opens in a window, and the app goes on: the panel closes for it, and a panel that the
+    // teacher cancels before the app got to the file does not end the app either.
+    void launchWhileTheOpenPanelShows()
+    {
+        QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+        app->launch();
+        app->serve(instance);
+        const QString first = projectFile("4a.zervik");
+        ASSERT_TRUE(open(first));
+        clock.scheduler.advance(200ms); // the restore at launch finds a project open
+
+        QString shown = first;
+        for (const bool teacherCancelsFirst : {false, true}) {
+            SCOPED_TRACE(teacherCancelsFirst ? "the teacher cancels the panel first" : "the app closes the panel");
+            const QString launched = projectFile(teacherCancelsFirst ? "4c.zervik" : "4b.zervik");
+            bool handed = false, panelStayed = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QFileDialog* panel = openPanel();
+                if (!panel || handed)
+                    return;
+                handed = true;
+                send({launched});
+                if (!teacherCancelsFirst)
+                    clock.scheduler.runDue(); // the app takes the launch
+                panelStayed = panel->isVisible();
+                if (panelStayed)
+                    click(panel, "Annuleer");
+            });
+            poll.start(20);
+            closeWithKeys(shown);
+            EXPECT_FALSE(DocumentController::shared().documentForPath(shown));
+            clock.scheduler.runDue(); // the Open panel, until it closes
+            poll.stop();
+            ASSERT_TRUE(handed) << "no Open panel";
+            EXPECT_EQ(panelStayed, teacherCancelsFirst);
+            settle();
+            clock.scheduler.runDue();
+            settle();
+            EXPECT_TRUE(showsWindowOf(launched));
+            EXPECT_EQ(terminating.count(), 0);
+            EXPECT_EQ(app->launchRequests().pendingCount(), 0);
+            EXPECT_FALSE(openPanel());
+            EXPECT_TRUE(instance.acceptsRequests());
+            shown = launched;
+        }
+    }
     SingleInstance instance{instanceFolder(dir.path())};
 };
 
-// With the last window closed the app shows its Open panel; a file launched from the desktop then
-// opens in a window, and the app goes on: the panel closes for it, and a panel that the teacher
-// cancels before the app got to the file does not end the app either.
 TEST_F(LaterLaunchesBehindStartUpUI, AFileLaunchedWhileTheOpenPanelShowsOpensAndTheAppGoesOn)
 {
-    QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
-    app->launch();
-    app->serve(instance);
-    const QString first = projectFile("4a.zervik");
-    ASSERT_TRUE(open(first));
-    clock.scheduler.advance(200ms); // the restore at launch finds a project open
+    launchWhileTheOpenPanelShows();
+}
 
-    QString shown = first;
-    for (const bool teacherCancelsFirst : {false, true}) {
-        SCOPED_TRACE(teacherCancelsFirst ? "the teacher cancels the panel first" : "the app closes the panel");
-        const QString launched = projectFile(teacherCancelsFirst ? "4c.zervik" : "4b.zervik");
-        bool handed = false, panelStayed = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QFileDialog* panel = openPanel();
-            if (!panel || handed)
-                return;
-            handed = true;
-            send({launched});
-            if (!teacherCancelsFirst)
-                clock.scheduler.runDue(); // the app takes the launch
-            panelStayed = panel->isVisible();
-            if (panelStayed)
-                click(panel, "Annuleer");
-        });
-        poll.start(20);
-        closeWithKeys(shown);
-        EXPECT_FALSE(DocumentController::shared().documentForPath(shown));
-        clock.scheduler.runDue(); // the Open panel, until it closes
-        poll.stop();
-        ASSERT_TRUE(handed) << "no Open panel";
-        EXPECT_EQ(panelStayed, teacherCancelsFirst);
-        settle();
-        clock.scheduler.runDue();
-        settle();
-        EXPECT_TRUE(showsWindowOf(launched));
-        EXPECT_EQ(terminating.count(), 0);
-        EXPECT_EQ(app->launchRequests().pendingCount(), 0);
-        EXPECT_FALSE(openPanel());
-        EXPECT_TRUE(instance.acceptsRequests());
-        shown = launched;
+// The same with the keys and the click from the X server, with and without a window manager.
+class XvfbRealInputLaterLaunches : public LaterLaunchesBehindStartUpUI {
+protected:
+    void SetUp() override
+    {
+        if (!x.available())
+            GTEST_SKIP() << "no real X input: " << x.unavailableReason().toStdString();
+        ASSERT_TRUE(x.waitForWindowManager());
+        LaterLaunchesBehindStartUpUI::SetUp();
     }
+    void click(QWidget* dialog, const QString& text) override
+    {
+        if (QAbstractButton* b = buttonOf(dialog, text))
+            x.click(b);
+    }
+    void closeWithKeys(const QString& file) override
+    {
+        WindowTabHost* host = hostOfFile(file);
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(x.activate(host));
+        x.key(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(x.waitFor([&] { return !DocumentController::shared().documentForPath(file); }));
+        settle();
+    }
+    RealXInput x;
+};
+
+TEST_F(XvfbRealInputLaterLaunches, AFileLaunchedWhileTheOpenPanelShowsOpensAndTheAppGoesOn)
+{
+    launchWhileTheOpenPanelShows();
 }
 
 // The same behind the other start-up UI: a file launched while the recovery question of a new
