@@ -1,3 +1,4 @@
+#include "tests/support/HeldLockRun.h"
 #include "tests/support/KilledRun.h"
 
 #include <QGuiApplication>
@@ -9,6 +10,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], zv::test::killedRunFlag) == 0)
         return zv::test::runUntilKilled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && qstrcmp(argv[1], zv::test::heldLockFlag) == 0)
+        return zv::test::holdLockUntilTold(QString::fromLocal8Bit(argv[2]));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 #include "Platform/Tasks/WorkPool.h"
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFuture>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -105,6 +106,7 @@ DocumentController::~DocumentController()
     }
     for (auto& save : saves_)
         save->write.waitForFinished();
+    lockRetry_.cancel();
 }
 
 DocumentController& DocumentController::shared()
@@ -285,6 +287,8 @@ void DocumentController::finishOpen(const QString& key, const Source& source,
             document = adopt(std::move(made));
             if (pending.lock)
                 locks_.insert(document, pending.lock);
+            else
+                waitForLock(*document);
             Recovery& r = recovery(*document);
             if (source.recovered)
                 r.writtenKeys.insert(source.recoveryKey);
@@ -390,19 +394,29 @@ void DocumentController::openDocumentWithPanel()
 {
     if (!presenter_)
         return;
-    const auto choice = presenter_->runOpenPanel(type_);
-    if (choice.newDocument) {
+    const bool outer = std::exchange(openPanelShows_, true);
+    auto choice = presenter_->runOpenPanel(type_);
+    openPanelShows_ = outer;
+    // Files handed over while the panel showed closed it: they are what was chosen.
+    choice.paths += std::exchange(handedToOpenPanel_, {});
+    if (choice.newDocument)
         newDocument();
-    } else {
-        for (const QString& path : choice.paths) {
-            QPointer<DocumentController> self(this);
-            openDocument(path, true, [self, path](const OpenResult& r) {
-                if (self && r.error && self->presenter_)
-                    self->presenter_->presentOpenError(path, *r.error);
-            });
-        }
+    for (const QString& path : std::as_const(choice.paths)) {
+        QPointer<DocumentController> self(this);
+        openDocument(path, true, [self, path](const OpenResult& r) {
+            if (self && r.error && self->presenter_)
+                self->presenter_->presentOpenError(path, *r.error);
+        });
     }
     Q_EMIT openPanelFinished(choice.newDocument || !choice.paths.isEmpty());
+}
+
+bool DocumentController::openInsteadOfPanel(const QStringList& paths)
+{
+    if (!openPanelShows_ || !presenter_ || !presenter_->closeOpenPanel())
+        return false;
+    handedToOpenPanel_ += paths;
+    return true;
 }
 
 // ---- Saving and closing -----------------------------------------------------------------------
@@ -417,6 +431,16 @@ std::optional<QString> DocumentController::askSavePath(Document& document)
     const QString suffix = QLatin1Char('.') + type_.extension;
     if (!type_.extension.isEmpty() && !path->endsWith(suffix, Qt::CaseInsensitive))
         path = *path + suffix;
+    // Another running copy of the app has that file open: its work would be lost at its next save,
+    // or this at ours.
+    const QString key = Document::standardizedPath(*path);
+    if (key != document.filePath()) {
+        if (const auto owner = DocumentLock::openElsewhere(key)) {
+            const DocumentPresenter::FileInUse use{nameOfFile(key), owner->user, owner->host, owner->since};
+            if (presenter_->askToSaveOverFileInUse(document, use) == DocumentPresenter::SaveInUseChoice::cancel)
+                return std::nullopt;
+        }
+    }
     return path;
 }
 
@@ -509,9 +533,17 @@ void DocumentController::runWrite(Document& document, const std::optional<QStrin
             const bool moved = d.filePath() != file;
             d.noteWritten(file, revision);
             d.setFileStamp(*stamp);
-            // Saved in another file: the lock goes with the document (the old lock file is removed).
-            if (moved)
-                locks_.insert(&d, std::shared_ptr<DocumentLock>(DocumentLock::take(file).lock));
+            // Saved in another file: the lock goes with the document (the old lock file is removed);
+            // when another app has the new file open, the document waits for its lock there.
+            if (moved) {
+                std::shared_ptr<DocumentLock> lock(DocumentLock::take(file).lock);
+                if (lock) {
+                    locks_.insert(&d, lock);
+                } else {
+                    locks_.remove(&d);
+                    waitForLock(d);
+                }
+            }
             if (!wasEdited && revision == d.contentRevision())
                 discardRecovery(d); // no edited-state change tells of this save
         }
@@ -720,11 +752,82 @@ void DocumentController::remove(Document& document)
         recoveries_.remove(&document);
     }
     locks_.remove(&document);
+    if (lockWaiters_.removeIf([&document](const QPointer<Document>& d) { return !d || d.data() == &document; }) > 0)
+        retryLocks();
     if (windowing_)
         windowing_->closeWindows(document);
     documents_.removeIf([&document](const QPointer<Document>& d) { return !d || d.data() == &document; });
     Q_EMIT documentRemoved(&document);
     document.deleteLater();
+}
+
+// ---- File locks -------------------------------------------------------------------------------
+
+void DocumentController::releaseFileLocks()
+{
+    locks_.clear();
+    lockWaiters_.clear();
+    retryLocks();
+}
+
+void DocumentController::waitForLock(Document& document)
+{
+    if (!document.filePath())
+        return;
+    if (!lockWaiters_.contains(&document))
+        lockWaiters_.append(&document);
+    retryLocks();
+}
+
+void DocumentController::retryLocks()
+{
+    lockRetry_.cancel();
+    QStringList folders;
+    lockWaiters_.removeIf([this, &folders](const QPointer<Document>& d) {
+        if (!d || !documents_.contains(d) || !d->filePath() || locks_.value(d.data()))
+            return true;
+        const QString file = *d->filePath();
+        if (auto lock = DocumentLock::take(file).lock) {
+            locks_.insert(d.data(), std::shared_ptr<DocumentLock>(std::move(lock)));
+            return true;
+        }
+        const QString folder = QFileInfo(DocumentLock::lockPathFor(file)).absolutePath();
+        if (!folders.contains(folder))
+            folders.append(folder);
+        return false;
+    });
+    // The holder removes its lock file when it lets go: a change of the folder says so at once.
+    if (!lockFolders_ && !folders.isEmpty()) {
+        lockFolders_ = std::make_unique<QFileSystemWatcher>();
+        connect(lockFolders_.get(), &QFileSystemWatcher::directoryChanged, this, [this] {
+            if (std::exchange(lockRetryQueued_, true))
+                return;
+            QMetaObject::invokeMethod(
+                this, [this] {
+                    lockRetryQueued_ = false;
+                    retryLocks();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    if (lockFolders_) {
+        const QStringList watched = lockFolders_->directories();
+        for (const QString& folder : watched)
+            if (!folders.contains(folder))
+                lockFolders_->removePath(folder);
+        for (const QString& folder : std::as_const(folders))
+            if (!watched.contains(folder))
+                lockFolders_->addPath(folder);
+    }
+    // A holder that ended without removing it (or a folder without change notifications) is found
+    // by trying again now and then.
+    if (lockWaiters_.isEmpty())
+        return;
+    QPointer<DocumentController> self(this);
+    lockRetry_ = scheduler().after(lockRetryInterval, [self] {
+        if (self)
+            self->retryLocks();
+    });
 }
 
 // ---- Recovery copies --------------------------------------------------------------------------

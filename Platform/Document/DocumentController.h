@@ -4,7 +4,8 @@
 // when the user confirms it on close or quit; autosaving writes a recovery copy instead (off the UI
 // thread, at most once per interval after a change), which the next open of the file offers.
 // A save over a file that changed on disk since it was read or last saved asks first; a file that
-// another running copy of the app has open (its lock file says so) is asked about before it is read.
+// another running copy of the app has open (its lock file says so) is asked about before it is read,
+// and before a document is saved in it.
 #include "Platform/Document/Document.h"
 #include "Platform/Document/DocumentLock.h"
 #include "Platform/Document/RecoveryStore.h"
@@ -21,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QFileSystemWatcher;
 
 namespace zv {
 
@@ -48,6 +51,9 @@ public:
         bool newDocument = false; // "Nieuw project" was chosen instead
     };
     virtual OpenChoice runOpenPanel(const DocumentType& type) = 0;
+    // Closes the Open panel that runOpenPanel shows, which then returns without a choice. False when
+    // none shows or another window stands in front of it.
+    virtual bool closeOpenPanel() = 0;
     // The path to save a document to, or nothing when cancelled.
     virtual std::optional<QString> runSavePanel(Document& document, const DocumentType& type) = 0;
 
@@ -85,6 +91,10 @@ public:
     };
     enum class InUseChoice { open, cancel };
     virtual InUseChoice askToOpenFileInUse(const FileInUse& use) = 0;
+    enum class SaveInUseChoice { save, cancel };
+    // The file a document is to be saved in (another than its own) is open in another running copy
+    // of the app: write over it anyway, or cancel the save.
+    virtual SaveInUseChoice askToSaveOverFileInUse(Document& document, const FileInUse& use) = 0;
     enum class ChangedFileChoice { overwrite, saveElsewhere, cancel };
     // The document's file changed on disk since it was read or last saved (another program wrote
     // it): write over it, save the document in another file (the changed one stays as it is), or
@@ -163,6 +173,9 @@ public:
     void newDocument();
     // File > Open…: the Open panel, then every chosen file; failures are presented.
     void openDocumentWithPanel();
+    // Files chosen elsewhere (handed over by a later launch) while the Open panel shows: the panel
+    // closes and they open as if chosen in it. False when no Open panel can be closed now.
+    bool openInsteadOfPanel(const QStringList& paths);
     // File > Bewaar (an untitled document asks for a place): the file is written on a worker
     // thread and the result reported by saveFinished; a failure is presented. A save asked for while
     // one of the same document runs follows it. A save removes the document's recovery copy.
@@ -190,11 +203,14 @@ public:
 
     // Waits until a background write of the document's recovery copy has finished.
     void waitForBackgroundSave(Document& document);
-    // Removes the lock files of the open documents: the application quits (its documents stay open
-    // until it has).
-    void releaseFileLocks() { locks_.clear(); }
-    // The lock this app holds on the document's file, if any.
+    // Removes the lock files of the open documents and takes no more for them: the application
+    // quits (its documents stay open until it has).
+    void releaseFileLocks();
+    // The lock this app holds on the document's file, if any. A document whose file another app
+    // had open (or whose lock could not be made) takes it as soon as it can: when the lock file's
+    // folder changes, and at least once per lockRetryInterval.
     const DocumentLock* fileLock(Document& document) const { return locks_.value(&document).get(); }
+    static constexpr std::chrono::milliseconds lockRetryInterval{std::chrono::seconds(5)};
 
 Q_SIGNALS:
     void documentAdded(zv::Document* document);
@@ -265,6 +281,11 @@ private:
     void discardRecovery(Document& document);
     Scheduler& scheduler() const { return scheduler_ ? *scheduler_ : Scheduler::main(); }
 
+    // The document has its file open without the file's lock: it takes the lock once it is free.
+    void waitForLock(Document& document);
+    // Tries the locks of the waiting documents, then watches their folders and schedules the next try.
+    void retryLocks();
+
     DocumentType type_;
     DocumentPresenter* presenter_ = nullptr;
     DocumentWindowing* windowing_ = nullptr;
@@ -278,6 +299,12 @@ private:
     struct Save;
     QHash<Document*, std::shared_ptr<Save>> saves_;
     QHash<Document*, std::shared_ptr<DocumentLock>> locks_;
+    QList<QPointer<Document>> lockWaiters_;
+    std::unique_ptr<QFileSystemWatcher> lockFolders_;
+    ScheduledCall lockRetry_;
+    bool lockRetryQueued_ = false;
+    bool openPanelShows_ = false;
+    QStringList handedToOpenPanel_;
 };
 
 } // namespace zv

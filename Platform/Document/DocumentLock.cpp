@@ -74,10 +74,21 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// One line's worth of text: no line breaks or other control characters, not too long.
+// Marks and embeddings that change the direction of the text after them: in a field they would turn
+// the rest of the sentence that shows it around.
+bool isBidiControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// One line's worth of text: no line breaks, other control characters or direction controls, not too long.
 QString field(QString text)
 {
-    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator; });
+    text.removeIf([](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+               isBidiControl(c);
+    });
     return text.left(fieldLimit).trimmed();
 }
 
@@ -159,6 +170,9 @@ DocumentLock::Attempt DocumentLock::take(const QString& file)
             ::close(fd);
             continue;
         }
+        // Readable for every user whatever the umask, so that another user's app sees who has the
+        // file open; fails harmlessly on a lock file of someone else's.
+        ::fchmod(fd, 0644);
         if (!writeAll(fd, encode(thisProcess()))) {
             ::unlink(name.constData());
             ::close(fd);
@@ -168,6 +182,14 @@ DocumentLock::Attempt DocumentLock::take(const QString& file)
         break;
     }
     return out;
+}
+
+std::optional<DocumentLock::Owner> DocumentLock::openElsewhere(const QString& file)
+{
+    std::optional<Owner> owner = liveOwnerOf(QFile::encodeName(lockPathFor(file)));
+    if (owner && isThisProcess(*owner))
+        owner.reset();
+    return owner;
 }
 
 DocumentLock::DocumentLock(int descriptor, QString path, quint64 device, quint64 inode)

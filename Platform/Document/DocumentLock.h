@@ -5,7 +5,8 @@
 // in UTC) and on which the opener holds an exclusive flock while the document is open. A lock
 // file whose flock nobody holds (its app ended without removing it) is stale and is taken over;
 // so is one, on a file system without flock, written on this computer by a process that no longer
-// runs. Where no lock file can be made (a read-only folder), the file opens without one.
+// runs. Where no lock file can be made (a read-only folder), the file opens without one. The lock
+// file is readable for everyone, whatever the umask.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -37,6 +38,8 @@ public:
     // Takes the lock of `file` for this process without waiting. Neither a lock nor an owner when
     // no lock file can be made there, or when this process holds it already.
     static Attempt take(const QString& file);
+    // Who else has `file` open now (another process holds its lock), without taking the lock.
+    static std::optional<Owner> openElsewhere(const QString& file);
 
     // Removes the lock file, when it is still this one, and releases the lock.
     ~DocumentLock();

@@ -56,6 +56,37 @@ QString dutchMoment(const QDateTime& moment)
                                          dutch.toString(local.time(), QStringLiteral("HH:mm")));
 }
 
+// The question's own sentence, with who has the project open where and since when: the names
+// come from a file that anyone with access to the folder can write, so every label shows plain text.
+int askAboutFileInUse(QWidget* parent, const DocumentPresenter::FileInUse& use, const QString& consequence,
+                      const QString& anyway)
+{
+    QStringList where;
+    if (!use.user.isEmpty())
+        where << QStringLiteral("door %1").arg(use.user);
+    if (!use.host.isEmpty())
+        where << QStringLiteral("op %1").arg(use.host);
+    if (use.since.isValid())
+        where << QStringLiteral("sinds %1").arg(dutchMoment(use.since));
+    QString informative;
+    if (!where.isEmpty())
+        informative = QStringLiteral("Het is geopend %1. ").arg(where.join(QLatin1Char(' ')));
+    informative += consequence;
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QStringLiteral("Het project “%1” is al geopend in een ander Zervikon-venster.").arg(use.name));
+    box.setInformativeText(informative);
+    for (QLabel* label : box.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    QPushButton* go = box.addButton(anyway, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    runSheet(box, parent);
+    return box.clickedButton() == go ? 0 : 1;
+}
+
 } // namespace
 
 QWidget* DocumentPanels::windowOf(Document& document)
@@ -89,11 +120,21 @@ DocumentPresenter::OpenChoice DocumentPanels::runOpenPanel(const DocumentType& t
             panel.reject();
         });
     }
+    openPanel_ = &panel;
     OpenChoice choice;
     if (panel.exec() == QDialog::Accepted)
         choice.paths = panel.selectedFiles();
     choice.newDocument = wantsNew;
     return choice;
+}
+
+bool DocumentPanels::closeOpenPanel()
+{
+    // Not from under a question the panel asks (or one over it): that waits for its answer.
+    if (!openPanel_ || !openPanel_->isVisible() || QApplication::activeModalWidget() != openPanel_)
+        return false;
+    openPanel_->reject();
+    return true;
 }
 
 std::optional<QString> DocumentPanels::runSavePanel(Document& document, const DocumentType& type)
@@ -186,32 +227,22 @@ DocumentPresenter::FailedSaveChoice DocumentPanels::askAfterFailedSave(Document&
 
 DocumentPresenter::InUseChoice DocumentPanels::askToOpenFileInUse(const FileInUse& use)
 {
-    QStringList where;
-    if (!use.user.isEmpty())
-        where << QStringLiteral("door %1").arg(use.user);
-    if (!use.host.isEmpty())
-        where << QStringLiteral("op %1").arg(use.host);
-    if (use.since.isValid())
-        where << QStringLiteral("sinds %1").arg(dutchMoment(use.since));
-    QString informative;
-    if (!where.isEmpty())
-        informative = QStringLiteral("Het is geopend %1. ").arg(where.join(QLatin1Char(' ')));
-    informative += QStringLiteral("Als je het op beide plaatsen wijzigt, overschrijft het ene venster bij het bewaren het "
-                                  "werk van het andere. Sluit het project eerst daar, of open het hier toch.");
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    // The names come from a file that anyone with access to the folder can write.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QStringLiteral("Het project “%1” is al geopend in een ander Zervikon-venster.").arg(use.name));
-    box.setInformativeText(informative);
-    for (QLabel* label : box.findChildren<QLabel*>())
-        label->setTextFormat(Qt::PlainText);
-    QPushButton* open = box.addButton(QStringLiteral("Open toch"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == open ? InUseChoice::open : InUseChoice::cancel;
+    const int choice = askAboutFileInUse(
+        nullptr, use,
+        QStringLiteral("Als je het op beide plaatsen wijzigt, overschrijft het ene venster bij het bewaren het werk van "
+                       "het andere. Sluit het project eerst daar, of open het hier toch."),
+        QStringLiteral("Open toch"));
+    return choice == 0 ? InUseChoice::open : InUseChoice::cancel;
+}
+
+DocumentPresenter::SaveInUseChoice DocumentPanels::askToSaveOverFileInUse(Document& document, const FileInUse& use)
+{
+    const int choice = askAboutFileInUse(
+        windowOf(document), use,
+        QStringLiteral("Als je het hier vervangt, overschrijft het ene venster bij het bewaren het werk van het andere. "
+                       "Sluit het project eerst daar, of bewaar onder een andere naam."),
+        QStringLiteral("Bewaar toch"));
+    return choice == 0 ? SaveInUseChoice::save : SaveInUseChoice::cancel;
 }
 
 DocumentPresenter::ChangedFileChoice DocumentPanels::askAboutChangedFile(Document& document)

@@ -48,6 +48,7 @@ class AppPanels final : public DocumentPresenter {
 public:
     explicit AppPanels(std::function<void()> afterOpenError) : afterOpenError_(std::move(afterOpenError)) {}
     OpenChoice runOpenPanel(const DocumentType& t) override { return panels_.runOpenPanel(t); }
+    bool closeOpenPanel() override { return panels_.closeOpenPanel(); }
     std::optional<QString> runSavePanel(Document& d, const DocumentType& t) override { return panels_.runSavePanel(d, t); }
     SaveChoice askToSaveChanges(Document& d) override { return panels_.askToSaveChanges(d); }
     KeepChoice askToKeepNewDocument(Document& d) override { return panels_.askToKeepNewDocument(d); }
@@ -61,6 +62,10 @@ public:
         if (choice == InUseChoice::cancel)
             afterOpenError_();
         return choice;
+    }
+    SaveInUseChoice askToSaveOverFileInUse(Document& d, const FileInUse& use) override
+    {
+        return panels_.askToSaveOverFileInUse(d, use);
     }
     ChangedFileChoice askAboutChangedFile(Document& d) override { return panels_.askAboutChangedFile(d); }
     void presentOpenError(const QString& p, const DocumentError& e) override
@@ -488,8 +493,9 @@ void AppController::idleCheck(bool openPanelDismissed)
 {
     DocumentController& documents = DocumentController::shared();
     ProjectSession& session = launchDelegate_->projects();
-    if (documents.hasDocuments() || documents.hasPendingOpens() || hasVisibleWindow() || session.isTerminating() ||
-        session.isRestoring() || application_.isTerminating())
+    // Files that a later launch handed over open soon: the app waits for them.
+    if (documents.hasDocuments() || documents.hasPendingOpens() || launchRequests_->pendingCount() > 0 ||
+        hasVisibleWindow() || session.isTerminating() || session.isRestoring() || application_.isTerminating())
         return;
     if (openPanelDismissed)
         application_.terminate();

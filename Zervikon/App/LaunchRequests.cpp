@@ -48,8 +48,17 @@ void LaunchRequests::handleNext()
         queue_.removeIf([](const QStringList& files) { return files.isEmpty(); });
         if (queue_.size() != before)
             raise();
-        if (!queue_.isEmpty())
-            schedule(retryInterval);
+        if (queue_.isEmpty())
+            return;
+        // The Open panel alone gives way: the files open as if chosen in it.
+        QStringList files;
+        for (const QStringList& launch : std::as_const(queue_))
+            files += launch;
+        if (documents_.openInsteadOfPanel(files)) {
+            queue_.clear();
+            return;
+        }
+        schedule(retryInterval);
         return;
     }
     // One launch per turn: the Open panel and the recovery questions run event loops of their own.

@@ -2,7 +2,8 @@
 // The requests of later launches, handed to the running app: their files open as if chosen in the
 // Open panel (a file that is open already only brings its window to the front), and a launch
 // without files brings the app to the front with its Open panel. Files wait while a modal window
-// or a file panel shows; a launch without files then only brings that window forward.
+// or a file panel shows, except the Open panel, which closes for them; a launch without files then
+// only brings that window forward.
 #include "Platform/Timing/Scheduler.h"
 
 #include <QList>

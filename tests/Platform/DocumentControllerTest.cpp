@@ -1,11 +1,14 @@
 #include "Platform/Document/DocumentController.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/HeldLockRun.h"
 #include "tests/support/KilledRun.h"
 #include "tests/support/ProjectBuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -18,6 +21,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace zv;
 using namespace zv::test;
@@ -81,6 +86,64 @@ protected:
     DocumentsFixture docs;
     ManualScheduler clock;
 };
+
+// Another running app with a project open, in a process of its own: it holds the project's lock
+// until it lets go (and removes its lock file) or is killed (and leaves it behind).
+class OtherApp {
+public:
+    explicit OtherApp(const QString& path)
+    {
+        process.start(QCoreApplication::applicationFilePath(), {heldLockFlag, path});
+        process.waitForStarted();
+        while (!said.contains('\n') && process.waitForReadyRead(20000))
+            said += process.readAllStandardOutput();
+    }
+    ~OtherApp()
+    {
+        if (process.state() != QProcess::NotRunning)
+            kill();
+    }
+    bool holds() const { return said == "ready\n"; }
+    void letGo()
+    {
+        process.write("\n");
+        process.closeWriteChannel();
+        process.waitForFinished();
+    }
+    void kill()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    // "ready", or "held PID" when someone else has the project open.
+    QByteArray said;
+};
+
+// Runs the event loop until `ready` holds or `ms` have passed.
+bool holdsWithin(int ms, const std::function<bool()>& ready)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return ready();
+}
+
+// Handles what has come in meanwhile, a change of a watched folder included.
+void settleEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+qint64 lockOwnerOf(const QString& file)
+{
+    QFile f(DocumentLock::lockPathFor(file));
+    return f.open(QIODevice::ReadOnly) ? DocumentLock::decode(f.readAll()).pid : 0;
+}
 
 } // namespace
 
@@ -429,6 +492,136 @@ TEST_F(ProjectDocuments, AKilledRunLeavesTheFileAndTheNextOpenOffersItsChanges)
     EXPECT_EQ(bytes(path), before);
 }
 
+// A window opened anyway while another app had the project open takes the project's lock once that
+// app lets go, so that a later opener is asked in turn; it stops waiting when it closes or moves to
+// another file first.
+TEST_F(ProjectDocuments, AFileOpenedAnywayTakesItsLockOnceTheOtherAppLetsGo)
+{
+    const qint64 me = QCoreApplication::applicationPid();
+    enum class Then { otherCloses, otherIsKilled, thisCloses, thisSavesElsewhere };
+    const std::pair<const char*, Then> ways[] = {
+        {"the other app closes it", Then::otherCloses},
+        {"the other app is killed", Then::otherIsKilled},
+        {"this window closes first", Then::thisCloses},
+        {"this window is saved elsewhere first", Then::thisSavesElsewhere},
+    };
+    for (const auto& [way, then] : ways) {
+        SCOPED_TRACE(way);
+        const QString path = projectFile("klas.zervik");
+        const QString lock = DocumentLock::lockPathFor(path);
+        OtherApp other(path);
+        ASSERT_TRUE(other.holds()) << other.said.constData();
+        docs.presenter.inUseQuestions.clear();
+        docs.presenter.inUseChoice = DocumentPresenter::InUseChoice::open;
+        ProjectDocument* d = open(path);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(docs.presenter.inUseQuestions.size(), 1);
+        EXPECT_FALSE(docs.controller.fileLock(*d));
+        // Tries again, and leaves the other's lock alone while it holds it.
+        clock.advance(DocumentController::lockRetryInterval);
+        EXPECT_FALSE(docs.controller.fileLock(*d));
+        EXPECT_EQ(lockOwnerOf(path), other.process.processId());
+
+        switch (then) {
+        case Then::otherCloses:
+            // Its lock file goes: taken at once, without waiting for the next try.
+            other.letGo();
+            EXPECT_TRUE(holdsWithin(10000, [&] { return docs.controller.fileLock(*d) != nullptr; }));
+            break;
+        case Then::otherIsKilled:
+            // Its lock file stays behind: the next try takes it over.
+            other.kill();
+            ASSERT_TRUE(QFile::exists(lock));
+            EXPECT_FALSE(docs.controller.fileLock(*d));
+            clock.advance(DocumentController::lockRetryInterval);
+            EXPECT_TRUE(docs.controller.fileLock(*d));
+            break;
+        case Then::thisCloses:
+            ASSERT_TRUE(docs.controller.closeDocument(*d));
+            other.letGo();
+            settleEvents();
+            clock.advance(DocumentController::lockRetryInterval);
+            EXPECT_FALSE(QFile::exists(lock));
+            continue;
+        case Then::thisSavesElsewhere: {
+            const QString copy = dir.filePath("klas kopie.zervik");
+            docs.presenter.savePath = copy;
+            ASSERT_TRUE(docs.controller.saveDocumentAs(*d));
+            EXPECT_TRUE(docs.presenter.saveInUseQuestions.isEmpty());
+            ASSERT_TRUE(docs.controller.fileLock(*d));
+            EXPECT_EQ(lockOwnerOf(copy), me);
+            other.letGo();
+            settleEvents();
+            clock.advance(DocumentController::lockRetryInterval);
+            EXPECT_FALSE(QFile::exists(lock));
+            EXPECT_EQ(lockOwnerOf(copy), me);
+            ASSERT_TRUE(docs.controller.closeDocument(*d));
+            EXPECT_FALSE(QFile::exists(DocumentLock::lockPathFor(copy)));
+            QFile::remove(copy);
+            continue;
+        }
+        }
+        EXPECT_EQ(lockOwnerOf(path), me);
+        // A later opener learns that the project is open here.
+        OtherApp later(path);
+        EXPECT_EQ(later.said, "held " + QByteArray::number(me) + "\n");
+        ASSERT_TRUE(docs.controller.closeDocument(*d));
+        EXPECT_FALSE(QFile::exists(lock));
+    }
+}
+
+// Saving in a file that another app has open would cost one of the two its work: asked first,
+// cancelled unless the teacher saves anyway.
+TEST_F(ProjectDocuments, SavingInAFileThatAnotherAppHasOpenAsksFirst)
+{
+    const QString mine = projectFile("a.zervik");
+    const QString theirs = projectFile("b.zervik");
+    const QByteArray theirBytes = bytes(theirs);
+    OtherApp other(theirs);
+    ASSERT_TRUE(other.holds()) << other.said.constData();
+    ProjectDocument* d = open(mine);
+    ASSERT_TRUE(d);
+    touch(d);
+
+    docs.presenter.savePath = dir.filePath("b"); // the panel adds the extension
+    EXPECT_FALSE(docs.controller.saveDocumentAs(*d));
+    ASSERT_EQ(docs.presenter.saveInUseQuestions.size(), 1);
+    const auto& [document, use] = docs.presenter.saveInUseQuestions[0];
+    EXPECT_EQ(document, "a");
+    EXPECT_EQ(use.name, "b");
+    EXPECT_EQ(use.user, DocumentLock::thisProcess().user);
+    EXPECT_EQ(use.host, DocumentLock::thisProcess().host);
+    EXPECT_TRUE(use.since.isValid());
+    EXPECT_EQ(bytes(theirs), theirBytes);
+    EXPECT_EQ(d->filePath(), mine);
+    EXPECT_TRUE(d->isEdited());
+    EXPECT_TRUE(docs.controller.fileLock(*d));
+    EXPECT_TRUE(docs.presenter.saveErrors.isEmpty());
+
+    // Saved anyway: written, and the other app's lock is taken once it lets go.
+    docs.presenter.saveInUseChoice = DocumentPresenter::SaveInUseChoice::save;
+    ASSERT_TRUE(docs.controller.saveDocumentAs(*d));
+    EXPECT_EQ(docs.presenter.saveInUseQuestions.size(), 2);
+    EXPECT_EQ(d->filePath(), theirs);
+    EXPECT_FALSE(d->isEdited());
+    EXPECT_EQ(MarkingDocument::fromFile(theirs).project.className, QStringLiteral("4b"));
+    EXPECT_NE(bytes(theirs), theirBytes);
+    EXPECT_FALSE(QFile::exists(DocumentLock::lockPathFor(mine)));
+    EXPECT_FALSE(docs.controller.fileLock(*d));
+    EXPECT_EQ(lockOwnerOf(theirs), other.process.processId());
+    other.letGo();
+    EXPECT_TRUE(holdsWithin(10000, [&] { return docs.controller.fileLock(*d) != nullptr; }));
+    EXPECT_EQ(lockOwnerOf(theirs), QCoreApplication::applicationPid());
+
+    // Its own file, or one nobody has open, asks nothing.
+    touch(d);
+    docs.presenter.savePath = theirs;
+    ASSERT_TRUE(docs.controller.saveDocumentAs(*d));
+    docs.presenter.savePath = dir.filePath("c.zervik");
+    ASSERT_TRUE(docs.controller.saveDocumentAs(*d));
+    EXPECT_EQ(docs.presenter.saveInUseQuestions.size(), 2);
+}
+
 TEST_F(ProjectDocuments, AnUnreadableRecoveryCopyIsReportedAndLeftAlone)
 {
     docs.controller.setAutosaveDelay(2min);
@@ -705,4 +898,92 @@ TEST_F(GatedSaves, ClosingWithBewaarClosesOnlyOnceTheWriteSucceeded)
         else
             EXPECT_EQ(file(), "a");
     }
+}
+
+namespace DocumentLockTest {
+
+mode_t lockFileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The umask of the test while it lives.
+struct ScopedUmask {
+    explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous); }
+    mode_t previous;
+};
+
+} // namespace DocumentLockTest
+
+// Another user's app must be able to read who has the file open, also when this user's umask
+// closes new files to others.
+TEST(DocumentLocks, TheLockFileIsReadableForEveryoneWhateverTheUmask)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("4b.zervik");
+    const QString lockFile = DocumentLock::lockPathFor(file);
+    const DocumentLockTest::ScopedUmask closed(077);
+    {
+        DocumentLock::Attempt attempt = DocumentLock::take(file);
+        ASSERT_TRUE(attempt.lock);
+        EXPECT_EQ(DocumentLockTest::lockFileMode(lockFile), mode_t(0644));
+    }
+    EXPECT_FALSE(QFile::exists(lockFile));
+
+    // A stale lock file of an earlier run, closed to others, is opened up when it is taken over.
+    {
+        QFile stale(lockFile);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("user=anna\nhost=elders\npid=12\n");
+        stale.close();
+        ASSERT_TRUE(stale.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    DocumentLock::Attempt attempt = DocumentLock::take(file);
+    ASSERT_TRUE(attempt.lock);
+    EXPECT_EQ(DocumentLockTest::lockFileMode(lockFile), mode_t(0644));
+    EXPECT_EQ(DocumentLock::decode([&] {
+                  QFile f(lockFile);
+                  f.open(QIODevice::ReadOnly);
+                  return f.readAll();
+              }()).pid,
+              DocumentLock::thisProcess().pid);
+}
+
+// The fields of a lock file end up in a sentence of the app's own: a control that turns the
+// direction of the text after it would turn that sentence around, so it never survives; letters
+// of any script do.
+TEST(DocumentLocks, DirectionControlsInAFieldAreDropped)
+{
+    const struct {
+        const char* name;
+        char16_t control;
+    } controls[] = {
+        {"left-to-right mark", 0x200E},        {"right-to-left mark", 0x200F},
+        {"left-to-right embedding", 0x202A},   {"right-to-left embedding", 0x202B},
+        {"pop directional formatting", 0x202C}, {"left-to-right override", 0x202D},
+        {"right-to-left override", 0x202E},    {"left-to-right isolate", 0x2066},
+        {"right-to-left isolate", 0x2067},     {"first strong isolate", 0x2068},
+        {"pop directional isolate", 0x2069},   {"arabic letter mark", 0x061C},
+    };
+    for (const auto& [name, control] : controls) {
+        SCOPED_TRACE(name);
+        const QString c(QChar{control});
+        const QByteArray written = ("user=an" + c + "na\nhost=" + c + "lokaal-12" + c + "\npid=7\n").toUtf8();
+        const DocumentLock::Owner read = DocumentLock::decode(written);
+        EXPECT_EQ(read.user, "anna");
+        EXPECT_EQ(read.host, "lokaal-12");
+        EXPECT_EQ(read.pid, 7);
+
+        DocumentLock::Owner mine;
+        mine.user = "jan" + c + "ssen";
+        mine.host = "pc" + c;
+        EXPECT_FALSE(QString::fromUtf8(DocumentLock::encode(mine)).contains(c));
+    }
+
+    const QString arabic = QString::fromUtf8("علي");
+    const DocumentLock::Owner kept = DocumentLock::decode(("user=" + arabic + "\nhost=Zoë-laptop\n").toUtf8());
+    EXPECT_EQ(kept.user, arabic);
+    EXPECT_EQ(kept.host, QString::fromUtf8("Zoë-laptop"));
 }

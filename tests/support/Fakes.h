@@ -119,9 +119,12 @@ public:
     QList<SaveChoice> saveChoices{SaveChoice::cancel};
     RecoveryChoice recoveryChoice = RecoveryChoice::recover;
     InUseChoice inUseChoice = InUseChoice::cancel;
+    SaveInUseChoice saveInUseChoice = SaveInUseChoice::cancel;
     ChangedFileChoice changedFileChoice = ChangedFileChoice::cancel;
     // The files asked about as open elsewhere, and the documents whose file changed on disk.
     QList<FileInUse> inUseQuestions;
+    // The files open elsewhere that a document was about to be saved in, with the document's name.
+    QList<std::pair<QString, FileInUse>> saveInUseQuestions;
     QStringList changedFileQuestions;
     // Runs while the question about a file open elsewhere shows.
     std::function<void()> whileInUseQuestionShows;
@@ -149,6 +152,7 @@ public:
             whileOpenPanelShows();
         return openChoice;
     }
+    bool closeOpenPanel() override { return false; }
     std::optional<QString> runSavePanel(Document&, const DocumentType&) override
     {
         ++savePanels;
@@ -185,6 +189,11 @@ public:
         if (whileInUseQuestionShows)
             whileInUseQuestionShows();
         return inUseChoice;
+    }
+    SaveInUseChoice askToSaveOverFileInUse(Document& d, const FileInUse& use) override
+    {
+        saveInUseQuestions.append({d.displayName(), use});
+        return saveInUseChoice;
     }
     ChangedFileChoice askAboutChangedFile(Document& d) override
     {

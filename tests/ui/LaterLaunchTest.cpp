@@ -9,10 +9,12 @@
 #include "Zervikon/App/LaunchRequests.h"
 #include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/RealXInput.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
 #include <QProcess>
@@ -154,6 +156,211 @@ TEST_F(LaterLaunches, HandTheirFilesToTheRunningAppWhichKeepsOneWindowPerFile)
     EXPECT_TRUE(instance.acceptsRequests());
 }
 
+// The app as the desktop runs it, with its own panels and questions, taking later launches over
+// its socket.
+class LaterLaunchesBehindStartUpUI : public LaterLaunches {
+protected:
+    void SetUp() override
+    {
+        LaterLaunches::SetUp();
+        app.reset();
+        app = std::make_unique<AppController>(*ZervikonApplication::instance(), nullptr, &alerts, updates);
+        isolated(dir.path());
+        ASSERT_EQ(instance.claim({}).outcome, SingleInstance::Outcome::primary);
+        ASSERT_TRUE(instance.listen());
+    }
+    // A later launch of `files`, handed over to this app (which takes it on a later turn of its clock).
+    void send(const QStringList& files)
+    {
+        auto later = launch(dir.path(), files);
+        ASSERT_TRUE(endsWithin(*later, 3000)) << outputOf(*later);
+        EXPECT_EQ(later->exitCode(), 0) << outputOf(*later);
+    }
+    // What shows in front: the Open panel, or a question.
+    static QFileDialog* openPanel()
+    {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        return panel && panel->isVisible() && panel->acceptMode() == QFileDialog::AcceptOpen ? panel : nullptr;
+    }
+    static QMessageBox* question()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible() ? box : nullptr;
+    }
+    // Clicks the button of `dialog` with `text`, as the teacher does.
+    virtual void click(QWidget* dialog, const QString& text)
+    {
+        if (QAbstractButton* b = buttonOf(dialog, text))
+            b->click();
+    }
+    static QAbstractButton* buttonOf(QWidget* dialog, const QString& text)
+    {
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == text && b->isVisible())
+                return b;
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+    // The file's window shows.
+    static bool showsWindowOf(const QString& file)
+    {
+        Document* d = DocumentController::shared().documentForPath(file);
+        if (!d || d->windows().isEmpty())
+            return false;
+        WindowTabHost* host = WindowTabHost::hostOf(d->windows().first());
+        return host && host->isVisible();
+    }
+    static WindowTabHost* hostOfFile(const QString& file)
+    {
+        Document* d = DocumentController::shared().documentForPath(file);
+        return d && !d->windows().isEmpty() ? WindowTabHost::hostOf(d->windows().first()) : nullptr;
+    }
+    // Closes the window of `file` with Ctrl+W.
+    virtual void closeWithKeys(const QString& file)
+    {
+        WindowTabHost* host = hostOfFile(file);
+        ASSERT_TRUE(host);
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host, 3000));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == host ? focus : host, Qt::Key_W, Qt::ControlModifier);
+        settle();
+    }
+
+    // With the last window closed the app shows its Open panel; a file launched from the desktop
+    // then opens in a window, and the app goes on: the panel closes for it, and a panel that the
+    // teacher cancels before the app got to the file does not end the app either.
+    void launchWhileTheOpenPanelShows()
+    {
+        QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+        app->launch();
+        app->serve(instance);
+        const QString first = projectFile("4a.zervik");
+        ASSERT_TRUE(open(first));
+        clock.scheduler.advance(200ms); // the restore at launch finds a project open
+
+        QString shown = first;
+        for (const bool teacherCancelsFirst : {false, true}) {
+            SCOPED_TRACE(teacherCancelsFirst ? "the teacher cancels the panel first" : "the app closes the panel");
+            const QString launched = projectFile(teacherCancelsFirst ? "4c.zervik" : "4b.zervik");
+            bool handed = false, panelStayed = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QFileDialog* panel = openPanel();
+                if (!panel || handed)
+                    return;
+                handed = true;
+                send({launched});
+                if (!teacherCancelsFirst)
+                    clock.scheduler.runDue(); // the app takes the launch
+                panelStayed = panel->isVisible();
+                if (panelStayed)
+                    click(panel, "Annuleer");
+            });
+            poll.start(20);
+            closeWithKeys(shown);
+            EXPECT_FALSE(DocumentController::shared().documentForPath(shown));
+            clock.scheduler.runDue(); // the Open panel, until it closes
+            poll.stop();
+            ASSERT_TRUE(handed) << "no Open panel";
+            EXPECT_EQ(panelStayed, teacherCancelsFirst);
+            settle();
+            clock.scheduler.runDue();
+            settle();
+            EXPECT_TRUE(showsWindowOf(launched));
+            EXPECT_EQ(terminating.count(), 0);
+            EXPECT_EQ(app->launchRequests().pendingCount(), 0);
+            EXPECT_FALSE(openPanel());
+            EXPECT_TRUE(instance.acceptsRequests());
+            shown = launched;
+        }
+    }
+    SingleInstance instance{instanceFolder(dir.path())};
+};
+
+TEST_F(LaterLaunchesBehindStartUpUI, AFileLaunchedWhileTheOpenPanelShowsOpensAndTheAppGoesOn)
+{
+    launchWhileTheOpenPanelShows();
+}
+
+// The same with the keys and the click from the X server, with and without a window manager.
+class XvfbRealInputLaterLaunches : public LaterLaunchesBehindStartUpUI {
+protected:
+    void SetUp() override
+    {
+        if (!x.available())
+            GTEST_SKIP() << "no real X input: " << x.unavailableReason().toStdString();
+        ASSERT_TRUE(x.waitForWindowManager());
+        LaterLaunchesBehindStartUpUI::SetUp();
+    }
+    void click(QWidget* dialog, const QString& text) override
+    {
+        if (QAbstractButton* b = buttonOf(dialog, text))
+            x.click(b);
+    }
+    void closeWithKeys(const QString& file) override
+    {
+        WindowTabHost* host = hostOfFile(file);
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(x.activate(host));
+        x.key(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(x.waitFor([&] { return !DocumentController::shared().documentForPath(file); }));
+        settle();
+    }
+    RealXInput x;
+};
+
+TEST_F(XvfbRealInputLaterLaunches, AFileLaunchedWhileTheOpenPanelShowsOpensAndTheAppGoesOn)
+{
+    launchWhileTheOpenPanelShows();
+}
+
+// The same behind the other start-up UI: a file launched while the recovery question of a new
+// project shows waits for its answer, and then opens in place of the Open panel that follows.
+TEST_F(LaterLaunchesBehindStartUpUI, AFileLaunchedDuringTheRecoveryQuestionAtLaunchOpens)
+{
+    const RecoveryStore store = DocumentController::shared().recoveryStore();
+    const QString key = RecoveryStore::keyForUntitled(QUuid::createUuid());
+    store.writeRecord(key, std::nullopt);
+    writeProjectFile(store.copyPath(key), classProject());
+    const QString launched = projectFile("4b.zervik");
+    QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+
+    QStringList seen;
+    bool panelStayed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QMessageBox* box = question(); box && !seen.contains("vraag")) {
+            seen << "vraag";
+            EXPECT_TRUE(box->text().contains("Naamloos")) << box->text().toStdString();
+            send({launched});
+            clock.scheduler.runDue(); // the app sees the question in front: the file waits
+            EXPECT_FALSE(DocumentController::shared().hasDocuments());
+            click(box, "Negeer");
+        } else if (QFileDialog* panel = openPanel(); panel && !seen.contains("paneel")) {
+            seen << "paneel";
+            clock.scheduler.advance(LaunchRequests::retryInterval); // the file's next turn
+            panelStayed = panel->isVisible();
+            if (panelStayed)
+                click(panel, "Annuleer");
+        }
+    });
+    poll.start(20);
+    app->launch();
+    app->serve(instance);
+    clock.scheduler.advance(200ms); // the restore, with its question
+    clock.scheduler.runDue();       // the Open panel
+    poll.stop();
+    settle();
+    clock.scheduler.runDue();
+    settle();
+    EXPECT_EQ(seen, (QStringList{"vraag", "paneel"}));
+    EXPECT_FALSE(panelStayed);
+    EXPECT_TRUE(showsWindowOf(launched));
+    EXPECT_EQ(terminating.count(), 0);
+    EXPECT_TRUE(store.untitledCopies().isEmpty());
+}
+
 TEST(LaterLaunchesOfTheApp, TwoAtOnceEndAsOneAndACrashedAppsSocketIsTakenOver)
 {
     QTemporaryDir root;
@@ -276,6 +483,90 @@ TEST_F(SecondSessions, AProjectOpenInTheAppOfAnotherSessionIsAskedAboutBeforeAny
     EXPECT_FALSE(QFile::exists(lock));
 }
 
+// The window opened anyway takes the lock once the other app has gone, so that a third app opening
+// the project learns that it is open here.
+TEST_F(SecondSessions, AWindowOpenedAnywayTakesTheLockOnceTheOtherAppHasGone)
+{
+    app->launch();
+    const QString file = projectFile("4b.zervik");
+    const QString lock = DocumentLock::lockPathFor(file);
+    auto other = launch(dir.filePath("andere-sessie"), {file});
+    ASSERT_TRUE(other->waitForStarted());
+    ASSERT_TRUE(holdsWithin(20000, [&] { return DocumentLock::decode(bytesOnDisk(lock)).pid == other->processId(); }))
+        << outputOf(*other);
+    presenter.inUseChoice = DocumentPresenter::InUseChoice::open;
+    ProjectMainWindow* w = open(file);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(presenter.inUseQuestions.size(), 1);
+    clock.scheduler.advance(DocumentController::lockRetryInterval);
+    EXPECT_FALSE(documents().fileLock(w->document()));
+    EXPECT_EQ(DocumentLock::decode(bytesOnDisk(lock)).pid, other->processId());
+
+    // The other app ends (killed: its lock file stays behind); the window takes the lock.
+    other->kill();
+    ASSERT_TRUE(other->waitForFinished());
+    clock.scheduler.advance(DocumentController::lockRetryInterval);
+    ASSERT_TRUE(documents().fileLock(w->document()));
+    const DocumentLock::Owner mine = DocumentLock::decode(bytesOnDisk(lock));
+    EXPECT_EQ(mine.pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(mine.host, QSysInfo::machineHostName());
+    // What a third app finds: the lock held, and whose it is.
+    EXPECT_EQ(QProcess::execute("flock", {"--nonblock", lock, "true"}), 1);
+
+    ASSERT_TRUE(documents().closeDocument(w->document()));
+    EXPECT_FALSE(QFile::exists(lock));
+}
+
+// Save as onto a project that the app of another session has open asks first; cancelled, nothing
+// is written.
+TEST_F(SecondSessions, SavingAsOverAProjectOpenInTheAppOfAnotherSessionAsksFirst)
+{
+    app->launch();
+    const QString mine = projectFile("4a.zervik");
+    const QString theirs = projectFile("4b.zervik");
+    auto other = launch(dir.filePath("andere-sessie"), {theirs});
+    ASSERT_TRUE(other->waitForStarted());
+    ASSERT_TRUE(holdsWithin(20000, [&] {
+        return DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(theirs))).pid == other->processId();
+    })) << outputOf(*other);
+    const QByteArray theirBytes = bytesOnDisk(theirs);
+    ProjectMainWindow* w = open(mine);
+    ASSERT_TRUE(w);
+    renameClass(w, "4a nieuw");
+
+    presenter.savePath = theirs;
+    menus(w)->action("saveAs")->trigger();
+    documents().waitForSave(w->document());
+    settle();
+    ASSERT_EQ(presenter.saveInUseQuestions.size(), 1);
+    const auto& [name, use] = presenter.saveInUseQuestions[0];
+    EXPECT_EQ(name, "4a");
+    EXPECT_EQ(use.name, "4b");
+    EXPECT_EQ(use.user, DocumentLock::thisProcess().user);
+    EXPECT_EQ(use.host, QSysInfo::machineHostName());
+    EXPECT_TRUE(bytesOnDisk(theirs) == theirBytes);
+    EXPECT_EQ(w->document().filePath(), mine);
+    EXPECT_TRUE(w->document().isEdited());
+    EXPECT_TRUE(hostOf(w)->isWindowModified());
+    EXPECT_TRUE(presenter.saveErrors.isEmpty());
+
+    // Saved anyway: the window goes on in that file and takes its lock once the other app has gone.
+    presenter.saveInUseChoice = DocumentPresenter::SaveInUseChoice::save;
+    menus(w)->action("saveAs")->trigger();
+    documents().waitForSave(w->document());
+    settle();
+    EXPECT_EQ(presenter.saveInUseQuestions.size(), 2);
+    EXPECT_EQ(classNameIn(theirs), "4a nieuw");
+    EXPECT_EQ(w->document().filePath(), theirs);
+    EXPECT_FALSE(QFile::exists(DocumentLock::lockPathFor(mine)));
+    EXPECT_FALSE(documents().fileLock(w->document()));
+    other->kill();
+    ASSERT_TRUE(other->waitForFinished());
+    clock.scheduler.advance(DocumentController::lockRetryInterval);
+    EXPECT_TRUE(documents().fileLock(w->document()));
+    EXPECT_EQ(DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(theirs))).pid, QCoreApplication::applicationPid());
+}
+
 TEST_F(SecondSessions, TheLockFileGoesWithTheWindowAndAtQuitAndNeverStopsAnOpen)
 {
     app->launch();
@@ -287,6 +578,7 @@ TEST_F(SecondSessions, TheLockFileGoesWithTheWindowAndAtQuitAndNeverStopsAnOpen)
     runOther(QString("printf onaangeroerd > '%1' && ln -s '%1' '%2'").arg(elsewhere, lock));
     ProjectMainWindow* w = open(file);
     ASSERT_TRUE(w);
+    clock.scheduler.advance(DocumentController::lockRetryInterval); // the window tries again
     EXPECT_FALSE(documents().fileLock(w->document()));
     EXPECT_EQ(bytesOnDisk(elsewhere), "onaangeroerd");
     EXPECT_TRUE(presenter.inUseQuestions.isEmpty());
@@ -422,6 +714,18 @@ TEST(XvfbScreenshot, TheQuestionsAboutAProjectOpenElsewhereAndAFileChangedOnDisk
     ASSERT_TRUE(holdsWithin(20000, [&] {
         return DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(held))).pid == other->processId();
     })) << outputOf(*other);
+    // A lock file written by someone else, whose user name turns the text after it around; held.
+    p.className = QString("4D");
+    const QString turned = writeProjectFile(dir.filePath("Wiskunde 4D.zervik"), p);
+    {
+        QFile lock(DocumentLock::lockPathFor(turned));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QString("user=an\u202Ena de Vries\nhost=lokaal-12\npid=1\ntime=2025-03-04T13:05:00Z\n").toUtf8());
+    }
+    QProcess holder;
+    holder.start("flock", {DocumentLock::lockPathFor(turned), "sleep", "600"});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holdsWithin(5000, [&] { return QProcess::execute("flock", {"--nonblock", DocumentLock::lockPathFor(turned), "true"}) == 1; }));
 
     Document* opened = nullptr;
     DocumentController::shared().openDocument(mine, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
@@ -432,17 +736,35 @@ TEST(XvfbScreenshot, TheQuestionsAboutAProjectOpenElsewhereAndAFileChangedOnDisk
     host->resize(1180, 760);
     QTest::qWait(300);
 
-    // Photographs the question that comes up, over the window, and cancels it.
+    // Photographs the question that comes up, over the window, and cancels it. A save panel is
+    // given `saveTarget` and Qt's own question whether to replace it is answered yes.
     QString shot;
     QString seen;
+    QString seenInformative;
+    QString saveTarget;
+    std::function<void()> replace = [&replace] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && qobject_cast<QFileDialog*>(box->parentWidget()))
+            box->button(QMessageBox::Yes)->click();
+        else
+            QTimer::singleShot(50, replace);
+    };
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            panel && panel->isVisible() && panel->acceptMode() == QFileDialog::AcceptSave && !saveTarget.isEmpty()) {
+            panel->selectFile(std::exchange(saveTarget, QString()));
+            QTimer::singleShot(50, replace);
+            QMetaObject::invokeMethod(panel, "accept");
+            return;
+        }
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || shot.isEmpty())
             return;
         const QString name = std::exchange(shot, QString());
         seen = box->text();
+        seenInformative = box->informativeText();
         QTest::qWait(500);
         const QRect area = host->frameGeometry().united(box->frameGeometry());
         const QImage image = host->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
@@ -475,8 +797,30 @@ TEST(XvfbScreenshot, TheQuestionsAboutAProjectOpenElsewhereAndAFileChangedOnDisk
         EXPECT_EQ(seen, "Het bestand “Wiskunde 4B.zervik” is gewijzigd door een ander programma.");
         EXPECT_TRUE(bytesOnDisk(mine) == theirs);
         EXPECT_TRUE(window->document().isEdited());
+
+        // Saved as the project that the other app has open: asked over the window, cancelled.
+        const QByteArray others = bytesOnDisk(held);
+        shot = "project-save-over-open-elsewhere-" + look + ".png";
+        saveTarget = held;
+        seen.clear();
+        AppMenus::of(*host)->action("saveAs")->trigger();
+        DocumentController::shared().waitForSave(window->document());
+        EXPECT_EQ(seen, "Het project “Wiskunde 4C” is al geopend in een ander Zervikon-venster.");
+        EXPECT_TRUE(seenInformative.endsWith("Sluit het project eerst daar, of bewaar onder een andere naam."))
+            << seenInformative.toStdString();
+        EXPECT_TRUE(bytesOnDisk(held) == others);
+        EXPECT_EQ(window->document().filePath(), mine);
+
+        // Who has it open reads as written, without turning the sentence around.
+        shot = "project-open-elsewhere-turned-name-" + look + ".png";
+        DocumentController::shared().openDocument(turned, true, [&](const DocumentController::OpenResult& r) { second = r.document; });
+        EXPECT_FALSE(second);
+        EXPECT_TRUE(seenInformative.startsWith("Het is geopend door anna de Vries op lokaal-12 sinds 4 maart 2025 om "))
+            << seenInformative.toStdString();
     }
     poll.stop();
+    holder.kill();
+    holder.waitForFinished();
     QApplication::setPalette(original);
     other->kill();
     other->waitForFinished();

@@ -127,6 +127,7 @@ class SaveErrorSheets final : public DocumentPresenter {
 public:
     FakePresenter fake;
     OpenChoice runOpenPanel(const DocumentType& t) override { return fake.runOpenPanel(t); }
+    bool closeOpenPanel() override { return fake.closeOpenPanel(); }
     std::optional<QString> runSavePanel(Document& d, const DocumentType& t) override { return fake.runSavePanel(d, t); }
     SaveChoice askToSaveChanges(Document& d) override { return fake.askToSaveChanges(d); }
     KeepChoice askToKeepNewDocument(Document& d) override { return fake.askToKeepNewDocument(d); }
@@ -134,6 +135,10 @@ public:
     void presentRecoveryError(const RecoveryCopy& c, const DocumentError& e) override { fake.presentRecoveryError(c, e); }
     FailedSaveChoice askAfterFailedSave(Document& d, const DocumentError& e) override { return fake.askAfterFailedSave(d, e); }
     InUseChoice askToOpenFileInUse(const FileInUse& use) override { return fake.askToOpenFileInUse(use); }
+    SaveInUseChoice askToSaveOverFileInUse(Document& d, const FileInUse& use) override
+    {
+        return fake.askToSaveOverFileInUse(d, use);
+    }
     ChangedFileChoice askAboutChangedFile(Document& d) override { return fake.askAboutChangedFile(d); }
     void presentOpenError(const QString& p, const DocumentError& e) override { fake.presentOpenError(p, e); }
     void presentSaveError(Document& d, const DocumentError& e) override { DocumentPanels().presentSaveError(d, e); }
