@@ -1,4 +1,5 @@
 #include "tests/support/KilledRun.h"
+#include "tests/support/KilledSave.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], zv::test::killedRunFlag) == 0)
         return zv::test::runUntilKilled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc > 1 && qstrcmp(argv[1], zv::test::killedSaveFlag) == 0)
+        return zv::test::runSaveUntilKilled(app.arguments().mid(2));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
