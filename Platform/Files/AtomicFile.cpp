@@ -143,7 +143,8 @@ AtomicWriter::AtomicWriter(const QString& path) : path_(path), target_(resolvedT
         fd_ = ::open(folder_.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd_ >= 0) {
         struct stat opened {}, linked {};
-        if (::fstat(fd_, &opened) != 0 || ::stat(descriptorPath(fd_).constData(), &linked) != 0 || !sameFile(opened, linked)) {
+        if (::fstat(fd_, &opened) != 0 || ::stat(descriptorPath(fd_).constData(), &linked) != 0
+            || !sameFile(opened, linked)) {
             ::close(fd_);
             fd_ = -1;
         } else {

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -51,11 +52,12 @@ struct Counts {
     int afterNextSave = 0;  // files beside it after the next save
     int torn = 0;           // neither the old file nor the new one
 
-    void print(const char* kind) const
+    void print(const char* kind, std::chrono::microseconds save) const
     {
-        std::printf("[ killed   ] %s: %d kills; the old file alone %d, the old file and a named temporary file %d, "
-                    "the new file %d; %d leftovers, %d after the next save; %d torn\n",
-                    kind, kills, beforeAName, beforeRename, afterRename, leftovers, afterNextSave, torn);
+        std::printf("[ killed   ] %s, saves of up to %lld ms: %d kills; the old file alone %d, the old file and a "
+                    "named temporary file %d, the new file %d; %d leftovers, %d after the next save; %d torn\n",
+                    kind, qlonglong(save.count() / 1000), kills, beforeAName, beforeRename, afterRename, leftovers,
+                    afterNextSave, torn);
         std::fflush(stdout);
     }
 };
@@ -175,9 +177,8 @@ TEST(KilledSave, TheClassProjectIsTheOldOrTheNewFileAndTheNextSaveRemovesWhatThe
     EXPECT_EQ(MarkingDocument::fromData(newBytes).project.className, QStringLiteral("4B (bewaard)"));
 
     KilledSaves saves(dir.path(), oldBytes, newBytes);
-    const std::chrono::microseconds save = saves.timedSave();
+    std::chrono::microseconds save = saves.timedSave();
     ASSERT_GT(save.count(), 0);
-    std::printf("[ killed   ] a save takes %lld ms\n", qlonglong(save.count() / 1000));
     const int wanted = qEnvironmentVariableIntValue("ZERVIKON_KILLED_SAVES") > 0
                            ? qEnvironmentVariableIntValue("ZERVIKON_KILLED_SAVES")
                            : 16;
@@ -191,11 +192,15 @@ TEST(KilledSave, TheClassProjectIsTheOldOrTheNewFileAndTheNextSaveRemovesWhatThe
         const int kills = named ? std::max(wanted / 3, 1) : wanted;
         // Until kills have landed before the rename and after it at least once each.
         while (!::testing::Test::HasFailure() && counts.kills < 10 * kills
-               && (counts.kills < kills || counts.beforeAName + counts.beforeRename == 0 || counts.afterRename == 0))
+               && (counts.kills < kills || counts.beforeAName + counts.beforeRename == 0 || counts.afterRename == 0)) {
             saves.kill(named, moment(), counts);
+            // Saves slow down as the disk fills its caches: the moments follow.
+            if (counts.kills % 20 == 0)
+                save = std::max(save, saves.timedSave());
+        }
         // Between the name and the rename the save stops to be killed there.
         saves.kill(named, std::nullopt, counts);
-        counts.print(named ? "named temporary file" : "unnamed temporary file");
+        counts.print(named ? "named temporary file" : "unnamed temporary file", save);
         EXPECT_GT(counts.beforeRename, 0);
         EXPECT_GT(counts.afterRename, 0);
         if (!named)
