@@ -222,9 +222,9 @@ TEST(AtomicFile, WhileTheBytesAreWrittenTheFolderShowsNoTemporaryFile)
 
 // What killed writes of the file left (temporary files of the writer's own pattern that no one holds,
 // whole or empty) is removed when the file is next written. Left alone: one that a live writer
-// holds (through another descriptor of this process, or in another process), one of another file,
-// the plain "NAME.XXXXXX" that older writers used and a person may have made as well, other names,
-// and anything of the pattern that is not a regular file of its own.
+// holds (through another descriptor of this process, or in another process), one of another file or
+// another user, the plain "NAME.XXXXXX" that older writers used and a person may have made as well,
+// other names, and anything of the pattern that is not a regular file of its own.
 TEST(AtomicFile, TheNextWriteRemovesWhatKilledWritesLeftAndNothingElse)
 {
     QTemporaryDir dir;
@@ -253,6 +253,11 @@ TEST(AtomicFile, TheNextWriteRemovesWhatKilledWritesLeftAndNothingElse)
     ASSERT_TRUE(QFile::link("klas.zervik.backup", dir.filePath(symbolicLink)));
     const QString folder = ".klas.zervik.zervikon-tmp-Folder";
     ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+    // Another user's, where the tests may give it one.
+    const QString foreign = ".klas.zervik.zervikon-tmp-Theirs";
+    writeFile(dir.filePath(foreign), "van een ander");
+    const bool givenAway =
+        ::geteuid() == 0 && ::chown(QFile::encodeName(dir.filePath(foreign)).constData(), 65534, 65534) == 0;
 
     const QString heldHere = ".klas.zervik.zervikon-tmp-HeldHr";
     writeFile(dir.filePath(heldHere), "bezig");
@@ -278,6 +283,8 @@ TEST(AtomicFile, TheNextWriteRemovesWhatKilledWritesLeftAndNothingElse)
     expected << "klas.zervik" << hardLinked << symbolicLink << folder << heldHere;
     if (!flock.isEmpty())
         expected << heldThere;
+    if (givenAway)
+        expected << foreign;
     expected.sort();
     EXPECT_EQ(entriesOf(dir.path()), expected);
     EXPECT_EQ(atomicFileBytes(path), "nieuw");

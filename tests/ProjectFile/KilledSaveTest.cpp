@@ -93,8 +93,8 @@ public:
         return taken;
     }
 
-    // A save killed `after` its start, or where it stops before the rename; then the next save,
-    // which writes the old file again.
+    // A save killed `after` its start, or where it stops before the rename; then, where the kill
+    // left the new file or a temporary one, the next save, which writes the old file again.
     void kill(bool named, std::optional<std::chrono::microseconds> after, Counts& counts)
     {
         QProcess run;
@@ -125,6 +125,8 @@ public:
         else
             ++counts.beforeRename;
         EXPECT_TRUE(now == old_ || now == new_) << "a torn file of " << now.size() << " bytes";
+        if (now == old_ && beside.isEmpty())
+            return; // nothing for the next save to put right
 
         files::writeAtomically(target_, old_);
         QStringList afterSave = entriesOf(QFileInfo(target_).path());
