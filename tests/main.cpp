@@ -1,5 +1,6 @@
 #include "tests/support/HeldLockRun.h"
 #include "tests/support/KilledRun.h"
+#include "tests/support/KilledSave.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
         return zv::test::runUntilKilled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && qstrcmp(argv[1], zv::test::heldLockFlag) == 0)
         return zv::test::holdLockUntilTold(QString::fromLocal8Bit(argv[2]));
+    if (argc > 1 && qstrcmp(argv[1], zv::test::killedSaveFlag) == 0)
+        return zv::test::runSaveUntilKilled(app.arguments().mid(2));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

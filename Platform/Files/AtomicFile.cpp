@@ -6,8 +6,14 @@
 #include <QRandomGenerator>
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +38,78 @@ QByteArray resolvedTarget(const QString& path)
     return QFile::encodeName(depth > 0 ? info.filePath() : path);
 }
 
+std::atomic<bool> unnamedAllowed{true};
+std::function<void()> beforeRename;
+
+// The writer's temporary files are ".NAME.zervikon-tmp-" and six letters: hidden, and unlike any
+// name a person gives a file, so that what a killed write left can be told from the user's own
+// files. The name is cut where the whole would not fit.
+constexpr char temporaryMark[] = ".zervikon-tmp-";
+constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr qsizetype randomLetters = 6;
+
+QByteArray temporaryPrefix(const QByteArray& name)
+{
+    const qsizetype room = NAME_MAX - 1 - qsizetype(sizeof temporaryMark - 1) - randomLetters;
+    return '.' + name.left(room) + temporaryMark;
+}
+
+QByteArray randomTemporaryName(const QByteArray& prefix)
+{
+    QByteArray name = prefix;
+    for (qsizetype i = 0; i < randomLetters; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name;
+}
+
+bool isTemporaryName(const char* entry, const QByteArray& prefix)
+{
+    const size_t length = std::strlen(entry);
+    if (length != size_t(prefix.size() + randomLetters) || std::memcmp(entry, prefix.constData(), prefix.size()) != 0)
+        return false;
+    return std::strspn(entry + prefix.size(), letters) == size_t(randomLetters);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the temporary files of `prefix` that killed writes left in `folder`. A writer holds an
+// exclusive flock on its temporary file for as long as the file has a name (an unnamed one from
+// before its name exists, a named one from a moment after its creation: such a writer finds its
+// name gone and makes another), so a file whose lock can be taken is no one's.
+void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int at = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name, prefix))
+            continue;
+        const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1
+            && opened.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+            ::unlinkat(at, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The descriptor's path in /proc, by which an unnamed file is given a name.
+QByteArray descriptorPath(int fd)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return path;
+}
+
 } // namespace
+
+void setUnnamedTemporaryFilesForTesting(bool allowed) { unnamedAllowed = allowed; }
+void setBeforeRenameForTesting(std::function<void()> call) { beforeRename = std::move(call); }
 
 bool isOutOfSpace(int code) { return code == ENOSPC || code == EDQUOT || code == EFBIG; }
 
@@ -120,18 +197,46 @@ AtomicWriter::AtomicWriter(const QString& path) : path_(path), target_(resolvedT
         fail("a folder", EISDIR);
     if (exists && ::access(target_.constData(), W_OK) != 0)
         fail("the file may not be written", errno);
-    // A sibling of the file, so that the rename stays on its file system. Until it takes the
-    // permissions of the file it replaces, no one else may read it.
-    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // A sibling of the file, so that the rename stays on its file system.
+    const qsizetype slash = target_.lastIndexOf('/');
+    folder_ = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target_.left(slash);
+    prefix_ = temporaryPrefix(target_.mid(slash + 1));
+    removeStaleTemporaries(folder_, prefix_);
+    // Until it takes the permissions of the file it replaces, no one else may read it.
+    const mode_t mode = exists ? 0600 : 0666;
+    // Unnamed until the commit, where the file system and /proc allow it: a write that is killed
+    // leaves nothing.
+    if (unnamedAllowed)
+        fd_ = ::open(folder_.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+        struct stat opened {}, linked {};
+        if (::fstat(fd_, &opened) != 0 || ::stat(descriptorPath(fd_).constData(), &linked) != 0
+            || !sameFile(opened, linked)) {
+            ::close(fd_);
+            fd_ = -1;
+        } else {
+            ::flock(fd_, LOCK_EX);
+        }
+    }
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        QByteArray name = target_ + '.';
-        for (int i = 0; i < 6; ++i)
-            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-        if (fd_ >= 0)
-            temporary_ = name;
-        else if (errno != EEXIST || attempt == 100)
-            fail("cannot create a temporary file", errno);
+        if (attempt == 100)
+            fail("cannot create a temporary file", EEXIST);
+        const QByteArray name = folder_ + '/' + randomTemporaryName(prefix_);
+        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd_ < 0) {
+            if (errno != EEXIST)
+                fail("cannot create a temporary file", errno);
+            continue;
+        }
+        temporary_ = name;
+        // Another write's clean-up may have taken the file in the moment before the lock.
+        struct stat opened {}, named {};
+        if (::flock(fd_, LOCK_EX) == 0
+            && (::fstat(fd_, &opened) != 0 || ::lstat(name.constData(), &named) != 0 || !sameFile(opened, named))) {
+            ::close(fd_);
+            fd_ = -1;
+            temporary_.clear();
+        }
     }
     if (exists)
         ::fchmod(fd_, existing.st_mode & 0777);
@@ -141,12 +246,12 @@ AtomicWriter::~AtomicWriter() { discard(); }
 
 void AtomicWriter::discard()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
     if (!temporary_.isEmpty())
         ::unlink(temporary_.constData());
     temporary_.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
     buffer_.clear();
 }
 
@@ -207,13 +312,31 @@ void AtomicWriter::commit()
     // says so with EINVAL; its data goes out as it would have.
     if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP)
         fail("sync", errno);
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0 && errno != EINTR)
-        fail("close", errno);
+    for (int attempt = 0; temporary_.isEmpty(); ++attempt) {
+        const QByteArray name = folder_ + '/' + randomTemporaryName(prefix_);
+        if (::linkat(AT_FDCWD, descriptorPath(fd_).constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            temporary_ = name;
+        else if (errno != EEXIST || attempt == 100)
+            fail("link", errno);
+    }
+    // The descriptor written through is closed, and its failure heard, before the rename; a
+    // duplicate keeps the lock until the name is the file's.
+    const int written = fd_;
+    fd_ = ::fcntl(written, F_DUPFD_CLOEXEC, 0);
+    const int duplicateError = errno;
+    const int closed = ::close(written);
+    const int closeError = errno;
+    if (fd_ < 0)
+        fail("dup", duplicateError);
+    if (closed != 0 && closeError != EINTR)
+        fail("close", closeError);
+    if (beforeRename)
+        beforeRename();
     if (::rename(temporary_.constData(), target_.constData()) != 0)
         fail("rename", errno);
     temporary_.clear();
+    ::close(fd_);
+    fd_ = -1;
     buffer_ = QByteArray();
 }
 

@@ -61,6 +61,11 @@ void writeAtomically(const QString& path, const QByteArray& bytes);
 // byte has been written, its size checked and its data synced to the disk; on any failure, and
 // when dropped without a commit, nothing changes there. A file replaced keeps its permissions; a
 // link is followed to the file it names. Throws FileError.
+//
+// The bytes go into an unnamed file in the target's folder, named only for the rename, so a write
+// that is killed leaves nothing; where the file system has no unnamed files, into a hidden sibling
+// ".NAME.zervikon-tmp-XXXXXX". Either holds a flock for as long as it has a name, and what a killed
+// write left under such a name (no one holds its lock) is removed when the file is next written.
 class AtomicWriter final : public ByteSink {
 public:
     explicit AtomicWriter(const QString& path);
@@ -79,11 +84,18 @@ private:
     void discard();
     QString path_;      // as given, for the messages
     QByteArray target_; // the file replaced, links followed
-    QByteArray temporary_;
+    QByteArray folder_; // the target's
+    QByteArray prefix_; // of the temporary file's name
+    QByteArray temporary_; // the temporary file's name, once it has one
     int fd_ = -1;
     qint64 written_ = 0;
     QByteArray buffer_;
 };
+
+// Tests only: false makes writers take the named temporary file of file systems without unnamed
+// ones; `call` is made by each commit when its temporary file has its name, just before the rename.
+void setUnnamedTemporaryFilesForTesting(bool allowed);
+void setBeforeRenameForTesting(std::function<void()> call);
 
 // Reads a regular file whole into a buffer with room for a parser's padding. Throws FileError.
 QByteArray readWhole(const QString& path, qsizetype padding = 64);

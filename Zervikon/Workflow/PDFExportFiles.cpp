@@ -12,8 +12,10 @@
 #include <future>
 #include <vector>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -95,12 +97,98 @@ QString cutToUtf8Bytes(const QString& text, qsizetype limit)
 
 void removeTree(const QString& path) { QDir(path).removeRecursively(); }
 
-// Writes the new file `name` of the staging folder and hands back its open descriptor. The folder
-// is private to this export and removed on failure, so the file needs no atomic replacement.
-// Failures are told about the file in the chosen `folder`.
-int writeStaged(const QString& staging, const QString& folder, const QString& name, const QByteArray& bytes)
+// An export's staging folder: ".zervikon-export-" and a UUID. The export holds an exclusive flock on
+// it for as long as it is there; one whose lock can be taken is what a killed export left.
+const QString stagingMark = QStringLiteral(".zervikon-export-");
+
+bool isStagingName(const QString& name)
 {
-    const QByteArray native = QFile::encodeName(QDir(staging).filePath(name));
+    return name.startsWith(stagingMark) && name.size() == stagingMark.size() + 36
+           && !QUuid::fromString(QStringView(name).mid(stagingMark.size())).isNull();
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the staging folders of killed exports into `folder` with the files in them; a folder
+// holding anything else stays.
+void removeAbandonedStaging(const QString& folder)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int at = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isStagingName(QFile::decodeName(entry->d_name)))
+            continue;
+        const int fd = ::openat(at, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && opened.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named)) {
+            if (DIR* files = ::fdopendir(::dup(fd))) {
+                while (const dirent* file = ::readdir(files))
+                    ::unlinkat(fd, file->d_name, 0);
+                ::closedir(files);
+            }
+            ::unlinkat(at, entry->d_name, AT_REMOVEDIR);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The staging folder of one export, locked while it lives and removed with it.
+class StagingFolder {
+public:
+    // Throws ExportFileError.
+    explicit StagingFolder(const QString& folder)
+    {
+        for (int attempt = 0;; ++attempt) {
+            path_ = QDir(folder).filePath(stagingMark + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            const QByteArray native = QFile::encodeName(path_);
+            const bool made = ::mkdir(native.constData(), 0777) == 0;
+            if (made)
+                fd_ = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd_ < 0) {
+                const int error = errno;
+                if (made)
+                    ::rmdir(native.constData());
+                path_.clear();
+                failFolder(folder, error);
+            }
+            // Another export's clean-up may have taken the new folder in the moment before the lock.
+            const bool locked = ::flock(fd_, LOCK_EX) == 0;
+            struct stat opened {}, named {};
+            if (!locked || attempt == 100
+                || (::fstat(fd_, &opened) == 0 && ::lstat(native.constData(), &named) == 0 && sameFile(opened, named)))
+                return;
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~StagingFolder()
+    {
+        if (!path_.isEmpty())
+            removeTree(path_);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    QString filePath(const QString& name) const { return QDir(path_).filePath(name); }
+
+private:
+    QString path_;
+    int fd_ = -1;
+};
+
+// Writes the new file `name` of the staging folder into `path` and hands back its open descriptor.
+// The folder is private to this export and removed on failure, so the file needs no atomic
+// replacement. Failures are told about the file in the chosen `folder`.
+int writeStaged(const QString& path, const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         failFile(folder, name, errno);
@@ -217,6 +305,7 @@ void save(const QList<Item>& items, const QString& filename, const QString& fold
     QDir dir(folder);
     if (!QFileInfo(folder).isDir())
         failListing(folder, ENOTDIR);
+    removeAbandonedStaging(folder);
     const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (!dir.isReadable())
         failListing(folder, EACCES);
@@ -225,42 +314,34 @@ void save(const QList<Item>& items, const QString& filename, const QString& fold
         taken.insert(normalizedName(entry));
 
     const QString base = QFileInfo(QFileInfo(filename).fileName()).completeBaseName();
-    const QString staging =
-        dir.filePath(QStringLiteral(".zervikon-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    if (::mkdir(QFile::encodeName(staging).constData(), 0777) != 0)
-        failFolder(folder, errno);
+    const StagingFolder staging(folder);
 
     QStringList names;
-    try {
+    {
         StagedSync sync(folder);
         for (const Item& item : items) {
             const QString name = exportFileName(base, item.sourceName, taken);
             // One file's bytes at a time.
-            sync.add(writeStaged(staging, folder, name, item.build()), name);
+            sync.add(writeStaged(staging.filePath(name), folder, name, item.build()), name);
             names.append(name);
             if (progress)
                 progress(names.size(), items.size());
         }
         sync.finish();
-    } catch (...) {
-        removeTree(staging);
-        throw;
     }
 
     QStringList moved;
     for (const QString& name : names) {
         const QString target = dir.filePath(name);
         try {
-            moveWithoutReplacing(QDir(staging).filePath(name), target);
+            moveWithoutReplacing(staging.filePath(name), target);
         } catch (...) {
             for (const QString& done : moved)
                 QFile::remove(done);
-            removeTree(staging);
             throw;
         }
         moved.append(target);
     }
-    removeTree(staging);
 }
 
 } // namespace zv::PDFExportFiles

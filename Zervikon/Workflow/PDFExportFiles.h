@@ -1,7 +1,8 @@
 #pragma once
 // Several PDFs written into one chosen folder, all or none: each is built and written into a
 // hidden staging folder inside it, then moved in under a name no entry of the folder has, never
-// replacing a file.
+// replacing a file. What an export that was killed left there is removed by the next export into
+// the folder.
 #include <QByteArray>
 #include <QList>
 #include <QSet>

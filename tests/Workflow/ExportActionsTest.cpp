@@ -11,7 +11,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace zv {
 namespace ExportActionsTest {
@@ -83,6 +88,38 @@ TEST(PDFExportFiles, AllOrNothing)
 
     PDFExportFiles::save({item("a.pdf"), item("a.pdf")}, "Nagekeken leerlingwerk.pdf", dir.path());
     EXPECT_EQ(entries(dir.path()).size(), 3);
+}
+
+// An export that was killed left its staging folder with the files written so far: the next export
+// into the folder removes it. Left alone: the staging folder of an export under way, and the
+// ".zervikon-UUID" folders of older copies of the app, which may still be writing them.
+TEST(PDFExportFiles, TheNextExportRemovesTheStagingFolderOfAKilledOne)
+{
+    QTemporaryDir dir;
+    const auto staging = [](const QString& mark) {
+        return mark + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    };
+    const QString killed = staging(".zervikon-export-");
+    const QString running = staging(".zervikon-export-");
+    const QString older = staging(".zervikon-");
+    const QString written = QString::fromUtf8("Nagekeken leerlingwerk – a.pdf");
+    for (const QString& folder : {killed, running, older}) {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+        QFile f(QDir(dir.filePath(folder)).filePath(written));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    const int held = ::open(QFile::encodeName(dir.filePath(running)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    PDFExportFiles::save({item("b.pdf")}, "Nagekeken leerlingwerk.pdf", dir.path());
+    QStringList expected{running, older, QString::fromUtf8("Nagekeken leerlingwerk – b.pdf")};
+    expected.sort();
+    EXPECT_EQ(entries(dir.path()), expected);
+    EXPECT_EQ(entries(dir.filePath(running)), QStringList{written});
+    EXPECT_EQ(entries(dir.filePath(older)), QStringList{written});
+    ::close(held);
 }
 
 // Two scan files of scanned pages with one graded pupil each.
