@@ -1,0 +1,103 @@
+// A project window opened by the app, driven by real X input: the grade step's screen for a pupil
+// without pages.
+#include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/Session/ProjectDocument.h"
+#include "tests/support/AnalysisFixtures.h"
+#include "tests/support/Appearance.h"
+#include "tests/ui/RealInputWindow.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <cstdlib>
+
+namespace zv::test {
+namespace {
+
+using XvfbRealInputWindow = RealInputWindow;
+
+// The class with one more pupil, who has no pages.
+Project classWithAPupilWithoutPages(QUuid& pupil)
+{
+    Project project = analysisClass(QStringLiteral(ZERVIKON_SHARED_DATA "/klas-4b"), false);
+    Student fenna = Student::create(QStringLiteral("Fenna Kuipers"));
+    pupil = fenna.id;
+    project.students << fenna;
+    return project;
+}
+
+GradingStepPane* gradingPane(ProjectMainWindow* window) { return dynamic_cast<GradingStepPane*>(window->content()->workspace()); }
+
+// A real click on the pupil's row of question 1 in the grade step's sidebar.
+void clickAnswer(RealXInput& x, GradingStepPane& pane, const QUuid& pupil)
+{
+    const int row = pane.sidebarModel().indexOf(pupil, QStringLiteral("1"));
+    ASSERT_GE(row, 0);
+    QListView* list = pane.sidebar()->list();
+    const QModelIndex index = pane.sidebarModel().index(row);
+    list->scrollTo(index);
+    x.settle(50);
+    x.click(list->viewport(), list->visualRect(index).center());
+}
+
+// In a fresh window of the app, the first time the grade step shows "Geen gekoppelde pagina’s"
+// (the teacher clicks a pupil without pages in its sidebar), "Naar Toewijzen" stands under the
+// text, centred; light and dark, each in a window of its own. The button leads to the assign step.
+TEST_F(XvfbRealInputWindow, TheGradeStepsFirstScreenWithoutPagesHasItsButtonUnderTheText)
+{
+    const QPalette previous = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        QUuid pupil;
+        ProjectMainWindow* window = show(classWithAPupilWithoutPages(pupil));
+        ASSERT_TRUE(window);
+        ProjectWindowController& controller = window->content()->controller();
+        controller.selectWorkStepNow(WorkStep::marking);
+        x.settle(100);
+        GradingStepPane* pane = gradingPane(window);
+        ASSERT_TRUE(pane) << "the grade step is blocked";
+        auto* screen = pane->findChild<LinkStepPlaceholder*>(QStringLiteral("grading-scan-placeholder"));
+        ASSERT_TRUE(screen);
+        ASSERT_FALSE(screen->isVisible()) << "not the first showing";
+
+        clickAnswer(x, *pane, pupil);
+        ASSERT_TRUE(x.waitFor([&] { return screen->isVisible(); })) << "the scan's place shows no screen";
+        x.settle(100);
+        EXPECT_EQ(screen->title(), QStringLiteral("Geen gekoppelde pagina’s"));
+        QPushButton* button = screen->actionButton();
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_EQ(button->text(), QStringLiteral("Naar Toewijzen"));
+        // Symbol, title and description stand above it, the whole block centred in the screen.
+        const auto underTheText = [&]() -> ::testing::AssertionResult {
+            const QRect at = button->geometry();
+            if (std::abs(at.center().x() - screen->width() / 2) > 2 || at.top() <= screen->height() / 2 ||
+                at.bottom() > screen->height() / 2 + 120)
+                return ::testing::AssertionFailure() << "the button stands at " << at.x() << "," << at.y() << " in "
+                                                     << screen->width() << "x" << screen->height();
+            return ::testing::AssertionSuccess();
+        };
+        EXPECT_TRUE(underTheText());
+        // The header's roll to the pupil runs on the window's clock.
+        clock.scheduler.advance(std::chrono::milliseconds(1000));
+        x.settle(100);
+        EXPECT_TRUE(underTheText()) << "once the window has settled";
+        EXPECT_TRUE(window->window()->grab().save(screenshotFolder() + "/real-input-grading-without-pages-" +
+                                                  (dark ? "dark" : "light") + ".png"));
+
+        x.click(button);
+        EXPECT_TRUE(x.waitFor([&] {
+            clock.scheduler.advance(std::chrono::milliseconds(50)); // the step fade runs on the window's clock
+            return controller.state().workStep == WorkStep::assignment;
+        })) << "the button did not lead to the assign step";
+        for (Document* d : DocumentController::shared().documents())
+            DocumentController::shared().closeDocument(*d);
+        x.settle(100);
+    }
+    QApplication::setPalette(previous);
+}
+
+} // namespace
+} // namespace zv::test
