@@ -1,5 +1,8 @@
 // A project window opened by the app, driven by real X input: the grade step's screen for a pupil
-// without pages.
+// without pages, and the View menu's step items while the caret is in the sidebar's search field.
+#include "Zervikon/App/AppMenus.h"
+#include "Zervikon/Chrome/TextEntry.h"
+#include "Zervikon/Chrome/SidebarSearchField.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -10,6 +13,7 @@
 #include "tests/ui/RealInputWindow.h"
 
 #include <QListView>
+#include <QMenuBar>
 #include <QPushButton>
 #include <cstdlib>
 
@@ -97,6 +101,81 @@ TEST_F(XvfbRealInputWindow, TheGradeStepsFirstScreenWithoutPagesHasItsButtonUnde
         x.settle(100);
     }
     QApplication::setPalette(previous);
+}
+
+// The caret in the grade step's sidebar search field (a real click into it): the View menu, opened
+// by a click on its title, offers the five step items disabled, and a click on one leaves the step;
+// Ctrl+1 does nothing either. Once the teacher has clicked an answer in the list, the items are
+// enabled and a click on one switches the step.
+TEST_F(XvfbRealInputWindow, TheViewMenusStepItemsAreOffWhileTheCaretIsInTheSidebarSearch)
+{
+    QUuid pupil;
+    ProjectMainWindow* window = show(classWithAPupilWithoutPages(pupil));
+    ASSERT_TRUE(window);
+    ProjectWindowController& controller = window->content()->controller();
+    controller.selectWorkStepNow(WorkStep::marking);
+    x.settle(100);
+    GradingStepPane* pane = gradingPane(window);
+    ASSERT_TRUE(pane) << "the grade step is blocked";
+    SidebarSearchField* search = pane->sidebar()->search();
+    ASSERT_TRUE(search && search->isVisible());
+    AppMenus* appMenus = menus(window);
+    ASSERT_TRUE(appMenus);
+    QMenuBar* bar = hostOf(window)->menuBar();
+    QMenu* view = nullptr;
+    for (QMenu* m : appMenus->menus())
+        if (m->title() == QStringLiteral("Weergave"))
+            view = m;
+    ASSERT_TRUE(view);
+    const AppCommand steps[] = {AppCommand::stepAssignment, AppCommand::stepLinking, AppCommand::stepMarking,
+                                AppCommand::stepAnalysis, AppCommand::stepDiscussion};
+    // Opens the View menu with a click on its title; the titles of its enabled step items.
+    const auto openView = [&]() -> std::optional<QStringList> {
+        x.click(bar->mapToGlobal(bar->actionGeometry(view->menuAction()).center()));
+        if (!x.waitFor([&] { return openMenu() == view; }))
+            return std::nullopt;
+        x.settle(50);
+        QStringList enabled;
+        for (const AppCommand command : steps)
+            if (QAction* a = appMenus->action(command); a && a->isVisible() && a->isEnabled())
+                enabled << a->text();
+        return enabled;
+    };
+    // Lets a chosen step take over: the step's fade runs on the window's clock.
+    const auto stepAfterwards = [&] {
+        for (int i = 0; i < 20; ++i) {
+            clock.scheduler.advance(std::chrono::milliseconds(50));
+            x.settle(10);
+        }
+        return controller.state().workStep;
+    };
+
+    x.click(search);
+    ASSERT_TRUE(x.waitFor([&] { return search->hasFocus(); })) << "the click did not put the caret in the field";
+    std::optional<QStringList> enabled = openView();
+    ASSERT_TRUE(enabled) << "the View menu did not open";
+    EXPECT_EQ(enabled->join(QStringLiteral(", ")).toStdString(), "") << "enabled while the caret is in the search field";
+    x.click(centreOf(view, appMenus->action(AppCommand::stepAssignment)));
+    x.settle(50);
+    // A click on the title again closes the menu (Escape would leave the menu bar in its keyboard mode).
+    if (openMenu() == view)
+        x.click(bar->mapToGlobal(bar->actionGeometry(view->menuAction()).center()));
+    ASSERT_TRUE(x.waitFor([&] { return !openMenu(); }));
+    ASSERT_EQ(stepAfterwards(), WorkStep::marking) << "a disabled step item switched the step";
+    EXPECT_TRUE(search->hasFocus()) << "the caret left the field";
+    x.key(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_EQ(stepAfterwards(), WorkStep::marking) << "Ctrl+1 switched the step while the caret is in the field";
+
+    // The teacher leaves the field for the list.
+    clickAnswer(x, *pane, pupil);
+    ASSERT_TRUE(x.waitFor([&] { return !TextEntry::isTextEntry(QApplication::focusWidget()); }))
+        << "the click left the caret in a text field";
+    enabled = openView();
+    ASSERT_TRUE(enabled) << "the View menu did not open";
+    EXPECT_EQ(enabled->size(), 5) << enabled->join(QStringLiteral(", ")).toStdString();
+    x.click(centreOf(view, appMenus->action(AppCommand::stepLinking)));
+    ASSERT_TRUE(x.waitFor([&] { return !openMenu(); }));
+    EXPECT_EQ(stepAfterwards(), WorkStep::linking) << "the enabled item did not switch the step";
 }
 
 } // namespace
