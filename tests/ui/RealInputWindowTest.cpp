@@ -1,5 +1,6 @@
 // A project window opened by the app, driven by real X input: the grade step's screen for a pupil
-// without pages, and the View menu's step items while the caret is in the sidebar's search field.
+// without pages, the View menu's step items while the caret is in the sidebar's search field, and
+// Ctrl+W on the settings window in front.
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/Chrome/TextEntry.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
@@ -8,6 +9,7 @@
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/Appearance.h"
 #include "tests/ui/RealInputWindow.h"
@@ -176,6 +178,33 @@ TEST_F(XvfbRealInputWindow, TheViewMenusStepItemsAreOffWhileTheCaretIsInTheSideb
     x.click(centreOf(view, appMenus->action(AppCommand::stepLinking)));
     ASSERT_TRUE(x.waitFor([&] { return !openMenu(); }));
     EXPECT_EQ(stepAfterwards(), WorkStep::linking) << "the enabled item did not switch the step";
+}
+
+// The settings window opened with Ctrl+, over a project window: Ctrl+W closes it and leaves the
+// project window open; Ctrl+W on the project window then closes that.
+TEST_F(XvfbRealInputWindow, CtrlWClosesTheSettingsWindowInFrontAndThenTheProjectWindow)
+{
+    ProjectMainWindow* window = show(classProject());
+    ASSERT_TRUE(window);
+    QWidget* host = window->window();
+    x.key(Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(x.waitFor([] {
+        ZervikonSettingsWindow* settings = ZervikonSettingsWindow::existing();
+        return settings && settings->isVisible() && settings->isActiveWindow();
+    }, 5000)) << "Ctrl+, did not bring the settings window to the front";
+    QPointer<ZervikonSettingsWindow> settings = ZervikonSettingsWindow::existing();
+    x.settle(100);
+
+    x.key(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(x.waitFor([&] { return !settings || !settings->isVisible(); }, 3000)) << "Ctrl+W left the settings window open";
+    x.settle(100);
+    EXPECT_TRUE(host->isVisible()) << "Ctrl+W closed the project window behind the settings";
+    ASSERT_EQ(DocumentController::shared().documents().size(), 1);
+
+    ASSERT_TRUE(x.activate(host));
+    x.key(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(x.waitFor([] { return DocumentController::shared().documents().isEmpty(); }, 3000))
+        << "Ctrl+W left the project window open";
 }
 
 } // namespace
