@@ -12,6 +12,8 @@
 #include "Zervikon/Updates/UsageStatisticsReporter.h"
 #include "Zervikon/Updates/ZervikonUpdater.h"
 #include "Zervikon/App/AppMenus.h"
+#include "Zervikon/App/KeyWindowClose.h"
+#include "Zervikon/Session/AppCommands.h"
 #include "Zervikon/App/LaunchRequests.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
@@ -239,6 +241,8 @@ void AppController::launch(const QStringList& files)
         AppMenus::install(*this, host);
     });
     WindowTabHost::setCloseHandler([this](QWidget* page) { return closeWindow(page); });
+    // "Sluit" closes the window in front also where no menu bar takes its key.
+    keyWindowClose_ = std::make_unique<KeyWindowClose>(AppCommands::info(AppCommand::close).shortcut);
 
     connect(&Preferences::standard(), &Preferences::changed, this, [this](const QString& key) {
         if (key != ToolbarLabelStyles::key)

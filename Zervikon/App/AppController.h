@@ -19,6 +19,7 @@ class QWidget;
 
 namespace zv {
 class BackgroundTasks;
+class KeyWindowClose;
 class LaunchRequests;
 class ProjectDocument;
 class ProjectOpenProgress;
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<ZervikonUpdater> updater_;
     std::unique_ptr<ProjectOpenProgress> openProgress_;
     std::unique_ptr<LaunchRequests> launchRequests_;
+    std::unique_ptr<KeyWindowClose> keyWindowClose_;
     bool idleCheckPending_ = false;
     bool idleAfterPanel_ = false;
 };

@@ -3,12 +3,14 @@
 #include "Platform/Accessibility/Motion.h"
 
 #include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zv {
 
@@ -60,11 +62,21 @@ void SidebarSelectionReveal::prepare()
     view_->setAutoScroll(false);
     if (view_->selectionModel())
         connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this](const QModelIndex& current) { reveal(current); });
+                [this](const QModelIndex& current, const QModelIndex& previous) {
+                    // The first row the view makes current as it takes the focus (back from a
+                    // menu, say) is no selection: the view itself does not scroll to it either.
+                    if (std::exchange(focusPick_, false) && !previous.isValid())
+                        return;
+                    reveal(current);
+                });
 }
 
 bool SidebarSelectionReveal::eventFilter(QObject* watched, QEvent* event)
 {
+    // A view without a current row that takes the focus other than by a click makes its first row
+    // current while it handles the focus event, right after this filter.
+    focusPick_ = view_ && watched == view_ && event->type() == QEvent::FocusIn &&
+                 static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason && !view_->currentIndex().isValid();
     if (waitsForLayout_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize) && area_ &&
         (watched == area_ || watched == area_->viewport())) {
         waitsForLayout_ = false;

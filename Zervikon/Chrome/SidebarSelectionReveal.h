@@ -79,6 +79,8 @@ private:
     int last_ = 0;
     // The reveal waits for the list to be shown with its size.
     bool waitsForLayout_ = false;
+    // The view is taking the focus and may make its first row current.
+    bool focusPick_ = false;
     std::chrono::milliseconds start_{0};
 };
 

@@ -54,6 +54,7 @@ void LinkStepPlaceholder::present(const QString& symbol, const QString& title, c
     setAccessibleName(clickable ? description : title);
     if (clickable)
         setToolTip(description);
+    placeAction();
     update();
 }
 
@@ -69,7 +70,7 @@ void LinkStepPlaceholder::setAction(const QString& title, const QString& symbol,
     pal.setColor(QPalette::ButtonText, CollegeColors::activeControlInk());
     action_->setPalette(pal);
     action_->adjustSize();
-    resizeEvent(nullptr);
+    placeAction();
 }
 
 void LinkStepPlaceholder::setUnavailable(const std::optional<QString>& reason)
@@ -90,13 +91,20 @@ QRectF LinkStepPlaceholder::contentRect() const
     const QRectF text = body.boundingRect(QRectF(0, 0, placeholderTextWidth, 1000), Qt::AlignHCenter | Qt::TextWordWrap,
                                           description_);
     const double height = placeholderSymbolSize + 12 + title.height() + 6 + text.height() +
-                          (action_->isVisible() ? 14 + action_->sizeHint().height() : 0);
+                          (hasAction() ? 14 + action_->sizeHint().height() : 0);
     return QRectF((width() - placeholderTextWidth) / 2.0, (this->height() - height) / 2.0, placeholderTextWidth, height);
 }
 
-void LinkStepPlaceholder::resizeEvent(QResizeEvent*)
+void LinkStepPlaceholder::resizeEvent(QResizeEvent*) { placeAction(); }
+
+void LinkStepPlaceholder::showEvent(QShowEvent*) { placeAction(); }
+
+// Whether the action button is shown with the screen; true also while the screen itself is hidden.
+bool LinkStepPlaceholder::hasAction() const { return !action_->isHidden(); }
+
+void LinkStepPlaceholder::placeAction()
 {
-    if (!action_->isVisible())
+    if (!hasAction())
         return;
     const QRectF r = contentRect();
     const QSize size = action_->sizeHint();

@@ -43,9 +43,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool hitButton(const QPoint& pos) const override { return clickable_ && rect().contains(pos); }
 
 private:
+    bool hasAction() const;
+    // Puts the action button under the description, centred.
+    void placeAction();
     QRectF contentRect() const;
     QString symbol_;
     QString title_;

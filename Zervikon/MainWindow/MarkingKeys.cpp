@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -56,8 +57,10 @@ void MarkingKeys::endFieldEditingIfNeeded(QWidget* receiver) const
     QWidget* focus = QApplication::focusWidget();
     if (!TextEntry::isField(focus) || focus->window() != receiver->window())
         return;
+    // A press into a text control keeps the editing, and so does one on the menu bar, which is
+    // no part of the window's content: its menus still see the field being edited.
     for (const QWidget* w = receiver; w; w = w->isWindow() ? nullptr : w->parentWidget())
-        if (TextEntry::isTextEntry(w))
+        if (TextEntry::isTextEntry(w) || qobject_cast<const QMenuBar*>(w))
             return;
     focus->clearFocus();
 }

@@ -2,8 +2,8 @@
 // The grading keys of one project window: an application event filter that turns the key presses
 // of that window into MarkingKey commands for the window's handler. It lets through what is not
 // meant for it: typing in text fields, keys with menu modifiers, keys while a menu, popup, sheet
-// or modal dialog is open, and keys of other windows. A click outside any text field ends the
-// editing of the field that has the focus.
+// or modal dialog is open, and keys of other windows. A click in the window's content outside any
+// text field ends the editing of the field that has the focus.
 #include "Zervikon/ProjectWindow/MarkingKey.h"
 
 #include <QObject>

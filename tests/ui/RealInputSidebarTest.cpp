@@ -11,124 +11,19 @@
 #include "Zervikon/ProjectWindow/WindowLookups.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
+#include "Zervikon/Workflow/AssignmentHeader.h"
+#include "Zervikon/Workflow/GradingHeadingLabel.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/AssignStepFixtures.h"
 #include "tests/support/LinkStepClass.h"
-#include "tests/support/RealXInput.h"
-#include "tests/ui/AppFixture.h"
+#include "tests/ui/RealInputWindow.h"
 
-#include <QMenu>
-#include <QMouseEvent>
 #include <QScreen>
-#include <QTimer>
+#include <QScrollBar>
 #include <QUndoStack>
 
 namespace zv::test {
 namespace {
-
-QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-
-QAction* itemTitled(QMenu* menu, const QString& title)
-{
-    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
-        if (!a->isSeparator() && a->text() == title)
-            return a;
-    return nullptr;
-}
-
-QPoint centreOf(QMenu* menu, QAction* item) { return menu->mapToGlobal(menu->actionGeometry(item).center()); }
-
-// Calls `shown` once a menu has come up and `released` once the right button's release has been
-// taken, each from the event loop that runs then (the menu's own while it is open).
-class MenuGesture final : public QObject {
-public:
-    std::function<void(QMenu*)> shown;
-    std::function<void()> released;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && shown && qobject_cast<QMenu*>(watched))
-            QTimer::singleShot(0, this, [this, menu = QPointer<QMenu>(qobject_cast<QMenu*>(watched))] {
-                if (auto call = std::exchange(shown, {}); call && menu)
-                    call(menu);
-            });
-        if (event->type() == QEvent::MouseButtonRelease && released && watched->isWidgetType() &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
-            QTimer::singleShot(0, this, [this] {
-                if (auto call = std::exchange(released, {}))
-                    call();
-            });
-        return false;
-    }
-};
-
-class RealInputWindow : public AppFixture {
-protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        if (!x.available())
-            GTEST_SKIP() << "no real X input: " << x.unavailableReason().toStdString();
-        ASSERT_TRUE(x.waitForWindowManager()) << RealXInput::expectedWindowManager().toStdString();
-        ASSERT_EQ(x.windowManagerRunning(), !RealXInput::expectedWindowManager().isEmpty());
-        alerts.answer = false; // a confirmation asked is answered "Annuleer"
-    }
-    void TearDown() override
-    {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-        x.settle(20);
-        AppFixture::TearDown();
-    }
-
-    // The project in a window of the app, active on the screen.
-    ProjectMainWindow* show(const Project& project)
-    {
-        if (!std::exchange(launched_, true))
-            app->launch();
-        ProjectMainWindow* window = open(projectFile(QStringLiteral("klas %1.zervik").arg(++opened_), project));
-        if (!window)
-            return nullptr;
-        window->window()->resize(1366, 840);
-        if (!x.activate(window))
-            return nullptr;
-        x.settle(100);
-        return window;
-    }
-
-    // Presses the right button at `at`: `shown` sends the rest of the gesture once the row's menu
-    // is up, `released` runs once the release has been taken. Returns when no menu is open any more.
-    void rightPress(const QPoint& at, std::function<void(QMenu*)> shown, std::function<void()> released = {})
-    {
-        MenuGesture gesture;
-        gesture.shown = std::move(shown);
-        gesture.released = released ? std::move(released) : [] {};
-        qApp->installEventFilter(&gesture);
-        // A menu left open by a fault would hold the test in its loop.
-        QTimer rescue;
-        rescue.setSingleShot(true);
-        QObject::connect(&rescue, &QTimer::timeout, [] {
-            if (QMenu* menu = openMenu())
-                menu->close();
-        });
-        rescue.start(10000);
-        x.moveTo(at);
-        x.settle();
-        x.press(Qt::RightButton);
-        EXPECT_TRUE(x.waitFor([&] { return !gesture.shown && !gesture.released && !openMenu(); }, 12000));
-        qApp->removeEventFilter(&gesture);
-        if (QMenu* still = openMenu())
-            still->close();
-        x.settle();
-    }
-
-    RealXInput x;
-
-private:
-    bool launched_ = false;
-    int opened_ = 0;
-};
 
 // What a right-click in place left behind once its release had been taken.
 struct LeftOpen {
@@ -338,6 +233,107 @@ TEST_F(XvfbRealInputMenus, ShotsOfAMenuLeftOpenAndOfDownIntoTheNextPupil)
         x.settle(100);
     }
     QApplication::setPalette(previous);
+}
+
+// The link step's sidebar scrolled down by the wheel, a question chosen with a click and a pupil
+// heading's menu opened with a right-click in place: closed with Escape, or with a click beside
+// it, the list stays where it was and the chosen question in view. Each way in a fresh window.
+TEST_F(XvfbRealInputMenus, ClosingAPupilHeadingsMenuLeavesTheLinkListWhereItWas)
+{
+    const LinkStepClass klas = linkStepClass();
+    ASSERT_FALSE(klas.project.students.isEmpty());
+    struct Close {
+        const char* how;
+        std::function<void(QMenu*, LinkStepPane*)> close;
+    };
+    const QList<Close> closings{
+        {"Escape", [&](QMenu*, LinkStepPane*) { x.key(Qt::Key_Escape); }},
+        {"a click beside it",
+         [&](QMenu* menu, LinkStepPane* pane) {
+             // On the title over the scan, clear of the menu.
+             QWidget* title = pane->header()->titleLine();
+             const QPoint beside = title->mapToGlobal(QPoint(title->width() - 4, title->height() / 2));
+             EXPECT_FALSE(menu->geometry().contains(beside));
+             x.click(beside);
+         }},
+    };
+    // Reveals of the selection and their scrolling run on the window's clock.
+    const auto settled = [&] {
+        for (int i = 0; i < 5; ++i) {
+            clock.scheduler.advance(std::chrono::milliseconds(100));
+            x.settle(50);
+        }
+    };
+    for (const Close& c : closings) {
+        SCOPED_TRACE(c.how);
+        ProjectMainWindow* window = show(klas.project);
+        ASSERT_TRUE(window);
+        window->content()->controller().selectWorkStepNow(WorkStep::linking);
+        LinkStepPane* pane = nullptr;
+        ASSERT_TRUE(x.waitFor([&] {
+            for (auto* p : window->findChildren<LinkStepPane*>(QStringLiteral("step-pane-linking")))
+                if (p->isVisible())
+                    pane = p;
+            return pane != nullptr;
+        }));
+        LinkStepListView* list = pane->questionList();
+        QScrollBar* bar = list->verticalScrollBar();
+        // The first row of `kind` whose middle lies at or below `y` in the viewport.
+        const auto rowBelow = [&](LinkListRow::Kind kind, int y) -> QModelIndex {
+            for (; y < list->viewport()->height(); y += 4) {
+                const QModelIndex index = list->indexAt(QPoint(list->viewport()->width() / 2, y));
+                const LinkListRow* r = list->row(index.row());
+                if (r && r->kind == kind && list->visualRect(index).center().y() >= y)
+                    return index;
+            }
+            return {};
+        };
+        const auto selectedInView = [&] {
+            for (int i = 0; i < int(list->rows().size()); ++i)
+                if (list->rows()[i].selected)
+                    return list->viewport()->rect().contains(list->visualRect(list->model()->index(i, 0)).center());
+            return false;
+        };
+
+        x.moveTo(list->viewport());
+        x.settle();
+        x.wheel(-10);
+        ASSERT_TRUE(x.waitFor([&] { return bar->value() > list->viewport()->height(); })) << "the wheel scrolled " << bar->value();
+        settled();
+        const QModelIndex question = rowBelow(LinkListRow::Kind::question, 40);
+        ASSERT_TRUE(question.isValid());
+        const QString chosen = list->row(question.row())->key;
+        x.click(list->viewport(), list->visualRect(question).center());
+        ASSERT_TRUE(x.waitFor([&] {
+            const LinkListRow* r = list->row(list->indexOfKey(chosen));
+            return r && r->selected;
+        })) << "the click chose no question";
+        settled();
+        const QModelIndex heading = rowBelow(LinkListRow::Kind::studentHeading, list->visualRect(question).bottom());
+        ASSERT_TRUE(heading.isValid()) << "no pupil heading under the chosen question";
+        const int scrolled = bar->value();
+        ASSERT_GT(scrolled, 0);
+        ASSERT_TRUE(selectedInView());
+
+        bool open = false;
+        rightPress(list->viewport()->mapToGlobal(list->visualRect(heading).center()),
+                   [&](QMenu*) { x.release(Qt::RightButton); },
+                   [&] {
+                       QMenu* menu = openMenu();
+                       open = menu && itemTitled(menu, QStringLiteral("Koppelingen verbreken"));
+                       if (menu)
+                           c.close(menu, pane);
+                   });
+        EXPECT_TRUE(open) << "the heading's menu did not open";
+        settled();
+        EXPECT_EQ(bar->value(), scrolled) << "the list moved";
+        EXPECT_TRUE(selectedInView()) << "the chosen question went out of sight";
+        const LinkListRow* r = list->row(list->indexOfKey(chosen));
+        EXPECT_TRUE(r && r->selected) << "the selection changed";
+        for (Document* d : DocumentController::shared().documents())
+            DocumentController::shared().closeDocument(*d);
+        x.settle(100);
+    }
 }
 
 using XvfbRealInputLinkKeys = RealInputWindow;
