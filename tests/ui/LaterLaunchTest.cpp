@@ -22,6 +22,8 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <csignal>
+
 using namespace zv;
 using namespace zv::test;
 using namespace std::chrono_literals;
@@ -275,8 +277,98 @@ protected:
             shown = launched;
         }
     }
+    // Quits with Ctrl+Q in the window of `file`; returns once the quit's review has ended
+    // (`reviewed`).
+    virtual void quitWithKeys(const QString& file, const std::function<bool()>& reviewed)
+    {
+        WindowTabHost* host = hostOfFile(file);
+        ASSERT_TRUE(host);
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host, 3000));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == host ? focus : host, Qt::Key_Q, Qt::ControlModifier);
+        settle();
+        EXPECT_TRUE(reviewed());
+    }
+
+    // With an edited project open, Ctrl+Q asks whether to save it; a file launched from the desktop
+    // meanwhile is taken at once, also when the teacher answers only after the launch's own
+    // patience (10 s) has gone by. Annuleer: the app goes on and opens the file. Niet bewaren: the
+    // app quits, and a new run of the app opens the file.
+    void launchWhileTheQuitQuestionShows()
+    {
+        QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+        app->newRun = {QStringLiteral(ZERVIKON_APP_BINARY), isolated(dir.path())};
+        app->launch();
+        app->serve(instance);
+        const QString edited = projectFile("4a.zervik");
+        ProjectMainWindow* w = open(edited);
+        ASSERT_TRUE(w);
+        clock.scheduler.advance(200ms); // the restore at launch finds a project open
+        MarkingDocument changed = w->document().value();
+        changed.project.className = QString("4a gewijzigd");
+        w->document().write(changed);
+
+        for (const QString answer : {"Annuleer", "Niet bewaren"}) {
+            SCOPED_TRACE(answer.toStdString());
+            const QString launched = projectFile(answer == "Annuleer" ? "4b.zervik" : "4c.zervik");
+            QString asked, launchOutput;
+            bool launchEnded = false, openedBeforeTheAnswer = true;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QMessageBox* box = question();
+                if (!box || !asked.isEmpty())
+                    return;
+                asked = box->text();
+                // The launch ends by itself; before the answer, however long it waits.
+                auto later = launch(dir.path(), {launched});
+                launchEnded = endsWithin(*later, 15000) && later->exitCode() == 0;
+                launchOutput = QString::fromLocal8Bit(later->readAll());
+                clock.scheduler.advance(11s);
+                openedBeforeTheAnswer = DocumentController::shared().documentForPath(launched) != nullptr;
+                click(box, answer);
+            });
+            poll.start(20);
+            quitWithKeys(edited, [&] { return !asked.isEmpty() && !ZervikonApplication::instance()->isTerminating(); });
+            poll.stop();
+            EXPECT_EQ(asked, "Wil je de wijzigingen in “4a” bewaren?");
+            EXPECT_TRUE(launchEnded) << launchOutput.toStdString();
+            EXPECT_TRUE(launchOutput.isEmpty()) << launchOutput.toStdString();
+            EXPECT_FALSE(openedBeforeTheAnswer);
+            clock.scheduler.advance(LaunchRequests::retryInterval);
+            settle();
+            if (answer == "Annuleer") {
+                EXPECT_EQ(terminating.count(), 0);
+                EXPECT_TRUE(showsWindowOf(launched));
+                EXPECT_TRUE(showsWindowOf(edited));
+                EXPECT_EQ(app->launchRequests().pendingCount(), 0);
+                EXPECT_TRUE(instance.isListening());
+                EXPECT_TRUE(instance.acceptsRequests());
+                continue;
+            }
+            EXPECT_EQ(terminating.count(), 1);
+            EXPECT_FALSE(DocumentController::shared().documentForPath(launched));
+            EXPECT_FALSE(instance.isPrimary());
+            // The new run of the app has the file open: its lock file names it.
+            qint64 runner = 0;
+            EXPECT_TRUE(holdsWithin(20000, [&] {
+                runner = DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(launched))).pid;
+                return runner > 0 && runner != QCoreApplication::applicationPid();
+            }));
+            if (runner <= 0 || runner == QCoreApplication::applicationPid())
+                continue;
+            EXPECT_EQ(QFileInfo(QString("/proc/%1/exe").arg(runner)).canonicalFilePath(),
+                      QFileInfo(QStringLiteral(ZERVIKON_APP_BINARY)).canonicalFilePath());
+            ::kill(pid_t(runner), SIGKILL);
+        }
+    }
     SingleInstance instance{instanceFolder(dir.path())};
 };
+
+TEST_F(LaterLaunchesBehindStartUpUI, AFileLaunchedWhileTheQuitQuestionShowsIsNotLostWhateverTheAnswer)
+{
+    launchWhileTheQuitQuestionShows();
+}
 
 TEST_F(LaterLaunchesBehindStartUpUI, AFileLaunchedWhileTheOpenPanelShowsOpensAndTheAppGoesOn)
 {
@@ -307,12 +399,26 @@ protected:
         EXPECT_TRUE(x.waitFor([&] { return !DocumentController::shared().documentForPath(file); }));
         settle();
     }
+    void quitWithKeys(const QString& file, const std::function<bool()>& reviewed) override
+    {
+        WindowTabHost* host = hostOfFile(file);
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(x.activate(host));
+        x.key(Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_TRUE(x.waitFor(reviewed, 30000));
+        settle();
+    }
     RealXInput x;
 };
 
 TEST_F(XvfbRealInputLaterLaunches, AFileLaunchedWhileTheOpenPanelShowsOpensAndTheAppGoesOn)
 {
     launchWhileTheOpenPanelShows();
+}
+
+TEST_F(XvfbRealInputLaterLaunches, AFileLaunchedWhileTheQuitQuestionShowsIsNotLostWhateverTheAnswer)
+{
+    launchWhileTheQuitQuestionShows();
 }
 
 // The same behind the other start-up UI: a file launched while the recovery question of a new
