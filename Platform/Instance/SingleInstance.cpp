@@ -181,6 +181,15 @@ void SingleInstance::stopListening()
     server_.reset();
 }
 
+void SingleInstance::release()
+{
+    stopListening();
+    if (lockFd_ < 0)
+        return;
+    ::close(lockFd_);
+    lockFd_ = -1;
+}
+
 bool SingleInstance::isListening() const { return server_ && server_->isListening(); }
 
 void SingleInstance::accept()

@@ -53,8 +53,11 @@ public:
     // object). False, with the reason in `error`, when the socket cannot be made.
     bool listen(QString* error = nullptr);
     // Stops listening (when quitting); later launches wait for the process to end. The lock is
-    // kept until the object goes.
+    // kept until the object goes or release().
     void stopListening();
+    // Stops listening and gives the lock up, for a process on its way out that hands its last
+    // launches to a new run: that run, and any later launch, need not wait for it to end.
+    void release();
     bool isListening() const;
 
     // Whether a request is taken now; a refused request is answered "busy" and retried by its

@@ -36,10 +36,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace zv {
 
@@ -288,6 +291,7 @@ void AppController::launch(const QStringList& files)
         launchDelegate_->applicationWillTerminate();
         // The event loop ends now: the preferences are written before it does.
         Preferences::standard().sync();
+        handOverWaitingLaunches();
     });
     connect(&application_, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
@@ -319,9 +323,9 @@ int AppController::run(const QStringList& files)
 
 void AppController::serve(SingleInstance& instance)
 {
-    instance.acceptsRequests = [this] {
-        return !application_.isTerminating() && !launchDelegate_->projects().isTerminating();
-    };
+    instance_ = &instance;
+    instance.acceptsRequests = [this] { return !launchDelegate_->projects().isTerminating(); };
+    launchRequests_->isQuitting = [this] { return application_.isTerminating(); };
     connect(&instance, &SingleInstance::requestReceived, this,
             [this](const QStringList& files) { launchRequests_->add(files); });
     // Once quitting goes on, a later launch waits for this process to end and then runs itself.
@@ -332,6 +336,31 @@ void AppController::serve(SingleInstance& instance)
     };
     connect(&application_, &ZervikonApplication::willTerminate, &instance, stop);
     connect(&application_, &QCoreApplication::aboutToQuit, &instance, stop);
+}
+
+// The files that later launches handed over while the quit reviewed the unsaved documents open in
+// a new run of the app. It runs as the instance at once: this process takes no more launches and
+// has let go of its projects' locks and written its preferences.
+void AppController::handOverWaitingLaunches()
+{
+    const QStringList files = launchRequests_->takeFiles();
+    if (files.isEmpty())
+        return;
+    if (instance_)
+        instance_->release();
+    QProcess run;
+    run.setProgram(newRun.program.isEmpty() ? QCoreApplication::applicationFilePath() : newRun.program);
+    run.setArguments(files);
+    if (newRun.environment)
+        run.setProcessEnvironment(*newRun.environment);
+    run.setStandardInputFile(QProcess::nullDevice());
+    if (run.startDetached())
+        return;
+    QStringList named;
+    for (const QString& file : files)
+        named.append(QStringLiteral("“%1”").arg(file));
+    std::fprintf(stderr, "zervikon: %s\n",
+                 qPrintable(QStringLiteral("Zervikon kan niet opnieuw starten om %1 te openen.").arg(named.join(", "))));
 }
 
 ProjectMainWindow* AppController::projectWindow(QObject* window) { return qobject_cast<ProjectMainWindow*>(window); }

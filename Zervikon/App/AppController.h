@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -45,8 +46,17 @@ public:
     // launch() and the event loop.
     int run(const QStringList& files);
     // Takes the requests of later launches from `instance` (this process's, listening) while the
-    // app runs: "busy" during the review at a quit; no longer listening once quitting goes on.
+    // app runs, also during the review of unsaved documents at a quit; no longer listening once
+    // quitting goes on. Files launched during that review open when it is cancelled; when quitting
+    // goes on they are handed to a new run of the app, to which this process gives up the lock.
     void serve(SingleInstance& instance);
+    // How a new run of the app is started: this program unless set, with this process's
+    // environment unless one is set.
+    struct NewRun {
+        QString program;
+        std::optional<QProcessEnvironment> environment;
+    };
+    NewRun newRun;
     LaunchRequests& launchRequests() { return *launchRequests_; }
 
     ZervikonApplication& application() { return application_; }
@@ -83,6 +93,7 @@ public:
 private:
     void scheduleIdleCheck(bool openPanelDismissed);
     void idleCheck(bool openPanelDismissed);
+    void handOverWaitingLaunches();
 
     ZervikonApplication& application_;
     WidgetWindowSystem windows_;
@@ -97,6 +108,7 @@ private:
     std::unique_ptr<ProjectOpenProgress> openProgress_;
     std::unique_ptr<LaunchRequests> launchRequests_;
     std::unique_ptr<KeyWindowClose> keyWindowClose_;
+    QPointer<SingleInstance> instance_;
     bool idleCheckPending_ = false;
     bool idleAfterPanel_ = false;
 };

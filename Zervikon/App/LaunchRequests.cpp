@@ -21,6 +21,18 @@ void LaunchRequests::add(const QStringList& files)
     schedule(0ms);
 }
 
+QStringList LaunchRequests::takeFiles()
+{
+    QStringList files;
+    for (const QStringList& launch : std::as_const(queue_))
+        for (const QString& file : launch)
+            if (!files.contains(file))
+                files.append(file);
+    queue_.clear();
+    pending_.cancel();
+    return files;
+}
+
 void LaunchRequests::schedule(std::chrono::milliseconds delay)
 {
     if (pending_.isPending())
@@ -42,7 +54,8 @@ void LaunchRequests::handleNext()
 {
     if (queue_.isEmpty())
         return;
-    if (windows_.hasModalWindow() || windows_.isFilePanelVisible()) {
+    const bool quitting = isQuitting && isQuitting();
+    if (quitting || windows_.hasModalWindow() || windows_.isFilePanelVisible()) {
         // The dialog or panel in front is what the user sees; files wait until it has gone.
         const qsizetype before = queue_.size();
         queue_.removeIf([](const QStringList& files) { return files.isEmpty(); });
@@ -54,7 +67,7 @@ void LaunchRequests::handleNext()
         QStringList files;
         for (const QStringList& launch : std::as_const(queue_))
             files += launch;
-        if (documents_.openInsteadOfPanel(files)) {
+        if (!quitting && documents_.openInsteadOfPanel(files)) {
             queue_.clear();
             return;
         }

@@ -3,7 +3,8 @@
 // Open panel (a file that is open already only brings its window to the front), and a launch
 // without files brings the app to the front with its Open panel. Files wait while a modal window
 // or a file panel shows, except the Open panel, which closes for them; a launch without files then
-// only brings that window forward.
+// only brings that window forward. While a quit reviews the unsaved documents files wait too: a
+// cancelled quit opens them, a quit that goes on takes them along (takeFiles()).
 #include "Platform/Timing/Scheduler.h"
 
 #include <QList>
@@ -30,8 +31,13 @@ public:
     void add(const QStringList& files);
     qsizetype pendingCount() const { return queue_.size(); }
 
+    // The files of the launches still waiting, in order and without repeats; the launches are done.
+    QStringList takeFiles();
+
     // Brings the app's front window (a modal dialog first) forward.
     std::function<void()> bringToFront;
+    // Whether a quit is under way: files wait for its end. Never when unset.
+    std::function<bool()> isQuitting;
     // How long waiting files wait before the next look.
     static constexpr std::chrono::milliseconds retryInterval{250};
 

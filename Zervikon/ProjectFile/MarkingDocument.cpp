@@ -22,6 +22,11 @@ QString ProjectFileError::description() const
     switch (case_) {
     case Case::corruptFile:
         return QStringLiteral("Het bestand kan niet worden geopend omdat het geen geldig projectbestand is.");
+    case Case::missingFile:
+        return QStringLiteral("Het bestand “%1” bestaat niet (meer). Misschien is het verplaatst, hernoemd of verwijderd.")
+            .arg(fileName_);
+    case Case::folder:
+        return QStringLiteral("“%1” is een map, geen projectbestand.").arg(fileName_);
     case Case::unsupportedScheme:
         return QStringLiteral("Dit project is gemaakt met een versie van Zervikon die dit bestand niet kan lezen.");
     case Case::damaged:
@@ -32,8 +37,8 @@ QString ProjectFileError::description() const
     return {};
 }
 
-ProjectFileError::ProjectFileError(Case c, QString detail)
-    : case_(c), detail_(std::move(detail)), what_(description().toStdString())
+ProjectFileError::ProjectFileError(Case c, QString detail, QString fileName)
+    : case_(c), detail_(std::move(detail)), fileName_(std::move(fileName)), what_(description().toStdString())
 {
     if (!detail_.isEmpty())
         what_ += " (" + detail_.toStdString() + ")";
@@ -181,7 +186,11 @@ MarkingDocument MarkingDocument::fromFile(const QString& path, const ReadProgres
     try {
         bytes = progress ? files::readWhole(path, [&](double f) { progress(readShare * f); }) : files::readWhole(path);
     } catch (const files::FileError& e) {
-        throw ProjectFileError(ProjectFileError::Case::corruptFile, QString::fromStdString(e.what()));
+        const QFileInfo info(path);
+        const auto why = !info.exists() ? ProjectFileError::Case::missingFile
+                         : info.isDir() ? ProjectFileError::Case::folder
+                                        : ProjectFileError::Case::corruptFile;
+        throw ProjectFileError(why, QString::fromStdString(e.what()), info.fileName());
     }
     if (!progress)
         return fromData(std::move(bytes));

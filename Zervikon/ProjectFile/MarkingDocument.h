@@ -18,12 +18,15 @@ class ProjectDocumentPreview;
 class ProjectFileError : public std::exception {
 public:
     enum class Case {
-        corruptFile,       // not a regular file
+        corruptFile,       // not a regular file (a device, a pipe) or one that cannot be read
+        missingFile,       // nothing at the path
+        folder,            // a folder at the path
         unsupportedScheme, // a version other than 1 or 2
         damaged,           // not valid JSON, a missing key or a value of the wrong shape
         unwritable,        // the project cannot be encoded (such as a number that is not finite)
     };
-    ProjectFileError(Case c, QString detail = {});
+    // `fileName`: the name of the file that missingFile and folder name.
+    ProjectFileError(Case c, QString detail = {}, QString fileName = {});
     Case errorCase() const { return case_; }
     // Technical detail (the path of the bad value); not shown on its own.
     const QString& detail() const { return detail_; }
@@ -33,6 +36,7 @@ public:
 private:
     Case case_;
     QString detail_;
+    QString fileName_;
     std::string what_; // kept for as long as the error
 };
 
@@ -52,7 +56,8 @@ public:
     static MarkingDocument fromData(QByteArray data);
     // How far a read has come, 0 to 1, told on the reading thread.
     using ReadProgress = std::function<void(double fraction)>;
-    // Reads a file; anything but a regular file is ProjectFileError::corruptFile.
+    // Reads a file; ProjectFileError::missingFile or folder when there is no file or a folder at
+    // the path, corruptFile for anything else that is not a regular file that can be read.
     static MarkingDocument fromFile(const QString& path, const ReadProgress& progress = {});
 
     // The file's bytes: the project with the window placement copied in, plus the preview trailer.

@@ -72,7 +72,9 @@ TEST_F(Requests, ALaunchWithoutFilesShowsTheOpenPanel)
 TEST_F(Requests, FilesWaitWhileAModalWindowOrFilePanelShows)
 {
     const QString a = file("a.txt");
-    for (bool* blocking : {&windows.modal, &windows.filePanel}) {
+    bool quitting = false; // a quit reviews the unsaved documents, between its questions too
+    requests.isQuitting = [&] { return quitting; };
+    for (bool* blocking : {&windows.modal, &windows.filePanel, &quitting}) {
         *blocking = true;
         requests.add({a});
         requests.add({}); // the dialog in front is what the user sees
@@ -90,6 +92,17 @@ TEST_F(Requests, FilesWaitWhileAModalWindowOrFilePanelShows)
         docs.controller.closeDocument(*docs.controller.documents().first());
         raised = 0;
     }
+
+    // A quit that goes on takes the waiting files along, each once; none opens here after that.
+    const QString b = file("b.txt");
+    quitting = true;
+    requests.add({a, b});
+    requests.add({b});
+    clock.runDue();
+    EXPECT_EQ(requests.takeFiles(), (QStringList{a, b}));
+    EXPECT_EQ(requests.pendingCount(), 0);
+    clock.advance(LaunchRequests::retryInterval);
+    EXPECT_FALSE(docs.controller.hasDocuments());
 }
 
 TEST(DesktopEntry, TheFileManagerHandsItsFilesToTheApp)

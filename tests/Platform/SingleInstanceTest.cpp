@@ -105,6 +105,13 @@ TEST_F(Instances, TheFirstClaimRunsAndLaterLaunchesHandTheirFilesOver)
     ASSERT_TRUE(waiting.finish());
     EXPECT_EQ(waiting.claim.outcome, SingleInstance::Outcome::failed);
     EXPECT_FALSE(waiting.claim.error.isEmpty());
+
+    // Released, the lock goes before the instance does: the next launch runs at once.
+    first.release();
+    EXPECT_FALSE(first.isPrimary());
+    LaterLaunch next(folder(), {}, 300ms);
+    ASSERT_TRUE(next.finish());
+    EXPECT_EQ(next.claim.outcome, SingleInstance::Outcome::primary);
 }
 
 TEST_F(Instances, ABusyInstanceIsWaitedForUntilItHasGone)

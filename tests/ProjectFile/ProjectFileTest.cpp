@@ -20,6 +20,8 @@
 #include "tests/support/ProjectBuilder.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -444,11 +446,29 @@ TEST(ProjectFile, SavesAtomicallyAndNeverOverwritesAnUnreadableFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), minimal.left(20));
 
-    try {
-        MarkingDocument::fromFile(dir.path());
-        FAIL();
-    } catch (const ProjectFileError& e) {
-        EXPECT_EQ(e.errorCase(), ProjectFileError::Case::corruptFile);
+    // A folder, nothing at all and a pipe: each refused with its own case, the first two by name.
+    const QString pipe = dir.filePath(QStringLiteral("pijp.zervik"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        QString path;
+        ProjectFileError::Case why;
+        QString description;
+    } refused[] = {
+        {dir.path(), ProjectFileError::Case::folder,
+         QStringLiteral("“%1” is een map, geen projectbestand.").arg(QFileInfo(dir.path()).fileName())},
+        {dir.filePath(QStringLiteral("weg.zervik")), ProjectFileError::Case::missingFile,
+         QStringLiteral("Het bestand “weg.zervik” bestaat niet (meer). Misschien is het verplaatst, hernoemd of verwijderd.")},
+        {pipe, ProjectFileError::Case::corruptFile,
+         QStringLiteral("Het bestand kan niet worden geopend omdat het geen geldig projectbestand is.")},
+    };
+    for (const auto& r : refused) {
+        try {
+            MarkingDocument::fromFile(r.path);
+            ADD_FAILURE() << r.path.toStdString();
+        } catch (const ProjectFileError& e) {
+            EXPECT_EQ(e.errorCase(), r.why) << r.path.toStdString();
+            EXPECT_EQ(e.description(), r.description);
+        }
     }
 }
 

@@ -22,6 +22,8 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <csignal>
+
 using namespace zv;
 using namespace zv::test;
 using namespace std::chrono_literals;
@@ -156,6 +158,31 @@ TEST_F(LaterLaunches, HandTheirFilesToTheRunningAppWhichKeepsOneWindowPerFile)
     EXPECT_TRUE(instance.acceptsRequests());
 }
 
+// A launched path with no file, or with a folder, is said to be so, by name; nothing is left
+// beside it.
+TEST_F(LaterLaunches, ALaunchedFileThatIsMissingOrAFolderIsSaidToBeSo)
+{
+    isolated(dir.path());
+    SingleInstance instance(instanceFolder(dir.path()));
+    ASSERT_EQ(instance.claim({}).outcome, SingleInstance::Outcome::primary);
+    ASSERT_TRUE(instance.listen());
+    app->launch();
+    app->serve(instance);
+    const QString missing = dir.filePath("weg.zervik");
+    const QString folder = dir.filePath("Klas 4b");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto entries = [&] { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    const QStringList before = entries();
+
+    handOver({missing, folder});
+    EXPECT_EQ(presenter.openErrors,
+              (QStringList{missing + ": Het bestand “weg.zervik” bestaat niet (meer). Misschien is het verplaatst, "
+                                     "hernoemd of verwijderd.",
+                           folder + ": “Klas 4b” is een map, geen projectbestand."}));
+    EXPECT_FALSE(DocumentController::shared().hasDocuments());
+    EXPECT_EQ(entries(), before);
+}
+
 // The app as the desktop runs it, with its own panels and questions, taking later launches over
 // its socket.
 class LaterLaunchesBehindStartUpUI : public LaterLaunches {
@@ -275,8 +302,98 @@ protected:
             shown = launched;
         }
     }
+    // Quits with Ctrl+Q in the window of `file`; returns once the quit's review has ended
+    // (`reviewed`).
+    virtual void quitWithKeys(const QString& file, const std::function<bool()>& reviewed)
+    {
+        WindowTabHost* host = hostOfFile(file);
+        ASSERT_TRUE(host);
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host, 3000));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == host ? focus : host, Qt::Key_Q, Qt::ControlModifier);
+        settle();
+        EXPECT_TRUE(reviewed());
+    }
+
+    // With an edited project open, Ctrl+Q asks whether to save it; a file launched from the desktop
+    // meanwhile is taken at once, also when the teacher answers only after the launch's own
+    // patience (10 s) has gone by. Annuleer: the app goes on and opens the file. Niet bewaren: the
+    // app quits, and a new run of the app opens the file.
+    void launchWhileTheQuitQuestionShows()
+    {
+        QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
+        app->newRun = {QStringLiteral(ZERVIKON_APP_BINARY), isolated(dir.path())};
+        app->launch();
+        app->serve(instance);
+        const QString edited = projectFile("4a.zervik");
+        ProjectMainWindow* w = open(edited);
+        ASSERT_TRUE(w);
+        clock.scheduler.advance(200ms); // the restore at launch finds a project open
+        MarkingDocument changed = w->document().value();
+        changed.project.className = QString("4a gewijzigd");
+        w->document().write(changed);
+
+        for (const QString answer : {"Annuleer", "Niet bewaren"}) {
+            SCOPED_TRACE(answer.toStdString());
+            const QString launched = projectFile(answer == "Annuleer" ? "4b.zervik" : "4c.zervik");
+            QString asked, launchOutput;
+            bool launchEnded = false, openedBeforeTheAnswer = true;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QMessageBox* box = question();
+                if (!box || !asked.isEmpty())
+                    return;
+                asked = box->text();
+                // The launch ends by itself; before the answer, however long it waits.
+                auto later = launch(dir.path(), {launched});
+                launchEnded = endsWithin(*later, 15000) && later->exitCode() == 0;
+                launchOutput = QString::fromLocal8Bit(later->readAll());
+                clock.scheduler.advance(11s);
+                openedBeforeTheAnswer = DocumentController::shared().documentForPath(launched) != nullptr;
+                click(box, answer);
+            });
+            poll.start(20);
+            quitWithKeys(edited, [&] { return !asked.isEmpty() && !ZervikonApplication::instance()->isTerminating(); });
+            poll.stop();
+            EXPECT_EQ(asked, "Wil je de wijzigingen in “4a” bewaren?");
+            EXPECT_TRUE(launchEnded) << launchOutput.toStdString();
+            EXPECT_TRUE(launchOutput.isEmpty()) << launchOutput.toStdString();
+            EXPECT_FALSE(openedBeforeTheAnswer);
+            clock.scheduler.advance(LaunchRequests::retryInterval);
+            settle();
+            if (answer == "Annuleer") {
+                EXPECT_EQ(terminating.count(), 0);
+                EXPECT_TRUE(showsWindowOf(launched));
+                EXPECT_TRUE(showsWindowOf(edited));
+                EXPECT_EQ(app->launchRequests().pendingCount(), 0);
+                EXPECT_TRUE(instance.isListening());
+                EXPECT_TRUE(instance.acceptsRequests());
+                continue;
+            }
+            EXPECT_EQ(terminating.count(), 1);
+            EXPECT_FALSE(DocumentController::shared().documentForPath(launched));
+            EXPECT_FALSE(instance.isPrimary());
+            // The new run of the app has the file open: its lock file names it.
+            qint64 runner = 0;
+            EXPECT_TRUE(holdsWithin(20000, [&] {
+                runner = DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(launched))).pid;
+                return runner > 0 && runner != QCoreApplication::applicationPid();
+            }));
+            if (runner <= 0 || runner == QCoreApplication::applicationPid())
+                continue;
+            EXPECT_EQ(QFileInfo(QString("/proc/%1/exe").arg(runner)).canonicalFilePath(),
+                      QFileInfo(QStringLiteral(ZERVIKON_APP_BINARY)).canonicalFilePath());
+            ::kill(pid_t(runner), SIGKILL);
+        }
+    }
     SingleInstance instance{instanceFolder(dir.path())};
 };
+
+TEST_F(LaterLaunchesBehindStartUpUI, AFileLaunchedWhileTheQuitQuestionShowsIsNotLostWhateverTheAnswer)
+{
+    launchWhileTheQuitQuestionShows();
+}
 
 TEST_F(LaterLaunchesBehindStartUpUI, AFileLaunchedWhileTheOpenPanelShowsOpensAndTheAppGoesOn)
 {
@@ -307,12 +424,26 @@ protected:
         EXPECT_TRUE(x.waitFor([&] { return !DocumentController::shared().documentForPath(file); }));
         settle();
     }
+    void quitWithKeys(const QString& file, const std::function<bool()>& reviewed) override
+    {
+        WindowTabHost* host = hostOfFile(file);
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(x.activate(host));
+        x.key(Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_TRUE(x.waitFor(reviewed, 30000));
+        settle();
+    }
     RealXInput x;
 };
 
 TEST_F(XvfbRealInputLaterLaunches, AFileLaunchedWhileTheOpenPanelShowsOpensAndTheAppGoesOn)
 {
     launchWhileTheOpenPanelShows();
+}
+
+TEST_F(XvfbRealInputLaterLaunches, AFileLaunchedWhileTheQuitQuestionShowsIsNotLostWhateverTheAnswer)
+{
+    launchWhileTheQuitQuestionShows();
 }
 
 // The same behind the other start-up UI: a file launched while the recovery question of a new
@@ -687,6 +818,92 @@ TEST_F(SecondSessions, ASaveOverAFileThatAnotherProgramChangedAsksAndNeverWrites
     save(w);
     EXPECT_EQ(presenter.changedFileQuestions.size(), 2);
     EXPECT_EQ(classNameIn(mine), "4a eigen!");
+}
+
+// The app's message about a launched file that is not there and about a launched folder, over the
+// window of an open project, from real later launches: light and dark. Runs only on the xcb platform.
+TEST(XvfbScreenshot, TheMessagesAboutALaunchedFileThatIsMissingOrAFolder)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run through under-xvfb.sh)";
+    ScopedPreferences prefs;
+    ScopedAppData appData;
+    ScopedMainScheduler clock;
+    QTemporaryDir dir;
+    DocumentController::shared().setReadsInBackground(false);
+    DocumentController::shared().setAutosaveDelay(std::chrono::milliseconds(0));
+    DocumentController::shared().setRecoveryFolder(dir.filePath("Herstel"));
+    isolated(dir.path());
+    SingleInstance instance(instanceFolder(dir.path()));
+    ASSERT_EQ(instance.claim({}).outcome, SingleInstance::Outcome::primary);
+    ASSERT_TRUE(instance.listen());
+    auto app = std::make_unique<AppController>(*ZervikonApplication::instance());
+    app->launch();
+    app->serve(instance);
+    Project p = classProject();
+    p.className = QString("4B");
+    const QString project = writeProjectFile(dir.filePath("Wiskunde 4B.zervik"), p);
+    Document* opened = nullptr;
+    DocumentController::shared().openDocument(project, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
+    ASSERT_TRUE(opened);
+    WindowTabHost* host = WindowTabHost::hostOf(opened->windows().first());
+    ASSERT_TRUE(host);
+    host->resize(1180, 760);
+    clock.scheduler.advance(200ms);
+    const QString folder = dir.filePath("Toetsweek 4B");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    // Photographs the message that comes up, with the window behind it, and closes it.
+    QString shot, seen, seenInformative;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || shot.isEmpty())
+            return;
+        const QString name = std::exchange(shot, QString());
+        seen = box->text();
+        seenInformative = box->informativeText();
+        QTest::qWait(500);
+        const QRect area = host->frameGeometry().united(box->frameGeometry());
+        const QImage image = host->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        EXPECT_TRUE(image.save(screenshotFolder() + "/" + name));
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    const QPalette original = QApplication::palette();
+    const struct {
+        QString path, name, text, informative;
+    } launches[] = {
+        {dir.filePath("Wiskunde 4C.zervik"), "launched-file-missing", "Het document “Wiskunde 4C.zervik” kan niet worden geopend.",
+         "Het bestand “Wiskunde 4C.zervik” bestaat niet (meer). Misschien is het verplaatst, hernoemd of verwijderd."},
+        {folder, "launched-folder", "Het document “Toetsweek 4B” kan niet worden geopend.",
+         "“Toetsweek 4B” is een map, geen projectbestand."},
+    };
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        QTest::qWait(300);
+        for (const auto& l : launches) {
+            SCOPED_TRACE(l.name.toStdString());
+            shot = l.name + (dark ? "-dark.png" : "-light.png");
+            seen.clear();
+            auto later = launch(dir.path(), {l.path});
+            ASSERT_TRUE(endsWithin(*later, 3000)) << outputOf(*later);
+            EXPECT_EQ(later->exitCode(), 0) << outputOf(*later);
+            ASSERT_TRUE(holdsWithin(5000, [&] {
+                clock.scheduler.runDue();
+                return !seen.isEmpty();
+            }));
+            EXPECT_EQ(seen, l.text);
+            EXPECT_EQ(seenInformative, l.informative);
+        }
+    }
+    poll.stop();
+    QApplication::setPalette(original);
+    for (Document* d : DocumentController::shared().documents())
+        DocumentController::shared().closeDocument(*d);
+    QTest::qWait(50);
+    app.reset();
 }
 
 // The two questions in a real window of this app, with the app of another session holding the
