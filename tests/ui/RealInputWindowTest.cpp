@@ -1,6 +1,6 @@
 // A project window opened by the app, driven by real X input: the grade step's screen for a pupil
-// without pages, the View menu's step items while the caret is in the sidebar's search field, and
-// Ctrl+W on the settings window in front.
+// without pages, the View menu's step items while the caret is in the sidebar's search field, the
+// keys typed after that menu closes, and Ctrl+W on the settings window in front.
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/Chrome/TextEntry.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
@@ -12,6 +12,7 @@
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/LinkStepClass.h"
 #include "tests/ui/RealInputWindow.h"
 
 #include <QListView>
@@ -178,6 +179,130 @@ TEST_F(XvfbRealInputWindow, TheViewMenusStepItemsAreOffWhileTheCaretIsInTheSideb
     x.click(centreOf(view, appMenus->action(AppCommand::stepLinking)));
     ASSERT_TRUE(x.waitFor([&] { return !openMenu(); }));
     EXPECT_EQ(stepAfterwards(), WorkStep::linking) << "the enabled item did not switch the step";
+}
+
+// The caret in a step's sidebar search field, the View menu opened with a click on its title and
+// closed the ways a teacher closes it: the caret is back in the field, the grading letters typed
+// then go into it, Ctrl+1…5 switches nothing, and the project is unchanged: no answer marked or
+// reset, no link removed, no question asked. Once in every step with Escape (once and twice), and
+// in the grade step, on a graded answer, also by a click beside the menu, a second click on its
+// title and a chosen item.
+TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheSearchFieldThatHadTheCaret)
+{
+    enum class Close { escape, escapeTwice, besideIt, titleAgain, item };
+    struct Case {
+        WorkStep step;
+        Close close;
+        const char* name;
+    };
+    // The link and discussion steps in a class ready for them (the graded class has no exercise and
+    // solution PDFs).
+    const Case cases[] = {
+        {WorkStep::assignment, Close::escape, "assign step, Escape"},
+        {WorkStep::assignment, Close::escapeTwice, "assign step, Escape twice"},
+        {WorkStep::marking, Close::escape, "grade step, Escape"},
+        {WorkStep::marking, Close::escapeTwice, "grade step, Escape twice"},
+        {WorkStep::marking, Close::besideIt, "grade step, a click beside the menu"},
+        {WorkStep::marking, Close::titleAgain, "grade step, a click on the title again"},
+        {WorkStep::marking, Close::item, "grade step, an item chosen"},
+        {WorkStep::analysis, Close::escape, "analysis step, Escape"},
+        {WorkStep::analysis, Close::escapeTwice, "analysis step, Escape twice"},
+        {WorkStep::linking, Close::escape, "link step, Escape"},
+        {WorkStep::linking, Close::escapeTwice, "link step, Escape twice"},
+        {WorkStep::discussion, Close::escape, "discussion step, Escape"},
+        {WorkStep::discussion, Close::escapeTwice, "discussion step, Escape twice"},
+    };
+    QUuid withoutPages;
+    const Project graded = classWithAPupilWithoutPages(withoutPages);
+    const QUuid gradedPupil = graded.students.first().id;
+    ProjectMainWindow* window = show(graded);
+    ASSERT_TRUE(window);
+    bool withPapers = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.step == WorkStep::linking || c.step == WorkStep::discussion) && !std::exchange(withPapers, true)) {
+            const LinkStepClass linkClass = linkStepClass();
+            ASSERT_FALSE(linkClass.project.students.isEmpty());
+            window = show(linkClass.project);
+            ASSERT_TRUE(window);
+        }
+        ProjectWindowController& controller = window->content()->controller();
+        WindowTabHost* host = hostOf(window);
+        QMenuBar* bar = host->menuBar();
+        AppMenus* appMenus = menus(window);
+        ASSERT_TRUE(appMenus);
+        QMenu* view = nullptr;
+        for (QMenu* m : appMenus->menus())
+            if (m->title() == QStringLiteral("Weergave"))
+                view = m;
+        ASSERT_TRUE(view);
+        const QPoint viewTitle = bar->mapToGlobal(bar->actionGeometry(view->menuAction()).center());
+        const QRect titles = bar->actionGeometry(bar->actions().last());
+        const QPoint besideTheMenus = bar->mapToGlobal(QPoint(titles.right() + 200, titles.center().y()));
+        const auto stepAfterwards = [&] {
+            for (int i = 0; i < 20; ++i) {
+                clock.scheduler.advance(std::chrono::milliseconds(50));
+                x.settle(10);
+            }
+            return controller.state().workStep;
+        };
+
+        controller.selectWorkStepNow(c.step);
+        x.settle(100);
+        ASSERT_EQ(controller.state().workStep, c.step);
+        if (c.step == WorkStep::marking) {
+            GradingStepPane* pane = gradingPane(window);
+            ASSERT_TRUE(pane) << "the grade step is blocked";
+            pane->sidebar()->search()->clearSidebarQuery();
+            x.settle(50);
+            clickAnswer(x, *pane, gradedPupil);
+            x.settle(50);
+        }
+        SidebarSearchField* search = nullptr;
+        for (SidebarSearchField* f : window->findChildren<SidebarSearchField*>())
+            if (f->isVisible())
+                search = f;
+        ASSERT_TRUE(search) << "the step's sidebar shows no search field";
+        search->clearSidebarQuery();
+        x.click(search);
+        ASSERT_TRUE(x.waitFor([&] { return search->hasFocus(); })) << "the click did not put the caret in the field";
+        x.type(QStringLiteral("Cl"));
+        ASSERT_TRUE(x.waitFor([&] { return search->text() == QStringLiteral("Cl"); }));
+        const quint64 revision = controller.document().revision();
+        const qsizetype asked = alerts.asked.size() + alerts.presented.size();
+
+        x.click(viewTitle);
+        ASSERT_TRUE(x.waitFor([&] { return openMenu() == view; })) << "the View menu did not open";
+        x.settle(50);
+        switch (c.close) {
+        case Close::escape: x.key(Qt::Key_Escape); break;
+        case Close::escapeTwice:
+            x.key(Qt::Key_Escape);
+            x.settle(50);
+            x.key(Qt::Key_Escape);
+            break;
+        case Close::besideIt: x.click(besideTheMenus); break;
+        case Close::titleAgain: x.click(viewTitle); break;
+        case Close::item: x.click(centreOf(view, appMenus->action(AppCommand::toggleTabBar))); break;
+        }
+        ASSERT_TRUE(x.waitFor([&] { return !openMenu(); }));
+        EXPECT_TRUE(x.waitFor([&] { return search->hasFocus(); })) << "the caret did not come back to the field";
+        EXPECT_EQ(bar->activeAction(), nullptr) << "the menu bar kept a title in its keyboard mode";
+
+        // The grading letters; the second Escape emptied the field as Escape in it does.
+        x.type(QStringLiteral("ncd-"));
+        const QString typed = c.close == Close::escapeTwice ? QStringLiteral("ncd-") : QStringLiteral("Clncd-");
+        EXPECT_TRUE(x.waitFor([&] { return search->text() == typed; }))
+            << "the field reads \"" << search->text().toStdString() << "\"";
+        const WorkStep other = c.step == WorkStep::assignment ? WorkStep::linking : WorkStep::assignment;
+        x.key(other == WorkStep::assignment ? Qt::Key_1 : Qt::Key_2, Qt::ControlModifier);
+        EXPECT_EQ(stepAfterwards(), c.step) << "Ctrl+digit switched the step while the caret is in the field";
+        EXPECT_EQ(controller.document().revision(), revision) << "a key changed the project";
+        EXPECT_EQ(alerts.asked.size() + alerts.presented.size(), asked) << "a key asked a question";
+        if (c.close == Close::item)
+            host->toggleTabBar();
+        x.settle(50);
+    }
 }
 
 // The settings window opened with Ctrl+, over a project window: Ctrl+W closes it and leaves the
