@@ -1,12 +1,16 @@
 // A project window opened by the app, driven by real X input: the grade step's screen for a pupil
 // without pages, the View menu's step items while the caret is in the sidebar's search field, the
-// keys typed after that menu closes, and Ctrl+W on the settings window in front.
+// keys typed after that menu closes, the Info panel's first place and Ctrl+W on it, and Ctrl+W on
+// the settings window in front.
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/Chrome/TextEntry.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
@@ -15,7 +19,12 @@
 #include "tests/support/LinkStepClass.h"
 #include "tests/ui/RealInputWindow.h"
 
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QToolBar>
 #include <QMenuBar>
 #include <QPushButton>
 #include <cstdlib>
@@ -303,6 +312,92 @@ TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheSearchField
             host->toggleTabBar();
         x.settle(50);
     }
+}
+
+// The Info panel opened with a real click on the toolbar's Info control, in a window of 1366×768
+// and in one as large as the screen: it covers none of the window's bars and controls (the Info
+// control and the step header's among them). With the caret in its "Algemene opmerking", Ctrl+W
+// closes the panel as its close button does and leaves the project window open. Light and dark.
+TEST_F(XvfbRealInputWindow, TheInfoPanelOpensBelowTheToolbarAndCtrlWClosesIt)
+{
+    const QPalette previous = QApplication::palette();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QSize size;
+        bool dark;
+        const char* name;
+    } windows[] = {{QSize(1366, 768), false, "1366x768-light"}, {screen.size(), true, "screen-dark"}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        QApplication::setPalette(w.dark ? darkPalette() : lightPalette());
+        QUuid withoutPages;
+        Project project = classWithAPupilWithoutPages(withoutPages);
+        const QUuid pupil = project.students.first().id;
+        ProjectMainWindow* window = show(project);
+        ASSERT_TRUE(window);
+        QWidget* host = window->window();
+        host->move(screen.topLeft());
+        host->resize(w.size - (host->frameGeometry().size() - host->size()));
+        ASSERT_TRUE(x.activate(host));
+        x.settle(100);
+        ProjectWindowController& controller = window->content()->controller();
+        controller.selectWorkStepNow(WorkStep::marking);
+        x.settle(100);
+        GradingStepPane* pane = gradingPane(window);
+        ASSERT_TRUE(pane) << "the grade step is blocked";
+        clickAnswer(x, *pane, pupil);
+        x.settle(50);
+        QWidget* info = nullptr;
+        for (QWidget* control : window->content()->toolbarView()->commonControls())
+            if (control->objectName() == QStringLiteral("info"))
+                info = control;
+        ASSERT_TRUE(info && info->isVisible());
+        x.click(info);
+        ProjectInfoPanel& panel = window->content()->infoPanel();
+        ASSERT_TRUE(x.waitFor([&] { return panel.isOpen() && panel.window() && panel.window()->isVisible(); }))
+            << "the Info control did not open the panel";
+        x.settle(100);
+        QWidget* shown = panel.window();
+        const QRect frame = shown->frameGeometry();
+        // The window's bars and every control shown in it: the toolbar's buttons, the step
+        // header's score, pickers and menu button above the scans, the sidebar's search field.
+        QStringList covered;
+        for (QWidget* control : host->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->window() != host)
+                continue;
+            if (!qobject_cast<QMenuBar*>(control) && !qobject_cast<QToolBar*>(control) &&
+                !qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control) &&
+                !qobject_cast<RoundedModePicker*>(control) && !qobject_cast<ToolbarModePicker*>(control))
+                continue;
+            const QRect at = control->visibleRegion().boundingRect();
+            if (!at.isEmpty() && frame.intersects(QRect(control->mapToGlobal(at.topLeft()), at.size())))
+                covered << control->metaObject()->className() + QStringLiteral(" ") + control->objectName() +
+                               QStringLiteral(" ") + (qobject_cast<QAbstractButton*>(control)
+                                                          ? qobject_cast<QAbstractButton*>(control)->text()
+                                                          : QString());
+        }
+        EXPECT_TRUE(covered.isEmpty()) << "the panel at " << frame.x() << "," << frame.y() << " covers "
+                                       << covered.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(screen.contains(frame)) << "the panel sticks out of the screen";
+        EXPECT_TRUE(host->frameGeometry().contains(frame)) << "the panel stands beside the window";
+        QPlainTextEdit* comment = panel.commentEditor();
+        ASSERT_TRUE(comment && comment->isVisible()) << "no \"Algemene opmerking\" for the selected pupil";
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + "/real-input-info-panel-window-" + w.name + ".png"));
+        EXPECT_TRUE(shown->grab().save(screenshotFolder() + "/real-input-info-panel-" + w.name + ".png"));
+
+        x.click(comment);
+        ASSERT_TRUE(x.waitFor([&] { return comment->hasFocus() && shown->isActiveWindow(); }))
+            << "the click did not put the caret in the comment";
+        x.key(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(x.waitFor([&] { return !panel.isOpen() && !shown->isVisible(); })) << "Ctrl+W left the panel open";
+        x.settle(100);
+        EXPECT_TRUE(host->isVisible()) << "Ctrl+W closed the project window behind the panel";
+        EXPECT_EQ(DocumentController::shared().documents().size(), 1);
+        for (Document* d : DocumentController::shared().documents())
+            DocumentController::shared().closeDocument(*d);
+        x.settle(100);
+    }
+    QApplication::setPalette(previous);
 }
 
 // The settings window opened with Ctrl+, over a project window: Ctrl+W closes it and leaves the
