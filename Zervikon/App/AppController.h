@@ -18,6 +18,7 @@
 class QWidget;
 
 namespace zv {
+class AlertWidth;
 class BackgroundTasks;
 class KeyWindowClose;
 class LaunchRequests;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<ProjectOpenProgress> openProgress_;
     std::unique_ptr<LaunchRequests> launchRequests_;
     std::unique_ptr<KeyWindowClose> keyWindowClose_;
+    std::unique_ptr<AlertWidth> alertWidth_;
     bool idleCheckPending_ = false;
     bool idleAfterPanel_ = false;
 };
