@@ -7,11 +7,14 @@
 #include "Zervikon/Chrome/SidebarSearchField.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/Canvas/InlineCommentView.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "tests/support/AnalysisFixtures.h"
@@ -24,6 +27,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QMenuBar>
 #include <QPushButton>
@@ -311,6 +315,102 @@ TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheSearchField
         if (c.close == Close::item)
             host->toggleTabBar();
         x.settle(50);
+    }
+}
+
+// The caret in the comment editor of a mark on the scan (opened with a real double click on the
+// mark), the View menu opened with a click on its title and closed with Escape: the caret is back
+// in the editor, the grading letters go into it, and no key changes the project; Escape twice
+// closes the menu and then the editor, as Escape in it does, without keeping the text.
+TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheCommentEditorThatHadTheCaret)
+{
+    QUuid withoutPages;
+    const Project project = classWithAPupilWithoutPages(withoutPages);
+    const Student& pupil = project.students.first();
+    const QList<ErrorMark> marks = pupil.paperMarks();
+    ASSERT_FALSE(marks.isEmpty()) << "the pupil's answers carry no marks";
+    const ErrorMark mark = marks.first();
+    ProjectMainWindow* window = show(project);
+    ASSERT_TRUE(window);
+    ProjectWindowController& controller = window->content()->controller();
+    controller.selectWorkStepNow(WorkStep::marking);
+    x.settle(100);
+    GradingStepPane* pane = gradingPane(window);
+    ASSERT_TRUE(pane) << "the grade step is blocked";
+    QMenuBar* bar = hostOf(window)->menuBar();
+    QMenu* view = nullptr;
+    for (QMenu* m : menus(window)->menus())
+        if (m->title() == QStringLiteral("Weergave"))
+            view = m;
+    ASSERT_TRUE(view);
+    const QPoint viewTitle = bar->mapToGlobal(bar->actionGeometry(view->menuAction()).center());
+
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "Escape twice" : "Escape");
+        // The answer of the marked question, its page in view, a double click on the mark.
+        const int row = pane->sidebarModel().indexOf(pupil.id, mark.questionID);
+        ASSERT_GE(row, 0);
+        QListView* list = pane->sidebar()->list();
+        list->scrollTo(pane->sidebarModel().index(row));
+        x.settle(50);
+        x.click(list->viewport(), list->visualRect(pane->sidebarModel().index(row)).center());
+        x.settle(200);
+        auto* canvas = pane->findChild<ScanScrollView*>();
+        ASSERT_TRUE(canvas);
+        QPointer<ScanPaperView> paper;
+        ASSERT_TRUE(x.waitFor([&] { return (paper = canvas->paper(mark.page)) && paper->isVisible(); }))
+            << "the mark's page is not shown";
+        const QPointF unit(mark.x, mark.y);
+        const QPointF local = paper->toWidget(paper->state().viewPoint(unit));
+        canvas->ensureVisible(qRound(paper->x() + local.x()), qRound(paper->y() + local.y()), 60, 60);
+        x.settle(100);
+        const QPoint onMark = paper->toWidget(paper->state().viewPoint(unit)).toPoint();
+        x.click(paper, onMark);
+        x.click(paper, onMark);
+        // The editor open on the mark now; the page view may build it anew.
+        QPointer<InlineCommentView> editor;
+        const auto openEditor = [&] {
+            editor = paper ? paper->commentEditor() : nullptr;
+            return editor && editor->isVisible();
+        };
+        const auto reads = [&](const QString& text) { return openEditor() && editor->toPlainText() == text; };
+        ASSERT_TRUE(x.waitFor([&] { return openEditor() && editor->hasFocus(); }))
+            << "the double click opened no comment editor with the caret";
+        editor->moveCursor(QTextCursor::End);
+        const QString before = editor->toPlainText();
+        x.type(QStringLiteral(" Cl"));
+        ASSERT_TRUE(x.waitFor([&] { return reads(before + QStringLiteral(" Cl")); }))
+            << "the editor reads \"" << (openEditor() ? editor->toPlainText().toStdString() : "(closed)") << "\"";
+        const quint64 revision = controller.document().revision();
+
+        x.click(viewTitle);
+        ASSERT_TRUE(x.waitFor([&] { return openMenu() == view; })) << "the View menu did not open";
+        x.settle(50);
+        x.key(Qt::Key_Escape);
+        if (twice) {
+            x.settle(50);
+            x.key(Qt::Key_Escape);
+        }
+        ASSERT_TRUE(x.waitFor([&] { return !openMenu(); }));
+        // The second Escape is the editor's own: it closes the editor without keeping the text.
+        if (twice) {
+            EXPECT_TRUE(x.waitFor([&] { return !openEditor(); })) << "the second Escape did not reach the editor";
+            x.settle(100);
+            EXPECT_EQ(controller.document().revision(), revision) << "the closed editor changed the project";
+            continue;
+        }
+        EXPECT_TRUE(x.waitFor([&] { return openEditor() && QApplication::focusWidget() == editor; }))
+            << "the caret did not come back to the comment editor";
+        x.type(QStringLiteral("ncd-"));
+        EXPECT_TRUE(x.waitFor([&] { return reads(before + QStringLiteral(" Clncd-")); }))
+            << "the editor reads \"" << (openEditor() ? editor->toPlainText().toStdString() : "(closed)") << "\"";
+        x.key(Qt::Key_1, Qt::ControlModifier);
+        x.settle(100);
+        EXPECT_EQ(controller.state().workStep, WorkStep::marking) << "Ctrl+1 switched the step while the caret is in the editor";
+        EXPECT_EQ(controller.document().revision(), revision) << "a key changed the project";
+        // Escape leaves the editor without keeping the text.
+        x.key(Qt::Key_Escape);
+        x.settle(100);
     }
 }
 
