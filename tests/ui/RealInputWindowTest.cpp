@@ -199,10 +199,11 @@ TEST_F(XvfbRealInputWindow, TheViewMenusStepItemsAreOffWhileTheCaretIsInTheSideb
 // then go into it, Ctrl+1…5 switches nothing, and the project is unchanged: no answer marked or
 // reset, no link removed, no question asked. Once in every step with Escape (once and twice), and
 // in the grade step, on a graded answer, also by a click beside the menu, a second click on its
-// title and a chosen item.
+// title and a chosen item; and a letter typed while Alt holds the menu bar grades nothing either.
 TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheSearchFieldThatHadTheCaret)
 {
-    enum class Close { escape, escapeTwice, besideIt, titleAgain, item };
+    // `alt`: no menu opened, the menu bar's keyboard navigation (Alt) and a letter, left with Escape.
+    enum class Close { escape, escapeTwice, besideIt, titleAgain, item, alt };
     struct Case {
         WorkStep step;
         Close close;
@@ -218,6 +219,7 @@ TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheSearchField
         {WorkStep::marking, Close::besideIt, "grade step, a click beside the menu"},
         {WorkStep::marking, Close::titleAgain, "grade step, a click on the title again"},
         {WorkStep::marking, Close::item, "grade step, an item chosen"},
+        {WorkStep::marking, Close::alt, "grade step, the menu bar's Alt navigation"},
         {WorkStep::analysis, Close::escape, "analysis step, Escape"},
         {WorkStep::analysis, Close::escapeTwice, "analysis step, Escape twice"},
         {WorkStep::linking, Close::escape, "link step, Escape"},
@@ -284,10 +286,18 @@ TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheSearchField
         const quint64 revision = controller.document().revision();
         const qsizetype asked = alerts.asked.size() + alerts.presented.size();
 
-        x.click(viewTitle);
-        ASSERT_TRUE(x.waitFor([&] { return openMenu() == view; })) << "the View menu did not open";
-        x.settle(50);
+        if (c.close == Close::alt) {
+            x.key(Qt::Key_Alt);
+            ASSERT_TRUE(x.waitFor([&] { return QApplication::focusWidget() == bar; })) << "Alt did not reach the menu bar";
+            x.type(QStringLiteral("n"));
+            x.settle(50);
+        } else {
+            x.click(viewTitle);
+            ASSERT_TRUE(x.waitFor([&] { return openMenu() == view; })) << "the View menu did not open";
+            x.settle(50);
+        }
         switch (c.close) {
+        case Close::alt:
         case Close::escape: x.key(Qt::Key_Escape); break;
         case Close::escapeTwice:
             x.key(Qt::Key_Escape);
