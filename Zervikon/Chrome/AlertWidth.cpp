@@ -73,8 +73,9 @@ bool AlertWidth::keepsNamesWhole(const QString& text, const QFont& font, int wid
             continue;
         if (!laidOut[start - 1].isSpace())
             return false; // inside a word: at a hyphen, a slash
-        if (std::any_of(quoted.cbegin(), quoted.cend(), [start](const auto& s) { return s.first < start && start <= s.second; }))
-            return false;
+        const auto inside = [start](const std::pair<int, int>& span) { return span.first < start && start <= span.second; };
+        if (std::any_of(quoted.cbegin(), quoted.cend(), inside))
+            return false; // inside a quoted name
     }
     return true;
 }

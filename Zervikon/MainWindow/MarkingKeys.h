@@ -2,9 +2,10 @@
 // The grading keys of one project window: an application event filter that turns the key presses
 // of that window into MarkingKey commands for the window's handler. It lets through what is not
 // meant for it: typing in text fields, keys with menu modifiers, keys while a menu, popup, sheet
-// or modal dialog is open (the menu bar's keyboard navigation included), and keys of other windows.
-// Escape closes a menu of the window's menu bar as a click beside it does. A click in the window's content outside any
-// text field ends the editing of the field that has the focus.
+// or modal dialog is open (the menu bar's keyboard navigation included), and keys of other
+// windows. Escape closes a menu of the window's menu bar as a click beside it does, so the focus
+// goes back where it was. A click in the window's content outside any text field ends the editing
+// of the field that has the focus.
 #include "Zervikon/ProjectWindow/MarkingKey.h"
 
 #include <QObject>

@@ -74,7 +74,7 @@ int topBarsBottom(const QWidget& owner)
 }
 
 // The parts of the controls of `owner` that show on the screen: buttons, fields, menus, sliders,
-// tab bars and pickers, in screen coordinates, so that a place can be found that covers none of them.
+// tab bars and pickers, in screen coordinates: a place is looked for that covers none of them.
 QList<QRect> shownControls(const QWidget& owner)
 {
     QList<QRect> controls;
@@ -168,8 +168,7 @@ void ProjectInfoPanel::toggle(const InfoPanelSnapshot& snapshot, WorkStep step, 
         // Placed once beside the owner's right edge, below its bars (the toolbar lies inside the
         // window, under the title bar and the menu bar); where that would cover a control of the
         // content, further down, or further left where the whole height is taken, at the first
-        // place that covers none.
-        // Later openings keep where the teacher left it.
+        // place that covers none. Later openings keep where the teacher left it.
         const QRect ownerFrame = owner_->frameGeometry();
         const int top = std::max(ownerFrame.top() + 64, topBarsBottom(*owner_) + 8);
         const QRect area = owner_->screen() ? owner_->screen()->availableGeometry() : QRect();
@@ -185,8 +184,9 @@ void ProjectInfoPanel::toggle(const InfoPanelSnapshot& snapshot, WorkStep step, 
         const QRect first = onScreen(QRect(QPoint(ownerFrame.right() + 1 - window_->width() - 18, top), window_->size()));
         const QList<QRect> controls = shownControls(*owner_);
         const auto free = [&](const QRect& frame) {
-            return onScreen(frame) == frame && frame.bottom() <= ownerFrame.bottom() && frame.left() >= ownerFrame.left() &&
-                   std::none_of(controls.cbegin(), controls.cend(), [&frame](const QRect& c) { return c.intersects(frame); });
+            const auto covered = [&frame](const QRect& control) { return control.intersects(frame); };
+            return onScreen(frame) == frame && frame.bottom() <= ownerFrame.bottom() &&
+                   frame.left() >= ownerFrame.left() && std::none_of(controls.cbegin(), controls.cend(), covered);
         };
         QRect frame = first; // no free place: at least none of the window's bars is covered
         constexpr int step = 8;
