@@ -13,6 +13,7 @@
 #include "Zervikon/Updates/ZervikonUpdater.h"
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/App/KeyWindowClose.h"
+#include "Zervikon/Chrome/AlertWidth.h"
 #include "Zervikon/Session/AppCommands.h"
 #include "Zervikon/App/LaunchRequests.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
@@ -246,6 +247,8 @@ void AppController::launch(const QStringList& files)
     WindowTabHost::setCloseHandler([this](QWidget* page) { return closeWindow(page); });
     // "Sluit" closes the window in front also where no menu bar takes its key.
     keyWindowClose_ = std::make_unique<KeyWindowClose>(AppCommands::info(AppCommand::close).shortcut);
+    // Every alert of the app gets a width in which its names stay whole.
+    alertWidth_ = std::make_unique<AlertWidth>();
 
     connect(&Preferences::standard(), &Preferences::changed, this, [this](const QString& key) {
         if (key != ToolbarLabelStyles::key)

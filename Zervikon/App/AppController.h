@@ -19,6 +19,7 @@
 class QWidget;
 
 namespace zv {
+class AlertWidth;
 class BackgroundTasks;
 class KeyWindowClose;
 class LaunchRequests;
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<LaunchRequests> launchRequests_;
     std::unique_ptr<KeyWindowClose> keyWindowClose_;
     QPointer<SingleInstance> instance_;
+    std::unique_ptr<AlertWidth> alertWidth_;
     bool idleCheckPending_ = false;
     bool idleAfterPanel_ = false;
 };

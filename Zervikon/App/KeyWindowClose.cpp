@@ -31,9 +31,10 @@ bool KeyWindowClose::closes(const QWidget* window)
 
 bool KeyWindowClose::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType())
         return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat() || QKeySequence(key->keyCombination()) != key_)
         return false;
     QWidget* window = QApplication::activeWindow();
@@ -44,6 +45,12 @@ bool KeyWindowClose::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (QApplication::activePopupWidget() || !closes(window))
         return false;
+    // A panel shares its parent window's shortcuts, the parent's "Sluit" among them: claimed here,
+    // the key comes as a press and closes the panel instead.
+    if (type == QEvent::ShortcutOverride) {
+        key->accept();
+        return true;
+    }
     window->close();
     return true;
 }

@@ -114,9 +114,11 @@ bool SidebarSearchField::acceptsFocus(Qt::FocusReason reason) const
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason: return true;
-    // The focus comes back to the field that had it before its window or a popup took it.
+    // The focus comes back to the field that had it before its window, a popup or the menu bar's
+    // keyboard navigation took it.
     case Qt::ActiveWindowFocusReason:
-    case Qt::PopupFocusReason: return keepsFocus_;
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason: return keepsFocus_;
     default: return false;
     }
 }
@@ -135,7 +137,8 @@ void SidebarSearchField::focusInEvent(QFocusEvent* event)
 
 void SidebarSearchField::focusOutEvent(QFocusEvent* event)
 {
-    keepsFocus_ = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+    const Qt::FocusReason reason = event->reason();
+    keepsFocus_ = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
     QLineEdit::focusOutEvent(event);
     update();
 }

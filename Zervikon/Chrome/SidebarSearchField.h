@@ -54,7 +54,7 @@ private:
     QColor tint_;
     QAction* clear_ = nullptr;
     bool explicitFocusRequest_ = false;
-    // The field had the focus when its window or a popup took it away.
+    // The field had the focus when its window, a popup or the menu bar took it away.
     bool keepsFocus_ = false;
 };
 

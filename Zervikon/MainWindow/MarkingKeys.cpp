@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QWidget>
@@ -39,7 +40,8 @@ MarkingKeyContext MarkingKeys::context(const QWidget* receiver) const
     MarkingKeyContext c;
     c.ownWindowIsActive = isOwnActiveWindow(receiver);
     c.modalWindow = QApplication::activeModalWidget() != nullptr;
-    c.popupOpen = QApplication::activePopupWidget() != nullptr;
+    // The menu bar's keyboard navigation (Alt) counts as an open menu: its letters are no commands.
+    c.popupOpen = QApplication::activePopupWidget() != nullptr || qobject_cast<QMenuBar*>(QApplication::focusWidget());
     if (view_) {
         const QWidget* window = view_->window();
         for (const QWidget* top : QApplication::topLevelWidgets())
@@ -50,6 +52,16 @@ MarkingKeyContext MarkingKeys::context(const QWidget* receiver) const
     c.textEntryFocused = TextEntry::isTextEntry(QApplication::focusWidget());
     c.hasHandler = bool(handle_);
     return c;
+}
+
+bool MarkingKeys::isMenuOfOwnBar(const QMenu* menu) const
+{
+    if (!menu || !view_ || !view_->isVisible())
+        return false;
+    for (const QMenuBar* bar : view_->window()->findChildren<QMenuBar*>())
+        if (bar->window() == view_->window() && bar->actions().contains(menu->menuAction()))
+            return true;
+    return false;
 }
 
 void MarkingKeys::endFieldEditingIfNeeded(QWidget* receiver) const
@@ -89,11 +101,19 @@ bool MarkingKeys::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
 
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Escape closes a menu of the window's menu bar the way a click beside it does: the focus goes
+    // back to where it was (the caret to its field) instead of to the menu bar's keyboard mode.
+    if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier))
+        if (auto* menu = qobject_cast<QMenu*>(receiver->window()); menu && isMenuOfOwnBar(menu)) {
+            menu->hide();
+            return true;
+        }
+
     // Only the first receiver of a key press: the focus widget, else the window.
     QWidget* focus = QApplication::focusWidget();
     if (receiver != (focus ? focus : receiver->window()))
         return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
     const MarkingKeyRoute r = MarkingKeyRouting::route(MarkingKeyPress::from(*key), context(receiver));
     switch (r.disposition) {
     case MarkingKeyDisposition::passOn: return false;

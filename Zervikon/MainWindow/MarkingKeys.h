@@ -2,14 +2,17 @@
 // The grading keys of one project window: an application event filter that turns the key presses
 // of that window into MarkingKey commands for the window's handler. It lets through what is not
 // meant for it: typing in text fields, keys with menu modifiers, keys while a menu, popup, sheet
-// or modal dialog is open, and keys of other windows. A click in the window's content outside any
-// text field ends the editing of the field that has the focus.
+// or modal dialog is open (the menu bar's keyboard navigation included), and keys of other
+// windows. Escape closes a menu of the window's menu bar as a click beside it does, so the focus
+// goes back where it was. A click in the window's content outside any text field ends the editing
+// of the field that has the focus.
 #include "Zervikon/ProjectWindow/MarkingKey.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
+class QMenu;
 class QMouseEvent;
 class QWidget;
 
@@ -36,6 +39,8 @@ protected:
 
 private:
     bool isOwnActiveWindow(const QWidget* receiver) const;
+    // A menu that a title of this window's menu bar opened.
+    bool isMenuOfOwnBar(const QMenu* menu) const;
     void endFieldEditingIfNeeded(QWidget* receiver) const;
 
     QPointer<QWidget> view_;

@@ -1,15 +1,27 @@
 #include "Zervikon/MainWindow/ProjectInfoPanel.h"
 
+#include "Zervikon/Chrome/ToolbarControls.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
 #include <algorithm>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextCursor>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +48,49 @@ QLabel* infoLabel(const QString& text, QWidget* parent, bool secondary = false, 
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
+}
+
+// The lowest edge, in screen coordinates, of the bars across the top of `owner`: its menu bar, the
+// tab bar of its tabs and the tool bars at the top of the windows in them. Below it the window
+// has no more bars, only its content.
+int topBarsBottom(const QWidget& owner)
+{
+    int bottom = owner.mapToGlobal(QPoint(0, 0)).y();
+    const auto take = [&bottom](const QWidget* bar) {
+        if (bar && bar->isVisible())
+            bottom = std::max(bottom, bar->mapToGlobal(QPoint(0, bar->height())).y());
+    };
+    if (const auto* host = qobject_cast<const QMainWindow*>(&owner)) {
+        take(host->menuWidget());
+        if (const auto* tabs = qobject_cast<const QTabWidget*>(host->centralWidget()))
+            take(tabs->tabBar());
+    }
+    for (QToolBar* bar : owner.findChildren<QToolBar*>()) {
+        const auto* window = qobject_cast<const QMainWindow*>(bar->parentWidget());
+        if (window && window->toolBarArea(bar) == Qt::TopToolBarArea)
+            take(bar);
+    }
+    return bottom;
+}
+
+// The parts of the controls of `owner` that show on the screen: buttons, fields, menus, sliders,
+// tab bars and pickers, in screen coordinates: a place is looked for that covers none of them.
+QList<QRect> shownControls(const QWidget& owner)
+{
+    QList<QRect> controls;
+    for (const QWidget* w : owner.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != &owner)
+            continue;
+        if (!qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QLineEdit*>(w) &&
+            !qobject_cast<const QComboBox*>(w) && !qobject_cast<const QAbstractSpinBox*>(w) &&
+            !qobject_cast<const QAbstractSlider*>(w) && !qobject_cast<const QTabBar*>(w) &&
+            !qobject_cast<const RoundedModePicker*>(w) && !qobject_cast<const ToolbarModePicker*>(w))
+            continue;
+        const QRect shown = w->visibleRegion().boundingRect();
+        if (!shown.isEmpty())
+            controls << QRect(w->mapToGlobal(shown.topLeft()), shown.size());
+    }
+    return controls;
 }
 
 QFont infoSemibold(QFont font)
@@ -110,17 +165,38 @@ void ProjectInfoPanel::toggle(const InfoPanelSnapshot& snapshot, WorkStep step, 
     snapshot_ = snapshot;
     if (!window_) {
         create();
-        // Placed once beside the owner's right edge, below its toolbar; later openings keep
-        // where the teacher left it.
+        // Placed once beside the owner's right edge, below its bars (the toolbar lies inside the
+        // window, under the title bar and the menu bar); where that would cover a control of the
+        // content, further down, or further left where the whole height is taken, at the first
+        // place that covers none. Later openings keep where the teacher left it.
         const QRect ownerFrame = owner_->frameGeometry();
-        QRect frame(QPoint(ownerFrame.right() + 1 - window_->width() - 18, ownerFrame.top() + 64), window_->size());
-        if (const QScreen* screen = owner_->screen()) {
-            const QRect area = screen->availableGeometry();
+        const int top = std::max(ownerFrame.top() + 64, topBarsBottom(*owner_) + 8);
+        const QRect area = owner_->screen() ? owner_->screen()->availableGeometry() : QRect();
+        const auto onScreen = [&area](QRect frame) {
+            if (area.isEmpty())
+                return frame;
             frame.moveRight(std::min(frame.right(), area.right()));
             frame.moveBottom(std::min(frame.bottom(), area.bottom()));
             frame.moveLeft(std::max(frame.left(), area.left()));
             frame.moveTop(std::max(frame.top(), area.top()));
-        }
+            return frame;
+        };
+        const QRect first = onScreen(QRect(QPoint(ownerFrame.right() + 1 - window_->width() - 18, top), window_->size()));
+        const QList<QRect> controls = shownControls(*owner_);
+        const auto free = [&](const QRect& frame) {
+            const auto covered = [&frame](const QRect& control) { return control.intersects(frame); };
+            return onScreen(frame) == frame && frame.bottom() <= ownerFrame.bottom() &&
+                   frame.left() >= ownerFrame.left() && std::none_of(controls.cbegin(), controls.cend(), covered);
+        };
+        QRect frame = first; // no free place: at least none of the window's bars is covered
+        constexpr int step = 8;
+        bool found = free(first);
+        for (int x = first.left(); !found && x >= ownerFrame.left(); x -= step)
+            for (int y = first.top(); !found && y + first.height() - 1 <= ownerFrame.bottom(); y += step)
+                if (const QRect candidate(QPoint(x, y), first.size()); free(candidate)) {
+                    frame = candidate;
+                    found = true;
+                }
         window_->move(frame.topLeft());
     }
     open_ = true;

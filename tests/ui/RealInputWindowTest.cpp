@@ -1,20 +1,34 @@
 // A project window opened by the app, driven by real X input: the grade step's screen for a pupil
-// without pages, the View menu's step items while the caret is in the sidebar's search field, and
-// Ctrl+W on the settings window in front.
+// without pages, the View menu's step items while the caret is in the sidebar's search field, the
+// keys typed after that menu closes, the Info panel's first place and Ctrl+W on it, and Ctrl+W on
+// the settings window in front.
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/Chrome/TextEntry.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/Canvas/InlineCommentView.h"
+#include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/Chrome/ToolbarControls.h"
+#include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
+#include "Zervikon/ScanCanvas/ScanScrollView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Settings/ZervikonSettingsWindow.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/LinkStepClass.h"
 #include "tests/ui/RealInputWindow.h"
 
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextCursor>
+#include <QToolBar>
 #include <QMenuBar>
 #include <QPushButton>
 #include <cstdlib>
@@ -178,6 +192,322 @@ TEST_F(XvfbRealInputWindow, TheViewMenusStepItemsAreOffWhileTheCaretIsInTheSideb
     x.click(centreOf(view, appMenus->action(AppCommand::stepLinking)));
     ASSERT_TRUE(x.waitFor([&] { return !openMenu(); }));
     EXPECT_EQ(stepAfterwards(), WorkStep::linking) << "the enabled item did not switch the step";
+}
+
+// The caret in a step's sidebar search field, the View menu opened with a click on its title and
+// closed the ways a teacher closes it: the caret is back in the field, the grading letters typed
+// then go into it, Ctrl+1…5 switches nothing, and the project is unchanged: no answer marked or
+// reset, no link removed, no question asked. Once in every step with Escape (once and twice), and
+// in the grade step, on a graded answer, also by a click beside the menu, a second click on its
+// title and a chosen item; and a letter typed while Alt holds the menu bar grades nothing either.
+TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheSearchFieldThatHadTheCaret)
+{
+    // `alt`: no menu opened, the menu bar's keyboard navigation (Alt) and a letter, left with Escape.
+    enum class Close { escape, escapeTwice, besideIt, titleAgain, item, alt };
+    struct Case {
+        WorkStep step;
+        Close close;
+        const char* name;
+    };
+    // The link and discussion steps in a class ready for them (the graded class has no exercise and
+    // solution PDFs).
+    const Case cases[] = {
+        {WorkStep::assignment, Close::escape, "assign step, Escape"},
+        {WorkStep::assignment, Close::escapeTwice, "assign step, Escape twice"},
+        {WorkStep::marking, Close::escape, "grade step, Escape"},
+        {WorkStep::marking, Close::escapeTwice, "grade step, Escape twice"},
+        {WorkStep::marking, Close::besideIt, "grade step, a click beside the menu"},
+        {WorkStep::marking, Close::titleAgain, "grade step, a click on the title again"},
+        {WorkStep::marking, Close::item, "grade step, an item chosen"},
+        {WorkStep::marking, Close::alt, "grade step, the menu bar's Alt navigation"},
+        {WorkStep::analysis, Close::escape, "analysis step, Escape"},
+        {WorkStep::analysis, Close::escapeTwice, "analysis step, Escape twice"},
+        {WorkStep::linking, Close::escape, "link step, Escape"},
+        {WorkStep::linking, Close::escapeTwice, "link step, Escape twice"},
+        {WorkStep::discussion, Close::escape, "discussion step, Escape"},
+        {WorkStep::discussion, Close::escapeTwice, "discussion step, Escape twice"},
+    };
+    QUuid withoutPages;
+    const Project graded = classWithAPupilWithoutPages(withoutPages);
+    const QUuid gradedPupil = graded.students.first().id;
+    ProjectMainWindow* window = show(graded);
+    ASSERT_TRUE(window);
+    bool withPapers = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.step == WorkStep::linking || c.step == WorkStep::discussion) && !std::exchange(withPapers, true)) {
+            const LinkStepClass linkClass = linkStepClass();
+            ASSERT_FALSE(linkClass.project.students.isEmpty());
+            window = show(linkClass.project);
+            ASSERT_TRUE(window);
+        }
+        ProjectWindowController& controller = window->content()->controller();
+        WindowTabHost* host = hostOf(window);
+        QMenuBar* bar = host->menuBar();
+        AppMenus* appMenus = menus(window);
+        ASSERT_TRUE(appMenus);
+        QMenu* view = nullptr;
+        for (QMenu* m : appMenus->menus())
+            if (m->title() == QStringLiteral("Weergave"))
+                view = m;
+        ASSERT_TRUE(view);
+        const QPoint viewTitle = bar->mapToGlobal(bar->actionGeometry(view->menuAction()).center());
+        const QRect titles = bar->actionGeometry(bar->actions().last());
+        const QPoint besideTheMenus = bar->mapToGlobal(QPoint(titles.right() + 200, titles.center().y()));
+        const auto stepAfterwards = [&] {
+            for (int i = 0; i < 20; ++i) {
+                clock.scheduler.advance(std::chrono::milliseconds(50));
+                x.settle(10);
+            }
+            return controller.state().workStep;
+        };
+
+        controller.selectWorkStepNow(c.step);
+        x.settle(100);
+        ASSERT_EQ(controller.state().workStep, c.step);
+        if (c.step == WorkStep::marking) {
+            GradingStepPane* pane = gradingPane(window);
+            ASSERT_TRUE(pane) << "the grade step is blocked";
+            pane->sidebar()->search()->clearSidebarQuery();
+            x.settle(50);
+            clickAnswer(x, *pane, gradedPupil);
+            x.settle(50);
+        }
+        SidebarSearchField* search = nullptr;
+        for (SidebarSearchField* f : window->findChildren<SidebarSearchField*>())
+            if (f->isVisible())
+                search = f;
+        ASSERT_TRUE(search) << "the step's sidebar shows no search field";
+        search->clearSidebarQuery();
+        x.click(search);
+        ASSERT_TRUE(x.waitFor([&] { return search->hasFocus(); })) << "the click did not put the caret in the field";
+        x.type(QStringLiteral("Cl"));
+        ASSERT_TRUE(x.waitFor([&] { return search->text() == QStringLiteral("Cl"); }));
+        const quint64 revision = controller.document().revision();
+        const qsizetype asked = alerts.asked.size() + alerts.presented.size();
+
+        if (c.close == Close::alt) {
+            x.key(Qt::Key_Alt);
+            ASSERT_TRUE(x.waitFor([&] { return QApplication::focusWidget() == bar; })) << "Alt did not reach the menu bar";
+            x.type(QStringLiteral("n"));
+            x.settle(50);
+        } else {
+            x.click(viewTitle);
+            ASSERT_TRUE(x.waitFor([&] { return openMenu() == view; })) << "the View menu did not open";
+            x.settle(50);
+        }
+        switch (c.close) {
+        case Close::alt:
+        case Close::escape: x.key(Qt::Key_Escape); break;
+        case Close::escapeTwice:
+            x.key(Qt::Key_Escape);
+            x.settle(50);
+            x.key(Qt::Key_Escape);
+            break;
+        case Close::besideIt: x.click(besideTheMenus); break;
+        case Close::titleAgain: x.click(viewTitle); break;
+        case Close::item: x.click(centreOf(view, appMenus->action(AppCommand::toggleTabBar))); break;
+        }
+        ASSERT_TRUE(x.waitFor([&] { return !openMenu(); }));
+        EXPECT_TRUE(x.waitFor([&] { return search->hasFocus(); })) << "the caret did not come back to the field";
+        EXPECT_EQ(bar->activeAction(), nullptr) << "the menu bar kept a title in its keyboard mode";
+
+        // The grading letters; the second Escape emptied the field as Escape in it does.
+        x.type(QStringLiteral("ncd-"));
+        const QString typed = c.close == Close::escapeTwice ? QStringLiteral("ncd-") : QStringLiteral("Clncd-");
+        EXPECT_TRUE(x.waitFor([&] { return search->text() == typed; }))
+            << "the field reads \"" << search->text().toStdString() << "\"";
+        const WorkStep other = c.step == WorkStep::assignment ? WorkStep::linking : WorkStep::assignment;
+        x.key(other == WorkStep::assignment ? Qt::Key_1 : Qt::Key_2, Qt::ControlModifier);
+        EXPECT_EQ(stepAfterwards(), c.step) << "Ctrl+digit switched the step while the caret is in the field";
+        EXPECT_EQ(controller.document().revision(), revision) << "a key changed the project";
+        EXPECT_EQ(alerts.asked.size() + alerts.presented.size(), asked) << "a key asked a question";
+        if (c.close == Close::item)
+            host->toggleTabBar();
+        x.settle(50);
+    }
+}
+
+// The caret in the comment editor of a mark on the scan (opened with a real double click on the
+// mark), the View menu opened with a click on its title and closed with Escape: the caret is back
+// in the editor, the grading letters go into it, and no key changes the project; Escape twice
+// closes the menu and then the editor, as Escape in it does, without keeping the text.
+TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheCommentEditorThatHadTheCaret)
+{
+    QUuid withoutPages;
+    const Project project = classWithAPupilWithoutPages(withoutPages);
+    const Student& pupil = project.students.first();
+    const QList<ErrorMark> marks = pupil.paperMarks();
+    ASSERT_FALSE(marks.isEmpty()) << "the pupil's answers carry no marks";
+    const ErrorMark mark = marks.first();
+    ProjectMainWindow* window = show(project);
+    ASSERT_TRUE(window);
+    ProjectWindowController& controller = window->content()->controller();
+    controller.selectWorkStepNow(WorkStep::marking);
+    x.settle(100);
+    GradingStepPane* pane = gradingPane(window);
+    ASSERT_TRUE(pane) << "the grade step is blocked";
+    QMenuBar* bar = hostOf(window)->menuBar();
+    QMenu* view = nullptr;
+    for (QMenu* m : menus(window)->menus())
+        if (m->title() == QStringLiteral("Weergave"))
+            view = m;
+    ASSERT_TRUE(view);
+    const QPoint viewTitle = bar->mapToGlobal(bar->actionGeometry(view->menuAction()).center());
+
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "Escape twice" : "Escape");
+        // The answer of the marked question, its page in view, a double click on the mark.
+        const int row = pane->sidebarModel().indexOf(pupil.id, mark.questionID);
+        ASSERT_GE(row, 0);
+        QListView* list = pane->sidebar()->list();
+        list->scrollTo(pane->sidebarModel().index(row));
+        x.settle(50);
+        x.click(list->viewport(), list->visualRect(pane->sidebarModel().index(row)).center());
+        x.settle(200);
+        auto* canvas = pane->findChild<ScanScrollView*>();
+        ASSERT_TRUE(canvas);
+        QPointer<ScanPaperView> paper;
+        ASSERT_TRUE(x.waitFor([&] { return (paper = canvas->paper(mark.page)) && paper->isVisible(); }))
+            << "the mark's page is not shown";
+        const QPointF unit(mark.x, mark.y);
+        const QPointF local = paper->toWidget(paper->state().viewPoint(unit));
+        canvas->ensureVisible(qRound(paper->x() + local.x()), qRound(paper->y() + local.y()), 60, 60);
+        x.settle(100);
+        const QPoint onMark = paper->toWidget(paper->state().viewPoint(unit)).toPoint();
+        x.click(paper, onMark);
+        x.click(paper, onMark);
+        // The editor open on the mark now; the page view may build it anew.
+        QPointer<InlineCommentView> editor;
+        const auto openEditor = [&] {
+            editor = paper ? paper->commentEditor() : nullptr;
+            return editor && editor->isVisible();
+        };
+        const auto reads = [&](const QString& text) { return openEditor() && editor->toPlainText() == text; };
+        ASSERT_TRUE(x.waitFor([&] { return openEditor() && editor->hasFocus(); }))
+            << "the double click opened no comment editor with the caret";
+        editor->moveCursor(QTextCursor::End);
+        const QString before = editor->toPlainText();
+        x.type(QStringLiteral(" Cl"));
+        ASSERT_TRUE(x.waitFor([&] { return reads(before + QStringLiteral(" Cl")); }))
+            << "the editor reads \"" << (openEditor() ? editor->toPlainText().toStdString() : "(closed)") << "\"";
+        const quint64 revision = controller.document().revision();
+
+        x.click(viewTitle);
+        ASSERT_TRUE(x.waitFor([&] { return openMenu() == view; })) << "the View menu did not open";
+        x.settle(50);
+        x.key(Qt::Key_Escape);
+        if (twice) {
+            x.settle(50);
+            x.key(Qt::Key_Escape);
+        }
+        ASSERT_TRUE(x.waitFor([&] { return !openMenu(); }));
+        // The second Escape is the editor's own: it closes the editor without keeping the text.
+        if (twice) {
+            EXPECT_TRUE(x.waitFor([&] { return !openEditor(); })) << "the second Escape did not reach the editor";
+            x.settle(100);
+            EXPECT_EQ(controller.document().revision(), revision) << "the closed editor changed the project";
+            continue;
+        }
+        EXPECT_TRUE(x.waitFor([&] { return openEditor() && QApplication::focusWidget() == editor; }))
+            << "the caret did not come back to the comment editor";
+        x.type(QStringLiteral("ncd-"));
+        EXPECT_TRUE(x.waitFor([&] { return reads(before + QStringLiteral(" Clncd-")); }))
+            << "the editor reads \"" << (openEditor() ? editor->toPlainText().toStdString() : "(closed)") << "\"";
+        x.key(Qt::Key_1, Qt::ControlModifier);
+        x.settle(100);
+        EXPECT_EQ(controller.state().workStep, WorkStep::marking) << "Ctrl+1 switched the step while the caret is in the editor";
+        EXPECT_EQ(controller.document().revision(), revision) << "a key changed the project";
+        // Escape leaves the editor without keeping the text.
+        x.key(Qt::Key_Escape);
+        x.settle(100);
+    }
+}
+
+// The Info panel opened with a real click on the toolbar's Info control, in a window of 1366×768
+// and in one as large as the screen: it covers none of the window's bars and controls (the Info
+// control and the step header's among them). With the caret in its "Algemene opmerking", Ctrl+W
+// closes the panel as its close button does and leaves the project window open. Light and dark.
+TEST_F(XvfbRealInputWindow, TheInfoPanelOpensBelowTheToolbarAndCtrlWClosesIt)
+{
+    const QPalette previous = QApplication::palette();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QSize size;
+        bool dark;
+        const char* name;
+    } windows[] = {{QSize(1366, 768), false, "1366x768-light"}, {screen.size(), true, "screen-dark"}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        QApplication::setPalette(w.dark ? darkPalette() : lightPalette());
+        QUuid withoutPages;
+        Project project = classWithAPupilWithoutPages(withoutPages);
+        const QUuid pupil = project.students.first().id;
+        ProjectMainWindow* window = show(project);
+        ASSERT_TRUE(window);
+        QWidget* host = window->window();
+        host->move(screen.topLeft());
+        host->resize(w.size - (host->frameGeometry().size() - host->size()));
+        ASSERT_TRUE(x.activate(host));
+        x.settle(100);
+        ProjectWindowController& controller = window->content()->controller();
+        controller.selectWorkStepNow(WorkStep::marking);
+        x.settle(100);
+        GradingStepPane* pane = gradingPane(window);
+        ASSERT_TRUE(pane) << "the grade step is blocked";
+        clickAnswer(x, *pane, pupil);
+        x.settle(50);
+        QWidget* info = nullptr;
+        for (QWidget* control : window->content()->toolbarView()->commonControls())
+            if (control->objectName() == QStringLiteral("info"))
+                info = control;
+        ASSERT_TRUE(info && info->isVisible());
+        x.click(info);
+        ProjectInfoPanel& panel = window->content()->infoPanel();
+        ASSERT_TRUE(x.waitFor([&] { return panel.isOpen() && panel.window() && panel.window()->isVisible(); }))
+            << "the Info control did not open the panel";
+        x.settle(100);
+        QWidget* shown = panel.window();
+        const QRect frame = shown->frameGeometry();
+        // The window's bars and every control shown in it: the toolbar's buttons, the step
+        // header's score, pickers and menu button above the scans, the sidebar's search field.
+        QStringList covered;
+        for (QWidget* control : host->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->window() != host)
+                continue;
+            if (!qobject_cast<QMenuBar*>(control) && !qobject_cast<QToolBar*>(control) &&
+                !qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control) &&
+                !qobject_cast<RoundedModePicker*>(control) && !qobject_cast<ToolbarModePicker*>(control))
+                continue;
+            const QRect at = control->visibleRegion().boundingRect();
+            if (!at.isEmpty() && frame.intersects(QRect(control->mapToGlobal(at.topLeft()), at.size())))
+                covered << control->metaObject()->className() + QStringLiteral(" ") + control->objectName() +
+                               QStringLiteral(" ") + (qobject_cast<QAbstractButton*>(control)
+                                                          ? qobject_cast<QAbstractButton*>(control)->text()
+                                                          : QString());
+        }
+        EXPECT_TRUE(covered.isEmpty()) << "the panel at " << frame.x() << "," << frame.y() << " covers "
+                                       << covered.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(screen.contains(frame)) << "the panel sticks out of the screen";
+        EXPECT_TRUE(host->frameGeometry().contains(frame)) << "the panel stands beside the window";
+        QPlainTextEdit* comment = panel.commentEditor();
+        ASSERT_TRUE(comment && comment->isVisible()) << "no \"Algemene opmerking\" for the selected pupil";
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + "/real-input-info-panel-window-" + w.name + ".png"));
+        EXPECT_TRUE(shown->grab().save(screenshotFolder() + "/real-input-info-panel-" + w.name + ".png"));
+
+        x.click(comment);
+        ASSERT_TRUE(x.waitFor([&] { return comment->hasFocus() && shown->isActiveWindow(); }))
+            << "the click did not put the caret in the comment";
+        x.key(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(x.waitFor([&] { return !panel.isOpen() && !shown->isVisible(); })) << "Ctrl+W left the panel open";
+        x.settle(100);
+        EXPECT_TRUE(host->isVisible()) << "Ctrl+W closed the project window behind the panel";
+        EXPECT_EQ(DocumentController::shared().documents().size(), 1);
+        for (Document* d : DocumentController::shared().documents())
+            DocumentController::shared().closeDocument(*d);
+        x.settle(100);
+    }
+    QApplication::setPalette(previous);
 }
 
 // The settings window opened with Ctrl+, over a project window: Ctrl+W closes it and leaves the
