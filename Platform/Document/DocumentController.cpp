@@ -808,7 +808,11 @@ void DocumentController::startLockWait(Document& document, const QString& file)
     wait->controller = this;
     lockWaits_.insert(&document, wait);
     std::thread([wait] {
-        std::shared_ptr<DocumentLock> lock(DocumentLock::take(wait->file, DocumentLock::Wait::untilFree).lock);
+        const auto wanted = [&wait] {
+            const std::lock_guard guard(wait->mutex);
+            return wait->controller != nullptr;
+        };
+        std::shared_ptr<DocumentLock> lock(DocumentLock::take(wait->file, DocumentLock::Wait::untilFree, wanted).lock);
         const std::lock_guard guard(wait->mutex);
         wait->ended = true;
         if (!wait->controller)

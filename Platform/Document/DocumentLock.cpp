@@ -214,7 +214,7 @@ QString DocumentLock::lockPathFor(const QString& file)
     return real.absolutePath() + QStringLiteral("/.~lock.") + real.fileName() + QLatin1Char('#');
 }
 
-DocumentLock::Attempt DocumentLock::take(const QString& file, Wait wait)
+DocumentLock::Attempt DocumentLock::take(const QString& file, Wait wait, const std::function<bool()>& wanted)
 {
     Attempt out;
     const QString path = lockPathFor(file);
@@ -267,6 +267,10 @@ DocumentLock::Attempt DocumentLock::take(const QString& file, Wait wait)
                 }
                 break;
             }
+        }
+        if (wait == Wait::untilFree && wanted && !wanted()) {
+            ::close(fd); // nobody waits for it any more: left as it is
+            break;
         }
         if (!stillAt(name, fd)) {
             ::close(fd);

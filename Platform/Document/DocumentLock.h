@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,10 +46,10 @@ public:
     // The lock file of `file`, beside it.
     static QString lockPathFor(const QString& file);
     // Takes the lock of `file` for this process, without waiting unless `wait` says so (then it
-    // blocks while someone holds the flock of a lock file it can use; call it off the UI thread).
-    // Neither a lock nor an owner when no lock file can be made or used there, or when this process
-    // holds it already.
-    static Attempt take(const QString& file, Wait wait = Wait::no);
+    // blocks while someone holds the flock of a lock file it can use; call it off the UI thread, and
+    // once the flock is free it is taken only while `wanted` says so). Neither a lock nor an owner
+    // when no lock file can be made or used there, or when this process holds it already.
+    static Attempt take(const QString& file, Wait wait = Wait::no, const std::function<bool()>& wanted = {});
     // Who else has `file` open now (another process holds its lock), without taking the lock.
     static std::optional<Owner> openElsewhere(const QString& file);
 

@@ -502,11 +502,11 @@ TEST_F(SecondSessions, AWindowOpenedAnywayTakesTheLockOnceTheOtherAppHasGone)
     EXPECT_FALSE(documents().fileLock(w->document()));
     EXPECT_EQ(DocumentLock::decode(bytesOnDisk(lock)).pid, other->processId());
 
-    // The other app ends (killed: its lock file stays behind); the window takes the lock.
+    // The other app is killed: its lock file stays behind and nothing in the folder changes, yet the
+    // window takes the lock the moment the other app has gone, without waiting for its next try.
     other->kill();
     ASSERT_TRUE(other->waitForFinished());
-    clock.scheduler.advance(DocumentController::lockRetryInterval);
-    ASSERT_TRUE(documents().fileLock(w->document()));
+    ASSERT_TRUE(holdsWithin(5000, [&] { return documents().fileLock(w->document()) != nullptr; }));
     const DocumentLock::Owner mine = DocumentLock::decode(bytesOnDisk(lock));
     EXPECT_EQ(mine.pid, QCoreApplication::applicationPid());
     EXPECT_EQ(mine.host, QSysInfo::machineHostName());
@@ -562,8 +562,7 @@ TEST_F(SecondSessions, SavingAsOverAProjectOpenInTheAppOfAnotherSessionAsksFirst
     EXPECT_FALSE(documents().fileLock(w->document()));
     other->kill();
     ASSERT_TRUE(other->waitForFinished());
-    clock.scheduler.advance(DocumentController::lockRetryInterval);
-    EXPECT_TRUE(documents().fileLock(w->document()));
+    EXPECT_TRUE(holdsWithin(5000, [&] { return documents().fileLock(w->document()) != nullptr; }));
     EXPECT_EQ(DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(theirs))).pid, QCoreApplication::applicationPid());
 }
 
@@ -726,6 +725,25 @@ TEST(XvfbScreenshot, TheQuestionsAboutAProjectOpenElsewhereAndAFileChangedOnDisk
     holder.start("flock", {DocumentLock::lockPathFor(turned), "sleep", "600"});
     ASSERT_TRUE(holder.waitForStarted());
     ASSERT_TRUE(holdsWithin(5000, [&] { return QProcess::execute("flock", {"--nonblock", DocumentLock::lockPathFor(turned), "true"}) == 1; }));
+    // A lock file whose lines are of an app on this computer that has gone, held by someone who could
+    // not rewrite them: nobody is named.
+    p.className = QString("4E");
+    const QString unnamed = writeProjectFile(dir.filePath("Wiskunde 4E.zervik"), p);
+    QProcess gone;
+    gone.start("true");
+    ASSERT_TRUE(gone.waitForFinished());
+    {
+        QFile lock(DocumentLock::lockPathFor(unnamed));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QString("user=anna\nhost=%1\npid=%2\ntime=2025-03-04T13:05:00Z\n")
+                       .arg(QSysInfo::machineHostName())
+                       .arg(gone.processId())
+                       .toUtf8());
+    }
+    QProcess unnamedHolder;
+    unnamedHolder.start("flock", {DocumentLock::lockPathFor(unnamed), "sleep", "600"});
+    ASSERT_TRUE(unnamedHolder.waitForStarted());
+    ASSERT_TRUE(holdsWithin(5000, [&] { return QProcess::execute("flock", {"--nonblock", DocumentLock::lockPathFor(unnamed), "true"}) == 1; }));
 
     Document* opened = nullptr;
     DocumentController::shared().openDocument(mine, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
@@ -817,10 +835,20 @@ TEST(XvfbScreenshot, TheQuestionsAboutAProjectOpenElsewhereAndAFileChangedOnDisk
         EXPECT_FALSE(second);
         EXPECT_TRUE(seenInformative.startsWith("Het is geopend door anna de Vries op lokaal-12 sinds 4 maart 2025 om "))
             << seenInformative.toStdString();
+        EXPECT_EQ(seen, "Het project “Wiskunde 4D” is al geopend op een andere computer.");
+
+        // Nobody named: the project may be open elsewhere.
+        shot = "project-open-elsewhere-unnamed-" + look + ".png";
+        DocumentController::shared().openDocument(unnamed, true, [&](const DocumentController::OpenResult& r) { second = r.document; });
+        EXPECT_FALSE(second);
+        EXPECT_EQ(seen, "Het project “Wiskunde 4E” is mogelijk al ergens anders geopend.");
+        EXPECT_TRUE(seenInformative.startsWith("Zervikon kan niet nagaan wie het heeft geopend. ")) << seenInformative.toStdString();
     }
     poll.stop();
     holder.kill();
     holder.waitForFinished();
+    unnamedHolder.kill();
+    unnamedHolder.waitForFinished();
     QApplication::setPalette(original);
     other->kill();
     other->waitForFinished();
