@@ -807,20 +807,24 @@ void DocumentController::startLockWait(Document& document, const QString& file)
     wait->file = file;
     wait->controller = this;
     lockWaits_.insert(&document, wait);
-    std::thread([wait] {
-        const auto wanted = [&wait] {
+    try {
+        std::thread([wait] {
+            const auto wanted = [&wait] {
+                const std::lock_guard guard(wait->mutex);
+                return wait->controller != nullptr;
+            };
+            std::shared_ptr<DocumentLock> lock(DocumentLock::take(wait->file, DocumentLock::Wait::untilFree, wanted).lock);
             const std::lock_guard guard(wait->mutex);
-            return wait->controller != nullptr;
-        };
-        std::shared_ptr<DocumentLock> lock(DocumentLock::take(wait->file, DocumentLock::Wait::untilFree, wanted).lock);
-        const std::lock_guard guard(wait->mutex);
-        wait->ended = true;
-        if (!wait->controller)
-            return; // nobody waits for it: released (its lock file removed) on the way out
-        wait->lock = std::move(lock);
-        DocumentController* controller = wait->controller;
-        QMetaObject::invokeMethod(controller, [controller] { controller->retryLocks(); }, Qt::QueuedConnection);
-    }).detach();
+            wait->ended = true;
+            if (!wait->controller)
+                return; // nobody waits for it: released (its lock file removed) on the way out
+            wait->lock = std::move(lock);
+            DocumentController* controller = wait->controller;
+            QMetaObject::invokeMethod(controller, [controller] { controller->retryLocks(); }, Qt::QueuedConnection);
+        }).detach();
+    } catch (const std::system_error&) {
+        lockWaits_.remove(&document); // no thread to be had: the retries find the lock free
+    }
 }
 
 void DocumentController::stopLockWait(Document* document)

@@ -221,10 +221,12 @@ DocumentLock::Attempt DocumentLock::take(const QString& file, Wait wait, const s
     const QByteArray name = QFile::encodeName(path);
     // A lock file that its holder removes (or someone replaces) between our look and our flock is
     // looked at again.
-    for (int round = 0; round < 4; ++round) {
+    const auto unwanted = [&] { return wait == Wait::untilFree && wanted && !wanted(); };
+    for (int round = 0; round < 4 && !unwanted(); ++round) {
         struct stat seen {};
         int fd = openRetrying(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
-        if (fd >= 0) {
+        const bool made = fd >= 0;
+        if (made) {
             if (::fstat(fd, &seen) != 0) {
                 ::unlink(name.constData());
                 ::close(fd);
@@ -268,8 +270,11 @@ DocumentLock::Attempt DocumentLock::take(const QString& file, Wait wait, const s
                 break;
             }
         }
-        if (wait == Wait::untilFree && wanted && !wanted()) {
-            ::close(fd); // nobody waits for it any more: left as it is
+        if (unwanted()) {
+            // Nobody waits for it any more: left as it was found.
+            if (made && stillAt(name, fd))
+                ::unlink(name.constData());
+            ::close(fd);
             break;
         }
         if (!stillAt(name, fd)) {
