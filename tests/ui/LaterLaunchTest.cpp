@@ -566,6 +566,36 @@ TEST_F(SecondSessions, SavingAsOverAProjectOpenInTheAppOfAnotherSessionAsksFirst
     EXPECT_EQ(DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(theirs))).pid, QCoreApplication::applicationPid());
 }
 
+// Save as onto a project that another window of this app shows asks as for another app's window;
+// cancelled, both windows stay with their own files.
+TEST_F(SecondSessions, SavingAsOverAProjectOpenInAnotherWindowOfThisAppAsksFirst)
+{
+    app->launch();
+    const QString mine = projectFile("4a.zervik");
+    const QString theirs = projectFile("4b.zervik");
+    ProjectMainWindow* w = open(mine);
+    ProjectMainWindow* other = open(theirs);
+    ASSERT_TRUE(w && other);
+    const QByteArray theirBytes = bytesOnDisk(theirs);
+    renameClass(w, "4a nieuw");
+
+    presenter.savePath = theirs;
+    menus(w)->action("saveAs")->trigger();
+    documents().waitForSave(w->document());
+    settle();
+    ASSERT_EQ(presenter.saveInUseQuestions.size(), 1);
+    const auto& [name, use] = presenter.saveInUseQuestions[0];
+    EXPECT_EQ(name, "4a");
+    EXPECT_EQ(use.name, "4b");
+    EXPECT_EQ(use.user, DocumentLock::thisProcess().user);
+    EXPECT_EQ(use.host, QSysInfo::machineHostName());
+    EXPECT_TRUE(bytesOnDisk(theirs) == theirBytes);
+    EXPECT_EQ(w->document().filePath(), mine);
+    EXPECT_EQ(other->document().filePath(), theirs);
+    EXPECT_TRUE(w->document().isEdited());
+    EXPECT_TRUE(presenter.saveErrors.isEmpty());
+}
+
 TEST_F(SecondSessions, TheLockFileGoesWithTheWindowAndAtQuitAndNeverStopsAnOpen)
 {
     app->launch();
