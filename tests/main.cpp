@@ -3,6 +3,7 @@
 #include "tests/support/KilledSave.h"
 
 #include <QGuiApplication>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -11,8 +12,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], zv::test::killedRunFlag) == 0)
         return zv::test::runUntilKilled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    if (argc == 3 && qstrcmp(argv[1], zv::test::heldLockFlag) == 0)
-        return zv::test::holdLockUntilTold(QString::fromLocal8Bit(argv[2]));
+    if ((argc == 3 || argc == 4) && qstrcmp(argv[1], zv::test::heldLockFlag) == 0)
+        return zv::test::holdLockUntilTold(QString::fromLocal8Bit(argv[2]),
+                                           argc == 4 ? std::optional<uid_t>(uid_t(std::atoi(argv[3]))) : std::nullopt);
     if (argc > 1 && qstrcmp(argv[1], zv::test::killedSaveFlag) == 0)
         return zv::test::runSaveUntilKilled(app.arguments().mid(2));
     ::testing::InitGoogleTest(&argc, argv);

@@ -10,6 +10,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace zv {
 
@@ -35,6 +37,17 @@ struct DocumentController::Recovery {
     QSet<QString> pendingDiscard;
     // A copy found no room on the disk and the user was told; told again only after a copy was written.
     bool toldOutOfSpace = false;
+};
+
+// A wait on a thread of its own for the flock of a lock file that someone else holds.
+struct DocumentController::LockWait {
+    QString file;
+    std::mutex mutex;
+    // Told when the wait has ended; cleared once nobody waits for its result.
+    DocumentController* controller = nullptr;
+    bool ended = false;
+    // The lock it took, until the controller takes it over.
+    std::shared_ptr<DocumentLock> lock;
 };
 
 // The saves of one open document: the one under way, and those asked for meanwhile.
@@ -78,7 +91,9 @@ ReadOutcome readStamped(const DocumentType& type, const QString& file, const QSt
     return outcome;
 }
 
-QString nameOfFile(const QString& path) { return QFileInfo(path).completeBaseName(); }
+// The file's name for a sentence of the app's own: the name is anyone's, so it keeps no line break or
+// character that turns the text after it around.
+QString nameOfFile(const QString& path) { return DocumentLock::oneLine(QFileInfo(path).completeBaseName()); }
 
 enum class CopyOutcome { written, failed, outOfSpace };
 
@@ -107,6 +122,9 @@ DocumentController::~DocumentController()
     for (auto& save : saves_)
         save->write.waitForFinished();
     lockRetry_.cancel();
+    const QList<Document*> waiting = lockWaits_.keys();
+    for (Document* d : waiting)
+        stopLockWait(d);
 }
 
 DocumentController& DocumentController::shared()
@@ -435,7 +453,16 @@ std::optional<QString> DocumentController::askSavePath(Document& document)
     // or this at ours.
     const QString key = Document::standardizedPath(*path);
     if (key != document.filePath()) {
-        if (const auto owner = DocumentLock::openElsewhere(key)) {
+        std::optional<DocumentLock::Owner> owner;
+        if (Document* other = documentForPath(key); other && other != &document) {
+            // Another window of this app has it open: the same loss as with another app's.
+            owner = DocumentLock::thisProcess();
+            const DocumentLock* held = fileLock(*other);
+            owner->since = held && held->owner().pid == owner->pid ? held->owner().since : QDateTime();
+        } else {
+            owner = DocumentLock::openElsewhere(key);
+        }
+        if (owner) {
             const DocumentPresenter::FileInUse use{nameOfFile(key), owner->user, owner->host, owner->since};
             if (presenter_->askToSaveOverFileInUse(document, use) == DocumentPresenter::SaveInUseChoice::cancel)
                 return std::nullopt;
@@ -752,6 +779,7 @@ void DocumentController::remove(Document& document)
         recoveries_.remove(&document);
     }
     locks_.remove(&document);
+    stopLockWait(&document);
     if (lockWaiters_.removeIf([&document](const QPointer<Document>& d) { return !d || d.data() == &document; }) > 0)
         retryLocks();
     if (windowing_)
@@ -767,7 +795,47 @@ void DocumentController::releaseFileLocks()
 {
     locks_.clear();
     lockWaiters_.clear();
+    const QList<Document*> waiting = lockWaits_.keys();
+    for (Document* d : waiting)
+        stopLockWait(d);
     retryLocks();
+}
+
+void DocumentController::startLockWait(Document& document, const QString& file)
+{
+    auto wait = std::make_shared<LockWait>();
+    wait->file = file;
+    wait->controller = this;
+    lockWaits_.insert(&document, wait);
+    try {
+        std::thread([wait] {
+            const auto wanted = [&wait] {
+                const std::lock_guard guard(wait->mutex);
+                return wait->controller != nullptr;
+            };
+            std::shared_ptr<DocumentLock> lock(DocumentLock::take(wait->file, DocumentLock::Wait::untilFree, wanted).lock);
+            const std::lock_guard guard(wait->mutex);
+            wait->ended = true;
+            if (!wait->controller)
+                return; // nobody waits for it: released (its lock file removed) on the way out
+            wait->lock = std::move(lock);
+            DocumentController* controller = wait->controller;
+            QMetaObject::invokeMethod(controller, [controller] { controller->retryLocks(); }, Qt::QueuedConnection);
+        }).detach();
+    } catch (const std::system_error&) {
+        lockWaits_.remove(&document); // no thread to be had: the retries find the lock free
+    }
+}
+
+void DocumentController::stopLockWait(Document* document)
+{
+    const std::shared_ptr<LockWait> wait = lockWaits_.take(document);
+    if (!wait)
+        return;
+    std::shared_ptr<DocumentLock> taken;
+    const std::lock_guard guard(wait->mutex);
+    wait->controller = nullptr;
+    taken = std::move(wait->lock);
 }
 
 void DocumentController::waitForLock(Document& document)
@@ -782,15 +850,44 @@ void DocumentController::waitForLock(Document& document)
 void DocumentController::retryLocks()
 {
     lockRetry_.cancel();
+    // The locks that waits on their threads have taken go to their documents.
+    for (auto it = lockWaits_.begin(); it != lockWaits_.end();) {
+        std::shared_ptr<DocumentLock> lock;
+        {
+            const std::lock_guard guard(it.value()->mutex);
+            if (!it.value()->ended) {
+                ++it;
+                continue;
+            }
+            it.value()->controller = nullptr;
+            lock = std::move(it.value()->lock);
+        }
+        Document* d = it.key();
+        const QString file = it.value()->file;
+        it = lockWaits_.erase(it);
+        const bool stillWaiting = std::any_of(lockWaiters_.cbegin(), lockWaiters_.cend(),
+                                              [d](const QPointer<Document>& w) { return w.data() == d; });
+        if (lock && stillWaiting && d->filePath() == file && !locks_.value(d))
+            locks_.insert(d, lock);
+    }
     QStringList folders;
     lockWaiters_.removeIf([this, &folders](const QPointer<Document>& d) {
-        if (!d || !documents_.contains(d) || !d->filePath() || locks_.value(d.data()))
-            return true;
-        const QString file = *d->filePath();
-        if (auto lock = DocumentLock::take(file).lock) {
-            locks_.insert(d.data(), std::shared_ptr<DocumentLock>(std::move(lock)));
+        if (!d || !documents_.contains(d) || !d->filePath() || locks_.value(d.data())) {
+            stopLockWait(d.data());
             return true;
         }
+        const QString file = *d->filePath();
+        DocumentLock::Attempt attempt = DocumentLock::take(file);
+        if (attempt.lock) {
+            stopLockWait(d.data());
+            locks_.insert(d.data(), std::shared_ptr<DocumentLock>(std::move(attempt.lock)));
+            return true;
+        }
+        // Someone holds the lock file's flock: taken the moment they let go, kill or crash included.
+        if (const auto wait = lockWaits_.value(d.data()); wait && wait->file != file)
+            stopLockWait(d.data());
+        if (attempt.canWait && !lockWaits_.contains(d.data()))
+            startLockWait(*d, file);
         const QString folder = QFileInfo(DocumentLock::lockPathFor(file)).absolutePath();
         if (!folders.contains(folder))
             folders.append(folder);

@@ -207,8 +207,9 @@ public:
     // quits (its documents stay open until it has).
     void releaseFileLocks();
     // The lock this app holds on the document's file, if any. A document whose file another app
-    // had open (or whose lock could not be made) takes it as soon as it can: when the lock file's
-    // folder changes, and at least once per lockRetryInterval.
+    // had open (or whose lock could not be made) takes it as soon as it can: the moment the other
+    // app lets go of its flock, when the lock file's folder changes, and at least once per
+    // lockRetryInterval.
     const DocumentLock* fileLock(Document& document) const { return locks_.value(&document).get(); }
     static constexpr std::chrono::milliseconds lockRetryInterval{std::chrono::seconds(5)};
 
@@ -283,6 +284,11 @@ private:
 
     // The document has its file open without the file's lock: it takes the lock once it is free.
     void waitForLock(Document& document);
+    // Waits on a thread of its own for the flock of `file` that someone else holds, and takes the
+    // lock the moment it is free (the next retryLocks hands it to the document).
+    struct LockWait;
+    void startLockWait(Document& document, const QString& file);
+    void stopLockWait(Document* document);
     // Tries the locks of the waiting documents, then watches their folders and schedules the next try.
     void retryLocks();
 
@@ -300,6 +306,7 @@ private:
     QHash<Document*, std::shared_ptr<Save>> saves_;
     QHash<Document*, std::shared_ptr<DocumentLock>> locks_;
     QList<QPointer<Document>> lockWaiters_;
+    QHash<Document*, std::shared_ptr<LockWait>> lockWaits_;
     std::unique_ptr<QFileSystemWatcher> lockFolders_;
     ScheduledCall lockRetry_;
     bool lockRetryQueued_ = false;

@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSet>
 #include <QSysInfo>
 
 #include <cerrno>
 #include <csignal>
+#include <mutex>
+#include <utility>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -32,12 +35,12 @@ int openRetrying(const QByteArray& name, int flags, mode_t mode = 0)
     return fd;
 }
 
-// 0 when locked; otherwise -1 with errno (EWOULDBLOCK when someone else holds it).
-int flockRetrying(int fd, int operation)
+// 0 when locked; otherwise -1 with errno (EWOULDBLOCK when someone else holds it and `wait` is off).
+int flockRetrying(int fd, int operation, bool wait = false)
 {
     int rc = -1;
     do
-        rc = ::flock(fd, operation | LOCK_NB);
+        rc = ::flock(fd, operation | (wait ? 0 : LOCK_NB));
     while (rc != 0 && errno == EINTR);
     return rc;
 }
@@ -74,22 +77,30 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// Marks and embeddings that change the direction of the text after them: in a field they would turn
-// the rest of the sentence that shows it around.
-bool isBidiControl(QChar c)
+// Characters that show nothing or change how the text around them reads: controls, line and
+// paragraph separators, and format characters (direction marks and embeddings, zero-width spaces
+// and joiners, word joiners, invisible operators, byte order marks, soft hyphens, tags).
+bool isHidden(char32_t c)
 {
-    const char16_t u = c.unicode();
-    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
 }
 
-// One line's worth of text: no line breaks, other control characters or direction controls, not too long.
-QString field(QString text)
+// One line's worth of text, not too long (never cut inside a surrogate pair).
+QString field(const QString& text)
 {
-    text.removeIf([](QChar c) {
-        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
-               isBidiControl(c);
-    });
-    return text.left(fieldLimit).trimmed();
+    QString out = DocumentLock::oneLine(text);
+    if (out.size() > fieldLimit)
+        out.truncate(out.at(fieldLimit - 1).isHighSurrogate() ? fieldLimit - 1 : fieldLimit);
+    return out.trimmed();
 }
 
 bool sameHost(const DocumentLock::Owner& owner) { return owner.host == DocumentLock::thisProcess().host; }
@@ -111,18 +122,80 @@ bool isThisProcess(const DocumentLock::Owner& owner)
     return sameHost(owner) && owner.pid == qint64(QCoreApplication::applicationPid());
 }
 
-// The lock file that could not be opened for writing (a read-only folder, another user's file):
-// its owner when someone holds it.
-std::optional<DocumentLock::Owner> liveOwnerOf(const QByteArray& name)
+// Who holds a lock file, as far as its lines tell: lines of an app on this computer that no longer
+// runs name the one who left them, not the holder (who could not rewrite them), so then nobody.
+DocumentLock::Owner holderFrom(const DocumentLock::Owner& written)
 {
-    const int fd = openRetrying(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (!written.host.isEmpty() && sameHost(written) && !isLive(written))
+        return {};
+    return written;
+}
+
+// The lock files this process holds, by device and inode: a flock that one of them holds is not
+// someone else's.
+struct HeldHere {
+    std::mutex mutex;
+    QSet<std::pair<quint64, quint64>> files;
+};
+HeldHere& heldHere()
+{
+    static HeldHere held;
+    return held;
+}
+bool isHeldHere(const struct stat& st)
+{
+    HeldHere& held = heldHere();
+    const std::lock_guard guard(held.mutex);
+    return held.files.contains({quint64(st.st_dev), quint64(st.st_ino)});
+}
+
+// A regular file with a single link: the only thing under the lock's name that is ever opened.
+bool isPlainFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+// Opens the plain file seen at `name`; -1 with errno, EAGAIN when something else stands there now.
+// Never waits: O_NONBLOCK, in case a FIFO took its place meanwhile.
+int openSeen(const QByteArray& name, const struct stat& seen, int access)
+{
+    const int fd = openRetrying(name, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !isPlainFile(st) || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+        ::close(fd);
+        errno = EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
+// `fd` is still the file under `name`.
+bool stillAt(const QByteArray& name, int fd)
+{
+    struct stat opened {}, atPath {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &atPath) == 0 && opened.st_dev == atPath.st_dev &&
+           opened.st_ino == atPath.st_ino;
+}
+
+// Who else has the lock file at `name` (another process holds its lock), without taking it.
+std::optional<DocumentLock::Owner> ownerOf(const QByteArray& name)
+{
+    struct stat seen {};
+    if (::lstat(name.constData(), &seen) != 0 || !isPlainFile(seen))
+        return std::nullopt; // no lock file, or nothing that is one
+    const int fd = openSeen(name, seen, O_RDONLY);
+    if (fd < 0) {
+        // Another user's lock file that this user may not read: the file may be open elsewhere.
+        if (errno == EACCES)
+            return DocumentLock::Owner{};
         return std::nullopt;
+    }
     std::optional<DocumentLock::Owner> owner;
     if (flockRetrying(fd, LOCK_SH) != 0) {
         const bool held = errno == EWOULDBLOCK;
         const DocumentLock::Owner written = DocumentLock::decode(readAll(fd));
-        if (held || isLive(written))
+        if (held && !isHeldHere(seen))
+            owner = holderFrom(written);
+        else if (!held && isLive(written))
             owner = written;
     }
     ::close(fd);
@@ -141,44 +214,101 @@ QString DocumentLock::lockPathFor(const QString& file)
     return real.absolutePath() + QStringLiteral("/.~lock.") + real.fileName() + QLatin1Char('#');
 }
 
-DocumentLock::Attempt DocumentLock::take(const QString& file)
+DocumentLock::Attempt DocumentLock::take(const QString& file, Wait wait, const std::function<bool()>& wanted)
 {
     Attempt out;
     const QString path = lockPathFor(file);
     const QByteArray name = QFile::encodeName(path);
-    // A lock file that its holder removes between our open and our flock is left for the new one.
-    for (int round = 0; round < 3; ++round) {
-        const int fd = openRetrying(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            out.heldBy = liveOwnerOf(name);
-            break;
+    // A lock file that its holder removes (or someone replaces) between our look and our flock is
+    // looked at again.
+    const auto unwanted = [&] { return wait == Wait::untilFree && wanted && !wanted(); };
+    for (int round = 0; round < 4 && !unwanted(); ++round) {
+        struct stat seen {};
+        int fd = openRetrying(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+        const bool made = fd >= 0;
+        if (made) {
+            if (::fstat(fd, &seen) != 0) {
+                ::unlink(name.constData());
+                ::close(fd);
+                break;
+            }
+        } else if (errno != EEXIST) {
+            break; // no lock file can be made here (a read-only folder)
+        } else {
+            if (::lstat(name.constData(), &seen) != 0)
+                continue; // gone meanwhile
+            // A link to another file, a FIFO, a device, a socket, a folder: never opened.
+            if (!isPlainFile(seen))
+                break;
+            const bool mine = seen.st_uid == ::geteuid();
+            fd = openSeen(name, seen, mine ? O_RDWR : O_RDONLY);
+            if (fd < 0 && mine && (errno == EACCES || errno == EROFS))
+                fd = openSeen(name, seen, O_RDONLY);
+            if (fd < 0) {
+                if (errno == EAGAIN)
+                    continue;
+                // Another user's lock file that this user may not read: nothing tells whether
+                // someone holds it, so the file may be open elsewhere.
+                if (errno == EACCES)
+                    out.heldBy = Owner{};
+                break;
+            }
         }
-        if (flockRetrying(fd, LOCK_EX) != 0) {
+        const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+        if (flockRetrying(fd, LOCK_EX, wait == Wait::untilFree) != 0) {
             const bool held = errno == EWOULDBLOCK;
             // Without flock on this file system, the lock file's process decides.
             const Owner written = decode(readAll(fd));
             if (held || isLive(written)) {
                 ::close(fd);
-                if (!isThisProcess(written))
-                    out.heldBy = written;
+                if (held && isHeldHere(seen))
+                    break;
+                if (!isThisProcess(written)) {
+                    out.heldBy = held ? holderFrom(written) : written;
+                    out.canWait = held;
+                }
                 break;
             }
         }
-        struct stat opened {}, atPath {};
-        if (::fstat(fd, &opened) != 0 || ::stat(name.constData(), &atPath) != 0 || opened.st_dev != atPath.st_dev ||
-            opened.st_ino != atPath.st_ino) {
+        if (unwanted()) {
+            // Nobody waits for it any more: left as it was found.
+            if (made && stillAt(name, fd))
+                ::unlink(name.constData());
+            ::close(fd);
+            break;
+        }
+        if (!stillAt(name, fd)) {
             ::close(fd);
             continue;
         }
+        if (seen.st_uid != ::geteuid()) {
+            // A stale lock file of another user: replaced by one of this user's where the folder
+            // lets this user remove it; else (a folder with the sticky bit) the flock through this
+            // read-only descriptor is the lock, and the lines stay those of the app that left them.
+            const bool removed = ::unlink(name.constData()) == 0;
+            if (removed || errno == ENOENT) {
+                ::close(fd);
+                continue;
+            }
+            const Owner left = decode(readAll(fd));
+            out.lock.reset(new DocumentLock(fd, path, quint64(seen.st_dev), quint64(seen.st_ino), left, false));
+            break;
+        }
+        if (!writable) {
+            // This user's lock file that cannot be written (a read-only file system): held as it is.
+            out.lock.reset(new DocumentLock(fd, path, quint64(seen.st_dev), quint64(seen.st_ino), decode(readAll(fd)), false));
+            break;
+        }
         // Readable for every user whatever the umask, so that another user's app sees who has the
-        // file open; fails harmlessly on a lock file of someone else's.
+        // file open.
         ::fchmod(fd, 0644);
-        if (!writeAll(fd, encode(thisProcess()))) {
+        const Owner me = thisProcess();
+        if (!writeAll(fd, encode(me))) {
             ::unlink(name.constData());
             ::close(fd);
             break;
         }
-        out.lock.reset(new DocumentLock(fd, path, quint64(opened.st_dev), quint64(opened.st_ino)));
+        out.lock.reset(new DocumentLock(fd, path, quint64(seen.st_dev), quint64(seen.st_ino), me, true));
         break;
     }
     return out;
@@ -186,23 +316,32 @@ DocumentLock::Attempt DocumentLock::take(const QString& file)
 
 std::optional<DocumentLock::Owner> DocumentLock::openElsewhere(const QString& file)
 {
-    std::optional<Owner> owner = liveOwnerOf(QFile::encodeName(lockPathFor(file)));
+    std::optional<Owner> owner = ownerOf(QFile::encodeName(lockPathFor(file)));
     if (owner && isThisProcess(*owner))
         owner.reset();
     return owner;
 }
 
-DocumentLock::DocumentLock(int descriptor, QString path, quint64 device, quint64 inode)
-    : descriptor_(descriptor), path_(std::move(path)), device_(device), inode_(inode)
+DocumentLock::DocumentLock(int descriptor, QString path, quint64 device, quint64 inode, Owner owner, bool written)
+    : descriptor_(descriptor), path_(std::move(path)), device_(device), inode_(inode), owner_(std::move(owner)),
+      written_(written)
 {
+    HeldHere& held = heldHere();
+    const std::lock_guard guard(held.mutex);
+    held.files.insert({device_, inode_});
 }
 
 DocumentLock::~DocumentLock()
 {
     const QByteArray name = QFile::encodeName(path_);
     struct stat st {};
-    if (::stat(name.constData(), &st) == 0 && quint64(st.st_dev) == device_ && quint64(st.st_ino) == inode_)
+    if (written_ && ::lstat(name.constData(), &st) == 0 && quint64(st.st_dev) == device_ && quint64(st.st_ino) == inode_)
         ::unlink(name.constData());
+    {
+        HeldHere& held = heldHere();
+        const std::lock_guard guard(held.mutex);
+        held.files.remove({device_, inode_});
+    }
     ::close(descriptor_);
 }
 
@@ -252,6 +391,26 @@ DocumentLock::Owner DocumentLock::decode(const QByteArray& bytes)
             owner.since = QDateTime::fromString(value, Qt::ISODate);
     }
     return owner;
+}
+
+QString DocumentLock::oneLine(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t u = QChar::surrogateToUcs4(c, text.at(i + 1));
+            if (!isHidden(u)) {
+                out.append(c);
+                out.append(text.at(i + 1));
+            }
+            ++i;
+        } else if (!isHidden(c.unicode())) {
+            out.append(c);
+        }
+    }
+    return out;
 }
 
 } // namespace zv

@@ -7,10 +7,16 @@
 // so is one, on a file system without flock, written on this computer by a process that no longer
 // runs. Where no lock file can be made (a read-only folder), the file opens without one. The lock
 // file is readable for everyone, whatever the umask.
+// Only a regular file with one link is ever opened under the lock's name, and only one of this
+// user's is written: anything else there (a link to another file, a FIFO, a device, a socket, a
+// folder) is left as it is and the file goes without a lock. A stale lock file of another user is
+// replaced where the folder allows, else held as it is through a read-only descriptor (its lines
+// then still name the app that left it). Nothing that reads or tests a lock waits, unless asked to.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,15 +35,21 @@ public:
     struct Attempt {
         // The lock, held until it is destroyed.
         std::unique_ptr<DocumentLock> lock;
-        // Someone else has the file open (then there is no lock).
+        // Someone else has the file open (then there is no lock); an empty owner when the lock file
+        // does not tell who (it cannot be read, or its lines are of an app that has gone).
         std::optional<Owner> heldBy;
+        // Someone holds the lock file's flock: take(…, Wait::untilFree) waits for it.
+        bool canWait = false;
     };
+    enum class Wait { no, untilFree };
 
     // The lock file of `file`, beside it.
     static QString lockPathFor(const QString& file);
-    // Takes the lock of `file` for this process without waiting. Neither a lock nor an owner when
-    // no lock file can be made there, or when this process holds it already.
-    static Attempt take(const QString& file);
+    // Takes the lock of `file` for this process, without waiting unless `wait` says so (then it
+    // blocks while someone holds the flock of a lock file it can use; call it off the UI thread, and
+    // once the flock is free it is taken only while `wanted` says so). Neither a lock nor an owner
+    // when no lock file can be made or used there, or when this process holds it already.
+    static Attempt take(const QString& file, Wait wait = Wait::no, const std::function<bool()>& wanted = {});
     // Who else has `file` open now (another process holds its lock), without taking the lock.
     static std::optional<Owner> openElsewhere(const QString& file);
 
@@ -46,18 +58,27 @@ public:
     DocumentLock(const DocumentLock&) = delete;
     DocumentLock& operator=(const DocumentLock&) = delete;
     const QString& path() const { return path_; }
+    // What the lock file says since it was taken: this process, or (held through a read-only
+    // descriptor) the lines that were there.
+    const Owner& owner() const { return owner_; }
 
     static Owner thisProcess();
     static QByteArray encode(const Owner& owner);
     // Unknown lines are skipped; an empty file gives an empty owner.
     static Owner decode(const QByteArray& bytes);
+    // Text from a file name or a lock file, fit for one line of a sentence: without control, format
+    // (direction, zero-width, soft hyphen, tag) and separator characters or lone surrogates.
+    static QString oneLine(const QString& text);
 
 private:
-    DocumentLock(int descriptor, QString path, quint64 device, quint64 inode);
+    DocumentLock(int descriptor, QString path, quint64 device, quint64 inode, Owner owner, bool written);
     int descriptor_;
     QString path_;
     quint64 device_;
     quint64 inode_;
+    Owner owner_;
+    // The lock file holds this process's lines (and is removed on release).
+    bool written_;
 };
 
 } // namespace zv

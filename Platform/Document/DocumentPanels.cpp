@@ -68,14 +68,22 @@ int askAboutFileInUse(QWidget* parent, const DocumentPresenter::FileInUse& use, 
         where << QStringLiteral("op %1").arg(use.host);
     if (use.since.isValid())
         where << QStringLiteral("sinds %1").arg(dutchMoment(use.since));
+    // Nobody named: the lock file cannot be read, or its lines are of an app that has gone.
+    const bool unknown = use.user.isEmpty() && use.host.isEmpty();
+    const bool otherComputer = !use.host.isEmpty() && use.host != DocumentLock::thisProcess().host;
     QString informative;
     if (!where.isEmpty())
         informative = QStringLiteral("Het is geopend %1. ").arg(where.join(QLatin1Char(' ')));
+    else if (unknown)
+        informative = QStringLiteral("Zervikon kan niet nagaan wie het heeft geopend. ");
     informative += consequence;
+    const QString text = unknown         ? QStringLiteral("Het project “%1” is mogelijk al ergens anders geopend.")
+                         : otherComputer ? QStringLiteral("Het project “%1” is al geopend op een andere computer.")
+                                         : QStringLiteral("Het project “%1” is al geopend in een ander Zervikon-venster.");
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
     box.setTextFormat(Qt::PlainText);
-    box.setText(QStringLiteral("Het project “%1” is al geopend in een ander Zervikon-venster.").arg(use.name));
+    box.setText(text.arg(use.name));
     box.setInformativeText(informative);
     for (QLabel* label : box.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);

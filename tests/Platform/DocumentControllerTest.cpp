@@ -22,7 +22,15 @@
 #include <mutex>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
+#include <ostream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace zv;
 using namespace zv::test;
@@ -87,13 +95,17 @@ protected:
     ManualScheduler clock;
 };
 
-// Another running app with a project open, in a process of its own: it holds the project's lock
-// until it lets go (and removes its lock file) or is killed (and leaves it behind).
+// Another running app with a project open, in a process of its own (as another user when given):
+// it holds the project's lock until it lets go (and removes its lock file) or is killed (and leaves
+// it behind).
 class OtherApp {
 public:
-    explicit OtherApp(const QString& path)
+    explicit OtherApp(const QString& path, std::optional<uid_t> user = std::nullopt)
     {
-        process.start(QCoreApplication::applicationFilePath(), {heldLockFlag, path});
+        QStringList arguments{heldLockFlag, path};
+        if (user)
+            arguments << QString::number(*user);
+        process.start(QCoreApplication::applicationFilePath(), arguments);
         process.waitForStarted();
         while (!said.contains('\n') && process.waitForReadyRead(20000))
             said += process.readAllStandardOutput();
@@ -144,6 +156,107 @@ qint64 lockOwnerOf(const QString& file)
     QFile f(DocumentLock::lockPathFor(file));
     return f.open(QIODevice::ReadOnly) ? DocumentLock::decode(f.readAll()).pid : 0;
 }
+
+// What stands under a name, to see that it was left as it was: kind and mode, inode, links, owner,
+// and a regular file's bytes.
+struct Standing {
+    mode_t mode = 0;
+    ino_t inode = 0;
+    nlink_t links = 0;
+    uid_t owner = 0;
+    QByteArray bytes;
+    friend bool operator==(const Standing&, const Standing&) = default;
+};
+Standing standingAt(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    Standing out{st.st_mode, st.st_ino, st.st_nlink, st.st_uid, {}};
+    if (S_ISREG(st.st_mode)) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            out.bytes = f.readAll();
+    }
+    return out;
+}
+std::ostream& operator<<(std::ostream& os, const Standing& s)
+{
+    return os << "mode " << std::oct << s.mode << std::dec << ", inode " << s.inode << ", " << s.links << " links, owner "
+              << s.owner << ", " << s.bytes.size() << " bytes";
+}
+
+// Something other than a lock file under the lock's name.
+enum class Planted { linkToProject, linkToNotes, fifo, socket, device, folder };
+bool plant(Planted what, const QString& at, const QString& project, const QString& notes)
+{
+    const QByteArray name = QFile::encodeName(at);
+    switch (what) {
+    case Planted::linkToProject:
+        return ::link(QFile::encodeName(project).constData(), name.constData()) == 0;
+    case Planted::linkToNotes:
+        return ::link(QFile::encodeName(notes).constData(), name.constData()) == 0;
+    case Planted::fifo:
+        return ::mkfifo(name.constData(), 0666) == 0;
+    case Planted::socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    case Planted::device:
+        return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; // as /dev/null
+    case Planted::folder:
+        return ::mkdir(name.constData(), 0777) == 0;
+    }
+    return false;
+}
+
+// Watches an operation that must not wait: when it has not returned within a bound, a writer opens
+// the FIFO at `path`, so that a reader stuck in open(2) goes on and the test fails instead of hanging.
+class FifoWatch {
+public:
+    explicit FifoWatch(const QString& path)
+        : thread_([this, name = QFile::encodeName(path)] {
+              std::unique_lock lock(mutex_);
+              while (!done_) {
+                  if (changed_.wait_for(lock, 10s, [this] { return done_; }))
+                      break;
+                  stuck_ = true;
+                  if (const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                      ::close(fd);
+              }
+          })
+    {
+    }
+    ~FifoWatch() { finish(); }
+    // True when the operation had to be freed.
+    bool finish()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return stuck_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    bool stuck_ = false;
+    std::thread thread_;
+};
+
+constexpr uid_t otherUser = 65534; // nobody
+constexpr uid_t thirdUser = 1;     // daemon
+constexpr uid_t fourthUser = 2;    // bin
 
 } // namespace
 
@@ -528,14 +641,16 @@ TEST_F(ProjectDocuments, AFileOpenedAnywayTakesItsLockOnceTheOtherAppLetsGo)
             other.letGo();
             EXPECT_TRUE(holdsWithin(10000, [&] { return docs.controller.fileLock(*d) != nullptr; }));
             break;
-        case Then::otherIsKilled:
-            // Its lock file stays behind: the next try takes it over.
+        case Then::otherIsKilled: {
+            // Its lock file stays behind and nothing in the folder changes; the lock is taken the
+            // moment it died, so that an app opening it right after is asked, before any next try.
             other.kill();
             ASSERT_TRUE(QFile::exists(lock));
-            EXPECT_FALSE(docs.controller.fileLock(*d));
-            clock.advance(DocumentController::lockRetryInterval);
-            EXPECT_TRUE(docs.controller.fileLock(*d));
+            OtherApp next(path);
+            EXPECT_EQ(next.said, "held " + QByteArray::number(me) + "\n");
+            EXPECT_TRUE(holdsWithin(10000, [&] { return docs.controller.fileLock(*d) != nullptr; }));
             break;
+        }
         case Then::thisCloses:
             ASSERT_TRUE(docs.controller.closeDocument(*d));
             other.letGo();
@@ -620,6 +735,193 @@ TEST_F(ProjectDocuments, SavingInAFileThatAnotherAppHasOpenAsksFirst)
     docs.presenter.savePath = dir.filePath("c.zervik");
     ASSERT_TRUE(docs.controller.saveDocumentAs(*d));
     EXPECT_EQ(docs.presenter.saveInUseQuestions.size(), 2);
+
+    // Another window of this app has the file open: asked the same, and left alone when cancelled.
+    const QString sibling = projectFile("e.zervik");
+    ASSERT_TRUE(open(sibling));
+    const QByteArray siblingBytes = bytes(sibling);
+    rename(*d, 0, QStringLiteral("Anna de Vries"));
+    docs.presenter.saveInUseChoice = DocumentPresenter::SaveInUseChoice::cancel;
+    docs.presenter.savePath = sibling;
+    EXPECT_FALSE(docs.controller.saveDocumentAs(*d));
+    ASSERT_EQ(docs.presenter.saveInUseQuestions.size(), 3);
+    const DocumentPresenter::FileInUse& here = docs.presenter.saveInUseQuestions[2].second;
+    EXPECT_EQ(here.name, "e");
+    EXPECT_EQ(here.user, DocumentLock::thisProcess().user);
+    EXPECT_EQ(here.host, DocumentLock::thisProcess().host);
+    EXPECT_TRUE(here.since.isValid());
+    EXPECT_EQ(bytes(sibling), siblingBytes);
+    EXPECT_EQ(d->filePath(), dir.filePath("c.zervik"));
+    EXPECT_TRUE(d->isEdited());
+}
+
+// Under the lock's name someone may have put a link to the project or to another file, a FIFO, a
+// device, a socket or a folder (anyone who may write in a shared folder can): opening the project
+// and saving in a file beside it write none of it, never wait on it, and go without a lock.
+TEST_F(ProjectDocuments, WhatStandsUnderTheLockNameIsNeitherWrittenNorWaitedFor)
+{
+    const bool asRoot = ::geteuid() == 0;
+    const std::pair<const char*, Planted> kinds[] = {
+        {"a hard link to the project", Planted::linkToProject}, {"a hard link to another file", Planted::linkToNotes},
+        {"a FIFO", Planted::fifo},                               {"a socket", Planted::socket},
+        {"a device node", Planted::device},                      {"a folder", Planted::folder},
+    };
+    for (const auto& [what, kind] : kinds) {
+        for (const bool others : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (others ? ", another user's" : ", this user's"));
+            if (others && !asRoot)
+                continue;
+            QTemporaryDir shared;
+            ASSERT_TRUE(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777)));
+            const QString project = writeProjectFile(shared.filePath("klas.zervik"), classProject());
+            ASSERT_EQ(::chmod(QFile::encodeName(project).constData(), 0666), 0);
+            const QString notes = shared.filePath("aantekeningen.txt");
+            {
+                QFile f(notes);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("Maandag: proefwerk 4b nakijken.\n");
+            }
+            const QString target = shared.filePath("nieuw.zervik");
+            const QString locks[] = {DocumentLock::lockPathFor(project), DocumentLock::lockPathFor(target)};
+            bool planted = true;
+            for (const QString& lock : locks) {
+                planted = planted && plant(kind, lock, project, notes);
+                if (others)
+                    ASSERT_EQ(::lchown(QFile::encodeName(lock).constData(), otherUser, otherUser), 0);
+            }
+            if (!planted && kind == Planted::device)
+                continue; // no device nodes can be made here
+            ASSERT_TRUE(planted);
+            const Standing before[] = {standingAt(locks[0]), standingAt(locks[1]), standingAt(project), standingAt(notes)};
+            const auto untouched = [&] {
+                EXPECT_EQ(standingAt(locks[0]), before[0]);
+                EXPECT_EQ(standingAt(locks[1]), before[1]);
+                EXPECT_EQ(standingAt(project), before[2]);
+                EXPECT_EQ(standingAt(notes), before[3]);
+            };
+
+            // The app of another user, opening it there.
+            if (others) {
+                OtherApp user(project, thirdUser);
+                EXPECT_EQ(user.said, "none\n");
+                untouched();
+            }
+
+            ProjectDocument* d = nullptr;
+            {
+                FifoWatch watch(locks[0]);
+                d = open(project);
+                EXPECT_FALSE(watch.finish()) << "the open waited on the lock's name";
+            }
+            ASSERT_TRUE(d);
+            EXPECT_TRUE(docs.presenter.openErrors.isEmpty());
+            EXPECT_TRUE(docs.presenter.inUseQuestions.isEmpty());
+            EXPECT_FALSE(docs.controller.fileLock(*d));
+            clock.advance(DocumentController::lockRetryInterval); // the window tries again
+            EXPECT_FALSE(docs.controller.fileLock(*d));
+            untouched();
+
+            touch(d);
+            docs.presenter.savePath = target;
+            bool saved = false;
+            {
+                FifoWatch watch(locks[1]);
+                saved = docs.controller.saveDocumentAs(*d);
+                EXPECT_FALSE(watch.finish()) << "the save as waited on the lock's name";
+            }
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(d->filePath(), target);
+            EXPECT_TRUE(docs.presenter.saveInUseQuestions.isEmpty());
+            EXPECT_TRUE(docs.presenter.saveErrors.isEmpty());
+            untouched();
+            ASSERT_TRUE(docs.controller.closeDocument(*d));
+            settleEvents();
+            untouched();
+        }
+    }
+}
+
+// In a shared folder with the sticky bit, a lock file that a killed app of one user left behind can
+// be neither rewritten nor removed by the next user: that user's flock on it, through a read-only
+// descriptor, is the lock, and a third user is asked, without a name (its lines are of the app that
+// has gone).
+TEST_F(ProjectDocuments, InAStickyFolderTheFlockOnAnotherUsersLockFileIsTheLock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acts as other users, which needs root";
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const QString project = writeProjectFile(shared.filePath("klas.zervik"), classProject());
+    const QString lock = DocumentLock::lockPathFor(project);
+    {
+        OtherApp first(project, otherUser);
+        ASSERT_TRUE(first.holds()) << first.said.constData();
+        first.kill();
+    }
+    ASSERT_EQ(standingAt(lock).owner, otherUser);
+    const Standing left = standingAt(lock);
+
+    OtherApp second(project, thirdUser);
+    ASSERT_TRUE(second.holds()) << second.said.constData();
+    EXPECT_EQ(standingAt(lock), left);
+    OtherApp third(project, fourthUser);
+    EXPECT_EQ(third.said, "held 0\n");
+
+    // This app is asked the same before it reads anything.
+    EXPECT_EQ(open(project), nullptr);
+    ASSERT_EQ(docs.presenter.inUseQuestions.size(), 1);
+    EXPECT_EQ(docs.presenter.inUseQuestions[0].name, "klas");
+    EXPECT_TRUE(docs.presenter.inUseQuestions[0].user.isEmpty());
+    EXPECT_TRUE(docs.presenter.inUseQuestions[0].host.isEmpty());
+
+    // Let go, the lock file stays as it was (it is not this user's) and is free again.
+    second.letGo();
+    EXPECT_EQ(standingAt(lock), left);
+    OtherApp fourth(project, fourthUser);
+    EXPECT_TRUE(fourth.holds()) << fourth.said.constData();
+}
+
+// A lock file that this user may not read (another user's, mode 600 or 000) does not tell whether
+// anyone holds it: the project may be open elsewhere, and the opener is asked without a name.
+TEST_F(ProjectDocuments, ALockFileThatCannotBeReadSaysTheProjectMayBeOpenElsewhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acts as other users, which needs root";
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+    const QString project = writeProjectFile(shared.filePath("klas.zervik"), classProject());
+    const QString lock = DocumentLock::lockPathFor(project);
+    for (const mode_t mode : {mode_t(0600), mode_t(0000)}) {
+        SCOPED_TRACE(mode);
+        OtherApp holder(project, otherUser);
+        ASSERT_TRUE(holder.holds()) << holder.said.constData();
+        ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), mode), 0);
+        const Standing before = standingAt(lock);
+        OtherApp opener(project, thirdUser);
+        EXPECT_EQ(opener.said, "held 0\n");
+        EXPECT_EQ(standingAt(lock), before);
+        holder.letGo();
+    }
+}
+
+// The file's name goes into the questions as one line that reads in its own direction, whatever
+// characters the name holds.
+TEST_F(ProjectDocuments, TheFileNameInTheQuestionsIsOneLineOfPlainText)
+{
+    const QString raw = QString::fromUtf8("4b \u202Eklas\u200B\n2025");
+    const QString held = projectFile(raw + ".zervik");
+    OtherApp other(held);
+    ASSERT_TRUE(other.holds()) << other.said.constData();
+    EXPECT_EQ(open(held), nullptr);
+    ASSERT_EQ(docs.presenter.inUseQuestions.size(), 1);
+    EXPECT_EQ(docs.presenter.inUseQuestions[0].name, "4b klas2025");
+
+    ProjectDocument* d = open(projectFile("a.zervik"));
+    ASSERT_TRUE(d);
+    docs.presenter.savePath = held;
+    EXPECT_FALSE(docs.controller.saveDocumentAs(*d));
+    ASSERT_EQ(docs.presenter.saveInUseQuestions.size(), 1);
+    EXPECT_EQ(docs.presenter.saveInUseQuestions[0].second.name, "4b klas2025");
 }
 
 TEST_F(ProjectDocuments, AnUnreadableRecoveryCopyIsReportedAndLeftAlone)
@@ -952,13 +1254,14 @@ TEST(DocumentLocks, TheLockFileIsReadableForEveryoneWhateverTheUmask)
 }
 
 // The fields of a lock file end up in a sentence of the app's own: a control that turns the
-// direction of the text after it would turn that sentence around, so it never survives; letters
-// of any script do.
-TEST(DocumentLocks, DirectionControlsInAFieldAreDropped)
+// direction of the text after it would turn that sentence around, and an invisible character would
+// make one name read as another ("al\u200Bice" as "alice"), so neither survives; letters of any
+// script do.
+TEST(DocumentLocks, DirectionControlsAndInvisibleCharactersInAFieldAreDropped)
 {
     const struct {
         const char* name;
-        char16_t control;
+        char32_t control;
     } controls[] = {
         {"left-to-right mark", 0x200E},        {"right-to-left mark", 0x200F},
         {"left-to-right embedding", 0x202A},   {"right-to-left embedding", 0x202B},
@@ -966,10 +1269,20 @@ TEST(DocumentLocks, DirectionControlsInAFieldAreDropped)
         {"right-to-left override", 0x202E},    {"left-to-right isolate", 0x2066},
         {"right-to-left isolate", 0x2067},     {"first strong isolate", 0x2068},
         {"pop directional isolate", 0x2069},   {"arabic letter mark", 0x061C},
+        {"zero width space", 0x200B},          {"zero width non-joiner", 0x200C},
+        {"zero width joiner", 0x200D},         {"word joiner", 0x2060},
+        {"invisible times", 0x2062},           {"invisible plus", 0x2064},
+        {"byte order mark", 0xFEFF},           {"soft hyphen", 0x00AD},
+        {"language tag", 0xE0001},             {"tag letter a", 0xE0061},
     };
     for (const auto& [name, control] : controls) {
         SCOPED_TRACE(name);
-        const QString c(QChar{control});
+        QString c;
+        if (QChar::requiresSurrogates(control))
+            c = QString(QChar(QChar::highSurrogate(control))) + QChar(QChar::lowSurrogate(control));
+        else
+            c = QChar(char16_t(control));
+        ASSERT_FALSE(c.isEmpty());
         const QByteArray written = ("user=an" + c + "na\nhost=" + c + "lokaal-12" + c + "\npid=7\n").toUtf8();
         const DocumentLock::Owner read = DocumentLock::decode(written);
         EXPECT_EQ(read.user, "anna");
@@ -981,6 +1294,13 @@ TEST(DocumentLocks, DirectionControlsInAFieldAreDropped)
         mine.host = "pc" + c;
         EXPECT_FALSE(QString::fromUtf8(DocumentLock::encode(mine)).contains(c));
     }
+
+    // The cut at 200 characters never leaves half of a character outside the basic plane.
+    const QString face = QString::fromUtf8("\U0001F600");
+    const DocumentLock::Owner cut = DocumentLock::decode(("user=" + QString(199, QLatin1Char('a')) + face + "\n").toUtf8());
+    EXPECT_EQ(cut.user, QString(199, QLatin1Char('a')));
+    const DocumentLock::Owner whole = DocumentLock::decode(("user=" + QString(198, QLatin1Char('a')) + face + "\n").toUtf8());
+    EXPECT_EQ(whole.user, QString(198, QLatin1Char('a')) + face);
 
     const QString arabic = QString::fromUtf8("علي");
     const DocumentLock::Owner kept = DocumentLock::decode(("user=" + arabic + "\nhost=Zoë-laptop\n").toUtf8());

@@ -3,14 +3,23 @@
 #include "Platform/Document/DocumentLock.h"
 
 #include <cstdio>
+#include <grp.h>
+#include <unistd.h>
 
 namespace zv::test {
 
-int holdLockUntilTold(const QString& projectPath)
+int holdLockUntilTold(const QString& projectPath, std::optional<uid_t> user)
 {
+    if (user && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(*user)) != 0 || ::setuid(*user) != 0)) {
+        std::puts("no user");
+        return 1;
+    }
     DocumentLock::Attempt attempt = DocumentLock::take(projectPath);
     if (!attempt.lock) {
-        std::printf("held %lld\n", attempt.heldBy ? static_cast<long long>(attempt.heldBy->pid) : 0LL);
+        if (attempt.heldBy)
+            std::printf("held %lld\n", static_cast<long long>(attempt.heldBy->pid));
+        else
+            std::puts("none");
         std::fflush(stdout);
         return 0;
     }

@@ -763,48 +763,66 @@ TEST_F(AppWindows, TheQuestionsOfTheDocumentLayerAndTheirKeys)
 
     // The file open elsewhere, to be opened here or saved over from the window: Return and Escape
     // both leave it alone. Who has it open comes from a file anyone can write, so it shows as plain
-    // text.
-    const DocumentPresenter::FileInUse use{"Wiskunde 4B", "<b>anna</b>", "lokaal-12",
-                                           QDateTime(QDate(2025, 3, 4), QTime(14, 5)).toUTC()};
+    // text. The sentence says where: on another computer, in another window on this one, or, when
+    // the lock file does not tell who, that it may be open elsewhere.
+    const QDateTime since = QDateTime(QDate(2025, 3, 4), QTime(14, 5)).toUTC();
     const struct {
-        const char* question;
-        std::function<bool()> leftAlone;
-        QString anyway;
-        QString consequence;
-        Qt::WindowModality modality;
-        QWidget* over;
-    } inUse[] = {
-        {"open", [&] { return panels.askToOpenFileInUse(use) == DocumentPresenter::InUseChoice::cancel; }, "Open toch",
-         "Sluit het project eerst daar, of open het hier toch.", Qt::ApplicationModal, nullptr},
-        {"save over",
-         [&] { return panels.askToSaveOverFileInUse(w->document(), use) == DocumentPresenter::SaveInUseChoice::cancel; },
-         "Bewaar toch", "Sluit het project eerst daar, of bewaar onder een andere naam.", Qt::WindowModal, hostOf(w)},
+        const char* where;
+        DocumentPresenter::FileInUse use;
+        QString text;
+        QString informative;
+    } uses[] = {
+        {"another computer", {"Wiskunde 4B", "<b>anna</b>", "lokaal-12", since},
+         "Het project “Wiskunde 4B” is al geopend op een andere computer.",
+         "Het is geopend door <b>anna</b> op lokaal-12 sinds 4 maart 2025 om 14:05. "},
+        {"this computer", {"Wiskunde 4B", "anna", DocumentLock::thisProcess().host, since},
+         "Het project “Wiskunde 4B” is al geopend in een ander Zervikon-venster.",
+         "Het is geopend door anna op " + DocumentLock::thisProcess().host + " sinds 4 maart 2025 om 14:05. "},
+        {"nobody named", {"Wiskunde 4B", {}, {}, {}}, "Het project “Wiskunde 4B” is mogelijk al ergens anders geopend.",
+         "Zervikon kan niet nagaan wie het heeft geopend. "},
     };
-    for (const auto& question : inUse) {
-        SCOPED_TRACE(question.question);
-        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
-            Shown shown;
-            QStringList formats;
-            QTimer::singleShot(0, [&formats] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                    for (QLabel* label : box->findChildren<QLabel*>())
-                        if (!label->text().isEmpty() && label->pixmap().isNull())
-                            formats << (label->textFormat() == Qt::PlainText ? "plain" : "rich");
-            });
-            answer(key, shown);
-            EXPECT_TRUE(question.leftAlone());
-            EXPECT_EQ(shown.text, "Het project “Wiskunde 4B” is al geopend in een ander Zervikon-venster.");
-            EXPECT_TRUE(shown.informative.startsWith("Het is geopend door <b>anna</b> op lokaal-12 sinds 4 maart 2025 om 14:05. "))
-                << shown.informative.toStdString();
-            EXPECT_TRUE(shown.informative.endsWith(question.consequence)) << shown.informative.toStdString();
-            EXPECT_EQ(formats, (QStringList{"plain", "plain"}));
-            shown.buttons.sort();
-            EXPECT_EQ(shown.buttons, (QStringList{"Annuleer", question.anyway}));
-            EXPECT_EQ(shown.defaultButton, "Annuleer");
-            EXPECT_EQ(shown.escapeButton, "Annuleer");
-            if (question.over) {
-                EXPECT_EQ(shown.modality, question.modality);
-                EXPECT_EQ(shown.over, question.over);
+    for (const auto& row : uses) {
+        SCOPED_TRACE(row.where);
+        const DocumentPresenter::FileInUse& use = row.use;
+        const struct {
+            const char* question;
+            std::function<bool()> leftAlone;
+            QString anyway;
+            QString consequence;
+            Qt::WindowModality modality;
+            QWidget* over;
+        } inUse[] = {
+            {"open", [&] { return panels.askToOpenFileInUse(use) == DocumentPresenter::InUseChoice::cancel; }, "Open toch",
+             "Sluit het project eerst daar, of open het hier toch.", Qt::ApplicationModal, nullptr},
+            {"save over",
+             [&] { return panels.askToSaveOverFileInUse(w->document(), use) == DocumentPresenter::SaveInUseChoice::cancel; },
+             "Bewaar toch", "Sluit het project eerst daar, of bewaar onder een andere naam.", Qt::WindowModal, hostOf(w)},
+        };
+        for (const auto& question : inUse) {
+            SCOPED_TRACE(question.question);
+            for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+                Shown shown;
+                QStringList formats;
+                QTimer::singleShot(0, [&formats] {
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                        for (QLabel* label : box->findChildren<QLabel*>())
+                            if (!label->text().isEmpty() && label->pixmap().isNull())
+                                formats << (label->textFormat() == Qt::PlainText ? "plain" : "rich");
+                });
+                answer(key, shown);
+                EXPECT_TRUE(question.leftAlone());
+                EXPECT_EQ(shown.text, row.text);
+                EXPECT_TRUE(shown.informative.startsWith(row.informative)) << shown.informative.toStdString();
+                EXPECT_TRUE(shown.informative.endsWith(question.consequence)) << shown.informative.toStdString();
+                EXPECT_EQ(formats, (QStringList{"plain", "plain"}));
+                shown.buttons.sort();
+                EXPECT_EQ(shown.buttons, (QStringList{"Annuleer", question.anyway}));
+                EXPECT_EQ(shown.defaultButton, "Annuleer");
+                EXPECT_EQ(shown.escapeButton, "Annuleer");
+                if (question.over) {
+                    EXPECT_EQ(shown.modality, question.modality);
+                    EXPECT_EQ(shown.over, question.over);
+                }
             }
         }
     }

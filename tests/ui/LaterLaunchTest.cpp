@@ -633,11 +633,11 @@ TEST_F(SecondSessions, AWindowOpenedAnywayTakesTheLockOnceTheOtherAppHasGone)
     EXPECT_FALSE(documents().fileLock(w->document()));
     EXPECT_EQ(DocumentLock::decode(bytesOnDisk(lock)).pid, other->processId());
 
-    // The other app ends (killed: its lock file stays behind); the window takes the lock.
+    // The other app is killed: its lock file stays behind and nothing in the folder changes, yet the
+    // window takes the lock the moment the other app has gone, without waiting for its next try.
     other->kill();
     ASSERT_TRUE(other->waitForFinished());
-    clock.scheduler.advance(DocumentController::lockRetryInterval);
-    ASSERT_TRUE(documents().fileLock(w->document()));
+    ASSERT_TRUE(holdsWithin(5000, [&] { return documents().fileLock(w->document()) != nullptr; }));
     const DocumentLock::Owner mine = DocumentLock::decode(bytesOnDisk(lock));
     EXPECT_EQ(mine.pid, QCoreApplication::applicationPid());
     EXPECT_EQ(mine.host, QSysInfo::machineHostName());
@@ -693,9 +693,38 @@ TEST_F(SecondSessions, SavingAsOverAProjectOpenInTheAppOfAnotherSessionAsksFirst
     EXPECT_FALSE(documents().fileLock(w->document()));
     other->kill();
     ASSERT_TRUE(other->waitForFinished());
-    clock.scheduler.advance(DocumentController::lockRetryInterval);
-    EXPECT_TRUE(documents().fileLock(w->document()));
+    EXPECT_TRUE(holdsWithin(5000, [&] { return documents().fileLock(w->document()) != nullptr; }));
     EXPECT_EQ(DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(theirs))).pid, QCoreApplication::applicationPid());
+}
+
+// Save as onto a project that another window of this app shows asks as for another app's window;
+// cancelled, both windows stay with their own files.
+TEST_F(SecondSessions, SavingAsOverAProjectOpenInAnotherWindowOfThisAppAsksFirst)
+{
+    app->launch();
+    const QString mine = projectFile("4a.zervik");
+    const QString theirs = projectFile("4b.zervik");
+    ProjectMainWindow* w = open(mine);
+    ProjectMainWindow* other = open(theirs);
+    ASSERT_TRUE(w && other);
+    const QByteArray theirBytes = bytesOnDisk(theirs);
+    renameClass(w, "4a nieuw");
+
+    presenter.savePath = theirs;
+    menus(w)->action("saveAs")->trigger();
+    documents().waitForSave(w->document());
+    settle();
+    ASSERT_EQ(presenter.saveInUseQuestions.size(), 1);
+    const auto& [name, use] = presenter.saveInUseQuestions[0];
+    EXPECT_EQ(name, "4a");
+    EXPECT_EQ(use.name, "4b");
+    EXPECT_EQ(use.user, DocumentLock::thisProcess().user);
+    EXPECT_EQ(use.host, QSysInfo::machineHostName());
+    EXPECT_TRUE(bytesOnDisk(theirs) == theirBytes);
+    EXPECT_EQ(w->document().filePath(), mine);
+    EXPECT_EQ(other->document().filePath(), theirs);
+    EXPECT_TRUE(w->document().isEdited());
+    EXPECT_TRUE(presenter.saveErrors.isEmpty());
 }
 
 TEST_F(SecondSessions, TheLockFileGoesWithTheWindowAndAtQuitAndNeverStopsAnOpen)
@@ -943,6 +972,25 @@ TEST(XvfbScreenshot, TheQuestionsAboutAProjectOpenElsewhereAndAFileChangedOnDisk
     holder.start("flock", {DocumentLock::lockPathFor(turned), "sleep", "600"});
     ASSERT_TRUE(holder.waitForStarted());
     ASSERT_TRUE(holdsWithin(5000, [&] { return QProcess::execute("flock", {"--nonblock", DocumentLock::lockPathFor(turned), "true"}) == 1; }));
+    // A lock file whose lines are of an app on this computer that has gone, held by someone who could
+    // not rewrite them: nobody is named.
+    p.className = QString("4E");
+    const QString unnamed = writeProjectFile(dir.filePath("Wiskunde 4E.zervik"), p);
+    QProcess gone;
+    gone.start("true");
+    ASSERT_TRUE(gone.waitForFinished());
+    {
+        QFile lock(DocumentLock::lockPathFor(unnamed));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QString("user=anna\nhost=%1\npid=%2\ntime=2025-03-04T13:05:00Z\n")
+                       .arg(QSysInfo::machineHostName())
+                       .arg(gone.processId())
+                       .toUtf8());
+    }
+    QProcess unnamedHolder;
+    unnamedHolder.start("flock", {DocumentLock::lockPathFor(unnamed), "sleep", "600"});
+    ASSERT_TRUE(unnamedHolder.waitForStarted());
+    ASSERT_TRUE(holdsWithin(5000, [&] { return QProcess::execute("flock", {"--nonblock", DocumentLock::lockPathFor(unnamed), "true"}) == 1; }));
 
     Document* opened = nullptr;
     DocumentController::shared().openDocument(mine, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
@@ -1034,10 +1082,20 @@ TEST(XvfbScreenshot, TheQuestionsAboutAProjectOpenElsewhereAndAFileChangedOnDisk
         EXPECT_FALSE(second);
         EXPECT_TRUE(seenInformative.startsWith("Het is geopend door anna de Vries op lokaal-12 sinds 4 maart 2025 om "))
             << seenInformative.toStdString();
+        EXPECT_EQ(seen, "Het project “Wiskunde 4D” is al geopend op een andere computer.");
+
+        // Nobody named: the project may be open elsewhere.
+        shot = "project-open-elsewhere-unnamed-" + look + ".png";
+        DocumentController::shared().openDocument(unnamed, true, [&](const DocumentController::OpenResult& r) { second = r.document; });
+        EXPECT_FALSE(second);
+        EXPECT_EQ(seen, "Het project “Wiskunde 4E” is mogelijk al ergens anders geopend.");
+        EXPECT_TRUE(seenInformative.startsWith("Zervikon kan niet nagaan wie het heeft geopend. ")) << seenInformative.toStdString();
     }
     poll.stop();
     holder.kill();
     holder.waitForFinished();
+    unnamedHolder.kill();
+    unnamedHolder.waitForFinished();
     QApplication::setPalette(original);
     other->kill();
     other->waitForFinished();
