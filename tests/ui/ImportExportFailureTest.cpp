@@ -3,16 +3,15 @@
 #include "tests/ui/RoadFixture.h"
 
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
-#include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/Workflow/PDFExportFiles.h"
 #include "Platform/Files/AtomicFile.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/PrintToFilePanel.h"
 #include "tests/support/ScratchMount.h"
 
 #include <iostream>
 #include <QDir>
 #include <QFile>
-#include <QPrinter>
 #include <QTemporaryDir>
 
 namespace zv::test {
@@ -39,21 +38,6 @@ QByteArray bytesIn(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The print panel answered as the teacher answers it for "Naar bestand afdrukken (PDF)": the file
-// chosen, then Print; in place of the system's panel while it lives.
-struct PrintToFilePanel final : PrintPanel {
-    PrintToFilePanel() { WidgetWorkflowPresenter::setPrintPanelForTesting(this); }
-    ~PrintToFilePanel() override { WidgetWorkflowPresenter::setPrintPanelForTesting(nullptr); }
-    QString path;
-    int shown = 0;
-    void present(const std::shared_ptr<QPrinter>& printer, QWidget*, std::function<void(bool)> done) override
-    {
-        ++shown;
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(path);
-        done(true);
-    }
-};
 
 // An export that cannot be written, for each kind of export and for places where even root may not
 // write: a folder that is a file, a folder where the file should go, and the kernel's /sys. The
