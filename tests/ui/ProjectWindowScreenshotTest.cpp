@@ -232,7 +232,7 @@ TEST(XvfbScreenshot, ProjectWindowWithTheFullDiskSheet)
         ProjectWindowScreenshotTest::SheetGrab saveAs(host);
         presenter.fake.savePath = notes + "/Wiskunde 4B kopie.zervik";
         EXPECT_FALSE(DocumentController::shared().saveDocumentAs(window->document()));
-        QTRY_VERIFY_WITH_TIMEOUT(!saveAs.shot.isNull(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saveAs.shot.isNull(); }, 10000));
         EXPECT_EQ(saveAs.text, "Het project “Wiskunde 4B” kan niet worden bewaard.");
         EXPECT_TRUE(saveAs.detail.startsWith("Het bestand “Wiskunde 4B kopie.zervik” kan niet worden bewaard, omdat “" +
                                              QDir::toNativeSeparators(notes) +
@@ -328,7 +328,7 @@ TEST(XvfbScreenshot, ProjectWindowWithTheRecoveryCopySheet)
         ProjectWindowScreenshotTest::SheetGrab blocked(host);
         clock.scheduler.advance(2min);
         documents.waitForBackgroundSave(doc);
-        QTRY_VERIFY_WITH_TIMEOUT(!blocked.shot.isNull(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !blocked.shot.isNull(); }, 10000));
         EXPECT_EQ(blocked.text.toStdString(), "De herstelkopie van “Wiskunde 4B” kan niet worden gemaakt.");
         EXPECT_TRUE(blocked.detail.startsWith("De map voor herstelkopieën “" + QDir::toNativeSeparators(notes + "/Herstel") +
                                               "” kan niet worden gemaakt, omdat “" + QDir::toNativeSeparators(notes) +
