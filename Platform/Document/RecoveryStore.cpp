@@ -28,7 +28,7 @@ int makeFolders(const QString& folder)
     const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     for (qsizetype slash = path.indexOf(QLatin1Char('/'), 1);; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
         const QByteArray at = QFile::encodeName(slash < 0 ? path : path.left(slash));
-        if (::mkdir(at.constData(), 0700) != 0) {
+        if (::mkdir(at.constData(), 0777) != 0) {
             const int error = errno;
             struct stat st {};
             if (error != EEXIST)
