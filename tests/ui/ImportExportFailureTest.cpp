@@ -234,6 +234,15 @@ TEST_F(ImportExportFailure, APrintToAFileThatDoesNotFitIsToldAndLeavesTheOldPDF)
     const QByteArray printed = bytesIn(old);
     EXPECT_TRUE(printed.startsWith("%PDF-") && printed.trimmed().endsWith("%%EOF"));
     EXPECT_EQ(entriesOf(disk.path()), QStringList{"Nagekeken.pdf"});
+
+    // A disk with room for half of it: the print fails part-way and the whole one stays.
+    ASSERT_GT(printed.size(), 16 * 1024);
+    disk.fill(printed.size() / 2);
+    ASSERT_TRUE(print(old));
+    EXPECT_EQ(alerts.presented.join(" / ").toStdString(),
+              "Actie niet uitgevoerd|Er is niet genoeg ruimte op de schijf om “Nagekeken.pdf” te bewaren.");
+    EXPECT_EQ(bytesIn(old), printed);
+    EXPECT_EQ(entriesOf(disk.path()), (QStringList{"Nagekeken.pdf", "vulling"}));
 }
 
 // A PDF per scan into a folder on a USB stick, FAT32 and exFAT as FUSE mounts them (no no-replace
