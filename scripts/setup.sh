@@ -23,6 +23,7 @@ packages=(
   xvfb xauth libxtst-dev openbox
   shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils
   libreoffice-calc-nogui
+  fusefat exfat-fuse dosfstools exfatprogs
 )
 
 # What is installed, by package name and by every name an installed package provides (a

@@ -19,19 +19,22 @@ namespace zv {
 // Why a document could not be read, made or written; `description` is shown to the user.
 class DocumentError : public std::exception {
 public:
-    // `outOfSpace`: a write found no room on the disk.
-    explicit DocumentError(QString description, bool outOfSpace = false)
-        : description_(std::move(description)), what_(description_.toStdString()), outOfSpace_(outOfSpace)
+    // `outOfSpace`: a write found no room on the disk; `code`: the errno of a failed file
+    // operation, 0 for none.
+    explicit DocumentError(QString description, bool outOfSpace = false, int code = 0)
+        : description_(std::move(description)), what_(description_.toStdString()), outOfSpace_(outOfSpace), code_(code)
     {
     }
     const QString& description() const { return description_; }
     bool isOutOfSpace() const { return outOfSpace_; }
+    int code() const { return code_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
 private:
     QString description_;
     std::string what_;
     bool outOfSpace_;
+    int code_;
 };
 
 class Document : public QObject {

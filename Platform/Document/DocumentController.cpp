@@ -35,8 +35,8 @@ struct DocumentController::Recovery {
     QString unreadableKey;
     // Copies to remove once the write under way has finished.
     QSet<QString> pendingDiscard;
-    // A copy found no room on the disk and the user was told; told again only after a copy was written.
-    bool toldOutOfSpace = false;
+    // A copy could not be made and the user was told; told again only after a copy was written.
+    bool toldFailure = false;
 };
 
 // A wait on a thread of its own for the flock of a lock file that someone else holds.
@@ -95,7 +95,11 @@ ReadOutcome readStamped(const DocumentType& type, const QString& file, const QSt
 // character that turns the text after it around.
 QString nameOfFile(const QString& path) { return DocumentLock::oneLine(QFileInfo(path).completeBaseName()); }
 
-enum class CopyOutcome { written, failed, outOfSpace };
+// A recovery copy written, or why not.
+struct CopyOutcome {
+    bool written = false;
+    DocumentError failure{QString()};
+};
 
 void removeCopies(const RecoveryStore& store, QSet<QString>& keys)
 {
@@ -995,27 +999,27 @@ void DocumentController::autosave(Document& document)
         try {
             store.writeRecord(key, path);
             writer(store.copyPath(key));
-            return CopyOutcome::written;
+            return CopyOutcome{true};
         } catch (const DocumentError& e) {
             // No copy this time (an earlier one stays as it was); the next change tries again.
-            return e.isOutOfSpace() ? CopyOutcome::outOfSpace : CopyOutcome::failed;
+            return CopyOutcome{false, e};
         } catch (const std::exception&) {
-            return CopyOutcome::failed;
+            return CopyOutcome{};
         }
     });
     r.write = QFuture<void>(write);
     // Waiting for the write never waits for the continuation, which needs this thread's event loop.
     write.then(this, [this, guard = QPointer<Document>(&document), rp = recoveries_.value(&document),
-                      store](CopyOutcome outcome) {
+                      store](const CopyOutcome& outcome) {
         removeCopies(store, rp->pendingDiscard);
-        if (outcome == CopyOutcome::written)
-            rp->toldOutOfSpace = false;
-        if (outcome != CopyOutcome::outOfSpace || rp->toldOutOfSpace || !guard || !presenter_)
+        if (outcome.written)
+            rp->toldFailure = false;
+        if (outcome.written || rp->toldFailure || !guard || !presenter_)
             return;
-        rp->toldOutOfSpace = true;
+        rp->toldFailure = true;
+        const DocumentError& failure = outcome.failure;
         presenter_->presentRecoveryCopyError(
-            *guard, DocumentError(files::outOfSpaceDescription(QStringLiteral("de herstelkopie van “%1”").arg(guard->displayName())),
-                                  true));
+            *guard, DocumentError(store.failureDescription(guard->displayName(), failure), failure.isOutOfSpace(), failure.code()));
     });
 }
 

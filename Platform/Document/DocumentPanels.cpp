@@ -293,9 +293,10 @@ void DocumentPanels::presentRecoveryCopyError(Document& document, const Document
     box.setIcon(QMessageBox::Warning);
     box.setText(QStringLiteral("De herstelkopie van “%1” kan niet worden gemaakt.").arg(document.displayName()));
     box.setInformativeText(error.description() +
-                           QStringLiteral(" Het project zelf gaat niet verloren: je wijzigingen staan nog in het venster. "
-                                          "Maak ruimte vrij op de schijf en bewaar het project; bij de volgende wijziging "
-                                          "probeert Zervikon opnieuw een herstelkopie te maken."));
+                           QStringLiteral(" Het project zelf gaat niet verloren: je wijzigingen staan nog in het venster. ") +
+                           (error.isOutOfSpace() ? QStringLiteral("Maak ruimte vrij op de schijf en bewaar het project; ")
+                                                 : QStringLiteral("Bewaar het project; ")) +
+                           QStringLiteral("bij de volgende wijziging probeert Zervikon opnieuw een herstelkopie te maken."));
     box.setStandardButtons(QMessageBox::Ok);
     runSheet(box, parent);
 }

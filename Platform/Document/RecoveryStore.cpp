@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace zv {
 
@@ -18,6 +20,26 @@ namespace {
 
 const QString untitledPrefix = QStringLiteral("naamloos-");
 const QString recordSuffix = QStringLiteral(".json");
+
+// Makes the folder and the missing ones above it; the errno of the first that cannot be made, 0
+// when the folder is there.
+int makeFolders(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    for (qsizetype slash = path.indexOf(QLatin1Char('/'), 1);; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
+        const QByteArray at = QFile::encodeName(slash < 0 ? path : path.left(slash));
+        if (::mkdir(at.constData(), 0777) != 0) {
+            const int error = errno;
+            struct stat st {};
+            if (error != EEXIST)
+                return error;
+            if (::stat(at.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+                return ENOTDIR;
+        }
+        if (slash < 0)
+            return 0;
+    }
+}
 
 } // namespace
 
@@ -87,16 +109,43 @@ QList<RecoveryStore::Entry> RecoveryStore::untitledCopies() const
 
 void RecoveryStore::writeRecord(const QString& key, const std::optional<QString>& documentPath) const
 {
-    if (!QDir().mkpath(folder_))
-        throw DocumentError(QStringLiteral("De map voor herstelkopieën kan niet worden gemaakt."));
+    if (const int error = makeFolders(folder_))
+        throw DocumentError(QStringLiteral("De map voor herstelkopieën kan niet worden gemaakt."), false, error);
     QJsonObject object;
     if (documentPath)
         object.insert(QStringLiteral("path"), *documentPath);
     try {
         files::writeAtomically(recordPath(key), QJsonDocument(object).toJson(QJsonDocument::Compact));
     } catch (const files::FileError& e) {
-        throw DocumentError(QStringLiteral("De herstelkopie kan niet worden bewaard."), e.isOutOfSpace());
+        throw DocumentError(QStringLiteral("De herstelkopie kan niet worden bewaard."), e.isOutOfSpace(), e.code());
     }
+}
+
+QString RecoveryStore::failureDescription(const QString& name, const DocumentError& error) const
+{
+    if (error.isOutOfSpace())
+        return files::outOfSpaceDescription(QStringLiteral("de herstelkopie van “%1”").arg(name));
+    if (!error.code() && !error.description().isEmpty())
+        return error.description(); // not a file's failure: the project could not be written out
+    const QString folder = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(folder_));
+    QString text;
+    switch (files::writeFailureOf(error.code())) {
+    case files::WriteFailure::notPermitted:
+        text = QStringLiteral("Zervikon mag niet schrijven in de map voor herstelkopieën %1.").arg(folder);
+        break;
+    case files::WriteFailure::noFolder:
+        if (const QString standing = files::fileInPlaceOfFolder(folder_); !standing.isEmpty())
+            text = QStringLiteral("De map voor herstelkopieën %1 kan niet worden gemaakt, omdat “%2” een bestand is en geen map.")
+                       .arg(folder, QDir::toNativeSeparators(standing));
+        else
+            text = QStringLiteral("De map voor herstelkopieën %1 kan niet worden gemaakt.").arg(folder);
+        break;
+    case files::WriteFailure::isFolder:
+        text = QStringLiteral("In de map voor herstelkopieën %1 staat een map waar de herstelkopie moet komen.").arg(folder);
+        break;
+    default: text = QStringLiteral("De herstelkopie kan niet worden bewaard in de map %1.").arg(folder); break;
+    }
+    return text + files::systemReason(error.code());
 }
 
 void RecoveryStore::remove(const QString& key) const

@@ -11,6 +11,8 @@
 
 namespace zv {
 
+class DocumentError;
+
 class RecoveryStore {
 public:
     // Copies live in `folder`, with the document type's `extension` (without the dot).
@@ -44,6 +46,10 @@ public:
     // Writes the record of `key` (making the folder); the copy itself is written by the caller to
     // copyPath(key). May run on any thread. Throws DocumentError.
     void writeRecord(const QString& key, const std::optional<QString>& documentPath) const;
+    // Why the copy of the document named `name` could not be made, in Dutch, from the error of
+    // writeRecord() or of the copy's writer: the folder and what kept it from being written, then
+    // the system's text.
+    QString failureDescription(const QString& name, const DocumentError& error) const;
     // Removes the copy of `key` and its record; missing files are fine.
     void remove(const QString& key) const;
 

@@ -62,28 +62,33 @@ QByteArray randomTemporaryName(const QByteArray& prefix)
     return name;
 }
 
-bool isTemporaryName(const char* entry, const QByteArray& prefix)
+// A name of the writer's pattern, of whichever file: ".", at least one letter of a name, the mark
+// and the six letters.
+bool isTemporaryName(const char* entry)
 {
+    constexpr size_t mark = sizeof temporaryMark - 1;
     const size_t length = std::strlen(entry);
-    if (length != size_t(prefix.size() + randomLetters) || std::memcmp(entry, prefix.constData(), prefix.size()) != 0)
+    if (length < 2 + mark + randomLetters || entry[0] != '.')
         return false;
-    return std::strspn(entry + prefix.size(), letters) == size_t(randomLetters);
+    const char* tail = entry + length - randomLetters - mark;
+    return std::memcmp(tail, temporaryMark, mark) == 0 && std::strspn(tail + mark, letters) == size_t(randomLetters);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Removes the temporary files of `prefix` that killed writes left in `folder`. A writer holds an
-// exclusive flock on its temporary file for as long as the file has a name (an unnamed one from
-// before its name exists, a named one from a moment after its creation: such a writer finds its
-// name gone and makes another), so a file whose lock can be taken is no one's.
-void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix)
+// Removes the temporary files that killed writes of any file left in `folder` (a killed Save As
+// leaves one of a name that may never be written again). A writer holds an exclusive flock on its
+// temporary file for as long as the file has a name (an unnamed one from before its name exists, a
+// named one from a moment after its creation: such a writer finds its name gone and makes another),
+// so a file whose lock can be taken is no one's. Only regular files of this user with one name go.
+void removeStaleTemporaries(const QByteArray& folder)
 {
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
         return;
     const int at = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name, prefix))
+        if (!isTemporaryName(entry->d_name))
             continue;
         const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
@@ -147,6 +152,19 @@ QString systemReason(int code)
     return code == 0 ? QString() : QStringLiteral(" (Systeemmelding: %1)").arg(systemText(code));
 }
 
+QString fileInPlaceOfFolder(const QString& folder)
+{
+    for (QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());;) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(at).constData(), &st) == 0)
+            return S_ISDIR(st.st_mode) ? QString() : at;
+        const QString parent = QFileInfo(at).path();
+        if (parent == at)
+            return {};
+        at = parent;
+    }
+}
+
 QString writeFailureDescription(const QString& path, int code)
 {
     const QFileInfo info(path);
@@ -166,7 +184,15 @@ QString writeFailureDescription(const QString& path, int code)
                    .arg(file, folder);
         break;
     case WriteFailure::noFolder:
-        text = QStringLiteral("%1 kan niet worden bewaard, omdat de map %2 niet bestaat. Kies een andere map.").arg(file, folder);
+        if (const QString standing = fileInPlaceOfFolder(info.absolutePath()); !standing.isEmpty())
+            text = QStringLiteral("%1 kan niet worden bewaard, omdat “%2” een bestand is en geen map. Kies een andere map.")
+                       .arg(file, QDir::toNativeSeparators(standing));
+        else if (info.absoluteDir().exists())
+            text = QStringLiteral("%1 kan niet worden bewaard in de map %2. Probeer het opnieuw of kies een andere map.")
+                       .arg(file, folder);
+        else
+            text = QStringLiteral("%1 kan niet worden bewaard, omdat de map %2 niet bestaat. Kies een andere map.")
+                       .arg(file, folder);
         break;
     case WriteFailure::busy:
         text = QStringLiteral("%1 kan nu niet worden bewaard, omdat het in gebruik is. Sluit het programma dat het gebruikt "
@@ -201,7 +227,7 @@ AtomicWriter::AtomicWriter(const QString& path) : path_(path), target_(resolvedT
     const qsizetype slash = target_.lastIndexOf('/');
     folder_ = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target_.left(slash);
     prefix_ = temporaryPrefix(target_.mid(slash + 1));
-    removeStaleTemporaries(folder_, prefix_);
+    removeStaleTemporaries(folder_);
     // Until it takes the permissions of the file it replaces, no one else may read it.
     const mode_t mode = exists ? 0600 : 0666;
     // Unnamed until the commit, where the file system and /proc allow it: a write that is killed

@@ -48,6 +48,10 @@ WriteFailure writeFailureOf(int code);
 // for 0.
 QString systemReason(int code);
 
+// What stands, as a file and not a folder, where `folder` or the first of its parents that exists
+// should be a folder; empty when that is a folder.
+QString fileInPlaceOfFolder(const QString& folder);
+
 // Why the file at `path` could not be written, in Dutch: a sentence that names the file (and its
 // folder where that helps) and tells what to do, then the system's text. A full disk gives
 // outOfSpaceDescriptionOfFile(path), as it is.
@@ -65,7 +69,8 @@ void writeAtomically(const QString& path, const QByteArray& bytes);
 // The bytes go into an unnamed file in the target's folder, named only for the rename, so a write
 // that is killed leaves nothing; where the file system has no unnamed files, into a hidden sibling
 // ".NAME.zervikon-tmp-XXXXXX". Either holds a flock for as long as it has a name, and what a killed
-// write left under such a name (no one holds its lock) is removed when the file is next written.
+// write of any file left under such a name (no one holds its lock) is removed when a file of that
+// folder is next written.
 class AtomicWriter final : public ByteSink {
 public:
     explicit AtomicWriter(const QString& path);

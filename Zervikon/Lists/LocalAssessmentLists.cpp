@@ -12,7 +12,10 @@
 #include <QLockFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace zv {
 
@@ -26,6 +29,12 @@ constexpr qint64 maximumLibraryBytes = qint64(16) << 20;
 [[noreturn]] void fail(StorageError::Case kind, const QString& detail = {})
 {
     throw StorageError(kind, detail.toStdString());
+}
+
+// The folder, or its file `name`, could not be written.
+[[noreturn]] void failWriting(const QString& folder, const QString& name, int code, const QString& detail)
+{
+    throw StorageError(StorageError::Case::fileAccess, detail.toStdString(), code, folder, name);
 }
 
 QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
@@ -109,6 +118,8 @@ QList<SavedAssessmentList> read(ManualAssessmentEntryKind kind, const QString& p
     QFile file(path);
     if (!file.exists())
         return {};
+    if (QFileInfo(path).isDir())
+        failWriting(QFileInfo(path).path(), QFileInfo(path).fileName(), EISDIR, path + QStringLiteral(" is a folder"));
     if (!file.open(QIODevice::ReadOnly))
         fail(StorageError::Case::fileAccess, file.errorString());
     if (file.size() > maximumLibraryBytes)
@@ -146,10 +157,10 @@ void makeFolder(const QString& path)
         at = parent;
     }
     if (!QFileInfo(at).isDir())
-        fail(StorageError::Case::fileAccess, at + QStringLiteral(" is not a folder"));
+        failWriting(absolute, {}, ENOTDIR, at + QStringLiteral(" is not a folder"));
     for (const QString& folder : std::as_const(missing))
-        if (!QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) && !QFileInfo(folder).isDir())
-            fail(StorageError::Case::fileAccess, QStringLiteral("cannot create ") + folder);
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && !QFileInfo(folder).isDir())
+            failWriting(folder, {}, errno, QStringLiteral("cannot create ") + folder);
 }
 
 bool hasLetter(const QString& text)
@@ -169,8 +180,10 @@ bool isValid(const SavedAssessmentList::Entry& e, ManualAssessmentEntryKind kind
 
 } // namespace
 
-LocalAssessmentLists::StorageError::StorageError(Case kind, const std::string& detail)
-    : std::runtime_error(detail.empty() ? "saved lists: storage error" : "saved lists: " + detail), kind_(kind)
+LocalAssessmentLists::StorageError::StorageError(Case kind, const std::string& detail, int code, QString folder,
+                                                 QString name)
+    : std::runtime_error(detail.empty() ? "saved lists: storage error" : "saved lists: " + detail), kind_(kind),
+      code_(code), folder_(std::move(folder)), name_(std::move(name))
 {
 }
 
@@ -182,7 +195,25 @@ QString LocalAssessmentLists::StorageError::description() const
     case Case::unreadableLibrary: return QStringLiteral("De opgeslagen lijsten konden niet worden gelezen.");
     case Case::libraryBusy:
         return QStringLiteral("De opgeslagen lijsten zijn in gebruik in een ander venster. Probeer het zo opnieuw.");
-    case Case::fileAccess: return QStringLiteral("De opgeslagen lijsten konden niet worden bewaard.");
+    case Case::fileAccess: {
+        if (files::isOutOfSpace(code_))
+            return files::outOfSpaceDescription(QStringLiteral("de opgeslagen lijsten"));
+        QString reason;
+        switch (code_ ? files::writeFailureOf(code_) : files::WriteFailure::other) {
+        case files::WriteFailure::notPermitted:
+            reason = QStringLiteral(", omdat Zervikon niet mag schrijven in de map “%1”").arg(QDir::toNativeSeparators(folder_));
+            break;
+        case files::WriteFailure::isFolder:
+            reason = QStringLiteral(", omdat er een map staat op de plek van “%1”").arg(name_);
+            break;
+        case files::WriteFailure::noFolder:
+            if (const QString standing = files::fileInPlaceOfFolder(folder_); !standing.isEmpty())
+                reason = QStringLiteral(", omdat “%1” een bestand is en geen map").arg(QDir::toNativeSeparators(standing));
+            break;
+        default: break;
+        }
+        return QStringLiteral("De opgeslagen lijsten konden niet worden bewaard%1.").arg(reason) + files::systemReason(code_);
+    }
     }
     return {};
 }
@@ -218,7 +249,12 @@ void LocalAssessmentLists::update(ManualAssessmentEntryKind kind,
     if (!lock.tryLock(int(lockWait_.count()))) {
         if (lock.error() == QLockFile::LockFailedError)
             fail(StorageError::Case::libraryBusy);
-        fail(StorageError::Case::fileAccess, QStringLiteral("cannot lock ") + lockPath(kind));
+        // The lock file tells no errno: a refusal, or a disk without room for its few bytes.
+        struct statvfs disk {};
+        const int code = lock.error() == QLockFile::PermissionError ? EACCES
+                         : ::statvfs(QFile::encodeName(folder_).constData(), &disk) == 0 && disk.f_bavail == 0 ? ENOSPC
+                                                                                                                  : 0;
+        failWriting(folder_, QFileInfo(lockPath(kind)).fileName(), code, QStringLiteral("cannot lock ") + lockPath(kind));
     }
     // Read under the lock: a file that does not decode throws here and is left as it is.
     QList<SavedAssessmentList> lists = read(kind, path);
@@ -230,7 +266,7 @@ void LocalAssessmentLists::update(ManualAssessmentEntryKind kind,
     try {
         files::writeAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
     } catch (const files::FileError& e) {
-        fail(StorageError::Case::fileAccess, QString::fromStdString(e.what()));
+        failWriting(folder_, QFileInfo(path).fileName(), e.code(), QString::fromStdString(e.what()));
     }
 }
 

@@ -24,13 +24,20 @@ public:
             libraryBusy,       // another window or program held the lock too long
             fileAccess,        // the folder, the lock file or the data file could not be read or written
         };
-        explicit StorageError(Case kind, const std::string& detail = {});
+        // `code`: the errno of a write that failed in `folder`: of the folder itself, or of its
+        // file `name`; the description then says why.
+        explicit StorageError(Case kind, const std::string& detail = {}, int code = 0, QString folder = {},
+                              QString name = {});
         Case kind() const { return kind_; }
+        int code() const { return code_; }
         // The Dutch text shown in the alert.
         QString description() const;
 
     private:
         Case kind_;
+        int code_;
+        QString folder_;
+        QString name_;
     };
 
     // `folder` holds both files; a writer waits at most `lockWait` for the lock.

@@ -3,9 +3,12 @@
 #include "Zervikon/PDF/PDFExport.h"
 #include "Zervikon/PDF/PDFPrinting.h"
 #include "Zervikon/PDF/PDFSupportError.h"
+#include "Platform/Files/AtomicFile.h"
 
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <cerrno>
 
 namespace zv {
 
@@ -23,6 +26,59 @@ void SystemPrintPanel::present(const std::shared_ptr<QPrinter>& printer, QWidget
     }
 }
 
+namespace {
+
+// The PDF writer's output into an atomic writer: the first failure is kept, and every write after
+// it fails, so that nothing past a gap reaches the file.
+class AtomicWriterDevice final : public QIODevice {
+public:
+    explicit AtomicWriterDevice(files::AtomicWriter& writer) : writer_(writer) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    // The errno of the first failed write; 0 while none failed.
+    int failure() const { return failure_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 n) override
+    {
+        if (failure_)
+            return -1;
+        try {
+            writer_.write(data, n);
+        } catch (const files::FileError& e) {
+            failure_ = e.code() ? e.code() : EIO;
+            return -1;
+        }
+        return n;
+    }
+
+private:
+    files::AtomicWriter& writer_;
+    int failure_ = 0;
+};
+
+// Prints into the PDF file at `path` with the printer's page, resolution and names. Throws
+// files::FileError and PDFSupportError.
+void printToFile(const pdf::RasterDocument& document, const QPrinter& printer, const QString& path)
+{
+    files::AtomicWriter writer(path);
+    AtomicWriterDevice device(writer);
+    {
+        QPdfWriter out(&device);
+        out.setPdfVersion(printer.pdfVersion());
+        out.setResolution(printer.resolution());
+        out.setPageLayout(printer.pageLayout());
+        out.setTitle(printer.docName());
+        out.setCreator(printer.creator());
+        PDFPrinting::printPages(document, out);
+    }
+    if (device.failure())
+        throw files::FileError("cannot print to " + path.toStdString(), device.failure());
+    writer.commit();
+}
+
+} // namespace
+
 namespace NativePDFPrinter {
 
 QPrinter& sharedPrintSettings()
@@ -31,7 +87,8 @@ QPrinter& sharedPrintSettings()
     return printer;
 }
 
-void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget* window, PrintPanel* panel)
+void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget* window, PrintPanel* panel,
+                   std::function<void(const QString&)> failed)
 {
     std::shared_ptr<pdf::RasterDocument> document = PDFPrinting::openForPrinting(pdf);
     const QPrinter& shared = sharedPrintSettings();
@@ -46,14 +103,25 @@ void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget
     printer->setDocName(title);
 
     SystemPrintPanel system;
-    (panel ? panel : &system)->present(printer, window, [printer, document](bool print) {
+    (panel ? panel : &system)->present(printer, window, [printer, document, failed = std::move(failed)](bool print) {
         if (!print)
             return;
+        const QString file = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+        QString failure;
         try {
-            PDFPrinting::printPages(*document, *printer);
+            if (file.isEmpty())
+                PDFPrinting::printPages(*document, *printer);
+            else
+                printToFile(*document, *printer, file);
+        } catch (const files::FileError& e) {
+            failure = files::writeFailureDescription(file, e.code());
+        } catch (const PDFSupportError& e) {
+            failure = e.description();
         } catch (const std::exception&) {
-            // The panel has closed; there is nobody left to tell.
+            failure = PDFSupportError::exportUnavailable().description();
         }
+        if (!failure.isEmpty() && failed)
+            failed(failure);
     });
 }
 

@@ -32,8 +32,12 @@ namespace NativePDFPrinter {
 QPrinter& sharedPrintSettings();
 
 // Prints the PDF with the job title. Throws PDFSupportError::invalidPDF, before any panel shows,
-// when the bytes are no PDF or have no page. The panel's outcome is not reported.
-void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget* window, PrintPanel* panel = nullptr);
+// when the bytes are no PDF or have no page. A cancelled panel is not reported; a print that fails
+// after the panel closed calls `failed` with its Dutch description. A print to a PDF file is
+// written like the exports, whole beside the file and then renamed: a failure leaves the file that
+// was there as it was, and no part of the new one.
+void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget* window, PrintPanel* panel = nullptr,
+                   std::function<void(const QString& description)> failed = {});
 
 // The printable area of a landscape A3 sheet under the shared print settings.
 QRectF a3PrintableBounds();

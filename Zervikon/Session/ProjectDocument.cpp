@@ -58,10 +58,7 @@ void writeReporting(const QString& path, const std::function<void()>& write)
     } catch (const ProjectFileError& e) {
         throw DocumentError(e.description());
     } catch (const files::FileError& e) {
-        if (e.isOutOfSpace())
-            throw DocumentError(files::outOfSpaceDescriptionOfFile(path), true);
-        throw DocumentError(QStringLiteral("Het bestand kan niet op deze plek worden bewaard. Controleer of de map "
-                                           "bestaat en of je er mag schrijven."));
+        throw DocumentError(files::writeFailureDescription(path, e.code()), e.isOutOfSpace(), e.code());
     }
 }
 

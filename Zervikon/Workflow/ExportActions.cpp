@@ -12,6 +12,7 @@
 #include "Zervikon/Workflow/WorkflowActions_p.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 namespace zv {
 
@@ -221,14 +222,17 @@ void WorkflowActions::printA4()
         } catch (const std::exception& error) {
             failure = workflowErrorDescription(error);
         }
-        onUIThread(receiver, [this, pdf, failure, title, taskID] {
+        onUIThread(receiver, [this, pdf, failure, title, taskID, receiver] {
             tasks_.remove(taskID);
             if (failure) {
                 setFailure(*failure);
                 return;
             }
             try {
-                presenter_.printPDF(*pdf, title, false);
+                presenter_.printPDF(*pdf, title, false, [this, guard = QPointer<QObject>(receiver)](const QString& text) {
+                    if (guard)
+                        setFailure(text);
+                });
             } catch (const std::exception& error) {
                 setFailure(workflowErrorDescription(error));
             }

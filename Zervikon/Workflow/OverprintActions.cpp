@@ -9,6 +9,8 @@
 #include "Zervikon/Workflow/WorkflowActions.h"
 #include "Zervikon/Workflow/WorkflowActions_p.h"
 
+#include <QPointer>
+
 namespace zv {
 
 using namespace WorkflowInternal;
@@ -172,14 +174,17 @@ void WorkflowActions::printOverprint(const OverprintCalibration& calibration)
         } catch (const std::exception& error) {
             failure = workflowErrorDescription(error);
         }
-        onUIThread(receiver, [this, combined, failure, title, taskID] {
+        onUIThread(receiver, [this, combined, failure, title, taskID, receiver] {
             tasks_.remove(taskID);
             if (failure) {
                 setFailure(*failure);
                 return;
             }
             try {
-                presenter_.printPDF(*combined, title, true);
+                presenter_.printPDF(*combined, title, true, [this, guard = QPointer<QObject>(receiver)](const QString& text) {
+                    if (guard)
+                        setFailure(text);
+                });
             } catch (const std::exception& error) {
                 setFailure(workflowErrorDescription(error));
             }

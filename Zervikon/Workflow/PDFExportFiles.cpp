@@ -40,11 +40,14 @@ QString quoted(const QString& name) { return QStringLiteral("“%1”").arg(name
 [[noreturn]] void failListing(const QString& folder, int error)
 {
     const QString shown = quoted(QDir::toNativeSeparators(folder));
+    const QString standing = files::fileInPlaceOfFolder(folder);
     const QString text =
-        files::writeFailureOf(error) == files::WriteFailure::noFolder
-            ? QStringLiteral("De map %1 bestaat niet. Kies een andere map.").arg(shown)
-            : QStringLiteral("De map %1 kan niet worden gelezen. Kies een andere map of controleer of je hem mag openen.")
-                  .arg(shown);
+        files::writeFailureOf(error) != files::WriteFailure::noFolder
+            ? QStringLiteral("De map %1 kan niet worden gelezen. Kies een andere map of controleer of je hem mag openen.")
+                  .arg(shown)
+        : !standing.isEmpty()
+            ? QStringLiteral("%1 is een bestand en geen map. Kies een andere map.").arg(quoted(QDir::toNativeSeparators(standing)))
+            : QStringLiteral("De map %1 bestaat niet. Kies een andere map.").arg(shown);
     throw ExportFileError(text + files::systemReason(error));
 }
 
@@ -183,15 +186,46 @@ private:
     int fd_ = -1;
 };
 
-// Writes the new file `name` of the staging folder into `path` and hands back its open descriptor.
-// The folder is private to this export and removed on failure, so the file needs no atomic
-// replacement. Failures are told about the file in the chosen `folder`.
-int writeStaged(const QString& path, const QString& folder, const QString& name, const QByteArray& bytes)
+// Makes the new file `name` in the staging folder; -1 with errno when it cannot be made.
+int createStaged(const StagingFolder& staging, const QString& name)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        failFile(folder, name, errno);
+    return ::open(QFile::encodeName(staging.filePath(name)).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+bool isAscii(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// The name in plain ASCII, for a file system that refuses other letters in names (FAT through
+// fusefat): accents dropped, dashes as "-", anything else as "_"; with " (2)", " (3)" … before the
+// extension while it is taken. Adds it to `taken`.
+QString asciiExportName(const QString& name, QSet<QString>& taken)
+{
+    QString stem;
+    for (const char32_t c : QStringView(name).chopped(4).toString().normalized(QString::NormalizationForm_KD).toUcs4()) {
+        if (c < 0x80)
+            stem += QChar(char16_t(c));
+        else if (QChar::category(c) == QChar::Mark_NonSpacing)
+            continue;
+        else
+            stem += QChar::category(c) == QChar::Punctuation_Dash ? u'-' : u'_';
+    }
+    QString ascii = stem + QStringLiteral(".pdf");
+    for (qint64 counter = 2; taken.contains(normalizedName(ascii)); ++counter)
+        ascii = QStringLiteral("%1 (%2).pdf").arg(stem).arg(counter);
+    taken.insert(normalizedName(ascii));
+    return ascii;
+}
+
+// Writes the bytes into the new staged file `fd` and hands it back, open. The folder is private to
+// this export and removed on failure, so the file needs no atomic replacement. Failures are told
+// about the file `name` in the chosen `folder`.
+int writeStaged(int fd, const QString& folder, const QString& name, const QByteArray& bytes)
+{
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -294,9 +328,28 @@ void moveWithoutReplacing(const QString& from, const QString& to)
     if (error != EINVAL && error != ENOSYS)
         failFile(target.absolutePath(), target.fileName(), error);
     // A file system without no-replace renames: a hard link fails on an existing name as well.
-    if (::link(a.constData(), b.constData()) != 0)
+    if (::link(a.constData(), b.constData()) == 0) {
+        ::unlink(a.constData());
+        return;
+    }
+    const int linkError = errno;
+    if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != ENOTSUP && linkError != ENOSYS)
+        failFile(target.absolutePath(), target.fileName(), linkError);
+    // Nor hard links (FAT and exFAT): the name is taken by an empty file made only where no entry
+    // has it, and the file is renamed over that one while it is still the empty file made here.
+    const int fd = ::open(b.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
         failFile(target.absolutePath(), target.fileName(), errno);
-    ::unlink(a.constData());
+    struct stat made {}, now {};
+    const bool stated = ::fstat(fd, &made) == 0;
+    ::close(fd);
+    if (!stated || ::lstat(b.constData(), &now) != 0 || !sameFile(made, now) || !S_ISREG(now.st_mode) || now.st_size != 0)
+        failFile(target.absolutePath(), target.fileName(), EEXIST);
+    if (::rename(a.constData(), b.constData()) != 0) {
+        const int error = errno;
+        ::unlink(b.constData());
+        failFile(target.absolutePath(), target.fileName(), error);
+    }
 }
 
 void save(const QList<Item>& items, const QString& filename, const QString& folder,
@@ -320,9 +373,17 @@ void save(const QList<Item>& items, const QString& filename, const QString& fold
     {
         StagedSync sync(folder);
         for (const Item& item : items) {
-            const QString name = exportFileName(base, item.sourceName, taken);
+            QString name = exportFileName(base, item.sourceName, taken);
             // One file's bytes at a time.
-            sync.add(writeStaged(staging.filePath(name), folder, name, item.build()), name);
+            const QByteArray bytes = item.build();
+            int fd = createStaged(staging, name);
+            if (fd < 0 && (errno == EPERM || errno == EILSEQ || errno == EINVAL) && !isAscii(name)) {
+                name = asciiExportName(name, taken);
+                fd = createStaged(staging, name);
+            }
+            if (fd < 0)
+                failFile(folder, name, errno);
+            sync.add(writeStaged(fd, folder, name, bytes), name);
             names.append(name);
             if (progress)
                 progress(names.size(), items.size());

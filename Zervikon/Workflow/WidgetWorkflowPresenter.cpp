@@ -117,9 +117,10 @@ std::optional<QString> WidgetWorkflowPresenter::chooseExportFolder(const FolderP
     return panel.selectedFiles().first();
 }
 
-void WidgetWorkflowPresenter::printPDF(const QByteArray& pdf, const QString& title, bool a3)
+void WidgetWorkflowPresenter::printPDF(const QByteArray& pdf, const QString& title, bool a3,
+                                       std::function<void(const QString&)> failed)
 {
-    NativePDFPrinter::printDocument(pdf, title, a3, window_, testPrintPanel);
+    NativePDFPrinter::printDocument(pdf, title, a3, window_, testPrintPanel, std::move(failed));
 }
 
 void WidgetWorkflowPresenter::playSound(GradingSoundCue cue)

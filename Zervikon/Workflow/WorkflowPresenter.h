@@ -68,8 +68,10 @@ public:
     virtual std::optional<QString> chooseSaveLocation(const QString& filename, const QString& mimeType) = 0;
     // A folder chooser; none when cancelled.
     virtual std::optional<QString> chooseExportFolder(const FolderPanelRequest& request) = 0;
-    // Prints a finished PDF: portrait A4, or landscape A3. Throws PDFSupportError.
-    virtual void printPDF(const QByteArray& pdf, const QString& title, bool a3) = 0;
+    // Prints a finished PDF: portrait A4, or landscape A3. Throws PDFSupportError; a print that
+    // fails once the print panel has closed calls `failed` with its description.
+    virtual void printPDF(const QByteArray& pdf, const QString& title, bool a3,
+                          std::function<void(const QString&)> failed) = 0;
     // Plays a grading sound when the "GradingSounds" preference is on.
     virtual void playSound(GradingSoundCue cue) = 0;
     // Opens the spreadsheet import of the chosen workbook.

@@ -29,6 +29,7 @@
 #include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/OnlineFixtures.h"
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/ScratchMount.h"
 
 #include <QContextMenuEvent>
 #include <QClipboard>
@@ -1200,6 +1201,46 @@ TEST(AnalysisStepWindow, ThePrintButtonSendsTheModesPagesToThePrintPanel)
     const pdf::RasterDocument printed(fileBytes(panel.path));
     EXPECT_EQ(printed.pageCount(), 4) << "two sheets, both sides";
     EXPECT_GT(printed.pageSize(0).width(), printed.pageSize(0).height());
+}
+
+// A print to a PDF file on a full disk, of the A3 overprint and of the A4 pages, over a PDF that
+// was there: the window says so in Dutch, the old PDF keeps its bytes and nothing is left beside it.
+TEST(AnalysisStepWindow, APrintToAFullDiskIsToldAndLeavesTheOldPDF)
+{
+    ScratchMount disk(ScratchMount::Kind::tmpfs, 4 << 20);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    FilePrintPanel panel;
+    Project project = classProject();
+    project.scans.append(bookletScan(QStringLiteral("boekje.pdf"), 2));
+    AnalysisWindow w(withOneAssessedAnswer(project), AnalysisWorkspaceMode::overprint);
+    w.services.alerts.choose = [](const WindowAlert&) { return std::optional<int>(0); };
+    const QString old = disk.path() + "/oud.pdf";
+    ASSERT_TRUE(w.waitForPreview());
+    const QByteArray good = w.a4Export().first();
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(good) == good.size());
+    }
+    disk.fill();
+    const QStringList before = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    int shown = 0;
+    for (const auto mode : {AnalysisWorkspaceMode::overprint, AnalysisWorkspaceMode::document}) {
+        SCOPED_TRACE(mode == AnalysisWorkspaceMode::overprint ? "A3 overprint" : "A4");
+        w.controller().update([mode](WindowState& s) { s.analysisMode = mode; });
+        ASSERT_TRUE(w.waitForPreview());
+        ASSERT_TRUE(w.pane()->printButton()->isEnabled());
+        panel.path = old;
+        w.services.alerts.presented.clear();
+        auto answering = answerNextMessageBox("Exporteer toch");
+        w.pane()->printButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel.shown == shown + 1 && !w.services.alerts.presented.isEmpty(); }, 20000));
+        ++shown;
+        EXPECT_EQ(w.services.alerts.presented.join(" / ").toStdString(),
+                  "Actie niet uitgevoerd|Er is niet genoeg ruimte op de schijf om “oud.pdf” te bewaren.");
+        EXPECT_EQ(fileBytes(old), good);
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
 }
 
 TEST(AnalysisStepWindow, AGradeDraggedInThePreviewIsStoredAndPrintedThere)

@@ -1,4 +1,5 @@
 #include "Zervikon/Lists/LocalAssessmentLists.h"
+#include "tests/support/ScratchMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,4 +204,56 @@ TEST(LocalAssessmentLists, ABusyLibraryIsReportedAfterABoundedWait)
     lib.store.store(classList(QStringLiteral("Klas 2")));
     EXPECT_EQ(lib.store.load(Kind::students).size(), 2);
     EXPECT_FALSE(Error(Error::Case::libraryBusy).description().isEmpty());
+}
+
+// A list that cannot be stored says why: a file where the folder should be, a folder where the list
+// file should go, a read-only disk, a full one. What was stored stays as it was.
+TEST(LocalAssessmentLists, AListThatCannotBeStoredSaysWhy)
+{
+    const auto described = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Error& e) {
+            return e.description();
+        }
+        return QString();
+    };
+    {
+        Library lib;
+        write(lib.dir.path() + "/a", "geen map");
+        EXPECT_TRUE(described([&] { lib.store.store(classList("Klas")); })
+                        .startsWith("De opgeslagen lijsten konden niet worden bewaard, omdat “" +
+                                    QDir::toNativeSeparators(lib.dir.path() + "/a") +
+                                    "” een bestand is en geen map. (Systeemmelding: "));
+        EXPECT_EQ(bytes(lib.dir.path() + "/a"), "geen map");
+    }
+    {
+        Library lib;
+        ASSERT_TRUE(QDir().mkpath(lib.store.libraryPath(Kind::students)));
+        const QString said = described([&] { lib.store.store(classList("Klas")); });
+        EXPECT_TRUE(said.startsWith("De opgeslagen lijsten konden niet worden bewaard, omdat er een map staat op de plek "
+                                    "van “leerlingen.json”. (Systeemmelding: "))
+            << said.toStdString();
+    }
+    zv::test::ScratchMount disk(zv::test::ScratchMount::Kind::tmpfs, 1 << 20);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    LocalAssessmentLists store(disk.path() + "/Beoordelingslijsten", 100ms);
+    store.store(classList("Klas"));
+    const QByteArray stored = bytes(store.libraryPath(Kind::students));
+    // No room for the list, and then none for the lock file either.
+    disk.fill(16 * 1024);
+    EXPECT_EQ(described([&] { store.store(classList("Klas 2", QStringList(2000, QStringLiteral("Anouk de Vries")))); })
+                  .toStdString(),
+              "Er is niet genoeg ruimte op de schijf om de opgeslagen lijsten te bewaren.");
+    disk.fill();
+    EXPECT_EQ(described([&] { store.store(classList("Klas 2")); }).toStdString(),
+              "Er is niet genoeg ruimte op de schijf om de opgeslagen lijsten te bewaren.");
+    ASSERT_TRUE(disk.makeReadOnly());
+    EXPECT_TRUE(described([&] { store.store(classList("Klas 3")); })
+                    .startsWith("De opgeslagen lijsten konden niet worden bewaard, omdat Zervikon niet mag schrijven in "
+                                "de map “" +
+                                QDir::toNativeSeparators(disk.path() + "/Beoordelingslijsten") + "”. (Systeemmelding: "))
+        << described([&] { store.store(classList("Klas 3")); }).toStdString();
+    EXPECT_EQ(bytes(store.libraryPath(Kind::students)), stored);
 }

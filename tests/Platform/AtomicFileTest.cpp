@@ -255,11 +255,12 @@ TEST(AtomicFile, WhileTheBytesAreWrittenTheFolderShowsNoTemporaryFile)
     EXPECT_EQ(atomicFileBytes(dir.filePath("nieuw.zervik")), bytes);
 }
 
-// What killed writes of the file left (temporary files of the writer's own pattern that no one holds,
-// whole or empty) is removed when the file is next written. Left alone: one that a live writer
-// holds (through another descriptor of this process, or in another process), one of another file or
-// another user, the plain "NAME.XXXXXX" that older writers used and a person may have made as well,
-// other names, and anything of the pattern that is not a regular file of its own.
+// What killed writes left in the folder (temporary files of the writer's own pattern that no one
+// holds, whole or empty, of this file or of another one, such as a killed Save As under a name never
+// saved again) is removed when a file of the folder is next written. Left alone: one that a live
+// writer holds (through another descriptor of this process, or in another process), one of another
+// user, the plain "NAME.XXXXXX" that older writers used and a person may have made as well, other
+// names, and anything of the pattern that is not a regular file of its own.
 TEST(AtomicFile, TheNextWriteRemovesWhatKilledWritesLeftAndNothingElse)
 {
     QTemporaryDir dir;
@@ -267,8 +268,10 @@ TEST(AtomicFile, TheNextWriteRemovesWhatKilledWritesLeftAndNothingElse)
     files::writeAtomically(path, "oud");
     const QString stale = dir.filePath(".klas.zervik.zervikon-tmp-Ab12Cd");
     const QString staleEmpty = dir.filePath(".klas.zervik.zervikon-tmp-000000");
+    const QString staleOfAnother = dir.filePath(".Kopie van klas.zervik.zervikon-tmp-Ab12Cd");
     writeFile(stale, patterned(100000));
     writeFile(staleEmpty, {});
+    writeFile(staleOfAnother, patterned(1000));
 
     const QStringList others{
         "klas.zervik.Ab12Cd",                   // an older writer's, or a person's
@@ -276,7 +279,8 @@ TEST(AtomicFile, TheNextWriteRemovesWhatKilledWritesLeftAndNothingElse)
         ".klas.zervik.zervikon-tmp-Ab12",       // not the writer's names
         ".klas.zervik.zervikon-tmp-Ab12Cd7",
         ".klas.zervik.zervikon-tmp-Ab_2Cd",
-        ".andere.zervik.zervikon-tmp-Ab12Cd",   // another file's
+        "..zervikon-tmp-Ab12Cd",                // no file's name before the mark
+        "klas.zervik.zervikon-tmp-Ab12Cd",      // not hidden
         "bewaard.zervik",                       // a second name of the one below
     };
     for (const QString& name : others)

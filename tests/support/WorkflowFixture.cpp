@@ -36,7 +36,8 @@ std::optional<QString> RecordingWorkflowPresenter::chooseExportFolder(const Fold
     return folder;
 }
 
-void RecordingWorkflowPresenter::printPDF(const QByteArray& pdf, const QString& title, bool a3)
+void RecordingWorkflowPresenter::printPDF(const QByteArray& pdf, const QString& title, bool a3,
+                                          std::function<void(const QString&)>)
 {
     printed.append({pdf, title, a3});
 }

@@ -19,7 +19,7 @@ public:
     bool chooseImportFiles(const ImportPanelRequest& request, std::function<void(QStringList)> onSelect) override;
     std::optional<QString> chooseSaveLocation(const QString& filename, const QString& mimeType) override;
     std::optional<QString> chooseExportFolder(const FolderPanelRequest& request) override;
-    void printPDF(const QByteArray& pdf, const QString& title, bool a3) override;
+    void printPDF(const QByteArray& pdf, const QString& title, bool a3, std::function<void(const QString&)> failed) override;
     void playSound(GradingSoundCue cue) override { sounds.append(cue); }
     void inspectSpreadsheet(const QString& path) override { inspected.append(path); }
 

@@ -1,4 +1,5 @@
 #include "tests/ui/AppFixture.h"
+#include "tests/support/ScratchMount.h"
 
 #include "Platform/Desktop/ExternalBrowser.h"
 #include "Platform/Document/DocumentPanels.h"
@@ -52,6 +53,7 @@
 #include "tests/support/GradingStepHarness.h"
 #include "tests/support/LinkStepClass.h"
 
+#include <iostream>
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
@@ -685,6 +687,124 @@ TEST_F(AppWindows, AnAutosaveThatDoesNotFitKeepsTheEarlierRecoveryCopy)
     settle();
     EXPECT_EQ(MarkingDocument::fromFile(copy).project.className, QString("4d"));
     EXPECT_EQ(presenter.recoveryCopyErrors.size(), 1);
+}
+
+// A Save As that cannot be written says why about the file, as the exports do: a file where the
+// folder should be, a folder where the file should go, a name too long, a folder that is not there,
+// a place nobody may write. The project file stays as it was and the window keeps its changes.
+TEST_F(AppWindows, ASaveThatCannotBeWrittenSaysWhyAboutTheFile)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    const QString path = projectFile("Wiskunde 4B.zervik");
+    const QByteArray file = bytesOf(path);
+    ProjectMainWindow* w = open(path);
+    ASSERT_TRUE(w);
+    ProjectDocument& doc = w->document();
+    renameClass(w, "4B (nieuw)");
+    QFile notes(dir.filePath("notities.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly) && notes.write("van de docent") > 0);
+    notes.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Kopie.zervik"));
+    const QString here = QDir::toNativeSeparators(dir.path());
+    const QString longName = QString(250, QChar(u'k')) + ".zervik";
+    const struct {
+        const char* name;
+        QString chosen, said;
+    } cases[] = {
+        {"into a file", notes.fileName() + "/Kopie.zervik",
+         "Het bestand “Kopie.zervik” kan niet worden bewaard, omdat “" + QDir::toNativeSeparators(notes.fileName()) +
+             "” een bestand is en geen map. Kies een andere map."},
+        {"onto a folder", dir.filePath("Kopie.zervik"),
+         "Het bestand “Kopie.zervik” kan niet worden bewaard, omdat er in de map “" + here +
+             "” al een map met die naam staat. Kies een andere naam."},
+        {"a name too long", dir.filePath(longName),
+         "Het bestand “" + longName + "” kan niet worden bewaard, omdat de naam te lang is. Kies een kortere naam."},
+        {"into a folder that is not there", dir.filePath("weg/Kopie.zervik"),
+         "Het bestand “Kopie.zervik” kan niet worden bewaard, omdat de map “" +
+             QDir::toNativeSeparators(dir.filePath("weg")) + "” niet bestaat. Kies een andere map."},
+        {"where nobody may write", "/sys/Kopie.zervik",
+         "Het bestand “Kopie.zervik” kan niet worden bewaard in de map “/sys”. Kies een andere map of controleer of je "
+         "er mag schrijven."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.saveErrors.clear();
+        presenter.savePath = c.chosen;
+        menus(w)->action("saveAs")->trigger();
+        DocumentController::shared().waitForSave(doc);
+        settle();
+        ASSERT_EQ(presenter.saveErrors.size(), 1) << presenter.saveErrors.join(" / ").toStdString();
+        EXPECT_TRUE(presenter.saveErrors[0].startsWith(c.said + " (Systeemmelding: ")) << presenter.saveErrors[0].toStdString();
+        EXPECT_EQ(doc.filePath(), path);
+        EXPECT_TRUE(doc.isEdited());
+        EXPECT_EQ(bytesOf(path), file);
+    }
+}
+
+// A recovery copy that cannot be made for another reason than a full disk is told as well, once,
+// with that reason: a file where the recovery folder should be, a recovery folder on a read-only
+// disk. The project itself is left alone; once the folder can be written, the copy is made.
+TEST_F(AppWindows, ARecoveryCopyThatCannotBeMadeIsToldWithItsReason)
+{
+    DocumentController::shared().setAutosaveDelay(2min);
+    app->launch();
+    clock.scheduler.advance(200ms);
+    const QString path = projectFile("Wiskunde 4B.zervik");
+    const QByteArray file = bytesOf(path);
+    ProjectMainWindow* w = open(path);
+    ASSERT_TRUE(w);
+    ProjectDocument& doc = w->document();
+    const QString standing = dir.filePath("Herstel-bestand");
+    QFile plain(standing);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly) && plain.write("geen map") > 0);
+    plain.close();
+    ScratchMount disk(ScratchMount::Kind::tmpfs, 8 << 20);
+    const bool readOnly = disk.isMounted() && QDir(disk.path()).mkdir("Herstel") && disk.makeReadOnly();
+    if (!readOnly)
+        std::cout << "[ SKIPPED  ] the read-only disk: " << disk.skipReason().toStdString() << std::endl;
+
+    struct Case {
+        const char* name;
+        QString folder, said;
+    };
+    QList<Case> cases{{"a file in its place", standing + "/Herstel",
+                       "De map voor herstelkopieën “" + QDir::toNativeSeparators(standing + "/Herstel") +
+                           "” kan niet worden gemaakt, omdat “" + QDir::toNativeSeparators(standing) +
+                           "” een bestand is en geen map. (Systeemmelding: "}};
+    if (readOnly)
+        cases.append({"a read-only disk", disk.path() + "/Herstel",
+                      "Zervikon mag niet schrijven in de map voor herstelkopieën “" +
+                          QDir::toNativeSeparators(disk.path() + "/Herstel") + "”. (Systeemmelding: "});
+    int name = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentController::shared().setRecoveryFolder(c.folder);
+        presenter.recoveryCopyErrors.clear();
+        for (int change = 0; change < 2; ++change) {
+            renameClass(w, QString("4b-%1").arg(++name));
+            clock.scheduler.advance(2min);
+            DocumentController::shared().waitForBackgroundSave(doc);
+            settle();
+        }
+        ASSERT_EQ(presenter.recoveryCopyErrors.size(), 1) << "told once";
+        EXPECT_TRUE(presenter.recoveryCopyErrors[0].startsWith(c.said)) << presenter.recoveryCopyErrors[0].toStdString();
+        EXPECT_TRUE(presenter.recoveryCopyErrors[0].endsWith(")")) << presenter.recoveryCopyErrors[0].toStdString();
+        EXPECT_TRUE(presenter.saveErrors.isEmpty()) << presenter.saveErrors.join(", ").toStdString();
+        EXPECT_EQ(bytesOf(path), file);
+        EXPECT_TRUE(hostOf(w)->isWindowModified());
+
+        // A folder that can be written: the copy is made, and a later failure is told again.
+        DocumentController::shared().setRecoveryFolder(dir.filePath("Herstel"));
+        const QString written = QString("4b-%1").arg(++name);
+        renameClass(w, written);
+        clock.scheduler.advance(2min);
+        DocumentController::shared().waitForBackgroundSave(doc);
+        settle();
+        const QString copy = DocumentController::shared().recoveryStore().copyPath(RecoveryStore::keyForPath(path));
+        EXPECT_EQ(MarkingDocument::fromFile(copy).project.className, written);
+        EXPECT_EQ(presenter.recoveryCopyErrors.size(), 1);
+    }
 }
 
 TEST_F(AppWindows, TheQuestionsOfTheDocumentLayerAndTheirKeys)

@@ -2,8 +2,14 @@
 // window's own export and import menus.
 #include "tests/ui/RoadFixture.h"
 
+#include "Zervikon/AnalysisStep/AnalysisStepPane.h"
+#include "Zervikon/Workflow/PDFExportFiles.h"
+#include "Platform/Files/AtomicFile.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/PrintToFilePanel.h"
+#include "tests/support/ScratchMount.h"
 
+#include <iostream>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,6 +31,13 @@ QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+QByteArray bytesIn(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 
 // An export that cannot be written, for each kind of export and for places where even root may not
 // write: a folder that is a file, a folder where the file should go, and the kernel's /sys. The
@@ -55,8 +68,11 @@ TEST_F(ImportExportFailure, AnExportThatCannotBeWrittenIsToldInDutchAboutTheFile
     const QString excel = "Excel exporteren…", a4 = "Leerlingwerk als A4-pdf exporteren…";
     const QList<Case> cases{
         {"workbook into a file", excel, false, plainFile + "/Toetspunten.xlsx",
-         "Het bestand “Toetspunten.xlsx” kan niet worden bewaard, omdat de map “" + QDir::toNativeSeparators(plainFile) +
-             "” niet bestaat. Kies een andere map."},
+         "Het bestand “Toetspunten.xlsx” kan niet worden bewaard, omdat “" + QDir::toNativeSeparators(plainFile) +
+             "” een bestand is en geen map. Kies een andere map."},
+        {"workbook into a folder that is not there", excel, false, exports.filePath("weg/Toetspunten.xlsx"),
+         "Het bestand “Toetspunten.xlsx” kan niet worden bewaard, omdat de map “" +
+             QDir::toNativeSeparators(exports.filePath("weg")) + "” niet bestaat. Kies een andere map."},
         {"workbook onto a folder", excel, false, exports.filePath("Toetspunten.xlsx"),
          "Het bestand “Toetspunten.xlsx” kan niet worden bewaard, omdat er in de map “" + here +
              "” al een map met die naam staat. Kies een andere naam."},
@@ -64,8 +80,8 @@ TEST_F(ImportExportFailure, AnExportThatCannotBeWrittenIsToldInDutchAboutTheFile
          "Het bestand “Toetspunten.xlsx” kan niet worden bewaard in de map “/sys”. Kies een andere map of controleer of "
          "je er mag schrijven."},
         {"one corrected PDF into a file", a4, false, plainFile + "/Nagekeken leerlingwerk.pdf",
-         "Het bestand “Nagekeken leerlingwerk.pdf” kan niet worden bewaard, omdat de map “" +
-             QDir::toNativeSeparators(plainFile) + "” niet bestaat. Kies een andere map."},
+         "Het bestand “Nagekeken leerlingwerk.pdf” kan niet worden bewaard, omdat “" +
+             QDir::toNativeSeparators(plainFile) + "” een bestand is en geen map. Kies een andere map."},
         {"one corrected PDF onto a folder", a4, false, exports.filePath("Nagekeken leerlingwerk.pdf"),
          "Het bestand “Nagekeken leerlingwerk.pdf” kan niet worden bewaard, omdat er in de map “" + here +
              "” al een map met die naam staat. Kies een andere naam."},
@@ -73,7 +89,7 @@ TEST_F(ImportExportFailure, AnExportThatCannotBeWrittenIsToldInDutchAboutTheFile
          "Het bestand “Nagekeken leerlingwerk.pdf” kan niet worden bewaard in de map “/sys”. Kies een andere map of "
          "controleer of je er mag schrijven."},
         {"a PDF per scan into a file", a4, true, plainFile,
-         "De map “" + QDir::toNativeSeparators(plainFile) + "” bestaat niet. Kies een andere map."},
+         "“" + QDir::toNativeSeparators(plainFile) + "” is een bestand en geen map. Kies een andere map."},
         {"a PDF per scan where nobody may write", a4, true, "/sys",
          "De pdf-bestanden kunnen niet in de map “/sys” worden bewaard. Kies een andere map of controleer of je er mag "
          "schrijven."},
@@ -156,6 +172,147 @@ TEST_F(ImportExportFailure, APasswordProtectedPDFIsNamedAsSuchAndAnOwnerPassword
         ASSERT_TRUE(waitUntil([&] { return chooseImport(w, c.item); }, 5000));
         EXPECT_TRUE(waitUntil([&] { return c.imported(doc.project()); }, 10000));
         EXPECT_TRUE(alerts.presented.isEmpty()) << alerts.presented.join(" / ").toStdString();
+        hostOf(w)->activateWindow();
+        settle();
+    }
+}
+
+// A print to a PDF file from the analysis step's print button onto a disk that is full, as a new
+// file and over a good PDF that was there: the teacher reads why in Dutch, the old PDF keeps its
+// bytes and nothing else is left on the disk; with room the print comes out whole.
+TEST_F(ImportExportFailure, APrintToAFileThatDoesNotFitIsToldAndLeavesTheOldPDF)
+{
+    ScratchMount disk(ScratchMount::Kind::tmpfs, 8 << 20);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("Wiskunde 4B.zervik", generatedClassWithBlankScan(4, 3, 2)));
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    ASSERT_TRUE(trigger(w, "step.analysis"));
+    ASSERT_TRUE(waitUntil([&] { return w->content()->workStep() == WorkStep::analysis; }, 3000));
+    auto* pane = w->content()->workspace()->findChild<AnalysisStepPane*>();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(waitUntil([&] { return pane->printButton()->isEnabled(); }, 10000));
+    PrintToFilePanel panel;
+    const QString old = disk.path() + "/Nagekeken.pdf";
+    const QByteArray good = blankPdf(3);
+    writtenFile(old, good);
+    alerts.choose = [](const WindowAlert&) { return std::optional<int>(0); };
+
+    // Prints with the print button and waits for the panel and what follows it.
+    const auto print = [&](const QString& path) {
+        alerts.presented.clear();
+        panel.path = path;
+        const int shown = panel.shown;
+        answerNextAlert(QStringLiteral("Exporteer toch"));
+        pane->printButton()->click();
+        const bool printed = waitUntil([&] { return panel.shown > shown; }, 20000);
+        stopAnswering();
+        settle();
+        waitUntil([&] { return !alerts.presented.isEmpty(); }, 500);
+        return printed;
+    };
+
+    disk.fill();
+    const QStringList before = entriesOf(disk.path());
+    for (const QString& name : {QString("Nagekeken.pdf"), QString("Nieuw.pdf")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(print(disk.path() + "/" + name));
+        EXPECT_EQ(alerts.presented.join(" / ").toStdString(),
+                  ("Actie niet uitgevoerd|Er is niet genoeg ruimte op de schijf om “" + name + "” te bewaren.").toStdString());
+        EXPECT_EQ(entriesOf(disk.path()), before);
+        EXPECT_EQ(bytesIn(old), good);
+        hostOf(w)->activateWindow();
+        settle();
+    }
+
+    // With room again, the print replaces the old file with a whole one.
+    QFile::remove(disk.path() + "/vulling");
+    ASSERT_TRUE(print(old));
+    EXPECT_TRUE(alerts.presented.isEmpty()) << alerts.presented.join(" / ").toStdString();
+    const QByteArray printed = bytesIn(old);
+    EXPECT_TRUE(printed.startsWith("%PDF-") && printed.trimmed().endsWith("%%EOF"));
+    EXPECT_EQ(entriesOf(disk.path()), QStringList{"Nagekeken.pdf"});
+
+    // A disk with room for half of it: the print fails part-way and the whole one stays.
+    ASSERT_GT(printed.size(), 16 * 1024);
+    disk.fill(printed.size() / 2);
+    ASSERT_TRUE(print(old));
+    EXPECT_EQ(alerts.presented.join(" / ").toStdString(),
+              "Actie niet uitgevoerd|Er is niet genoeg ruimte op de schijf om “Nagekeken.pdf” te bewaren.");
+    EXPECT_EQ(bytesIn(old), printed);
+    EXPECT_EQ(entriesOf(disk.path()), (QStringList{"Nagekeken.pdf", "vulling"}));
+}
+
+// A PDF per scan into a folder on a USB stick, FAT32 and exFAT as FUSE mounts them (no no-replace
+// rename, no hard links, and on FAT no letters beyond ASCII): both files arrive and nothing is left
+// beside them. The move still never
+// replaces a file that is there, and a write in the folder removes what a killed save of another
+// file left there.
+TEST_F(ImportExportFailure, APDFPerScanIsExportedIntoAFolderOnAUSBStick)
+{
+    ScratchMount fat(ScratchMount::Kind::fat32), exfat(ScratchMount::Kind::exfat);
+    QList<ScratchMount*> sticks;
+    for (ScratchMount* stick : {&fat, &exfat}) {
+        if (stick->isMounted())
+            sticks << stick;
+        else
+            std::cout << "[ SKIPPED  ] a stick: " << stick->skipReason().toStdString() << std::endl;
+    }
+    if (sticks.isEmpty())
+        GTEST_SKIP() << "no USB-stick file system can be mounted here";
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("Wiskunde 4B.zervik", generatedClassWithBlankScan(24, 12, 24)));
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    MarkingDocument changed = w->document().value();
+    changed.project.scans.append(blankScan("scans-4b-herkansing.pdf", 2));
+    w->document().write(changed);
+    ASSERT_TRUE(trigger(w, "step.analysis"));
+    ASSERT_TRUE(waitUntil([&] { return w->content()->workStep() == WorkStep::analysis; }, 3000));
+    alerts.choose = [](const WindowAlert&) { return std::optional<int>(0); };
+
+    for (ScratchMount* stick : sticks) {
+        SCOPED_TRACE(stick == &fat ? "FAT32" : "exFAT");
+        const QString folder = stick->path();
+        // What a Save As killed on the stick left: a hidden temporary file of a name not saved again.
+        const QString leftover = folder + "/.Kopie 4B.zervik.zervikon-tmp-Ab12Cd";
+        writtenFile(leftover, "half");
+        alerts.presented.clear();
+        panels.folder = folder;
+        answerNextAlert(QStringLiteral("Exporteer toch"));
+        ASSERT_TRUE(chooseExport(w, "Leerlingwerk als A4-pdf exporteren…"));
+        ASSERT_TRUE(waitUntil([&] { return !panels.folder; }, 5000));
+        w->content()->workflowActions().waitForBackgroundWork();
+        stopAnswering();
+        settle();
+        EXPECT_TRUE(alerts.presented.isEmpty()) << alerts.presented.join(" / ").toStdString();
+        // fusefat makes no names beyond ASCII: there the dash is a plain one.
+        const QString dash = stick == &fat ? "-" : "–";
+        const QStringList exported{".Kopie 4B.zervik.zervikon-tmp-Ab12Cd",
+                                   "Nagekeken leerlingwerk " + dash + " scans-4b-herkansing.pdf",
+                                   "Nagekeken leerlingwerk " + dash + " scans-a4.pdf"};
+        EXPECT_EQ(entriesOf(folder), exported);
+        for (const QString& name : exported.mid(1))
+            EXPECT_TRUE(bytesIn(folder + "/" + name).startsWith("%PDF-")) << name.toStdString();
+
+        // A file that is there is never replaced by a move.
+        const QString staged = writtenFile(folder + "/nieuw.pdf", "nieuw");
+        const QString taken = folder + "/" + exported[1];
+        const QByteArray there = bytesIn(taken);
+        try {
+            PDFExportFiles::moveWithoutReplacing(staged, taken);
+            ADD_FAILURE() << "moved over a file";
+        } catch (const ExportFileError& e) {
+            EXPECT_TRUE(e.description().contains("intussen een bestand met die naam")) << e.description().toStdString();
+        }
+        EXPECT_EQ(bytesIn(taken), there);
+        EXPECT_EQ(bytesIn(staged), "nieuw");
+
+        // The next save into the folder, of another file, takes the killed one's leftover along.
+        files::writeAtomically(folder + "/Wiskunde 4B.zervik", "bewaard");
+        EXPECT_FALSE(QFile::exists(leftover));
         hostOf(w)->activateWindow();
         settle();
     }

@@ -20,8 +20,12 @@
 #include "tests/support/Fakes.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/PrintToFilePanel.h"
 #include "tests/support/ProjectBuilder.h"
+#include "tests/support/ScratchMount.h"
+#include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 
+#include <iostream>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -194,6 +198,11 @@ TEST(XvfbScreenshot, ProjectWindowWithTheFullDiskSheet)
     app.launch();
     const QString path = writeProjectFile(dir.filePath("Wiskunde 4B.zervik"), ProjectWindowScreenshotTest::gradedClass());
     const QFileInfo before(path);
+    const QString notes = dir.filePath("notities.txt");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("van de docent") > 0);
+    }
     ProjectMainWindow* window = ProjectWindowScreenshotTest::openInWindow(path);
     ASSERT_TRUE(window);
     WindowTabHost* host = WindowTabHost::hostOf(window);
@@ -218,6 +227,19 @@ TEST(XvfbScreenshot, ProjectWindowWithTheFullDiskSheet)
         EXPECT_TRUE(host->isWindowModified());
         EXPECT_EQ(QFileInfo(path).size(), before.size());
         EXPECT_TRUE(sheet.shot.save(screenshotFolder() + (dark ? "/project-window-full-disk-dark.png" : "/project-window-full-disk-light.png")));
+
+        // Save As into a "folder" that is a file.
+        ProjectWindowScreenshotTest::SheetGrab saveAs(host);
+        presenter.fake.savePath = notes + "/Wiskunde 4B kopie.zervik";
+        EXPECT_FALSE(DocumentController::shared().saveDocumentAs(window->document()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saveAs.shot.isNull(); }, 10000));
+        EXPECT_EQ(saveAs.text, "Het project “Wiskunde 4B” kan niet worden bewaard.");
+        EXPECT_TRUE(saveAs.detail.startsWith("Het bestand “Wiskunde 4B kopie.zervik” kan niet worden bewaard, omdat “" +
+                                             QDir::toNativeSeparators(notes) +
+                                             "” een bestand is en geen map. Kies een andere map. (Systeemmelding: "))
+            << saveAs.detail.toStdString();
+        EXPECT_TRUE(saveAs.shot.save(screenshotFolder() + (dark ? "/project-window-save-as-failure-dark.png"
+                                                                : "/project-window-save-as-failure-light.png")));
     }
     QApplication::setPalette(original);
     presenter.fake.keepChoice = DocumentPresenter::KeepChoice::discard;
@@ -252,6 +274,11 @@ TEST(XvfbScreenshot, ProjectWindowWithTheRecoveryCopySheet)
     WindowTabHost* host = WindowTabHost::hostOf(window);
     ProjectDocument& doc = window->document();
     const QPalette original = QApplication::palette();
+    const QString notes = dir.filePath("notities.txt");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("van de docent") > 0);
+    }
 
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
@@ -285,11 +312,36 @@ TEST(XvfbScreenshot, ProjectWindowWithTheRecoveryCopySheet)
                                     (dark ? "/project-window-recovery-copy-dark.png" : "/project-window-recovery-copy-light.png")));
         // The sheet comes once until a copy is written again: a change copied with room, before the
         // next round.
-        changed.project.examTitle = QStringLiteral("Toets hoofdstuk 4");
+        const auto copied = [&](const QString& title) {
+            changed.project.examTitle = title;
+            doc.write(changed);
+            clock.scheduler.advance(2min);
+            documents.waitForBackgroundSave(doc);
+            QTest::qWait(50);
+        };
+        copied(QStringLiteral("Toets hoofdstuk 4"));
+
+        // A file where the recovery folder should be.
+        documents.setRecoveryFolder(notes + "/Herstel");
+        changed.project.examTitle = QStringLiteral("Toets hoofdstuk 5");
         doc.write(changed);
+        ProjectWindowScreenshotTest::SheetGrab blocked(host);
         clock.scheduler.advance(2min);
         documents.waitForBackgroundSave(doc);
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !blocked.shot.isNull(); }, 10000));
+        EXPECT_EQ(blocked.text.toStdString(), "De herstelkopie van “Wiskunde 4B” kan niet worden gemaakt.");
+        EXPECT_TRUE(blocked.detail.startsWith("De map voor herstelkopieën “" + QDir::toNativeSeparators(notes + "/Herstel") +
+                                              "” kan niet worden gemaakt, omdat “" + QDir::toNativeSeparators(notes) +
+                                              "” een bestand is en geen map. (Systeemmelding: "))
+            << blocked.detail.toStdString();
+        EXPECT_TRUE(blocked.detail.endsWith(") Het project zelf gaat niet verloren: je wijzigingen staan nog in het venster. "
+                                            "Bewaar het project; bij de volgende wijziging probeert Zervikon opnieuw een "
+                                            "herstelkopie te maken."))
+            << blocked.detail.toStdString();
+        EXPECT_TRUE(blocked.shot.save(screenshotFolder() + (dark ? "/project-window-recovery-folder-dark.png"
+                                                                 : "/project-window-recovery-folder-light.png")));
+        documents.setRecoveryFolder(dir.filePath("Herstel"));
+        copied(QStringLiteral("Toets hoofdstuk 6"));
     }
     QApplication::setPalette(original);
     documents.setAutosaveDelay(std::chrono::milliseconds(0));
@@ -382,9 +434,9 @@ bool chooseImport(ContentView* content, const QString& title)
 
 } // namespace ProjectWindowScreenshotTest
 
-// The window's alert after the workbook was exported into a "folder" that is a file, and after a scan
-// that opens only with a password was imported: each leads with what happened to which file and what
-// to do, in Dutch; light and dark.
+// The window's alert after the workbook was exported into a "folder" that is a file, after a print to
+// a PDF file on a full disk, and after a scan that opens only with a password was imported: each
+// leads with what happened to which file and what to do, in Dutch; light and dark.
 TEST(XvfbScreenshot, ProjectWindowWithTheAlertsOfAnUnwritableExportAndALockedScan)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -410,6 +462,12 @@ TEST(XvfbScreenshot, ProjectWindowWithTheAlertsOfAnUnwritableExportAndALockedSca
     ASSERT_TRUE(window);
     WindowTabHost* host = WindowTabHost::hostOf(window);
     ContentView* content = window->content();
+    PrintToFilePanel printer;
+    ScratchMount disk(ScratchMount::Kind::tmpfs, 1 << 20);
+    if (disk.isMounted())
+        disk.fill();
+    else
+        std::cout << "[ SKIPPED  ] the print onto a full disk: " << disk.skipReason().toStdString() << std::endl;
     const QPalette original = QApplication::palette();
     // The question before an export of incomplete grading runs a loop of its own: answered from a timer.
     QTimer confirm;
@@ -433,9 +491,21 @@ TEST(XvfbScreenshot, ProjectWindowWithTheAlertsOfAnUnwritableExportAndALockedSca
         QString text, detail;
         ASSERT_TRUE(grabAlert(host, "project-window-export-failure-" + appearance + ".png", text, detail));
         EXPECT_EQ(text.toStdString(), "Actie niet uitgevoerd");
-        EXPECT_TRUE(detail.startsWith("Het bestand “Toetspunten.xlsx” kan niet worden bewaard, omdat de map “" +
-                                      QDir::toNativeSeparators(notes) + "” niet bestaat. Kies een andere map."))
+        EXPECT_TRUE(detail.startsWith("Het bestand “Toetspunten.xlsx” kan niet worden bewaard, omdat “" +
+                                      QDir::toNativeSeparators(notes) + "” een bestand is en geen map. Kies een andere map."))
             << detail.toStdString();
+
+        // A print to a PDF file on a full disk.
+        if (disk.isMounted()) {
+            auto* pane = content->workspace()->findChild<AnalysisStepPane*>();
+            ASSERT_TRUE(pane);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->printButton()->isEnabled(); }, 10000));
+            printer.path = disk.path() + "/Nagekeken leerlingwerk.pdf";
+            pane->printButton()->click();
+            ASSERT_TRUE(grabAlert(host, "project-window-print-failure-" + appearance + ".png", text, detail));
+            EXPECT_EQ(text.toStdString(), "Actie niet uitgevoerd");
+            EXPECT_EQ(detail.toStdString(), "Er is niet genoeg ruimte op de schijf om “Nagekeken leerlingwerk.pdf” te bewaren.");
+        }
 
         content->controller().selectWorkStepNow(WorkStep::assignment);
         QTest::qWait(400);
