@@ -70,7 +70,8 @@ void printToFile(const pdf::RasterDocument& document, const QPrinter& printer, c
         out.setPageLayout(printer.pageLayout());
         out.setTitle(printer.docName());
         out.setCreator(printer.creator());
-        PDFPrinting::printPages(document, out);
+        // A PDF writer has no colour mode of its own: a grey print is drawn in grey values.
+        PDFPrinting::printPages(document, out, {}, printer.colorMode() == QPrinter::GrayScale);
     }
     if (device.failure())
         throw files::FileError("cannot print to " + path.toStdString(), device.failure());

@@ -40,7 +40,7 @@ std::unique_ptr<pdf::RasterDocument> openForPrinting(const QByteArray& pdf)
     return document;
 }
 
-void printPages(const pdf::RasterDocument& document, QPagedPaintDevice& device, std::stop_token cancel)
+void printPages(const pdf::RasterDocument& document, QPagedPaintDevice& device, std::stop_token cancel, bool grayscale)
 {
     QPainter painter;
     if (!painter.begin(&device))
@@ -65,6 +65,8 @@ void printPages(const pdf::RasterDocument& document, QPagedPaintDevice& device, 
             image = document.renderAtResolution(i, dpi);
             if (turn)
                 image = image.transformed(QTransform().rotate(90));
+            if (grayscale)
+                image = image.convertToFormat(QImage::Format_Grayscale8);
             const QSizeF target = shown * scale;
             const QRectF rect(area.center() - QPointF(target.width() / 2, target.height() / 2), target);
             painter.drawImage(rect, image);

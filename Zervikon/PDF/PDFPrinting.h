@@ -22,7 +22,9 @@ QPageLayout jobLayout(const QPageLayout& shared, bool a3);
 std::unique_ptr<pdf::RasterDocument> openForPrinting(const QByteArray& pdf);
 
 // Draws every page onto the device: scaled to fit its printable area, centred, and turned a quarter
-// when its orientation differs from the paper's. One page image in memory at a time.
-void printPages(const pdf::RasterDocument& document, QPagedPaintDevice& device, std::stop_token cancel = {});
+// when its orientation differs from the paper's; in grey values when `grayscale` is set. One page image
+// in memory at a time.
+void printPages(const pdf::RasterDocument& document, QPagedPaintDevice& device, std::stop_token cancel = {},
+                bool grayscale = false);
 
 } // namespace zv::PDFPrinting

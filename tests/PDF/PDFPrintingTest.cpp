@@ -14,14 +14,14 @@ using namespace zv::test;
 namespace {
 
 // Prints into a PDF file and reads it back.
-QByteArray printed(const QByteArray& pdf, const QPageLayout& layout)
+QByteArray printed(const QByteArray& pdf, const QPageLayout& layout, bool grayscale = false)
 {
     const QString path = temporaryFile(QByteArray()) + QStringLiteral(".printed.pdf");
     {
         QPdfWriter writer(path);
         writer.setResolution(150);
         writer.setPageLayout(layout);
-        PDFPrinting::printPages(*PDFPrinting::openForPrinting(pdf), writer);
+        PDFPrinting::printPages(*PDFPrinting::openForPrinting(pdf), writer, {}, grayscale);
     }
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -84,4 +84,26 @@ TEST(PDFPrinting, PrintsPagesFittedAndCentred)
     const QRectF block = inkBounds(page, QColor(20, 60, 200), 1, 50);
     EXPECT_NEAR(block.width(), 595, 4);
     EXPECT_NEAR(block.height(), 421, 4);
+}
+
+TEST(PDFPrinting, AGreyPrintHasNoColour)
+{
+    ScanPageSpec spec;
+    spec.block = QRectF(0, 0, 1, 0.5);
+    const QByteArray pdf = scanPdf({spec}).pdf;
+    for (const bool grey : {false, true}) {
+        SCOPED_TRACE(grey ? "grey" : "colour");
+        const QImage page = rasterise(printed(pdf, PDFPrinting::jobLayout(QPageLayout(), false), grey), 0, 1);
+        ASSERT_FALSE(page.isNull());
+        int coloured = 0;
+        for (int y = 0; y < page.height(); y += 4)
+            for (int x = 0; x < page.width(); x += 4) {
+                const QColor c = page.pixelColor(x, y);
+                coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 16;
+            }
+        if (grey)
+            EXPECT_EQ(coloured, 0);
+        else
+            EXPECT_GT(coloured, 1000);
+    }
 }
