@@ -15,6 +15,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// AddressSanitizer's shadow memory takes terabytes of address space: a build with it (a test
+// build, see scripts/sanitize.sh) runs without the address-space limit.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZERVIKON_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(ZERVIKON_ADDRESS_SANITIZER)
+#define ZERVIKON_ADDRESS_SANITIZER 1
+#endif
+
 namespace zv::quicklook {
 
 namespace {
@@ -52,8 +63,10 @@ std::optional<QString> limitProcess(const ProcessBudget& budget)
         const rlimit limit{std::min(soft, current.rlim_max), std::min(hard, current.rlim_max)};
         return ::setrlimit(resource, &limit) == 0;
     };
+#ifndef ZERVIKON_ADDRESS_SANITIZER
     if (!lower(RLIMIT_AS, rlim_t(budget.addressSpaceBytes), rlim_t(budget.addressSpaceBytes)))
         return systemError("cannot limit the address space");
+#endif
     if (!lower(RLIMIT_CPU, rlim_t(budget.cpuSeconds), rlim_t(budget.cpuSeconds + 1)))
         return systemError("cannot limit the CPU time");
     return std::nullopt;

@@ -555,9 +555,14 @@ void DocumentController::runWrite(Document& document, const std::optional<QStrin
     save->running = true;
     save->write = QFuture<void>(write);
     QPointer<Document> guard(&document);
-    write.then(this, [this, guard, save, file, revision, wasEdited, done, stamp](const std::optional<DocumentError>& error) {
-        save->running = false;
-        if (!guard || saves_.value(guard.data()) != save)
+    // The save holds its future, and the future its continuation: the continuation holds the save
+    // weakly, or the two would keep each other once the document is gone.
+    write.then(this, [this, guard, weakSave = std::weak_ptr<Save>(save), file, revision, wasEdited, done,
+                      stamp](const std::optional<DocumentError>& error) {
+        const std::shared_ptr<Save> save = weakSave.lock();
+        if (save)
+            save->running = false;
+        if (!save || !guard || saves_.value(guard.data()) != save)
             return; // closed meanwhile
         Document& d = *guard;
         if (!error) {

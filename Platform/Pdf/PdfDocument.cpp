@@ -55,8 +55,10 @@ void preparePoppler()
             "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
             "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
             "trailer<</Root 1 0 R>>\n%%EOF\n";
-        // Never deleted: Poppler's global state lives while any document does.
-        (void)Poppler::Document::loadFromData(minimal).release();
+        // Never deleted: Poppler's global state lives while any document does. Held by a static,
+        // so that it counts as reachable, not leaked.
+        static const Poppler::Document* const kept = Poppler::Document::loadFromData(minimal).release();
+        (void)kept;
     });
 }
 

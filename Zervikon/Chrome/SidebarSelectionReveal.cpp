@@ -53,6 +53,9 @@ void SidebarSelectionReveal::prepare()
     frames_->setInterval(8);
     frames_->setTimerType(Qt::PreciseTimer);
     connect(frames_, &QTimer::timeout, this, &SidebarSelectionReveal::frame);
+    watchedArea_ = area_.data();
+    watchedViewport_ = area_->viewport();
+    watchesItemView_ = view_;
     area_->installEventFilter(this);
     area_->viewport()->installEventFilter(this);
     if (!view_)
@@ -75,10 +78,10 @@ bool SidebarSelectionReveal::eventFilter(QObject* watched, QEvent* event)
 {
     // A view without a current row that takes the focus other than by a click makes its first row
     // current while it handles the focus event, right after this filter.
-    focusPick_ = view_ && watched == view_ && event->type() == QEvent::FocusIn &&
+    focusPick_ = watchesItemView_ && watched == watchedArea_ && event->type() == QEvent::FocusIn && view_ &&
                  static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason && !view_->currentIndex().isValid();
-    if (waitsForLayout_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize) && area_ &&
-        (watched == area_ || watched == area_->viewport())) {
+    if (waitsForLayout_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize) &&
+        (watched == watchedArea_ || watched == watchedViewport_)) {
         waitsForLayout_ = false;
         request();
     }

@@ -67,6 +67,11 @@ private:
 
     QPointer<QAbstractScrollArea> area_;
     QPointer<QAbstractItemView> view_; // none for a scroll area of row widgets
+    // The objects the filter watches, by address only: they send their last events from
+    // ~QWidget, when they are no longer what the pointers above say.
+    const QObject* watchedArea_ = nullptr;
+    const QObject* watchedViewport_ = nullptr;
+    bool watchesItemView_ = false;
     Preferences* preferences_;
     Scheduler& clock_;
     std::function<std::optional<int>(const QModelIndex&)> rowsFromHeader_;

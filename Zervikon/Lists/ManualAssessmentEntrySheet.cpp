@@ -109,6 +109,8 @@ ManualAssessmentEntrySheet::ManualAssessmentEntrySheet(const SavedAssessmentList
 
 ManualAssessmentEntrySheet::~ManualAssessmentEntrySheet()
 {
+    // The focus moves on while ~QWidget takes the fields down, after this destructor.
+    disconnect(focusWatch_);
     // The history's commands hold the model weakly; they go with the sheet.
     model_->setUndoStack(nullptr);
 }
@@ -287,7 +289,7 @@ void ManualAssessmentEntrySheet::build()
 
     new DialogUndoTextRouting(this, &history_);
     connect(model_, &ManualAssessmentEntryModel::draftChanged, this, &ManualAssessmentEntrySheet::refresh);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
     refresh();
     giveInitialFocus();
 }

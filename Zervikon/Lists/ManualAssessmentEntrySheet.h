@@ -126,6 +126,7 @@ private:
     QPointer<QWidget> sortMenu_;
     QPointer<ManualAssessmentEntrySheet> listToSave_;
     QPointer<QWidget> library_;
+    QMetaObject::Connection focusWatch_;
     bool syncing_ = false;
     bool dismissed_ = false;
 };

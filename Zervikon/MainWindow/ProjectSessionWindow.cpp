@@ -25,6 +25,7 @@ ProjectSessionWindow::ProjectSessionWindow(ProjectSession& session, std::optiona
         }
         anchor_.windowFrameChanged();
     });
+    watchedPage_ = page;
     page->installEventFilter(this);
     followHost();
 }
@@ -36,13 +37,15 @@ QObject* ProjectSessionWindow::currentWindow() const { return page_ && host(page
 void ProjectSessionWindow::followHost()
 {
     WindowTabHost* now = page_ ? host(page_) : nullptr;
-    if (now == observed_)
+    QObject* before = observed_.isNull() ? nullptr : watchedHost_;
+    if (now == before)
         return;
-    if (observed_) {
-        observed_->removeEventFilter(this);
-        disconnect(observed_, nullptr, this, nullptr);
+    if (before) {
+        before->removeEventFilter(this);
+        disconnect(before, nullptr, this, nullptr);
     }
     observed_ = now;
+    watchedHost_ = now;
     if (observed_) {
         observed_->installEventFilter(this);
         connect(observed_, &WindowTabHost::becameActive, this, [this] { anchor_.windowActivityChanged(); });
@@ -65,14 +68,14 @@ void ProjectSessionWindow::windowWillClose()
 
 bool ProjectSessionWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == page_) {
+    if (watched == watchedPage_) {
         if (event->type() == WindowTabHost::hostChangedEvent())
             followHost();
         else if (event->type() == QEvent::Paint)
             anchor_.willDraw();
         return false;
     }
-    if (watched != observed_)
+    if (watched != watchedHost_ || observed_.isNull())
         return false;
     switch (event->type()) {
     case QEvent::Move:

@@ -52,6 +52,10 @@ private:
 
     QPointer<QWidget> page_;
     QPointer<WindowTabHost> observed_;
+    // The page and the host the filter watches, as plain objects: they send their last events
+    // from ~QWidget, when they are no longer what the pointers above say.
+    QObject* watchedPage_ = nullptr;
+    QObject* watchedHost_ = nullptr;
     ProjectSessionWindowAnchor anchor_;
     QTimer liveResize_;
     bool settingFrame_ = false;

@@ -8,9 +8,9 @@ WidgetWindowPresenter::WidgetWindowPresenter(QWidget* window, WindowAlerts& aler
 
 WidgetWindowPresenter::~WidgetWindowPresenter()
 {
-    if (sheet_) {
-        sheet_->disconnect();
-        delete sheet_.data();
+    if (QDialog* sheet = shownSheet()) {
+        sheet->disconnect();
+        delete sheet;
     }
 }
 
@@ -21,10 +21,10 @@ void WidgetWindowPresenter::present(const WindowPresentation& presentation,
         alerts_.present(window_, presentation.alert, std::move(finished));
         return;
     }
-    if (sheet_) {
-        sheet_->disconnect();
-        sheet_->close();
-        sheet_->deleteLater();
+    if (QDialog* sheet = shownSheet()) {
+        sheet->disconnect();
+        sheet->close();
+        sheet->deleteLater();
     }
     QWidget* parent = window_ ? window_->window() : nullptr;
     const auto factory = presentation.sheet ? factories_.value(*presentation.sheet) : SheetFactory();
@@ -56,11 +56,12 @@ void WidgetWindowPresenter::dismiss(const WindowPresentation& presentation)
         alerts_.dismiss(window_);
         return;
     }
-    if (!sheet_)
-        return;
-    sheet_->disconnect();
-    sheet_->close();
+    QDialog* sheet = shownSheet();
     sheet_ = nullptr;
+    if (!sheet)
+        return;
+    sheet->disconnect();
+    sheet->close();
 }
 
 } // namespace zv

@@ -26,13 +26,15 @@ public:
     void present(const WindowPresentation& presentation, std::function<void(std::optional<int>)> finished) override;
     void dismiss(const WindowPresentation& presentation) override;
 
-    QDialog* shownSheet() const { return sheet_; }
+    // None once the sheet is being destroyed (its `destroyed` may dismiss it): it is no longer a
+    // QDialog then, and nothing may treat it as one.
+    QDialog* shownSheet() const { return qobject_cast<QDialog*>(sheet_.data()); }
 
 private:
     QWidget* window_;
     WindowAlerts& alerts_;
     QHash<WindowSheet, SheetFactory> factories_;
-    QPointer<QDialog> sheet_;
+    QPointer<QObject> sheet_;
 };
 
 } // namespace zv

@@ -111,6 +111,14 @@ OverprintOptionsSheet::OverprintOptionsSheet(OverprintCalibration& calibration, 
     tintSecondaryTexts();
 }
 
+OverprintOptionsSheet::~OverprintOptionsSheet()
+{
+    // The focused field finishes its editing as ~QWidget takes it down, after this destructor: its
+    // handlers would run on a sheet that is no longer one.
+    for (QLineEdit* field : fields_)
+        field->disconnect(this);
+}
+
 double& OverprintOptionsSheet::value(int index)
 {
     switch (index) {

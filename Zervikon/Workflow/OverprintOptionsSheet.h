@@ -17,6 +17,7 @@ public:
     OverprintOptionsSheet(OverprintCalibration& calibration, const OverprintSummary& summary,
                           std::function<void()> cancel, std::function<void(OverprintScope)> exportScope,
                           QWidget* parent = nullptr);
+    ~OverprintOptionsSheet() override;
 
     // The field of one offset: 0 frontX, 1 frontY, 2 backX, 3 backY.
     QLineEdit* offsetField(int index) const { return fields_[index]; }

@@ -1624,8 +1624,12 @@ TEST(AssignStepWindow, PDFsDroppedOnThePanesAreImported)
             w.controller().selectWorkStepNow(WorkStep::marking);
     };
     const auto viewportOf = [&]<class View>(View*) -> QWidget* {
-        View* view = w.workspace() ? w.workspace()->findChild<View*>() : nullptr;
-        return view && view->isVisible() ? view->viewport() : nullptr;
+        // By the dynamic type: findChild of a view without its own meta-object takes any scroll area.
+        if (w.workspace())
+            for (QAbstractScrollArea* area : w.workspace()->findChildren<QAbstractScrollArea*>())
+                if (auto* view = dynamic_cast<View*>(area); view && view->isVisible())
+                    return view->viewport();
+        return nullptr;
     };
     struct Drop {
         const char* what;

@@ -201,7 +201,9 @@ TEST(HostileReplies, EndWithinTheirBoundsWithAClearError)
         download.url = server.url("/file");
         download.bodyFile = dir.filePath("body");
         download.tls = server.clientConfiguration();
-        download.stallTimeout = 1s;
+        // The trickle ends at the stall limit; the heads end at their bounds, whatever the time the
+        // loopback server takes on a loaded machine to start answering.
+        download.stallTimeout = c.downloadCode == QNetworkReply::TimeoutError ? 1s : 60s;
         try {
             net::download(download);
             ADD_FAILURE() << "the download ended without an error";

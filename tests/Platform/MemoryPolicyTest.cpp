@@ -1,5 +1,6 @@
 #include "Platform/Memory/MemoryPolicy.h"
 #include "tests/support/ProcessStatus.h"
+#include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ void work(int ms)
 #if defined(__GLIBC__)
 TEST(MemoryPolicy, BlocksFreedInsideAHeapGoBackWhileTheProcessWorks)
 {
+    ZERVIKON_SKIP_UNDER_ADDRESS_SANITIZER("it measures glibc's heap, and the sanitizer brings its own allocator");
     // 64 MiB of small blocks, then one block above them that keeps glibc from giving the space
     // back by shrinking the heap's top.
     constexpr qint64 total = 64 << 20;

@@ -1,5 +1,6 @@
 // The protocol table through the real zervikon-qwen process on the tiny model folder.
 #include "LocalQwenVLM/Tokenizer.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/qwen/QwenFixtures.h"
 
 #include <QBuffer>
@@ -99,6 +100,7 @@ TEST(QwenHelperProcess, AFolderThatDoesNotLoadEndsWithStatusOne)
 // memory against that of loading the unchanged folder.
 TEST(QwenHelperProcess, RefusesModelFilesThatAreNoFilesOrTooLarge)
 {
+    ZERVIKON_SKIP_UNDER_ADDRESS_SANITIZER("the helper runs under a data-size limit that the sanitizer's shadow memory cannot live under");
     using Make = std::function<void(const QwenTest::ModelCopy&)>;
     const auto fifo = [](const char* name) {
         return Make([name](const QwenTest::ModelCopy& m) {

@@ -50,7 +50,7 @@ TEST(ReferenceContinuations, RunningTextOnTheNextPageContinuesTheLastQuestion)
     const QByteArray pdf = twoPages(runningLines(0.08, 0.2, "Gebruik de stelling."));
     const auto sections = ReferenceContinuations::locations(pdf, questions);
     ASSERT_EQ(sections.value("2").size(), 2);
-    const ReferenceLocation& next = sections["2"][1];
+    const ReferenceLocation next = sections.value("2").at(1);
     EXPECT_EQ(next.pageIndex, 1);
     // Below the repeated running header, down to just above "Opgave 3".
     EXPECT_GT(next.bounds.top(), 0.035);
@@ -91,8 +91,8 @@ TEST(ReferenceContinuations, FooterZoneAndRepeatedHeadings)
     const QByteArray pdf = test::referencePdf({first, second});
     const auto sections = ReferenceContinuations::locations(pdf, test::numberedQuestions({"1", "2"}));
     ASSERT_EQ(sections.value("1").size(), 2);
-    EXPECT_EQ(sections["1"][1].pageIndex, 1);
-    EXPECT_NEAR(sections["1"][1].bounds.top(), 0.035, 0.015);
+    EXPECT_EQ(sections.value("1").at(1).pageIndex, 1);
+    EXPECT_NEAR(sections.value("1").at(1).bounds.top(), 0.035, 0.015);
 
     // A question without its own first place, whose heading stands on two pages in a row.
     QList<ReferenceLine> a{{"Opgave 5", 0.1, 0.1}};

@@ -880,9 +880,11 @@ protected:
                                                      const QString& text, WorkStep next)
     {
         auto* canvas = grading->findChild<ScanScrollView*>();
-        ScanPaperView* view = canvas ? canvas->paper(page) : nullptr;
-        if (!view)
-            return ::testing::AssertionFailure() << "the mark's page is not shown";
+        // A press on a page whose scan has not arrived yet marks nothing and opens no editor: the
+        // scan of another pupil's page comes from its render, which takes its own time.
+        if (!canvas || !waitUntil([&] { return canvas->paper(page) && !canvas->paper(page)->image().isNull(); }, 15000))
+            return ::testing::AssertionFailure() << "the mark's page is not shown with its scan";
+        ScanPaperView* view = canvas->paper(page);
         const QPointF local = view->toWidget(view->state().viewPoint(unit));
         canvas->ensureVisible(qRound(view->x() + local.x()), qRound(view->y() + local.y()), 60, 60);
         turn(30);

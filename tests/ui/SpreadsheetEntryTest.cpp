@@ -170,7 +170,7 @@ TEST(SpreadsheetEntry, ABrokenWorkbookGivesTheAlertAndWritesNothing)
         const char* name;
         QByteArray bytes;
         QString reason;
-    } cases[] = {{"kapot.xlsx", QByteArray("PK\x03\x04 geen werkmap", 20), {}},
+    } cases[] = {{"kapot.xlsx", QByteArray("PK\x03\x04 geen werkmap"), {}},
                  {"leeg.xlsx", QByteArray(), {}},
                  // 60 KB whose one shared string of 20,000 characters fills 24,000 cells.
                  {"vloed.xlsx", sharedStringFlood(24000, 20000), "Het werkblad is te groot om veilig te importeren."}};

@@ -47,6 +47,27 @@ TEST(OverprintOptionsSheet, FieldsWriteTheCalibrationAndGuardTheExports)
     EXPECT_EQ(cancelled, 1);
 }
 
+// The sheet goes while one of its fields is being edited: ~QWidget takes the focus from the field,
+// which finishes its editing, after the sheet's own destructor; none of the sheet's handlers may
+// run then (the sanitizer build reports a call on what is no longer the sheet).
+TEST(OverprintOptionsSheet, GoesWhileAFieldIsBeingEdited)
+{
+    OverprintCalibration calibration{1.5, 0, 0, 0};
+    auto sheet = std::make_unique<OverprintOptionsSheet>(calibration, OverprintSummary{}, [] {}, [](OverprintScope) {});
+    sheet->show();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    QLineEdit* field = sheet->offsetField(1);
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, "2");
+    bool finished = false;
+    QObject::connect(field, &QLineEdit::editingFinished, [&] { finished = true; });
+    sheet.reset();
+    EXPECT_TRUE(finished) << "the field did not finish its editing as the sheet went";
+    EXPECT_EQ(calibration.frontY, 2);
+}
+
 TEST(PDFDropTarget, DropsReadOffTheUIThreadAndDisabledTargetsRefuse)
 {
     QTemporaryDir dir;
