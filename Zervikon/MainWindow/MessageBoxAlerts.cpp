@@ -2,10 +2,8 @@
 
 #include "Zervikon/Chrome/WarningNotice.h"
 
-#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpacerItem>
 #include <algorithm>
 #include <memory>
 
@@ -27,20 +25,6 @@ QMessageBox::ButtonRole roleOf(WindowAlertButton::Role role)
     case WindowAlertButton::Role::normal: break;
     }
     return QMessageBox::AcceptRole;
-}
-
-// Qt sizes a message box by its heading and wraps a long message into a narrow column below a
-// short one ("Actie niet uitgevoerd"); a message of a sentence or two gets a width of its own.
-// After every other setter: the box builds its layout anew when the texts change.
-void widenForLongMessage(QMessageBox* box, const QString& message)
-{
-    constexpr qsizetype longMessage = 100;
-    constexpr int width = 440;
-    auto* grid = qobject_cast<QGridLayout*>(box->layout());
-    if (message.size() < longMessage || !grid)
-        return;
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                  grid->columnCount());
 }
 
 } // namespace
@@ -85,7 +69,6 @@ void MessageBoxAlerts::present(QObject* window, const WindowAlert& alert, std::f
     }
     if (!box->defaultButton() && !buttons.isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
-    widenForLongMessage(box, alert.message);
     if (parent)
         box->setWindowModality(Qt::WindowModal);
     auto done = std::make_shared<std::function<void(std::optional<int>)>>(std::move(answered));
