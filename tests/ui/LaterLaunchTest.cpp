@@ -558,6 +558,26 @@ protected:
         documents().waitForSave(w->document());
         settle();
     }
+    // Save As of `w` (its file "4a") onto `theirs` ("4b"), which someone else has open on this
+    // computer: the teacher is asked once, by this user, and the cancelled save leaves both files.
+    void expectSaveAsOverAskedAndCancelled(ProjectMainWindow* w, const QString& mine, const QString& theirs)
+    {
+        const QByteArray theirBytes = bytesOnDisk(theirs);
+        presenter.savePath = theirs;
+        menus(w)->action("saveAs")->trigger();
+        documents().waitForSave(w->document());
+        settle();
+        ASSERT_EQ(presenter.saveInUseQuestions.size(), 1);
+        const auto& [name, use] = presenter.saveInUseQuestions[0];
+        EXPECT_EQ(name, "4a");
+        EXPECT_EQ(use.name, "4b");
+        EXPECT_EQ(use.user, DocumentLock::thisProcess().user);
+        EXPECT_EQ(use.host, QSysInfo::machineHostName());
+        EXPECT_TRUE(bytesOnDisk(theirs) == theirBytes);
+        EXPECT_EQ(w->document().filePath(), mine);
+        EXPECT_TRUE(w->document().isEdited());
+        EXPECT_TRUE(presenter.saveErrors.isEmpty());
+    }
 };
 
 TEST_F(SecondSessions, AProjectOpenInTheAppOfAnotherSessionIsAskedAboutBeforeAnyWindowShows)
@@ -660,26 +680,14 @@ TEST_F(SecondSessions, SavingAsOverAProjectOpenInTheAppOfAnotherSessionAsksFirst
     ASSERT_TRUE(holdsWithin(20000, [&] {
         return DocumentLock::decode(bytesOnDisk(DocumentLock::lockPathFor(theirs))).pid == other->processId();
     })) << outputOf(*other);
-    const QByteArray theirBytes = bytesOnDisk(theirs);
     ProjectMainWindow* w = open(mine);
     ASSERT_TRUE(w);
     renameClass(w, "4a nieuw");
 
-    presenter.savePath = theirs;
-    menus(w)->action("saveAs")->trigger();
-    documents().waitForSave(w->document());
-    settle();
-    ASSERT_EQ(presenter.saveInUseQuestions.size(), 1);
-    const auto& [name, use] = presenter.saveInUseQuestions[0];
-    EXPECT_EQ(name, "4a");
-    EXPECT_EQ(use.name, "4b");
-    EXPECT_EQ(use.user, DocumentLock::thisProcess().user);
-    EXPECT_EQ(use.host, QSysInfo::machineHostName());
-    EXPECT_TRUE(bytesOnDisk(theirs) == theirBytes);
-    EXPECT_EQ(w->document().filePath(), mine);
-    EXPECT_TRUE(w->document().isEdited());
+    expectSaveAsOverAskedAndCancelled(w, mine, theirs);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(hostOf(w)->isWindowModified());
-    EXPECT_TRUE(presenter.saveErrors.isEmpty());
 
     // Saved anyway: the window goes on in that file and takes its lock once the other app has gone.
     presenter.saveInUseChoice = DocumentPresenter::SaveInUseChoice::save;
@@ -707,24 +715,10 @@ TEST_F(SecondSessions, SavingAsOverAProjectOpenInAnotherWindowOfThisAppAsksFirst
     ProjectMainWindow* w = open(mine);
     ProjectMainWindow* other = open(theirs);
     ASSERT_TRUE(w && other);
-    const QByteArray theirBytes = bytesOnDisk(theirs);
     renameClass(w, "4a nieuw");
 
-    presenter.savePath = theirs;
-    menus(w)->action("saveAs")->trigger();
-    documents().waitForSave(w->document());
-    settle();
-    ASSERT_EQ(presenter.saveInUseQuestions.size(), 1);
-    const auto& [name, use] = presenter.saveInUseQuestions[0];
-    EXPECT_EQ(name, "4a");
-    EXPECT_EQ(use.name, "4b");
-    EXPECT_EQ(use.user, DocumentLock::thisProcess().user);
-    EXPECT_EQ(use.host, QSysInfo::machineHostName());
-    EXPECT_TRUE(bytesOnDisk(theirs) == theirBytes);
-    EXPECT_EQ(w->document().filePath(), mine);
+    expectSaveAsOverAskedAndCancelled(w, mine, theirs);
     EXPECT_EQ(other->document().filePath(), theirs);
-    EXPECT_TRUE(w->document().isEdited());
-    EXPECT_TRUE(presenter.saveErrors.isEmpty());
 }
 
 TEST_F(SecondSessions, TheLockFileGoesWithTheWindowAndAtQuitAndNeverStopsAnOpen)
