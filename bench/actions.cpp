@@ -30,7 +30,7 @@ public:
     bool chooseImportFiles(const ImportPanelRequest&, std::function<void(QStringList)>) override { return false; }
     std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
     std::optional<QString> chooseExportFolder(const FolderPanelRequest&) override { return folder; }
-    void printPDF(const QByteArray&, const QString&, bool) override {}
+    void printPDF(const QByteArray&, const QString&, bool, std::function<void(const QString&)>) override {}
     void playSound(GradingSoundCue) override {}
     void inspectSpreadsheet(const QString&) override {}
     QString folder;

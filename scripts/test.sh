@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ZERVIKON_BUILD_DIR=build/suite \
-ZERVIKON_CMAKE_ARGS="-DCMAKE_CXX_COMPILER=clang++ -DZERVIKON_BUILD_BENCH=OFF -DZERVIKON_LIBRARY_OPTIMIZATION=-O0 -DZERVIKON_DEBUG_INFO=-g0" \
+ZERVIKON_CMAKE_ARGS="-DCMAKE_CXX_COMPILER=clang++ -DZERVIKON_LIBRARY_OPTIMIZATION=-O0 -DZERVIKON_DEBUG_INFO=-g0" \
   ./scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build/suite
