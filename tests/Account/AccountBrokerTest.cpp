@@ -387,6 +387,9 @@ TEST(AccountBroker, TokensOfTheWrongFormAreNeverSent)
 
 TEST(AccountBroker, ReplyBodiesAreBoundedWhileTheyArrive)
 {
+    // The counters the handler's streams write are declared before the server, so they outlive it.
+    std::atomic<qint64> served{0};
+    std::atomic<int> mode{0};
     LoopbackAccountServer account;
     const AccountBroker member = memberBroker(account);
     const QString token = LoopbackAccountServer::memberToken();
@@ -394,8 +397,6 @@ TEST(AccountBroker, ReplyBodiesAreBoundedWhileTheyArrive)
 
     // White space after the object keeps it valid JSON of exactly the cap, and one byte more.
     const QByteArray atCap = session + QByteArray(AccountBroker::maximumBodyBytes - session.size(), ' ');
-    std::atomic<qint64> served{0};
-    std::atomic<int> mode{0};
     account.server.setHandler([&](const LoopbackHttpsServer::Request&) {
         switch (mode.load()) {
         case 0: return Reply::ok(atCap, "application/json");

@@ -204,9 +204,11 @@ TEST(LinkingBatchTransport, RefusesEveryReplyOutsideTheEnvelope)
 
 TEST(LinkingBatchTransport, TheReplyLimitHoldsWhileTheReplyArrives)
 {
-    TrialBatch trial;
+    // What the handlers capture is declared before the server, which outlives no stream of theirs.
     const QByteArray envelope = QJsonDocument(batchEnvelope(QStringLiteral("synthetic"))).toJson(QJsonDocument::Compact);
     const QByteArray exact = envelope + QByteArray(CloudAssessmentClient::maximumReplyBytes - envelope.size(), ' ');
+    std::atomic<qint64> furthest{0};
+    TrialBatch trial;
     for (const auto& [body, accepted] : {std::pair{exact, true}, std::pair{exact + ' ', false}}) {
         trial.cloud.server.setHandler([body = body](const LoopbackHttpsServer::Request&) {
             return Reply::ok(body, "application/json");
@@ -217,7 +219,6 @@ TEST(LinkingBatchTransport, TheReplyLimitHoldsWhileTheReplyArrives)
 
     // A reply of 256 MiB is dropped one byte past the limit, long before the server has sent it.
     const qint64 streamed = qint64(256) << 20;
-    std::atomic<qint64> furthest{0};
     trial.cloud.server.setHandler([&](const LoopbackHttpsServer::Request&) {
         Reply r = Reply::ok({}, "application/json");
         r.streamedLength = streamed;

@@ -122,7 +122,9 @@ public:
     LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
     LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
 
-    // Replaces the handler; without one every request gets 404. Called on the server's thread.
+    // Replaces the handler; without one every request gets 404. Called on the server's thread, and a
+    // streamed reply's `source` after it, until the server stops: whatever either captures by
+    // reference is declared before the server.
     void setHandler(Handler handler);
     // A handler that serves these paths with ranges (Reply::ranged) and 404 for anything else.
     void serveFiles(QMap<QString, QByteArray> files);
