@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -23,8 +24,10 @@
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
@@ -830,7 +833,8 @@ TEST_F(SecondSessions, AProjectOnAFullDiskLeavesTheAppIdleAndTakesItsLockOnceThe
     // Every try makes the lock file, cannot write it and removes it again.
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(disk.path()).constData(), IN_CREATE), 0);
+    // Removals too, so that the kernel does not fold repeated creations into one.
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(disk.path()).constData(), IN_CREATE | IN_DELETE), 0);
     const QByteArray lockName = QFile::encodeName(QFileInfo(lock).fileName());
     const auto tries = [&] {
         int n = 0;
@@ -838,7 +842,7 @@ TEST_F(SecondSessions, AProjectOnAFullDiskLeavesTheAppIdleAndTakesItsLockOnceThe
         for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
             for (char* p = events; p < events + got;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(p);
-                n += e->len > 0 && QByteArray(e->name) == lockName;
+                n += (e->mask & IN_CREATE) && e->len > 0 && QByteArray(e->name) == lockName;
                 p += sizeof(inotify_event) + e->len;
             }
         return n;
@@ -848,9 +852,21 @@ TEST_F(SecondSessions, AProjectOnAFullDiskLeavesTheAppIdleAndTakesItsLockOnceThe
     EXPECT_TRUE(hostOf(w)->isVisible());
     EXPECT_FALSE(documents().fileLock(w->document()));
     EXPECT_GE(tries(), 1);
-    // Many turns of the event loop with the window open: no further try (before, each turn tried).
-    for (int turn = 0; turn < 300; ++turn)
-        QApplication::processEvents();
+    // The next try, now that the folder is watched: it changes the folder, yet the event loop then
+    // idles with the window open, without a further try (before, it tried hundreds of times a
+    // second on a full core). A bound on the UI thread's CPU time over a stretch of the loop.
+    clock.scheduler.advance(DocumentController::lockRetryInterval);
+    EXPECT_EQ(tries(), 1);
+    const auto cpu = [] {
+        timespec t {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    const qint64 cpuBefore = cpu();
+    QEventLoop loop;
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_LT(cpu() - cpuBefore, 200);
     EXPECT_EQ(tries(), 0);
     EXPECT_FALSE(QFile::exists(lock));
 
