@@ -824,6 +824,8 @@ void DocumentController::releaseFileLocks()
     const QList<Document*> waiting = lockWaits_.keys();
     for (Document* d : waiting)
         stopLockWait(d);
+    for (Pending& pending : pending_)
+        endLockWait(std::exchange(pending.wait, nullptr));
     retryLocks();
 }
 
@@ -833,8 +835,7 @@ std::shared_ptr<DocumentController::LockWait> DocumentController::startLockWait(
     wait->file = file;
     wait->controller = this;
     try {
-        std::thread([wait] {
-            ::pthread_setname_np(::pthread_self(), "document-lock");
+        std::thread thread([wait] {
             std::shared_ptr<DocumentLock> lock(
                 DocumentLock::take(wait->file, DocumentLock::Wait::untilFree, &wait->cancel).lock);
             const std::lock_guard guard(wait->mutex);
@@ -844,7 +845,9 @@ std::shared_ptr<DocumentController::LockWait> DocumentController::startLockWait(
             wait->lock = std::move(lock);
             DocumentController* controller = wait->controller;
             QMetaObject::invokeMethod(controller, [controller] { controller->retryLocks(); }, Qt::QueuedConnection);
-        }).detach();
+        });
+        ::pthread_setname_np(thread.native_handle(), "document-lock");
+        thread.detach();
     } catch (const std::system_error&) {
         return nullptr; // no thread to be had: the retries find the lock free
     }

@@ -977,15 +977,14 @@ TEST_F(SecondSessions, ClosingAWindowOpenedAnywayEndsItsWaitForTheLock)
     ASSERT_TRUE(holdsWithin(20000, [&] { return DocumentLock::decode(bytesOnDisk(lock)).pid == other->processId(); }))
         << outputOf(*other);
     const QByteArray othersLock = bytesOnDisk(lock);
-    ASSERT_EQ(lockWaitingThreads(), 0);
-    ASSERT_EQ(descriptorsOn(lock), 0);
+    ASSERT_TRUE(holdsWithin(5000, [&] { return lockWaitingThreads() == 0 && descriptorsOn(lock) == 0; }));
     presenter.inUseChoice = DocumentPresenter::InUseChoice::open;
     for (int cycle = 1; cycle <= 3; ++cycle) {
         SCOPED_TRACE(cycle);
         ProjectMainWindow* w = open(file);
         ASSERT_TRUE(w);
-        EXPECT_EQ(lockWaitingThreads(), 1);
-        EXPECT_EQ(descriptorsOn(lock), 1);
+        EXPECT_TRUE(holdsWithin(5000, [&] { return lockWaitingThreads() == 1 && descriptorsOn(lock) == 1; }))
+            << lockWaitingThreads() << " waiting, " << descriptorsOn(lock) << " on the lock file";
         menus(w)->action("close")->trigger();
         settle();
         EXPECT_FALSE(documents().hasDocuments());
