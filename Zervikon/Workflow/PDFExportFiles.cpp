@@ -295,13 +295,14 @@ public:
         record_ = ::openat(fd_, recordName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (record_ < 0)
             return errno;
-        return append(text, true);
+        return append(text);
     }
     // Notes in the record that `name` is about to be claimed; 0 or errno.
-    int noteClaim(const QString& name) { return append("claim " + name.toUtf8() + '\n', true); }
+    int noteClaim(const QString& name) { return append("claim " + name.toUtf8() + '\n'); }
 
 private:
-    int append(const QByteArray& text, bool sync)
+    // Adds `text` to the record, on disk before it returns; 0 or errno.
+    int append(const QByteArray& text)
     {
         const char* p = text.constData();
         qsizetype left = text.size();
@@ -314,12 +315,10 @@ private:
             p += n;
             left -= n;
         }
-        return sync && ::fdatasync(record_) != 0 ? errno : 0;
+        return ::fdatasync(record_) != 0 ? errno : 0;
     }
 
-public:
 
-private:
     QString path_;
     int fd_ = -1;
     int record_ = -1;
