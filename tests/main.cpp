@@ -1,4 +1,5 @@
 #include "tests/support/HeldLockRun.h"
+#include "tests/support/KilledExport.h"
 #include "tests/support/KilledRun.h"
 #include "tests/support/KilledSave.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
                                            argc == 4 ? std::optional<uid_t>(uid_t(std::atoi(argv[3]))) : std::nullopt);
     if (argc > 1 && qstrcmp(argv[1], zv::test::killedSaveFlag) == 0)
         return zv::test::runSaveUntilKilled(app.arguments().mid(2));
+    if (argc > 1 && qstrcmp(argv[1], zv::test::killedExportFlag) == 0)
+        return zv::test::runExportUntilKilled(app.arguments().mid(2));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Tasks/WorkPool.h"
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFuture>
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <pthread.h>
+#include <sys/stat.h>
 
 namespace zv {
 
@@ -48,6 +51,8 @@ struct DocumentController::LockWait {
     bool ended = false;
     // The lock it took, until the controller takes it over.
     std::shared_ptr<DocumentLock> lock;
+    // Ends the wait in flock at once when nobody waits for it any more.
+    DocumentLock::WaitCancel cancel;
 };
 
 // The saves of one open document: the one under way, and those asked for meanwhile.
@@ -129,6 +134,8 @@ DocumentController::~DocumentController()
     const QList<Document*> waiting = lockWaits_.keys();
     for (Document* d : waiting)
         stopLockWait(d);
+    for (Pending& pending : pending_)
+        endLockWait(std::exchange(pending.wait, nullptr));
 }
 
 DocumentController& DocumentController::shared()
@@ -205,6 +212,10 @@ void DocumentController::openDocument(const QString& path, bool display, OpenDon
             }
         }
         pending_[key].lock = std::shared_ptr<DocumentLock>(std::move(lock.lock));
+        // Opened anyway: the wait for the lock starts now, so that it holds the lock from the moment
+        // the other app lets go, also while a recovery question shows and the file is read.
+        if (lock.canWait)
+            pending_[key].wait = startLockWait(key);
     }
 
     Source source{key};
@@ -285,6 +296,7 @@ void DocumentController::pollRead(const QString& key)
 void DocumentController::abandonOpen(const QString& key)
 {
     const Pending pending = pending_.take(key);
+    endLockWait(pending.wait);
     for (const auto& w : pending.waiters)
         if (w.second)
             w.second({nullptr, std::nullopt});
@@ -307,10 +319,13 @@ void DocumentController::finishOpen(const QString& key, const Source& source,
             if (source.recovered)
                 made->markEditedSinceSave();
             document = adopt(std::move(made));
-            if (pending.lock)
+            if (pending.lock) {
                 locks_.insert(document, pending.lock);
-            else
+            } else {
+                if (pending.wait)
+                    lockWaits_.insert(document, std::exchange(pending.wait, nullptr));
                 waitForLock(*document);
+            }
             Recovery& r = recovery(*document);
             if (source.recovered)
                 r.writtenKeys.insert(source.recoveryKey);
@@ -320,6 +335,7 @@ void DocumentController::finishOpen(const QString& key, const Source& source,
             error = e;
         }
     }
+    endLockWait(pending.wait);
     bool display = false;
     for (const auto& w : pending.waiters)
         display = display || w.first;
@@ -572,6 +588,7 @@ void DocumentController::runWrite(Document& document, const std::optional<QStrin
             // Saved in another file: the lock goes with the document (the old lock file is removed);
             // when another app has the new file open, the document waits for its lock there.
             if (moved) {
+                stopLockWait(&d); // a wait for the old file's lock ends with it
                 std::shared_ptr<DocumentLock> lock(DocumentLock::take(file).lock);
                 if (lock) {
                     locks_.insert(&d, lock);
@@ -807,22 +824,20 @@ void DocumentController::releaseFileLocks()
     const QList<Document*> waiting = lockWaits_.keys();
     for (Document* d : waiting)
         stopLockWait(d);
+    for (Pending& pending : pending_)
+        endLockWait(std::exchange(pending.wait, nullptr));
     retryLocks();
 }
 
-void DocumentController::startLockWait(Document& document, const QString& file)
+std::shared_ptr<DocumentController::LockWait> DocumentController::startLockWait(const QString& file)
 {
     auto wait = std::make_shared<LockWait>();
     wait->file = file;
     wait->controller = this;
-    lockWaits_.insert(&document, wait);
     try {
-        std::thread([wait] {
-            const auto wanted = [&wait] {
-                const std::lock_guard guard(wait->mutex);
-                return wait->controller != nullptr;
-            };
-            std::shared_ptr<DocumentLock> lock(DocumentLock::take(wait->file, DocumentLock::Wait::untilFree, wanted).lock);
+        std::thread thread([wait] {
+            std::shared_ptr<DocumentLock> lock(
+                DocumentLock::take(wait->file, DocumentLock::Wait::untilFree, &wait->cancel).lock);
             const std::lock_guard guard(wait->mutex);
             wait->ended = true;
             if (!wait->controller)
@@ -830,22 +845,29 @@ void DocumentController::startLockWait(Document& document, const QString& file)
             wait->lock = std::move(lock);
             DocumentController* controller = wait->controller;
             QMetaObject::invokeMethod(controller, [controller] { controller->retryLocks(); }, Qt::QueuedConnection);
-        }).detach();
+        });
+        ::pthread_setname_np(thread.native_handle(), "document-lock");
+        thread.detach();
     } catch (const std::system_error&) {
-        lockWaits_.remove(&document); // no thread to be had: the retries find the lock free
+        return nullptr; // no thread to be had: the retries find the lock free
     }
+    return wait;
 }
 
-void DocumentController::stopLockWait(Document* document)
+void DocumentController::endLockWait(const std::shared_ptr<LockWait>& wait)
 {
-    const std::shared_ptr<LockWait> wait = lockWaits_.take(document);
     if (!wait)
         return;
     std::shared_ptr<DocumentLock> taken;
-    const std::lock_guard guard(wait->mutex);
-    wait->controller = nullptr;
-    taken = std::move(wait->lock);
+    {
+        const std::lock_guard guard(wait->mutex);
+        wait->controller = nullptr;
+        taken = std::move(wait->lock);
+    }
+    wait->cancel.cancel();
 }
+
+void DocumentController::stopLockWait(Document* document) { endLockWait(lockWaits_.take(document)); }
 
 void DocumentController::waitForLock(Document& document)
 {
@@ -856,7 +878,28 @@ void DocumentController::waitForLock(Document& document)
     retryLocks();
 }
 
-void DocumentController::retryLocks()
+namespace {
+
+// What stands under a lock file's name, and who may write its folder: what a change of the folder
+// means to a document waiting for that lock. A try of its own that could make no lock file (a
+// full disk) leaves it as it was.
+QByteArray lockStanding(const QString& lockPath)
+{
+    QByteArray out;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(lockPath).constData(), &st) == 0)
+        out += QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
+               QByteArray::number(st.st_mode) + ':' + QByteArray::number(qint64(st.st_size)) + ':' +
+               QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+    out += '/';
+    if (::stat(QFile::encodeName(QFileInfo(lockPath).absolutePath()).constData(), &st) == 0)
+        out += QByteArray::number(st.st_mode) + ':' + QByteArray::number(st.st_uid) + ':' + QByteArray::number(st.st_gid);
+    return out;
+}
+
+} // namespace
+
+void DocumentController::retryLocks(bool folderChanged)
 {
     lockRetry_.cancel();
     // The locks that waits on their threads have taken go to their documents.
@@ -880,28 +923,39 @@ void DocumentController::retryLocks()
             locks_.insert(d, lock);
     }
     QStringList folders;
-    lockWaiters_.removeIf([this, &folders](const QPointer<Document>& d) {
+    QHash<Document*, QByteArray> standings;
+    lockWaiters_.removeIf([this, &folders, &standings, folderChanged](const QPointer<Document>& d) {
         if (!d || !documents_.contains(d) || !d->filePath() || locks_.value(d.data())) {
             stopLockWait(d.data());
             return true;
         }
         const QString file = *d->filePath();
+        const QString lockPath = DocumentLock::lockPathFor(file);
+        const QString folder = QFileInfo(lockPath).absolutePath();
+        if (!folders.contains(folder))
+            folders.append(folder);
+        // A change in the folder that left the lock's name as the last try left it: nothing to try.
+        const QByteArray standing = lockStanding(lockPath);
+        if (folderChanged && lockStandings_.value(d.data()) == standing) {
+            standings.insert(d.data(), standing);
+            return false;
+        }
         DocumentLock::Attempt attempt = DocumentLock::take(file);
         if (attempt.lock) {
             stopLockWait(d.data());
             locks_.insert(d.data(), std::shared_ptr<DocumentLock>(std::move(attempt.lock)));
             return true;
         }
+        standings.insert(d.data(), lockStanding(lockPath));
         // Someone holds the lock file's flock: taken the moment they let go, kill or crash included.
         if (const auto wait = lockWaits_.value(d.data()); wait && wait->file != file)
             stopLockWait(d.data());
         if (attempt.canWait && !lockWaits_.contains(d.data()))
-            startLockWait(*d, file);
-        const QString folder = QFileInfo(DocumentLock::lockPathFor(file)).absolutePath();
-        if (!folders.contains(folder))
-            folders.append(folder);
+            if (std::shared_ptr<LockWait> wait = startLockWait(file))
+                lockWaits_.insert(d.data(), std::move(wait));
         return false;
     });
+    lockStandings_ = std::move(standings);
     // The holder removes its lock file when it lets go: a change of the folder says so at once.
     if (!lockFolders_ && !folders.isEmpty()) {
         lockFolders_ = std::make_unique<QFileSystemWatcher>();
@@ -911,7 +965,7 @@ void DocumentController::retryLocks()
             QMetaObject::invokeMethod(
                 this, [this] {
                     lockRetryQueued_ = false;
-                    retryLocks();
+                    retryLocks(true);
                 },
                 Qt::QueuedConnection);
         });
@@ -925,8 +979,8 @@ void DocumentController::retryLocks()
             if (!watched.contains(folder))
                 lockFolders_->addPath(folder);
     }
-    // A holder that ended without removing it (or a folder without change notifications) is found
-    // by trying again now and then.
+    // A holder that ended without removing it, room made on a full disk (or a folder without change
+    // notifications) is found by trying again now and then.
     if (lockWaiters_.isEmpty())
         return;
     QPointer<DocumentController> self(this);

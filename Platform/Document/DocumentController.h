@@ -229,11 +229,14 @@ Q_SIGNALS:
 
 private:
     struct Read;
+    struct LockWait;
     struct Pending {
         QList<std::pair<bool, OpenDone>> waiters;
         std::shared_ptr<Read> read;
         // The lock taken on the file for the document being read.
         std::shared_ptr<DocumentLock> lock;
+        // Or the wait for it, when the file was opened anyway while another app had it open.
+        std::shared_ptr<LockWait> wait;
     };
     // Where a document comes from: its file, or a recovery copy of it (`recovered`).
     struct Source {
@@ -286,11 +289,15 @@ private:
     void waitForLock(Document& document);
     // Waits on a thread of its own for the flock of `file` that someone else holds, and takes the
     // lock the moment it is free (the next retryLocks hands it to the document).
-    struct LockWait;
-    void startLockWait(Document& document, const QString& file);
+    // None when no thread can be had.
+    std::shared_ptr<LockWait> startLockWait(const QString& file);
+    // Calls the wait off: its thread ends at once, releasing a lock it took.
+    static void endLockWait(const std::shared_ptr<LockWait>& wait);
     void stopLockWait(Document* document);
-    // Tries the locks of the waiting documents, then watches their folders and schedules the next try.
-    void retryLocks();
+    // Tries the locks of the waiting documents, then watches their folders and schedules the next
+    // try. After a change of a watched folder (`folderChanged`) only the documents whose lock name
+    // stands otherwise than after their last try are tried.
+    void retryLocks(bool folderChanged = false);
 
     DocumentType type_;
     DocumentPresenter* presenter_ = nullptr;
@@ -307,6 +314,8 @@ private:
     QHash<Document*, std::shared_ptr<DocumentLock>> locks_;
     QList<QPointer<Document>> lockWaiters_;
     QHash<Document*, std::shared_ptr<LockWait>> lockWaits_;
+    // What stood under each waiting document's lock name after its last try.
+    QHash<Document*, QByteArray> lockStandings_;
     std::unique_ptr<QFileSystemWatcher> lockFolders_;
     ScheduledCall lockRetry_;
     bool lockRetryQueued_ = false;

@@ -1,6 +1,7 @@
 #include "Platform/Document/DocumentLock.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,11 +10,16 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <mutex>
 #include <utility>
+#include <algorithm>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +48,50 @@ int flockRetrying(int fd, int operation, bool wait = false)
     do
         rc = ::flock(fd, operation | (wait ? 0 : LOCK_NB));
     while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+// Waits until this process holds the exclusive flock of `fd` or `cancel` calls the wait off (-1
+// with ECANCELED); -1 with errno when flock fails otherwise. Sleeps in poll(2): woken when the file
+// is closed, changed or removed by anyone (its holder letting go, or dying), and by the cancel;
+// besides that it looks once a second (a holder on another computer, no notifications).
+int flockWaiting(int fd, const DocumentLock::WaitCancel* cancel)
+{
+    constexpr int slowest = 1000; // ms
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch >= 0) {
+        const QByteArray opened = "/proc/self/fd/" + QByteArray::number(fd);
+        if (::inotify_add_watch(watch, opened.constData(), IN_CLOSE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+            ::close(watch);
+            watch = -1;
+        }
+    }
+    int pause = slowest;
+    int rc = -1;
+    for (;;) {
+        rc = flockRetrying(fd, LOCK_EX);
+        if (rc == 0 || errno != EWOULDBLOCK)
+            break;
+        if (cancel && cancel->isCancelled()) {
+            errno = ECANCELED;
+            break;
+        }
+        pollfd wake[2] = {{watch, POLLIN, 0}, {cancel ? cancel->descriptor() : -1, POLLIN, 0}};
+        const int n = ::poll(wake, 2, pause);
+        if (n > 0 && (wake[0].revents & POLLIN)) {
+            char events[4096];
+            while (::read(watch, events, sizeof events) > 0) {
+            }
+            // A holder's close is told just before its flock goes: looked at again soon, then less often.
+            pause = 1;
+        } else {
+            pause = std::min(pause * 4, slowest);
+        }
+    }
+    const int error = errno;
+    if (watch >= 0)
+        ::close(watch);
+    errno = error;
     return rc;
 }
 
@@ -211,17 +261,28 @@ QString DocumentLock::lockPathFor(const QString& file)
     const QFileInfo info(file);
     const QString canonical = info.canonicalFilePath();
     const QFileInfo real(canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical);
-    return real.absolutePath() + QStringLiteral("/.~lock.") + real.fileName() + QLatin1Char('#');
+    const QString folder = real.absolutePath() + QLatin1Char('/');
+    const QByteArray name = QFile::encodeName(real.fileName());
+    if (name.size() + 8 <= NAME_MAX)
+        return folder + QStringLiteral(".~lock.") + real.fileName() + QLatin1Char('#');
+    // A name too long for the lock's prefix and suffix: its start, cut between characters, and a
+    // digest of the whole name, so that every copy of the app finds the same lock file.
+    const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16);
+    qsizetype cut = NAME_MAX - 8 - 1 - digest.size();
+    while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return folder + QStringLiteral(".~lock.") + QFile::decodeName(name.left(cut)) + QLatin1Char('~') +
+           QString::fromLatin1(digest) + QLatin1Char('#');
 }
 
-DocumentLock::Attempt DocumentLock::take(const QString& file, Wait wait, const std::function<bool()>& wanted)
+DocumentLock::Attempt DocumentLock::take(const QString& file, Wait wait, const WaitCancel* cancel)
 {
     Attempt out;
     const QString path = lockPathFor(file);
     const QByteArray name = QFile::encodeName(path);
     // A lock file that its holder removes (or someone replaces) between our look and our flock is
     // looked at again.
-    const auto unwanted = [&] { return wait == Wait::untilFree && wanted && !wanted(); };
+    const auto unwanted = [&] { return wait == Wait::untilFree && cancel && cancel->isCancelled(); };
     for (int round = 0; round < 4 && !unwanted(); ++round) {
         struct stat seen {};
         int fd = openRetrying(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
@@ -255,7 +316,13 @@ DocumentLock::Attempt DocumentLock::take(const QString& file, Wait wait, const s
             }
         }
         const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
-        if (flockRetrying(fd, LOCK_EX, wait == Wait::untilFree) != 0) {
+        if ((wait == Wait::untilFree ? flockWaiting(fd, cancel) : flockRetrying(fd, LOCK_EX)) != 0) {
+            if (errno == ECANCELED) {
+                if (made && stillAt(name, fd))
+                    ::unlink(name.constData());
+                ::close(fd);
+                break;
+            }
             const bool held = errno == EWOULDBLOCK;
             // Without flock on this file system, the lock file's process decides.
             const Owner written = decode(readAll(fd));
@@ -344,6 +411,26 @@ DocumentLock::~DocumentLock()
     }
     ::close(descriptor_);
 }
+
+DocumentLock::WaitCancel::WaitCancel() : descriptor_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+DocumentLock::WaitCancel::~WaitCancel()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+void DocumentLock::WaitCancel::cancel()
+{
+    if (cancelled_.exchange(true))
+        return;
+    if (descriptor_ >= 0) {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(descriptor_, &one, sizeof one);
+    }
+}
+
+bool DocumentLock::WaitCancel::isCancelled() const { return cancelled_.load(); }
 
 DocumentLock::Owner DocumentLock::thisProcess()
 {

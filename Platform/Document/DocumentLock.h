@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,14 +43,35 @@ public:
         bool canWait = false;
     };
     enum class Wait { no, untilFree };
+    // Calls off a take(…, Wait::untilFree) on another thread: it returns at once, without a lock
+    // (and without a lock file it made on the way).
+    class WaitCancel {
+    public:
+        WaitCancel();
+        ~WaitCancel();
+        WaitCancel(const WaitCancel&) = delete;
+        WaitCancel& operator=(const WaitCancel&) = delete;
+        // Callable from any thread, more than once.
+        void cancel();
+        bool isCancelled() const;
+        // Readable once cancelled; -1 where none could be made (the wait then looks now and then).
+        int descriptor() const { return descriptor_; }
 
-    // The lock file of `file`, beside it.
+    private:
+        int descriptor_ = -1;
+        std::atomic<bool> cancelled_{false};
+    };
+
+    // The lock file of `file`, beside it; for a name too long for ".~lock.NAME#", its start and a
+    // digest of it.
     static QString lockPathFor(const QString& file);
     // Takes the lock of `file` for this process, without waiting unless `wait` says so (then it
-    // blocks while someone holds the flock of a lock file it can use; call it off the UI thread, and
-    // once the flock is free it is taken only while `wanted` says so). Neither a lock nor an owner
-    // when no lock file can be made or used there, or when this process holds it already.
-    static Attempt take(const QString& file, Wait wait = Wait::no, const std::function<bool()>& wanted = {});
+    // blocks while someone holds the flock of a lock file it can use, until it is free or `cancel`
+    // calls the wait off; call it off the UI thread). The wait is woken by what happens to the lock
+    // file (its holder closing or removing it, also by dying) and looks again now and then besides
+    // (a holder on another computer). Neither a lock nor an owner when no lock file can be made or
+    // used there, or when this process holds it already.
+    static Attempt take(const QString& file, Wait wait = Wait::no, const WaitCancel* cancel = nullptr);
     // Who else has `file` open now (another process holds its lock), without taking the lock.
     static std::optional<Owner> openElsewhere(const QString& file);
 

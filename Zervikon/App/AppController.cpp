@@ -44,6 +44,15 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef CLOSE_RANGE_CLOEXEC
+#define CLOSE_RANGE_CLOEXEC (1U << 2)
+#endif
 
 namespace zv {
 
@@ -344,6 +353,33 @@ void AppController::serve(SingleInstance& instance)
 // The files that later launches handed over while the quit reviewed the unsaved documents open in
 // a new run of the app. It runs as the instance at once: this process takes no more launches and
 // has let go of its projects' locks and written its preferences.
+namespace {
+
+// Every descriptor but the standard three closes when a program is started from here: a new run
+// inherits nothing this process was given or opened (a launcher's pipe).
+void closeOnExecFromThree()
+{
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+#endif
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return;
+    const int own = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd < 3 || fd == own)
+            continue;
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
 void AppController::handOverWaitingLaunches()
 {
     const QStringList files = launchRequests_->takeFiles();
@@ -357,6 +393,8 @@ void AppController::handOverWaitingLaunches()
     if (newRun.environment)
         run.setProcessEnvironment(*newRun.environment);
     run.setStandardInputFile(QProcess::nullDevice());
+    // QProcess (before Qt 6.6) passes on every descriptor without close-on-exec.
+    closeOnExecFromThree();
     if (run.startDetached())
         return;
     QStringList named;

@@ -2,14 +2,17 @@
 
 #include "Platform/Files/AtomicFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
+#include <tuple>
 #include <vector>
 #include <cstring>
 #include <dirent.h>
@@ -75,9 +78,15 @@ QString quoted(const QString& name) { return QStringLiteral("“%1”").arg(name
     throw ExportFileError(text + files::systemReason(error));
 }
 
+// What a name on a USB stick (FAT, exFAT) may not hold, besides the controls; "/" nowhere.
 bool isSplitCharacter(QChar c)
 {
-    return c == u'/' || c == u':' || c.category() == QChar::Other_Control;
+    switch (c.unicode()) {
+    case u'/': case u':': case u'?': case u'*': case u'"': case u'<': case u'>': case u'|': case u'\\':
+        return true;
+    default:
+        return c.category() == QChar::Other_Control;
+    }
 }
 
 // The longest prefix of whole characters (code points, surrogate pairs kept together) whose
@@ -112,6 +121,99 @@ bool isStagingName(const QString& name)
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+std::function<void(MoveStep, const QString&)>& moveStep()
+{
+    static std::function<void(MoveStep, const QString&)> step;
+    return step;
+}
+
+// The record of an export in its staging folder ("moves"): a first line, one line "file SIZE
+// SHA256 NAME" per staged file and "ready" once they are all on disk, before the first move; then a
+// line "claim NAME" before a name is claimed by an empty file of the export's. A record without
+// "ready" is of an export that moved nothing.
+const char* const recordName = "moves";
+constexpr qint64 recordLimit = 1 << 20;
+
+QByteArray digestOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+// The digest of the regular file `name` in the folder `at` when it has `size` bytes; empty otherwise.
+QByteArray digestIfSized(int at, const QByteArray& name, qint64 size)
+{
+    const int fd = ::openat(at, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == size) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        ssize_t n = 0;
+        while ((n = ::read(fd, chunk.data(), size_t(chunk.size()))) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0)
+                hash.addData(QByteArrayView(chunk.constData(), n));
+        if (n == 0)
+            out = hash.result().toHex();
+    }
+    ::close(fd);
+    return out;
+}
+
+// What a killed export recorded in its staging folder `staging` (inside the chosen folder `at`):
+// one that had moved every file stays as it is; any other is undone. Its own files go (those
+// still as it wrote them) and so do the empty files by which it claimed names; anything else
+// under those names stays.
+void settleKilledExport(int at, int staging)
+{
+    const int fd = ::openat(staging, recordName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    QByteArray record;
+    char buffer[65536];
+    for (ssize_t n; record.size() < recordLimit && ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR));)
+        if (n > 0)
+            record.append(buffer, n);
+    ::close(fd);
+    struct Entry {
+        QByteArray name;
+        qint64 size = 0;
+        QByteArray digest;
+    };
+    QList<Entry> entries;
+    QSet<QByteArray> claimed;
+    bool ready = false;
+    for (const QByteArray& line : record.split('\n')) {
+        if (line == "ready") {
+            ready = true;
+        } else if (line.startsWith("file ")) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() < 4)
+                continue;
+            const qsizetype nameAt = 5 + parts[1].size() + 1 + parts[2].size() + 1;
+            entries.append({line.mid(nameAt), parts[1].toLongLong(), parts[2]});
+        } else if (line.startsWith("claim ")) {
+            claimed.insert(line.mid(6));
+        }
+    }
+    if (!ready)
+        return; // nothing was moved yet
+    const auto staged = [staging](const QByteArray& name) {
+        struct stat st {};
+        return ::fstatat(staging, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    if (std::none_of(entries.cbegin(), entries.cend(), [&](const Entry& e) { return staged(e.name); }))
+        return; // every file reached the folder: the export was done
+    for (const Entry& e : entries) {
+        if (e.name.isEmpty() || e.name.contains('/'))
+            continue;
+        struct stat st {};
+        if (::fstatat(at, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const bool placeholder = st.st_size == 0 && claimed.contains(e.name) && st.st_uid == ::geteuid();
+        if (placeholder || (st.st_size == e.size && digestIfSized(at, e.name, e.size) == e.digest))
+            ::unlinkat(at, e.name.constData(), 0);
+    }
+}
+
 // Removes the staging folders of killed exports into `folder` with the files in them; a folder
 // holding anything else stays.
 void removeAbandonedStaging(const QString& folder)
@@ -129,6 +231,7 @@ void removeAbandonedStaging(const QString& folder)
         struct stat opened {}, named {};
         if (::fstat(fd, &opened) == 0 && opened.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
             && ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named)) {
+            settleKilledExport(at, fd);
             if (DIR* files = ::fdopendir(::dup(fd))) {
                 while (const dirent* file = ::readdir(files))
                     ::unlinkat(fd, file->d_name, 0);
@@ -172,6 +275,8 @@ public:
     }
     ~StagingFolder()
     {
+        if (record_ >= 0)
+            ::close(record_);
         if (!path_.isEmpty())
             removeTree(path_);
         if (fd_ >= 0)
@@ -180,10 +285,43 @@ public:
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
     QString filePath(const QString& name) const { return QDir(path_).filePath(name); }
+    // Starts the record with the staged files (name, size, digest), ending it "ready"; 0 or errno.
+    int writeRecord(const QList<std::tuple<QString, qint64, QByteArray>>& files)
+    {
+        QByteArray text = "zervikon-export 1\n";
+        for (const auto& [name, size, digest] : files)
+            text += "file " + QByteArray::number(size) + ' ' + digest + ' ' + name.toUtf8() + '\n';
+        text += "ready\n";
+        record_ = ::openat(fd_, recordName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (record_ < 0)
+            return errno;
+        return append(text);
+    }
+    // Notes in the record that `name` is about to be claimed; 0 or errno.
+    int noteClaim(const QString& name) { return append("claim " + name.toUtf8() + '\n'); }
 
 private:
+    // Adds `text` to the record, on disk before it returns; 0 or errno.
+    int append(const QByteArray& text)
+    {
+        const char* p = text.constData();
+        qsizetype left = text.size();
+        while (left > 0) {
+            const ssize_t n = ::write(record_, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n < 0 ? errno : EIO;
+            p += n;
+            left -= n;
+        }
+        return ::fdatasync(record_) != 0 ? errno : 0;
+    }
+
+
     QString path_;
     int fd_ = -1;
+    int record_ = -1;
 };
 
 // Makes the new file `name` in the staging folder; -1 with errno when it cannot be made.
@@ -317,7 +455,11 @@ QString exportFileName(const QString& base, const QString& sourceName, QSet<QStr
     return name;
 }
 
-void moveWithoutReplacing(const QString& from, const QString& to)
+namespace {
+
+// `beforeClaim` runs before the name is claimed by an empty file (where the file system has neither
+// no-replace renames nor hard links) and may throw.
+void moveInto(const QString& from, const QString& to, const std::function<void()>& beforeClaim)
 {
     const QByteArray a = QFile::encodeName(from);
     const QByteArray b = QFile::encodeName(to);
@@ -337,6 +479,8 @@ void moveWithoutReplacing(const QString& from, const QString& to)
         failFile(target.absolutePath(), target.fileName(), linkError);
     // Nor hard links (FAT and exFAT): the name is taken by an empty file made only where no entry
     // has it, and the file is renamed over that one while it is still the empty file made here.
+    if (beforeClaim)
+        beforeClaim();
     const int fd = ::open(b.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         failFile(target.absolutePath(), target.fileName(), errno);
@@ -345,12 +489,20 @@ void moveWithoutReplacing(const QString& from, const QString& to)
     ::close(fd);
     if (!stated || ::lstat(b.constData(), &now) != 0 || !sameFile(made, now) || !S_ISREG(now.st_mode) || now.st_size != 0)
         failFile(target.absolutePath(), target.fileName(), EEXIST);
+    if (moveStep())
+        moveStep()(MoveStep::claimed, target.fileName());
     if (::rename(a.constData(), b.constData()) != 0) {
         const int error = errno;
         ::unlink(b.constData());
         failFile(target.absolutePath(), target.fileName(), error);
     }
 }
+
+} // namespace
+
+void moveWithoutReplacing(const QString& from, const QString& to) { moveInto(from, to, {}); }
+
+void setMoveStepForTesting(std::function<void(MoveStep, const QString&)> step) { moveStep() = std::move(step); }
 
 void save(const QList<Item>& items, const QString& filename, const QString& folder,
           const std::function<void(qsizetype, qsizetype)>& progress)
@@ -367,9 +519,10 @@ void save(const QList<Item>& items, const QString& filename, const QString& fold
         taken.insert(normalizedName(entry));
 
     const QString base = QFileInfo(QFileInfo(filename).fileName()).completeBaseName();
-    const StagingFolder staging(folder);
+    StagingFolder staging(folder);
 
     QStringList names;
+    QList<std::tuple<QString, qint64, QByteArray>> recorded;
     {
         StagedSync sync(folder);
         for (const Item& item : items) {
@@ -385,17 +538,25 @@ void save(const QList<Item>& items, const QString& filename, const QString& fold
                 failFile(folder, name, errno);
             sync.add(writeStaged(fd, folder, name, bytes), name);
             names.append(name);
+            recorded.append({name, bytes.size(), digestOf(bytes)});
             if (progress)
                 progress(names.size(), items.size());
         }
         sync.finish();
     }
+    if (const int error = staging.writeRecord(recorded))
+        failFolder(folder, error);
 
     QStringList moved;
     for (const QString& name : names) {
         const QString target = dir.filePath(name);
         try {
-            moveWithoutReplacing(staging.filePath(name), target);
+            moveInto(staging.filePath(name), target, [&] {
+                if (const int error = staging.noteClaim(name))
+                    failFile(folder, name, error);
+            });
+            if (moveStep())
+                moveStep()(MoveStep::moved, name);
         } catch (...) {
             for (const QString& done : moved)
                 QFile::remove(done);

@@ -1,8 +1,11 @@
 #pragma once
 // Several PDFs written into one chosen folder, all or none: each is built and written into a
 // hidden staging folder inside it, then moved in under a name no entry of the folder has, never
-// replacing a file. What an export that was killed left there is removed by the next export into
-// the folder.
+// replacing a file. Before the first move the staging folder gets a record of the files and of
+// each name as it is claimed; the next export into the folder reads what a killed one left there:
+// one that had moved every file is left as it is, any other is undone (the files it moved, while
+// still as it wrote them, and the empty files by which it claimed names go) before its staging
+// folder is removed.
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -48,6 +51,11 @@ void save(const QList<Item>& items, const QString& filename, const QString& fold
 
 // Moves `from` to `to` without replacing an entry at `to`; throws ExportFileError.
 void moveWithoutReplacing(const QString& from, const QString& to);
+
+// Tests: called at each step of the moves (`claimed`: the name is held by an empty file of the
+// export's, just before the rename over it; `moved`: the file is in place), with the file's name.
+enum class MoveStep { claimed, moved };
+void setMoveStepForTesting(std::function<void(MoveStep step, const QString& name)> step);
 
 } // namespace PDFExportFiles
 } // namespace zv

@@ -1253,6 +1253,42 @@ TEST(DocumentLocks, TheLockFileIsReadableForEveryoneWhateverTheUmask)
               DocumentLock::thisProcess().pid);
 }
 
+// Every name a folder takes has a lock file: ".~lock.NAME#" while that fits in 255 bytes, else the
+// name's start (cut between characters) and a digest of the whole name, the same for every copy of
+// the app and another for every other name.
+TEST(DocumentLocks, EveryNameAFolderTakesHasALockFileOfItsOwn)
+{
+    QTemporaryDir dir;
+    const auto lockName = [&](const QString& name) { return QFileInfo(DocumentLock::lockPathFor(dir.filePath(name))).fileName(); };
+    const auto bytes = [](const QString& name) { return QFile::encodeName(name).size(); };
+    const QString accents = QString(120, QChar(0x00E9)); // 240 bytes
+    EXPECT_EQ(lockName("4b.zervik"), ".~lock.4b.zervik#");
+    const QString longest = "a" + accents.left(119) + "b.zervik"; // 247 bytes: as ever
+    ASSERT_EQ(bytes(longest), 247);
+    EXPECT_EQ(lockName(longest), ".~lock." + longest + "#");
+    QSet<QString> locks;
+    for (const QString& name : {"a" + accents + ".zervik", "b" + accents + ".zervik", "a" + accents + "x.zervik",
+                                accents + "x" + accents.left(3) + ".zervik"}) {
+        SCOPED_TRACE(bytes(name));
+        ASSERT_GE(bytes(name), 248);
+        ASSERT_LE(bytes(name), 255);
+        const QString lock = lockName(name);
+        EXPECT_LE(bytes(lock), 255);
+        EXPECT_TRUE(lock.startsWith(".~lock." + name.left(100))) << lock.toStdString();
+        EXPECT_TRUE(lock.endsWith('#'));
+        EXPECT_FALSE(lock.contains(QChar::ReplacementCharacter)) << "cut inside a character";
+        EXPECT_EQ(lockName(name), lock);
+        locks.insert(lock);
+        // It is a lock like any other: held, it is seen from elsewhere.
+        const QString file = dir.filePath(name);
+        QFile(file).open(QIODevice::WriteOnly);
+        DocumentLock::Attempt attempt = DocumentLock::take(file);
+        ASSERT_TRUE(attempt.lock);
+        EXPECT_TRUE(QFile::exists(DocumentLock::lockPathFor(file)));
+    }
+    EXPECT_EQ(locks.size(), 4);
+}
+
 // The fields of a lock file end up in a sentence of the app's own: a control that turns the
 // direction of the text after it would turn that sentence around, and an invisible character would
 // make one name read as another ("al\u200Bice" as "alice"), so neither survives; letters of any

@@ -2,17 +2,23 @@
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Workflow/PDFExportFiles.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/KilledExport.h"
+#include "tests/support/ScratchMount.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WorkflowFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,6 +50,14 @@ TEST(PDFExportFiles, NamesFromTheScanFilesCleanedCutAndFreeOfCollisions)
     EXPECT_EQ(name("toets 1:2.PDF"), QString::fromUtf8("Nagekeken leerlingwerk – toets 1-2.pdf"));
     EXPECT_EQ(name("foto.jpg"), QString::fromUtf8("Nagekeken leerlingwerk – foto.jpg.pdf"));
     EXPECT_EQ(name(QString::fromUtf8("tab\tregel.pdf")), QString::fromUtf8("Nagekeken leerlingwerk – tab-regel.pdf"));
+    // What a USB stick (FAT, exFAT) refuses in a name becomes a hyphen too.
+    const std::pair<const char*, const char*> refused[] = {
+        {"toets?.pdf", "toets-"},       {"a*b.pdf", "a-b"},   {"\"citaat\".pdf", "-citaat-"},
+        {"<klas>.pdf", "-klas-"},       {"c|d.pdf", "c-d"},   {"e\\f.pdf", "e-f"},
+        {"h?*\"<>|\\:.pdf", "h--------"}, {"g\x7f" "h.pdf", "g-h"},
+    };
+    for (const auto& [source, stem] : refused)
+        EXPECT_EQ(name(QString::fromUtf8(source)), QString::fromUtf8("Nagekeken leerlingwerk – ") + stem + ".pdf") << source;
     const QString longName = PDFExportFiles::exportFileName(base, QString(200, QChar(0x00E9)) + ".pdf", taken);
     const QByteArray stem = longName.chopped(4).toUtf8();
     EXPECT_LE(stem.size(), 230);
@@ -120,6 +134,78 @@ TEST(PDFExportFiles, TheNextExportRemovesTheStagingFolderOfAKilledOne)
     EXPECT_EQ(entries(dir.filePath(running)), QStringList{written});
     EXPECT_EQ(entries(dir.filePath(older)), QStringList{written});
     ::close(held);
+}
+
+// An export killed between its moves, on a plain folder and on USB-stick file systems (where a name
+// is claimed by an empty file before the rename): the next export leaves no empty PDF and no
+// "(2)" beside one. One killed after its last move is kept whole; any other is undone.
+TEST(PDFExportFiles, AnExportKilledBetweenItsMovesIsUndoneByTheNextOrKeptWhenItHadMovedAll)
+{
+    QTemporaryDir plain;
+    test::ScratchMount fat(test::ScratchMount::Kind::fat32, 8 << 20), exfat(test::ScratchMount::Kind::exfat, 8 << 20);
+    struct Place {
+        const char* what;
+        QString path;
+        bool claims; // names are claimed by empty files first
+    };
+    QList<Place> places{{"a plain folder", plain.path(), false}};
+    if (fat.isMounted())
+        places.append({"FAT32", fat.path(), true});
+    else
+        std::cout << "[ SKIPPED  ] FAT32: " << fat.skipReason().toStdString() << std::endl;
+    if (exfat.isMounted())
+        places.append({"exFAT", exfat.path(), true});
+    else
+        std::cout << "[ SKIPPED  ] exFAT: " << exfat.skipReason().toStdString() << std::endl;
+    const QByteArray next1 = "%PDF-1.4\n% the next export, file 1\n", next2 = "%PDF-1.4\n% the next export, file 2\n";
+    int caseNumber = 0;
+    for (const Place& place : places) {
+        for (const bool claimed : {true, false}) {
+            for (const int file : {1, 2}) {
+                if (claimed && !place.claims)
+                    continue;
+                const std::string point = std::string(claimed ? "claimed " : "moved ") + std::to_string(file);
+                SCOPED_TRACE(std::string(place.what) + ", killed with file " + point);
+                const QString folder = QDir(place.path).filePath(QString("export %1").arg(++caseNumber));
+                ASSERT_TRUE(QDir().mkpath(folder));
+                QProcess killed;
+                killed.start(QCoreApplication::applicationFilePath(),
+                             test::killedExportArguments({folder, claimed, file}));
+                ASSERT_TRUE(killed.waitForStarted());
+                QByteArray said;
+                while (!said.contains('\n') && killed.waitForReadyRead(20000))
+                    said += killed.readAllStandardOutput();
+                ASSERT_EQ(said, "stopped\n") << killed.readAllStandardError().constData();
+                killed.kill();
+                killed.waitForFinished();
+                const QStringList left = entries(folder);
+                if (claimed) {
+                    // What the teacher found before: an empty file under the export's name.
+                    const QStringList empty = left.filter(QRegularExpression("^Nagekeken"));
+                    ASSERT_EQ(empty.size(), file);
+                    EXPECT_EQ(QFileInfo(QDir(folder).filePath(empty.last())).size(), 0);
+                }
+
+                PDFExportFiles::save({item("klas 3a.pdf", next1), item("klas 3b.pdf", next2)}, "Nagekeken leerlingwerk.pdf",
+                                     folder);
+                QList<QByteArray> contents;
+                for (const QString& name : entries(folder)) {
+                    EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+                    QFile f(QDir(folder).filePath(name));
+                    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                    contents.append(f.readAll());
+                    EXPECT_FALSE(contents.last().isEmpty()) << name.toStdString();
+                }
+                const bool whole = !claimed && file == 2;
+                QList<QByteArray> expected =
+                    whole ? QList<QByteArray>{test::killedExportBytes(1), next1, test::killedExportBytes(2), next2}
+                          : QList<QByteArray>{next1, next2};
+                std::sort(contents.begin(), contents.end());
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(contents, expected) << entries(folder).join(" | ").toStdString();
+            }
+        }
+    }
 }
 
 // Two scan files of scanned pages with one graded pupil each.

@@ -128,6 +128,8 @@ public:
     QStringList changedFileQuestions;
     // Runs while the question about a file open elsewhere shows.
     std::function<void()> whileInUseQuestionShows;
+    // Runs while the question whether to open a recovery copy shows.
+    std::function<void()> whileRecoveryQuestionShows;
     int openPanels = 0;
     int savePanels = 0;
     int keepQuestions = 0;
@@ -172,6 +174,8 @@ public:
     RecoveryChoice askToRecover(const RecoveryCopy& copy) override
     {
         recoveryOffers << (copy.untitled ? copy.name + " (naamloos)" : copy.name);
+        if (whileRecoveryQuestionShows)
+            whileRecoveryQuestionShows();
         return recoveryChoice;
     }
     void presentRecoveryError(const RecoveryCopy& copy, const DocumentError& e) override

@@ -99,7 +99,8 @@ TEST_F(ImportExportFailure, AnExportThatCannotBeWrittenIsToldInDutchAboutTheFile
         SCOPED_TRACE(c.name);
         if (c.severalScans && w->document().project().scans.size() == 1) {
             MarkingDocument changed = w->document().value();
-            changed.project.scans.append(blankScan("scans-4b-herkansing.pdf", 2));
+            // A name a stick refuses (FAT and exFAT take no "?").
+    changed.project.scans.append(blankScan("scans-4b-herkansing?.pdf", 2));
             w->document().write(changed);
             settle();
         }
@@ -267,7 +268,8 @@ TEST_F(ImportExportFailure, APDFPerScanIsExportedIntoAFolderOnAUSBStick)
     ASSERT_TRUE(w);
     hostOf(w)->activateWindow();
     MarkingDocument changed = w->document().value();
-    changed.project.scans.append(blankScan("scans-4b-herkansing.pdf", 2));
+    // A name a stick refuses (FAT and exFAT take no "?").
+    changed.project.scans.append(blankScan("scans-4b-herkansing?.pdf", 2));
     w->document().write(changed);
     ASSERT_TRUE(trigger(w, "step.analysis"));
     ASSERT_TRUE(waitUntil([&] { return w->content()->workStep() == WorkStep::analysis; }, 3000));
@@ -291,7 +293,7 @@ TEST_F(ImportExportFailure, APDFPerScanIsExportedIntoAFolderOnAUSBStick)
         // fusefat makes no names beyond ASCII: there the dash is a plain one.
         const QString dash = stick == &fat ? "-" : "–";
         const QStringList exported{".Kopie 4B.zervik.zervikon-tmp-Ab12Cd",
-                                   "Nagekeken leerlingwerk " + dash + " scans-4b-herkansing.pdf",
+                                   "Nagekeken leerlingwerk " + dash + " scans-4b-herkansing-.pdf",
                                    "Nagekeken leerlingwerk " + dash + " scans-a4.pdf"};
         EXPECT_EQ(entriesOf(folder), exported);
         for (const QString& name : exported.mid(1))

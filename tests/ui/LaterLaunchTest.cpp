@@ -10,19 +10,28 @@
 #include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/RealXInput.h"
+#include "tests/support/ScratchMount.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace zv;
 using namespace zv::test;
@@ -90,6 +99,39 @@ QByteArray bytesOnDisk(const QString& path)
 
 // Runs a shell command, as another program on the same file would.
 void runOther(const QString& command) { ASSERT_EQ(QProcess::execute("sh", {"-c", command}), 0) << command.toStdString(); }
+
+// What a link in /proc says, as it says it ("pipe:[…]" for a pipe).
+QString linkOf(const QString& path)
+{
+    char target[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    return n > 0 ? QString::fromLocal8Bit(target, n) : QString();
+}
+
+// The threads of this process that wait for a document's lock: by their name, or sitting in flock(2).
+int lockWaitingThreads()
+{
+    int n = 0;
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray name = bytesOnDisk(tasks + task + "/comm").trimmed();
+        const QByteArray call = bytesOnDisk(tasks + task + "/syscall").split(' ').value(0);
+        n += name == "document-lock" || call == QByteArray::number(SYS_flock);
+    }
+    return n;
+}
+
+// The descriptors of this process on the file at `path`.
+int descriptorsOn(const QString& path)
+{
+    int n = 0;
+    const QString fds = QStringLiteral("/proc/self/fd/");
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = linkOf(fds + fd);
+        n += target == path || target == path + " (deleted)";
+    }
+    return n;
+}
 
 // The folder of the instance lock and socket for an app run in `root`.
 QString instanceFolder(const QString& root) { return root + "/run/" + QString::fromLatin1(instanceFolderName); }
@@ -324,6 +366,18 @@ protected:
     {
         QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
         app->newRun = {QStringLiteral(ZERVIKON_APP_BINARY), isolated(dir.path())};
+        // What a launcher left open in this process (a pipe it reads, a file), without close-on-exec.
+        int launcherPipe[2] = {-1, -1};
+        ASSERT_EQ(::pipe(launcherPipe), 0);
+        const int launcherFile = ::open(QFile::encodeName(dir.filePath("starter.log")).constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(launcherFile, 0);
+        const auto closePlanted = qScopeGuard([&] {
+            ::close(launcherPipe[0]);
+            ::close(launcherPipe[1]);
+            ::close(launcherFile);
+        });
+        const QStringList planted{linkOf(QString("/proc/self/fd/%1").arg(launcherPipe[0])),
+                                  linkOf(QString("/proc/self/fd/%1").arg(launcherFile))};
         app->launch();
         app->serve(instance);
         const QString edited = projectFile("4a.zervik");
@@ -384,6 +438,11 @@ protected:
                 continue;
             EXPECT_EQ(QFileInfo(QString("/proc/%1/exe").arg(runner)).canonicalFilePath(),
                       QFileInfo(QStringLiteral(ZERVIKON_APP_BINARY)).canonicalFilePath());
+            // It inherited none of them: only the standard three come from this process.
+            const QString fds = QString("/proc/%1/fd").arg(runner);
+            for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                EXPECT_FALSE(planted.contains(linkOf(fds + "/" + fd)))
+                    << "descriptor " << fd.toStdString() << ": " << linkOf(fds + "/" + fd).toStdString();
             ::kill(pid_t(runner), SIGKILL);
         }
     }
@@ -756,6 +815,187 @@ TEST_F(SecondSessions, TheLockFileGoesWithTheWindowAndAtQuitAndNeverStopsAnOpen)
     menus(w)->action("quit")->trigger();
     EXPECT_EQ(terminating.count(), 1);
     EXPECT_FALSE(QFile::exists(DocumentLock::lockPathFor(copy)));
+}
+
+// A project on a full disk, where no lock file can be made: the app tries again when there is cause
+// (a change of what stands under the lock's name, or now and then), never because of the change its
+// own try made in the folder, so it idles while the project is open; with room again, the next try
+// takes the lock.
+TEST_F(SecondSessions, AProjectOnAFullDiskLeavesTheAppIdleAndTakesItsLockOnceThereIsRoom)
+{
+    ScratchMount disk(ScratchMount::Kind::tmpfs, 8 << 20);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    app->launch();
+    const QString file = writeProjectFile(disk.path() + "/4b.zervik", classProject());
+    disk.fill();
+    const QString lock = DocumentLock::lockPathFor(file);
+    // Every try makes the lock file, cannot write it and removes it again.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Removals too, so that the kernel does not fold repeated creations into one.
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(disk.path()).constData(), IN_CREATE | IN_DELETE), 0);
+    const QByteArray lockName = QFile::encodeName(QFileInfo(lock).fileName());
+    const auto tries = [&] {
+        int n = 0;
+        alignas(inotify_event) char events[65536];
+        for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+            for (char* p = events; p < events + got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                n += (e->mask & IN_CREATE) && e->len > 0 && QByteArray(e->name) == lockName;
+                p += sizeof(inotify_event) + e->len;
+            }
+        return n;
+    };
+    ProjectMainWindow* w = open(file);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(hostOf(w)->isVisible());
+    EXPECT_FALSE(documents().fileLock(w->document()));
+    EXPECT_GE(tries(), 1);
+    // The next try, now that the folder is watched: it changes the folder, yet the event loop then
+    // idles with the window open, without a further try (before, it tried hundreds of times a
+    // second on a full core). A bound on the UI thread's CPU time over a stretch of the loop.
+    clock.scheduler.advance(DocumentController::lockRetryInterval);
+    EXPECT_EQ(tries(), 1);
+    const auto cpu = [] {
+        timespec t {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    const qint64 cpuBefore = cpu();
+    QEventLoop loop;
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_LT(cpu() - cpuBefore, 200);
+    EXPECT_EQ(tries(), 0);
+    EXPECT_FALSE(QFile::exists(lock));
+
+    ASSERT_TRUE(QFile::remove(disk.path() + "/vulling"));
+    clock.scheduler.advance(DocumentController::lockRetryInterval);
+    settle();
+    ASSERT_TRUE(documents().fileLock(w->document()));
+    EXPECT_EQ(DocumentLock::decode(bytesOnDisk(lock)).pid, QCoreApplication::applicationPid());
+    ASSERT_TRUE(documents().closeDocument(w->document()));
+    EXPECT_FALSE(QFile::exists(lock));
+    ::close(watch);
+}
+
+// A name of 248 bytes and more (the longest a folder takes: 255) has a lock too, found by every
+// copy of the app: the other app's lock asks here before anything is read.
+TEST_F(SecondSessions, AProjectWithALongNameIsAskedAboutWhenAnotherAppHasItOpen)
+{
+    app->launch();
+    for (const int accents : {120, 123}) {
+        const QString name = "a" + QString(accents, QChar(0x00E9));
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        const QString file = projectFile(name + ".zervik");
+        ASSERT_TRUE(QFile::exists(file));
+        const QString lock = DocumentLock::lockPathFor(file);
+        EXPECT_LE(QFile::encodeName(QFileInfo(lock).fileName()).size(), 255);
+        auto other = launch(dir.filePath(QString("andere-sessie-%1").arg(accents)), {file});
+        ASSERT_TRUE(other->waitForStarted());
+        ASSERT_TRUE(holdsWithin(20000, [&] { return DocumentLock::decode(bytesOnDisk(lock)).pid == other->processId(); }))
+            << outputOf(*other);
+        presenter.inUseQuestions.clear();
+        QSignalSpy reads(&documents(), &DocumentController::readStarted);
+        EXPECT_EQ(open(file), nullptr);
+        ASSERT_EQ(presenter.inUseQuestions.size(), 1);
+        EXPECT_EQ(presenter.inUseQuestions[0].name, name);
+        EXPECT_EQ(reads.count(), 0);
+        other->kill();
+        other->waitForFinished();
+    }
+}
+
+// "Open toch": the window waits for the lock from the click on, so that once the other app has gone
+// it holds the lock while the recovery question shows and while the file is read, and a third app
+// opening the project meanwhile finds it held.
+TEST_F(SecondSessions, AWindowOpenedAnywayHoldsTheLockFromTheClickOnThroughTheRecoveryQuestionAndTheRead)
+{
+    app->launch();
+    const qint64 me = QCoreApplication::applicationPid();
+    presenter.inUseChoice = DocumentPresenter::InUseChoice::open;
+    presenter.recoveryChoice = DocumentPresenter::RecoveryChoice::ignore;
+    for (const bool duringRecoveryQuestion : {false, true}) {
+        SCOPED_TRACE(duringRecoveryQuestion ? "the other app goes while the recovery question shows"
+                                            : "the other app goes while the file is read");
+        const QString file = projectFile(duringRecoveryQuestion ? "4c.zervik" : "4b.zervik");
+        const QString lock = DocumentLock::lockPathFor(file);
+        if (duringRecoveryQuestion) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+            const RecoveryStore store = documents().recoveryStore();
+            const QString key = RecoveryStore::keyForPath(file);
+            store.writeRecord(key, Document::standardizedPath(file));
+            writeProjectFile(store.copyPath(key), classProject());
+        }
+        auto other = launch(dir.filePath(QString("andere-sessie-%1").arg(duringRecoveryQuestion)), {file});
+        ASSERT_TRUE(other->waitForStarted());
+        ASSERT_TRUE(holdsWithin(20000, [&] { return DocumentLock::decode(bytesOnDisk(lock)).pid == other->processId(); }))
+            << outputOf(*other);
+        int moments = 0;
+        bool heldHere = false, thirdAppFindsItHeld = false;
+        const auto otherGoes = [&] {
+            ++moments;
+            other->kill();
+            other->waitForFinished();
+            heldHere = holdsWithin(5000, [&] { return DocumentLock::decode(bytesOnDisk(lock)).pid == me; });
+            thirdAppFindsItHeld = QProcess::execute("flock", {"--nonblock", lock, "true"}) == 1;
+        };
+        QMetaObject::Connection reading;
+        if (duringRecoveryQuestion)
+            presenter.whileRecoveryQuestionShows = otherGoes;
+        else
+            reading = QObject::connect(&documents(), &DocumentController::readStarted, otherGoes);
+        presenter.recoveryOffers.clear();
+        ProjectMainWindow* w = open(file);
+        QObject::disconnect(reading);
+        presenter.whileRecoveryQuestionShows = {};
+        ASSERT_TRUE(w);
+        EXPECT_EQ(moments, 1);
+        EXPECT_EQ(presenter.recoveryOffers.size(), duringRecoveryQuestion ? 1 : 0);
+        EXPECT_TRUE(heldHere);
+        EXPECT_TRUE(thirdAppFindsItHeld);
+        settle();
+        EXPECT_TRUE(documents().fileLock(w->document()));
+        EXPECT_EQ(DocumentLock::decode(bytesOnDisk(lock)).pid, me);
+        ASSERT_TRUE(documents().closeDocument(w->document()));
+        EXPECT_FALSE(QFile::exists(lock));
+    }
+}
+
+// Closing a window opened anyway ends its wait for the lock at once: no thread stays waiting and no
+// descriptor stays on the other app's lock file, which stays as the other app left it.
+TEST_F(SecondSessions, ClosingAWindowOpenedAnywayEndsItsWaitForTheLock)
+{
+    app->launch();
+    const QString file = projectFile("4b.zervik");
+    const QString lock = DocumentLock::lockPathFor(file);
+    auto other = launch(dir.filePath("andere-sessie"), {file});
+    ASSERT_TRUE(other->waitForStarted());
+    ASSERT_TRUE(holdsWithin(20000, [&] { return DocumentLock::decode(bytesOnDisk(lock)).pid == other->processId(); }))
+        << outputOf(*other);
+    const QByteArray othersLock = bytesOnDisk(lock);
+    ASSERT_TRUE(holdsWithin(5000, [&] { return lockWaitingThreads() == 0 && descriptorsOn(lock) == 0; }));
+    presenter.inUseChoice = DocumentPresenter::InUseChoice::open;
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ProjectMainWindow* w = open(file);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(holdsWithin(5000, [&] { return lockWaitingThreads() == 1 && descriptorsOn(lock) == 1; }))
+            << lockWaitingThreads() << " waiting, " << descriptorsOn(lock) << " on the lock file";
+        menus(w)->action("close")->trigger();
+        settle();
+        EXPECT_FALSE(documents().hasDocuments());
+        EXPECT_TRUE(holdsWithin(5000, [&] { return lockWaitingThreads() == 0 && descriptorsOn(lock) == 0; }))
+            << lockWaitingThreads() << " waiting, " << descriptorsOn(lock) << " on the lock file";
+    }
+    EXPECT_EQ(bytesOnDisk(lock), othersLock);
+    other->kill();
+    ASSERT_TRUE(other->waitForFinished());
+    settle();
+    EXPECT_EQ(bytesOnDisk(lock), othersLock);
 }
 
 TEST_F(SecondSessions, ASaveOverAFileThatAnotherProgramChangedAsksAndNeverWritesOverItUnasked)
