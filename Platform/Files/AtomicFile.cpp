@@ -155,8 +155,12 @@ WriteFailure writeFailureOf(const QString& path, int code)
     const bool refused = code == EACCES || code == EPERM;
     if (refused && isWriteProtected(path))
         return WriteFailure::readOnlyFile;
-    const bool maybeName = refused || code == EINVAL || code == EILSEQ || (code == ENOENT && !QFileInfo(path).isSymLink());
-    if (maybeName && folderRefusesName(path))
+    // Only a name that nothing has yet: one taken by another user's file in a sticky folder is a
+    // refusal of that file.
+    struct stat standing {};
+    const bool free = ::lstat(QFile::encodeName(path).constData(), &standing) != 0 && errno == ENOENT;
+    const bool maybeName = refused || code == EINVAL || code == EILSEQ || code == ENOENT;
+    if (free && maybeName && folderRefusesName(path))
         return WriteFailure::nameNotAllowed;
     return byCode;
 }

@@ -47,8 +47,9 @@ enum class WriteFailure {
 WriteFailure writeFailureOf(int code);
 // The same for a write of the file at `path` that failed with `code`, looking at what is there now:
 // a refusal (EACCES, EPERM) of a write-protected file is readOnlyFile; a refusal (EINVAL, EILSEQ,
-// EPERM, EACCES, ENOENT) where the folder does take a file of a plain name is nameNotAllowed, as USB
-// sticks refuse "?", "*", "<" and the like (FAT with EPERM or EINVAL, exFAT through FUSE with ENOENT).
+// EPERM, EACCES, ENOENT) of a name that nothing has, where the folder does take a file of a plain
+// name, is nameNotAllowed, as USB sticks refuse "?", "*", "<" and the like (FAT with EPERM or EINVAL,
+// exFAT through FUSE with ENOENT).
 WriteFailure writeFailureOf(const QString& path, int code);
 
 // The system's own text for `code`, to follow a Dutch description: " (Systeemmelding: …)"; empty

@@ -67,12 +67,6 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
             return;
-        if (qEnvironmentVariableIsSet("DT_DEBUG")) {
-            auto* b = qobject_cast<QMessageBox*>(modal);
-            if (auto* f = qobject_cast<QFileDialog*>(modal))
-                std::cerr << "panel " << f->selectedFiles().join('|').toStdString() << " dir " << f->directory().path().toStdString() << " mode " << int(f->fileMode()) << std::endl;
-            std::cerr << "modal " << modal->metaObject()->className() << " " << (b ? b->text().toStdString() : std::string()) << " files=" << files.size() << " answers=" << answers.join('|').toStdString() << std::endl;
-        }
         if (auto* panel = qobject_cast<QFileDialog*>(modal); panel && !files.isEmpty()) {
             // Typed into the panel's name field, as the teacher would, in the file's folder.
             const QFileInfo file(files.takeFirst());
