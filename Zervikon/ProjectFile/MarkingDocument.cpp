@@ -198,11 +198,11 @@ MarkingDocument MarkingDocument::fromFile(const QString& path, const ReadProgres
     } catch (const files::FileError& e) {
         const QFileInfo info(path);
         const bool refused = e.code() == EACCES || e.code() == EPERM;
-        const auto why = info.isDir()                       ? ProjectFileError::Case::folder
-                         : refused                          ? ProjectFileError::Case::unreadable
-                         : files::hasUndecodableName(path)  ? ProjectFileError::Case::undecodableName
-                         : !info.exists()                   ? ProjectFileError::Case::missingFile
-                                                            : ProjectFileError::Case::corruptFile;
+        const auto why = info.isDir()                      ? ProjectFileError::Case::folder
+                         : refused                         ? ProjectFileError::Case::unreadable
+                         : files::hasUndecodableName(path) ? ProjectFileError::Case::undecodableName
+                         : !info.exists()                  ? ProjectFileError::Case::missingFile
+                                                           : ProjectFileError::Case::corruptFile;
         throw ProjectFileError(why, QString::fromStdString(e.what()), info.fileName());
     }
     if (!progress)
