@@ -20,14 +20,16 @@ namespace zv {
 class DocumentError : public std::exception {
 public:
     // `outOfSpace`: a write found no room on the disk; `code`: the errno of a failed file
-    // operation, 0 for none.
-    explicit DocumentError(QString description, bool outOfSpace = false, int code = 0)
-        : description_(std::move(description)), what_(description_.toStdString()), outOfSpace_(outOfSpace), code_(code)
+    // operation, 0 for none; `readOnlyFile`: the file written is write-protected.
+    explicit DocumentError(QString description, bool outOfSpace = false, int code = 0, bool readOnlyFile = false)
+        : description_(std::move(description)), what_(description_.toStdString()), outOfSpace_(outOfSpace), code_(code),
+          readOnlyFile_(readOnlyFile)
     {
     }
     const QString& description() const { return description_; }
     bool isOutOfSpace() const { return outOfSpace_; }
     int code() const { return code_; }
+    bool isReadOnlyFile() const { return readOnlyFile_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
 private:
@@ -35,6 +37,7 @@ private:
     std::string what_;
     bool outOfSpace_;
     int code_;
+    bool readOnlyFile_;
 };
 
 class Document : public QObject {

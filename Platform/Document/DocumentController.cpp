@@ -2,6 +2,7 @@
 
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Tasks/WorkPool.h"
+#include "Platform/Text/ShownText.h"
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -98,7 +99,7 @@ ReadOutcome readStamped(const DocumentType& type, const QString& file, const QSt
 
 // The file's name for a sentence of the app's own: the name is anyone's, so it keeps no line break or
 // character that turns the text after it around.
-QString nameOfFile(const QString& path) { return DocumentLock::oneLine(QFileInfo(path).completeBaseName()); }
+QString nameOfFile(const QString& path) { return text::shownName(QFileInfo(path).completeBaseName()); }
 
 // A recovery copy written, or why not.
 struct CopyOutcome {
@@ -683,8 +684,13 @@ void DocumentController::startSave(Document& document)
 {
     QPointer<DocumentController> self(this);
     beginSave(document, false, [self, guard = QPointer<Document>(&document)](bool, const std::optional<DocumentError>& e) {
-        if (self && guard && e && self->presenter_)
+        if (!self || !guard || !e || !self->presenter_)
+            return;
+        // A write-protected file is kept as it is: the document may go into another one.
+        if (!e->isReadOnlyFile())
             self->presenter_->presentSaveError(*guard, *e);
+        else if (self->presenter_->askAfterReadOnlyFile(*guard, *e) == DocumentPresenter::ReadOnlyFileChoice::saveAs && guard)
+            self->startSaveAs(*guard);
     });
 }
 
@@ -702,9 +708,15 @@ bool DocumentController::saveDocument(Document& document)
     std::optional<DocumentError> error;
     if (saveAndWait(document, false, error))
         return true;
-    if (error && presenter_)
+    if (!error || !presenter_)
+        return false;
+    if (!error->isReadOnlyFile()) {
         presenter_->presentSaveError(document, *error);
-    return false;
+        return false;
+    }
+    QPointer<Document> guard(&document);
+    return presenter_->askAfterReadOnlyFile(document, *error) == DocumentPresenter::ReadOnlyFileChoice::saveAs && guard &&
+           saveDocumentAs(*guard);
 }
 
 bool DocumentController::saveDocumentAs(Document& document)

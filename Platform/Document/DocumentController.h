@@ -102,6 +102,14 @@ public:
     virtual ChangedFileChoice askAboutChangedFile(Document& document) = 0;
     virtual void presentOpenError(const QString& path, const DocumentError& error) = 0;
     virtual void presentSaveError(Document& document, const DocumentError& error) = 0;
+    enum class ReadOnlyFileChoice { saveAs, cancel };
+    // A save could not write the document's file because the file is write-protected: save the
+    // document in another file (Bewaar als…), or leave it unsaved. By default the error is presented.
+    virtual ReadOnlyFileChoice askAfterReadOnlyFile(Document& document, const DocumentError& error)
+    {
+        presentSaveError(document, error);
+        return ReadOnlyFileChoice::cancel;
+    }
     // A recovery copy of the document could not be written; the document and its file are as they
     // were, and the next change tries again.
     virtual void presentRecoveryCopyError(Document& document, const DocumentError& error) = 0;

@@ -1,5 +1,7 @@
 #include "Platform/Document/DocumentLock.h"
 
+#include "Platform/Text/ShownText.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -125,23 +127,6 @@ bool writeAll(int fd, const QByteArray& bytes)
         written += n;
     }
     return true;
-}
-
-// Characters that show nothing or change how the text around them reads: controls, line and
-// paragraph separators, and format characters (direction marks and embeddings, zero-width spaces
-// and joiners, word joiners, invisible operators, byte order marks, soft hyphens, tags).
-bool isHidden(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // One line's worth of text, not too long (never cut inside a surrogate pair).
@@ -480,24 +465,6 @@ DocumentLock::Owner DocumentLock::decode(const QByteArray& bytes)
     return owner;
 }
 
-QString DocumentLock::oneLine(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            const char32_t u = QChar::surrogateToUcs4(c, text.at(i + 1));
-            if (!isHidden(u)) {
-                out.append(c);
-                out.append(text.at(i + 1));
-            }
-            ++i;
-        } else if (!isHidden(c.unicode())) {
-            out.append(c);
-        }
-    }
-    return out;
-}
+QString DocumentLock::oneLine(const QString& text) { return text::shownName(text); }
 
 } // namespace zv

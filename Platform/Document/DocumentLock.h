@@ -88,8 +88,9 @@ public:
     static QByteArray encode(const Owner& owner);
     // Unknown lines are skipped; an empty file gives an empty owner.
     static Owner decode(const QByteArray& bytes);
-    // Text from a file name or a lock file, fit for one line of a sentence: without control, format
-    // (direction, zero-width, soft hyphen, tag) and separator characters or lone surrogates.
+    // Text from a file name or a lock file, fit for one line of a sentence (text::shownName):
+    // without controls, format and separator characters, lone surrogates or anything else that
+    // Unicode marks as default-ignorable.
     static QString oneLine(const QString& text);
 
 private:

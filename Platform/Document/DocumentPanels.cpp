@@ -1,13 +1,14 @@
 #include "Platform/Document/DocumentPanels.h"
 
+#include "Platform/Document/PlainMessageBox.h"
 #include "Platform/Document/WidgetWindowSystem.h"
+#include "Platform/Text/ShownText.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,8 +37,7 @@ int askKeepDiscardOrCancel(QWidget* parent, const QString& text, const QString& 
 {
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
-    box.setText(text);
-    box.setInformativeText(informative);
+    setPlainTexts(box, text, informative);
     QPushButton* keepButton = box.addButton(keep, QMessageBox::AcceptRole);
     QPushButton* discardButton = box.addButton(discard, QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
@@ -57,7 +57,7 @@ QString dutchMoment(const QDateTime& moment)
 }
 
 // The question's own sentence, with who has the project open where and since when: the names
-// come from a file that anyone with access to the folder can write, so every label shows plain text.
+// come from a file that anyone with access to the folder can write.
 int askAboutFileInUse(QWidget* parent, const DocumentPresenter::FileInUse& use, const QString& consequence,
                       const QString& anyway)
 {
@@ -82,11 +82,7 @@ int askAboutFileInUse(QWidget* parent, const DocumentPresenter::FileInUse& use, 
                                          : QStringLiteral("Het project “%1” is al geopend in een ander Zervikon-venster.");
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text.arg(use.name));
-    box.setInformativeText(informative);
-    for (QLabel* label : box.findChildren<QLabel*>())
-        label->setTextFormat(Qt::PlainText);
+    setPlainTexts(box, text.arg(text::shownName(use.name)), informative);
     QPushButton* go = box.addButton(anyway, QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
@@ -167,7 +163,7 @@ std::optional<QString> DocumentPanels::runSavePanel(Document& document, const Do
 DocumentPresenter::SaveChoice DocumentPanels::askToSaveChanges(Document& document)
 {
     const int choice = askKeepDiscardOrCancel(
-        windowOf(document), QStringLiteral("Wil je de wijzigingen in “%1” bewaren?").arg(document.displayName()),
+        windowOf(document), QStringLiteral("Wil je de wijzigingen in “%1” bewaren?").arg(text::shownName(document.displayName())),
         QStringLiteral("Als je ze niet bewaart, gaan je wijzigingen verloren."), QStringLiteral("Bewaar"),
         QStringLiteral("Niet bewaren"));
     return choice == 0 ? SaveChoice::save : choice == 1 ? SaveChoice::discard : SaveChoice::cancel;
@@ -178,8 +174,8 @@ DocumentPresenter::RecoveryChoice DocumentPanels::askToRecover(const RecoveryCop
     const QString when = dutchMoment(copy.written);
     QMessageBox box;
     box.setIcon(QMessageBox::Question);
-    box.setText(QStringLiteral("Wil je de niet-bewaarde wijzigingen in “%1” herstellen?").arg(copy.name));
-    box.setInformativeText(
+    setPlainTexts(
+        box, QStringLiteral("Wil je de niet-bewaarde wijzigingen in “%1” herstellen?").arg(text::shownName(copy.name)),
         copy.untitled
             ? QStringLiteral("Zervikon is gestopt voordat dit nieuwe project was bewaard. Er is een herstelkopie van %1. "
                              "Kies je Negeer, dan wordt de herstelkopie verwijderd.")
@@ -200,11 +196,11 @@ void DocumentPanels::presentRecoveryError(const RecoveryCopy& copy, const Docume
 {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("De herstelkopie van “%1” kan niet worden gelezen.").arg(copy.name));
-    box.setInformativeText(error.description() +
-                           (copy.untitled ? QStringLiteral(" De herstelkopie blijft staan.")
-                                          : QStringLiteral(" De herstelkopie blijft staan; het project opent zoals het "
-                                                           "het laatst is bewaard.")));
+    setPlainTexts(box, QStringLiteral("De herstelkopie van “%1” kan niet worden gelezen.").arg(text::shownName(copy.name)),
+                  error.description() +
+                      (copy.untitled ? QStringLiteral(" De herstelkopie blijft staan.")
+                                     : QStringLiteral(" De herstelkopie blijft staan; het project opent zoals het "
+                                                      "het laatst is bewaard.")));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
@@ -212,7 +208,7 @@ void DocumentPanels::presentRecoveryError(const RecoveryCopy& copy, const Docume
 DocumentPresenter::KeepChoice DocumentPanels::askToKeepNewDocument(Document& document)
 {
     const int choice = askKeepDiscardOrCancel(
-        windowOf(document), QStringLiteral("Wil je het nieuwe project “%1” bewaren?").arg(document.displayName()),
+        windowOf(document), QStringLiteral("Wil je het nieuwe project “%1” bewaren?").arg(text::shownName(document.displayName())),
         QStringLiteral("Als je het niet bewaart, gaan je wijzigingen verloren."), QStringLiteral("Bewaar…"),
         QStringLiteral("Verwijder"));
     return choice == 0 ? KeepChoice::save : choice == 1 ? KeepChoice::discard : KeepChoice::cancel;
@@ -223,8 +219,8 @@ DocumentPresenter::FailedSaveChoice DocumentPanels::askAfterFailedSave(Document&
     QWidget* parent = windowOf(document);
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Critical);
-    box.setText(QStringLiteral("Het project “%1” kan niet worden bewaard.").arg(document.displayName()));
-    box.setInformativeText(error.description());
+    setPlainTexts(box, QStringLiteral("Het project “%1” kan niet worden bewaard.").arg(text::shownName(document.displayName())),
+                  error.description());
     QPushButton* close = box.addButton(QStringLiteral("Sluit zonder bewaren"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
@@ -255,7 +251,7 @@ DocumentPresenter::SaveInUseChoice DocumentPanels::askToSaveOverFileInUse(Docume
 
 DocumentPresenter::ChangedFileChoice DocumentPanels::askAboutChangedFile(Document& document)
 {
-    const QString file = document.filePath() ? QFileInfo(*document.filePath()).fileName() : document.displayName();
+    const QString file = text::shownName(document.filePath() ? QFileInfo(*document.filePath()).fileName() : document.displayName());
     const int choice = askKeepDiscardOrCancel(
         windowOf(document), QStringLiteral("Het bestand “%1” is gewijzigd door een ander programma.").arg(file),
         QStringLiteral("Het is veranderd sinds je het hebt geopend of voor het laatst hebt bewaard, bijvoorbeeld in een "
@@ -269,8 +265,8 @@ void DocumentPanels::presentOpenError(const QString& path, const DocumentError& 
 {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("Het document “%1” kan niet worden geopend.").arg(QFileInfo(path).fileName()));
-    box.setInformativeText(error.description());
+    setPlainTexts(box, QStringLiteral("Het document “%1” kan niet worden geopend.").arg(text::shownFileName(path)),
+                  error.description());
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
@@ -280,10 +276,25 @@ void DocumentPanels::presentSaveError(Document& document, const DocumentError& e
     QWidget* parent = windowOf(document);
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("Het project “%1” kan niet worden bewaard.").arg(document.displayName()));
-    box.setInformativeText(error.description());
+    setPlainTexts(box, QStringLiteral("Het project “%1” kan niet worden bewaard.").arg(text::shownName(document.displayName())),
+                  error.description());
     box.setStandardButtons(QMessageBox::Ok);
     runSheet(box, parent);
+}
+
+DocumentPresenter::ReadOnlyFileChoice DocumentPanels::askAfterReadOnlyFile(Document& document, const DocumentError& error)
+{
+    QWidget* parent = windowOf(document);
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    setPlainTexts(box, QStringLiteral("Het project “%1” kan niet worden bewaard.").arg(text::shownName(document.displayName())),
+                  error.description());
+    QPushButton* saveAs = box.addButton(QStringLiteral("Bewaar als…"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuleer"), QMessageBox::RejectRole);
+    box.setDefaultButton(saveAs);
+    box.setEscapeButton(cancel);
+    runSheet(box, parent);
+    return box.clickedButton() == saveAs ? ReadOnlyFileChoice::saveAs : ReadOnlyFileChoice::cancel;
 }
 
 void DocumentPanels::presentRecoveryCopyError(Document& document, const DocumentError& error)
@@ -291,12 +302,13 @@ void DocumentPanels::presentRecoveryCopyError(Document& document, const Document
     QWidget* parent = windowOf(document);
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("De herstelkopie van “%1” kan niet worden gemaakt.").arg(document.displayName()));
-    box.setInformativeText(error.description() +
-                           QStringLiteral(" Het project zelf gaat niet verloren: je wijzigingen staan nog in het venster. ") +
-                           (error.isOutOfSpace() ? QStringLiteral("Maak ruimte vrij op de schijf en bewaar het project; ")
-                                                 : QStringLiteral("Bewaar het project; ")) +
-                           QStringLiteral("bij de volgende wijziging probeert Zervikon opnieuw een herstelkopie te maken."));
+    setPlainTexts(box,
+                  QStringLiteral("De herstelkopie van “%1” kan niet worden gemaakt.").arg(text::shownName(document.displayName())),
+                  error.description() +
+                      QStringLiteral(" Het project zelf gaat niet verloren: je wijzigingen staan nog in het venster. ") +
+                      (error.isOutOfSpace() ? QStringLiteral("Maak ruimte vrij op de schijf en bewaar het project; ")
+                                            : QStringLiteral("Bewaar het project; ")) +
+                      QStringLiteral("bij de volgende wijziging probeert Zervikon opnieuw een herstelkopie te maken."));
     box.setStandardButtons(QMessageBox::Ok);
     runSheet(box, parent);
 }
@@ -305,7 +317,7 @@ void DocumentPanels::presentError(const DocumentError& error)
 {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
-    box.setText(error.description());
+    setPlainTexts(box, error.description());
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

@@ -26,6 +26,7 @@ public:
     ChangedFileChoice askAboutChangedFile(Document& document) override;
     void presentOpenError(const QString& path, const DocumentError& error) override;
     void presentSaveError(Document& document, const DocumentError& error) override;
+    ReadOnlyFileChoice askAfterReadOnlyFile(Document& document, const DocumentError& error) override;
     void presentRecoveryCopyError(Document& document, const DocumentError& error) override;
     void presentError(const DocumentError& error) override;
 

@@ -1,5 +1,7 @@
 #include "Platform/Document/WindowTabHost.h"
 
+#include "Platform/Text/ShownText.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -86,13 +88,34 @@ QEvent::Type WindowTabHost::hostChangedEvent()
     return type;
 }
 
+QString WindowTabHost::pageTitle(const QString& name)
+{
+    return text::shownName(name).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) + QStringLiteral("[*]");
+}
+
+QString WindowTabHost::resolvedTitle(const QString& title, bool modified)
+{
+    const QString mark = QStringLiteral("[*]");
+    QString out = title;
+    for (qsizetype at = out.indexOf(mark); at >= 0; at = out.indexOf(mark, at)) {
+        qsizetype count = 0;
+        while (out.mid(at + count * mark.size(), mark.size()) == mark)
+            ++count;
+        at += count * mark.size();
+        if (count % 2) {
+            at -= mark.size();
+            out.replace(at, mark.size(), modified ? QStringLiteral("*") : QString());
+        }
+    }
+    return out.replace(QStringLiteral("[*][*]"), mark);
+}
+
 namespace {
-// A tab shows the page's title with its modified placeholder resolved, as a window title does.
+// A tab shows the page's title as a window title reads; an "&" of the name is no mnemonic there.
 QString tabTitle(const QWidget* page)
 {
-    QString title = page->windowTitle();
-    title.replace(QStringLiteral("[*]"), page->isWindowModified() ? QStringLiteral("*") : QString());
-    return title;
+    return WindowTabHost::resolvedTitle(page->windowTitle(), page->isWindowModified())
+        .replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 void tellPage(QWidget* page)
@@ -165,7 +188,7 @@ void WindowTabHost::showTabOverview()
 {
     QMenu menu(this);
     for (QWidget* page : pages()) {
-        QAction* a = menu.addAction(page->windowTitle().remove(QStringLiteral("[*]")));
+        QAction* a = menu.addAction(resolvedTitle(page->windowTitle(), false).replace(QLatin1Char('&'), QStringLiteral("&&")));
         a->setCheckable(true);
         a->setChecked(page == currentPage());
         connect(a, &QAction::triggered, this, [this, page = QPointer<QWidget>(page)] {

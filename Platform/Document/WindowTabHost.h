@@ -37,6 +37,12 @@ public:
     // Sent to a page after it became a tab of a host or stopped being one.
     static QEvent::Type hostChangedEvent();
     static QList<WindowTabHost*> hosts();
+    // A page's window title for a document's name: the name as shown (text::shownName), with the
+    // modified placeholder "[*]" after it; a "[*]" of the name's own shows as written.
+    static QString pageTitle(const QString& name);
+    // The title as it reads, Qt's way: in each run of "[*]" an odd count makes the last one the
+    // modified mark ("*" when `modified`, else nothing); "[*][*]" reads "[*]".
+    static QString resolvedTitle(const QString& title, bool modified);
 
     // Asked before a page closes (the user closed its tab or the window); false keeps it open.
     static void setCloseHandler(std::function<bool(QWidget* page)> handler);

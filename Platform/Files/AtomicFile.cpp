@@ -1,5 +1,7 @@
 #include "Platform/Files/AtomicFile.h"
 
+#include "Platform/Files/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +149,22 @@ WriteFailure writeFailureOf(int code)
     }
 }
 
+WriteFailure writeFailureOf(const QString& path, int code)
+{
+    const WriteFailure byCode = writeFailureOf(code);
+    const bool refused = code == EACCES || code == EPERM;
+    if (refused && isWriteProtected(path))
+        return WriteFailure::readOnlyFile;
+    // Only a name that nothing has yet: one taken by another user's file in a sticky folder is a
+    // refusal of that file.
+    struct stat standing {};
+    const bool free = ::lstat(QFile::encodeName(path).constData(), &standing) != 0 && errno == ENOENT;
+    const bool maybeName = refused || code == EINVAL || code == EILSEQ || code == ENOENT;
+    if (free && maybeName && folderRefusesName(path))
+        return WriteFailure::nameNotAllowed;
+    return byCode;
+}
+
 QString systemReason(int code)
 {
     return code == 0 ? QString() : QStringLiteral(" (Systeemmelding: %1)").arg(systemText(code));
@@ -171,8 +189,18 @@ QString writeFailureDescription(const QString& path, int code)
     const QString file = QStringLiteral("Het bestand “%1”").arg(info.fileName());
     const QString folder = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(info.absolutePath()));
     QString text;
-    switch (writeFailureOf(code)) {
+    switch (writeFailureOf(path, code)) {
     case WriteFailure::outOfSpace: return outOfSpaceDescriptionOfFile(path);
+    case WriteFailure::readOnlyFile:
+        text = QStringLiteral("%1 kan niet worden bewaard, omdat het alleen-lezen is. Bewaar het onder een andere naam of "
+                              "maak het bestand eerst schrijfbaar.")
+                   .arg(file);
+        break;
+    case WriteFailure::nameNotAllowed:
+        text = QStringLiteral("%1 kan niet worden bewaard, omdat de map %2 deze naam niet toestaat. Kies een andere naam, "
+                              "bijvoorbeeld zonder tekens als ? * : \" < > | of \\.")
+                   .arg(file, folder);
+        break;
     case WriteFailure::notPermitted:
         text = QStringLiteral("%1 kan niet worden bewaard in de map %2. Kies een andere map of controleer of je er mag "
                               "schrijven.")
@@ -223,6 +251,8 @@ AtomicWriter::AtomicWriter(const QString& path) : path_(path), target_(resolvedT
         fail("a folder", EISDIR);
     if (exists && ::access(target_.constData(), W_OK) != 0)
         fail("the file may not be written", errno);
+    if (exists && isWriteProtected(QFile::decodeName(target_)))
+        fail("the file is read-only", EACCES);
     // A sibling of the file, so that the rename stays on its file system.
     const qsizetype slash = target_.lastIndexOf('/');
     folder_ = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target_.left(slash);
@@ -378,10 +408,22 @@ QByteArray readWhole(const QString& path, qsizetype padding) { return readWhole(
 QByteArray readWhole(const QString& path, const std::function<void(double)>& progress, qsizetype padding)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile())
-        throw FileError(("not a regular file: " + path).toStdString());
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(("cannot read " + path + ": " + file.errorString()).toStdString());
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        const int code = errno;
+        throw FileError(("cannot read " + path + ": " + systemText(code)).toStdString(), code);
+    }
+    if (!S_ISREG(st.st_mode))
+        throw FileError(("not a regular file: " + path).toStdString(), S_ISDIR(st.st_mode) ? EISDIR : 0);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // QFile keeps no error number: the open is tried once more for it.
+        const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int code = fd < 0 ? errno : 0;
+        if (fd >= 0)
+            ::close(fd);
+        throw FileError(("cannot read " + path + ": " + file.errorString()).toStdString(), code);
+    }
     const qint64 size = file.size();
     QByteArray bytes;
     bytes.reserve(size + padding);

@@ -41,8 +41,16 @@ enum class WriteFailure {
     taken,        // EEXIST: an entry of that name appeared meanwhile
     nameTooLong,  // ENAMETOOLONG
     other,
+    readOnlyFile,   // the file there is write-protected (only known from its path)
+    nameNotAllowed, // the folder takes files, but not of this name (only known from its path)
 };
 WriteFailure writeFailureOf(int code);
+// The same for a write of the file at `path` that failed with `code`, looking at what is there now:
+// a refusal (EACCES, EPERM) of a write-protected file is readOnlyFile; a refusal (EINVAL, EILSEQ,
+// EPERM, EACCES, ENOENT) of a name that nothing has, where the folder does take a file of a plain
+// name, is nameNotAllowed, as USB sticks refuse "?", "*", "<" and the like (FAT with EPERM or EINVAL,
+// exFAT through FUSE with ENOENT).
+WriteFailure writeFailureOf(const QString& path, int code);
 
 // The system's own text for `code`, to follow a Dutch description: " (Systeemmelding: …)"; empty
 // for 0.
@@ -52,9 +60,9 @@ QString systemReason(int code);
 // should be a folder; empty when that is a folder.
 QString fileInPlaceOfFolder(const QString& folder);
 
-// Why the file at `path` could not be written, in Dutch: a sentence that names the file (and its
-// folder where that helps) and tells what to do, then the system's text. A full disk gives
-// outOfSpaceDescriptionOfFile(path), as it is.
+// Why the file at `path` could not be written (writeFailureOf(path, code)), in Dutch: a sentence
+// that names the file (and its folder where that helps) and tells what to do, then the system's
+// text. A full disk gives outOfSpaceDescriptionOfFile(path), as it is.
 QString writeFailureDescription(const QString& path, int code);
 
 // Writes the whole file through a temporary sibling and a rename: readers see the old file or the

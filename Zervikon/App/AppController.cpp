@@ -89,6 +89,10 @@ public:
         afterOpenError_();
     }
     void presentSaveError(Document& d, const DocumentError& e) override { panels_.presentSaveError(d, e); }
+    ReadOnlyFileChoice askAfterReadOnlyFile(Document& d, const DocumentError& e) override
+    {
+        return panels_.askAfterReadOnlyFile(d, e);
+    }
     void presentRecoveryCopyError(Document& d, const DocumentError& e) override { panels_.presentRecoveryCopyError(d, e); }
     void presentError(const DocumentError& e) override { panels_.presentError(e); }
 

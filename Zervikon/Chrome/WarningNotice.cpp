@@ -1,5 +1,7 @@
 #include "Zervikon/Chrome/WarningNotice.h"
 
+#include "Platform/Document/PlainMessageBox.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -19,9 +21,7 @@ bool runWarning(QWidget* over, const QString& text, const QString& detail, const
     box.setIcon(QMessageBox::Warning);
     if (!windowTitle.isEmpty())
         box.setWindowTitle(windowTitle);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setInformativeText(detail);
+    setPlainTexts(box, text, detail);
     const auto [fallback, chosen] = buttons(box);
     box.setDefaultButton(fallback);
     box.setEscapeButton(fallback);

@@ -1,5 +1,6 @@
 #include "Zervikon/MainWindow/MessageBoxAlerts.h"
 
+#include "Platform/Document/PlainMessageBox.h"
 #include "Zervikon/Chrome/WarningNotice.h"
 
 #include <QMessageBox>
@@ -50,9 +51,7 @@ void MessageBoxAlerts::present(QObject* window, const WindowAlert& alert, std::f
         return b.role == WindowAlertButton::Role::cancel;
     });
     box->setIcon(destructive || question ? QMessageBox::Warning : QMessageBox::Critical);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(alert.title);
-    box->setInformativeText(alert.message);
+    setPlainTexts(*box, alert.title, alert.message);
     QList<QAbstractButton*> buttons;
     for (const WindowAlertButton& b : alert.buttons) {
         QPushButton* button = box->addButton(b.title, roleOf(b.role));

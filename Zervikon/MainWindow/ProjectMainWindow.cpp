@@ -1,5 +1,7 @@
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 
+#include "Platform/Document/WindowTabHost.h"
+
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "Zervikon/Session/ProjectSession.h"
@@ -43,7 +45,7 @@ void ProjectMainWindow::documentChanged()
 {
     if (!document_)
         return;
-    setWindowTitle(document_->displayName() + QStringLiteral("[*]"));
+    setWindowTitle(WindowTabHost::pageTitle(document_->displayName()));
     setWindowModified(document_->isEdited());
     content_->setProjectURL(document_->filePath());
     companion_->update(document_->filePath(), document_, document_->project().resolvedExportOptions());

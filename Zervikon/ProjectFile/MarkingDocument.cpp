@@ -1,6 +1,7 @@
 #include "Zervikon/ProjectFile/MarkingDocument.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Files/FileNames.h"
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Pdf/PdfRewrite.h"
 #include "Platform/Preferences/Preferences.h"
@@ -14,6 +15,7 @@
 #include "Zervikon/Spreadsheet/WorkbookImport.h"
 
 #include <QFileInfo>
+#include <cerrno>
 
 namespace zv {
 
@@ -27,6 +29,14 @@ QString ProjectFileError::description() const
             .arg(fileName_);
     case Case::folder:
         return QStringLiteral("“%1” is een map, geen projectbestand.").arg(fileName_);
+    case Case::unreadable:
+        return QStringLiteral("Het bestand “%1” kan niet worden gelezen. Misschien heb je geen toestemming om het te "
+                              "openen; controleer of je het mag lezen.")
+            .arg(fileName_);
+    case Case::undecodableName:
+        return QStringLiteral("Het bestand “%1” kan niet worden geopend, omdat de naam tekens bevat die Zervikon niet kan "
+                              "lezen. Geef het bestand een andere naam en open het opnieuw.")
+            .arg(fileName_);
     case Case::unsupportedScheme:
         return QStringLiteral("Dit project is gemaakt met een versie van Zervikon die dit bestand niet kan lezen.");
     case Case::damaged:
@@ -187,9 +197,12 @@ MarkingDocument MarkingDocument::fromFile(const QString& path, const ReadProgres
         bytes = progress ? files::readWhole(path, [&](double f) { progress(readShare * f); }) : files::readWhole(path);
     } catch (const files::FileError& e) {
         const QFileInfo info(path);
-        const auto why = !info.exists() ? ProjectFileError::Case::missingFile
-                         : info.isDir() ? ProjectFileError::Case::folder
-                                        : ProjectFileError::Case::corruptFile;
+        const bool refused = e.code() == EACCES || e.code() == EPERM;
+        const auto why = info.isDir()                      ? ProjectFileError::Case::folder
+                         : refused                         ? ProjectFileError::Case::unreadable
+                         : files::hasUndecodableName(path) ? ProjectFileError::Case::undecodableName
+                         : !info.exists()                  ? ProjectFileError::Case::missingFile
+                                                           : ProjectFileError::Case::corruptFile;
         throw ProjectFileError(why, QString::fromStdString(e.what()), info.fileName());
     }
     if (!progress)

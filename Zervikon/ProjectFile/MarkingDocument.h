@@ -21,11 +21,13 @@ public:
         corruptFile,       // not a regular file (a device, a pipe) or one that cannot be read
         missingFile,       // nothing at the path
         folder,            // a folder at the path
+        unreadable,        // the file (or its folder) may not be read: no permission
+        undecodableName,   // the file's name holds bytes that are no text, so it cannot be opened by it
         unsupportedScheme, // a version other than 1 or 2
         damaged,           // not valid JSON, a missing key or a value of the wrong shape
         unwritable,        // the project cannot be encoded (such as a number that is not finite)
     };
-    // `fileName`: the name of the file that missingFile and folder name.
+    // `fileName`: the name of the file that missingFile, folder, unreadable and undecodableName name.
     ProjectFileError(Case c, QString detail = {}, QString fileName = {});
     Case errorCase() const { return case_; }
     // Technical detail (the path of the bad value); not shown on its own.
@@ -57,7 +59,9 @@ public:
     // How far a read has come, 0 to 1, told on the reading thread.
     using ReadProgress = std::function<void(double fraction)>;
     // Reads a file; ProjectFileError::missingFile or folder when there is no file or a folder at
-    // the path, corruptFile for anything else that is not a regular file that can be read.
+    // the path, unreadable when it may not be read, undecodableName when the path stands for a file
+    // whose name is not valid text, corruptFile for anything else that is not a regular file that
+    // can be read.
     static MarkingDocument fromFile(const QString& path, const ReadProgress& progress = {});
 
     // The file's bytes: the project with the window placement copied in, plus the preview trailer.

@@ -1,5 +1,7 @@
 #include "Zervikon/Recognition/QwenModelAlertBox.h"
 
+#include "Platform/Document/PlainMessageBox.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,9 +14,7 @@ std::optional<int> QwenModelAlertBox::runModal(const QwenModelAlert& alert)
     QMessageBox box(QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(alert.title);
-    box.setInformativeText(alert.message);
+    setPlainTexts(box, alert.title, alert.message);
     QList<QPushButton*> buttons;
     for (const QwenModelAlert::Button& b : alert.buttons) {
         const QMessageBox::ButtonRole role = b.role == QwenModelAlert::Button::Role::destructive ? QMessageBox::DestructiveRole

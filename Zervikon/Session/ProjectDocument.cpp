@@ -58,7 +58,8 @@ void writeReporting(const QString& path, const std::function<void()>& write)
     } catch (const ProjectFileError& e) {
         throw DocumentError(e.description());
     } catch (const files::FileError& e) {
-        throw DocumentError(files::writeFailureDescription(path, e.code()), e.isOutOfSpace(), e.code());
+        throw DocumentError(files::writeFailureDescription(path, e.code()), e.isOutOfSpace(), e.code(),
+                            files::writeFailureOf(path, e.code()) == files::WriteFailure::readOnlyFile);
     }
 }
 

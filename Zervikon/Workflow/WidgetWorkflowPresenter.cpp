@@ -1,5 +1,6 @@
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 
+#include "Platform/Document/PlainMessageBox.h"
 #include "Zervikon/PDF/NativePDFPrinter.h"
 
 #include <QApplication>
@@ -26,10 +27,10 @@ WidgetWorkflowPresenter::WidgetWorkflowPresenter(QWidget* window, Hooks hooks) :
 
 int WidgetWorkflowPresenter::runAlert(const WorkflowAlert& alert)
 {
-    QMessageBox box(QMessageBox::Warning, QString(), alert.message, QMessageBox::NoButton, window_);
+    QMessageBox box(window_);
+    box.setIcon(QMessageBox::Warning);
     box.setWindowModality(Qt::ApplicationModal);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(alert.informativeText);
+    setPlainTexts(box, alert.message, alert.informativeText);
     QList<QAbstractButton*> buttons;
     QPushButton* defaultButton = nullptr;
     for (const WorkflowAlert::Button& b : alert.buttons) {

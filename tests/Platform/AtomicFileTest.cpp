@@ -172,19 +172,18 @@ TEST(AtomicFile, ReplacingKeepsPermissionsAndLinksAndADroppedWriteChangesNothing
     });
 }
 
-// Places a file cannot be written to (a read-only file, unless the tests run as root, a folder, a
-// missing folder): refused, nothing created, and none of them counts as a full disk.
+// Places a file cannot be written to (a read-only file, also when the tests run as root, a folder,
+// a missing folder): refused, nothing created, and none of them counts as a full disk. The
+// read-only file is told as that.
 TEST(AtomicFile, PlacesThatCannotBeWrittenAreRefused)
 {
     QTemporaryDir dir;
     const QString readOnly = dir.filePath("alleen-lezen.zervik");
     files::writeAtomically(readOnly, "oud");
-    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     ASSERT_TRUE(QDir(dir.path()).mkdir("map"));
     const QStringList before = entriesOf(dir.path());
-    QStringList refused{dir.filePath("map"), dir.filePath("bestaat-niet/klas.zervik")};
-    if (::geteuid() != 0)
-        refused << readOnly;
+    const QStringList refused{dir.filePath("map"), dir.filePath("bestaat-niet/klas.zervik"), readOnly};
     for (const QString& path : refused) {
         SCOPED_TRACE(path.toStdString());
         try {
@@ -192,10 +191,13 @@ TEST(AtomicFile, PlacesThatCannotBeWrittenAreRefused)
             ADD_FAILURE() << "written";
         } catch (const files::FileError& e) {
             EXPECT_FALSE(e.isOutOfSpace());
+            EXPECT_EQ(files::writeFailureOf(path, e.code()) == files::WriteFailure::readOnlyFile, path == readOnly);
         }
         EXPECT_EQ(entriesOf(dir.path()), before);
     }
     EXPECT_EQ(atomicFileBytes(readOnly), "oud");
+    EXPECT_TRUE(files::writeFailureDescription(readOnly, EACCES)
+                    .startsWith("Het bestand “alleen-lezen.zervik” kan niet worden bewaard, omdat het alleen-lezen is."));
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner);
 }
 

@@ -1310,6 +1310,17 @@ TEST(DocumentLocks, DirectionControlsAndInvisibleCharactersInAFieldAreDropped)
         {"invisible times", 0x2062},           {"invisible plus", 0x2064},
         {"byte order mark", 0xFEFF},           {"soft hyphen", 0x00AD},
         {"language tag", 0xE0001},             {"tag letter a", 0xE0061},
+        // Default-ignorable code points of other categories: they draw nothing either.
+        {"combining grapheme joiner", 0x034F}, {"hangul choseong filler", 0x115F},
+        {"hangul jungseong filler", 0x1160},   {"khmer vowel inherent aq", 0x17B4},
+        {"khmer vowel inherent aa", 0x17B5},   {"mongolian free variation selector one", 0x180B},
+        {"mongolian vowel separator", 0x180E}, {"mongolian free variation selector four", 0x180F},
+        {"reserved U+2065", 0x2065},           {"hangul filler", 0x3164},
+        {"variation selector 1", 0xFE00},      {"variation selector 16", 0xFE0F},
+        {"halfwidth hangul filler", 0xFFA0},   {"reserved U+FFF0", 0xFFF0},
+        {"shorthand format letter overlap", 0x1BCA0}, {"musical symbol begin beam", 0x1D173},
+        {"reserved tag U+E0000", 0xE0000},     {"variation selector 17", 0xE0100},
+        {"reserved U+E0FFF", 0xE0FFF},
     };
     for (const auto& [name, control] : controls) {
         SCOPED_TRACE(name);
@@ -1330,6 +1341,12 @@ TEST(DocumentLocks, DirectionControlsAndInvisibleCharactersInAFieldAreDropped)
         mine.host = "pc" + c;
         EXPECT_FALSE(QString::fromUtf8(DocumentLock::encode(mine)).contains(c));
     }
+
+    // The braille blank draws an empty cell: it reads as the space it looks like, and a field of
+    // nothing else is empty.
+    const DocumentLock::Owner blank = DocumentLock::decode(QString::fromUtf8("user=an\u2800na\nhost=\u2800\u2800\n").toUtf8());
+    EXPECT_EQ(blank.user, "an na");
+    EXPECT_EQ(blank.host, "");
 
     // The cut at 200 characters never leaves half of a character outside the basic plane.
     const QString face = QString::fromUtf8("\U0001F600");
