@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QPrinter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -19,7 +20,7 @@ struct FilePanel : PrintPanel {
     bool accept = true;
     int shown = 0;
     QString title;
-    void present(const std::shared_ptr<QPrinter>& printer, QWidget*, std::function<void(bool)> done) override
+    void present(const std::shared_ptr<QPrinter>& printer, QWidget*, int, std::function<void(bool)> done) override
     {
         ++shown;
         title = printer->docName();
@@ -27,6 +28,9 @@ struct FilePanel : PrintPanel {
         done(accept);
     }
 };
+
+// Waits for the print jobs started to end.
+bool printed() { return QTest::qWaitFor([] { return NativePDFPrinter::runningJobs() == 0; }, 30000); }
 
 QByteArray readAll(const QString& path)
 {
@@ -50,6 +54,7 @@ TEST(NativePDFPrinter, PrintsTheOverprintOnLandscapeA3)
     NativePDFPrinter::printDocument(PDFSupport::exportA3Overprint({side}), QStringLiteral("4B toets"), true, nullptr, &panel);
     EXPECT_EQ(panel.shown, 1);
     EXPECT_EQ(panel.title, QStringLiteral("4B toets"));
+    ASSERT_TRUE(printed());
 
     const QByteArray printed = readAll(panel.path);
     ASSERT_TRUE(printed.startsWith("%PDF-"));
@@ -74,5 +79,6 @@ TEST(NativePDFPrinter, RefusesEmptyDocumentsBeforeThePanelAndPrintsNothingWhenCa
     panel.accept = false;
     NativePDFPrinter::printDocument(a4Scan(1).pdf, QString(), false, nullptr, &panel);
     EXPECT_EQ(panel.shown, 1);
+    ASSERT_TRUE(printed());
     EXPECT_FALSE(QFile::exists(panel.path));
 }
