@@ -228,32 +228,35 @@ QString printToPrinter(const PrintJob& job, std::stop_token stop, const std::fun
 QList<print::JobOption> printerOptions(QPrinter& printer)
 {
     QList<print::JobOption> options;
+    const auto add = [&options](const QByteArray& name, const QByteArray& value) {
+        options.append(print::JobOption{name, value});
+    };
     const QStringList panel = cupsOptionsOf(printer);
     bool paper = false;
     for (qsizetype i = 0; i + 1 < panel.size(); i += 2) {
-        options.append({panel[i].toUtf8(), panel[i + 1].toUtf8()});
+        add(panel[i].toUtf8(), panel[i + 1].toUtf8());
         paper = paper || panel[i] == QLatin1String("media") || panel[i] == QLatin1String("PageSize");
     }
     if (!paper)
-        options.append({"media", printer.pageLayout().pageSize().key().toUtf8()});
+        add("media", printer.pageLayout().pageSize().key().toUtf8());
     switch (printer.duplex()) {
     case QPrinter::DuplexNone:
-        options.append({"sides", "one-sided"});
+        add("sides", "one-sided");
         break;
     case QPrinter::DuplexAuto:
-        options.append({"sides", printer.pageLayout().orientation() == QPageLayout::Landscape ? "two-sided-short-edge"
-                                                                                               : "two-sided-long-edge"});
+        add("sides", printer.pageLayout().orientation() == QPageLayout::Landscape ? "two-sided-short-edge"
+                                                                                   : "two-sided-long-edge");
         break;
     case QPrinter::DuplexLongSide:
-        options.append({"sides", "two-sided-long-edge"});
+        add("sides", "two-sided-long-edge");
         break;
     case QPrinter::DuplexShortSide:
-        options.append({"sides", "two-sided-short-edge"});
+        add("sides", "two-sided-short-edge");
         break;
     }
     if (printer.copyCount() > 1) {
-        options.append({"copies", QByteArray::number(printer.copyCount())});
-        options.append({"collate", printer.collateCopies() ? "true" : "false"});
+        add("copies", QByteArray::number(printer.copyCount()));
+        add("collate", printer.collateCopies() ? "true" : "false");
     }
     return options;
 }

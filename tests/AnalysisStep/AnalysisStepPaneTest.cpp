@@ -1031,16 +1031,19 @@ QList<QImage> printedPages(const QByteArray& pdf)
     return pages;
 }
 
-// Pixels of a clear colour (not grey) on the pages.
-int colouredPixels(const QList<QImage>& pages)
+// Pixels of a clear colour (not grey) on the pages of a printed PDF.
+int colouredPixels(const QByteArray& pdf)
 {
     int n = 0;
-    for (const QImage& page : pages)
+    const int count = pdf::RasterDocument(pdf).pageCount();
+    for (int i = 0; i < count; ++i) {
+        const QImage page = rasterise(pdf, i, 1.5).convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x) {
                 const QColor c = QColor::fromRgb(page.pixel(x, y));
                 n += c.hsvSaturation() > 80 && c.value() > 40;
             }
+    }
     return n;
 }
 
@@ -1281,11 +1284,11 @@ TEST(AnalysisStepWindow, APrintHoldsThePagesAskedInTheOrderAskedAndInGrey)
         EXPECT_TRUE(copies[0] == whole[1] && copies[1] == whole[1] && copies[2] == whole[2] && copies[3] == whole[2]);
 
         // The shared settings' grey reaches the print; in colour the corrections show their ink.
-        EXPECT_GT(colouredPixels(whole), 0);
+        EXPECT_GT(colouredPixels(fileBytes(folder.filePath("heel.pdf"))), 0);
         shared.setColorMode(QPrinter::GrayScale);
         const QList<QImage> grey = print("grijs.pdf", {});
         EXPECT_EQ(grey.size(), whole.size());
-        EXPECT_EQ(colouredPixels(grey), 0);
+        EXPECT_EQ(colouredPixels(fileBytes(panel.path)), 0);
     }
     shared.setColorMode(colour);
 }

@@ -13,13 +13,13 @@ namespace zv::test {
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& text)
+bool writeServerFile(const QString& path, const QByteArray& text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
-QString program(const QString& name)
+QString cupsProgram(const QString& name)
 {
     const QString found = QStandardPaths::findExecutable(name);
     return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin"}) : found;
@@ -38,7 +38,7 @@ CupsServer::CupsServer(const QString& queue) : queue_(queue)
         return;
     }
     for (const QString& name : {QStringLiteral("cupsd"), QStringLiteral("lpadmin"), QStringLiteral("cupsreject")})
-        if (program(name).isEmpty()) {
+        if (cupsProgram(name).isEmpty()) {
             reason_ = name + " is not installed (cups-daemon, cups-client)";
             return;
         }
@@ -49,12 +49,12 @@ CupsServer::CupsServer(const QString& queue) : queue_(queue)
     const QByteArray r = QFile::encodeName(root);
     // The service drops to this user for its spool; the folders above stay root's.
     const bool conf =
-        writeFile(root + "/cupsd.conf", "Listen " + r + "/cups.sock\n"
-                                        "LogLevel warn\nBrowsing No\nWebInterface No\nPreserveJobFiles Yes\n"
+        writeServerFile(root + "/cupsd.conf", "Listen " + r + "/cups.sock\n"
+                                        "LogLevel warn\nDirtyCleanInterval 0\nBrowsing No\nWebInterface No\nPreserveJobFiles Yes\n"
                                         "DefaultAuthType None\n"
                                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n") &&
-        writeFile(root + "/cups-files.conf", "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nTempDir " + r +
+        writeServerFile(root + "/cups-files.conf", "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nTempDir " + r +
                                                  "/tmp\nCacheDir " + r + "/cache\nStateDir " + r + "/state\n"
                                                  "ErrorLog " + r + "/log/error_log\nAccessLog " + r + "/log/access_log\n"
                                                  "PageLog " + r + "/log/page_log\nFileDevice Yes\nSandboxing Relaxed\n"
@@ -74,7 +74,7 @@ CupsServer::CupsServer(const QString& queue) : queue_(queue)
     qputenv("CUPS_SERVER", r + "/cups.sock");
     print::rereadServerAddress(); // the UI thread's, which Qt's printer list uses
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
-    daemon_.start(program("cupsd"), {"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
+    daemon_.start(cupsProgram("cupsd"), {"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
     if (!daemon_.waitForStarted(5000)) {
         reason_ = "cupsd does not start: " + daemon_.errorString();
         return;
@@ -85,7 +85,7 @@ CupsServer::CupsServer(const QString& queue) : queue_(queue)
         QThread::msleep(50);
     }
     if (!QFile::exists(root + "/cups.sock") ||
-        !run(program("lpadmin"), {"-p", queue_, "-v", "file:/dev/null", "-E"})) {
+        !run(cupsProgram("lpadmin"), {"-p", queue_, "-v", "file:/dev/null", "-E"})) {
         QFile log(root + "/log/error_log");
         reason_ = "cupsd did not come up: " + QString::fromLocal8Bit(daemon_.readAll()) +
                   (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(400)) : QString());
@@ -120,10 +120,10 @@ bool CupsServer::run(const QString& name, const QStringList& arguments)
 
 bool CupsServer::setAccepting(bool accepting)
 {
-    return run(program(accepting ? "cupsaccept" : "cupsreject"), {queue_});
+    return run(cupsProgram(accepting ? "cupsaccept" : "cupsreject"), {queue_});
 }
 
-bool CupsServer::setEnabled(bool enabled) { return run(program(enabled ? "cupsenable" : "cupsdisable"), {queue_}); }
+bool CupsServer::setEnabled(bool enabled) { return run(cupsProgram(enabled ? "cupsenable" : "cupsdisable"), {queue_}); }
 
 QList<int> CupsServer::jobs() const
 {
