@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPdfWriter>
 #include <QPointer>
 #include <QPrintDialog>
@@ -21,7 +20,6 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <atomic>
@@ -51,32 +49,12 @@ QStringList withoutOptions(const QStringList& options, const QStringList& names)
     return kept;
 }
 
-// "1,3-5" as the panel's page list gives it (its own check has passed).
-QPageRanges pageRangesFromText(const QString& text)
-{
-    QPageRanges ranges;
-    for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList ends = item.split(QLatin1Char('-'));
-        bool firstOK = false, lastOK = ends.size() == 1;
-        const int first = ends.first().trimmed().toInt(&firstOK);
-        const int last = ends.size() == 2 ? ends.last().trimmed().toInt(&lastOK) : first;
-        if (firstOK && lastOK && first >= 1 && last >= first)
-            ranges.addRange(first, last);
-    }
-    return ranges;
-}
-
-// Takes over what the panel asked in ways the printer does not carry to the print (a list of pages,
-// odd or even pages: on a printer Qt leaves them to the print service, which would apply them to
-// the pages already chosen here) into the printer's page ranges, and takes them out of the job's
-// service options.
+// Takes odd or even pages, which on a printer Qt leaves to the print service (that would apply them
+// to the pages already chosen here, numbered anew), into the printer's page ranges, and takes page
+// choices out of the job's service options.
 void adoptPageChoice(const QPrintDialog& dialog, QPrinter& printer, int pageCount)
 {
     QPageRanges ranges = printer.printRange() == QPrinter::PageRange ? printer.pageRanges() : QPageRanges();
-    const auto* listed = dialog.findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
-    const auto* list = dialog.findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"));
-    if (listed && list && listed->isChecked())
-        ranges = pageRangesFromText(list->text());
     const auto* pageSet = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
     const int parity = pageSet && pageSet->isEnabled() ? pageSet->currentIndex() : 0; // 1: odd, 2: even
     if (parity == 1 || parity == 2) {
@@ -84,9 +62,9 @@ void adoptPageChoice(const QPrintDialog& dialog, QPrinter& printer, int pageCoun
         for (int number = 1; number <= pageCount; ++number)
             if ((ranges.isEmpty() || ranges.contains(number)) && (number % 2 == 1) == (parity == 1))
                 kept.addPage(number);
-        ranges = kept.isEmpty() ? QPageRanges() : kept;
         if (kept.isEmpty())
-            ranges.addPage(pageCount + 1); // none of the pages: the print says so
+            kept.addPage(pageCount + 1); // none of the document's pages: the print says so
+        ranges = kept;
     }
     if (!ranges.isEmpty()) {
         printer.setPrintRange(QPrinter::PageRange);
@@ -299,6 +277,12 @@ public:
         setMinimumWidth(380);
         setPagesDone(0);
     }
+    // A window that closes takes its print with it.
+    ~PrintProgressPanel() override
+    {
+        if (!finished_ && !stopping_)
+            cancel_();
+    }
 
     void setPagesDone(int done)
     {
@@ -408,6 +392,11 @@ void SystemPrintPanel::present(const std::shared_ptr<QPrinter>& printer, QWidget
     dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                        QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
     dialog->setMinMax(1, std::max(1, pageCount));
+    // Qt 6.4's own check refuses the page lists typed into the panel ("3-4" too), so that list is
+    // not offered; the range from one page to another is.
+    for (const char* name : {"pagesRadioButton", "pagesLineEdit"})
+        if (auto* widget = dialog->findChild<QWidget*>(QLatin1String(name)))
+            widget->hide();
     const auto finished = [dialog, printer, pageCount, done = std::move(done)](int result) {
         const bool accepted = result == QDialog::Accepted;
         if (accepted)
