@@ -22,8 +22,8 @@ public:
                          std::function<void(bool)> done) = 0;
 };
 
-// The system print dialog, offering only what the print honours: the page range (also as a list of
-// pages, and odd or even pages on a printer), the order, copies and collation.
+// The system print dialog, offering only what the print honours: the page range (and on a printer
+// odd or even pages), the order, copies and collation; no selection, current page or page list.
 class SystemPrintPanel : public PrintPanel {
 public:
     void present(const std::shared_ptr<QPrinter>& printer, QWidget* window, int pageCount,
