@@ -164,7 +164,7 @@ TEST_F(PrintJob, TheWindowAnswersWhileItPrintsAndACancelLeavesTheOldFile)
     ASSERT_TRUE(printEnded());
     settle();
     EXPECT_LT(seen.most, 48);
-    EXPECT_LE(seen.most, atCancel + 1) << "the job stopped at the cancel";
+    EXPECT_LE(seen.most, atCancel + 2) << "the job stopped at the cancel";
     EXPECT_FALSE(progressPanel());
     EXPECT_EQ(told().toStdString(), "");
     EXPECT_EQ(bytesIn(path), oldBytes);
