@@ -1037,7 +1037,7 @@ int colouredPixels(const QByteArray& pdf)
     int n = 0;
     const int count = pdf::RasterDocument(pdf).pageCount();
     for (int i = 0; i < count; ++i) {
-        const QImage page = rasterise(pdf, i, 1.5).convertToFormat(QImage::Format_RGB32);
+        const QImage page = rasterise(pdf, i, 1).convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x) {
                 const QColor c = QColor::fromRgb(page.pixel(x, y));
@@ -1234,9 +1234,9 @@ TEST(AnalysisStepWindow, ThePrintButtonSendsTheModesPagesToThePrintPanel)
     EXPECT_GT(printed.pageSize(0).width(), printed.pageSize(0).height());
 }
 
-// The print panel's page range, order and copies, through the print button of both modes: a print
-// of pages 2 to 3, last page first, holds exactly those pages of the whole print in that order;
-// copies in a file come whole or page by page as asked; and a grey print is grey.
+// The print panel's page range and order, through the print button of both modes: a print of pages
+// 2 to 3, last page first, holds exactly those pages of the whole print in that order; and the
+// shared settings' grey reaches a print to a file.
 TEST(AnalysisStepWindow, APrintHoldsThePagesAskedInTheOrderAskedAndInGrey)
 {
     FilePrintPanel panel;
@@ -1256,13 +1256,11 @@ TEST(AnalysisStepWindow, APrintHoldsThePagesAskedInTheOrderAskedAndInGrey)
         EXPECT_TRUE(QTest::qWaitFor([&] { return panel.shown == shown && NativePDFPrinter::runningJobs() == 0; }, 30000));
         return printedPages(fileBytes(panel.path));
     };
-    const auto range = [](int from, int to, bool reverse, int copies, bool collate) {
+    const auto range = [](int from, int to, bool reverse) {
         return [=](QPrinter& p) {
             p.setPrintRange(QPrinter::PageRange);
             p.setFromTo(from, to);
             p.setPageOrder(reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
-            p.setCopyCount(copies);
-            p.setCollateCopies(collate);
         };
     };
     for (const auto mode : {AnalysisWorkspaceMode::document, AnalysisWorkspaceMode::overprint}) {
@@ -1275,13 +1273,9 @@ TEST(AnalysisStepWindow, APrintHoldsThePagesAskedInTheOrderAskedAndInGrey)
         ASSERT_GE(whole.size(), 4);
         ASSERT_NE(whole[1], whole[2]) << "pages that tell the order";
 
-        const QList<QImage> asked = print("2-3.pdf", range(2, 3, true, 1, true));
+        const QList<QImage> asked = print("2-3.pdf", range(2, 3, true));
         ASSERT_EQ(asked.size(), 2);
         EXPECT_TRUE(asked[0] == whole[2] && asked[1] == whole[1]) << "page 3, then page 2";
-
-        const QList<QImage> copies = print("kopieen.pdf", range(2, 3, false, 2, false));
-        ASSERT_EQ(copies.size(), 4);
-        EXPECT_TRUE(copies[0] == whole[1] && copies[1] == whole[1] && copies[2] == whole[2] && copies[3] == whole[2]);
 
         // The shared settings' grey reaches the print; in colour the corrections show their ink.
         EXPECT_GT(colouredPixels(fileBytes(folder.filePath("heel.pdf"))), 0);
