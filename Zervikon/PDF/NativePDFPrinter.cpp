@@ -403,13 +403,11 @@ void SystemPrintPanel::present(const std::shared_ptr<QPrinter>& printer, QWidget
             adoptPageChoice(*dialog, *printer, pageCount);
         done(accepted);
     };
-    if (window) {
-        QObject::connect(dialog, &QDialog::finished, dialog, finished);
+    QObject::connect(dialog, &QDialog::finished, dialog, finished);
+    if (window)
         dialog->open();
-    } else {
-        QObject::connect(dialog, &QDialog::finished, dialog, finished);
+    else
         dialog->exec();
-    }
 }
 
 namespace NativePDFPrinter {
