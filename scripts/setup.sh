@@ -16,6 +16,7 @@ packages=(
   libpoppler-qt6-dev poppler-utils libjpeg-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-nld tesseract-ocr-eng
   libcanberra-dev
+  libcups2-dev cups-daemon cups-client
   libssl-dev curl
   qtkeychain-qt6-dev gnome-keyring
   fonts-lmodern fonts-dejavu-core fonts-dejavu-extra fonts-liberation2

@@ -4,29 +4,78 @@
 #include "Zervikon/PDF/PDFPrinting.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Print/PrintJob.h"
+#include "Platform/Tasks/Cancellation.h"
+#include "Platform/Tasks/WorkPool.h"
 
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <atomic>
 #include <cerrno>
 
 namespace zv {
 
-void SystemPrintPanel::present(const std::shared_ptr<QPrinter>& printer, QWidget* window, std::function<void(bool)> done)
+namespace {
+
+// The property under which Qt keeps a CUPS printer's job options (name, value, name, value, ...).
+constexpr auto cupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+QStringList cupsOptionsOf(QPrinter& printer)
 {
-    auto* dialog = new QPrintDialog(printer.get(), window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (window) {
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [printer, done = std::move(done)](int result) { done(result == QDialog::Accepted); });
-        dialog->open();
-    } else {
-        const bool accepted = dialog->exec() == QDialog::Accepted;
-        done(accepted);
-    }
+    if (printer.outputFormat() != QPrinter::NativeFormat || !printer.printEngine())
+        return {};
+    return printer.printEngine()->property(cupsOptionsProperty).toStringList();
 }
 
-namespace {
+// The options without those named.
+QStringList withoutOptions(const QStringList& options, const QStringList& names)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+        if (!names.contains(options[i]))
+            kept << options[i] << options[i + 1];
+    return kept;
+}
+
+// Takes odd or even pages, which on a printer Qt leaves to the print service (that would apply them
+// to the pages already chosen here, numbered anew), into the printer's page ranges, and takes page
+// choices out of the job's service options.
+void adoptPageChoice(const QPrintDialog& dialog, QPrinter& printer, int pageCount)
+{
+    QPageRanges ranges = printer.printRange() == QPrinter::PageRange ? printer.pageRanges() : QPageRanges();
+    const auto* pageSet = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+    const int parity = pageSet && pageSet->isEnabled() ? pageSet->currentIndex() : 0; // 1: odd, 2: even
+    if (parity == 1 || parity == 2) {
+        QPageRanges kept;
+        for (int number = 1; number <= pageCount; ++number)
+            if ((ranges.isEmpty() || ranges.contains(number)) && (number % 2 == 1) == (parity == 1))
+                kept.addPage(number);
+        if (kept.isEmpty())
+            kept.addPage(pageCount + 1); // none of the document's pages: the print says so
+        ranges = kept;
+    }
+    if (!ranges.isEmpty()) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setPageRanges(ranges);
+    }
+    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printEngine()) {
+        const QStringList options = cupsOptionsOf(printer);
+        printer.printEngine()->setProperty(cupsOptionsProperty,
+                                           withoutOptions(options, {QStringLiteral("page-ranges"), QStringLiteral("page-set")}));
+    }
+}
 
 // The PDF writer's output into an atomic writer: the first failure is kept, and every write after
 // it fails, so that nothing past a gap reaches the file.
@@ -57,28 +106,309 @@ private:
     int failure_ = 0;
 };
 
-// Prints into the PDF file at `path` with the printer's page, resolution and names. Throws
-// files::FileError and PDFSupportError.
-void printToFile(const pdf::RasterDocument& document, const QPrinter& printer, const QString& path)
+// One print job as the worker needs it, taken from the printer once the panel has closed.
+struct PrintJob {
+    std::shared_ptr<pdf::RasterDocument> document;
+    QList<int> sequence;
+    QPageLayout layout;
+    int resolution = 1200;
+    QPagedPaintDevice::PdfVersion pdfVersion = QPagedPaintDevice::PdfVersion_1_4;
+    QString title;
+    QString creator;
+    bool grayscale = false;
+    QString file;    // a print to a PDF file
+    QString printer; // else the print service's queue
+    QList<print::JobOption> options;
+};
+
+void setUp(QPdfWriter& out, const PrintJob& job)
 {
-    files::AtomicWriter writer(path);
+    out.setPdfVersion(job.pdfVersion);
+    out.setResolution(job.resolution);
+    out.setPageLayout(job.layout);
+    out.setTitle(job.title);
+    out.setCreator(job.creator);
+}
+
+// Writes the job into its PDF file; stops at the first write that fails. Throws files::FileError,
+// CancellationError and PDFSupportError.
+void printToFile(const PrintJob& job, std::stop_token stop, const std::function<void(int)>& pageDone)
+{
+    files::AtomicWriter writer(job.file);
     AtomicWriterDevice device(writer);
     {
         QPdfWriter out(&device);
-        out.setPdfVersion(printer.pdfVersion());
-        out.setResolution(printer.resolution());
-        out.setPageLayout(printer.pageLayout());
-        out.setTitle(printer.docName());
-        out.setCreator(printer.creator());
+        setUp(out, job);
         // A PDF writer has no colour mode of its own: a grey print is drawn in grey values.
-        PDFPrinting::printPages(document, out, {}, printer.colorMode() == QPrinter::GrayScale);
+        PDFPrinting::printPages(*job.document, out, job.sequence, stop, job.grayscale,
+                                {[&] { return device.failure() != 0; }, pageDone});
     }
     if (device.failure())
-        throw files::FileError("cannot print to " + path.toStdString(), device.failure());
+        throw files::FileError("cannot print to " + job.file.toStdString(), device.failure());
     writer.commit();
 }
 
+QString printerFailureDescription(const print::JobOutcome& outcome, const QString& printer)
+{
+    QString text;
+    switch (outcome.failure) {
+    case print::JobFailure::none:
+    case print::JobFailure::cancelled:
+        return {};
+    case print::JobFailure::noPrinter:
+        text = QStringLiteral("De printer “%1” is niet gevonden. Kies in het afdrukvenster een andere printer.");
+        break;
+    case print::JobFailure::notAccepting:
+        text = QStringLiteral("De printer “%1” neemt geen afdrukopdrachten aan. Zet de printer in de "
+                              "printerinstellingen weer open voor opdrachten, of kies een andere printer.");
+        break;
+    case print::JobFailure::stopped:
+        text = QStringLiteral("De printer “%1” is gestopt en drukt niets af. Start de printer weer in de "
+                              "printerinstellingen, of kies een andere printer.");
+        break;
+    case print::JobFailure::unreachable:
+        text = QStringLiteral("De printer “%1” kreeg de opdracht niet: de afdrukservice van het systeem "
+                              "antwoordt niet. Controleer of de afdrukservice (CUPS) draait en probeer het opnieuw.");
+        break;
+    case print::JobFailure::other:
+        text = QStringLiteral("De printer “%1” heeft de afdrukopdracht niet aangenomen. Controleer de "
+                              "printer en probeer het opnieuw.");
+        break;
+    }
+    text = text.arg(printer);
+    if (!outcome.systemText.isEmpty())
+        text += QStringLiteral(" (Systeemmelding: %1)").arg(outcome.systemText);
+    return text;
+}
+
+// Draws the job into a PDF and hands it to the print service. Returns the Dutch description of a
+// failure, empty on success; throws CancellationError and PDFSupportError.
+QString printToPrinter(const PrintJob& job, std::stop_token stop, const std::function<void(int)>& pageDone,
+                       const std::function<void()>& sending)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter out(&buffer);
+        setUp(out, job);
+        PDFPrinting::printPages(*job.document, out, job.sequence, stop, job.grayscale, {{}, pageDone});
+    }
+    throwIfCancelled(stop);
+    sending();
+    const print::JobOutcome outcome = print::submitPdf(job.printer, job.title, bytes, job.options, stop);
+    if (outcome.failure == print::JobFailure::cancelled)
+        throw CancellationError();
+    return printerFailureDescription(outcome, job.printer);
+}
+
+// The service options of a job to a printer: the panel's own, with the paper, sides and copies.
+QList<print::JobOption> printerOptions(QPrinter& printer)
+{
+    QList<print::JobOption> options;
+    const auto add = [&options](const QByteArray& name, const QByteArray& value) {
+        options.append(print::JobOption{name, value});
+    };
+    const QStringList panel = cupsOptionsOf(printer);
+    bool paper = false;
+    for (qsizetype i = 0; i + 1 < panel.size(); i += 2) {
+        add(panel[i].toUtf8(), panel[i + 1].toUtf8());
+        paper = paper || panel[i] == QLatin1String("media") || panel[i] == QLatin1String("PageSize");
+    }
+    if (!paper)
+        add("media", printer.pageLayout().pageSize().key().toUtf8());
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        add("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        add("sides", printer.pageLayout().orientation() == QPageLayout::Landscape ? "two-sided-short-edge"
+                                                                                   : "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        add("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        add("sides", "two-sided-short-edge");
+        break;
+    }
+    if (printer.copyCount() > 1) {
+        add("copies", QByteArray::number(printer.copyCount()));
+        add("collate", printer.collateCopies() ? "true" : "false");
+    }
+    return options;
+}
+
+std::atomic<int> jobsRunning{0};
+
+// The progress panel of a running print: the pages done and a cancel button. It stays up until
+// the worker has finished, also after a cancel, so that nothing of the job outlives it.
+class PrintProgressPanel final : public QDialog {
+public:
+    PrintProgressPanel(QWidget* window, const QString& title, int pages, std::function<void()> cancel)
+        : QDialog(window), pages_(pages), cancel_(std::move(cancel))
+    {
+        setObjectName(QStringLiteral("printProgressPanel"));
+        setWindowTitle(QStringLiteral("Afdrukken"));
+        setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto* heading = new QLabel(title.isEmpty() ? QStringLiteral("Het document wordt afgedrukt.")
+                                                   : QStringLiteral("“%1” wordt afgedrukt.").arg(title),
+                                   this);
+        heading->setTextFormat(Qt::PlainText);
+        heading->setWordWrap(true);
+        bar_ = new QProgressBar(this);
+        bar_->setRange(0, std::max(1, pages));
+        bar_->setValue(0);
+        bar_->setTextVisible(false);
+        count_ = new QLabel(this);
+        count_->setTextFormat(Qt::PlainText);
+        count_->setObjectName(QStringLiteral("printProgressCount"));
+        auto* buttons = new QDialogButtonBox(this);
+        cancelButton_ = buttons->addButton(QStringLiteral("Annuleer"), QDialogButtonBox::RejectRole);
+        connect(buttons, &QDialogButtonBox::rejected, this, &PrintProgressPanel::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(20, 20, 20, 20);
+        layout->setSpacing(10);
+        layout->addWidget(heading);
+        layout->addWidget(bar_);
+        layout->addWidget(count_);
+        layout->addWidget(buttons);
+        setMinimumWidth(380);
+        setPagesDone(0);
+    }
+    // A window that closes takes its print with it.
+    ~PrintProgressPanel() override
+    {
+        if (!finished_ && !stopping_)
+            cancel_();
+    }
+
+    void setPagesDone(int done)
+    {
+        if (stopping_)
+            return;
+        bar_->setValue(done);
+        count_->setText(QStringLiteral("%1 van %2 pagina’s klaar").arg(done).arg(pages_));
+    }
+    void setSending(const QString& printer)
+    {
+        if (!stopping_)
+            count_->setText(QStringLiteral("Naar de printer “%1” sturen…").arg(printer));
+    }
+    void finish()
+    {
+        finished_ = true;
+        close();
+    }
+    void reject() override
+    {
+        if (finished_) {
+            QDialog::reject();
+            return;
+        }
+        if (stopping_)
+            return;
+        stopping_ = true;
+        cancelButton_->setEnabled(false);
+        count_->setText(QStringLiteral("Het afdrukken wordt gestopt…"));
+        cancel_();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (finished_)
+            return QDialog::closeEvent(event);
+        event->ignore();
+        reject();
+    }
+
+private:
+    int pages_;
+    std::function<void()> cancel_;
+    QProgressBar* bar_ = nullptr;
+    QLabel* count_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    bool stopping_ = false;
+    bool finished_ = false;
+};
+
+// Runs the job on a worker thread behind its progress panel; `failed` hears of a failure.
+void startJob(QWidget* window, std::shared_ptr<PrintJob> job, std::function<void(const QString&)> failed)
+{
+    auto stop = std::make_shared<std::stop_source>();
+    QPointer<PrintProgressPanel> panel =
+        new PrintProgressPanel(window, job->title, int(job->sequence.size()), [stop] { stop->request_stop(); });
+    panel->show();
+    // The worker's reports go through an object of the UI thread that only the last report deletes.
+    auto* relay = new QObject;
+    ++jobsRunning;
+    WorkPool::shared().start([job, stop, panel, relay, failed = std::move(failed)] {
+        const auto pageDone = [relay, panel](int done) {
+            QMetaObject::invokeMethod(relay, [panel, done] {
+                if (panel)
+                    panel->setPagesDone(done);
+            }, Qt::QueuedConnection);
+        };
+        QString failure;
+        try {
+            if (!job->file.isEmpty()) {
+                printToFile(*job, stop->get_token(), pageDone);
+            } else {
+                failure = printToPrinter(*job, stop->get_token(), pageDone, [relay, panel, name = job->printer] {
+                    QMetaObject::invokeMethod(relay, [panel, name] {
+                        if (panel)
+                            panel->setSending(name);
+                    }, Qt::QueuedConnection);
+                });
+            }
+        } catch (const CancellationError&) {
+        } catch (const files::FileError& e) {
+            failure = files::writeFailureDescription(job->file, e.code());
+        } catch (const PDFSupportError& e) {
+            failure = e.description();
+        } catch (const std::exception&) {
+            failure = PDFSupportError::exportUnavailable().description();
+        }
+        QMetaObject::invokeMethod(relay, [relay, panel, failure, failed] {
+            --jobsRunning;
+            if (panel)
+                panel->finish();
+            if (!failure.isEmpty() && failed)
+                failed(failure);
+            relay->deleteLater();
+        }, Qt::QueuedConnection);
+    });
+}
+
 } // namespace
+
+void SystemPrintPanel::present(const std::shared_ptr<QPrinter>& printer, QWidget* window, int pageCount,
+                               std::function<void(bool)> done)
+{
+    auto* dialog = new QPrintDialog(printer.get(), window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                       QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    dialog->setMinMax(1, std::max(1, pageCount));
+    // Qt 6.4's own check refuses the page lists typed into the panel ("3-4" too), so that list is
+    // not offered; the range from one page to another is.
+    for (const char* name : {"pagesRadioButton", "pagesLineEdit"})
+        if (auto* widget = dialog->findChild<QWidget*>(QLatin1String(name)))
+            widget->hide();
+    const auto finished = [dialog, printer, pageCount, done = std::move(done)](int result) {
+        const bool accepted = result == QDialog::Accepted;
+        if (accepted)
+            adoptPageChoice(*dialog, *printer, pageCount);
+        done(accepted);
+    };
+    QObject::connect(dialog, &QDialog::finished, dialog, finished);
+    if (window)
+        dialog->open();
+    else
+        dialog->exec();
+}
 
 namespace NativePDFPrinter {
 
@@ -87,6 +417,8 @@ QPrinter& sharedPrintSettings()
     static QPrinter printer(QPrinter::HighResolution);
     return printer;
 }
+
+int runningJobs() { return jobsRunning.load(); }
 
 void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget* window, PrintPanel* panel,
                    std::function<void(const QString&)> failed)
@@ -103,27 +435,51 @@ void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget
     printer->setPageLayout(PDFPrinting::jobLayout(shared.pageLayout(), a3));
     printer->setDocName(title);
 
+    const int pageCount = document->pageCount();
+    QPointer<QWidget> owner = window;
     SystemPrintPanel system;
-    (panel ? panel : &system)->present(printer, window, [printer, document, failed = std::move(failed)](bool print) {
-        if (!print)
-            return;
-        const QString file = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
-        QString failure;
-        try {
-            if (file.isEmpty())
-                PDFPrinting::printPages(*document, *printer);
-            else
-                printToFile(*document, *printer, file);
-        } catch (const files::FileError& e) {
-            failure = files::writeFailureDescription(file, e.code());
-        } catch (const PDFSupportError& e) {
-            failure = e.description();
-        } catch (const std::exception&) {
-            failure = PDFSupportError::exportUnavailable().description();
-        }
-        if (!failure.isEmpty() && failed)
-            failed(failure);
-    });
+    (panel ? panel : &system)
+        ->present(printer, window, pageCount, [printer, document, owner, hadWindow = window != nullptr,
+                                               failed = std::move(failed)](bool print) {
+            if (!print || (hadWindow && !owner))
+                return;
+            auto job = std::make_shared<PrintJob>();
+            job->document = document;
+            PDFPrinting::PrintRequest request;
+            if (printer->printRange() == QPrinter::PageRange)
+                request.ranges = printer->pageRanges();
+            request.lastPageFirst = printer->pageOrder() == QPrinter::LastPageFirst;
+            request.copies = printer->copyCount();
+            request.collate = printer->collateCopies();
+            const bool toFile = printer->outputFormat() == QPrinter::PdfFormat;
+            // A file gets every copy; a printer's copies are the print service's.
+            job->sequence = PDFPrinting::printSequence(document->pageCount(), request, toFile);
+            job->layout = printer->pageLayout();
+            job->resolution = printer->resolution();
+            job->pdfVersion = printer->pdfVersion();
+            job->title = printer->docName();
+            job->creator = printer->creator();
+            job->grayscale = printer->colorMode() == QPrinter::GrayScale;
+            if (toFile) {
+                job->file = printer->outputFileName();
+            } else {
+                job->printer = printer->printerName();
+                job->options = printerOptions(*printer);
+            }
+            if (toFile && job->file.isEmpty()) {
+                if (failed)
+                    failed(PDFSupportError::exportUnavailable().description());
+                return;
+            }
+            if (job->sequence.isEmpty()) {
+                if (failed)
+                    failed(QStringLiteral("Er is niets afgedrukt: de gekozen pagina’s staan niet in dit document. "
+                                          "Kies in het afdrukvenster pagina’s van 1 tot %1.")
+                               .arg(document->pageCount()));
+                return;
+            }
+            startJob(owner, std::move(job), failed);
+        });
 }
 
 QRectF a3PrintableBounds() { return PDFSupport::a3PrintableBounds(sharedPrintSettings().pageLayout()); }

@@ -15,15 +15,19 @@ namespace zv {
 class PrintPanel {
 public:
     virtual ~PrintPanel() = default;
-    // Shows the print panel for the printer, as a sheet on `window` when there is one (returning at
-    // once), else modally; calls `done` with whether to print.
-    virtual void present(const std::shared_ptr<QPrinter>& printer, QWidget* window, std::function<void(bool)> done) = 0;
+    // Shows the print panel for the printer and a document of `pageCount` pages, as a sheet on
+    // `window` when there is one (returning at once), else modally; calls `done` with whether to
+    // print. The pages asked for are left in the printer's page ranges and page order.
+    virtual void present(const std::shared_ptr<QPrinter>& printer, QWidget* window, int pageCount,
+                         std::function<void(bool)> done) = 0;
 };
 
-// The system print dialog.
+// The system print dialog, offering only what the print honours: the page range (and on a printer
+// odd or even pages), the order, copies and collation; no selection, current page or page list.
 class SystemPrintPanel : public PrintPanel {
 public:
-    void present(const std::shared_ptr<QPrinter>& printer, QWidget* window, std::function<void(bool)> done) override;
+    void present(const std::shared_ptr<QPrinter>& printer, QWidget* window, int pageCount,
+                 std::function<void(bool)> done) override;
 };
 
 namespace NativePDFPrinter {
@@ -32,12 +36,19 @@ namespace NativePDFPrinter {
 QPrinter& sharedPrintSettings();
 
 // Prints the PDF with the job title. Throws PDFSupportError::invalidPDF, before any panel shows,
-// when the bytes are no PDF or have no page. A cancelled panel is not reported; a print that fails
-// after the panel closed calls `failed` with its Dutch description. A print to a PDF file is
-// written like the exports, whole beside the file and then renamed: a failure leaves the file that
-// was there as it was, and no part of the new one.
+// when the bytes are no PDF or have no page. A cancelled panel is not reported. Once the panel has
+// closed, the pages asked for are drawn and written on a worker thread, behind a progress panel
+// (window-modal on `window`) that shows the pages done and can cancel the job; the call does not
+// wait for it. A print that fails calls `failed`, on the UI thread, with its Dutch description: a
+// write that fails stops the job there; a printer's job counts only once the print service has
+// accepted it. A print to a PDF file is written like the exports, whole beside the file and then
+// renamed: a failure or a cancel leaves the file that was there as it was, and no part of the new
+// one.
 void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget* window, PrintPanel* panel = nullptr,
                    std::function<void(const QString& description)> failed = {});
+
+// The print jobs started and not yet finished (their progress panels are up).
+int runningJobs();
 
 // The printable area of a landscape A3 sheet under the shared print settings.
 QRectF a3PrintableBounds();

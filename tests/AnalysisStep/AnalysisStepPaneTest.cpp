@@ -25,6 +25,7 @@
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 #include "tests/support/AnalysisFixtures.h"
 #include "tests/support/AnalysisWindow.h"
+#include "tests/support/ExportFixtures.h"
 #include "tests/support/ThemedMenus.h"
 #include "tests/support/MessageBoxAnswers.h"
 #include "tests/support/OnlineFixtures.h"
@@ -1006,15 +1007,45 @@ struct FilePrintPanel final : PrintPanel {
     int shown = 0;
     QString title;
     QPageLayout layout;
-    void present(const std::shared_ptr<QPrinter>& printer, QWidget*, std::function<void(bool)> done) override
+    // The panel's other choices, as it leaves them on the printer.
+    std::function<void(QPrinter&)> choose;
+    void present(const std::shared_ptr<QPrinter>& printer, QWidget*, int, std::function<void(bool)> done) override
     {
         ++shown;
         title = printer->docName();
         layout = printer->pageLayout();
         printer->setOutputFileName(path);
+        if (choose)
+            choose(*printer);
         done(true);
     }
 };
+
+// The pages of a printed PDF, drawn small.
+QList<QImage> printedPages(const QByteArray& pdf)
+{
+    QList<QImage> pages;
+    const int count = pdf::RasterDocument(pdf).pageCount();
+    for (int i = 0; i < count; ++i)
+        pages << rasterise(pdf, i, 0.4).convertToFormat(QImage::Format_RGB32);
+    return pages;
+}
+
+// Pixels of a clear colour (not grey) on the pages of a printed PDF.
+int colouredPixels(const QByteArray& pdf)
+{
+    int n = 0;
+    const int count = pdf::RasterDocument(pdf).pageCount();
+    for (int i = 0; i < count; ++i) {
+        const QImage page = rasterise(pdf, i, 1).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = QColor::fromRgb(page.pixel(x, y));
+                n += c.hsvSaturation() > 80 && c.value() > 40;
+            }
+    }
+    return n;
+}
 
 QByteArray fileBytes(const QString& path)
 {
@@ -1201,6 +1232,59 @@ TEST(AnalysisStepWindow, ThePrintButtonSendsTheModesPagesToThePrintPanel)
     const pdf::RasterDocument printed(fileBytes(panel.path));
     EXPECT_EQ(printed.pageCount(), 4) << "two sheets, both sides";
     EXPECT_GT(printed.pageSize(0).width(), printed.pageSize(0).height());
+}
+
+// The print panel's page range and order, through the print button of both modes: a print of pages
+// 2 to 3, last page first, holds exactly those pages of the whole print in that order; and the
+// shared settings' grey reaches a print to a file.
+TEST(AnalysisStepWindow, APrintHoldsThePagesAskedInTheOrderAskedAndInGrey)
+{
+    FilePrintPanel panel;
+    QTemporaryDir folder;
+    Project project = classProject();
+    project.scans.append(bookletScan(QStringLiteral("boekje.pdf"), 2));
+    AnalysisWindow w(withOneAssessedAnswer(project), AnalysisWorkspaceMode::document);
+    QPrinter& shared = NativePDFPrinter::sharedPrintSettings();
+    const QPrinter::ColorMode colour = shared.colorMode();
+    int shown = 0;
+    const auto print = [&](const QString& name, std::function<void(QPrinter&)> choose) {
+        panel.path = folder.filePath(name);
+        panel.choose = std::move(choose);
+        auto answering = answerNextMessageBox("Exporteer toch");
+        w.pane()->printButton()->click();
+        ++shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.shown == shown && NativePDFPrinter::runningJobs() == 0; }, 30000));
+        return printedPages(fileBytes(panel.path));
+    };
+    const auto range = [](int from, int to, bool reverse) {
+        return [=](QPrinter& p) {
+            p.setPrintRange(QPrinter::PageRange);
+            p.setFromTo(from, to);
+            p.setPageOrder(reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+        };
+    };
+    for (const auto mode : {AnalysisWorkspaceMode::document, AnalysisWorkspaceMode::overprint}) {
+        SCOPED_TRACE(mode == AnalysisWorkspaceMode::overprint ? "A3 overprint" : "A4");
+        w.controller().update([mode](WindowState& s) { s.analysisMode = mode; });
+        ASSERT_TRUE(w.waitForPreview());
+        ASSERT_TRUE(w.pane()->printButton()->isEnabled());
+        shared.setColorMode(QPrinter::Color);
+        const QList<QImage> whole = print("heel.pdf", {});
+        ASSERT_GE(whole.size(), 4);
+        ASSERT_NE(whole[1], whole[2]) << "pages that tell the order";
+
+        const QList<QImage> asked = print("2-3.pdf", range(2, 3, true));
+        ASSERT_EQ(asked.size(), 2);
+        EXPECT_TRUE(asked[0] == whole[2] && asked[1] == whole[1]) << "page 3, then page 2";
+
+        // The shared settings' grey reaches the print; in colour the corrections show their ink.
+        EXPECT_GT(colouredPixels(fileBytes(folder.filePath("heel.pdf"))), 0);
+        shared.setColorMode(QPrinter::GrayScale);
+        const QList<QImage> grey = print("grijs.pdf", {});
+        EXPECT_EQ(grey.size(), whole.size());
+        EXPECT_EQ(colouredPixels(fileBytes(panel.path)), 0);
+    }
+    shared.setColorMode(colour);
 }
 
 // A print to a PDF file on a full disk, of the A3 overprint and of the A4 pages, over a PDF that

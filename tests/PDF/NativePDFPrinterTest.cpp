@@ -2,10 +2,23 @@
 #include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/PDF/PDFExport.h"
 #include "Zervikon/PDF/PDFSupportError.h"
+#include "tests/support/CupsServer.h"
 #include "tests/support/ExportFixtures.h"
 
+#include "Platform/Pdf/PdfRaster.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -19,7 +32,7 @@ struct FilePanel : PrintPanel {
     bool accept = true;
     int shown = 0;
     QString title;
-    void present(const std::shared_ptr<QPrinter>& printer, QWidget*, std::function<void(bool)> done) override
+    void present(const std::shared_ptr<QPrinter>& printer, QWidget*, int, std::function<void(bool)> done) override
     {
         ++shown;
         title = printer->docName();
@@ -27,6 +40,9 @@ struct FilePanel : PrintPanel {
         done(accept);
     }
 };
+
+// Waits for the print jobs started to end.
+bool printed() { return QTest::qWaitFor([] { return NativePDFPrinter::runningJobs() == 0; }, 30000); }
 
 QByteArray readAll(const QString& path)
 {
@@ -50,6 +66,7 @@ TEST(NativePDFPrinter, PrintsTheOverprintOnLandscapeA3)
     NativePDFPrinter::printDocument(PDFSupport::exportA3Overprint({side}), QStringLiteral("4B toets"), true, nullptr, &panel);
     EXPECT_EQ(panel.shown, 1);
     EXPECT_EQ(panel.title, QStringLiteral("4B toets"));
+    ASSERT_TRUE(printed());
 
     const QByteArray printed = readAll(panel.path);
     ASSERT_TRUE(printed.startsWith("%PDF-"));
@@ -74,5 +91,142 @@ TEST(NativePDFPrinter, RefusesEmptyDocumentsBeforeThePanelAndPrintsNothingWhenCa
     panel.accept = false;
     NativePDFPrinter::printDocument(a4Scan(1).pdf, QString(), false, nullptr, &panel);
     EXPECT_EQ(panel.shown, 1);
+    ASSERT_TRUE(printed());
     EXPECT_FALSE(QFile::exists(panel.path));
+}
+
+// The system's print panel on a window, answered as the teacher answers it, to a PDF file: it offers
+// the page range and collation, no selection or current page; "Pagina's vanaf 2 tot 3" with
+// "Omgekeerd" and two copies not collated gives pages 3, 3, 2, 2 of the whole print. The list of
+// pages and odd or even pages, which only a printer's service honours, are not offered for a file.
+TEST(NativePDFPrinter, TheSystemPanelsPagesOrderAndCopiesReachTheFile)
+{
+    // Four sides whose marks stand in different places, so that each page can be told apart.
+    QList<PDFOverprintSide> sides;
+    for (int i = 0; i < 4; ++i) {
+        PDFOverprintSide side;
+        PDFExportMark mark;
+        mark.point = QPointF(0.15 + 0.2 * i, 0.3 + 0.1 * i);
+        side.right.marks = {mark};
+        sides << side;
+    }
+    const QByteArray pdf = PDFSupport::exportA3Overprint(sides);
+    QTemporaryDir dir;
+    FilePanel all;
+    all.path = dir.filePath("heel.pdf");
+    NativePDFPrinter::printDocument(pdf, QStringLiteral("4B"), true, nullptr, &all);
+    ASSERT_TRUE(printed());
+    const QByteArray whole = readAll(all.path);
+    const auto page = [](const QByteArray& bytes, int i) { return rasterise(bytes, i, 0.3).convertToFormat(QImage::Format_RGB32); };
+
+    QWidget window;
+    window.resize(700, 500);
+    window.show();
+    struct Case {
+        const char* what;
+        std::function<void(QPrintDialog&)> choose;
+        QList<int> pages;
+    };
+    const QList<Case> cases{
+        {"2 to 3, reversed, twice page by page",
+         [](QPrintDialog& d) {
+             d.findChild<QRadioButton*>("printRange")->setChecked(true);
+             QList<QSpinBox*> spins;
+             for (QSpinBox* s : d.findChildren<QSpinBox*>())
+                 if (s->objectName() == "from" || s->objectName() == "to")
+                     spins << s;
+             ASSERT_EQ(spins.size(), 2);
+             for (QSpinBox* s : spins) {
+                 EXPECT_EQ(s->maximum(), 4) << "the document's pages";
+                 s->setValue(s->objectName() == "from" ? 2 : 3);
+             }
+             d.findChild<QCheckBox*>("reverse")->setChecked(true);
+             d.findChild<QSpinBox*>("copies")->setValue(2);
+             d.findChild<QCheckBox*>("collate")->setChecked(false);
+         },
+         {2, 2, 1, 1}},
+        {"all pages",
+         [](QPrintDialog& d) {
+             auto* listed = d.findChild<QRadioButton*>("pagesRadioButton");
+             EXPECT_TRUE(!listed || listed->isHidden());
+             auto* pageSet = d.findChild<QComboBox*>("pageSetCombo");
+             EXPECT_TRUE(!pageSet || !pageSet->isEnabled());
+         },
+         {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QString::fromLatin1(c.what) + ".pdf");
+        NativePDFPrinter::printDocument(pdf, QStringLiteral("4B"), true, &window);
+        QPrintDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QPrintDialog*>()) && dialog->isVisible(); }, 5000));
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(dialog->findChild<QRadioButton*>("printSelection")->isHidden());
+        EXPECT_TRUE(dialog->findChild<QRadioButton*>("printCurrentPage")->isHidden());
+        EXPECT_TRUE(dialog->findChild<QRadioButton*>("printRange")->isEnabled());
+        EXPECT_FALSE(dialog->findChild<QCheckBox*>("collate")->isHidden());
+        auto* printers = dialog->findChild<QComboBox*>("printers");
+        ASSERT_TRUE(printers);
+        printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
+        dialog->findChild<QLineEdit*>("filename")->setText(path);
+        c.choose(*dialog);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        ASSERT_TRUE(printed());
+        const QByteArray bytes = readAll(path);
+        ASSERT_EQ(pdf::RasterDocument(bytes).pageCount(), c.pages.size());
+        for (int i = 0; i < c.pages.size(); ++i)
+            EXPECT_TRUE(page(bytes, i) == page(whole, c.pages[i])) << "page " << i;
+        QTest::qWaitFor([&] { return !window.findChild<QPrintDialog*>(); }, 2000);
+    }
+}
+
+// The same panel with a printer of the print service: odd or even pages, of the range or of all,
+// are chosen here, and the service gets only those pages, so that it cannot apply the choice a
+// second time to pages already chosen. The panel's list of pages, which Qt refuses, is not offered.
+TEST(NativePDFPrinter, OddOrEvenPagesReachAPrinterAsOnlyThosePages)
+{
+    CupsServer service;
+    if (!service.isRunning())
+        GTEST_SKIP() << service.skipReason().toStdString();
+    QWidget window;
+    window.resize(700, 500);
+    window.show();
+    struct Case {
+        const char* what;
+        int from, to; // 0: every page
+        int parity;   // 0 all, 1 odd, 2 even
+        int pages;
+    };
+    const QList<Case> cases{{"2 to 4", 2, 4, 0, 3}, {"odd of 2 to 4", 2, 4, 1, 1}, {"even of 2 to 4", 2, 4, 2, 2},
+                            {"odd of all", 0, 0, 1, 3}};
+    int jobs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NativePDFPrinter::printDocument(a4Scan(5).pdf, QStringLiteral("4B"), false, &window);
+        QPrintDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QPrintDialog*>()) && dialog->isVisible(); }, 5000));
+        auto* printers = dialog->findChild<QComboBox*>("printers");
+        ASSERT_TRUE(printers);
+        const int queue = printers->findText(service.queue());
+        ASSERT_GE(queue, 0) << "the service's printer is listed";
+        printers->setCurrentIndex(queue);
+        if (auto* listed = dialog->findChild<QRadioButton*>("pagesRadioButton"))
+            EXPECT_TRUE(listed->isHidden());
+        if (c.from > 0) {
+            dialog->findChild<QRadioButton*>("printRange")->setChecked(true);
+            for (QSpinBox* s : dialog->findChildren<QSpinBox*>())
+                if (s->objectName() == "from" || s->objectName() == "to")
+                    s->setValue(s->objectName() == "from" ? c.from : c.to);
+        }
+        auto* pageSet = dialog->findChild<QComboBox*>("pageSetCombo");
+        ASSERT_TRUE(pageSet && pageSet->isEnabled());
+        pageSet->setCurrentIndex(c.parity);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        ASSERT_TRUE(printed());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.jobs().size() == jobs + 1; }, 5000));
+        ++jobs;
+        const QByteArray sent = service.document(service.jobs().last());
+        EXPECT_EQ(pdf::RasterDocument(sent).pageCount(), c.pages);
+        QTest::qWaitFor([&] { return !window.findChild<QPrintDialog*>(); }, 2000);
+    }
 }

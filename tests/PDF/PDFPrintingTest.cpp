@@ -107,3 +107,34 @@ TEST(PDFPrinting, AGreyPrintHasNoColour)
             EXPECT_GT(coloured, 1000);
     }
 }
+
+// The pages of a job as the panel asks them: its range (numbers beyond the document dropped), last
+// page first, and the copies a file gets, collated or page by page.
+TEST(PDFPrinting, PrintsThePagesAskedInTheOrderAsked)
+{
+    const auto ranges = [](std::initializer_list<std::pair<int, int>> spans) {
+        QPageRanges r;
+        for (const auto& [from, to] : spans)
+            r.addRange(from, to);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        PDFPrinting::PrintRequest request;
+        bool withCopies;
+        QList<int> pages;
+    };
+    const QList<Case> cases{
+        {"all", {}, true, {0, 1, 2, 3, 4}},
+        {"2 to 3", {ranges({{2, 3}}), false, 1, true}, true, {1, 2}},
+        {"2 to 3, reversed", {ranges({{2, 3}}), true, 1, true}, true, {2, 1}},
+        {"1 and 4 to 9", {ranges({{1, 1}, {4, 9}}), false, 1, true}, true, {0, 3, 4}},
+        {"beyond the last", {ranges({{7, 8}}), false, 1, true}, true, {}},
+        {"all reversed", {{}, true, 1, true}, true, {4, 3, 2, 1, 0}},
+        {"2 copies collated", {ranges({{2, 3}}), false, 2, true}, true, {1, 2, 1, 2}},
+        {"2 copies page by page", {ranges({{2, 3}}), true, 2, false}, true, {2, 2, 1, 1}},
+        {"copies left to the printer", {ranges({{2, 3}}), false, 3, true}, false, {1, 2}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PDFPrinting::printSequence(5, c.request, c.withCopies), c.pages) << c.what;
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The print panel answered as the teacher answers it for "Naar bestand afdrukken (PDF)": the file
-// chosen, then Print; the project windows use it in place of the system's panel while it lives.
+// chosen, then Print; or, with a printer name, that printer of the print service. `choose` sets
+// the panel's other choices (pages, order, copies) on the printer as the panel leaves them there.
+// The project windows use it in place of the system's panel while it lives.
 // For widget tests only (header-only: the support library has no widgets).
 #include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
@@ -13,12 +15,23 @@ struct PrintToFilePanel final : PrintPanel {
     PrintToFilePanel() { WidgetWorkflowPresenter::setPrintPanelForTesting(this); }
     ~PrintToFilePanel() override { WidgetWorkflowPresenter::setPrintPanelForTesting(nullptr); }
     QString path;
+    QString printerName;
+    std::function<void(QPrinter&)> choose;
     int shown = 0;
-    void present(const std::shared_ptr<QPrinter>& printer, QWidget*, std::function<void(bool)> done) override
+    int pageCount = 0; // of the document last shown
+    void present(const std::shared_ptr<QPrinter>& printer, QWidget*, int pages, std::function<void(bool)> done) override
     {
         ++shown;
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(path);
+        pageCount = pages;
+        if (printerName.isEmpty()) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(path);
+        } else {
+            printer->setOutputFormat(QPrinter::NativeFormat);
+            printer->setPrinterName(printerName);
+        }
+        if (choose)
+            choose(*printer);
         done(true);
     }
 };

@@ -208,7 +208,8 @@ TEST_F(ImportExportFailure, APrintToAFileThatDoesNotFitIsToldAndLeavesTheOldPDF)
         const int shown = panel.shown;
         answerNextAlert(QStringLiteral("Exporteer toch"));
         pane->printButton()->click();
-        const bool printed = waitUntil([&] { return panel.shown > shown; }, 20000);
+        const bool printed = waitUntil([&] { return panel.shown > shown; }, 20000) &&
+                             waitUntil([&] { return NativePDFPrinter::runningJobs() == 0; }, 60000);
         stopAnswering();
         settle();
         waitUntil([&] { return !alerts.presented.isEmpty(); }, 500);

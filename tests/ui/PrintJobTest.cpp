@@ -1,0 +1,270 @@
+// Printing from the analysis step's print button in a project window of a whole class: the pages
+// are drawn and written behind a progress panel while the window keeps answering; a cancel or a
+// full disk stops the job at once; a printer's job counts once the print service has accepted it.
+#include "tests/ui/RoadFixture.h"
+
+#include "Zervikon/AnalysisStep/AnalysisStepPane.h"
+#include "Zervikon/PDF/NativePDFPrinter.h"
+#include "Platform/Pdf/PdfRaster.h"
+#include "tests/support/CupsServer.h"
+#include "tests/support/PrintToFilePanel.h"
+#include "tests/support/ScratchMount.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <iostream>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace zv::test {
+namespace PrintJobTest {
+
+class PrintJob : public RoadFixture {
+protected:
+    // The project window of a class with `pages` scan pages, in the analysis step.
+    AnalysisStepPane* analysisOf(int pages)
+    {
+        app->launch();
+        ProjectMainWindow* w = open(projectFile("Wiskunde 4B.zervik", generatedClassWithBlankScan(24, 12, pages)));
+        if (!w)
+            return nullptr;
+        window = w;
+        hostOf(w)->activateWindow();
+        if (!trigger(w, "step.analysis") ||
+            !waitUntil([&] { return w->content()->workStep() == WorkStep::analysis; }, 3000))
+            return nullptr;
+        auto* pane = w->content()->workspace()->findChild<AnalysisStepPane*>();
+        if (!pane || !waitUntil([&] { return pane->printButton()->isEnabled(); }, 10000))
+            return nullptr;
+        alerts.choose = [](const WindowAlert&) { return std::optional<int>(0); };
+        return pane;
+    }
+    // Starts a print with the print button and waits for the print panel.
+    bool startPrint(AnalysisStepPane* pane, PrintToFilePanel& panel)
+    {
+        alerts.presented.clear();
+        const int shown = panel.shown;
+        answerNextAlert(QStringLiteral("Exporteer toch"));
+        pane->printButton()->click();
+        const bool asked = waitUntil([&] { return panel.shown > shown; }, 20000);
+        stopAnswering();
+        return asked;
+    }
+    bool printEnded() { return waitUntil([] { return NativePDFPrinter::runningJobs() == 0; }, 120000); }
+    // The progress panel up.
+    QDialog* progressPanel()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("printProgressPanel") && w->isVisible())
+                return qobject_cast<QDialog*>(w);
+        return nullptr;
+    }
+    QString told() { return alerts.presented.join(" / "); }
+    ProjectMainWindow* window = nullptr;
+};
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray bytesIn(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The highest page count the progress panel showed.
+struct ProgressSeen {
+    int most = 0;
+    int total = 0;
+    QProgressBar* bar = nullptr;
+    void watch(QDialog* panel)
+    {
+        bar = panel->findChild<QProgressBar*>();
+        if (!bar)
+            return;
+        total = bar->maximum();
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [this](int v) { most = std::max(most, v); });
+    }
+};
+
+// While 48 pages print over an old PDF, the window answers: a click elsewhere is handled and the
+// window repaints before the print ends, and the panel counts the pages. A cancel then stops the
+// job: no alert, the old PDF as it was and nothing beside it. Uncancelled, the print comes out
+// whole; on a disk with room for a quarter of it, the job stops at the write that failed, long
+// before the last page, and says so then.
+TEST_F(PrintJob, TheWindowAnswersWhileItPrintsAndACancelOrAFullDiskStopsIt)
+{
+    AnalysisStepPane* pane = analysisOf(48);
+    ASSERT_TRUE(pane);
+    QTemporaryDir out;
+    const QString path = out.filePath("klas.pdf");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("%PDF-1.4 oud") > 0);
+    old.close();
+    const QByteArray oldBytes = bytesIn(path);
+    PrintToFilePanel panel;
+    panel.path = path;
+
+    ASSERT_TRUE(startPrint(pane, panel));
+    QDialog* progress = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (progress = progressPanel()) != nullptr; }, 5000));
+    EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(progress->parentWidget() ? progress->parentWidget()->window() : nullptr, hostOf(window));
+    ProgressSeen seen;
+    seen.watch(progress);
+    ASSERT_TRUE(seen.bar);
+    EXPECT_EQ(seen.total, 48);
+
+    // A click through the event loop, and a repaint of the window, while the print runs.
+    QPushButton elsewhere(QStringLiteral("Elders"));
+    elsewhere.show();
+    int pagesAtClick = -1, pagesAtPaint = -1;
+    QObject::connect(&elsewhere, &QPushButton::clicked, [&] { pagesAtClick = seen.bar->value(); });
+    struct PaintWatch : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && painted)
+                painted();
+            return false;
+        }
+    } watch;
+    watch.painted = [&] {
+        if (pagesAtPaint < 0)
+            pagesAtPaint = seen.bar->value();
+    };
+    QWidget* content = window->content();
+    content->installEventFilter(&watch);
+    const QPoint middle = elsewhere.rect().center();
+    QCoreApplication::postEvent(&elsewhere, new QMouseEvent(QEvent::MouseButtonPress, middle, elsewhere.mapToGlobal(middle),
+                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(&elsewhere, new QMouseEvent(QEvent::MouseButtonRelease, middle, elsewhere.mapToGlobal(middle),
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    content->update();
+    ASSERT_TRUE(waitUntil([&] { return pagesAtClick >= 0 && pagesAtPaint >= 0; }, 20000));
+    EXPECT_LT(pagesAtClick, 48) << "the click waited for the print";
+    EXPECT_LT(pagesAtPaint, 48) << "the repaint waited for the print";
+    content->removeEventFilter(&watch);
+
+    // The panel as the teacher sees it, with some pages done.
+    ASSERT_TRUE(waitUntil([&] { return seen.bar->value() >= 2; }, 60000));
+    progress->grab().save(folder + "/print-progress.png");
+    const auto* count = progress->findChild<QLabel*>(QStringLiteral("printProgressCount"));
+    ASSERT_TRUE(count);
+    EXPECT_TRUE(count->text().endsWith(QStringLiteral(" van 48 pagina’s klaar"))) << count->text().toStdString();
+
+    // Cancel.
+    auto* buttons = progress->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons && buttons->buttons().size() == 1);
+    EXPECT_EQ(buttons->buttons().first()->text(), QStringLiteral("Annuleer"));
+    QTest::mouseClick(buttons->buttons().first(), Qt::LeftButton);
+    const int atCancel = seen.bar->value();
+    ASSERT_TRUE(printEnded());
+    settle();
+    EXPECT_LT(seen.most, 48);
+    EXPECT_LE(seen.most, atCancel + 2) << "the job stopped at the cancel";
+    EXPECT_FALSE(progressPanel());
+    EXPECT_EQ(told().toStdString(), "");
+    EXPECT_EQ(bytesIn(path), oldBytes);
+    EXPECT_EQ(entriesOf(out.path()), QStringList{"klas.pdf"});
+
+    // Not cancelled, the whole class.
+    ASSERT_TRUE(startPrint(pane, panel));
+    ASSERT_TRUE(printEnded());
+    EXPECT_EQ(told().toStdString(), "");
+    EXPECT_EQ(pdf::RasterDocument(bytesIn(path)).pageCount(), 48);
+
+    // A full disk.
+    ScratchMount disk(ScratchMount::Kind::tmpfs, 16 << 20);
+    if (!disk.isMounted()) {
+        std::cout << "[ SKIPPED  ] the print onto a full disk: " << disk.skipReason().toStdString() << std::endl;
+        return;
+    }
+    const qint64 whole = QFileInfo(path).size();
+    ASSERT_GT(whole, 64 * 1024);
+    panel.path = disk.path() + "/oud.pdf";
+    {
+        QFile f(panel.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(oldBytes) == oldBytes.size());
+    }
+    disk.fill(whole / 4);
+    const QStringList before = entriesOf(disk.path());
+    ASSERT_TRUE(startPrint(pane, panel));
+    ASSERT_TRUE(waitUntil([&] { return (progress = progressPanel()) != nullptr; }, 5000));
+    ProgressSeen filling;
+    filling.watch(progress);
+    ASSERT_TRUE(printEnded());
+    settle();
+    waitUntil([&] { return !alerts.presented.isEmpty(); }, 2000);
+    EXPECT_EQ(told().toStdString(), "Actie niet uitgevoerd|Er is niet genoeg ruimte op de schijf om “oud.pdf” te bewaren.");
+    EXPECT_LT(filling.most, 48 / 2) << "pages drawn after the failed write";
+    EXPECT_EQ(bytesIn(panel.path), oldBytes);
+    EXPECT_EQ(entriesOf(disk.path()), before);
+}
+
+// To a printer of the print service: pages 2 to 3, last first, twice, reach the service as a job of
+// those two pages with two copies; a printer that refuses jobs, or is stopped, is told in Dutch by
+// name, and no job is left with the service.
+TEST_F(PrintJob, APrintersJobIsAcceptedOrItsRefusalIsTold)
+{
+    CupsServer service;
+    if (!service.isRunning())
+        GTEST_SKIP() << service.skipReason().toStdString();
+    AnalysisStepPane* pane = analysisOf(6);
+    ASSERT_TRUE(pane);
+    PrintToFilePanel panel;
+    panel.printerName = service.queue();
+    panel.choose = [](QPrinter& p) {
+        p.setPrintRange(QPrinter::PageRange);
+        p.setFromTo(2, 3);
+        p.setPageOrder(QPrinter::LastPageFirst);
+        p.setCopyCount(2);
+        p.setCollateCopies(true);
+    };
+    ASSERT_TRUE(startPrint(pane, panel));
+    ASSERT_TRUE(printEnded());
+    settle();
+    EXPECT_EQ(told().toStdString(), "");
+    waitUntil([&] { return !service.jobs().isEmpty(); }, 5000);
+    const QList<int> jobs = service.jobs();
+    ASSERT_EQ(jobs.size(), 1);
+    const QByteArray sent = service.document(jobs.first());
+    ASSERT_TRUE(sent.startsWith("%PDF-"));
+    EXPECT_EQ(pdf::RasterDocument(sent).pageCount(), 2);
+    EXPECT_EQ(service.integerAttribute(jobs.first(), "copies"), 2);
+
+    struct Case {
+        const char* what;
+        bool accepting;
+        bool enabled;
+        std::string told;
+    };
+    const QList<Case> cases{
+        {"rejecting", false, true,
+         "Actie niet uitgevoerd|De printer “proef” neemt geen afdrukopdrachten aan. Zet de printer in de "
+         "printerinstellingen weer open voor opdrachten, of kies een andere printer."},
+        {"stopped", true, false,
+         "Actie niet uitgevoerd|De printer “proef” is gestopt en drukt niets af. Start de printer weer in de "
+         "printerinstellingen, of kies een andere printer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(service.setAccepting(c.accepting) && service.setEnabled(c.enabled));
+        ASSERT_TRUE(startPrint(pane, panel));
+        ASSERT_TRUE(printEnded());
+        settle();
+        waitUntil([&] { return !alerts.presented.isEmpty(); }, 2000);
+        EXPECT_EQ(told().toStdString(), c.told);
+        EXPECT_EQ(service.jobs(), jobs);
+        ASSERT_TRUE(service.setAccepting(true) && service.setEnabled(true));
+    }
+}
+
+} // namespace PrintJobTest
+} // namespace zv::test
