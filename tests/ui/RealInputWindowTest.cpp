@@ -5,6 +5,7 @@
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/Chrome/TextEntry.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
 #include "Zervikon/Canvas/InlineCommentView.h"
@@ -771,6 +772,49 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
     const QString path = controller.document().filePath().value_or(QString());
     ASSERT_TRUE(x.waitFor([&] { return !controller.document().isEdited(); })) << "Ctrl+S saved nothing";
     EXPECT_EQ(gradingChanges(graded, gradingOf(MarkingDocument::fromFile(path).project)), "") << "in the saved file";
+}
+
+// A step switch by Ctrl+digit puts the caret in no field: from the discussion step with its list
+// focused (a click on a question) Ctrl+4 leaves the analysis step's "Zoek leerling" alone, so Ctrl+5
+// switches back; and so on through the other steps, each switch with the focus left where the
+// switch put it.
+TEST_F(XvfbRealInputWindow, AStepSwitchByKeyPutsTheCaretInNoField)
+{
+    const LinkStepClass linkClass = linkStepClass();
+    ProjectMainWindow* window = show(linkClass.project);
+    ASSERT_TRUE(window);
+    ProjectWindowController& controller = window->content()->controller();
+    const auto stepNow = [&] {
+        for (int i = 0; i < 20; ++i) {
+            clock.scheduler.advance(std::chrono::milliseconds(50));
+            x.settle(10);
+        }
+        return controller.state().workStep;
+    };
+    controller.selectWorkStepNow(WorkStep::discussion);
+    x.settle(100);
+    auto* sidebar = window->findChild<DiscussionSidebar*>();
+    ASSERT_TRUE(sidebar && !linkClass.project.questions.isEmpty());
+    QWidget* row = sidebar->row(linkClass.project.questions.first().number);
+    ASSERT_TRUE(row && row->isVisible());
+    x.click(row);
+    x.settle(100);
+    ASSERT_TRUE(QApplication::focusWidget() && sidebar->isAncestorOf(QApplication::focusWidget()))
+        << "the click left the focus outside the list";
+    const struct {
+        Qt::Key key;
+        WorkStep step;
+    } switches[] = {{Qt::Key_4, WorkStep::analysis}, {Qt::Key_5, WorkStep::discussion}, {Qt::Key_3, WorkStep::marking},
+                    {Qt::Key_4, WorkStep::analysis}, {Qt::Key_2, WorkStep::linking},   {Qt::Key_1, WorkStep::assignment},
+                    {Qt::Key_5, WorkStep::discussion}};
+    for (const auto& s : switches) {
+        SCOPED_TRACE(std::string("Ctrl+") + char('0' + (s.key - Qt::Key_0)));
+        x.key(s.key, Qt::ControlModifier);
+        ASSERT_EQ(stepNow(), s.step) << "the step did not switch";
+        EXPECT_FALSE(TextEntry::isTextEntry(QApplication::focusWidget()))
+            << "the switch put the caret in " << QApplication::focusWidget()->metaObject()->className() << " "
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
 }
 
 // The Info panel opened with a real click on the toolbar's Info control, in a window of 1366×768
