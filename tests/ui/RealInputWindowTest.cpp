@@ -780,8 +780,13 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
 // switch put it.
 TEST_F(XvfbRealInputWindow, AStepSwitchByKeyPutsTheCaretInNoField)
 {
+    // The graded class with the test and its worked solutions: every step open.
+    QUuid withoutPages;
+    Project project = classWithAPupilWithoutPages(withoutPages);
     const LinkStepClass linkClass = linkStepClass();
-    ProjectMainWindow* window = show(linkClass.project);
+    project.exercise = linkClass.project.exercise;
+    project.solution = linkClass.project.solution;
+    ProjectMainWindow* window = show(project);
     ASSERT_TRUE(window);
     ProjectWindowController& controller = window->content()->controller();
     const auto stepNow = [&] {
@@ -794,8 +799,8 @@ TEST_F(XvfbRealInputWindow, AStepSwitchByKeyPutsTheCaretInNoField)
     controller.selectWorkStepNow(WorkStep::discussion);
     x.settle(100);
     auto* sidebar = window->findChild<DiscussionSidebar*>();
-    ASSERT_TRUE(sidebar && !linkClass.project.questions.isEmpty());
-    QWidget* row = sidebar->row(linkClass.project.questions.first().number);
+    ASSERT_TRUE(sidebar && !project.questions.isEmpty()) << "the discussion step is blocked";
+    QWidget* row = sidebar->row(project.questions.first().number);
     ASSERT_TRUE(row && row->isVisible());
     x.click(row);
     x.settle(100);
@@ -811,6 +816,7 @@ TEST_F(XvfbRealInputWindow, AStepSwitchByKeyPutsTheCaretInNoField)
         SCOPED_TRACE(std::string("Ctrl+") + char('0' + (s.key - Qt::Key_0)));
         x.key(s.key, Qt::ControlModifier);
         ASSERT_EQ(stepNow(), s.step) << "the step did not switch";
+        ASSERT_FALSE(controller.isBlocked()) << "the step is blocked";
         EXPECT_FALSE(TextEntry::isTextEntry(QApplication::focusWidget()))
             << "the switch put the caret in " << QApplication::focusWidget()->metaObject()->className() << " "
             << QApplication::focusWidget()->objectName().toStdString();
