@@ -174,7 +174,8 @@ void InlineCommentView::insertFromMimeData(const QMimeData* source)
 void InlineCommentView::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason ||
+        event->reason() == Qt::MenuBarFocusReason)
         return;
     QTimer::singleShot(0, this, [self = QPointer<InlineCommentView>(this)] {
         if (!self || self->hasFocus() || !self->onFinish)

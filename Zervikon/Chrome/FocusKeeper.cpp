@@ -111,12 +111,14 @@ void FocusKeeper::input(QEvent* event, QObject* watched)
         return;
     }
     handlingTab_ = false;
-    // A press anywhere but on the caret's field, another text entry and what holds the focus for
-    // a while moves on from the field.
+    // A press into another window (but on a text entry or what holds the focus for a while)
+    // moves on from the field, even when that window keeps the focus it had; in the field's own
+    // window the field's loss of the focus says so.
     auto* w = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
     if (pending_ && w != pending_)
         pending_ = nullptr;
-    if (!active_ && caret_ && !caretLeft_ && w && w != caret_ && !TextEntry::isTextEntry(w) && !isTransient(w))
+    if (!active_ && caret_ && !caretLeft_ && w && w->window() != caret_->window() && !TextEntry::isTextEntry(w) &&
+        !isTransient(w))
         caretLeft_ = inputs_;
 }
 
@@ -129,7 +131,7 @@ void FocusKeeper::begin(const QWidget* holder)
     chosen_ = nullptr;
     // The field counts when the caret is in it, or left it for what holds the focus now (the
     // press that opened it, a window that became active on the way).
-    target_ = caret_ && (!caretLeft_ || caretLeft_ == inputs_) ? caret_ : nullptr;
+    target_ = caret_ && (caret_ == QApplication::focusWidget() || !caretLeft_ || caretLeft_ == inputs_) ? caret_ : nullptr;
     before_ = settled_;
 }
 
@@ -175,14 +177,14 @@ void FocusKeeper::giveBack()
             returning_ = nullptr;
             given_ = target;
         }
-    } else if (auto* bar = qobject_cast<QMenuBar*>(focus)) {
-        // Without a field before, the menu bar gives the focus back to the widget that had it, or
-        // to none: the window's keys act again.
-        if (isShown(before) && before != bar && before->window() == bar->window() && before->isEnabled() &&
+    } else if (focus && (qobject_cast<QMenuBar*>(focus) || (inPopover(focus) && !focus->isVisible()))) {
+        // Without a field before, the menu bar (or a closed popover) gives the focus back to the
+        // widget that had it, or to none: the window's keys act again.
+        if (isShown(before) && before != focus && before->window() == focus->window() && before->isEnabled() &&
             before->focusPolicy() != Qt::NoFocus)
             before->setFocus(Qt::MenuBarFocusReason);
         else
-            bar->clearFocus();
+            focus->clearFocus();
     }
     Q_EMIT released();
 }
@@ -271,7 +273,7 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
         }
         if (!watched->isWidgetType() || watched != caret_ || active_)
             break;
-        if (isDeliberate(static_cast<QFocusEvent*>(event)->reason(), true) && !caretLeft_)
+        if (isDeliberate(reason, true) && !caretLeft_)
             caretLeft_ = inputs_;
         break;
     }
