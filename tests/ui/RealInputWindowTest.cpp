@@ -738,6 +738,10 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
                 << "the caret did not come back; the focus is on "
                 << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
             EXPECT_EQ(bar->activeAction(), nullptr) << "the menu bar kept a title in its keyboard mode";
+            if (c.taker == Taker::sortButton && c.close == Close::escape && c.from == From::search)
+                EXPECT_TRUE(host->grab().save(screenshotFolder() + "/real-input-caret-back-after-the-sort-menu.png"));
+            if (c.from == From::infoComment && c.close == Close::titleAgain)
+                EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + "/real-input-caret-back-in-the-info-comment.png"));
             // Letters, digits and arrows go into the field.
             x.type(QStringLiteral("nc1-d"));
             x.key(Qt::Key_Left);
@@ -774,11 +778,12 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
     EXPECT_EQ(gradingChanges(graded, gradingOf(MarkingDocument::fromFile(path).project)), "") << "in the saved file";
 }
 
-// A step switch by Ctrl+digit puts the caret in no field: from the discussion step with its list
+// Right after the window opened, a stray Alt and Escape leave the grading keys working. A step
+// switch by Ctrl+digit puts the caret in no field: from the discussion step with its list
 // focused (a click on a question) Ctrl+4 leaves the analysis step's "Zoek leerling" alone, so Ctrl+5
 // switches back; and so on through the other steps, each switch with the focus left where the
 // switch put it.
-TEST_F(XvfbRealInputWindow, AStepSwitchByKeyPutsTheCaretInNoField)
+TEST_F(XvfbRealInputWindow, AStrayAltAfterLaunchAndAStepSwitchByKeyLeaveTheKeysWorking)
 {
     // The graded class with the test and its worked solutions: every step open.
     QUuid withoutPages;
@@ -796,6 +801,23 @@ TEST_F(XvfbRealInputWindow, AStepSwitchByKeyPutsTheCaretInNoField)
         }
         return controller.state().workStep;
     };
+    // Right after the window opened, with no widget holding the focus: a stray Alt and Escape leave
+    // the keys working.
+    controller.selectWorkStepNow(WorkStep::marking);
+    x.settle(100);
+    ASSERT_FALSE(controller.isBlocked());
+    QMenuBar* bar = hostOf(window)->menuBar();
+    x.key(Qt::Key_Alt);
+    ASSERT_TRUE(x.waitFor([&] { return QApplication::focusWidget() == bar; })) << "Alt did not reach the menu bar";
+    x.key(Qt::Key_Escape);
+    x.settle(50);
+    EXPECT_NE(QApplication::focusWidget(), bar) << "the menu bar kept the focus";
+    const auto answer = [&] { return std::pair(controller.state().studentID, controller.state().questionNumber); };
+    const auto opened = answer();
+    x.key(Qt::Key_Down);
+    x.key(Qt::Key_Down);
+    EXPECT_TRUE(x.waitFor([&] { return answer() != opened && controller.state().studentID; })) << "Down did not select an answer";
+
     controller.selectWorkStepNow(WorkStep::discussion);
     x.settle(100);
     auto* sidebar = window->findChild<DiscussionSidebar*>();
