@@ -7,7 +7,10 @@
 #include "Zervikon/Chrome/SidebarSearchField.h"
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
@@ -26,6 +29,7 @@
 #include "tests/support/LinkStepClass.h"
 #include "tests/ui/RealInputWindow.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -473,8 +477,8 @@ std::string gradingChanges(const QString& before, const QString& after)
 // menu and the sort button leave the keys working.
 TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNoKeyGrades)
 {
-    enum class From { search, infoComment, commentEditor, none };
-    enum class Taker { viewMenu, keyboardMenu, alt, sortButton, rowRightPress };
+    enum class From { search, linkSearch, infoComment, commentEditor, none };
+    enum class Taker { viewMenu, keyboardMenu, alt, sortButton, rowRightPress, headingMenu };
     enum class Close { escape, besideIt, titleAgain, item };
     struct Case {
         From from;
@@ -492,6 +496,7 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
         {From::search, Taker::sortButton, Close::besideIt, "search field, the sort button, a click beside"},
         {From::search, Taker::sortButton, Close::item, "search field, the sort button, an item chosen"},
         {From::search, Taker::rowRightPress, Close::escape, "search field, a right press on a row, its alert's Escape"},
+        {From::linkSearch, Taker::headingMenu, Close::escape, "link step's search field, a pupil heading's menu, Escape"},
         {From::commentEditor, Taker::alt, Close::escape, "comment editor, Alt alone, Escape"},
         {From::commentEditor, Taker::sortButton, Close::escape, "comment editor, the sort button, Escape"},
         {From::infoComment, Taker::viewMenu, Close::escape, "Info panel comment, the View menu, Escape"},
@@ -502,13 +507,28 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
     // The alerts as the app shows them: window-modal message boxes.
     MessageBoxAlerts boxes;
     alerts.shows = &boxes;
+    // The graded class with the test and its worked solutions: the link step open too.
     QUuid withoutPages;
-    const Project project = classWithAPupilWithoutPages(withoutPages);
+    Project project = classWithAPupilWithoutPages(withoutPages);
+    const LinkStepClass linkClass = linkStepClass();
+    project.exercise = linkClass.project.exercise;
+    project.solution = linkClass.project.solution;
     const Student& pupil = project.students.first();
     const QList<ErrorMark> marks = pupil.paperMarks();
     ASSERT_FALSE(marks.isEmpty()) << "the pupil's answers carry no marks";
     const ErrorMark mark = marks.first();
     const QString graded = gradingOf(project);
+    // A question a fault would ask is answered "Annuleer" and counted.
+    int unexpected = 0;
+    bool expectAlert = false;
+    QTimer rescue;
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()); box && !expectAlert) {
+            ++unexpected;
+            box->reject();
+        }
+    });
+    rescue.start(200);
     ProjectMainWindow* window = show(project);
     ASSERT_TRUE(window);
     ProjectWindowController& controller = window->content()->controller();
@@ -583,15 +603,19 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(x.activate(host));
-        if (controller.state().workStep != WorkStep::marking) {
-            controller.selectWorkStepNow(WorkStep::marking);
+        const WorkStep step = c.from == From::linkSearch ? WorkStep::linking : WorkStep::marking;
+        if (controller.state().workStep != step) {
+            controller.selectWorkStepNow(step);
             x.settle(100);
         }
-        pane = gradingPane(window);
-        ASSERT_TRUE(pane);
-        search = pane->sidebar()->search();
-        sort = pane->sidebar()->sortButton();
-        selectAnswer();
+        if (step == WorkStep::marking) {
+            pane = gradingPane(window);
+            ASSERT_TRUE(pane);
+            search = pane->sidebar()->search();
+            sort = pane->sidebar()->sortButton();
+            selectAnswer();
+        }
+        auto* linkPane = dynamic_cast<LinkStepPane*>(window->content()->workspace());
         // The caret in the case's field, with text typed.
         QWidget* field = nullptr;
         switch (c.from) {
@@ -608,6 +632,10 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
             sort = pane->sidebar()->sortButton();
             EXPECT_FALSE(TextEntry::isTextEntry(QApplication::focusWidget())) << "Ctrl+3 put the caret in a field";
             break;
+        case From::linkSearch:
+            ASSERT_TRUE(linkPane) << "the link step is blocked";
+            search = linkPane->searchControls()->field();
+            [[fallthrough]];
         case From::search:
             search->clearSidebarQuery();
             x.click(search);
@@ -704,6 +732,25 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
             default: x.key(Qt::Key_Escape); break;
             }
             break;
+        case Taker::headingMenu: {
+            // A right press on the pupil's heading opens its menu.
+            LinkStepListView* list = linkPane->questionList();
+            QString key;
+            for (const LinkListRow& r : list->rows())
+                if (key.isEmpty() && r.kind == LinkListRow::Kind::studentHeading)
+                    key = r.key;
+            ASSERT_FALSE(key.isEmpty()) << "the link list shows no pupil's heading";
+            const QRect at = list->revealedRect(key);
+            ASSERT_FALSE(at.isEmpty());
+            bool shown = false;
+            rightPress(list->viewport()->mapToGlobal(at.center()), [&](QMenu*) {
+                shown = true;
+                x.release(Qt::RightButton);
+                QTimer::singleShot(100, [&] { x.key(Qt::Key_Escape); });
+            });
+            ASSERT_TRUE(shown) << "the heading's menu did not open";
+            break;
+        }
         case Taker::rowRightPress: {
             // A right press on another answer's row asks "Correcties resetten?" at once.
             QListView* list = pane->sidebar()->list();
@@ -720,12 +767,15 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
                 }
             });
             answer.start(20);
+            expectAlert = true;
             x.moveTo(list->viewport(), at.center());
             x.settle();
             x.press(Qt::RightButton);
             x.settle(30);
             x.release(Qt::RightButton);
             ASSERT_TRUE(x.waitFor([&] { return !answer.isActive(); })) << "the right press asked nothing";
+            x.waitFor([] { return !QApplication::activeModalWidget(); });
+            expectAlert = false;
             break;
         }
         }
@@ -760,6 +810,7 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
                 << "Down did not move to the next answer";
         }
         EXPECT_EQ(gradingChanges(graded, gradingOf(controller.document().project())), "") << "a key graded";
+        EXPECT_EQ(std::exchange(unexpected, 0), 0) << "a key asked a question";
         // Leave the field without keeping anything of the case.
         if (c.from == From::commentEditor && editorOpen()) {
             x.key(Qt::Key_Escape);
