@@ -212,6 +212,8 @@ bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
     }
     if (!into && pending_) {
         // The field's window is not active yet: the key goes to the field all the same.
+        if (to == pending_)
+            return false; // the key sent on to it
         if (!isShown(pending_) || pending_->window()->isActiveWindow() || (to && to->window() == pending_->window()))
             pending_ = nullptr;
         else

@@ -1,7 +1,8 @@
 // A project window opened by the app, driven by real X input: the grade step's screen for a pupil
 // without pages, the View menu's step items while the caret is in the sidebar's search field, the
-// keys typed after that menu closes, the Info panel's first place and Ctrl+W on it, and Ctrl+W on
-// the settings window in front.
+// keys typed after that menu closes, the caret given back after whatever took the focus for a
+// while, a stray Alt and the step switches by key, the Info panel's first place and Ctrl+W on it,
+// and Ctrl+W on the settings window in front.
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/Chrome/TextEntry.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
