@@ -1,6 +1,7 @@
 #include "Zervikon/Canvas/InlineCommentView.h"
 
 #include "Zervikon/Canvas/CommentEditRules.h"
+#include "Zervikon/Chrome/FocusKeeper.h"
 #include "Zervikon/PDF/CorrectionLayout.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -173,11 +174,25 @@ void InlineCommentView::insertFromMimeData(const QMimeData* source)
 void InlineCommentView::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason ||
+        event->reason() == Qt::MenuBarFocusReason)
         return;
     QTimer::singleShot(0, this, [self = QPointer<InlineCommentView>(this)] {
-        if (self && !self->hasFocus() && self->onFinish)
-            self->onFinish(true);
+        if (!self || self->hasFocus() || !self->onFinish)
+            return;
+        // A menu, the menu bar, an alert or a popover holds the focus for a while and gives it back:
+        // the editing goes on, and ends only if the focus does not come back.
+        FocusKeeper& keeper = FocusKeeper::shared();
+        if (keeper.holds(self)) {
+            connect(&keeper, &FocusKeeper::released, self, [self] {
+                QTimer::singleShot(0, self, [self] {
+                    if (self && !self->hasFocus() && !FocusKeeper::shared().holds(self) && self->onFinish)
+                        self->onFinish(true);
+                });
+            }, Qt::SingleShotConnection);
+            return;
+        }
+        self->onFinish(true);
     });
 }
 

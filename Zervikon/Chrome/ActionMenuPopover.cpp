@@ -1,5 +1,6 @@
 #include "Zervikon/Chrome/ActionMenuPopover.h"
 
+#include "Zervikon/Chrome/FocusKeeper.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Chrome/DisabledReason.h"
 
@@ -120,6 +121,8 @@ ActionMenuPopover::ActionMenuPopover(QList<Item> items, QColor tint, Options opt
 {
     setObjectName(QStringLiteral("action-menu-list"));
     setFocusPolicy(Qt::StrongFocus);
+    // It takes the focus while it is open and gives it back when it closes.
+    FocusKeeper::markPopover(this);
     setFrameShape(QFrame::NoFrame);
     checkColumn_ = L::hasCheckColumn(items_);
     symbolColumn_ = L::hasSymbolColumn(items_);

@@ -205,9 +205,10 @@ bool SidebarClassHeading::event(QEvent* e)
 void SidebarClassHeading::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // Tab or a click elsewhere commits; the edit's own context menu and the window going to the
-    // background do not end it.
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+    // Tab or a click elsewhere commits; the edit's own context menu, the menu bar (Alt) and the
+    // window going to the background do not end it.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
+        event->reason() != Qt::MenuBarFocusReason)
         finish(true, false, false);
 }
 

@@ -1,5 +1,6 @@
 #include "Zervikon/Chrome/SidebarSearchField.h"
 
+#include "Zervikon/Chrome/FocusKeeper.h"
 #include "Zervikon/Chrome/SelectionTint.h"
 #include "Zervikon/Chrome/Symbols.h"
 
@@ -28,6 +29,7 @@ void applyWorkspaceSelectionTint(QWidget* textWidget, const QColor& tint)
 SidebarSearchField::SidebarSearchField(const QString& placeholder, const QColor& tint, QWidget* parent)
     : QLineEdit(parent), tint_(tint)
 {
+    FocusKeeper::shared();
     setObjectName(QStringLiteral("sidebar-search"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -107,13 +109,15 @@ void SidebarSearchField::requestFocus()
 
 bool SidebarSearchField::acceptsFocus(Qt::FocusReason reason) const
 {
-    if (explicitFocusRequest_)
+    if (explicitFocusRequest_ || FocusKeeper::shared().isReturningTo(this))
         return true;
     switch (reason) {
     case Qt::MouseFocusReason:
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason: return true;
+    // Only the teacher's Tab: a widget hidden under the focus (a step switched) also hands it on
+    // "for Tab".
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason: return FocusKeeper::shared().handlingTab();
     // The focus comes back to the field that had it before its window, a popup or the menu bar's
     // keyboard navigation took it.
     case Qt::ActiveWindowFocusReason:

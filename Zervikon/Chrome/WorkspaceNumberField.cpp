@@ -125,9 +125,10 @@ void WorkspaceNumberField::focusInEvent(QFocusEvent* event)
 void WorkspaceNumberField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // A popup (the context menu) or the window going to the background does not end the edit.
+    // A popup (the context menu), the menu bar (Alt) or the window going to the background does not
+    // end the edit: the focus comes back.
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
-        editing_.isEditing())
+        event->reason() != Qt::MenuBarFocusReason && editing_.isEditing())
         editing_.endEditing(text());
     update();
 }

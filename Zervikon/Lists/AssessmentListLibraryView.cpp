@@ -82,8 +82,9 @@ void AssessmentLibraryNameField::mouseDoubleClickEvent(QMouseEvent*)
 void AssessmentLibraryNameField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // A menu or another window taking the keyboard for a moment does not end the edit.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    // A menu, the menu bar or another window taking the keyboard for a moment does not end the edit.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason ||
+        event->reason() == Qt::MenuBarFocusReason)
         return;
     endEditing();
 }

@@ -1,6 +1,7 @@
 #include "Zervikon/MainWindow/ActionMenuOverlay.h"
 
 #include "Zervikon/Chrome/ActionMenuPopover.h"
+#include "Zervikon/Chrome/FocusKeeper.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
@@ -56,6 +57,8 @@ ActionMenuOverlay::ActionMenuOverlay(std::function<void()> close, QWidget* paren
     setObjectName(QStringLiteral("action-menu-overlay"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleName(QString());
+    // A click beside the menu closes it; the focus goes back where it was.
+    FocusKeeper::markPopover(this);
     card_ = new MenuCard(this);
     card_->setObjectName(QStringLiteral("action-menu-card"));
     auto* layout = new QVBoxLayout(card_);

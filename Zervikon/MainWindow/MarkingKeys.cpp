@@ -1,5 +1,6 @@
 #include "Zervikon/MainWindow/MarkingKeys.h"
 
+#include "Zervikon/Chrome/FocusKeeper.h"
 #include "Zervikon/Chrome/TextEntry.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ namespace zv {
 
 MarkingKeys::MarkingKeys(QWidget* view, Handler handle) : QObject(view), view_(view), handle_(std::move(handle))
 {
+    FocusKeeper::shared();
     qApp->installEventFilter(this);
     installed_ = true;
 }
@@ -40,8 +42,10 @@ MarkingKeyContext MarkingKeys::context(const QWidget* receiver) const
     MarkingKeyContext c;
     c.ownWindowIsActive = isOwnActiveWindow(receiver);
     c.modalWindow = QApplication::activeModalWidget() != nullptr;
-    // The menu bar's keyboard navigation (Alt) counts as an open menu: its letters are no commands.
-    c.popupOpen = QApplication::activePopupWidget() != nullptr || qobject_cast<QMenuBar*>(QApplication::focusWidget());
+    // The menu bar's keyboard navigation (Alt) counts as an open menu while a title is highlighted:
+    // its letters are no commands. A menu bar left with the focus after it is no menu.
+    const auto* bar = qobject_cast<const QMenuBar*>(QApplication::focusWidget());
+    c.popupOpen = QApplication::activePopupWidget() != nullptr || (bar && bar->activeAction());
     if (view_) {
         const QWidget* window = view_->window();
         for (const QWidget* top : QApplication::topLevelWidgets())
@@ -101,14 +105,20 @@ bool MarkingKeys::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
 
-    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* key = static_cast<QKeyEvent*>(event);
     // Escape closes a menu of the window's menu bar the way a click beside it does: the focus goes
     // back to where it was (the caret to its field) instead of to the menu bar's keyboard mode.
     if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier))
         if (auto* menu = qobject_cast<QMenu*>(receiver->window()); menu && isMenuOfOwnBar(menu)) {
             menu->hide();
+            // Opened from the menu bar's keyboard mode, the bar would keep the focus in that mode.
+            if (auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget()))
+                FocusKeeper::shared().leaveMenuBar(bar);
             return true;
         }
+    // A key typed before the focus came back to the field that had it goes to that field.
+    if (FocusKeeper::shared().redirectKey(receiver, key))
+        return true;
 
     // Only the first receiver of a key press: the focus widget, else the window.
     QWidget* focus = QApplication::focusWidget();

@@ -4,7 +4,8 @@
 // meant for it: typing in text fields, keys with menu modifiers, keys while a menu, popup, sheet
 // or modal dialog is open (the menu bar's keyboard navigation included), and keys of other
 // windows. Escape closes a menu of the window's menu bar as a click beside it does, so the focus
-// goes back where it was. A click in the window's content outside any text field ends the editing
+// goes back where it was (FocusKeeper gives the caret back to its field; a key typed before that
+// goes to the field). A click in the window's content outside any text field ends the editing
 // of the field that has the focus.
 #include "Zervikon/ProjectWindow/MarkingKey.h"
 

@@ -240,11 +240,13 @@ public:
     bool answer = true;
     QStringList asked;
     QList<QObject*> windows;
+    // When set, alerts and confirmations are shown by it (the app's message boxes) after they are noted.
+    WindowAlerts* shows = nullptr;
     bool confirm(QObject* window, const QString& title, const QString& message, const QString& destructive) override
     {
         windows << window;
         asked << title + "|" + message + "|" + destructive;
-        return answer;
+        return shows ? shows->confirm(window, title, message, destructive) : answer;
     }
     // Every alert shown, as "title|message", before it is answered as WindowAlerts does.
     QStringList presented;
@@ -259,6 +261,10 @@ public:
     {
         presented << alert.title + "|" + alert.message;
         lastAlert = alert;
+        if (shows) {
+            shows->present(window, alert, std::move(answered));
+            return;
+        }
         if (holds) {
             held = std::move(answered);
             return;

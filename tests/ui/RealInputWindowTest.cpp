@@ -1,17 +1,25 @@
 // A project window opened by the app, driven by real X input: the grade step's screen for a pupil
 // without pages, the View menu's step items while the caret is in the sidebar's search field, the
-// keys typed after that menu closes, the Info panel's first place and Ctrl+W on it, and Ctrl+W on
-// the settings window in front.
+// keys typed after that menu closes, the caret given back after whatever took the focus for a
+// while, a stray Alt and the step switches by key, the Info panel's first place and Ctrl+W on it,
+// and Ctrl+W on the settings window in front.
 #include "Zervikon/App/AppMenus.h"
 #include "Zervikon/Chrome/TextEntry.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
+#include "Zervikon/DiscussionStep/DiscussionSidebar.h"
 #include "Zervikon/GradingStep/GradingStepPane.h"
+#include "Zervikon/LinkStep/LinkStepListView.h"
+#include "Zervikon/LinkStep/LinkStepPane.h"
 #include "Zervikon/LinkStep/LinkStepPanes.h"
+#include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ContentView.h"
+#include "Zervikon/MainWindow/MessageBoxAlerts.h"
+#include "Zervikon/MainWindow/WindowActionMenus.h"
+#include "Zervikon/ProjectFile/MarkingDocument.h"
 #include "Zervikon/MainWindow/ProjectInfoPanel.h"
 #include "Zervikon/MainWindow/ProjectWindowController.h"
 #include "Zervikon/ScanCanvas/ScanScrollView.h"
@@ -22,6 +30,7 @@
 #include "tests/support/LinkStepClass.h"
 #include "tests/ui/RealInputWindow.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -29,6 +38,7 @@
 #include <QScreen>
 #include <QTextCursor>
 #include <QToolBar>
+#include <QToolButton>
 #include <QMenuBar>
 #include <QPushButton>
 #include <cstdlib>
@@ -421,6 +431,469 @@ TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheCommentEdit
         // Escape leaves the editor without keeping the text.
         x.key(Qt::Key_Escape);
         x.settle(100);
+    }
+}
+
+// The grading records of every pupil: points, marks, "niet gemaakt", methods and second corrections.
+QString gradingOf(const Project& project)
+{
+    QStringList out;
+    for (const Student& s : project.students) {
+        QStringList scores;
+        for (auto it = s.scores.cbegin(); it != s.scores.cend(); ++it)
+            scores << it.key() + QLatin1Char('=') + QString::number(it.value());
+        QStringList missing = s.notAttempted.value_or(QSet<QString>()).values();
+        missing.sort();
+        QStringList methods;
+        for (auto it = s.questionGradingMethods.value_or(QMap<QString, GradingMethod>()).cbegin();
+             it != s.questionGradingMethods.value_or(QMap<QString, GradingMethod>()).cend(); ++it)
+            methods << it.key() + QLatin1Char('=') + QString::number(int(it.value()));
+        out << s.name + QStringLiteral(": ") + scores.join(QLatin1Char(',')) + QStringLiteral(" | marks ") +
+                   QString::number(s.marks.size()) + QStringLiteral(" | niet gemaakt ") + missing.join(QLatin1Char(',')) +
+                   QStringLiteral(" | ") + methods.join(QLatin1Char(',')) + QStringLiteral(" | second ") +
+                   QString::number(s.secondCorrections.value_or(QMap<QString, SecondCorrection>()).size());
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// The pupils whose grading records differ.
+std::string gradingChanges(const QString& before, const QString& after)
+{
+    const QStringList was = before.split(QLatin1Char('\n')), is = after.split(QLatin1Char('\n'));
+    QStringList changed;
+    for (qsizetype i = 0; i < std::max(was.size(), is.size()); ++i)
+        if (was.value(i) != is.value(i))
+            changed << QStringLiteral("%1 -> %2").arg(was.value(i), is.value(i));
+    return changed.join(QLatin1Char('\n')).toStdString();
+}
+
+// Whatever takes the focus for a while gives the caret back to the text field or editor that had
+// it, with its text, however it ends; the grading letters, digits and arrows typed then go into
+// the field, and the saved project keeps every grade, mark and score. From the grade step's
+// search field, the Info panel's "Algemene opmerking" and a mark's comment editor: the View menu
+// (opened with the mouse, closed with Escape, a click beside, the title again), a menu opened from
+// the keyboard (Alt, Down, one Escape), Alt alone, the sidebar's sort/filter button (Escape, a
+// click beside, an item chosen) and a right press on a row whose alert is answered with Escape.
+// Without a field (after Ctrl+4 and Ctrl+3, which put the caret in no field): Alt alone, the View
+// menu and the sort button leave the keys working.
+TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNoKeyGrades)
+{
+    enum class From { search, linkSearch, infoComment, commentEditor, none };
+    enum class Taker { viewMenu, keyboardMenu, alt, sortButton, rowRightPress, headingMenu };
+    enum class Close { escape, besideIt, titleAgain, item };
+    struct Case {
+        From from;
+        Taker taker;
+        Close close;
+        const char* name;
+    };
+    const Case cases[] = {
+        {From::none, Taker::alt, Close::escape, "no field, Alt alone, Escape"},
+        {From::none, Taker::viewMenu, Close::escape, "no field, the View menu, Escape"},
+        {From::none, Taker::sortButton, Close::escape, "no field, the sort button, Escape"},
+        {From::search, Taker::alt, Close::escape, "search field, Alt alone, Escape"},
+        {From::search, Taker::keyboardMenu, Close::escape, "search field, Alt Down, one Escape"},
+        {From::search, Taker::sortButton, Close::escape, "search field, the sort button, Escape"},
+        {From::search, Taker::sortButton, Close::besideIt, "search field, the sort button, a click beside"},
+        {From::search, Taker::sortButton, Close::item, "search field, the sort button, an item chosen"},
+        {From::search, Taker::rowRightPress, Close::escape, "search field, a right press on a row, its alert's Escape"},
+        {From::linkSearch, Taker::headingMenu, Close::escape, "link step's search field, a pupil heading's menu, Escape"},
+        {From::commentEditor, Taker::alt, Close::escape, "comment editor, Alt alone, Escape"},
+        {From::commentEditor, Taker::sortButton, Close::escape, "comment editor, the sort button, Escape"},
+        {From::infoComment, Taker::viewMenu, Close::escape, "Info panel comment, the View menu, Escape"},
+        {From::infoComment, Taker::viewMenu, Close::besideIt, "Info panel comment, the View menu, a click beside"},
+        {From::infoComment, Taker::viewMenu, Close::titleAgain, "Info panel comment, the View menu, its title again"},
+        {From::infoComment, Taker::keyboardMenu, Close::escape, "Info panel comment, the View menu, Right, one Escape"},
+    };
+    // The alerts as the app shows them: window-modal message boxes.
+    MessageBoxAlerts boxes;
+    alerts.shows = &boxes;
+    // The graded class with the test and its worked solutions: the link step open too.
+    QUuid withoutPages;
+    Project project = classWithAPupilWithoutPages(withoutPages);
+    const LinkStepClass linkClass = linkStepClass();
+    project.exercise = linkClass.project.exercise;
+    project.solution = linkClass.project.solution;
+    const Student& pupil = project.students.first();
+    const QList<ErrorMark> marks = pupil.paperMarks();
+    ASSERT_FALSE(marks.isEmpty()) << "the pupil's answers carry no marks";
+    const ErrorMark mark = marks.first();
+    const QString graded = gradingOf(project);
+    // A question a fault would ask is answered "Annuleer" and counted.
+    int unexpected = 0;
+    bool expectAlert = false;
+    QTimer rescue;
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()); box && !expectAlert) {
+            ++unexpected;
+            box->reject();
+        }
+    });
+    rescue.start(200);
+    ProjectMainWindow* window = show(project);
+    ASSERT_TRUE(window);
+    ProjectWindowController& controller = window->content()->controller();
+    controller.selectWorkStepNow(WorkStep::marking);
+    x.settle(100);
+    GradingStepPane* pane = gradingPane(window);
+    ASSERT_TRUE(pane) << "the grade step is blocked";
+    QWidget* host = window->window();
+    QMenuBar* bar = hostOf(window)->menuBar();
+    QMenu* view = nullptr;
+    for (QMenu* m : menus(window)->menus())
+        if (m->title() == QStringLiteral("Weergave"))
+            view = m;
+    ASSERT_TRUE(view);
+    const QPoint viewTitle = bar->mapToGlobal(bar->actionGeometry(view->menuAction()).center());
+    const QRect titles = bar->actionGeometry(bar->actions().last());
+    const QPoint besideTheMenus = bar->mapToGlobal(QPoint(titles.right() + 200, titles.center().y()));
+    SidebarSearchField* search = nullptr;
+    QToolButton* sort = nullptr;
+    ProjectInfoPanel& panel = window->content()->infoPanel();
+    const auto sortMenuOpen = [&] { return controller.menus().actionMenu().has_value(); };
+    const auto stepNow = [&] {
+        for (int i = 0; i < 20; ++i) {
+            clock.scheduler.advance(std::chrono::milliseconds(50));
+            x.settle(10);
+        }
+        return controller.state().workStep;
+    };
+    // The answer of the marked question selected with a click on its row (the list has the focus).
+    const auto selectAnswer = [&] {
+        const int row = pane->sidebarModel().indexOf(pupil.id, mark.questionID);
+        ASSERT_GE(row, 0);
+        QListView* list = pane->sidebar()->list();
+        list->scrollTo(pane->sidebarModel().index(row));
+        x.settle(50);
+        x.click(list->viewport(), list->visualRect(pane->sidebarModel().index(row)).center());
+        x.settle(100);
+    };
+    QPointer<InlineCommentView> editor;
+    const auto editorOpen = [&] {
+        auto* canvas = pane->findChild<ScanScrollView*>();
+        ScanPaperView* paper = canvas ? canvas->paper(mark.page) : nullptr;
+        editor = paper ? paper->commentEditor() : nullptr;
+        return editor && editor->isVisible();
+    };
+    // A double click on the mark opens its comment editor with the caret.
+    const auto openEditor = [&]() -> QWidget* {
+        auto* canvas = pane->findChild<ScanScrollView*>();
+        QPointer<ScanPaperView> paper;
+        if (!canvas || !x.waitFor([&] { return (paper = canvas->paper(mark.page)) && paper->isVisible(); }))
+            return nullptr;
+        const QPointF unit(mark.x, mark.y);
+        const QPointF local = paper->toWidget(paper->state().viewPoint(unit));
+        canvas->ensureVisible(qRound(paper->x() + local.x()), qRound(paper->y() + local.y()), 60, 60);
+        x.settle(100);
+        const QPoint onMark = paper->toWidget(paper->state().viewPoint(unit)).toPoint();
+        x.click(paper, onMark);
+        x.click(paper, onMark);
+        if (!x.waitFor([&] { return editorOpen() && editor->hasFocus(); }))
+            return nullptr;
+        editor->moveCursor(QTextCursor::End);
+        return editor;
+    };
+    const auto textOf = [&](QWidget* field) {
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            return line->text();
+        if (auto* text = qobject_cast<QPlainTextEdit*>(field))
+            return text->toPlainText();
+        return QString();
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(x.activate(host));
+        const WorkStep step = c.from == From::linkSearch ? WorkStep::linking : WorkStep::marking;
+        if (controller.state().workStep != step) {
+            controller.selectWorkStepNow(step);
+            x.settle(100);
+        }
+        if (step == WorkStep::marking) {
+            pane = gradingPane(window);
+            ASSERT_TRUE(pane);
+            search = pane->sidebar()->search();
+            sort = pane->sidebar()->sortButton();
+            selectAnswer();
+        }
+        auto* linkPane = dynamic_cast<LinkStepPane*>(window->content()->workspace());
+        // The caret in the case's field, with text typed.
+        QWidget* field = nullptr;
+        switch (c.from) {
+        case From::none:
+            // Ctrl+4 and Ctrl+3 from the focused list: the caret goes into no field.
+            x.key(Qt::Key_4, Qt::ControlModifier);
+            ASSERT_EQ(stepNow(), WorkStep::analysis) << "Ctrl+4 did not switch the step";
+            EXPECT_FALSE(TextEntry::isTextEntry(QApplication::focusWidget())) << "Ctrl+4 put the caret in a field";
+            x.key(Qt::Key_3, Qt::ControlModifier);
+            ASSERT_EQ(stepNow(), WorkStep::marking) << "Ctrl+3 did not switch back";
+            pane = gradingPane(window);
+            ASSERT_TRUE(pane);
+            search = pane->sidebar()->search();
+            sort = pane->sidebar()->sortButton();
+            EXPECT_FALSE(TextEntry::isTextEntry(QApplication::focusWidget())) << "Ctrl+3 put the caret in a field";
+            break;
+        case From::linkSearch:
+            ASSERT_TRUE(linkPane) << "the link step is blocked";
+            search = linkPane->searchControls()->field();
+            [[fallthrough]];
+        case From::search:
+            search->clearSidebarQuery();
+            x.click(search);
+            ASSERT_TRUE(x.waitFor([&] { return search->hasFocus(); }));
+            x.type(QStringLiteral("Sem"));
+            field = search;
+            break;
+        case From::infoComment: {
+            if (!panel.isOpen()) {
+                QWidget* info = nullptr;
+                for (QWidget* control : window->content()->toolbarView()->commonControls())
+                    if (control->objectName() == QStringLiteral("info"))
+                        info = control;
+                ASSERT_TRUE(info);
+                x.click(info);
+                ASSERT_TRUE(x.waitFor([&] { return panel.isOpen() && panel.commentEditor() && panel.commentEditor()->isVisible(); }))
+                    << "the Info control did not open the panel with a comment";
+                x.settle(100);
+            }
+            QPlainTextEdit* comment = panel.commentEditor();
+            // Without a window manager the panel stays below the window raised before.
+            ASSERT_TRUE(x.activate(comment->window()));
+            x.click(comment);
+            ASSERT_TRUE(x.waitFor([&] { return comment->hasFocus() && comment->window()->isActiveWindow(); }))
+                << "the click did not put the caret in the comment; the focus is on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+                << ", the active window " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                << ", the comment " << (comment->isVisible() ? "shown" : "hidden");
+            comment->moveCursor(QTextCursor::End);
+            x.type(QStringLiteral(" Prima"));
+            field = comment;
+            break;
+        }
+        case From::commentEditor:
+            field = openEditor();
+            ASSERT_TRUE(field) << "the double click opened no comment editor with the caret";
+            x.type(QStringLiteral(" Goed"));
+            break;
+        }
+        if (field)
+            ASSERT_TRUE(x.waitFor([&] { return textOf(field).endsWith(QStringLiteral("Sem")) || textOf(field).endsWith(QStringLiteral("Prima")) ||
+                                               textOf(field).endsWith(QStringLiteral("Goed")); }));
+        const QString before = textOf(field);
+        const std::optional<QUuid> student = controller.state().studentID;
+        const std::optional<QString> question = controller.state().questionNumber;
+
+        // The taker, and its end.
+        switch (c.taker) {
+        case Taker::viewMenu:
+            x.click(viewTitle);
+            ASSERT_TRUE(x.waitFor([&] { return openMenu() == view; })) << "the View menu did not open";
+            x.settle(50);
+            switch (c.close) {
+            case Close::besideIt: x.click(besideTheMenus); break;
+            case Close::titleAgain: x.click(viewTitle); break;
+            default: x.key(Qt::Key_Escape); break;
+            }
+            break;
+        case Taker::keyboardMenu:
+            if (c.from == From::infoComment) {
+                // The project window's View menu, then Right to its neighbour.
+                x.click(viewTitle);
+                ASSERT_TRUE(x.waitFor([&] { return openMenu() == view; })) << "the View menu did not open";
+                x.settle(50);
+                x.key(Qt::Key_Right);
+                ASSERT_TRUE(x.waitFor([&] { return openMenu() && openMenu() != view; })) << "Right opened no neighbour menu";
+            } else {
+                x.key(Qt::Key_Alt);
+                ASSERT_TRUE(x.waitFor([&] { return QApplication::focusWidget() == bar; })) << "Alt did not reach the menu bar";
+                x.key(Qt::Key_Down);
+                ASSERT_TRUE(x.waitFor([&] { return openMenu() != nullptr; })) << "Down opened no menu";
+            }
+            x.settle(50);
+            x.key(Qt::Key_Escape);
+            break;
+        case Taker::alt:
+            x.key(Qt::Key_Alt);
+            ASSERT_TRUE(x.waitFor([&] { return QApplication::focusWidget() == bar; })) << "Alt did not reach the menu bar";
+            if (c.from == From::commentEditor)
+                EXPECT_TRUE(editorOpen()) << "Alt closed the comment editor";
+            x.key(Qt::Key_Escape);
+            break;
+        case Taker::sortButton:
+            x.click(sort);
+            ASSERT_TRUE(x.waitFor(sortMenuOpen)) << "the sort button opened no menu";
+            x.settle(50);
+            switch (c.close) {
+            case Close::besideIt: x.click(bar, QPoint(bar->width() - 20, bar->height() + 120)); break;
+            case Close::item:
+                x.key(Qt::Key_Down);
+                x.settle(30);
+                x.key(Qt::Key_Return);
+                break;
+            default: x.key(Qt::Key_Escape); break;
+            }
+            break;
+        case Taker::headingMenu: {
+            // A right press on the pupil's heading opens its menu.
+            LinkStepListView* list = linkPane->questionList();
+            QString key;
+            for (const LinkListRow& r : list->rows())
+                if (key.isEmpty() && r.kind == LinkListRow::Kind::studentHeading)
+                    key = r.key;
+            ASSERT_FALSE(key.isEmpty()) << "the link list shows no pupil's heading";
+            const QRect at = list->revealedRect(key);
+            ASSERT_FALSE(at.isEmpty());
+            bool shown = false;
+            rightPress(list->viewport()->mapToGlobal(at.center()), [&](QMenu*) {
+                shown = true;
+                x.release(Qt::RightButton);
+                QTimer::singleShot(100, [&] { x.key(Qt::Key_Escape); });
+            });
+            ASSERT_TRUE(shown) << "the heading's menu did not open";
+            break;
+        }
+        case Taker::rowRightPress: {
+            // A right press on another answer's row asks "Correcties resetten?" at once.
+            QListView* list = pane->sidebar()->list();
+            const int row = pane->sidebarModel().indexOf(pupil.id, mark.questionID);
+            const QRect at = list->visualRect(pane->sidebarModel().index(row));
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (box && !box->isActiveWindow())
+                    box->activateWindow();
+                else if (box) {
+                    answer.stop();
+                    x.key(Qt::Key_Escape);
+                }
+            });
+            answer.start(20);
+            expectAlert = true;
+            x.moveTo(list->viewport(), at.center());
+            x.settle();
+            x.press(Qt::RightButton);
+            x.settle(30);
+            x.release(Qt::RightButton);
+            ASSERT_TRUE(x.waitFor([&] { return !answer.isActive(); })) << "the right press asked nothing";
+            x.waitFor([] { return !QApplication::activeModalWidget(); });
+            expectAlert = false;
+            break;
+        }
+        }
+        ASSERT_TRUE(x.waitFor([&] { return !openMenu() && !sortMenuOpen() && !QApplication::activeModalWidget(); }))
+            << "the menu or alert did not close";
+        x.settle(50);
+
+        if (field) {
+            EXPECT_TRUE(x.waitFor([&] { return QApplication::focusWidget() == field; }))
+                << "the caret did not come back; the focus is on "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+            EXPECT_EQ(bar->activeAction(), nullptr) << "the menu bar kept a title in its keyboard mode";
+            if (c.taker == Taker::sortButton && c.close == Close::escape && c.from == From::search)
+                EXPECT_TRUE(host->grab().save(screenshotFolder() + "/real-input-caret-back-after-the-sort-menu.png"));
+            if (c.from == From::infoComment && c.close == Close::titleAgain)
+                EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + "/real-input-caret-back-in-the-info-comment.png"));
+            // Letters, digits and arrows go into the field.
+            x.type(QStringLiteral("nc1-d"));
+            x.key(Qt::Key_Left);
+            x.key(Qt::Key_Right);
+            x.type(QStringLiteral("+"));
+            EXPECT_TRUE(x.waitFor([&] { return field && textOf(field) == before + QStringLiteral("nc1-d+"); }))
+                << "the field reads \"" << (field ? textOf(field).toStdString() : "(gone)") << "\"";
+            EXPECT_EQ(controller.state().studentID, student) << "a key moved the selection";
+            EXPECT_EQ(controller.state().questionNumber, question) << "a key moved the selection";
+        } else {
+            EXPECT_NE(QApplication::focusWidget(), bar) << "the menu bar kept the focus";
+            EXPECT_FALSE(TextEntry::isTextEntry(QApplication::focusWidget())) << "the caret went into a field";
+            // The keys act: Down moves to the next answer.
+            x.key(Qt::Key_Down);
+            EXPECT_TRUE(x.waitFor([&] { return controller.state().studentID != student || controller.state().questionNumber != question; }))
+                << "Down did not move to the next answer";
+        }
+        EXPECT_EQ(gradingChanges(graded, gradingOf(controller.document().project())), "") << "a key graded";
+        EXPECT_EQ(std::exchange(unexpected, 0), 0) << "a key asked a question";
+        // Leave the field without keeping anything of the case.
+        if (c.from == From::commentEditor && editorOpen()) {
+            x.key(Qt::Key_Escape);
+            x.settle(50);
+        }
+        if (c.from == From::search)
+            search->clearSidebarQuery();
+        x.settle(50);
+    }
+
+    // The saved file keeps every grade.
+    ASSERT_TRUE(x.activate(host));
+    x.key(Qt::Key_S, Qt::ControlModifier);
+    const QString path = controller.document().filePath().value_or(QString());
+    ASSERT_TRUE(x.waitFor([&] { return !controller.document().isEdited(); })) << "Ctrl+S saved nothing";
+    EXPECT_EQ(gradingChanges(graded, gradingOf(MarkingDocument::fromFile(path).project)), "") << "in the saved file";
+}
+
+// Right after the window opened, a stray Alt and Escape leave the grading keys working. A step
+// switch by Ctrl+digit puts the caret in no field: from the discussion step with its list
+// focused (a click on a question) Ctrl+4 leaves the analysis step's "Zoek leerling" alone, so Ctrl+5
+// switches back; and so on through the other steps, each switch with the focus left where the
+// switch put it.
+TEST_F(XvfbRealInputWindow, AStrayAltAfterLaunchAndAStepSwitchByKeyLeaveTheKeysWorking)
+{
+    // The graded class with the test and its worked solutions: every step open.
+    QUuid withoutPages;
+    Project project = classWithAPupilWithoutPages(withoutPages);
+    const LinkStepClass linkClass = linkStepClass();
+    project.exercise = linkClass.project.exercise;
+    project.solution = linkClass.project.solution;
+    ProjectMainWindow* window = show(project);
+    ASSERT_TRUE(window);
+    ProjectWindowController& controller = window->content()->controller();
+    const auto stepNow = [&] {
+        for (int i = 0; i < 20; ++i) {
+            clock.scheduler.advance(std::chrono::milliseconds(50));
+            x.settle(10);
+        }
+        return controller.state().workStep;
+    };
+    // Right after the window opened, with no widget holding the focus: a stray Alt and Escape leave
+    // the keys working.
+    controller.selectWorkStepNow(WorkStep::marking);
+    x.settle(100);
+    ASSERT_FALSE(controller.isBlocked());
+    QMenuBar* bar = hostOf(window)->menuBar();
+    x.key(Qt::Key_Alt);
+    ASSERT_TRUE(x.waitFor([&] { return QApplication::focusWidget() == bar; })) << "Alt did not reach the menu bar";
+    x.key(Qt::Key_Escape);
+    x.settle(50);
+    EXPECT_NE(QApplication::focusWidget(), bar) << "the menu bar kept the focus";
+    const auto answer = [&] { return std::pair(controller.state().studentID, controller.state().questionNumber); };
+    const auto opened = answer();
+    x.key(Qt::Key_Down);
+    x.key(Qt::Key_Down);
+    EXPECT_TRUE(x.waitFor([&] { return answer() != opened && controller.state().studentID; })) << "Down did not select an answer";
+
+    controller.selectWorkStepNow(WorkStep::discussion);
+    x.settle(100);
+    auto* sidebar = window->findChild<DiscussionSidebar*>();
+    ASSERT_TRUE(sidebar && !project.questions.isEmpty()) << "the discussion step is blocked";
+    QWidget* row = sidebar->row(project.questions.first().number);
+    ASSERT_TRUE(row && row->isVisible());
+    x.click(row);
+    x.settle(100);
+    ASSERT_TRUE(QApplication::focusWidget() && sidebar->isAncestorOf(QApplication::focusWidget()))
+        << "the click left the focus outside the list";
+    const struct {
+        Qt::Key key;
+        WorkStep step;
+    } switches[] = {{Qt::Key_4, WorkStep::analysis}, {Qt::Key_5, WorkStep::discussion}, {Qt::Key_3, WorkStep::marking},
+                    {Qt::Key_4, WorkStep::analysis}, {Qt::Key_2, WorkStep::linking},   {Qt::Key_1, WorkStep::assignment},
+                    {Qt::Key_5, WorkStep::discussion}};
+    for (const auto& s : switches) {
+        SCOPED_TRACE(std::string("Ctrl+") + char('0' + (s.key - Qt::Key_0)));
+        x.key(s.key, Qt::ControlModifier);
+        ASSERT_EQ(stepNow(), s.step) << "the step did not switch";
+        ASSERT_FALSE(controller.isBlocked()) << "the step is blocked";
+        EXPECT_FALSE(TextEntry::isTextEntry(QApplication::focusWidget()))
+            << "the switch put the caret in " << QApplication::focusWidget()->metaObject()->className() << " "
+            << QApplication::focusWidget()->objectName().toStdString();
     }
 }
 

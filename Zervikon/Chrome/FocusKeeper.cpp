@@ -1,0 +1,300 @@
+#include "Zervikon/Chrome/FocusKeeper.h"
+
+#include "Zervikon/Chrome/TextEntry.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+
+namespace zv {
+
+namespace {
+
+// A focus change the teacher asked for, not one that gives the focus back or follows a window.
+bool isDeliberate(Qt::FocusReason reason, bool tab)
+{
+    switch (reason) {
+    case Qt::MouseFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason: return true;
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason: return tab;
+    default: return false;
+    }
+}
+
+bool isShown(const QWidget* w) { return w && w->isVisible() && w->window()->isVisible(); }
+
+} // namespace
+
+FocusKeeper& FocusKeeper::shared()
+{
+    static QPointer<FocusKeeper> keeper;
+    if (!keeper)
+        keeper = new FocusKeeper;
+    return *keeper;
+}
+
+FocusKeeper::FocusKeeper() : QObject(qApp)
+{
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && !isTransient(now)) {
+            settled_ = now;
+            if (TextEntry::isTextEntry(now)) {
+                caret_ = now;
+                caretLeft_ = 0;
+            }
+        }
+        if (now && now == pending_)
+            pending_ = nullptr;
+        if (active_)
+            scheduleReview();
+    });
+}
+
+void FocusKeeper::markPopover(QWidget* widget)
+{
+    FocusKeeper& keeper = shared();
+    keeper.popovers_.removeAll(nullptr);
+    if (widget && !keeper.popovers_.contains(widget))
+        keeper.popovers_ << widget;
+}
+
+bool FocusKeeper::inPopover(const QWidget* widget) const
+{
+    for (const QPointer<QWidget>& popover : popovers_)
+        if (popover && (popover == widget || popover->isAncestorOf(widget)))
+            return true;
+    return false;
+}
+
+bool FocusKeeper::isTransient(const QWidget* widget) const
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<const QMenuBar*>(widget))
+        return true;
+    const QWidget* window = widget->window();
+    return window->windowType() == Qt::Popup || window->windowModality() != Qt::NonModal || inPopover(widget);
+}
+
+bool FocusKeeper::holdsNow() const
+{
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return true;
+    for (const QPointer<QWidget>& popover : popovers_)
+        if (isShown(popover))
+            return true;
+    // The menu bar's keyboard mode, while a title is highlighted.
+    const auto* bar = qobject_cast<const QMenuBar*>(QApplication::focusWidget());
+    return bar && bar->activeAction();
+}
+
+bool FocusKeeper::holds(const QWidget* entry) const { return entry && ((active_ && target_ == entry) || pending_ == entry); }
+
+void FocusKeeper::input(QEvent* event, QObject* watched)
+{
+    // A key press or press reaches the filter once for its window, then for each widget it
+    // propagates to, as copies with the same time.
+    const auto* e = static_cast<const QInputEvent*>(event);
+    if (event->type() == lastInputType_ && e->timestamp() == lastInputTime_)
+        return;
+    lastInputType_ = event->type();
+    lastInputTime_ = e->timestamp();
+    ++inputs_;
+    guard_ = nullptr;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        handlingTab_ = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        return;
+    }
+    handlingTab_ = false;
+    // A press into another window (but on a text entry or what holds the focus for a while)
+    // moves on from the field, even when that window keeps the focus it had; in the field's own
+    // window the field's loss of the focus says so.
+    auto* w = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+    if (pending_ && w != pending_)
+        pending_ = nullptr;
+    if (!active_ && caret_ && !caretLeft_ && w && w->window() != caret_->window() && !TextEntry::isTextEntry(w) &&
+        !isTransient(w))
+        caretLeft_ = inputs_;
+}
+
+void FocusKeeper::begin(const QWidget* holder)
+{
+    if (active_)
+        return;
+    active_ = true;
+    holderWindow_ = holder ? holder->window() : nullptr;
+    chosen_ = nullptr;
+    // The field counts when the caret is in it, or left it for what holds the focus now (the
+    // press that opened it, a window that became active on the way).
+    target_ = caret_ && (caret_ == QApplication::focusWidget() || !caretLeft_ || caretLeft_ == inputs_) ? caret_ : nullptr;
+    before_ = settled_;
+}
+
+void FocusKeeper::scheduleReview()
+{
+    if (std::exchange(reviewQueued_, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] { review(); }, Qt::QueuedConnection);
+}
+
+void FocusKeeper::review()
+{
+    reviewQueued_ = false;
+    if (active_ && !holdsNow())
+        giveBack();
+    given_ = nullptr;
+}
+
+void FocusKeeper::giveBack()
+{
+    active_ = false;
+    const QPointer<QWidget> target = std::exchange(target_, nullptr);
+    const QPointer<QWidget> before = std::exchange(before_, nullptr);
+    const QPointer<QWidget> chosen = std::exchange(chosen_, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    if (chosen && chosen == focus) {
+        // The teacher went into another field meanwhile.
+    } else if (isShown(target) && target->isEnabled()) {
+        // The window of what held the focus may still become active (the window system's answer
+        // to the press that opened it): the field's window takes it back once.
+        if (holderWindow_ && holderWindow_ != target->window()) {
+            guard_ = target;
+            guardWindow_ = holderWindow_;
+            guardInputs_ = inputs_;
+        }
+        if (focus != target) {
+            returning_ = target;
+            if (!target->window()->isActiveWindow()) {
+                pending_ = target;
+                target->window()->activateWindow();
+            }
+            target->setFocus(Qt::PopupFocusReason);
+            returning_ = nullptr;
+            given_ = target;
+        }
+    } else if (focus && (qobject_cast<QMenuBar*>(focus) || (inPopover(focus) && !focus->isVisible()))) {
+        // Without a field before, the menu bar (or a closed popover) gives the focus back to the
+        // widget that had it, or to none: the window's keys act again.
+        if (isShown(before) && before != focus && before->window() == focus->window() && before->isEnabled() &&
+            before->focusPolicy() != Qt::NoFocus)
+            before->setFocus(Qt::MenuBarFocusReason);
+        else
+            focus->clearFocus();
+    }
+    Q_EMIT released();
+}
+
+void FocusKeeper::leaveMenuBar(QMenuBar* bar)
+{
+    if (!bar || QApplication::focusWidget() != bar || QApplication::activePopupWidget())
+        return;
+    begin(bar);
+    giveBack();
+    given_ = nullptr;
+}
+
+bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
+{
+    auto* to = receiver->isWidgetType() ? static_cast<QWidget*>(receiver) : nullptr;
+    QWidget* into = nullptr;
+    if (active_ && !holdsNow()) {
+        giveBack();
+        // The key was on its way to the widget that had the focus before it came back.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus == given_ && to != focus && !focus->isAncestorOf(to))
+            into = focus;
+        given_ = nullptr;
+    }
+    if (!into && pending_) {
+        // The field's window is not active yet: the key goes to the field all the same.
+        if (to == pending_)
+            return false; // the key sent on to it
+        if (!isShown(pending_) || pending_->window()->isActiveWindow() || (to && to->window() == pending_->window()))
+            pending_ = nullptr;
+        else
+            into = pending_;
+    }
+    if (!into)
+        return false;
+    const std::unique_ptr<QEvent> copy(event->clone());
+    QCoreApplication::sendEvent(into, copy.get());
+    return true;
+}
+
+bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        input(event, watched);
+        if (active_)
+            scheduleReview();
+        return redirectKey(watched, static_cast<QKeyEvent*>(event));
+    case QEvent::ShortcutOverride:
+        // Shortcuts see the field that gets the focus back.
+        if (active_ && !holdsNow())
+            giveBack();
+        return false;
+    case QEvent::KeyRelease: handlingTab_ = false; break;
+    case QEvent::MouseButtonPress:
+        input(event, watched);
+        if (active_)
+            scheduleReview();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (active_)
+            scheduleReview();
+        break;
+    case QEvent::FocusIn: {
+        if (!watched->isWidgetType())
+            break;
+        auto* w = static_cast<QWidget*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (qobject_cast<QMenuBar*>(w) || inPopover(w))
+            begin(w);
+        else if (active_ && w != target_ && TextEntry::isTextEntry(w) && !isTransient(w) && isDeliberate(reason, handlingTab_))
+            chosen_ = w;
+        break;
+    }
+    case QEvent::FocusOut: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (watched == guard_ && reason == Qt::ActiveWindowFocusReason && inputs_ == guardInputs_ && !active_) {
+            const QPointer<QWidget> field = std::exchange(guard_, nullptr);
+            QMetaObject::invokeMethod(this, [this, field, window = guardWindow_] {
+                if (isShown(field) && window && QApplication::activeWindow() == window && !active_ && inputs_ == guardInputs_) {
+                    pending_ = field;
+                    field->setFocus(Qt::PopupFocusReason);
+                    field->window()->activateWindow();
+                }
+            }, Qt::QueuedConnection);
+            break;
+        }
+        if (!watched->isWidgetType() || watched != caret_ || active_)
+            break;
+        if (isDeliberate(reason, true) && !caretLeft_)
+            caretLeft_ = inputs_;
+        break;
+    }
+    case QEvent::Show: {
+        if (!watched->isWidgetType())
+            break;
+        auto* w = static_cast<QWidget*>(watched);
+        if ((w->isWindow() && (w->windowType() == Qt::Popup || w->windowModality() != Qt::NonModal)) || popovers_.contains(w))
+            begin(w->isWindow() && w->parentWidget() ? w->parentWidget() : w);
+        break;
+    }
+    case QEvent::Hide:
+        if (active_ && watched->isWidgetType() &&
+            (static_cast<QWidget*>(watched)->isWindow() || popovers_.contains(static_cast<QWidget*>(watched))))
+            scheduleReview();
+        break;
+    default: break;
+    }
+    return false;
+}
+
+} // namespace zv
