@@ -7,6 +7,11 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 
+// The application filter sees the objects of every library, Qt WebEngine's among them, whose
+// classes are built without run-time type information: UndefinedBehaviorSanitizer's vptr check
+// cannot tell their type, so it stays off where any receiver is only asked whether it is a widget.
+#define ZV_ANY_RECEIVER __attribute__((no_sanitize("vptr")))
+
 namespace zv {
 
 namespace {
@@ -94,7 +99,7 @@ bool FocusKeeper::holdsNow() const
 
 bool FocusKeeper::holds(const QWidget* entry) const { return entry && ((active_ && target_ == entry) || pending_ == entry); }
 
-void FocusKeeper::input(QEvent* event, QObject* watched)
+ZV_ANY_RECEIVER void FocusKeeper::input(QEvent* event, QObject* watched)
 {
     // A key press or press reaches the filter once for its window, then for each widget it
     // propagates to, as copies with the same time.
@@ -198,7 +203,7 @@ void FocusKeeper::leaveMenuBar(QMenuBar* bar)
     given_ = nullptr;
 }
 
-bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
+ZV_ANY_RECEIVER bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
 {
     auto* to = receiver->isWidgetType() ? static_cast<QWidget*>(receiver) : nullptr;
     QWidget* into = nullptr;
@@ -226,7 +231,7 @@ bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
     return true;
 }
 
-bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
+ZV_ANY_RECEIVER bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -298,3 +303,5 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace zv
+
+#undef ZV_ANY_RECEIVER
