@@ -7,11 +7,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 
-// The application filter sees the objects of every library, Qt WebEngine's among them, whose
-// classes are built without run-time type information: UndefinedBehaviorSanitizer's vptr check
-// cannot tell their type, so it stays off where any receiver is only asked whether it is a widget.
-#define ZV_ANY_RECEIVER __attribute__((no_sanitize("vptr")))
-
 namespace zv {
 
 namespace {
@@ -99,7 +94,7 @@ bool FocusKeeper::holdsNow() const
 
 bool FocusKeeper::holds(const QWidget* entry) const { return entry && ((active_ && target_ == entry) || pending_ == entry); }
 
-ZV_ANY_RECEIVER void FocusKeeper::input(QEvent* event, QObject* watched)
+void FocusKeeper::input(QEvent* event, QObject* watched)
 {
     // A key press or press reaches the filter once for its window, then for each widget it
     // propagates to, as copies with the same time.
@@ -203,7 +198,7 @@ void FocusKeeper::leaveMenuBar(QMenuBar* bar)
     given_ = nullptr;
 }
 
-ZV_ANY_RECEIVER bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
+bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
 {
     auto* to = receiver->isWidgetType() ? static_cast<QWidget*>(receiver) : nullptr;
     QWidget* into = nullptr;
@@ -231,7 +226,7 @@ ZV_ANY_RECEIVER bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* even
     return true;
 }
 
-ZV_ANY_RECEIVER bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
+bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -303,5 +298,3 @@ ZV_ANY_RECEIVER bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace zv
-
-#undef ZV_ANY_RECEIVER

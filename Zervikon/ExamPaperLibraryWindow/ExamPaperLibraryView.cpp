@@ -11,6 +11,7 @@
 #include "Zervikon/ExamPaperLibraryWindow/ExamPaperThumbnails.h"
 #include "Zervikon/Session/ProjectExportSettings.h"
 
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -543,8 +544,9 @@ void ExamPaperLibraryView::importPDF()
             } catch (...) {
                 result = examPaperErrorDescription(std::current_exception());
             }
+            // The view may go during the import: it is looked at on the UI thread only.
             QMetaObject::invokeMethod(
-                self.data(),
+                QCoreApplication::instance(),
                 [self, result = std::move(result)] {
                     if (self)
                         self->finishImport(result);

@@ -5,6 +5,7 @@
 #include "Platform/Tasks/WorkPool.h"
 #include "Zervikon/Model/CollegeColors.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -113,10 +114,9 @@ void ExamPaperTemplateCanvas::load(const QByteArray& data)
             const std::optional<pdf::Page> page = document.page(i);
             sizes.append(page ? page->size() : QSizeF());
         }
-        if (!self)
-            return;
+        // The canvas may go while its pages are read: it is looked at on the UI thread only.
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, sizes, generation] {
                 if (!self || self->generation_ != generation)
                     return;
