@@ -11,6 +11,14 @@ namespace zv {
 
 namespace {
 
+// Whether `object`, any receiver of the application's events, is a widget. Asked through its meta
+// object: Qt WebEngine's items are built without run-time type information, which the sanitizer's
+// vptr check of Qt's inline QObject functions cannot tell from a bad object.
+bool isWidget(const QObject* object)
+{
+    return object->metaObject()->inherits(&QWidget::staticMetaObject);
+}
+
 // A focus change the teacher asked for, not one that gives the focus back or follows a window.
 bool isDeliberate(Qt::FocusReason reason, bool tab)
 {
@@ -114,7 +122,7 @@ void FocusKeeper::input(QEvent* event, QObject* watched)
     // A press into another window (but on a text entry or what holds the focus for a while)
     // moves on from the field, even when that window keeps the focus it had; in the field's own
     // window the field's loss of the focus says so.
-    auto* w = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+    auto* w = isWidget(watched) ? static_cast<QWidget*>(watched) : nullptr;
     if (pending_ && w != pending_)
         pending_ = nullptr;
     if (!active_ && caret_ && !caretLeft_ && w && w->window() != caret_->window() && !TextEntry::isTextEntry(w) &&
@@ -200,7 +208,7 @@ void FocusKeeper::leaveMenuBar(QMenuBar* bar)
 
 bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
 {
-    auto* to = receiver->isWidgetType() ? static_cast<QWidget*>(receiver) : nullptr;
+    auto* to = isWidget(receiver) ? static_cast<QWidget*>(receiver) : nullptr;
     QWidget* into = nullptr;
     if (active_ && !holdsNow()) {
         giveBack();
@@ -250,7 +258,7 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
             scheduleReview();
         break;
     case QEvent::FocusIn: {
-        if (!watched->isWidgetType())
+        if (!isWidget(watched))
             break;
         auto* w = static_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -273,14 +281,14 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
             }, Qt::QueuedConnection);
             break;
         }
-        if (!watched->isWidgetType() || watched != caret_ || active_)
+        if (!isWidget(watched) || watched != caret_ || active_)
             break;
         if (isDeliberate(reason, true) && !caretLeft_)
             caretLeft_ = inputs_;
         break;
     }
     case QEvent::Show: {
-        if (!watched->isWidgetType())
+        if (!isWidget(watched))
             break;
         auto* w = static_cast<QWidget*>(watched);
         if ((w->isWindow() && (w->windowType() == Qt::Popup || w->windowModality() != Qt::NonModal)) || popovers_.contains(w))
@@ -288,7 +296,7 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::Hide:
-        if (active_ && watched->isWidgetType() &&
+        if (active_ && isWidget(watched) &&
             (static_cast<QWidget*>(watched)->isWindow() || popovers_.contains(static_cast<QWidget*>(watched))))
             scheduleReview();
         break;
