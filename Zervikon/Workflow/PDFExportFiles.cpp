@@ -315,7 +315,7 @@ private:
             p += n;
             left -= n;
         }
-        return ::fdatasync(record_) != 0 ? errno : 0;
+        return files::syncData(record_);
     }
 
 
@@ -390,7 +390,7 @@ public:
     ~StagedSync() { wait(); }
     void add(int fd, QString name)
     {
-        entries_.push_back({std::async(std::launch::async, [fd] { return ::fdatasync(fd) == 0 ? 0 : errno; }), fd,
+        entries_.push_back({std::async(std::launch::async, [fd] { return files::syncData(fd); }), fd,
                          std::move(name)});
     }
     // Throws the first failure.
