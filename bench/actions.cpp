@@ -181,6 +181,6 @@ int main(int argc, char** argv)
                 exportStall);
     std::printf("qpdf page copy of the same pages (baseline):         %8.1f ms (median of 7)\n", copyMs);
     std::printf("target import-ui-stall: %.1f <= 50 ms\n", stall);
-    std::printf("target export-vs-qpdf-copy: %.2f <= 1.5 x\n", ratio);
+    std::printf("target export-vs-qpdf-copy: %.2f <= 0.8 x\n", ratio);
     return 0;
 }

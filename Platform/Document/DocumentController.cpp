@@ -913,7 +913,10 @@ QByteArray lockStanding(const QString& lockPath)
 
 void DocumentController::retryLocks(bool folderChanged)
 {
-    lockRetry_.cancel();
+    // A try for a change of the folder leaves the next timed try where it is: a folder that keeps
+    // changing never puts it off.
+    if (!folderChanged)
+        lockRetry_.cancel();
     // The locks that waits on their threads have taken go to their documents.
     for (auto it = lockWaits_.begin(); it != lockWaits_.end();) {
         std::shared_ptr<DocumentLock> lock;
@@ -993,7 +996,11 @@ void DocumentController::retryLocks(bool folderChanged)
     }
     // A holder that ended without removing it, room made on a full disk (or a folder without change
     // notifications) is found by trying again now and then.
-    if (lockWaiters_.isEmpty())
+    if (lockWaiters_.isEmpty()) {
+        lockRetry_.cancel();
+        return;
+    }
+    if (lockRetry_.isPending())
         return;
     QPointer<DocumentController> self(this);
     lockRetry_ = scheduler().after(lockRetryInterval, [self] {

@@ -304,7 +304,7 @@ private:
     void stopLockWait(Document* document);
     // Tries the locks of the waiting documents, then watches their folders and schedules the next
     // try. After a change of a watched folder (`folderChanged`) only the documents whose lock name
-    // stands otherwise than after their last try are tried.
+    // stands otherwise than after their last try are tried, and the next timed try stays as it was.
     void retryLocks(bool folderChanged = false);
 
     DocumentType type_;

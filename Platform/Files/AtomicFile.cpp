@@ -354,6 +354,15 @@ void AtomicWriter::writeOut(const char* data, qsizetype n)
     }
 }
 
+int syncData(int fd)
+{
+    int rc = -1;
+    do
+        rc = ::fdatasync(fd);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 || errno == EINVAL || errno == ENOTSUP ? 0 : errno;
+}
+
 void AtomicWriter::commit()
 {
     if (fd_ < 0)
@@ -364,10 +373,9 @@ void AtomicWriter::commit()
         fail("fstat", errno);
     if (st.st_size != written_)
         fail("the file is shorter than what was written", EIO);
-    // The bytes are on the disk before the name points at them. A file system that cannot sync
-    // says so with EINVAL; its data goes out as it would have.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP)
-        fail("sync", errno);
+    // The bytes are on the disk before the name points at them.
+    if (const int error = syncData(fd_))
+        fail("sync", error);
     for (int attempt = 0; temporary_.isEmpty(); ++attempt) {
         const QByteArray name = folder_ + '/' + randomTemporaryName(prefix_);
         if (::linkat(AT_FDCWD, descriptorPath(fd_).constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)

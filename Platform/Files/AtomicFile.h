@@ -65,6 +65,11 @@ QString fileInPlaceOfFolder(const QString& folder);
 // text. A full disk gives outOfSpaceDescriptionOfFile(path), as it is.
 QString writeFailureDescription(const QString& path, int code);
 
+// Syncs the data of the open file `fd` to the disk: 0, or the errno of the failure. A file system
+// that cannot sync says so (EINVAL, ENOTSUP): that counts as done, its data goes out as it would
+// have.
+int syncData(int fd);
+
 // Writes the whole file through a temporary sibling and a rename: readers see the old file or the
 // new one, never a part. Throws FileError.
 void writeAtomically(const QString& path, const QByteArray& bytes);

@@ -1,8 +1,8 @@
 #include "Zervikon/Workflow/PDFExportFiles.h"
 
+#include "Platform/Crypto/Digest.h"
 #include "Platform/Files/AtomicFile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <future>
+#include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 #include <cstring>
 #include <dirent.h>
@@ -128,13 +130,11 @@ std::function<void(MoveStep, const QString&)>& moveStep()
 }
 
 // The record of an export in its staging folder ("moves"): a first line, one line "file SIZE
-// SHA256 NAME" per staged file and "ready" once they are all on disk, before the first move; then a
-// line "claim NAME" before a name is claimed by an empty file of the export's. A record without
-// "ready" is of an export that moved nothing.
+// SHA256 NAME" per staged file and "ready", on disk with the files before the first move; then,
+// before the first name is claimed by an empty file of the export's, a line "claim NAME" for that
+// name and each one after it. A record without "ready" is of an export that moved nothing.
 const char* const recordName = "moves";
 constexpr qint64 recordLimit = 1 << 20;
-
-QByteArray digestOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
 
 // The digest of the regular file `name` in the folder `at` when it has `size` bytes; empty otherwise.
 QByteArray digestIfSized(int at, const QByteArray& name, qint64 size)
@@ -144,15 +144,19 @@ QByteArray digestIfSized(int at, const QByteArray& name, qint64 size)
         return {};
     QByteArray out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == size) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        QByteArray chunk(1 << 20, Qt::Uninitialized);
-        ssize_t n = 0;
-        while ((n = ::read(fd, chunk.data(), size_t(chunk.size()))) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0)
-                hash.addData(QByteArrayView(chunk.constData(), n));
-        if (n == 0)
-            out = hash.result().toHex();
+    try {
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == size) {
+            crypto::Digest hash(crypto::Digest::Algorithm::sha256);
+            QByteArray chunk(1 << 20, Qt::Uninitialized);
+            ssize_t n = 0;
+            while ((n = ::read(fd, chunk.data(), size_t(chunk.size()))) > 0 || (n < 0 && errno == EINTR))
+                if (n > 0)
+                    hash.add(QByteArrayView(chunk.constData(), n));
+            if (n == 0)
+                out = hash.result().toHex();
+        }
+    } catch (const std::exception&) {
+        out.clear(); // no digest: the file stays
     }
     ::close(fd);
     return out;
@@ -285,7 +289,8 @@ public:
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
     QString filePath(const QString& name) const { return QDir(path_).filePath(name); }
-    // Starts the record with the staged files (name, size, digest), ending it "ready"; 0 or errno.
+    // Starts the record with the staged files (name, size, digest), ending it "ready", and hands
+    // back a descriptor of it for its sync (the caller's to close); -1 with errno on failure.
     int writeRecord(const QList<std::tuple<QString, qint64, QByteArray>>& files)
     {
         QByteArray text = "zervikon-export 1\n";
@@ -294,14 +299,27 @@ public:
         text += "ready\n";
         record_ = ::openat(fd_, recordName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (record_ < 0)
-            return errno;
-        return append(text);
+            return -1;
+        if (const int error = append(text)) {
+            errno = error;
+            return -1;
+        }
+        return ::fcntl(record_, F_DUPFD_CLOEXEC, 0);
     }
-    // Notes in the record that `name` is about to be claimed; 0 or errno.
-    int noteClaim(const QString& name) { return append("claim " + name.toUtf8() + '\n'); }
+    // Notes in the record that `names` are about to be claimed, on disk before it returns; 0 or
+    // errno.
+    int noteClaims(const QStringList& names)
+    {
+        QByteArray text;
+        for (const QString& name : names)
+            text += "claim " + name.toUtf8() + '\n';
+        if (const int error = append(text))
+            return error;
+        return files::syncData(record_);
+    }
 
 private:
-    // Adds `text` to the record, on disk before it returns; 0 or errno.
+    // Adds `text` to the record; 0 or errno.
     int append(const QByteArray& text)
     {
         const char* p = text.constData();
@@ -315,9 +333,8 @@ private:
             p += n;
             left -= n;
         }
-        return ::fdatasync(record_) != 0 ? errno : 0;
+        return 0;
     }
-
 
     QString path_;
     int fd_ = -1;
@@ -359,39 +376,47 @@ QString asciiExportName(const QString& name, QSet<QString>& taken)
     return ascii;
 }
 
-// Writes the bytes into the new staged file `fd` and hands it back, open. The folder is private to
-// this export and removed on failure, so the file needs no atomic replacement. Failures are told
-// about the file `name` in the chosen `folder`.
-int writeStaged(int fd, const QString& folder, const QString& name, const QByteArray& bytes)
+// Writes the bytes into the new staged file `fd`, which stays open, and returns their SHA-256 (in
+// hex), each piece digested as it goes out. The folder is private to this export and removed on
+// failure, so the file needs no atomic replacement. Failures close `fd` and are told about the file
+// `name` in the chosen `folder`.
+QByteArray writeStaged(int fd, const QString& folder, const QString& name, const QByteArray& bytes)
 {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            failFile(folder, name, error);
+    constexpr qsizetype piece = qsizetype(256) << 10;
+    try {
+        crypto::Digest digest(crypto::Digest::Algorithm::sha256);
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype size = std::min(piece, bytes.size() - at);
+            digest.add(QByteArrayView(bytes.constData() + at, size));
+            for (qsizetype done = 0; done < size;) {
+                const ssize_t n = ::write(fd, bytes.constData() + at + done, size_t(size - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    failFile(folder, name, n < 0 ? errno : EIO);
+                done += n;
+            }
+            at += size;
         }
-        p += n;
-        left -= n;
+        return digest.result().toHex();
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
-    return fd;
 }
 
 // Files written to the staging folder reach the disk on a thread of their own while the next file
-// is built; every one is on disk before anything is moved into the chosen folder.
+// is built, and the record beside the last ones; all of it is on disk before anything is moved
+// into the chosen folder.
 class StagedSync {
 public:
     // `folder`: the chosen folder, which failures name.
     explicit StagedSync(QString folder) : folder_(std::move(folder)) {}
     ~StagedSync() { wait(); }
+    // `name`: the staged file's; empty for the record.
     void add(int fd, QString name)
     {
-        entries_.push_back({std::async(std::launch::async, [fd] { return ::fdatasync(fd) == 0 ? 0 : errno; }), fd,
-                         std::move(name)});
+        entries_.push_back({std::async(std::launch::async, [fd] { return files::syncData(fd); }), fd, std::move(name)});
     }
     // Throws the first failure.
     void finish()
@@ -405,8 +430,11 @@ public:
                 failure = std::pair{e.name, error};
         }
         entries_.clear();
-        if (failure)
-            failFile(folder_, failure->first, failure->second);
+        if (!failure)
+            return;
+        if (failure->first.isEmpty())
+            failFolder(folder_, failure->second);
+        failFile(folder_, failure->first, failure->second);
     }
 
 private:
@@ -536,23 +564,31 @@ void save(const QList<Item>& items, const QString& filename, const QString& fold
             }
             if (fd < 0)
                 failFile(folder, name, errno);
-            sync.add(writeStaged(fd, folder, name, bytes), name);
+            const QByteArray digest = writeStaged(fd, folder, name, bytes);
+            sync.add(fd, name);
             names.append(name);
-            recorded.append({name, bytes.size(), digestOf(bytes)});
+            recorded.append({name, bytes.size(), digest});
             if (progress)
                 progress(names.size(), items.size());
         }
+        const int record = staging.writeRecord(recorded);
+        if (record < 0)
+            failFolder(folder, errno);
+        sync.add(record, {});
         sync.finish();
     }
-    if (const int error = staging.writeRecord(recorded))
-        failFolder(folder, error);
 
     QStringList moved;
-    for (const QString& name : names) {
+    bool claimsNoted = false;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
         const QString target = dir.filePath(name);
         try {
+            // Where names are claimed by empty files, this one's and the rest's are noted at once.
             moveInto(staging.filePath(name), target, [&] {
-                if (const int error = staging.noteClaim(name))
+                if (std::exchange(claimsNoted, true))
+                    return;
+                if (const int error = staging.noteClaims(names.mid(i)))
                     failFile(folder, name, error);
             });
             if (moveStep())

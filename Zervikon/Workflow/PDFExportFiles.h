@@ -1,8 +1,8 @@
 #pragma once
 // Several PDFs written into one chosen folder, all or none: each is built and written into a
 // hidden staging folder inside it, then moved in under a name no entry of the folder has, never
-// replacing a file. Before the first move the staging folder gets a record of the files and of
-// each name as it is claimed; the next export into the folder reads what a killed one left there:
+// replacing a file. Before the first move the staging folder gets a record of the files, and of
+// the names it is about to claim; the next export into the folder reads what a killed one left there:
 // one that had moved every file is left as it is, any other is undone (the files it moved, while
 // still as it wrote them, and the empty files by which it claimed names go) before its staging
 // folder is removed.

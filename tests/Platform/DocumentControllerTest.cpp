@@ -1254,8 +1254,9 @@ TEST(DocumentLocks, TheLockFileIsReadableForEveryoneWhateverTheUmask)
 }
 
 // Every name a folder takes has a lock file: ".~lock.NAME#" while that fits in 255 bytes, else the
-// name's start (cut between characters) and a digest of the whole name, the same for every copy of
-// the app and another for every other name.
+// name's start (cut between characters) and a digest of the whole name, another for every other
+// name and the same wherever the folder is mounted (another computer's copy of the app reaches a
+// shared folder by another path).
 TEST(DocumentLocks, EveryNameAFolderTakesHasALockFileOfItsOwn)
 {
     QTemporaryDir dir;
@@ -1277,7 +1278,7 @@ TEST(DocumentLocks, EveryNameAFolderTakesHasALockFileOfItsOwn)
         EXPECT_TRUE(lock.startsWith(".~lock." + name.left(100))) << lock.toStdString();
         EXPECT_TRUE(lock.endsWith('#'));
         EXPECT_FALSE(lock.contains(QChar::ReplacementCharacter)) << "cut inside a character";
-        EXPECT_EQ(lockName(name), lock);
+        EXPECT_EQ(QFileInfo(DocumentLock::lockPathFor(dir.filePath("elders/" + name))).fileName(), lock);
         locks.insert(lock);
         // It is a lock like any other: held, it is seen from elsewhere.
         const QString file = dir.filePath(name);

@@ -1,9 +1,11 @@
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Pdf/PdfRaster.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Workflow/PDFExportFiles.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/KilledExport.h"
 #include "tests/support/ScratchMount.h"
+#include "tests/support/SyncAnswer.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ProjectBuilder.h"
 #include "tests/support/WorkflowFixture.h"
@@ -102,6 +104,37 @@ TEST(PDFExportFiles, AllOrNothing)
 
     PDFExportFiles::save({item("a.pdf"), item("a.pdf")}, "Nagekeken leerlingwerk.pdf", dir.path());
     EXPECT_EQ(entries(dir.path()).size(), 3);
+}
+
+// A file system that cannot sync (it answers EINVAL or ENOTSUP, as a virtual machine's shared
+// folder does) takes PDF per scan as it takes the project's save: written, and no name blamed. A
+// sync that fails otherwise fails the export, which leaves nothing.
+TEST(PDFExportFiles, AFileSystemThatCannotSyncTakesTheFilesAsItTakesTheSave)
+{
+    const QString a = QString::fromUtf8("Nagekeken leerlingwerk – klas 3a.pdf");
+    const QString b = QString::fromUtf8("Nagekeken leerlingwerk – klas 3b.pdf");
+    const QList<PDFExportFiles::Item> items{item("klas 3a.pdf"), item("klas 3b.pdf")};
+    for (const int answer : {EINVAL, ENOTSUP}) {
+        SCOPED_TRACE(answer);
+        QTemporaryDir dir;
+        const test::SyncAnswer cannotSync(answer);
+        files::writeAtomically(dir.filePath("klas.zervik"), "{}");
+        EXPECT_NO_THROW(PDFExportFiles::save(items, "Nagekeken leerlingwerk.pdf", dir.path()));
+        EXPECT_EQ(entries(dir.path()).join(" | ").toStdString(), QStringList({a, b, "klas.zervik"}).join(" | ").toStdString());
+        EXPECT_GE(cannotSync.answered(), 3);
+    }
+    QTemporaryDir dir;
+    const test::SyncAnswer failing(EIO);
+    try {
+        PDFExportFiles::save(items, "Nagekeken leerlingwerk.pdf", dir.path());
+        ADD_FAILURE() << "saved";
+    } catch (const ExportFileError& e) {
+        EXPECT_TRUE(e.description().startsWith(QString::fromUtf8("Het bestand “%1” kan niet worden bewaard").arg(a)))
+            << e.description().toStdString();
+        EXPECT_FALSE(e.description().contains("naam")) << e.description().toStdString();
+        EXPECT_TRUE(e.description().endsWith(files::systemReason(EIO))) << e.description().toStdString();
+    }
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
 }
 
 // An export that was killed left its staging folder with the files written so far: the next export

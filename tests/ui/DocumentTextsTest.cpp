@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 #include <iostream>
 
 #include <fcntl.h>
@@ -197,8 +198,9 @@ void checkNamesInEveryBox(const QString& folder, bool photograph)
         host->setTabBarVisible(true);
         settleEvents();
 
-        // The title, as the window manager and the tab show it.
-        EXPECT_EQ(WindowTabHost::resolvedTitle(host->windowTitle(), false), name.shown);
+        // The title, as Qt hands it to the window manager, and as the tab shows it.
+        ASSERT_TRUE(host->windowHandle());
+        EXPECT_EQ(host->windowHandle()->title(), name.shown);
         auto* tabs = host->findChild<QTabWidget*>();
         ASSERT_TRUE(tabs);
         EXPECT_EQ(tabs->tabBar()->tabText(0), QString(name.shown).replace("&", "&&"));

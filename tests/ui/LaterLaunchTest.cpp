@@ -870,10 +870,24 @@ TEST_F(SecondSessions, AProjectOnAFullDiskLeavesTheAppIdleAndTakesItsLockOnceThe
     EXPECT_EQ(tries(), 0);
     EXPECT_FALSE(QFile::exists(lock));
 
+    // Room is made while the folder keeps changing (someone else saves there every second): the
+    // changes leave the lock's name as it stood and try nothing, yet the timed try still comes and
+    // takes the lock within its interval of the room.
     ASSERT_TRUE(QFile::remove(disk.path() + "/vulling"));
-    clock.scheduler.advance(DocumentController::lockRetryInterval);
-    settle();
+    const QString others = disk.path() + "/van een ander.txt";
+    std::chrono::seconds waited{0};
+    while (!documents().fileLock(w->document()) && waited < 2 * DocumentController::lockRetryInterval) {
+        if (QFile::exists(others))
+            ASSERT_TRUE(QFile::remove(others));
+        else
+            ASSERT_TRUE(QFile(others).open(QIODevice::WriteOnly));
+        settle();
+        clock.scheduler.advance(std::chrono::seconds(1));
+        ++waited;
+        settle();
+    }
     ASSERT_TRUE(documents().fileLock(w->document()));
+    EXPECT_LE(waited, DocumentController::lockRetryInterval);
     EXPECT_EQ(DocumentLock::decode(bytesOnDisk(lock)).pid, QCoreApplication::applicationPid());
     ASSERT_TRUE(documents().closeDocument(w->document()));
     EXPECT_FALSE(QFile::exists(lock));
@@ -988,7 +1002,8 @@ TEST_F(SecondSessions, ClosingAWindowOpenedAnywayEndsItsWaitForTheLock)
         menus(w)->action("close")->trigger();
         settle();
         EXPECT_FALSE(documents().hasDocuments());
-        EXPECT_TRUE(holdsWithin(5000, [&] { return lockWaitingThreads() == 0 && descriptorsOn(lock) == 0; }))
+        // Woken by the close (about a millisecond), not by the wait's own look once a second.
+        EXPECT_TRUE(holdsWithin(500, [&] { return lockWaitingThreads() == 0 && descriptorsOn(lock) == 0; }))
             << lockWaitingThreads() << " waiting, " << descriptorsOn(lock) << " on the lock file";
     }
     EXPECT_EQ(bytesOnDisk(lock), othersLock);
