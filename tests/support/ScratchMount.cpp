@@ -125,6 +125,12 @@ void ScratchMount::fill(qint64 room)
         return;
     const QByteArray block(4096, 'x');
     struct statvfs fs {};
+    // fusefat counts no blocks: it is filled until a write is refused.
+    if (::statvfs(QFile::encodeName(path()).constData(), &fs) == 0 && fs.f_blocks == 0) {
+        while (file.write(block) == block.size() && file.flush()) {
+        }
+        return;
+    }
     while (::statvfs(QFile::encodeName(path()).constData(), &fs) == 0 && qint64(fs.f_bavail) * qint64(fs.f_frsize) > room) {
         const qint64 left = qint64(fs.f_bavail) * qint64(fs.f_frsize) - room;
         if (file.write(block.constData(), std::min<qint64>(block.size(), left)) <= 0 || !file.flush())
