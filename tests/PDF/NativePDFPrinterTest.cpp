@@ -202,6 +202,7 @@ TEST(NativePDFPrinter, TheOverwriteQuestionAndTheProgressHeadingShowNamesPlainly
         {"a line break and a tab", "klas\n4B\ttoets", "klas4Btoets", "linebreak"},
     };
     QTemporaryDir dir;
+    const auto pages = a4Scan(QGuiApplication::platformName() == QLatin1String("xcb") ? 24 : 1);
     QWidget window;
     window.resize(700, 500);
     window.show();
@@ -211,12 +212,19 @@ TEST(NativePDFPrinter, TheOverwriteQuestionAndTheProgressHeadingShowNamesPlainly
         QStringList* headings;
         bool eventFilter(QObject* o, QEvent* e) override
         {
-            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("printProgressPanel"))
-                for (QLabel* label : static_cast<QWidget*>(o)->findChildren<QLabel*>())
-                    if (label->text().endsWith(QStringLiteral(" wordt afgedrukt.")))
-                        *headings << label->text() + (label->textFormat() == Qt::PlainText ? "" : " (rich)");
+            if (e->type() != QEvent::Show || o->objectName() != QLatin1String("printProgressPanel"))
+                return false;
+            auto* panel = static_cast<QWidget*>(o);
+            for (QLabel* label : panel->findChildren<QLabel*>())
+                if (label->text().endsWith(QStringLiteral(" wordt afgedrukt.")))
+                    *headings << label->text() + (label->textFormat() == Qt::PlainText ? "" : " (rich)");
+            if (!shot.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
+                QTimer::singleShot(100, panel, [panel, name = shot] {
+                    panel->grab().save(screenshotFolder() + "/print-progress-" + name + ".png");
+                });
             return false;
         }
+        QString shot;
     } watch;
     watch.headings = &headings;
     qApp->installEventFilter(&watch);
@@ -228,7 +236,9 @@ TEST(NativePDFPrinter, TheOverwriteQuestionAndTheProgressHeadingShowNamesPlainly
             ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("%PDF-1.4 oud") > 0);
         }
         headings.clear();
-        NativePDFPrinter::printDocument(a4Scan(1).pdf, c.raw, false, &window);
+        watch.shot = c.shot;
+        // Enough pages for the progress panel to be photographed while it counts.
+        NativePDFPrinter::printDocument(pages.pdf, c.raw, false, &window);
         QPrintDialog* dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QPrintDialog*>()) && dialog->isVisible(); }, 5000));
         auto* printers = dialog->findChild<QComboBox*>("printers");
