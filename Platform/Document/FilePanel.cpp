@@ -3,6 +3,7 @@
 #include "Platform/Document/PlainMessageBox.h"
 #include "Platform/Text/ShownText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -164,7 +165,7 @@ void FilePanel::accept()
                  .arg(text::shownName(name)));
         return;
     }
-    if (info.exists() || info.isSymLink()) {
+    if (asksBeforeReplacing_ && (info.exists() || info.isSymLink())) {
         if (!askToReplace(path))
             return;
     }
@@ -173,5 +174,24 @@ void FilePanel::accept()
 }
 
 void askPlainlyOver(QWidget* panel, std::function<QString()> name) { new PlainQuestions(panel, std::move(name)); }
+
+void browseWithFilePanel(QAbstractButton* button, QLineEdit* field, const QString& title, const QString& extension)
+{
+    QObject::disconnect(button, SIGNAL(clicked()), nullptr, nullptr);
+    QObject::disconnect(button, SIGNAL(clicked(bool)), nullptr, nullptr);
+    QObject::connect(button, &QAbstractButton::clicked, field, [button, field, title, extension] {
+        const QFileInfo current(field->text());
+        FilePanel panel(button->window(), title, current.absolutePath(),
+                        QStringLiteral("PDF (*.%1)").arg(extension), extension);
+        panel.setAsksBeforeReplacing(false);
+        panel.setLabelText(QFileDialog::Accept, QStringLiteral("Kies"));
+        panel.setLabelText(QFileDialog::Reject, QStringLiteral("Annuleer"));
+        if (!field->text().isEmpty())
+            panel.selectFile(current.fileName());
+        panel.setWindowModality(Qt::WindowModal);
+        if (panel.exec() == QDialog::Accepted && !panel.chosenPath().isEmpty())
+            field->setText(panel.chosenPath());
+    });
+}
 
 } // namespace zv

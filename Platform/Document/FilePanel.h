@@ -6,6 +6,9 @@
 #include <QFileDialog>
 #include <functional>
 
+class QAbstractButton;
+class QLineEdit;
+
 namespace zv {
 
 class FilePanel final : public QFileDialog {
@@ -22,6 +25,10 @@ public:
     // with its extension added. Empty for an empty field.
     QString typedPath() const;
 
+    // A save panel asks before a file that is there is replaced, unless told not to (for a panel
+    // whose caller asks itself when the file is written).
+    void setAsksBeforeReplacing(bool asks) { asksBeforeReplacing_ = asks; }
+
     void accept() override;
 
 private:
@@ -30,6 +37,7 @@ private:
     bool askToReplace(const QString& path);
     QString extension_;
     bool choosesFolder_;
+    bool asksBeforeReplacing_ = true;
     QString chosen_;
 };
 
@@ -37,5 +45,10 @@ private:
 // parts, such as the print panel's "already exists" question) is shown as plain text, with the
 // name `name` gives at that moment cleaned where the question holds it.
 void askPlainlyOver(QWidget* panel, std::function<QString()> name);
+
+// `button` of a panel of Qt's own (the print panel's "…" beside its file field) chooses the file of
+// `field` through a save panel of the app's own for files ending in ".`extension`", in place of the
+// one it opens itself; the question about a file that is there stays with the panel's own check.
+void browseWithFilePanel(QAbstractButton* button, QLineEdit* field, const QString& title, const QString& extension);
 
 } // namespace zv

@@ -10,6 +10,7 @@
 #include "Platform/Tasks/WorkPool.h"
 #include "Platform/Text/ShownText.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -395,11 +396,12 @@ void SystemPrintPanel::present(const std::shared_ptr<QPrinter>& printer, QWidget
     dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                        QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
     dialog->setMinMax(1, std::max(1, pageCount));
-    // Its question about a file that exists names the file as text.
-    askPlainlyOver(dialog, [dialog] {
-        const auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-        return field ? field->text() : QString();
-    });
+    // Its question about a file that exists names the file as text, and its "…" chooses the file
+    // through the app's own save panel, which takes a typed name as it is.
+    auto* fileField = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    askPlainlyOver(dialog, [fileField] { return fileField ? fileField->text() : QString(); });
+    if (auto* browse = dialog->findChild<QAbstractButton*>(QStringLiteral("fileBrowser")); browse && fileField)
+        browseWithFilePanel(browse, fileField, QStringLiteral("Afdrukken naar bestand"), QStringLiteral("pdf"));
     // Qt 6.4's own check refuses the page lists typed into the panel ("3-4" too), so that list is
     // not offered; the range from one page to another is.
     for (const char* name : {"pagesRadioButton", "pagesLineEdit"})

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -275,6 +276,30 @@ TEST(NativePDFPrinter, TheOverwriteQuestionAndTheProgressHeadingShowNamesPlainly
         QTest::qWaitFor([&] { return !window.findChild<QPrintDialog*>(); }, 2000);
     }
     qApp->removeEventFilter(&watch);
+
+    // The "…" beside the file field: a quote typed into its panel is part of the name.
+    NativePDFPrinter::printDocument(a4Scan(1).pdf, QStringLiteral("4B"), false, &window);
+    QPrintDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QPrintDialog*>()) && dialog->isVisible(); }, 5000));
+    auto* printers = dialog->findChild<QComboBox*>("printers");
+    printers->setCurrentIndex(printers->count() - 1);
+    auto* field = dialog->findChild<QLineEdit*>("filename");
+    field->setText(dir.filePath("eerst.pdf"));
+    QTimer::singleShot(0, [&] {
+        QFileDialog* panel = nullptr;
+        QTest::qWaitFor([&] { return (panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000);
+        if (!panel)
+            return;
+        panel->setDirectory(dir.path());
+        panel->findChild<QLineEdit*>("fileNameEdit")->setText("kl\"as 4B");
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    dialog->findChild<QAbstractButton*>("fileBrowser")->click();
+    EXPECT_EQ(field->text(), dir.filePath("kl\"as 4B.pdf"));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_TRUE(printed());
+    EXPECT_TRUE(readAll(dir.filePath("kl\"as 4B.pdf")).startsWith("%PDF-"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("as 4B.pdf")));
 }
 
 // The same panel with a printer of the print service: odd or even pages, of the range or of all,
