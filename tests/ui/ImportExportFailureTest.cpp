@@ -392,8 +392,9 @@ TEST_F(ImportExportFailure, ANameTypedIntoTheExportPanelIsWrittenAsTyped)
         QString item;
         QStringList typed;
         QStringList told, answers; // the panel's own boxes and the buttons that answer them
-        QString written;
+        QString written; // a file, or with `severalScans` the folder that receives one PDF per scan
         QByteArray starts;
+        bool severalScans = false;
     } cases[] = {
         {"the workbook, a quote inside the name", excel, {"pun\"ten.xlsx"}, {}, {}, "pun\"ten.xlsx", "PK"},
         {"the workbook, a quote before the extension, in a folder below", excel, {"q2/punten 4B\".xlsx"}, {}, {},
@@ -406,9 +407,20 @@ TEST_F(ImportExportFailure, ANameTypedIntoTheExportPanelIsWrittenAsTyped)
          tagged, "PK"},
         {"the corrected pages, a quote inside the name", a4, {"nage\"keken.pdf"}, {}, {}, "nage\"keken.pdf", "%PDF-"},
         {"the corrected pages, a quote before the extension", a4, {"q2/klas 4B\".pdf"}, {}, {}, "q2/klas 4B\".pdf", "%PDF-"},
+        {"a PDF per scan, into a folder not there, then one with quotes in its name", a4, {"weg", "map \"4B\""},
+         {"De map “weg” bestaat niet.|Kies een map die bestaat in “" + QDir::toNativeSeparators(exports.path()) +
+          "”, of maak de map eerst aan."},
+         {"OK"}, "map \"4B\"", "%PDF-", true},
     };
+    ASSERT_TRUE(QDir(exports.path()).mkdir("map \"4B\""));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.severalScans) {
+            MarkingDocument changed = w->document().value();
+            changed.project.scans.append(blankScan("herkansing.pdf", 2));
+            w->document().write(changed);
+            settle();
+        }
         QStringList typed = c.typed, answers = c.answers, told;
         QStringList formats;
         const QStringList before = entriesOf(exports.path());
@@ -454,7 +466,14 @@ TEST_F(ImportExportFailure, ANameTypedIntoTheExportPanelIsWrittenAsTyped)
         EXPECT_TRUE(alerts.presented.isEmpty()) << alerts.presented.join(" / ").toStdString();
         EXPECT_EQ(told, c.told);
         EXPECT_EQ(formats, QStringList(formats.size(), "plain"));
-        EXPECT_TRUE(bytesIn(exports.filePath(c.written)).startsWith(c.starts));
+        if (c.severalScans) {
+            const QStringList pdfs = entriesOf(exports.filePath(c.written));
+            EXPECT_EQ(pdfs.size(), 2) << pdfs.join(", ").toStdString();
+            for (const QString& pdf : pdfs)
+                EXPECT_TRUE(bytesIn(exports.filePath(c.written) + "/" + pdf).startsWith(c.starts)) << pdf.toStdString();
+        } else {
+            EXPECT_TRUE(bytesIn(exports.filePath(c.written)).startsWith(c.starts));
+        }
         QStringList after = entriesOf(exports.path()), was = before;
         after.removeAll(c.written);
         was.removeAll(c.written);
