@@ -170,6 +170,7 @@ QList<HostileName> hostileNames()
         {"default-ignorable characters and a braille blank",
          QString::fromUtf8("al\u034Fice\u180B\uFE0F\u17B4\u2800\u3164\U000E0100klas\u115F\uFFA0"), "alice klas", {}},
         {"a title placeholder and an ampersand", "Toets [*] & co", "Toets [*] & co", {}},
+        {"a line break and a tab", "Wiskunde\n4B\tklas", "Wiskunde4Bklas", "linebreak"},
     };
 }
 
