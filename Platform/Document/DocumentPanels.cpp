@@ -1,5 +1,6 @@
 #include "Platform/Document/DocumentPanels.h"
 
+#include "Platform/Document/FilePanel.h"
 #include "Platform/Document/PlainMessageBox.h"
 #include "Platform/Document/WidgetWindowSystem.h"
 #include "Platform/Text/ShownText.h"
@@ -145,19 +146,15 @@ std::optional<QString> DocumentPanels::runSavePanel(Document& document, const Do
 {
     QWidget* parent = windowOf(document);
     const QString folder = document.filePath() ? QFileInfo(*document.filePath()).absolutePath() : startFolder();
-    QFileDialog panel(parent, QStringLiteral("Bewaar"), folder, filterOf(type));
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setDefaultSuffix(type.extension);
+    FilePanel panel(parent, QStringLiteral("Bewaar"), folder, filterOf(type), type.extension);
     panel.setLabelText(QFileDialog::Accept, QStringLiteral("Bewaar"));
     panel.setLabelText(QFileDialog::Reject, QStringLiteral("Annuleer"));
     panel.selectFile(document.displayName() + QLatin1Char('.') + type.extension);
     if (parent)
         panel.setWindowModality(Qt::WindowModal);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+    if (panel.exec() != QDialog::Accepted || panel.chosenPath().isEmpty())
         return std::nullopt;
-    return panel.selectedFiles().constFirst();
+    return panel.chosenPath();
 }
 
 DocumentPresenter::SaveChoice DocumentPanels::askToSaveChanges(Document& document)

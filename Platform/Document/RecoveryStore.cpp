@@ -2,6 +2,7 @@
 
 #include "Platform/Document/Document.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Text/ShownText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -124,10 +125,10 @@ void RecoveryStore::writeRecord(const QString& key, const std::optional<QString>
 QString RecoveryStore::failureDescription(const QString& name, const DocumentError& error) const
 {
     if (error.isOutOfSpace())
-        return files::outOfSpaceDescription(QStringLiteral("de herstelkopie van “%1”").arg(name));
+        return files::outOfSpaceDescription(QStringLiteral("de herstelkopie van “%1”").arg(text::shownName(name)));
     if (!error.code() && !error.description().isEmpty())
         return error.description(); // not a file's failure: the project could not be written out
-    const QString folder = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(folder_));
+    const QString folder = QStringLiteral("“%1”").arg(text::shownName(QDir::toNativeSeparators(folder_)));
     QString text;
     switch (files::writeFailureOf(error.code())) {
     case files::WriteFailure::notPermitted:
@@ -136,7 +137,7 @@ QString RecoveryStore::failureDescription(const QString& name, const DocumentErr
     case files::WriteFailure::noFolder:
         if (const QString standing = files::fileInPlaceOfFolder(folder_); !standing.isEmpty())
             text = QStringLiteral("De map voor herstelkopieën %1 kan niet worden gemaakt, omdat “%2” een bestand is en geen map.")
-                       .arg(folder, QDir::toNativeSeparators(standing));
+                       .arg(folder, text::shownName(QDir::toNativeSeparators(standing)));
         else
             text = QStringLiteral("De map voor herstelkopieën %1 kan niet worden gemaakt.").arg(folder);
         break;

@@ -1,6 +1,7 @@
 #include "Platform/Files/AtomicFile.h"
 
 #include "Platform/Files/FileNames.h"
+#include "Platform/Text/ShownText.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,7 +128,7 @@ QString outOfSpaceDescription(const QString& what)
 
 QString outOfSpaceDescriptionOfFile(const QString& path)
 {
-    return outOfSpaceDescription(QStringLiteral("“%1”").arg(QFileInfo(path).fileName()));
+    return outOfSpaceDescription(QStringLiteral("“%1”").arg(text::shownFileName(path)));
 }
 
 WriteFailure writeFailureOf(int code)
@@ -186,8 +187,8 @@ QString fileInPlaceOfFolder(const QString& folder)
 QString writeFailureDescription(const QString& path, int code)
 {
     const QFileInfo info(path);
-    const QString file = QStringLiteral("Het bestand “%1”").arg(info.fileName());
-    const QString folder = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(info.absolutePath()));
+    const QString file = QStringLiteral("Het bestand “%1”").arg(text::shownName(info.fileName()));
+    const QString folder = QStringLiteral("“%1”").arg(text::shownName(QDir::toNativeSeparators(info.absolutePath())));
     QString text;
     switch (writeFailureOf(path, code)) {
     case WriteFailure::outOfSpace: return outOfSpaceDescriptionOfFile(path);
@@ -214,7 +215,7 @@ QString writeFailureDescription(const QString& path, int code)
     case WriteFailure::noFolder:
         if (const QString standing = fileInPlaceOfFolder(info.absolutePath()); !standing.isEmpty())
             text = QStringLiteral("%1 kan niet worden bewaard, omdat “%2” een bestand is en geen map. Kies een andere map.")
-                       .arg(file, QDir::toNativeSeparators(standing));
+                       .arg(file, text::shownName(QDir::toNativeSeparators(standing)));
         else if (info.absoluteDir().exists())
             text = QStringLiteral("%1 kan niet worden bewaard in de map %2. Probeer het opnieuw of kies een andere map.")
                        .arg(file, folder);
@@ -344,8 +345,10 @@ void AtomicWriter::writeOut(const char* data, qsizetype n)
         const ssize_t done = ::write(fd_, data, size_t(n));
         if (done < 0 && errno == EINTR)
             continue;
+        // The file was made, so its name and folder were taken: a write refused with EPERM is a
+        // FAT stick through FUSE that has no free cluster left.
         if (done < 0)
-            fail("write", errno);
+            fail("write", errno == EPERM ? ENOSPC : errno);
         if (done == 0)
             fail("write", EIO);
         data += done;

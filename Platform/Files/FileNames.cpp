@@ -66,4 +66,32 @@ bool hasUndecodableName(const QString& path)
     return found;
 }
 
+QString undecodableFolderOf(const QString& path)
+{
+    // The first folder upwards that is missing while its parent is there.
+    QString at = QDir::cleanPath(QFileInfo(path).absolutePath());
+    QString missing;
+    while (!QFileInfo::exists(at)) {
+        missing = at;
+        const QString parent = QFileInfo(at).path();
+        if (parent == at)
+            return {};
+        at = parent;
+    }
+    return !missing.isEmpty() && hasUndecodableName(missing) ? missing : QString();
+}
+
+QString unsearchableFolderOf(const QString& path)
+{
+    const QStringList parts = QDir::cleanPath(QFileInfo(path).absolutePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at;
+    for (const QString& part : parts) {
+        at += QLatin1Char('/') + part;
+        const QByteArray encoded = QFile::encodeName(at);
+        if (::faccessat(AT_FDCWD, encoded.constData(), X_OK, AT_EACCESS) != 0)
+            return errno == EACCES ? at : QString();
+    }
+    return {};
+}
+
 } // namespace zv::files

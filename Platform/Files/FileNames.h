@@ -14,5 +14,12 @@ bool folderRefusesName(const QString& path);
 // Nothing is at `path`, but its folder holds an entry whose name is not valid in the file-name
 // encoding and reads as the name of `path` once decoded (an undecodable byte became U+FFFD).
 bool hasUndecodableName(const QString& path);
+// The folder on the way to `path` whose name is not valid in the file-name encoding (as
+// hasUndecodableName), so that nothing below it can be reached by its decoded name; empty when
+// there is none.
+QString undecodableFolderOf(const QString& path);
+// The first folder on the way to `path` that this thread may not search (no "x" for it): nothing
+// below it can be opened, whatever its own permissions. Empty when every folder may be searched.
+QString unsearchableFolderOf(const QString& path);
 
 } // namespace zv::files

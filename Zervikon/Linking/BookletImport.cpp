@@ -12,10 +12,14 @@ namespace {
 constexpr double spreadWidth = 2 * pdf::a4Width; // 1190.56
 constexpr double spreadHeight = pdf::a4Height;   // 841.89
 
-// The refusal of the scan `name` whose bytes do not open: one that needs a password says so.
+// The refusal of the scan `name` whose bytes do not open, with its reason: not a PDF at all (no
+// "%PDF-" header near the start, as readers look for it), one that needs a password, or a damaged one.
 PDFSupportError refusedScan(const QString& name, const QByteArray& data)
 {
-    return pdf::Document::open(data).isLocked() ? PDFSupportError::lockedScan(name) : PDFSupportError::invalidScan(name);
+    using Reason = PDFSupportError::ScanReason;
+    if (!data.left(1024).contains("%PDF-"))
+        return PDFSupportError::refusedScan(name, Reason::notPDF);
+    return PDFSupportError::refusedScan(name, pdf::Document::open(data).isLocked() ? Reason::password : Reason::damaged);
 }
 } // namespace
 
@@ -127,7 +131,7 @@ ScanFile importScan(const QString& name, const QByteArray& input)
         throw refusedScan(name, input);
     const auto document = pdf::PdfPageEditor::open(*data);
     if (!document || document->pageCount() == 0)
-        throw PDFSupportError::invalidScan(name);
+        throw PDFSupportError::refusedScan(name, PDFSupportError::ScanReason::damaged);
     const Layout layout = detail::layout(*document, [](qint64, qint64) { return true; });
 
     ScanFile scan;

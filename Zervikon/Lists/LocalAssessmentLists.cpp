@@ -1,6 +1,7 @@
 #include "Zervikon/Lists/LocalAssessmentLists.h"
 
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Text/ShownText.h"
 #include "Zervikon/Lists/ManualAssessmentDraftRow.h"
 
 #include <QDir>
@@ -201,14 +202,14 @@ QString LocalAssessmentLists::StorageError::description() const
         QString reason;
         switch (code_ ? files::writeFailureOf(code_) : files::WriteFailure::other) {
         case files::WriteFailure::notPermitted:
-            reason = QStringLiteral(", omdat Zervikon niet mag schrijven in de map “%1”").arg(QDir::toNativeSeparators(folder_));
+            reason = QStringLiteral(", omdat Zervikon niet mag schrijven in de map “%1”").arg(text::shownName(QDir::toNativeSeparators(folder_)));
             break;
         case files::WriteFailure::isFolder:
-            reason = QStringLiteral(", omdat er een map staat op de plek van “%1”").arg(name_);
+            reason = QStringLiteral(", omdat er een map staat op de plek van “%1”").arg(text::shownName(name_));
             break;
         case files::WriteFailure::noFolder:
             if (const QString standing = files::fileInPlaceOfFolder(folder_); !standing.isEmpty())
-                reason = QStringLiteral(", omdat “%1” een bestand is en geen map").arg(QDir::toNativeSeparators(standing));
+                reason = QStringLiteral(", omdat “%1” een bestand is en geen map").arg(text::shownName(QDir::toNativeSeparators(standing)));
             break;
         default: break;
         }

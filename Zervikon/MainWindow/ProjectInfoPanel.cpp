@@ -93,6 +93,39 @@ QList<QRect> shownControls(const QWidget& owner)
     return controls;
 }
 
+// A value of a section's row on one line: a long one (a scan file's name) is cut in the middle to
+// the width the panel leaves it, so the values below it stay in view; the whole value is its tip.
+class InfoValueLabel final : public QLabel {
+public:
+    InfoValueLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        refit();
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
+    const QString& fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        refit();
+    }
+
+private:
+    void refit()
+    {
+        const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, width()));
+        setToolTip(shown == full_ ? QString() : full_);
+        if (text() != shown)
+            setText(shown);
+    }
+    QString full_;
+};
+
 QFont infoSemibold(QFont font)
 {
     font.setWeight(QFont::DemiBold);
@@ -324,9 +357,9 @@ QWidget* ProjectInfoPanel::sectionView(const InfoPanelSnapshot::Section& section
     int row = 0;
     for (const InfoPanelSnapshot::Row& r : section.rows) {
         grid->addWidget(infoLabel(r.label, body, true), row, 0);
-        QLabel* value = infoLabel(r.value, body, false, true);
+        auto* value = new InfoValueLabel(r.value, body);
+        value->setObjectName(QStringLiteral("info-value"));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setWordWrap(false);
         grid->addWidget(value, row, 1);
         ++row;
     }

@@ -3,16 +3,20 @@
 #include "Zervikon/PDF/PDFExport.h"
 #include "Zervikon/PDF/PDFPrinting.h"
 #include "Zervikon/PDF/PDFSupportError.h"
+#include "Platform/Document/FilePanel.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Print/PrintJob.h"
 #include "Platform/Tasks/Cancellation.h"
 #include "Platform/Tasks/WorkPool.h"
+#include "Platform/Text/ShownText.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPdfWriter>
 #include <QPointer>
 #include <QPrintDialog>
@@ -175,7 +179,7 @@ QString printerFailureDescription(const print::JobOutcome& outcome, const QStrin
                               "printer en probeer het opnieuw.");
         break;
     }
-    text = text.arg(printer);
+    text = text.arg(text::shownName(printer));
     if (!outcome.systemText.isEmpty())
         text += QStringLiteral(" (Systeemmelding: %1)").arg(outcome.systemText);
     return text;
@@ -253,7 +257,7 @@ public:
         setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
         setAttribute(Qt::WA_DeleteOnClose);
         auto* heading = new QLabel(title.isEmpty() ? QStringLiteral("Het document wordt afgedrukt.")
-                                                   : QStringLiteral("“%1” wordt afgedrukt.").arg(title),
+                                                   : QStringLiteral("“%1” wordt afgedrukt.").arg(text::shownName(title)),
                                    this);
         heading->setTextFormat(Qt::PlainText);
         heading->setWordWrap(true);
@@ -294,7 +298,7 @@ public:
     void setSending(const QString& printer)
     {
         if (!stopping_)
-            count_->setText(QStringLiteral("Naar de printer “%1” sturen…").arg(printer));
+            count_->setText(QStringLiteral("Naar de printer “%1” sturen…").arg(text::shownName(printer)));
     }
     void finish()
     {
@@ -392,6 +396,12 @@ void SystemPrintPanel::present(const std::shared_ptr<QPrinter>& printer, QWidget
     dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                        QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
     dialog->setMinMax(1, std::max(1, pageCount));
+    // Its question about a file that exists names the file as text, and its "…" chooses the file
+    // through the app's own save panel, which takes a typed name as it is.
+    auto* fileField = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    askPlainlyOver(dialog, [fileField] { return fileField ? fileField->text() : QString(); });
+    if (auto* browse = dialog->findChild<QAbstractButton*>(QStringLiteral("fileBrowser")); browse && fileField)
+        browseWithFilePanel(browse, fileField, QStringLiteral("Afdrukken naar bestand"), QStringLiteral("pdf"));
     // Qt 6.4's own check refuses the page lists typed into the panel ("3-4" too), so that list is
     // not offered; the range from one page to another is.
     for (const char* name : {"pagesRadioButton", "pagesLineEdit"})

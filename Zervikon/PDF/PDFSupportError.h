@@ -13,6 +13,8 @@ namespace zv {
 class PDFSupportError : public std::exception {
 public:
     enum class Case { pageUnavailable, invalidScan, invalidPDF, imageUnavailable, exportUnavailable };
+    // Why an imported scan does not open, told with it.
+    enum class ScanReason { none, notPDF, damaged, password };
 
     static PDFSupportError pageUnavailable(qint64 pageIndex) { return {Case::pageUnavailable, pageIndex, {}}; }
     static PDFSupportError invalidScan(const QString& name) { return {Case::invalidScan, 0, name}; }
@@ -21,7 +23,13 @@ public:
     static PDFSupportError exportUnavailable() { return {Case::exportUnavailable, 0, {}}; }
     // invalidScan and invalidPDF of an imported document that opens only with a password: the
     // description goes on to say so.
-    static PDFSupportError lockedScan(const QString& name) { return {Case::invalidScan, 0, name, true}; }
+    static PDFSupportError lockedScan(const QString& name) { return {Case::invalidScan, 0, name, true, ScanReason::password}; }
+    // invalidScan of a scan being imported, with its reason (password: as lockedScan).
+    static PDFSupportError refusedScan(const QString& name, ScanReason reason)
+    {
+        return {Case::invalidScan, 0, name, reason == ScanReason::password, reason};
+    }
+    ScanReason scanReason() const { return scanReason_; }
     static PDFSupportError lockedPDF() { return {Case::invalidPDF, 0, {}, true}; }
     // The case of a failure of the PDF layer: unreadable and locked documents are invalidPDF, a
     // missing page pageUnavailable, a page without an image imageUnavailable, a failed write
@@ -41,12 +49,12 @@ public:
     friend bool operator==(const PDFSupportError& a, const PDFSupportError& b)
     {
         return a.case_ == b.case_ && a.pageIndex_ == b.pageIndex_ && a.scanName_ == b.scanName_ &&
-               a.needsPassword_ == b.needsPassword_;
+               a.needsPassword_ == b.needsPassword_ && a.scanReason_ == b.scanReason_;
     }
 
 private:
-    PDFSupportError(Case c, qint64 page, QString name, bool needsPassword = false)
-        : case_(c), pageIndex_(page), scanName_(std::move(name)), needsPassword_(needsPassword),
+    PDFSupportError(Case c, qint64 page, QString name, bool needsPassword = false, ScanReason reason = ScanReason::none)
+        : case_(c), pageIndex_(page), scanName_(std::move(name)), needsPassword_(needsPassword), scanReason_(reason),
           what_(description().toStdString())
     {
     }
@@ -54,6 +62,7 @@ private:
     qint64 pageIndex_;
     QString scanName_;
     bool needsPassword_;
+    ScanReason scanReason_;
     std::string what_;
 };
 

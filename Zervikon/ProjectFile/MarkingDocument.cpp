@@ -5,6 +5,7 @@
 #include "Platform/Pdf/PdfDocument.h"
 #include "Platform/Pdf/PdfRewrite.h"
 #include "Platform/Preferences/Preferences.h"
+#include "Platform/Text/ShownText.h"
 #include "Zervikon/ExamPaper/ExamPaperLibrary.h"
 #include "Zervikon/Linking/BookletSupport.h"
 #include "Zervikon/Linking/ManualLinkingSets.h"
@@ -14,6 +15,7 @@
 #include "Zervikon/Spreadsheet/HeaderVocabulary.h"
 #include "Zervikon/Spreadsheet/WorkbookImport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 
@@ -26,17 +28,25 @@ QString ProjectFileError::description() const
         return QStringLiteral("Het bestand kan niet worden geopend omdat het geen geldig projectbestand is.");
     case Case::missingFile:
         return QStringLiteral("Het bestand “%1” bestaat niet (meer). Misschien is het verplaatst, hernoemd of verwijderd.")
-            .arg(fileName_);
+            .arg(text::shownName(fileName_));
     case Case::folder:
-        return QStringLiteral("“%1” is een map, geen projectbestand.").arg(fileName_);
+        return QStringLiteral("“%1” is een map, geen projectbestand.").arg(text::shownName(fileName_));
     case Case::unreadable:
         return QStringLiteral("Het bestand “%1” kan niet worden gelezen. Misschien heb je geen toestemming om het te "
                               "openen; controleer of je het mag lezen.")
-            .arg(fileName_);
+            .arg(text::shownName(fileName_));
+    case Case::unsearchableFolder:
+        return QStringLiteral("Het bestand “%1” kan niet worden gelezen, omdat je geen toegang hebt tot de map “%2”. Vraag "
+                              "toegang tot die map of kopieer het project naar een map van jezelf.")
+            .arg(text::shownName(fileName_), text::shownName(QDir::toNativeSeparators(folder_)));
+    case Case::undecodableFolder:
+        return QStringLiteral("Het bestand “%1” kan niet worden geopend, omdat de naam van de map “%2” tekens bevat die "
+                              "Zervikon niet kan lezen. Geef de map een andere naam en open het project opnieuw.")
+            .arg(text::shownName(fileName_), text::shownName(QDir::toNativeSeparators(folder_)));
     case Case::undecodableName:
         return QStringLiteral("Het bestand “%1” kan niet worden geopend, omdat de naam tekens bevat die Zervikon niet kan "
                               "lezen. Geef het bestand een andere naam en open het opnieuw.")
-            .arg(fileName_);
+            .arg(text::shownName(fileName_));
     case Case::unsupportedScheme:
         return QStringLiteral("Dit project is gemaakt met een versie van Zervikon die dit bestand niet kan lezen.");
     case Case::damaged:
@@ -47,8 +57,9 @@ QString ProjectFileError::description() const
     return {};
 }
 
-ProjectFileError::ProjectFileError(Case c, QString detail, QString fileName)
-    : case_(c), detail_(std::move(detail)), fileName_(std::move(fileName)), what_(description().toStdString())
+ProjectFileError::ProjectFileError(Case c, QString detail, QString fileName, QString folder)
+    : case_(c), detail_(std::move(detail)), fileName_(std::move(fileName)), folder_(std::move(folder)),
+      what_(description().toStdString())
 {
     if (!detail_.isEmpty())
         what_ += " (" + detail_.toStdString() + ")";
@@ -198,6 +209,14 @@ MarkingDocument MarkingDocument::fromFile(const QString& path, const ReadProgres
     } catch (const files::FileError& e) {
         const QFileInfo info(path);
         const bool refused = e.code() == EACCES || e.code() == EPERM;
+        const QString unsearchable = refused ? files::unsearchableFolderOf(path) : QString();
+        if (!unsearchable.isEmpty())
+            throw ProjectFileError(ProjectFileError::Case::unsearchableFolder, QString::fromStdString(e.what()),
+                                   info.fileName(), unsearchable);
+        if (!refused && !info.exists())
+            if (const QString folder = files::undecodableFolderOf(path); !folder.isEmpty())
+                throw ProjectFileError(ProjectFileError::Case::undecodableFolder, QString::fromStdString(e.what()),
+                                       info.fileName(), folder);
         const auto why = info.isDir()                      ? ProjectFileError::Case::folder
                          : refused                         ? ProjectFileError::Case::unreadable
                          : files::hasUndecodableName(path) ? ProjectFileError::Case::undecodableName

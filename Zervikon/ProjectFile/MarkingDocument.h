@@ -21,14 +21,17 @@ public:
         corruptFile,       // not a regular file (a device, a pipe) or one that cannot be read
         missingFile,       // nothing at the path
         folder,            // a folder at the path
-        unreadable,        // the file (or its folder) may not be read: no permission
+        unreadable,        // the file may not be read: no permission
+        unsearchableFolder, // a folder on the way to the file may not be searched (no "x")
         undecodableName,   // the file's name holds bytes that are no text, so it cannot be opened by it
+        undecodableFolder, // the same for the name of a folder on the way to the file
         unsupportedScheme, // a version other than 1 or 2
         damaged,           // not valid JSON, a missing key or a value of the wrong shape
         unwritable,        // the project cannot be encoded (such as a number that is not finite)
     };
-    // `fileName`: the name of the file that missingFile, folder, unreadable and undecodableName name.
-    ProjectFileError(Case c, QString detail = {}, QString fileName = {});
+    // `fileName`: the name of the file that missingFile, folder, unreadable, unsearchableFolder,
+    // undecodableName and undecodableFolder name; `folder`: the folder the two folder cases name.
+    ProjectFileError(Case c, QString detail = {}, QString fileName = {}, QString folder = {});
     Case errorCase() const { return case_; }
     // Technical detail (the path of the bad value); not shown on its own.
     const QString& detail() const { return detail_; }
@@ -39,6 +42,7 @@ private:
     Case case_;
     QString detail_;
     QString fileName_;
+    QString folder_;
     std::string what_; // kept for as long as the error
 };
 

@@ -1,5 +1,7 @@
 #include "Zervikon/ProjectWindow/InfoPanelSnapshot.h"
 
+#include "Platform/Text/ShownText.h"
+
 #include "Zervikon/Linking/LinkingValues.h"
 #include "Zervikon/Linking/ProjectLinking.h"
 #include "Zervikon/Model/DisplayNumbers.h"
@@ -172,7 +174,7 @@ InfoPanelSnapshot InfoPanelSnapshot::linking(const Project& project, const Stude
     }
     if (scan) {
         Section sc{QStringLiteral("scan"), QStringLiteral("Scan"), {}, std::nullopt, true};
-        sc.rows << Row{QStringLiteral("Bestand"), scan->name}
+        sc.rows << Row{QStringLiteral("Bestand"), text::shownName(scan->name)}
                 << Row{QStringLiteral("Scanpagina\u2019s"), QString::number(scan->pages().size())};
         const QList<QList<qint64>> groups = scan->physicalSheetGroups();
         if (!groups.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "Zervikon/Session/BackgroundTasksPresentation.h"
 
+#include "Platform/Text/ShownText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -155,11 +157,12 @@ Row row(const BackgroundTasks::Entry& entry, const QLocale& locale)
     Row r;
     r.title = BackgroundTaskActivity::title(entry.activity.kind);
     r.symbol = BackgroundTaskActivity::symbol(entry.activity.kind);
-    r.projectName = entry.projectName;
+    // The project's name is its file's, which anyone can give: one line, nothing that turns it.
+    r.projectName = text::shownName(entry.projectName);
     if (entry.activity.isStopping)
         r.line = QStringLiteral("Herkenning stoppen…");
-    else
-        r.line = entry.activity.detail;
+    else if (entry.activity.detail)
+        r.line = text::shownName(*entry.activity.detail);
     if (entry.activity.fraction)
         r.fraction = std::clamp(*entry.activity.fraction, 0.0, 1.0);
     if (r.fraction)

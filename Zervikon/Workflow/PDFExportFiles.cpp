@@ -2,6 +2,7 @@
 
 #include "Platform/Crypto/Digest.h"
 #include "Platform/Files/AtomicFile.h"
+#include "Platform/Text/ShownText.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,7 @@ namespace zv::PDFExportFiles {
 
 namespace {
 
-QString quoted(const QString& name) { return QStringLiteral("“%1”").arg(name); }
+QString quoted(const QString& name) { return QStringLiteral("“%1”").arg(text::shownName(name)); }
 
 // The file `name` could not be written into the chosen `folder` (or moved there).
 [[noreturn]] void failFile(const QString& folder, const QString& name, int error)

@@ -1,5 +1,6 @@
 #include "Zervikon/Workflow/WidgetWorkflowPresenter.h"
 
+#include "Platform/Document/FilePanel.h"
 #include "Platform/Document/PlainMessageBox.h"
 #include "Zervikon/PDF/NativePDFPrinter.h"
 
@@ -8,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QTimer>
 
@@ -87,25 +89,24 @@ std::optional<QString> WidgetWorkflowPresenter::chooseSaveLocation(const QString
 {
     if (testFilePanels)
         return testFilePanels->chooseSaveLocation(filename, mimeType);
-    QFileDialog panel(window_);
+    FilePanel panel(window_, QStringLiteral("Bewaar"), QString(), QString(),
+                    QMimeDatabase().mimeTypeForName(mimeType).preferredSuffix());
     panel.setWindowModality(Qt::ApplicationModal);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setMimeTypeFilters({mimeType});
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Bewaar"));
+    panel.setLabelText(QFileDialog::Reject, QStringLiteral("Annuleer"));
     panel.selectFile(filename);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+    if (panel.exec() != QDialog::Accepted || panel.chosenPath().isEmpty())
         return std::nullopt;
-    return panel.selectedFiles().first();
+    return panel.chosenPath();
 }
 
 std::optional<QString> WidgetWorkflowPresenter::chooseExportFolder(const FolderPanelRequest& request)
 {
     if (testFilePanels)
         return testFilePanels->chooseExportFolder(request);
-    QFileDialog panel(window_, request.title);
+    FilePanel panel(window_, request.title, QString(), QString(), QString(), true);
     panel.setWindowModality(Qt::ApplicationModal);
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setOption(QFileDialog::ShowDirsOnly);
-    panel.setFileMode(QFileDialog::Directory);
     panel.setLabelText(QFileDialog::Accept, request.prompt);
     panel.setLabelText(QFileDialog::Reject, QStringLiteral("Annuleer"));
     if (auto* grid = qobject_cast<QGridLayout*>(panel.layout())) {
@@ -113,9 +114,9 @@ std::optional<QString> WidgetWorkflowPresenter::chooseExportFolder(const FolderP
         message->setTextFormat(Qt::PlainText);
         grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
     }
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+    if (panel.exec() != QDialog::Accepted || panel.chosenPath().isEmpty())
         return std::nullopt;
-    return panel.selectedFiles().first();
+    return panel.chosenPath();
 }
 
 void WidgetWorkflowPresenter::printPDF(const QByteArray& pdf, const QString& title, bool a3,

@@ -192,17 +192,22 @@ TEST(BookletImportTest, RotatedAndCroppedSpreadsAreCutAsShown)
 TEST(BookletImportTest, UnreadablePdfsAreRefusedWithTheFileName)
 {
     const QByteArray good = buildPdf({spreadPage(QStringLiteral("a"), QStringLiteral("b"))});
-    const QString refused = QStringLiteral("De scan ‘klas 4b.pdf’ kan niet worden geopend.");
+    const QString refused = QStringLiteral("De scan “klas 4b.pdf” kan niet worden geopend");
+    const QString notPDF = refused + ", omdat het geen pdf-bestand is. Importeer de scans als pdf-bestand.";
+    const QString damaged = refused + ", omdat het pdf-bestand beschadigd is of geen pagina’s heeft. Scan het werk opnieuw "
+                                      "of sla het opnieuw op als pdf.";
     const struct {
         const char* name;
         QByteArray bytes;
         QString description;
     } cases[] = {
-        {"not a PDF", QByteArray("dit is geen pdf"), refused},
-        {"empty", QByteArray(), refused},
-        {"no pages", zeroPages(), refused},
+        {"not a PDF", QByteArray("dit is geen pdf"), notPDF},
+        {"a picture", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'), notPDF},
+        {"empty", QByteArray(), notPDF},
+        {"a damaged PDF", QByteArray("%PDF-1.4\nkapot"), damaged},
+        {"no pages", zeroPages(), damaged},
         {"locked", lockedPdf(good),
-         refused + " Het bestand is beveiligd met een wachtwoord. Importeer een kopie zonder wachtwoord, bijvoorbeeld "
+         refused + ". Het bestand is beveiligd met een wachtwoord. Importeer een kopie zonder wachtwoord, bijvoorbeeld "
                    "door het met het wachtwoord te openen en af te drukken naar een nieuwe pdf."},
     };
     for (const auto& c : cases) {
@@ -247,7 +252,7 @@ TEST(BookletImportTest, DamagedPageTreesAreMadeFlatOrRefused)
             error = e;
         }
         if (!c.imported) {
-            EXPECT_EQ(error, PDFSupportError::invalidScan(QStringLiteral("klas 4b.pdf")));
+            EXPECT_EQ(error, PDFSupportError::refusedScan(QStringLiteral("klas 4b.pdf"), PDFSupportError::ScanReason::damaged));
             continue;
         }
         if (!scan) {

@@ -3,21 +3,30 @@
 #include "Zervikon/PDF/PDFExport.h"
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/CupsServer.h"
+#include "tests/support/Appearance.h"
 #include "tests/support/ExportFixtures.h"
 
 #include "Platform/Pdf/PdfRaster.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -178,6 +187,119 @@ TEST(NativePDFPrinter, TheSystemPanelsPagesOrderAndCopiesReachTheFile)
             EXPECT_TRUE(page(bytes, i) == page(whole, c.pages[i])) << "page " << i;
         QTest::qWaitFor([&] { return !window.findChild<QPrintDialog*>(); }, 2000);
     }
+}
+
+// Names anyone can give, as the print's title and as the file printed to: the panel's question
+// about a file that is there names it as text (no tags drawn, no turn, no line break), and the
+// progress panel's heading shows the title as it reads.
+TEST(NativePDFPrinter, TheOverwriteQuestionAndTheProgressHeadingShowNamesPlainly)
+{
+    const struct {
+        const char* what;
+        QString raw, shown, shot;
+    } cases[] = {
+        {"HTML tags", "<b>VET<font color=red size=7>ROOD", "<b>VET<font color=red size=7>ROOD", "tags"},
+        {"a right-to-left override", QString::fromUtf8("klas \u202E4B toets"), "klas 4B toets", "turned"},
+        {"a line break and a tab", "klas\n4B\ttoets", "klas4Btoets", "linebreak"},
+    };
+    QTemporaryDir dir;
+    const auto pages = a4Scan(QGuiApplication::platformName() == QLatin1String("xcb") ? 24 : 1);
+    QWidget window;
+    window.resize(700, 500);
+    window.show();
+    // The progress panel's texts, as it is shown.
+    QStringList headings;
+    struct Watch : QObject {
+        QStringList* headings;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() != QEvent::Show || o->objectName() != QLatin1String("printProgressPanel"))
+                return false;
+            auto* panel = static_cast<QWidget*>(o);
+            for (QLabel* label : panel->findChildren<QLabel*>())
+                if (label->text().endsWith(QStringLiteral(" wordt afgedrukt.")))
+                    *headings << label->text() + (label->textFormat() == Qt::PlainText ? "" : " (rich)");
+            if (!shot.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
+                QTimer::singleShot(100, panel, [panel, name = shot] {
+                    panel->grab().save(screenshotFolder() + "/print-progress-" + name + ".png");
+                });
+            return false;
+        }
+        QString shot;
+    } watch;
+    watch.headings = &headings;
+    qApp->installEventFilter(&watch);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(c.raw + ".pdf");
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("%PDF-1.4 oud") > 0);
+        }
+        headings.clear();
+        watch.shot = c.shot;
+        // Enough pages for the progress panel to be photographed while it counts.
+        NativePDFPrinter::printDocument(pages.pdf, c.raw, false, &window);
+        QPrintDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QPrintDialog*>()) && dialog->isVisible(); }, 5000));
+        auto* printers = dialog->findChild<QComboBox*>("printers");
+        ASSERT_TRUE(printers);
+        printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
+        dialog->findChild<QLineEdit*>("filename")->setText(path);
+        QString question;
+        QStringList formats;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = nullptr;
+            QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; }, 5000);
+            if (!box)
+                return;
+            question = box->text();
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    formats << (label->textFormat() == Qt::PlainText ? "plain" : "rich");
+            if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                QTest::qWait(300);
+                const QRect area = box->frameGeometry().united(dialog->frameGeometry());
+                box->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage().save(
+                    screenshotFolder() + "/print-panel-replace-" + c.shot + ".png");
+            }
+            box->button(QMessageBox::Yes)->click();
+        });
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        ASSERT_TRUE(printed());
+        EXPECT_TRUE(question.contains(QDir::toNativeSeparators(dir.path()) + "/" + c.shown + ".pdf")) << question.toStdString();
+        EXPECT_FALSE(c.raw != c.shown && question.contains(c.raw)) << question.toStdString();
+        EXPECT_FALSE(formats.isEmpty());
+        EXPECT_EQ(formats, QStringList(formats.size(), "plain"));
+        EXPECT_EQ(headings, QStringList{"“" + c.shown + "” wordt afgedrukt."});
+        EXPECT_TRUE(readAll(path).startsWith("%PDF-1.") && readAll(path).size() > 100);
+        QTest::qWaitFor([&] { return !window.findChild<QPrintDialog*>(); }, 2000);
+    }
+    qApp->removeEventFilter(&watch);
+
+    // The "…" beside the file field: a quote typed into its panel is part of the name.
+    NativePDFPrinter::printDocument(a4Scan(1).pdf, QStringLiteral("4B"), false, &window);
+    QPrintDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QPrintDialog*>()) && dialog->isVisible(); }, 5000));
+    auto* printers = dialog->findChild<QComboBox*>("printers");
+    printers->setCurrentIndex(printers->count() - 1);
+    auto* field = dialog->findChild<QLineEdit*>("filename");
+    field->setText(dir.filePath("eerst.pdf"));
+    QTimer::singleShot(0, [&] {
+        QFileDialog* panel = nullptr;
+        QTest::qWaitFor([&] { return (panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000);
+        if (!panel)
+            return;
+        panel->setDirectory(dir.path());
+        panel->findChild<QLineEdit*>("fileNameEdit")->setText("kl\"as 4B");
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    dialog->findChild<QAbstractButton*>("fileBrowser")->click();
+    EXPECT_EQ(field->text(), dir.filePath("kl\"as 4B.pdf"));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_TRUE(printed());
+    EXPECT_TRUE(readAll(dir.filePath("kl\"as 4B.pdf")).startsWith("%PDF-"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("as 4B.pdf")));
 }
 
 // The same panel with a printer of the print service: odd or even pages, of the range or of all,

@@ -125,6 +125,20 @@ void ScratchMount::fill(qint64 room)
         return;
     const QByteArray block(4096, 'x');
     struct statvfs fs {};
+    // fusefat counts no blocks: it is filled until a write is refused.
+    if (::statvfs(QFile::encodeName(path()).constData(), &fs) == 0 && fs.f_blocks == 0) {
+        file.close();
+        const int fd = ::open(QFile::encodeName(QDir(path()).filePath("vulling")).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        const QByteArray big(1 << 16, 'x');
+        // Down to the last byte the stick takes.
+        for (const qsizetype piece : {qsizetype(1) << 16, qsizetype(512), qsizetype(1)})
+            while (::write(fd, big.constData(), size_t(piece)) > 0) {
+            }
+        ::close(fd);
+        return;
+    }
     while (::statvfs(QFile::encodeName(path()).constData(), &fs) == 0 && qint64(fs.f_bavail) * qint64(fs.f_frsize) > room) {
         const qint64 left = qint64(fs.f_bavail) * qint64(fs.f_frsize) - room;
         if (file.write(block.constData(), std::min<qint64>(block.size(), left)) <= 0 || !file.flush())

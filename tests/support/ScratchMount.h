@@ -24,7 +24,8 @@ public:
     QString path() const;
     // Mounts it again read-only; false where that fails.
     bool makeReadOnly();
-    // Fills the file system up to `room` bytes left, with a file "vulling" in it.
+    // Fills the file system up to `room` bytes left, with a file "vulling" in it; one that counts
+    // no blocks (fusefat) is filled up whole.
     void fill(qint64 room = 0);
 
 private:

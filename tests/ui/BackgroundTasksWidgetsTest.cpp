@@ -11,6 +11,7 @@
 #include "tests/support/Appearance.h"
 #include "tests/support/QwenModelFixtures.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -52,6 +53,53 @@ TEST(BackgroundTasksPanelWidget, RowsStopButtonsAndTheEmptyState)
     EXPECT_TRUE(panel.showsEmptyState());
     EXPECT_EQ(panel.emptyTitle(), "Achtergrondtaak gestopt");
     EXPECT_EQ(panel.emptySymbol(), "stop.circle");
+}
+
+// A task's project is named by its file, which anyone can name: the row shows the name on its one
+// line as it reads, plain, with no line break, tab or turn of direction, and its detail likewise.
+TEST(BackgroundTasksPanelWidget, AProjectsNameReadsPlainlyOnItsLine)
+{
+    const struct {
+        const char* what;
+        QString raw, shown;
+    } cases[] = {
+        {"HTML tags", "<b>VET<font color=red size=7>ROOD", "<b>VET<font color=red size=7>ROOD"},
+        {"a right-to-left override", QString::fromUtf8("klas \u202E4B toets"), "klas 4B toets"},
+        {"a line break and a tab", "klas\n4B\ttoets", "klas4Btoets"},
+    };
+    BackgroundTasks tasks;
+    CloudBatchRunner runner;
+    BackgroundTasksPanel panel(tasks, &runner);
+    panel.resize(400, 265);
+    panel.show();
+    QList<QUuid> ids;
+    for (const auto& c : cases) {
+        ids << QUuid::createUuid();
+        tasks.update(BackgroundTaskActivity{Kind::names, "Pagina 3 van 12 in " + c.raw, 0.25, false}, ids.last(), c.raw);
+    }
+    QApplication::processEvents();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        BackgroundTaskRow* row = panel.row(ids[i]);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->shown().projectName, cases[i].shown);
+        EXPECT_EQ(row->shown().line, "Pagina 3 van 12 in " + cases[i].shown);
+        QStringList texts;
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            texts << label->text();
+            if (label->text().contains(cases[i].shown))
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+        EXPECT_TRUE(texts.contains(cases[i].shown)) << texts.join(" | ").toStdString();
+        for (const QString& t : texts)
+            EXPECT_FALSE(t.contains('\n') || t.contains('\t') || t.contains(QChar(0x202E))) << t.toStdString();
+    }
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QTest::qWait(200);
+        EXPECT_TRUE(panel.grab().save(screenshotFolder() + "/background-tasks-names.png"));
+    }
 }
 
 // A model download that cannot reach its host fails with the reason in the panel, where the

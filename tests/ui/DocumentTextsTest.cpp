@@ -60,6 +60,8 @@ public:
     // The photographs show the window `behind` with the box over it.
     QPointer<QWidget> behind;
     QStringList files, answers, shots;
+    // Typed as they are into the name field of a panel showing the folder: before `files`.
+    QList<std::pair<QString, QString>> typed;
     QList<Shown> shown;
 
 private:
@@ -68,6 +70,16 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
             return;
+        if (auto* panel = qobject_cast<QFileDialog*>(modal); panel && !typed.isEmpty()) {
+            const auto [folder, text] = typed.takeFirst();
+            panel->setDirectory(folder);
+            auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            EXPECT_TRUE(name);
+            if (name)
+                name->setText(text);
+            QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
+            return;
+        }
         if (auto* panel = qobject_cast<QFileDialog*>(modal); panel && !files.isEmpty()) {
             // Typed into the panel's name field, as the teacher would, in the file's folder.
             const QFileInfo file(files.takeFirst());
@@ -159,6 +171,7 @@ QList<HostileName> hostileNames()
         {"default-ignorable characters and a braille blank",
          QString::fromUtf8("al\u034Fice\u180B\uFE0F\u17B4\u2800\u3164\U000E0100klas\u115F\uFFA0"), "alice klas", {}},
         {"a title placeholder and an ampersand", "Toets [*] & co", "Toets [*] & co", {}},
+        {"a line break and a tab", "Wiskunde\n4B\tklas", "Wiskunde4Bklas", "linebreak"},
     };
 }
 
@@ -344,8 +357,9 @@ TEST(XvfbScreenshot, NamesReadPlainlyInEveryBoxAndTheTitle)
 
 // A project that cannot be read is said to be so, by name, with the likely cause, and not to be
 // damaged: a file of mode 000, another user's file of mode 600 in a shared folder, a folder that
-// may not be searched. A launched file whose name holds a byte that is no UTF-8 is not said to be
-// missing. Both on launch and, for the files the Open panel can choose, through Archief › Open….
+// may not be searched (the folder is the reason). A launched file whose name, or whose folder's
+// name, holds a byte that is no UTF-8 is not said to be missing; one that is gone is, by its name
+// cleaned of a line break and a tab. Both on launch and, for the files the Open panel can choose, through Archief › Open….
 TEST_F(DocumentTexts, AProjectThatCannotBeReadIsToldSoOnLaunchAndThroughOpen)
 {
     const QString shared = dir.filePath("gedeeld");
@@ -370,6 +384,15 @@ TEST_F(DocumentTexts, AProjectThatCannotBeReadIsToldSoOnLaunchAndThroughOpen)
         ASSERT_EQ(::write(fd, contents.constData(), size_t(contents.size())), contents.size());
         ::close(fd);
     }
+    const QByteArray oddFolder = QFile::encodeName(dir.path()) + "/map \xfe" "4E";
+    ASSERT_EQ(::mkdir(oddFolder.constData(), 0755), 0);
+    {
+        const QByteArray contents = bytesOf(dir.filePath("bron.zervik"));
+        const int fd = ::open((oddFolder + "/Wiskunde 4E.zervik").constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, contents.constData(), size_t(contents.size())), contents.size());
+        ::close(fd);
+    }
     const QString unreadable = "kan niet worden gelezen. Misschien heb je geen toestemming om het te openen; controleer of "
                                "je het mag lezen.";
     const struct {
@@ -380,7 +403,19 @@ TEST_F(DocumentTexts, AProjectThatCannotBeReadIsToldSoOnLaunchAndThroughOpen)
         {"mode 000", closed, "Wiskunde 4B.zervik", "Het bestand “Wiskunde 4B.zervik” " + unreadable, true},
         {"another user's, mode 600", others, "Wiskunde 4C.zervik", "Het bestand “Wiskunde 4C.zervik” " + unreadable, root},
         {"in a folder that may not be searched", hidden + "/Wiskunde 4D.zervik", "Wiskunde 4D.zervik",
-         "Het bestand “Wiskunde 4D.zervik” " + unreadable, false},
+         "Het bestand “Wiskunde 4D.zervik” kan niet worden gelezen, omdat je geen toegang hebt tot de map “" +
+             QDir::toNativeSeparators(hidden) + "”. Vraag toegang tot die map of kopieer het project naar een map van "
+                                                "jezelf.",
+         false},
+        {"in a folder whose name is no UTF-8", QFile::decodeName(oddFolder) + "/Wiskunde 4E.zervik", "Wiskunde 4E.zervik",
+         "Het bestand “Wiskunde 4E.zervik” kan niet worden geopend, omdat de naam van de map “" +
+             QDir::toNativeSeparators(QFile::decodeName(oddFolder)) +
+             "” tekens bevat die Zervikon niet kan lezen. Geef de map een andere naam en open het project opnieuw.",
+         false},
+        {"gone, with a line break and a tab in its name", dir.filePath("Wiskunde\n4F\tklas.zervik"),
+         "Wiskunde4Fklas.zervik",
+         "Het bestand “Wiskunde4Fklas.zervik” bestaat niet (meer). Misschien is het verplaatst, hernoemd of verwijderd.",
+         false},
         {"a name that is no UTF-8", QFile::decodeName(odd), QString::fromUtf8("kl\uFFFDas.zervik"),
          QString::fromUtf8("Het bestand “kl\uFFFDas.zervik” kan niet worden geopend, omdat de naam tekens bevat die "
                            "Zervikon niet kan lezen. Geef het bestand een andere naam en open het opnieuw."),
@@ -422,6 +457,8 @@ TEST_F(DocumentTexts, AProjectThatCannotBeReadIsToldSoOnLaunchAndThroughOpen)
     }
     ::chmod(QFile::encodeName(hidden).constData(), 0700);
     ::unlink(odd.constData());
+    ::unlink((oddFolder + "/Wiskunde 4E.zervik").constData());
+    ::rmdir(oddFolder.constData());
 }
 
 // Ctrl+S on a project whose file is write-protected (mode 444) in a folder that may be written
@@ -523,4 +560,119 @@ TEST_F(DocumentTexts, ASaveAsOntoAUSBStickUnderANameItRefusesSaysTheNameIsNotAll
         settleEvents();
         renameClassOf(w, "4B (nieuw)");
     }
+}
+
+// Save As with a name typed into the panel as it is: a quote is part of the name, never the start of
+// a list of names, so the project is saved where and as typed and the window takes that name; a
+// name without an extension gets ".zervik". A name with nothing before ".zervik" or in a folder
+// that is not there is refused by the panel, which says why and stays open for another name; a
+// file that is there is replaced only after the panel's own question, in plain text.
+TEST_F(DocumentTexts, ANameTypedIntoTheSavePanelIsSavedAsTyped)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    ProjectMainWindow* w = open(projectFile("Wiskunde 4B.zervik"));
+    ASSERT_TRUE(w);
+    ProjectDocument& doc = w->document();
+    const QString start = dir.filePath("start");
+    ASSERT_TRUE(QDir().mkpath(start + "/q2"));
+    const QString tagged = "<b>VET<font color=red size=7>ROOD";
+    writeProjectFile(start + "/" + tagged + ".zervik", classProject());
+    const struct {
+        const char* what;
+        QStringList typed; // in turn, into the panel showing `start`
+        QStringList told;  // the panel's boxes, in turn, each answered with its first button of `answers`
+        QStringList answers;
+        QString saved; // under `start`
+    } cases[] = {
+        {"a quote before the extension, in a folder below", {"q2/klas 4B\".zervik"}, {}, {}, "q2/klas 4B\".zervik"},
+        {"a quote inside the name", {"kl\"as 4B.zervik"}, {}, {}, "kl\"as 4B.zervik"},
+        {"quotes around the name, no extension", {"\"klas 4B\""}, {}, {}, "\"klas 4B\".zervik"},
+        {"a dot in the name, no extension", {"klas 4.B"}, {}, {}, "klas 4.B.zervik"},
+        {"nothing before the extension, then a name",
+         {".zervik", "klas.zervik"},
+         {"De naam “.zervik” heeft niets vóór “.zervik”.|Typ een naam voor het bestand, bijvoorbeeld “Toets.zervik”."},
+         {"OK"},
+         "klas.zervik"},
+        {"a folder that is not there, then one that is",
+         {"nergens/klas.zervik", "q2/klas.zervik"},
+         {"De map “" + QDir::toNativeSeparators(start + "/nergens") +
+          "” bestaat niet.|“klas.zervik” kan daar niet worden bewaard. Kies een map die bestaat, of maak de map eerst aan."},
+         {"OK"},
+         "q2/klas.zervik"},
+        {"over a file with tags in its name: first not, then replaced",
+         {tagged + ".zervik", tagged + ".zervik"},
+         {"“" + tagged + ".zervik” bestaat al. Wil je het vervangen?|In de map “" + QDir::toNativeSeparators(start) +
+              "” staat al een bestand met deze naam. Als je het vervangt, wordt het overschreven.",
+          "“" + tagged + ".zervik” bestaat al. Wil je het vervangen?|In de map “" + QDir::toNativeSeparators(start) +
+              "” staat al een bestand met deze naam. Als je het vervangt, wordt het overschreven."},
+         {"Annuleer", "Vervang"},
+         tagged + ".zervik"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        renameClassOf(w, QString("4B %1").arg(++n));
+        const QStringList before = QDir(start).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        Answers answers;
+        answers.behind = hostOf(w);
+        for (const QString& t : c.typed)
+            answers.typed.append({start, t});
+        for (int i = 0; i < c.answers.size(); ++i)
+            answers.expect(c.answers[i], QString(c.what).startsWith("over a file") && i == 0 ? "save-panel-replace-tags.png"
+                                                                                            : QString());
+        menus(w)->action("saveAs")->trigger();
+        DocumentController::shared().waitForSave(doc);
+        settleEvents();
+        QStringList told;
+        for (const Shown& s : answers.shown) {
+            told << s.text + "|" + s.informative;
+            EXPECT_EQ(s.formats, QStringList(s.formats.size(), "plain"));
+        }
+        EXPECT_EQ(told, c.told);
+        EXPECT_TRUE(answers.typed.isEmpty());
+        const QString saved = start + "/" + c.saved;
+        EXPECT_EQ(doc.filePath(), saved);
+        EXPECT_EQ(MarkingDocument::fromFile(saved).project.className, QString("4B %1").arg(n));
+        EXPECT_EQ(doc.displayName(), QFileInfo(saved).completeBaseName());
+        EXPECT_FALSE(doc.isEdited());
+        // Nothing else appeared: no ".zervik" and no name cut at a quote (the open project's lock
+        // file moves with it).
+        const auto others = [&](QStringList entries) {
+            entries.removeAll(c.saved);
+            entries.removeIf([](const QString& e) { return e.startsWith(".~lock."); });
+            return entries;
+        };
+        EXPECT_EQ(others(QDir(start).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)), others(before));
+    }
+}
+
+// A Save As onto a full USB stick (FAT32 through fusefat, which refuses a write to a full stick
+// with EPERM) is told as a stick without room, not as a name the stick does not allow; nothing is
+// left on the stick.
+TEST_F(DocumentTexts, ASaveAsOntoAFullUSBStickSaysItIsFull)
+{
+    app->launch();
+    clock.scheduler.advance(200ms);
+    ScratchMount mount(ScratchMount::Kind::fat32, 8 << 20);
+    if (!mount.isMounted())
+        GTEST_SKIP() << mount.skipReason().toStdString();
+    mount.fill();
+    ProjectMainWindow* w = open(projectFile("Wiskunde 4B.zervik"));
+    ASSERT_TRUE(w);
+    ProjectDocument& doc = w->document();
+    renameClassOf(w, "4B (nieuw)");
+    const auto entries = [&] { return QDir(mount.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    const QStringList before = entries();
+    Answers answers;
+    answers.files << mount.path() + "/toets.zervik";
+    answers.expect("OK");
+    menus(w)->action("saveAs")->trigger();
+    DocumentController::shared().waitForSave(doc);
+    settleEvents();
+    ASSERT_EQ(answers.shown.size(), 1);
+    EXPECT_EQ(answers.shown[0].text, "Het project “Wiskunde 4B” kan niet worden bewaard.");
+    EXPECT_EQ(answers.shown[0].informative, "Er is niet genoeg ruimte op de schijf om “toets.zervik” te bewaren.");
+    EXPECT_EQ(entries(), before);
+    EXPECT_TRUE(doc.isEdited());
 }

@@ -12,6 +12,10 @@
 #include <iostream>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 namespace zv::test {
@@ -148,7 +152,7 @@ TEST_F(ImportExportFailure, APasswordProtectedPDFIsNamedAsSuchAndAnOwnerPassword
         std::function<bool(const Project&)> imported;
     };
     const QList<Case> cases{
-        {"Leerlingwerk importeren", "De scan ‘toets-pw.pdf’ kan niet worden geopend." + password,
+        {"Leerlingwerk importeren", "De scan “toets-pw.pdf” kan niet worden geopend." + password,
          [](const Project& p) { return p.scans.size() == 1 && p.scans[0].name == "toets-beperkt.pdf"; }},
         {"Toetsopgaven importeren", "Het PDF-bestand kan niet worden geopend." + password,
          [](const Project& p) { return p.exercise.has_value(); }},
@@ -316,6 +320,164 @@ TEST_F(ImportExportFailure, APDFPerScanIsExportedIntoAFolderOnAUSBStick)
         // The next save into the folder, of another file, takes the killed one's leftover along.
         files::writeAtomically(folder + "/Wiskunde 4B.zervik", "bewaard");
         EXPECT_FALSE(QFile::exists(leftover));
+        hostOf(w)->activateWindow();
+        settle();
+    }
+}
+
+// A scan that does not open is refused with its reason, its name cleaned of a line break and a tab:
+// a file that is no PDF (text, a picture, nothing), a damaged PDF, one that needs a password.
+TEST_F(ImportExportFailure, AScanThatDoesNotOpenIsRefusedWithItsReason)
+{
+    ProjectMainWindow* w = newProject();
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    QTemporaryDir files;
+    const QString notPDF = ", omdat het geen pdf-bestand is. Importeer de scans als pdf-bestand.";
+    const QString damaged = ", omdat het pdf-bestand beschadigd is of geen pagina’s heeft. Scan het werk opnieuw of sla het "
+                            "opnieuw op als pdf.";
+    const struct {
+        const char* what;
+        QString name;
+        QByteArray bytes;
+        QString said;
+    } cases[] = {
+        {"text, with a line break and a tab in its name", "scans\n4B\tklas.pdf", "leerlingen van 4B",
+         "De scan “scans4Bklas.pdf” kan niet worden geopend" + notPDF},
+        {"a picture", "scan.pdf", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, 'x'),
+         "De scan “scan.pdf” kan niet worden geopend" + notPDF},
+        {"an empty file", "leeg.pdf", QByteArray(), "De scan “leeg.pdf” kan niet worden geopend" + notPDF},
+        {"a damaged PDF", "kapot.pdf", "%PDF-1.4\n1 0 obj kapot", "De scan “kapot.pdf” kan niet worden geopend" + damaged},
+        {"a PDF that needs a password", "toets-pw.pdf", lockedPdf(blankPdf(1)),
+         "De scan “toets-pw.pdf” kan niet worden geopend. Het bestand is beveiligd met een wachtwoord. Importeer een kopie "
+         "zonder wachtwoord, bijvoorbeeld door het met het wachtwoord te openen en af te drukken naar een nieuwe pdf."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.presented.clear();
+        panels.importPaths = {writtenFile(files.filePath(c.name), c.bytes)};
+        ASSERT_TRUE(waitUntil([&] { return chooseImport(w, "Leerlingwerk importeren"); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !alerts.presented.isEmpty(); }, 10000));
+        EXPECT_EQ(alerts.presented.join(" / ").toStdString(), ("Actie niet uitgevoerd|" + c.said).toStdString());
+        EXPECT_TRUE(w->document().project().scans.isEmpty());
+        hostOf(w)->activateWindow();
+        settle();
+    }
+}
+
+// The workbook and the corrected A4 pages through the app's own save panel, with names typed as
+// they are: a quote is part of the name, never the start of a list of names, so the file is where
+// and as typed; a name without its extension gets it; one with nothing before the extension is
+// refused by the panel, which says why and stays open; a file that is there (its name with tags) is
+// replaced only after the panel's own question, in plain text.
+TEST_F(ImportExportFailure, ANameTypedIntoTheExportPanelIsWrittenAsTyped)
+{
+    WidgetWorkflowPresenter::setFilePanelsForTesting(nullptr);
+    app->launch();
+    ProjectMainWindow* w = open(projectFile("Wiskunde 4B.zervik", generatedClassWithBlankScan(4, 3, 2)));
+    ASSERT_TRUE(w);
+    hostOf(w)->activateWindow();
+    ASSERT_TRUE(trigger(w, "step.analysis"));
+    ASSERT_TRUE(waitUntil([&] { return w->content()->workStep() == WorkStep::analysis; }, 3000));
+    QTemporaryDir exports;
+    ASSERT_TRUE(QDir(exports.path()).mkdir("q2"));
+    const QString tagged = "<b>VET<font color=red size=7>ROOD.xlsx";
+    writtenFile(exports.filePath(tagged), "oud");
+    const QString excel = "Excel exporteren…", a4 = "Leerlingwerk als A4-pdf exporteren…";
+    const QString replace = "“" + tagged + "” bestaat al. Wil je het vervangen?|In de map “" +
+                            QDir::toNativeSeparators(exports.path()) +
+                            "” staat al een bestand met deze naam. Als je het vervangt, wordt het overschreven.";
+    const struct {
+        const char* what;
+        QString item;
+        QStringList typed;
+        QStringList told, answers; // the panel's own boxes and the buttons that answer them
+        QString written; // a file, or with `severalScans` the folder that receives one PDF per scan
+        QByteArray starts;
+        bool severalScans = false;
+    } cases[] = {
+        {"the workbook, a quote inside the name", excel, {"pun\"ten.xlsx"}, {}, {}, "pun\"ten.xlsx", "PK"},
+        {"the workbook, a quote before the extension, in a folder below", excel, {"q2/punten 4B\".xlsx"}, {}, {},
+         "q2/punten 4B\".xlsx", "PK"},
+        {"the workbook, no extension", excel, {"\"punten\""}, {}, {}, "\"punten\".xlsx", "PK"},
+        {"the workbook, nothing before the extension, then a name", excel, {".xlsx", "punten.xlsx"},
+         {"De naam “.xlsx” heeft niets vóór “.xlsx”.|Typ een naam voor het bestand, bijvoorbeeld “Toets.xlsx”."}, {"OK"},
+         "punten.xlsx", "PK"},
+        {"the workbook over a file with tags in its name", excel, {tagged, tagged}, {replace, replace}, {"Annuleer", "Vervang"},
+         tagged, "PK"},
+        {"the corrected pages, a quote inside the name", a4, {"nage\"keken.pdf"}, {}, {}, "nage\"keken.pdf", "%PDF-"},
+        {"the corrected pages, a quote before the extension", a4, {"q2/klas 4B\".pdf"}, {}, {}, "q2/klas 4B\".pdf", "%PDF-"},
+        {"a PDF per scan, into a folder not there, then one with quotes in its name", a4, {"weg", "map \"4B\""},
+         {"De map “weg” bestaat niet.|Kies een map die bestaat in “" + QDir::toNativeSeparators(exports.path()) +
+          "”, of maak de map eerst aan."},
+         {"OK"}, "map \"4B\"", "%PDF-", true},
+    };
+    ASSERT_TRUE(QDir(exports.path()).mkdir("map \"4B\""));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.severalScans) {
+            MarkingDocument changed = w->document().value();
+            changed.project.scans.append(blankScan("herkansing.pdf", 2));
+            w->document().write(changed);
+            settle();
+        }
+        QStringList typed = c.typed, answers = c.answers, told;
+        QStringList formats;
+        const QStringList before = entriesOf(exports.path());
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (auto* panel = qobject_cast<QFileDialog*>(modal); panel && !typed.isEmpty()) {
+                panel->setDirectory(exports.path());
+                if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(typed.takeFirst());
+                QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box)
+                return;
+            QString button = "Exporteer toch";
+            if (qobject_cast<QFileDialog*>(box->parentWidget())) {
+                if (answers.isEmpty())
+                    return;
+                told << box->text() + "|" + box->informativeText();
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    if (!label->text().isEmpty())
+                        formats << (label->textFormat() == Qt::PlainText ? "plain" : "rich");
+                button = answers.takeFirst();
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == button) {
+                    QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+                    return;
+                }
+        });
+        poll.start();
+        alerts.presented.clear();
+        ASSERT_TRUE(chooseExport(w, c.item));
+        ASSERT_TRUE(waitUntil([&] { return typed.isEmpty() && !QApplication::activeModalWidget(); }, 10000));
+        w->content()->workflowActions().waitForBackgroundWork();
+        settle();
+        poll.stop();
+        EXPECT_TRUE(alerts.presented.isEmpty()) << alerts.presented.join(" / ").toStdString();
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(formats, QStringList(formats.size(), "plain"));
+        if (c.severalScans) {
+            const QStringList pdfs = entriesOf(exports.filePath(c.written));
+            EXPECT_EQ(pdfs.size(), 2) << pdfs.join(", ").toStdString();
+            for (const QString& pdf : pdfs)
+                EXPECT_TRUE(bytesIn(exports.filePath(c.written) + "/" + pdf).startsWith(c.starts)) << pdf.toStdString();
+        } else {
+            EXPECT_TRUE(bytesIn(exports.filePath(c.written)).startsWith(c.starts));
+        }
+        QStringList after = entriesOf(exports.path()), was = before;
+        after.removeAll(c.written);
+        was.removeAll(c.written);
+        EXPECT_EQ(after, was);
         hostOf(w)->activateWindow();
         settle();
     }

@@ -16,6 +16,7 @@
 #include "tests/support/ProjectBuilder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -98,6 +99,81 @@ TEST(XvfbScreenshot, ProjectWindowWithTheInfoPanel)
         EXPECT_FALSE(panel.isOpen());
     }
     QApplication::setPalette(original);
+    presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
+    DocumentController::shared().closeDocument(*opened);
+    QTest::qWait(50);
+}
+
+// A scan file with a long name: the Info panel cuts the name in its middle to the panel's width,
+// and the page count and the page number beside it stay whole and in view.
+TEST(InfoPanel, ALongScanNameLeavesThePageCountsInView)
+{
+    ScopedPreferences prefs;
+    QTemporaryDir dir;
+    FakePresenter presenter;
+    AppController app(*ZervikonApplication::instance(), &presenter);
+    app.launch();
+    Project graded = InfoPanelScreenshotTest::gradedClass();
+    const QString longName = "scans-klas-4b-wiskunde-toets-hoofdstuk-3-herkansing-periode-2-definitief-versie-2-"
+                             "gescand-op-het-kopieerapparaat-van-de-teamkamer.pdf";
+    graded.scans[0].name = longName;
+    const QString path = writeProjectFile(dir.filePath("Wiskunde 4B.zervik"), graded);
+    Document* opened = nullptr;
+    DocumentController::shared().openDocument(path, true, [&](const DocumentController::OpenResult& r) { opened = r.document; });
+    for (int i = 0; i < 400 && !opened; ++i)
+        QTest::qWait(50);
+    ASSERT_TRUE(opened);
+    auto* window = qobject_cast<ProjectMainWindow*>(opened->windows().first());
+    WindowTabHost* host = WindowTabHost::hostOf(window);
+    host->resize(1280, 800);
+    ContentView& content = *window->content();
+    ProjectWindowController& controller = content.controller();
+    controller.selectWorkStepNow(WorkStep::linking);
+    QTest::qWait(300);
+    const QUuid sanne = controller.project().students[0].id;
+    const QUuid scanID = controller.project().scans[0].id;
+    controller.update([&](WindowState& s) {
+        s.studentID = sanne;
+        s.scanPage = PageRef{scanID, 0};
+    });
+    content.toggleInfoPanel();
+    ProjectInfoPanel& panel = content.infoPanel();
+    QWidget* shown = panel.window();
+    for (int i = 0; i < 100 && !shown->isVisible(); ++i)
+        QTest::qWait(20);
+    ASSERT_TRUE(shown->isVisible());
+    QTest::qWait(200);
+    QWidget* scan = shown->findChild<QWidget*>("info-section-scan");
+    ASSERT_TRUE(scan);
+    QMap<QString, QLabel*> values; // by the row's label
+    for (QLabel* value : scan->findChildren<QLabel*>("info-value")) {
+        // The row's label stands to its left on the same line.
+        for (QLabel* label : scan->findChildren<QLabel*>())
+            if (label != value && label->objectName() != "info-value" && label->parentWidget() == value->parentWidget() &&
+                qAbs(label->geometry().center().y() - value->geometry().center().y()) < 4)
+                values.insert(label->text(), value);
+    }
+    ASSERT_TRUE(values.contains("Bestand") && values.contains("Pagina") && values.contains("Scanpagina’s"))
+        << values.keys().join(", ").toStdString();
+    const int right = shown->width();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QRect inPanel(it.value()->mapTo(shown, QPoint(0, 0)), it.value()->size());
+        EXPECT_LE(inPanel.right(), right) << "past the panel's edge";
+        EXPECT_GE(inPanel.left(), 0);
+    }
+    EXPECT_EQ(values["Pagina"]->text(), "1/12");
+    EXPECT_EQ(values["Scanpagina’s"]->text(), "12");
+    const QString name = values["Bestand"]->text();
+    EXPECT_TRUE(name.contains(QChar(0x2026)) && name.startsWith("scans-klas") && name.endsWith(".pdf")) << name.toStdString();
+    EXPECT_EQ(values["Bestand"]->toolTip(), longName);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QTest::qWait(300);
+        const QRect area = shown->frameGeometry();
+        EXPECT_TRUE(shown->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage().save(
+            screenshotFolder() + "/info-panel-long-scan-name.png"));
+    }
+    content.toggleInfoPanel();
     presenter.keepChoice = DocumentPresenter::KeepChoice::discard;
     DocumentController::shared().closeDocument(*opened);
     QTest::qWait(50);

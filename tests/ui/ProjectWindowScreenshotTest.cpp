@@ -513,7 +513,7 @@ TEST(XvfbScreenshot, ProjectWindowWithTheAlertsOfAnUnwritableExportAndALockedSca
         ASSERT_TRUE(chooseImport(content, "Leerlingwerk importeren"));
         ASSERT_TRUE(grabAlert(host, "project-window-locked-scan-" + appearance + ".png", text, detail));
         EXPECT_EQ(text.toStdString(), "Actie niet uitgevoerd");
-        EXPECT_TRUE(detail.startsWith("De scan ‘toets-pw.pdf’ kan niet worden geopend. Het bestand is beveiligd met een "
+        EXPECT_TRUE(detail.startsWith("De scan “toets-pw.pdf” kan niet worden geopend. Het bestand is beveiligd met een "
                                       "wachtwoord."))
             << detail.toStdString();
         EXPECT_EQ(window->document().project().scans.size(), 1);
