@@ -17,6 +17,7 @@
 #include "Zervikon/PDF/NativePDFPrinter.h"
 #include "tests/support/PrintToFilePanel.h"
 #include "tests/support/RealXInput.h"
+#include "tests/support/ScratchMount.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -115,10 +116,11 @@ protected:
         window->activateWindow();
         return QTest::qWaitForWindowActive(window, 3000);
     }
-    // Prints the class over an old PDF with the print button; true once its progress panel shows.
-    bool startPrint()
+    // Prints the class over an old PDF ("klas.pdf" in `folder`, else in `out`) with the print
+    // button; true once its progress panel shows.
+    bool startPrint(const QString& folder = {})
     {
-        target = out.filePath("klas.pdf");
+        target = (folder.isEmpty() ? out.path() : folder) + "/klas.pdf";
         QFile old(target);
         if (!old.open(QIODevice::WriteOnly) || old.write("%PDF-1.4 oud") <= 0)
             return false;
@@ -287,6 +289,33 @@ TEST_F(QuitDuringPrint, WaitedForItQuitsOnceThePrintIsWhole)
     expectQuitAfterThePrint();
     EXPECT_EQ(pdf::RasterDocument(bytesAtQuit).pageCount(), 12);
     EXPECT_EQ(presenter.saveQuestions, QStringList{"4a"});
+}
+
+// A print that fails while the quit waits for it is told, and calls the quit off: the teacher reads
+// why, in the app as it was.
+TEST_F(QuitDuringPrint, APrintThatFailsWhileTheQuitWaitsIsToldAndCallsTheQuitOff)
+{
+    ScratchMount disk(ScratchMount::Kind::tmpfs, 16 << 20);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(openBoth(12));
+    presenter.saveChoices = {DocumentPresenter::SaveChoice::discard};
+    {
+        QFile old(disk.path() + "/klas.pdf");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    disk.fill(1200 * 1024); // room for about half of the print
+    ASSERT_TRUE(startPrint(disk.path()));
+    alerts.choose = [](const WindowAlert&) { return std::optional<int>(0); };
+    quitWithKeys();
+    EXPECT_EQ(askedTitle(), theQuestion.title);
+    ASSERT_TRUE(waitUntil([] { return NativePDFPrinter::runningJobs() == 0; }, 120000));
+    settle();
+    settle();
+    EXPECT_EQ(alerts.presented.value(alerts.presented.size() - 1).toStdString(),
+              "Actie niet uitgevoerd|Er is niet genoeg ruimte op de schijf om “klas.pdf” te bewaren.");
+    expectNothingLetGo();
+    EXPECT_EQ(bytesIn(target), oldBytes);
 }
 
 // A window that keeps itself open calls the quit off after the review: every lock, the socket and
