@@ -255,12 +255,13 @@ TEST_F(QuitDuringPrint, CalledOffItLetsGoOfNothingAndThePrintGoesOn)
     // once the print is whole.
     alerts.choose = [](const WindowAlert&) { return std::optional<int>(0); };
     alerts.lastAlert.reset();
+    ASSERT_TRUE(printing && hostOf(printing)) << "the printing window has closed";
     hostOf(printing)->close();
     EXPECT_EQ(askedTitle(), theQuestion.title);
     EXPECT_EQ(alerts.lastAlert ? alerts.lastAlert->message : QString(),
               "Als je wacht, sluit het venster zodra het afdrukken klaar is. Als je het afdrukken stopt, wordt er "
               "niets afgedrukt.");
-    EXPECT_TRUE(printing && hostOf(printing)->isVisible());
+    EXPECT_TRUE(printing && hostOf(printing) && hostOf(printing)->isVisible());
     EXPECT_TRUE(heldHere(printed));
     expectALaunchOpens(projectFile("4c.zervik"));
     ASSERT_TRUE(waitUntil([] { return NativePDFPrinter::runningJobs() == 0; }, 120000));
