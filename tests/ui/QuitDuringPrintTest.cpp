@@ -301,10 +301,6 @@ TEST_F(QuitDuringPrint, APrintThatFailsWhileTheQuitWaitsIsToldAndCallsTheQuitOff
         GTEST_SKIP() << disk.skipReason().toStdString();
     ASSERT_TRUE(openBoth(12));
     presenter.saveChoices = {DocumentPresenter::SaveChoice::discard};
-    {
-        QFile old(disk.path() + "/klas.pdf");
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    }
     disk.fill(1200 * 1024); // room for about half of the print
     ASSERT_TRUE(startPrint(disk.path()));
     alerts.choose = [](const WindowAlert&) { return std::optional<int>(0); };
