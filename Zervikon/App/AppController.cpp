@@ -16,6 +16,7 @@
 #include "Zervikon/Chrome/AlertWidth.h"
 #include "Zervikon/Session/AppCommands.h"
 #include "Zervikon/App/LaunchRequests.h"
+#include "Zervikon/App/RunningPrintQuestion.h"
 #include "Zervikon/MainWindow/ProjectMainWindow.h"
 #include "Zervikon/App/ZervikonApplication.h"
 #include "Zervikon/App/ZervikonLaunchDelegate.h"
@@ -176,10 +177,19 @@ AppController::AppController(ZervikonApplication& application, DocumentPresenter
     launchDelegate_->handSessionToApplication = [this](ProjectSession* session) { application_.projects = session; };
     launchRequests_ = std::make_unique<LaunchRequests>(DocumentController::shared(), windows_, Scheduler::main());
     launchRequests_->bringToFront = &bringAppToFront;
+    // A quit decides first: a print that runs is asked about before anything is recorded or let
+    // go, and the windows close before the locks and the socket are given up.
+    printQuestion_ = std::make_unique<RunningPrintQuestion>(*alerts_);
+    application_.mayTerminate = [this] {
+        return printQuestion_->mayLeave(RunningPrintQuestion::Leave::quit, nullptr, [this] { application_.terminate(); });
+    };
+    application_.closeWindows = [this] { return closeWindowsForQuit(); };
 }
 
 AppController::~AppController()
 {
+    application_.mayTerminate = {};
+    application_.closeWindows = {};
     // The windows go before the session they report to.
     for (WindowTabHost* host : WindowTabHost::hosts())
         delete host;
@@ -474,6 +484,14 @@ void AppController::closeWindows(Document& document)
 
 bool AppController::closeWindow(QWidget* page)
 {
+    const QPointer<QWidget> guard(page);
+    const auto closeAfterPrint = [this, guard] {
+        if (guard && closeWindow(guard))
+            if (WindowTabHost* host = WindowTabHost::hostOf(guard))
+                host->removeTab(guard);
+    };
+    if (!printQuestion_->mayLeave(RunningPrintQuestion::Leave::closeWindow, page, closeAfterPrint))
+        return false;
     Document* document = DocumentController::shared().documentForWindow(page);
     if (!document)
         return true;
@@ -487,6 +505,39 @@ bool AppController::closeWindow(QWidget* page)
         return true;
     }
     return DocumentController::shared().closeDocument(*document);
+}
+
+bool AppController::closeWindowsForQuit()
+{
+    // The dialog in front first, then every other window, the project windows last: they close
+    // only once nothing else can keep the quit from going on.
+    const auto next = [] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+            return modal;
+        QWidget* project = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Desktop ||
+                w->testAttribute(Qt::WA_DontShowOnScreen))
+                continue;
+            if (!qobject_cast<WindowTabHost*>(w))
+                return w;
+            if (!project)
+                project = w;
+        }
+        return project;
+    };
+    QList<QPointer<QWidget>> closed;
+    while (QWidget* window = next()) {
+        // A window that closed and shows again keeps the quit from going on as one that refused.
+        if (closed.contains(window))
+            return false;
+        const QPointer<QWidget> guard(window);
+        window->close();
+        if (guard && guard->isVisible())
+            return false;
+        closed.append(guard);
+    }
+    return true;
 }
 
 void AppController::openProjectTab()

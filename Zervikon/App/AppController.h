@@ -26,6 +26,7 @@ class LaunchRequests;
 class ProjectDocument;
 class ProjectOpenProgress;
 class ProjectMainWindow;
+class RunningPrintQuestion;
 class SingleInstance;
 class WindowAlerts;
 class WindowTabHost;
@@ -88,13 +89,16 @@ public:
     // The Help window (850 x 720), opened only from the Help menu and never restored.
     QWidget* showHelpWindow();
     // Closes one project window (its document when it is the document's last window); false
-    // when the user kept it open.
+    // when the user kept it open. While a print of the window runs, the teacher is asked first
+    // whether to wait for it or stop it; the window then closes once the print has ended.
     bool closeWindow(QWidget* page);
 
 private:
     void scheduleIdleCheck(bool openPanelDismissed);
     void idleCheck(bool openPanelDismissed);
     void handOverWaitingLaunches();
+    // The quit's close of every window, before anything is let go; false when one stayed open.
+    bool closeWindowsForQuit();
 
     ZervikonApplication& application_;
     WidgetWindowSystem windows_;
@@ -111,6 +115,7 @@ private:
     std::unique_ptr<KeyWindowClose> keyWindowClose_;
     QPointer<SingleInstance> instance_;
     std::unique_ptr<AlertWidth> alertWidth_;
+    std::unique_ptr<RunningPrintQuestion> printQuestion_;
     bool idleCheckPending_ = false;
     bool idleAfterPanel_ = false;
 };

@@ -20,11 +20,17 @@ void ZervikonApplication::terminate(QObject*)
 {
     if (reviewing_)
         return;
+    if (mayTerminate && !mayTerminate())
+        return;
     if (projects)
         projects->prepareToQuit();
     // The record is taken before the review, which may close windows.
     reviewing_ = true;
-    const bool goOn = DocumentController::shared().reviewUnsavedDocuments();
+    bool goOn = DocumentController::shared().reviewUnsavedDocuments();
+    // What started during the review's questions holds the quit back as before it; the windows
+    // close before anything is let go.
+    goOn = goOn && (!mayTerminate || mayTerminate());
+    goOn = goOn && (!closeWindows || closeWindows());
     replyToApplicationShouldTerminate(goOn);
 }
 
@@ -36,6 +42,7 @@ void ZervikonApplication::replyToApplicationShouldTerminate(bool shouldTerminate
     if (!shouldTerminate)
         return;
     Q_EMIT willTerminate();
+    // Every window has closed: nothing is left that could keep the event loop from ending.
     quit();
 }
 

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -338,6 +339,68 @@ private:
     bool finished_ = false;
 };
 
+// The jobs that run, and who waits for some of them to end; UI thread only.
+struct JobEntry {
+    quint64 id = 0;
+    QPointer<QWidget> window;
+    QPointer<PrintProgressPanel> panel;
+    QString title;
+    std::shared_ptr<std::stop_source> stop;
+};
+struct JobWaiter {
+    bool everyJob = false;
+    QPointer<QWidget> window;
+    bool failed = false;
+    std::function<void(bool)> ended;
+};
+
+QList<JobEntry>& jobEntries()
+{
+    static QList<JobEntry> entries;
+    return entries;
+}
+
+QList<std::shared_ptr<JobWaiter>>& jobWaiters()
+{
+    static QList<std::shared_ptr<JobWaiter>> waiters;
+    return waiters;
+}
+
+// Whether the job was started from `window` or one of its widgets (every job for none).
+bool printsFor(const JobEntry& job, const QWidget* window)
+{
+    return !window || (job.window && (job.window == window || window->isAncestorOf(job.window)));
+}
+
+bool waitsFor(const JobWaiter& waiter, const JobEntry& job)
+{
+    return waiter.everyJob || (waiter.window && printsFor(job, waiter.window));
+}
+
+// The job has ended and cleaned up: the waiters that no other job holds hear of it.
+void jobEnded(quint64 id, bool failed)
+{
+    QList<JobEntry>& entries = jobEntries();
+    const auto at = std::find_if(entries.begin(), entries.end(), [id](const JobEntry& e) { return e.id == id; });
+    if (at == entries.end())
+        return;
+    const JobEntry job = *at;
+    entries.erase(at);
+    QList<std::shared_ptr<JobWaiter>> done;
+    for (const std::shared_ptr<JobWaiter>& waiter : std::as_const(jobWaiters())) {
+        if (waitsFor(*waiter, job))
+            waiter->failed = waiter->failed || failed;
+        if (std::none_of(entries.cbegin(), entries.cend(), [&](const JobEntry& e) { return waitsFor(*waiter, e); }))
+            done.append(waiter);
+    }
+    jobWaiters().removeIf([&done](const std::shared_ptr<JobWaiter>& w) { return done.contains(w); });
+    for (const std::shared_ptr<JobWaiter>& waiter : done)
+        if (waiter->ended)
+            waiter->ended(waiter->failed);
+}
+
+quint64 lastJobID = 0;
+
 // Runs the job on a worker thread behind its progress panel; `failed` hears of a failure.
 void startJob(QWidget* window, std::shared_ptr<PrintJob> job, std::function<void(const QString&)> failed)
 {
@@ -345,10 +408,12 @@ void startJob(QWidget* window, std::shared_ptr<PrintJob> job, std::function<void
     QPointer<PrintProgressPanel> panel =
         new PrintProgressPanel(window, job->title, int(job->sequence.size()), [stop] { stop->request_stop(); });
     panel->show();
+    const quint64 id = ++lastJobID;
+    jobEntries().append(JobEntry{id, window, panel, job->title, stop});
     // The worker's reports go through an object of the UI thread that only the last report deletes.
     auto* relay = new QObject;
     ++jobsRunning;
-    WorkPool::shared().start([job, stop, panel, relay, failed = std::move(failed)] {
+    WorkPool::shared().start([job, stop, panel, relay, id, failed = std::move(failed)] {
         const auto pageDone = [relay, panel](int done) {
             QMetaObject::invokeMethod(relay, [panel, done] {
                 if (panel)
@@ -375,12 +440,13 @@ void startJob(QWidget* window, std::shared_ptr<PrintJob> job, std::function<void
         } catch (const std::exception&) {
             failure = PDFSupportError::exportUnavailable().description();
         }
-        QMetaObject::invokeMethod(relay, [relay, panel, failure, failed] {
+        QMetaObject::invokeMethod(relay, [relay, panel, failure, failed, id] {
             --jobsRunning;
             if (panel)
                 panel->finish();
             if (!failure.isEmpty() && failed)
                 failed(failure);
+            jobEnded(id, !failure.isEmpty());
             relay->deleteLater();
         }, Qt::QueuedConnection);
     });
@@ -429,6 +495,43 @@ QPrinter& sharedPrintSettings()
 }
 
 int runningJobs() { return jobsRunning.load(); }
+
+QList<RunningJob> runningJobsOf(const QWidget* window)
+{
+    QList<RunningJob> out;
+    for (const JobEntry& job : std::as_const(jobEntries()))
+        if (printsFor(job, window))
+            out.append(RunningJob{job.title, job.panel.data(), job.stop->stop_requested()});
+    return out;
+}
+
+void cancelJobsOf(const QWidget* window)
+{
+    const QList<JobEntry> entries = jobEntries();
+    for (const JobEntry& job : entries) {
+        if (!printsFor(job, window))
+            continue;
+        if (job.panel)
+            job.panel->reject();
+        else
+            job.stop->request_stop();
+    }
+}
+
+void whenJobsOfEnded(const QWidget* window, std::function<void(bool failed)> ended)
+{
+    auto waiter = std::make_shared<JobWaiter>();
+    waiter->everyJob = !window;
+    waiter->window = const_cast<QWidget*>(window);
+    waiter->ended = std::move(ended);
+    const QList<JobEntry>& entries = jobEntries();
+    if (std::none_of(entries.cbegin(), entries.cend(), [&](const JobEntry& e) { return waitsFor(*waiter, e); })) {
+        if (waiter->ended)
+            waiter->ended(false);
+        return;
+    }
+    jobWaiters().append(std::move(waiter));
+}
 
 void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget* window, PrintPanel* panel,
                    std::function<void(const QString&)> failed)

@@ -2,6 +2,7 @@
 // Sends a finished PDF to the print panel: portrait A4 for the corrected pages, landscape A3 for the
 // overprint, pages scaled to fit and centred. The panel sits behind an interface tests answer.
 #include <QByteArray>
+#include <QList>
 #include <QRectF>
 #include <QString>
 #include <functional>
@@ -49,6 +50,24 @@ void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget
 
 // The print jobs started and not yet finished (their progress panels are up).
 int runningJobs();
+
+// A print job that runs, as a quit or the close of its window sees it (UI thread only).
+struct RunningJob {
+    QString title;
+    // The job's progress panel; none once the window it printed for has gone.
+    QWidget* panel = nullptr;
+    // Stopping: cancelled, cleaning up.
+    bool stopping = false;
+};
+// The jobs that run for `window` (printed from it or from one of its widgets; every job for
+// none), in the order they started.
+QList<RunningJob> runningJobsOf(const QWidget* window = nullptr);
+// Stops those jobs as their progress panels' "Annuleer" does.
+void cancelJobsOf(const QWidget* window = nullptr);
+// Calls `ended` on the UI thread once no job runs for `window` (for none: no job at all) and each
+// that did has cleaned up, after a failure of theirs has been told; `failed` when one of them
+// failed. At once when none runs.
+void whenJobsOfEnded(const QWidget* window, std::function<void(bool failed)> ended);
 
 // The printable area of a landscape A3 sheet under the shared print settings.
 QRectF a3PrintableBounds();
