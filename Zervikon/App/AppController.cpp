@@ -23,6 +23,7 @@
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/MainWindow/ContentView.h"
 #include "Zervikon/MainWindow/MessageBoxAlerts.h"
+#include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Zervikon/Recognition/QwenModelAlertBox.h"
 #include "Zervikon/ProjectFile/ProjectWindowPlacement.h"
 #include "Zervikon/Session/CloudBatchTaskCentre.h"
@@ -36,6 +37,7 @@
 #include "Zervikon/Chrome/TextEntry.h"
 #include "Zervikon/Session/WorkspaceStepMenuRouter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
@@ -199,6 +201,7 @@ AppController::~AppController()
                 delete window;
     WindowTabHost::setDecorator({});
     WindowTabHost::setCloseHandler({});
+    NativePDFPrinter::setPanelDecorator({});
     WorkspaceStepMenuRouter& router = WorkspaceStepMenuRouter::shared();
     router.setWindowSystem(nullptr);
     router.isEditingText = {};
@@ -268,6 +271,15 @@ void AppController::launch(const QStringList& files)
         AppMenus::install(*this, host);
     });
     WindowTabHost::setCloseHandler([this](QWidget* page) { return closeWindow(page); });
+    // The quit's key quits, as the menu's item does, also while a print's window-modal progress
+    // panel is in front of its window and keeps the key from the menu bar.
+    NativePDFPrinter::setPanelDecorator([this](QWidget& panel) {
+        const AppCommandInfo& quit = AppCommands::info(AppCommand::quit);
+        auto* action = new QAction(quit.title, &panel);
+        action->setShortcut(quit.shortcut);
+        connect(action, &QAction::triggered, &application_, [this] { application_.terminate(); });
+        panel.addAction(action);
+    });
     // "Sluit" closes the window in front also where no menu bar takes its key.
     keyWindowClose_ = std::make_unique<KeyWindowClose>(AppCommands::info(AppCommand::close).shortcut);
     // Every alert of the app gets a width in which its names stay whole.

@@ -401,12 +401,20 @@ void jobEnded(quint64 id, bool failed)
 
 quint64 lastJobID = 0;
 
+std::function<void(QWidget&)>& panelDecorator()
+{
+    static std::function<void(QWidget&)> decorator;
+    return decorator;
+}
+
 // Runs the job on a worker thread behind its progress panel; `failed` hears of a failure.
 void startJob(QWidget* window, std::shared_ptr<PrintJob> job, std::function<void(const QString&)> failed)
 {
     auto stop = std::make_shared<std::stop_source>();
     QPointer<PrintProgressPanel> panel =
         new PrintProgressPanel(window, job->title, int(job->sequence.size()), [stop] { stop->request_stop(); });
+    if (panelDecorator())
+        panelDecorator()(*panel);
     panel->show();
     const quint64 id = ++lastJobID;
     jobEntries().append(JobEntry{id, window, panel, job->title, stop});
@@ -517,6 +525,8 @@ void cancelJobsOf(const QWidget* window)
             job.stop->request_stop();
     }
 }
+
+void setPanelDecorator(std::function<void(QWidget& panel)> decorator) { panelDecorator() = std::move(decorator); }
 
 void whenJobsOfEnded(const QWidget* window, std::function<void(bool failed)> ended)
 {

@@ -69,6 +69,10 @@ void cancelJobsOf(const QWidget* window = nullptr);
 // failed. At once when none runs.
 void whenJobsOfEnded(const QWidget* window, std::function<void(bool failed)> ended);
 
+// Gives every progress panel, as it is made, what the app adds to it (the keys its window-modal
+// block keeps from the menu bar); none: nothing.
+void setPanelDecorator(std::function<void(QWidget& panel)> decorator);
+
 // The printable area of a landscape A3 sheet under the shared print settings.
 QRectF a3PrintableBounds();
 

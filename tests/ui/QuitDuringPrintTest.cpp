@@ -409,5 +409,37 @@ TEST_F(XvfbRealInputQuitDuringPrint, StoppedItQuitsOnceTheJobHasCleanedUp)
     EXPECT_EQ(presenter.saveQuestions, QStringList{"4a"});
 }
 
+// The quit's key pressed in the printing window itself, where the print's window-modal progress
+// panel has the focus and keeps the key from the menu bar: asked as from the other window, and
+// "Annuleer" leaves the print going to its end with every lock kept.
+TEST_F(XvfbRealInputQuitDuringPrint, TheQuitKeyInThePrintsPanelAsksToo)
+{
+    ASSERT_TRUE(openBoth(12));
+    ASSERT_TRUE(startPrint());
+    alerts.shows = &boxes;
+    const QKeySequence quitKey = menus(printing)->action("quit")->shortcut();
+    ASSERT_EQ(quitKey.count(), 1);
+    ASSERT_TRUE(activate(progress));
+    ASSERT_TRUE(QApplication::focusWidget() && QApplication::focusWidget()->window() == progress.data());
+    ASSERT_EQ(NativePDFPrinter::runningJobs(), 1);
+    x.key(quitKey[0].key(), quitKey[0].keyboardModifiers());
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(x.waitFor([&] { return (box = question()) != nullptr; }, 10000)) << "no question";
+    EXPECT_EQ(box->parentWidget(), progress.data());
+    EXPECT_EQ(box->text(), theQuestion.title);
+    EXPECT_EQ(NativePDFPrinter::runningJobs(), 1);
+
+    QAbstractButton* cancel = buttonOf(box, QStringLiteral("Annuleer"));
+    ASSERT_TRUE(cancel);
+    x.click(cancel);
+    ASSERT_TRUE(x.waitFor([&] { return question() == nullptr; }, 5000));
+    expectNothingLetGo();
+    ASSERT_TRUE(x.waitFor([] { return NativePDFPrinter::runningJobs() == 0; }, 120000));
+    settle();
+    expectNothingLetGo();
+    EXPECT_EQ(pdf::RasterDocument(bytesIn(target)).pageCount(), 12);
+    EXPECT_EQ(entriesOf(out.path()), QStringList{"klas.pdf"});
+}
+
 } // namespace QuitDuringPrintTest
 } // namespace zv::test
