@@ -50,6 +50,9 @@ void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget
 // The print jobs started and not yet finished (their progress panels are up).
 int runningJobs();
 
+// Called on the worker after each page a job has drawn.
+void setPageDrawnHookForTesting(std::function<void()> hook);
+
 // The printable area of a landscape A3 sheet under the shared print settings.
 QRectF a3PrintableBounds();
 
