@@ -482,10 +482,11 @@ public:
         if (checking_)
             return;
         checking_ = true;
+        const QPointer<ServiceBoundPrintDialog> self(this);
         const bool answering = printServiceAnswers();
-        checking_ = false;
-        if (!isVisible())
+        if (!self || !isVisible())
             return; // closed meanwhile
+        checking_ = false;
         // The list ends in the file; Qt keeps the printer it had when the new one does not answer.
         if (const auto* printers = findChild<QComboBox*>(QStringLiteral("printers")))
             chosenPrinter = printers->currentIndex() < printers->count() - 1 ? printers->currentText() : QString();
@@ -553,7 +554,10 @@ void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget
 {
     std::shared_ptr<pdf::RasterDocument> document = PDFPrinting::openForPrinting(pdf);
     // The printer below and the panel ask the print service on this thread: only when it answers.
+    QPointer<QWidget> owner = window;
     print::useServiceOnThisThread(printServiceAnswers());
+    if (window && !owner)
+        return; // the window closed meanwhile
     const QPrinter& shared = sharedPrintSettings();
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     if (!shared.printerName().isEmpty())
@@ -566,7 +570,6 @@ void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget
     printer->setDocName(title);
 
     const int pageCount = document->pageCount();
-    QPointer<QWidget> owner = window;
     SystemPrintPanel system;
     (panel ? panel : &system)
         ->present(printer, window, pageCount, [printer, document, owner, hadWindow = window != nullptr,
