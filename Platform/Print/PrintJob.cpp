@@ -169,13 +169,16 @@ JobOutcome queueState(const Connection& connection, const QByteArray& name)
     return outcome;
 }
 
-bool jobRequest(http_t* http, ipp_op_t op, const QByteArray& name, int id)
+// A request on one job; `holdUntil` (Set-Job-Attributes) the job's new job-hold-until.
+bool jobRequest(http_t* http, ipp_op_t op, const QByteArray& name, int id, const QByteArray& holdUntil = {})
 {
     const QByteArray uri = printerUri(name);
     ipp_t* request = ippNewRequest(op);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    if (!holdUntil.isEmpty())
+        ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr, holdUntil.constData());
     ipp_t* response = cupsDoRequest(http, request, "/");
     const bool done = response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     ippDelete(response);
@@ -274,8 +277,12 @@ JobOutcome submitPdf(const QString& printer, const QString& title, const QByteAr
         return state;
 
     Options job;
-    for (const JobOption& option : options)
+    QByteArray teachersHold; // a hold chosen in the panel, which the job keeps once whole
+    for (const JobOption& option : options) {
         job.count = cupsAddOption(option.name.constData(), option.value.constData(), job.count, &job.options);
+        if (option.name == "job-hold-until" && option.value != "no-hold")
+            teachersHold = option.value;
+    }
     job.count = cupsAddOption("job-hold-until", "indefinite", job.count, &job.options);
     const int id = cupsCreateJob(http, name.constData(), jobTitle.constData(), job.count, job.options);
     if (id <= 0)
@@ -307,8 +314,10 @@ JobOutcome submitPdf(const QString& printer, const QString& title, const QByteAr
     if (status > IPP_STATUS_OK_EVENTS_COMPLETE || connection.stopped())
         return abandon(status == IPP_STATUS_ERROR_REQUEST_ENTITY ? outcomeOf(JobFailure::tooLarge, &connection)
                                                                  : failedRequest(connection));
-    // The whole document is there: the job may print.
-    if (!jobRequest(http, IPP_OP_RELEASE_JOB, name, id))
+    // The whole document is there: the job may print, or wait as the panel asked.
+    if (!(teachersHold.isEmpty() ? jobRequest(http, IPP_OP_RELEASE_JOB, name, id)
+                                 : teachersHold == "indefinite" ||
+                                       jobRequest(http, IPP_OP_SET_JOB_ATTRIBUTES, name, id, teachersHold)))
         return abandon(failedRequest(connection));
     return JobOutcome{JobFailure::none, id, {}};
 }

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <QFile>
 #include <QLabel>
+#include <QPrintEngine>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -250,7 +251,7 @@ TEST_F(PrintJob, APrintersJobIsAcceptedOrItsRefusalIsTold)
     settle();
     EXPECT_EQ(told().toStdString(), "");
     waitUntil([&] { return !service.jobs().isEmpty(); }, 5000);
-    const QList<int> jobs = service.jobs();
+    QList<int> jobs = service.jobs();
     ASSERT_EQ(jobs.size(), 1);
     const QByteArray sent = service.document(jobs.first());
     ASSERT_TRUE(sent.startsWith("%PDF-"));
@@ -258,6 +259,20 @@ TEST_F(PrintJob, APrintersJobIsAcceptedOrItsRefusalIsTold)
     EXPECT_EQ(service.integerAttribute(jobs.first(), "copies"), 2);
     EXPECT_TRUE(waitUntil([&] { return service.jobState(jobs.first()) == 9; }, 20000))
         << "the job was let go to print; its state: " << service.jobState(jobs.first());
+
+    // A hold chosen in the panel's job options keeps the job held once it is whole (the service then
+    // lets it go at that time).
+    panel.choose = [](QPrinter& p) {
+        p.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                     QStringList{"job-hold-until", "weekend"});
+    };
+    ASSERT_TRUE(startPrint(pane, panel));
+    ASSERT_TRUE(printEnded());
+    settle();
+    EXPECT_EQ(told().toStdString(), "");
+    ASSERT_EQ(service.jobs().size(), 2);
+    jobs = service.jobs();
+    EXPECT_EQ(service.jobState(jobs.last()), 4);
 
     struct Case {
         const char* what;
