@@ -28,12 +28,16 @@ constexpr int connectWaitMs = 5000;   // a worker's connection
 constexpr double waitTickSeconds = 0.2; // how often a wait looks at its stop and its limit
 
 // Bounds a connection's waits: libcups calls keepWaiting after every tick without data; it ends
-// the wait on a stop, or once the wait has lasted `limitMs`.
+// the wait on a stop, or once the wait has lasted `limitMs`. A `sticky` bound, once it has given a
+// wait up, gives up every wait for a while at its first tick: one action of Qt's panel makes
+// several requests.
 struct WaitBound {
     std::stop_token stop;
     int limitMs = workerWaitMs;
+    bool sticky = false;
     Clock::time_point lastTick{};
     int idleMs = 0;
+    Clock::time_point givenUpUntil{};
 };
 
 int keepWaiting(http_t*, void* data)
@@ -42,13 +46,19 @@ int keepWaiting(http_t*, void* data)
     if (bound->stop.stop_requested())
         return 0;
     const Clock::time_point now = Clock::now();
+    if (bound->sticky && now < bound->givenUpUntil)
+        return 0;
     constexpr auto tick = std::chrono::milliseconds(int(waitTickSeconds * 1000));
     if (bound->lastTick == Clock::time_point{} || now - bound->lastTick > 2 * tick)
         bound->idleMs = int(tick.count()); // a new wait
     else
         bound->idleMs += int(std::chrono::duration_cast<std::chrono::milliseconds>(now - bound->lastTick).count());
     bound->lastTick = now;
-    return bound->idleMs < bound->limitMs ? 1 : 0;
+    if (bound->idleMs < bound->limitMs)
+        return 1;
+    if (bound->sticky)
+        bound->givenUpUntil = now + std::chrono::seconds(10);
+    return 0;
 }
 
 // A connection of its own to the service, its connect and waits bounded and ended by `stop`.
@@ -215,7 +225,7 @@ struct Options {
 };
 
 // Bounds the waits of Qt's requests on the UI thread's connection; one for the thread.
-WaitBound uiThreadBound{{}, uiThreadWaitMs};
+WaitBound uiThreadBound{{}, uiThreadWaitMs, true};
 
 } // namespace
 
@@ -240,6 +250,7 @@ void useServiceOnThisThread(bool answering)
         cupsSetServer("/dev/null/no-print-service");
         return;
     }
+    uiThreadBound.givenUpUntil = {}; // it answered just now
     if (http_t* http = _cupsConnect())
         httpSetTimeout(http, waitTickSeconds, keepWaiting, &uiThreadBound);
 }

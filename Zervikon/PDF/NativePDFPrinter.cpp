@@ -532,14 +532,20 @@ void SystemPrintPanel::present(const std::shared_ptr<QPrinter>& printer, QWidget
 
 namespace NativePDFPrinter {
 
-QPrinter& sharedPrintSettings()
+// The shared settings, made on first use; the printer asks the print service on this thread, so
+// unless the caller has just looked (`checked`) whether it answers, that is looked at first (on this
+// thread, at most about a second, once).
+QPrinter& sharedPrinter(bool checked)
 {
-    static QPrinter printer = [] {
-        print::useServiceOnThisThread(true); // the printer's requests on this thread: bounded
+    static QPrinter printer = [checked] {
+        if (!checked)
+            print::useServiceOnThisThread(print::serviceAnswers(400));
         return QPrinter(QPrinter::HighResolution);
     }();
     return printer;
 }
+
+QPrinter& sharedPrintSettings() { return sharedPrinter(false); }
 
 int runningJobs() { return jobsRunning.load(); }
 
@@ -558,7 +564,7 @@ void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget
     print::useServiceOnThisThread(printServiceAnswers());
     if (window && !owner)
         return; // the window closed meanwhile
-    const QPrinter& shared = sharedPrintSettings();
+    const QPrinter& shared = sharedPrinter(true);
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     if (!shared.printerName().isEmpty())
         printer->setPrinterName(shared.printerName());

@@ -253,27 +253,34 @@ TEST(NativePDFPrinter, OddOrEvenPagesReachAPrinterAsOnlyThosePages)
 
 namespace {
 
-// Whether a timer of the UI thread fires within a generous bound while `act` runs there: a thread
-// of its own waits for the first tick after `act` began.
+// Whether the UI thread keeps answering while `act` runs there: a thread of its own watches a timer
+// of the UI thread and fails when it stops firing for longer than a generous bound.
 bool uiAnswersDuring(const std::function<void()>& act)
 {
-    std::atomic<bool> ticked{false}, began{false}, answered{false};
+    std::atomic<int> ticks{0};
+    std::atomic<bool> done{false}, stalled{false};
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ticked = began.load(); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(10);
     std::thread watch([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!began)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        while (!ticked && std::chrono::steady_clock::now() < until)
+        int seen = ticks;
+        auto last = std::chrono::steady_clock::now();
+        while (!done) {
+            if (ticks != seen) {
+                seen = ticks;
+                last = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - last > std::chrono::seconds(5)) {
+                stalled = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        answered = ticked.load();
+        }
     });
-    began = true;
+    const int before = ticks;
     act();
-    QTest::qWaitFor([&] { return ticked.load(); }, 10000);
+    QTest::qWait(50);
+    done = true;
     watch.join();
-    return answered;
+    return !stalled && ticks > before;
 }
 
 QPrintDialog* panelOn(QWidget& window)
