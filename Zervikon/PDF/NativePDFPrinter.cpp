@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -469,33 +470,71 @@ bool printServiceAnswers()
     return answer->load() == 1;
 }
 
-// The system's print dialog, whose own requests to the print service run on the UI thread: at
-// "Afdrukken" it first asks on a worker whether the service answers, and when it does not, the
-// dialog's requests go nowhere instead of waiting on it; the job then finds the service as it is.
+// The system's print dialog, whose own requests to the print service run on the UI thread (a
+// printer chosen, its properties, "Afdrukken"): before a click, key or wheel reaches it, it first
+// asks on a worker whether the service answers, and from the first time it does not, the dialog's
+// requests go nowhere instead of waiting on it; the job then finds the service as it is.
 class ServiceBoundPrintDialog final : public QPrintDialog {
 public:
-    using QPrintDialog::QPrintDialog;
+    ServiceBoundPrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent)
+    {
+        qApp->installEventFilter(this);
+    }
     QString chosenPrinter; // the printer chosen, as the dialog's list names it; empty for a file
 
     void accept() override
     {
-        if (checking_)
-            return;
-        checking_ = true;
         const QPointer<ServiceBoundPrintDialog> self(this);
-        const bool answering = printServiceAnswers();
-        if (!self || !isVisible())
+        if (!lookAtService() || !self || !isVisible())
             return; // closed meanwhile
-        checking_ = false;
         // The list ends in the file; Qt keeps the printer it had when the new one does not answer.
         if (const auto* printers = findChild<QComboBox*>(QStringLiteral("printers")))
             chosenPrinter = printers->currentIndex() < printers->count() - 1 ? printers->currentText() : QString();
-        print::useServiceOnThisThread(answering);
         QPrintDialog::accept();
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            for (QObject* o = watched; o; o = o->parent())
+                if (o == this) {
+                    lookAtService();
+                    break;
+                }
+            break;
+        default:
+            break;
+        }
+        return QPrintDialog::eventFilter(watched, event);
+    }
+
 private:
+    // False while an earlier look is still waiting.
+    bool lookAtService()
+    {
+        if (checking_)
+            return false;
+        if (serviceGone_)
+            return true;
+        checking_ = true;
+        const QPointer<ServiceBoundPrintDialog> self(this);
+        const bool answering = printServiceAnswers();
+        if (!self)
+            return false;
+        checking_ = false;
+        if (!answering) {
+            serviceGone_ = true;
+            print::useServiceOnThisThread(false);
+        }
+        return true;
+    }
     bool checking_ = false;
+    bool serviceGone_ = false;
 };
 
 } // namespace

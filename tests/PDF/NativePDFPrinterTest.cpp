@@ -293,8 +293,8 @@ QPrintDialog* panelOn(QWidget& window)
 } // namespace
 
 // The print service stopped (its cupsd held with SIGSTOP): the panel opens while it is stopped, and
-// offers only a file; stopped while the panel is open, "Afdrukken" leaves the window answering, and
-// once the service goes on the job prints on the printer chosen.
+// offers only a file; stopped while the panel is open, a choice in the panel and "Afdrukken" leave
+// the window answering, and once the service goes on the job prints on the printer chosen.
 TEST(NativePDFPrinter, AStalledServiceLeavesThePanelAndAfdrukkenAnswering)
 {
     CupsServer service;
@@ -329,6 +329,12 @@ TEST(NativePDFPrinter, AStalledServiceLeavesThePanelAndAfdrukkenAnswering)
     ASSERT_GE(queue, 0);
     printers->setCurrentIndex(queue);
     ASSERT_TRUE(service.stall());
+    // Another entry of the list and back, by keys, while the service is stopped.
+    EXPECT_TRUE(uiAnswersDuring([&] {
+        QTest::keyClick(printers, Qt::Key_Down);
+        QTest::keyClick(printers, Qt::Key_Up);
+    })) << "a choice in the panel waited on the stopped service";
+    EXPECT_EQ(printers->currentText(), service.queue());
     EXPECT_TRUE(uiAnswersDuring([&] { dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }))
         << "“Afdrukken” waited on the stopped service";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QPrintDialog*>(); }, 5000));
