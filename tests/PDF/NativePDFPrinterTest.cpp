@@ -4,6 +4,7 @@
 #include "Zervikon/PDF/PDFSupportError.h"
 #include "tests/support/CupsServer.h"
 #include "tests/support/ExportFixtures.h"
+#include "tests/ui/RealInputFixture.h"
 
 #include "Platform/Pdf/PdfRaster.h"
 
@@ -338,6 +339,55 @@ TEST(NativePDFPrinter, AStalledServiceLeavesThePanelAndAfdrukkenAnswering)
     EXPECT_TRUE(uiAnswersDuring([&] { dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }))
         << "“Afdrukken” waited on the stopped service";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QPrintDialog*>(); }, 5000));
+    ASSERT_TRUE(service.resume());
+    ASSERT_TRUE(printed());
+    EXPECT_EQ(told.toStdString(), "");
+    ASSERT_EQ(service.jobs().size(), 1);
+    EXPECT_EQ(pdf::RasterDocument(service.document(service.jobs().first())).pageCount(), 1);
+}
+
+// The same through the X server, as the teacher's keys and click arrive, with and without a window
+// manager: with the service stopped while the panel is open, a choice in its printer list by keys
+// and a click on "Afdrukken" leave the window answering, and the job prints once the service goes on.
+using XvfbRealInputPrintPanel = RealInputFixture;
+TEST_F(XvfbRealInputPrintPanel, AStalledServiceLeavesThePanelAnsweringToKeysAndClicks)
+{
+    CupsServer service;
+    if (!service.isRunning())
+        GTEST_SKIP() << service.skipReason().toStdString();
+    QWidget window;
+    window.resize(700, 500);
+    ASSERT_TRUE(x.activate(&window));
+    QString told;
+    NativePDFPrinter::printDocument(a4Scan(1).pdf, QStringLiteral("4B"), false, &window, nullptr,
+                                    [&](const QString& text) { told = text; });
+    QPrintDialog* dialog = panelOn(window);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(x.waitFor([&] { return dialog->isActiveWindow(); }, 5000));
+    auto* printers = dialog->findChild<QComboBox*>("printers");
+    ASSERT_TRUE(printers);
+    const int queue = printers->findText(service.queue());
+    ASSERT_GE(queue, 0);
+    printers->setCurrentIndex(queue);
+    printers->setFocus();
+    x.settle(100);
+    ASSERT_TRUE(service.stall());
+    EXPECT_TRUE(uiAnswersDuring([&] {
+        x.key(Qt::Key_Down);
+        x.waitFor([&] { return printers->currentIndex() != queue; }, 5000);
+    })) << "a choice in the panel waited on the stopped service";
+    EXPECT_NE(printers->currentIndex(), queue) << "the key did not reach the printer list";
+    EXPECT_TRUE(uiAnswersDuring([&] {
+        x.key(Qt::Key_Up);
+        x.waitFor([&] { return printers->currentIndex() == queue; }, 5000);
+    })) << "a choice in the panel waited on the stopped service";
+    EXPECT_EQ(printers->currentText(), service.queue());
+    QAbstractButton* print = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_TRUE(uiAnswersDuring([&] {
+        x.click(print);
+        x.waitFor([&] { return !window.findChild<QPrintDialog*>(); }, 5000);
+    })) << "“Afdrukken” waited on the stopped service";
+    EXPECT_FALSE(window.findChild<QPrintDialog*>());
     ASSERT_TRUE(service.resume());
     ASSERT_TRUE(printed());
     EXPECT_EQ(told.toStdString(), "");
