@@ -13,8 +13,12 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfWriter>
@@ -24,11 +28,16 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <thread>
 
 namespace zv {
 
@@ -54,12 +63,45 @@ QStringList withoutOptions(const QStringList& options, const QStringList& names)
     return kept;
 }
 
+// What the system panel chose beyond what it leaves on the printer, until the job is made.
+struct PanelChoice {
+    QString printer; // the printer chosen in the panel
+    QString nothing; // why the pages chosen hold none to print, when they hold none
+};
+QHash<const QPrinter*, PanelChoice>& panelChoices()
+{
+    static QHash<const QPrinter*, PanelChoice> choices;
+    return choices;
+}
+
+// Why odd or even pages of `first` to `last` hold none, for the printer.
+QString noPagesOfParity(const QString& printer, int first, int last, bool odd)
+{
+    const QString kind = odd ? QStringLiteral("oneven") : QStringLiteral("even");
+    const QString pages = first == last ? QStringLiteral("pagina %1 is geen %2 pagina").arg(first).arg(kind)
+                                        : QStringLiteral("de pagina’s %1 tot %2 bevatten geen %3 pagina")
+                                              .arg(first)
+                                              .arg(last)
+                                              .arg(kind);
+    return QStringLiteral("Er is niets naar de printer “%1” gestuurd: %2. Kies in het afdrukvenster een groter "
+                          "bereik, of alle pagina’s in plaats van alleen de %3.")
+        .arg(printer, pages, odd ? QStringLiteral("oneven") : QStringLiteral("even"));
+}
+
 // Takes odd or even pages, which on a printer Qt leaves to the print service (that would apply them
 // to the pages already chosen here, numbered anew), into the printer's page ranges, and takes page
-// choices out of the job's service options.
-void adoptPageChoice(const QPrintDialog& dialog, QPrinter& printer, int pageCount)
+// choices out of the job's service options. A range typed from a higher page to a lower one (Qt
+// keeps only its first page) is the range between them.
+void adoptPageChoice(const QPrintDialog& dialog, QPrinter& printer, int pageCount, PanelChoice& choice)
 {
     QPageRanges ranges = printer.printRange() == QPrinter::PageRange ? printer.pageRanges() : QPageRanges();
+    const auto* range = dialog.findChild<QRadioButton*>(QStringLiteral("printRange"));
+    const auto* from = dialog.findChild<QSpinBox*>(QStringLiteral("from"));
+    const auto* to = dialog.findChild<QSpinBox*>(QStringLiteral("to"));
+    if (range && range->isChecked() && from && to && to->value() < from->value()) {
+        ranges = QPageRanges();
+        ranges.addRange(to->value(), from->value());
+    }
     const auto* pageSet = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
     const int parity = pageSet && pageSet->isEnabled() ? pageSet->currentIndex() : 0; // 1: odd, 2: even
     if (parity == 1 || parity == 2) {
@@ -67,8 +109,13 @@ void adoptPageChoice(const QPrintDialog& dialog, QPrinter& printer, int pageCoun
         for (int number = 1; number <= pageCount; ++number)
             if ((ranges.isEmpty() || ranges.contains(number)) && (number % 2 == 1) == (parity == 1))
                 kept.addPage(number);
-        if (kept.isEmpty())
+        if (kept.isEmpty()) {
+            const int first = ranges.isEmpty() ? 1 : std::max(1, ranges.firstPage());
+            const int last = ranges.isEmpty() ? pageCount : std::min(pageCount, ranges.lastPage());
+            if (first <= last)
+                choice.nothing = noPagesOfParity(choice.printer, first, last, parity == 1);
             kept.addPage(pageCount + 1); // none of the document's pages: the print says so
+        }
         ranges = kept;
     }
     if (!ranges.isEmpty()) {
@@ -175,13 +222,19 @@ QString printerFailureDescription(const print::JobOutcome& outcome, const QStrin
         text = QStringLiteral("De printer “%1” kreeg de opdracht niet: de afdrukservice van het systeem "
                               "antwoordt niet. Controleer of de afdrukservice (CUPS) draait en probeer het opnieuw.");
         break;
+    case print::JobFailure::tooLarge:
+        text = QStringLiteral("De afdrukopdracht is te groot voor de afdrukservice van de printer “%1”. Druk "
+                              "minder pagina’s tegelijk af, of vraag de beheerder de afdrukservice grotere "
+                              "opdrachten te laten aannemen.");
+        break;
     case print::JobFailure::other:
         text = QStringLiteral("De printer “%1” heeft de afdrukopdracht niet aangenomen. Controleer de "
                               "printer en probeer het opnieuw.");
         break;
     }
     text = text.arg(text::shownName(printer));
-    if (!outcome.systemText.isEmpty())
+    // Only a failure this code has no words for of its own carries the service's.
+    if (outcome.failure == print::JobFailure::other && !outcome.systemText.isEmpty())
         text += QStringLiteral(" (Systeemmelding: %1)").arg(outcome.systemText);
     return text;
 }
@@ -191,6 +244,12 @@ QString printerFailureDescription(const print::JobOutcome& outcome, const QStrin
 QString printToPrinter(const PrintJob& job, std::stop_token stop, const std::function<void(int)>& pageDone,
                        const std::function<void()>& sending)
 {
+    // A queue that takes nothing is told before any page is drawn.
+    if (const print::JobOutcome state = print::checkQueue(job.printer, stop); state.failure != print::JobFailure::none) {
+        if (state.failure == print::JobFailure::cancelled)
+            throw CancellationError();
+        return printerFailureDescription(state, job.printer);
+    }
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -245,6 +304,9 @@ QList<print::JobOption> printerOptions(QPrinter& printer)
 }
 
 std::atomic<int> jobsRunning{0};
+
+std::mutex pageDrawnMutex;
+std::function<void()> pageDrawnHook;
 
 // The progress panel of a running print: the pages done and a cancel button. It stays up until
 // the worker has finished, also after a cancel, so that nothing of the job outlives it.
@@ -423,6 +485,11 @@ void startJob(QWidget* window, std::shared_ptr<PrintJob> job, std::function<void
     ++jobsRunning;
     WorkPool::shared().start([job, stop, panel, relay, id, failed = std::move(failed)] {
         const auto pageDone = [relay, panel](int done) {
+            {
+                std::lock_guard lock(pageDrawnMutex);
+                if (pageDrawnHook)
+                    pageDrawnHook();
+            }
             QMetaObject::invokeMethod(relay, [panel, done] {
                 if (panel)
                     panel->setPagesDone(done);
@@ -460,12 +527,100 @@ void startJob(QWidget* window, std::shared_ptr<PrintJob> job, std::function<void
     });
 }
 
+// Whether the print service answers, asked on a thread of its own while the UI thread's loop runs
+// on (without the user's input) for at most about a second.
+bool printServiceAnswers()
+{
+    constexpr int waitMs = 800;
+    auto answer = std::make_shared<std::atomic<int>>(-1);
+    std::thread([answer] { answer->store(print::serviceAnswers(waitMs) ? 1 : 0); }).detach();
+    QEventLoop loop;
+    QElapsedTimer since;
+    since.start();
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (answer->load() >= 0 || since.elapsed() > waitMs + 300)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return answer->load() == 1;
+}
+
+// The system's print dialog, whose own requests to the print service run on the UI thread (a
+// printer chosen, its properties, "Afdrukken"): before a click, key or wheel reaches it, it first
+// asks on a worker whether the service answers, and from the first time it does not, the dialog's
+// requests go nowhere instead of waiting on it; the job then finds the service as it is.
+class ServiceBoundPrintDialog final : public QPrintDialog {
+public:
+    ServiceBoundPrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent)
+    {
+        qApp->installEventFilter(this);
+    }
+    QString chosenPrinter; // the printer chosen, as the dialog's list names it; empty for a file
+
+    void accept() override
+    {
+        const QPointer<ServiceBoundPrintDialog> self(this);
+        if (!lookAtService() || !self || !isVisible())
+            return; // closed meanwhile
+        // The list ends in the file; Qt keeps the printer it had when the new one does not answer.
+        if (const auto* printers = findChild<QComboBox*>(QStringLiteral("printers")))
+            chosenPrinter = printers->currentIndex() < printers->count() - 1 ? printers->currentText() : QString();
+        QPrintDialog::accept();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            for (QObject* o = watched; o; o = o->parent())
+                if (o == this) {
+                    lookAtService();
+                    break;
+                }
+            break;
+        default:
+            break;
+        }
+        return QPrintDialog::eventFilter(watched, event);
+    }
+
+private:
+    // False while an earlier look is still waiting.
+    bool lookAtService()
+    {
+        if (checking_)
+            return false;
+        if (serviceGone_)
+            return true;
+        checking_ = true;
+        const QPointer<ServiceBoundPrintDialog> self(this);
+        const bool answering = printServiceAnswers();
+        if (!self)
+            return false;
+        checking_ = false;
+        if (!answering) {
+            serviceGone_ = true;
+            print::useServiceOnThisThread(false);
+        }
+        return true;
+    }
+    bool checking_ = false;
+    bool serviceGone_ = false;
+};
+
 } // namespace
 
 void SystemPrintPanel::present(const std::shared_ptr<QPrinter>& printer, QWidget* window, int pageCount,
                                std::function<void(bool)> done)
 {
-    auto* dialog = new QPrintDialog(printer.get(), window);
+    auto* dialog = new ServiceBoundPrintDialog(printer.get(), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                        QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
@@ -483,8 +638,12 @@ void SystemPrintPanel::present(const std::shared_ptr<QPrinter>& printer, QWidget
             widget->hide();
     const auto finished = [dialog, printer, pageCount, done = std::move(done)](int result) {
         const bool accepted = result == QDialog::Accepted;
-        if (accepted)
-            adoptPageChoice(*dialog, *printer, pageCount);
+        if (accepted) {
+            PanelChoice choice;
+            choice.printer = dialog->chosenPrinter;
+            adoptPageChoice(*dialog, *printer, pageCount, choice);
+            panelChoices().insert(printer.get(), choice);
+        }
         done(accepted);
     };
     QObject::connect(dialog, &QDialog::finished, dialog, finished);
@@ -496,11 +655,20 @@ void SystemPrintPanel::present(const std::shared_ptr<QPrinter>& printer, QWidget
 
 namespace NativePDFPrinter {
 
-QPrinter& sharedPrintSettings()
+// The shared settings, made on first use; the printer asks the print service on this thread, so
+// unless the caller has just looked (`checked`) whether it answers, that is looked at first (on this
+// thread, at most about a second, once).
+QPrinter& sharedPrinter(bool checked)
 {
-    static QPrinter printer(QPrinter::HighResolution);
+    static QPrinter printer = [checked] {
+        if (!checked)
+            print::useServiceOnThisThread(print::serviceAnswers(400));
+        return QPrinter(QPrinter::HighResolution);
+    }();
     return printer;
 }
+
+QPrinter& sharedPrintSettings() { return sharedPrinter(false); }
 
 int runningJobs() { return jobsRunning.load(); }
 
@@ -543,11 +711,22 @@ void whenJobsOfEnded(const QWidget* window, std::function<void(bool failed)> end
     jobWaiters().append(std::move(waiter));
 }
 
+void setPageDrawnHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard lock(pageDrawnMutex);
+    pageDrawnHook = std::move(hook);
+}
+
 void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget* window, PrintPanel* panel,
                    std::function<void(const QString&)> failed)
 {
     std::shared_ptr<pdf::RasterDocument> document = PDFPrinting::openForPrinting(pdf);
-    const QPrinter& shared = sharedPrintSettings();
+    // The printer below and the panel ask the print service on this thread: only when it answers.
+    QPointer<QWidget> owner = window;
+    print::useServiceOnThisThread(printServiceAnswers());
+    if (window && !owner)
+        return; // the window closed meanwhile
+    const QPrinter& shared = sharedPrinter(true);
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     if (!shared.printerName().isEmpty())
         printer->setPrinterName(shared.printerName());
@@ -559,11 +738,11 @@ void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget
     printer->setDocName(title);
 
     const int pageCount = document->pageCount();
-    QPointer<QWidget> owner = window;
     SystemPrintPanel system;
     (panel ? panel : &system)
         ->present(printer, window, pageCount, [printer, document, owner, hadWindow = window != nullptr,
                                                failed = std::move(failed)](bool print) {
+            const PanelChoice choice = panelChoices().take(printer.get());
             if (!print || (hadWindow && !owner))
                 return;
             auto job = std::make_shared<PrintJob>();
@@ -574,7 +753,8 @@ void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget
             request.lastPageFirst = printer->pageOrder() == QPrinter::LastPageFirst;
             request.copies = printer->copyCount();
             request.collate = printer->collateCopies();
-            const bool toFile = printer->outputFormat() == QPrinter::PdfFormat;
+            // The system panel's own choice of printer or file counts, whatever Qt kept of it.
+            const bool toFile = choice.printer.isEmpty() && printer->outputFormat() == QPrinter::PdfFormat;
             // A file gets every copy; a printer's copies are the print service's.
             job->sequence = PDFPrinting::printSequence(document->pageCount(), request, toFile);
             job->layout = printer->pageLayout();
@@ -586,7 +766,7 @@ void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget
             if (toFile) {
                 job->file = printer->outputFileName();
             } else {
-                job->printer = printer->printerName();
+                job->printer = choice.printer.isEmpty() ? printer->printerName() : choice.printer;
                 job->options = printerOptions(*printer);
             }
             if (toFile && job->file.isEmpty()) {
@@ -595,7 +775,9 @@ void printDocument(const QByteArray& pdf, const QString& title, bool a3, QWidget
                 return;
             }
             if (job->sequence.isEmpty()) {
-                if (failed)
+                if (failed && !choice.nothing.isEmpty())
+                    failed(choice.nothing);
+                else if (failed)
                     failed(QStringLiteral("Er is niets afgedrukt: de gekozen pagina’s staan niet in dit document. "
                                           "Kies in het afdrukvenster pagina’s van 1 tot %1.")
                                .arg(document->pageCount()));

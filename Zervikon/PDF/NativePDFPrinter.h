@@ -73,6 +73,9 @@ void whenJobsOfEnded(const QWidget* window, std::function<void(bool failed)> end
 // block keeps from the menu bar); none: nothing.
 void setPanelDecorator(std::function<void(QWidget& panel)> decorator);
 
+// Called on the worker after each page a job has drawn.
+void setPageDrawnHookForTesting(std::function<void()> hook);
+
 // The printable area of a landscape A3 sheet under the shared print settings.
 QRectF a3PrintableBounds();
 

@@ -5,6 +5,7 @@
 #include "tests/support/CupsServer.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/ExportFixtures.h"
+#include "tests/ui/RealInputFixture.h"
 
 #include "Platform/Pdf/PdfRaster.h"
 
@@ -28,7 +29,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace zv;
 using namespace zv::test;
@@ -303,8 +308,9 @@ TEST(NativePDFPrinter, TheOverwriteQuestionAndTheProgressHeadingShowNamesPlainly
 }
 
 // The same panel with a printer of the print service: odd or even pages, of the range or of all,
-// are chosen here, and the service gets only those pages, so that it cannot apply the choice a
-// second time to pages already chosen. The panel's list of pages, which Qt refuses, is not offered.
+// are chosen here, and the service gets only those pages and no page choice of its own to apply a
+// second time. A range typed from 5 to 3 prints 3 to 5; odd pages of 2 to 2 print nothing and say
+// why. The panel's list of pages, which Qt refuses, is not offered.
 TEST(NativePDFPrinter, OddOrEvenPagesReachAPrinterAsOnlyThosePages)
 {
     CupsServer service;
@@ -317,14 +323,16 @@ TEST(NativePDFPrinter, OddOrEvenPagesReachAPrinterAsOnlyThosePages)
         const char* what;
         int from, to; // 0: every page
         int parity;   // 0 all, 1 odd, 2 even
-        int pages;
+        int pages;    // 0: nothing printed, and why told
     };
     const QList<Case> cases{{"2 to 4", 2, 4, 0, 3}, {"odd of 2 to 4", 2, 4, 1, 1}, {"even of 2 to 4", 2, 4, 2, 2},
-                            {"odd of all", 0, 0, 1, 3}};
+                            {"odd of all", 0, 0, 1, 3}, {"5 to 3", 5, 3, 0, 3}, {"odd of 2 to 2", 2, 2, 1, 0}};
     int jobs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        NativePDFPrinter::printDocument(a4Scan(5).pdf, QStringLiteral("4B"), false, &window);
+        QString told;
+        NativePDFPrinter::printDocument(a4Scan(5).pdf, QStringLiteral("4B"), false, &window, nullptr,
+                                        [&](const QString& text) { told = text; });
         QPrintDialog* dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QPrintDialog*>()) && dialog->isVisible(); }, 5000));
         auto* printers = dialog->findChild<QComboBox*>("printers");
@@ -345,10 +353,196 @@ TEST(NativePDFPrinter, OddOrEvenPagesReachAPrinterAsOnlyThosePages)
         pageSet->setCurrentIndex(c.parity);
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         ASSERT_TRUE(printed());
+        if (c.pages == 0) {
+            EXPECT_EQ(told.toStdString(),
+                      "Er is niets naar de printer “proef” gestuurd: pagina 2 is geen oneven pagina. Kies in het "
+                      "afdrukvenster een groter bereik, of alle pagina’s in plaats van alleen de oneven.");
+            EXPECT_EQ(service.jobs().size(), jobs);
+            QTest::qWaitFor([&] { return !window.findChild<QPrintDialog*>(); }, 2000);
+            continue;
+        }
+        EXPECT_EQ(told.toStdString(), "");
         ASSERT_TRUE(QTest::qWaitFor([&] { return service.jobs().size() == jobs + 1; }, 5000));
         ++jobs;
-        const QByteArray sent = service.document(service.jobs().last());
+        const int job = service.jobs().last();
+        const QByteArray sent = service.document(job);
         EXPECT_EQ(pdf::RasterDocument(sent).pageCount(), c.pages);
+        // The job itself carries no page choice for the service to apply to the pages sent.
+        EXPECT_FALSE(service.hasAttribute(job, "page-set"));
+        EXPECT_FALSE(service.hasAttribute(job, "page-ranges"));
         QTest::qWaitFor([&] { return !window.findChild<QPrintDialog*>(); }, 2000);
     }
+}
+
+namespace {
+
+// Whether the UI thread keeps answering while `act` runs there: a thread of its own watches a timer
+// of the UI thread and fails when it stops firing for longer than a generous bound.
+bool uiAnswersDuring(const std::function<void()>& act)
+{
+    std::atomic<int> ticks{0};
+    std::atomic<bool> done{false}, stalled{false};
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    std::thread watch([&] {
+        int seen = ticks;
+        auto last = std::chrono::steady_clock::now();
+        while (!done) {
+            if (ticks != seen) {
+                seen = ticks;
+                last = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - last > std::chrono::seconds(5)) {
+                stalled = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const int before = ticks;
+    act();
+    QTest::qWait(50);
+    done = true;
+    watch.join();
+    return !stalled && ticks > before;
+}
+
+QPrintDialog* panelOn(QWidget& window)
+{
+    QPrintDialog* dialog = nullptr;
+    QTest::qWaitFor([&] { return (dialog = window.findChild<QPrintDialog*>()) && dialog->isVisible(); }, 5000);
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+} // namespace
+
+// The print service stopped (its cupsd held with SIGSTOP): the panel opens while it is stopped, and
+// offers only a file; stopped while the panel is open, a choice in the panel and "Afdrukken" leave
+// the window answering, and once the service goes on the job prints on the printer chosen.
+TEST(NativePDFPrinter, AStalledServiceLeavesThePanelAndAfdrukkenAnswering)
+{
+    CupsServer service;
+    if (!service.isRunning())
+        GTEST_SKIP() << service.skipReason().toStdString();
+    QWidget window;
+    window.resize(700, 500);
+    window.show();
+    const QByteArray pdf = a4Scan(1).pdf;
+    QString told;
+    const auto failed = [&](const QString& text) { told = text; };
+
+    ASSERT_TRUE(service.stall());
+    QPrintDialog* dialog = nullptr;
+    EXPECT_TRUE(uiAnswersDuring([&] {
+        NativePDFPrinter::printDocument(pdf, QStringLiteral("4B"), false, &window, nullptr, failed);
+        dialog = panelOn(window);
+    })) << "the window waited on the stopped service for the panel";
+    ASSERT_TRUE(dialog);
+    auto* printers = dialog->findChild<QComboBox*>("printers");
+    ASSERT_TRUE(printers);
+    EXPECT_LT(printers->findText(service.queue()), 0) << "a printer of the stopped service is offered";
+    dialog->reject();
+    QTest::qWaitFor([&] { return !window.findChild<QPrintDialog*>(); }, 2000);
+    ASSERT_TRUE(service.resume());
+
+    NativePDFPrinter::printDocument(pdf, QStringLiteral("4B"), false, &window, nullptr, failed);
+    ASSERT_TRUE(dialog = panelOn(window));
+    printers = dialog->findChild<QComboBox*>("printers");
+    ASSERT_TRUE(printers);
+    const int queue = printers->findText(service.queue());
+    ASSERT_GE(queue, 0);
+    printers->setCurrentIndex(queue);
+    ASSERT_TRUE(service.stall());
+    // Another entry of the list and back, by keys, while the service is stopped.
+    EXPECT_TRUE(uiAnswersDuring([&] {
+        QTest::keyClick(printers, Qt::Key_Down);
+        QTest::keyClick(printers, Qt::Key_Up);
+    })) << "a choice in the panel waited on the stopped service";
+    EXPECT_EQ(printers->currentText(), service.queue());
+    EXPECT_TRUE(uiAnswersDuring([&] { dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }))
+        << "“Afdrukken” waited on the stopped service";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QPrintDialog*>(); }, 5000));
+    ASSERT_TRUE(service.resume());
+    ASSERT_TRUE(printed());
+    EXPECT_EQ(told.toStdString(), "");
+    ASSERT_EQ(service.jobs().size(), 1);
+    EXPECT_EQ(pdf::RasterDocument(service.document(service.jobs().first())).pageCount(), 1);
+}
+
+// The same through the X server, as the teacher's keys and click arrive, with and without a window
+// manager: with the service stopped while the panel is open, a choice in its printer list by keys
+// and a click on "Afdrukken" leave the window answering, and the job prints once the service goes on.
+using XvfbRealInputPrintPanel = RealInputFixture;
+TEST_F(XvfbRealInputPrintPanel, AStalledServiceLeavesThePanelAnsweringToKeysAndClicks)
+{
+    CupsServer service;
+    if (!service.isRunning())
+        GTEST_SKIP() << service.skipReason().toStdString();
+    QWidget window;
+    window.resize(700, 500);
+    ASSERT_TRUE(x.activate(&window));
+    QString told;
+    NativePDFPrinter::printDocument(a4Scan(1).pdf, QStringLiteral("4B"), false, &window, nullptr,
+                                    [&](const QString& text) { told = text; });
+    QPrintDialog* dialog = panelOn(window);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(x.waitFor([&] { return dialog->isActiveWindow(); }, 5000));
+    auto* printers = dialog->findChild<QComboBox*>("printers");
+    ASSERT_TRUE(printers);
+    const int queue = printers->findText(service.queue());
+    ASSERT_GE(queue, 0);
+    printers->setCurrentIndex(queue);
+    printers->setFocus();
+    x.settle(100);
+    ASSERT_TRUE(service.stall());
+    EXPECT_TRUE(uiAnswersDuring([&] {
+        x.key(Qt::Key_Down);
+        x.waitFor([&] { return printers->currentIndex() != queue; }, 5000);
+    })) << "a choice in the panel waited on the stopped service";
+    EXPECT_NE(printers->currentIndex(), queue) << "the key did not reach the printer list";
+    EXPECT_TRUE(uiAnswersDuring([&] {
+        x.key(Qt::Key_Up);
+        x.waitFor([&] { return printers->currentIndex() == queue; }, 5000);
+    })) << "a choice in the panel waited on the stopped service";
+    EXPECT_EQ(printers->currentText(), service.queue());
+    QAbstractButton* print = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_TRUE(uiAnswersDuring([&] {
+        x.click(print);
+        x.waitFor([&] { return !window.findChild<QPrintDialog*>(); }, 5000);
+    })) << "“Afdrukken” waited on the stopped service";
+    EXPECT_FALSE(window.findChild<QPrintDialog*>());
+    ASSERT_TRUE(service.resume());
+    ASSERT_TRUE(printed());
+    EXPECT_EQ(told.toStdString(), "");
+    ASSERT_EQ(service.jobs().size(), 1);
+    EXPECT_EQ(pdf::RasterDocument(service.document(service.jobs().first())).pageCount(), 1);
+}
+
+// A job larger than the service takes (its MaxRequestSize) is refused while it is sent, at the end of
+// the document at the latest: told as too large for the printer's service, and nothing of it prints.
+TEST(NativePDFPrinter, AJobOverTheServicesSizeLimitIsToldAsTooLarge)
+{
+    CupsServer service(QStringLiteral("proef"), "MaxRequestSize 4k");
+    if (!service.isRunning())
+        GTEST_SKIP() << service.skipReason().toStdString();
+    struct PrinterPanel : PrintPanel {
+        QString name;
+        void present(const std::shared_ptr<QPrinter>& printer, QWidget*, int, std::function<void(bool)> done) override
+        {
+            printer->setOutputFormat(QPrinter::NativeFormat);
+            printer->setPrinterName(name);
+            done(true);
+        }
+    } panel;
+    panel.name = service.queue();
+    QString told;
+    NativePDFPrinter::printDocument(a4Scan(1).pdf, QStringLiteral("4B"), false, nullptr, &panel,
+                                    [&](const QString& text) { told = text; });
+    ASSERT_TRUE(printed());
+    QTest::qWaitFor([&] { return !told.isEmpty(); }, 2000);
+    EXPECT_EQ(told.toStdString(),
+              "De afdrukopdracht is te groot voor de afdrukservice van de printer “proef”. Druk minder pagina’s "
+              "tegelijk af, of vraag de beheerder de afdrukservice grotere opdrachten te laten aannemen.");
+    for (int job : service.jobs())
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service.jobState(job) == 7 || service.jobState(job) == 8; }, 10000))
+            << "job " << job << " state " << service.jobState(job);
 }

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <csignal>
 #include <unistd.h>
 
 namespace zv::test {
@@ -27,7 +28,7 @@ QString cupsProgram(const QString& name)
 
 } // namespace
 
-CupsServer::CupsServer(const QString& queue) : queue_(queue)
+CupsServer::CupsServer(const QString& queue, const QByteArray& config) : queue_(queue)
 {
     if (!folder_.isValid()) {
         reason_ = "no temporary folder";
@@ -51,7 +52,7 @@ CupsServer::CupsServer(const QString& queue) : queue_(queue)
     const bool conf =
         writeServerFile(root + "/cupsd.conf", "Listen " + r + "/cups.sock\n"
                                         "LogLevel warn\nDirtyCleanInterval 0\nBrowsing No\nWebInterface No\nPreserveJobFiles Yes\n"
-                                        "DefaultAuthType None\n"
+                                        "DefaultAuthType None\n" + config + (config.isEmpty() ? "" : "\n") +
                                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n") &&
         writeServerFile(root + "/cups-files.conf", "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nTempDir " + r +
@@ -96,6 +97,20 @@ CupsServer::CupsServer(const QString& queue) : queue_(queue)
 
 CupsServer::~CupsServer()
 {
+    if (stalled_)
+        resume();
+    end();
+    if (hadServer_)
+        qputenv("CUPS_SERVER", previousServer_);
+    else
+        qunsetenv("CUPS_SERVER");
+    print::rereadServerAddress();
+}
+
+void CupsServer::end()
+{
+    if (stalled_)
+        resume();
     if (daemon_.state() != QProcess::NotRunning) {
         daemon_.terminate();
         if (!daemon_.waitForFinished(5000)) {
@@ -103,12 +118,28 @@ CupsServer::~CupsServer()
             daemon_.waitForFinished(2000);
         }
     }
-    if (hadServer_)
-        qputenv("CUPS_SERVER", previousServer_);
-    else
-        qunsetenv("CUPS_SERVER");
-    print::rereadServerAddress();
+    QFile::remove(folder_.path() + "/cups.sock");
 }
+
+bool CupsServer::stall()
+{
+    stalled_ = daemon_.processId() > 0 && ::kill(pid_t(daemon_.processId()), SIGSTOP) == 0;
+    return stalled_;
+}
+
+bool CupsServer::resume()
+{
+    const bool resumed = daemon_.processId() > 0 && ::kill(pid_t(daemon_.processId()), SIGCONT) == 0;
+    stalled_ = stalled_ && !resumed;
+    return resumed;
+}
+
+bool CupsServer::addQueue(const QString& name)
+{
+    return run(cupsProgram("lpadmin"), {"-p", name, "-v", "file:/dev/null", "-E"});
+}
+
+bool CupsServer::removeQueue(const QString& name) { return run(cupsProgram("lpadmin"), {"-x", name}); }
 
 bool CupsServer::run(const QString& name, const QStringList& arguments)
 {
@@ -157,6 +188,32 @@ int CupsServer::integerAttribute(int job, const QByteArray& name) const
     if (at < 0 || at + key.size() + 4 > bytes.size())
         return -1;
     return qFromBigEndian<qint32>(bytes.constData() + at + key.size());
+}
+
+QByteArray CupsServer::controlFile(int job) const
+{
+    QFile file(folder_.path() + QStringLiteral("/spool/c%1").arg(job, 5, 10, QLatin1Char('0')));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int CupsServer::jobState(int job) const
+{
+    // An enum (tag 0x23) is stored as an integer is.
+    const QByteArray bytes = controlFile(job);
+    QByteArray key(1, char(0x23));
+    key += QByteArray("\x00\x09job-state\x00\x04", 2 + 9 + 2);
+    const qsizetype at = bytes.indexOf(key);
+    if (at < 0 || at + key.size() + 4 > bytes.size())
+        return -1;
+    return qFromBigEndian<qint32>(bytes.constData() + at + key.size());
+}
+
+bool CupsServer::hasAttribute(int job, const QByteArray& name) const
+{
+    QByteArray key(1, char(name.size() >> 8));
+    key += char(name.size() & 0xff);
+    key += name;
+    return controlFile(job).contains(key);
 }
 
 } // namespace zv::test

@@ -6,6 +6,7 @@
 #include "Zervikon/AnalysisStep/AnalysisStepPane.h"
 #include "Zervikon/PDF/NativePDFPrinter.h"
 #include "Platform/Pdf/PdfRaster.h"
+#include "Platform/Print/PrintJob.h"
 #include "tests/support/CupsServer.h"
 #include "tests/support/PrintToFilePanel.h"
 #include "tests/support/ScratchMount.h"
@@ -16,9 +17,12 @@
 #include <iostream>
 #include <QFile>
 #include <QLabel>
+#include <QPrintEngine>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
 
 namespace zv::test {
 namespace PrintJobTest {
@@ -78,6 +82,19 @@ QByteArray bytesIn(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The pages the print's worker draws, counted where it draws them (not in the panel).
+struct PagesDrawn {
+    std::atomic<int> count{0};
+    PagesDrawn() { NativePDFPrinter::setPageDrawnHookForTesting([this] { ++count; }); }
+    ~PagesDrawn() { NativePDFPrinter::setPageDrawnHookForTesting({}); }
+};
+
+// Calls `made` on the submitting worker once the print service has made a job.
+struct JobMade {
+    explicit JobMade(std::function<void(int)> made) { print::setJobMadeHookForTesting(std::move(made)); }
+    ~JobMade() { print::setJobMadeHookForTesting({}); }
+};
+
 // The highest page count the progress panel showed.
 struct ProgressSeen {
     int most = 0;
@@ -110,6 +127,7 @@ TEST_F(PrintJob, TheWindowAnswersWhileItPrintsAndACancelOrAFullDiskStopsIt)
     const QByteArray oldBytes = bytesIn(path);
     PrintToFilePanel panel;
     panel.path = path;
+    PagesDrawn drawn;
 
     ASSERT_TRUE(startPrint(pane, panel));
     QDialog* progress = nullptr;
@@ -163,12 +181,12 @@ TEST_F(PrintJob, TheWindowAnswersWhileItPrintsAndACancelOrAFullDiskStopsIt)
     auto* buttons = progress->findChild<QDialogButtonBox*>();
     ASSERT_TRUE(buttons && buttons->buttons().size() == 1);
     EXPECT_EQ(buttons->buttons().first()->text(), QStringLiteral("Annuleer"));
+    const int drawnAtCancel = drawn.count.load();
     QTest::mouseClick(buttons->buttons().first(), Qt::LeftButton);
-    const int atCancel = seen.bar->value();
     ASSERT_TRUE(printEnded());
     settle();
-    EXPECT_LT(seen.most, 48);
-    EXPECT_LE(seen.most, atCancel + 2) << "the job stopped at the cancel";
+    EXPECT_LT(drawn.count.load(), 48);
+    EXPECT_LE(drawn.count.load(), drawnAtCancel + 1) << "the worker went on drawing after the cancel";
     EXPECT_FALSE(progressPanel());
     EXPECT_EQ(told().toStdString(), "");
     EXPECT_EQ(bytesIn(path), oldBytes);
@@ -209,8 +227,9 @@ TEST_F(PrintJob, TheWindowAnswersWhileItPrintsAndACancelOrAFullDiskStopsIt)
 }
 
 // To a printer of the print service: pages 2 to 3, last first, twice, reach the service as a job of
-// those two pages with two copies; a printer that refuses jobs, or is stopped, is told in Dutch by
-// name, and no job is left with the service.
+// those two pages with two copies, which then prints; a printer that refuses jobs, is stopped or was
+// deleted after the panel, and a service that has ended, are told in Dutch by name before any page
+// is drawn, with no words of the service's own, and no job is left with the service.
 TEST_F(PrintJob, APrintersJobIsAcceptedOrItsRefusalIsTold)
 {
     CupsServer service;
@@ -232,38 +251,111 @@ TEST_F(PrintJob, APrintersJobIsAcceptedOrItsRefusalIsTold)
     settle();
     EXPECT_EQ(told().toStdString(), "");
     waitUntil([&] { return !service.jobs().isEmpty(); }, 5000);
-    const QList<int> jobs = service.jobs();
+    QList<int> jobs = service.jobs();
     ASSERT_EQ(jobs.size(), 1);
     const QByteArray sent = service.document(jobs.first());
     ASSERT_TRUE(sent.startsWith("%PDF-"));
     EXPECT_EQ(pdf::RasterDocument(sent).pageCount(), 2);
     EXPECT_EQ(service.integerAttribute(jobs.first(), "copies"), 2);
+    EXPECT_TRUE(waitUntil([&] { return service.jobState(jobs.first()) == 9; }, 20000))
+        << "the job was let go to print; its state: " << service.jobState(jobs.first());
+
+    // A hold chosen in the panel's job options keeps the job held once it is whole (the service then
+    // lets it go at that time).
+    panel.choose = [](QPrinter& p) {
+        p.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                     QStringList{"job-hold-until", "weekend"});
+    };
+    ASSERT_TRUE(startPrint(pane, panel));
+    ASSERT_TRUE(printEnded());
+    settle();
+    EXPECT_EQ(told().toStdString(), "");
+    ASSERT_EQ(service.jobs().size(), 2);
+    jobs = service.jobs();
+    EXPECT_EQ(service.jobState(jobs.last()), 4);
 
     struct Case {
         const char* what;
-        bool accepting;
-        bool enabled;
+        std::function<bool()> before; // on the service, before the panel
+        std::function<void()> after;  // once the panel has closed
         std::string told;
     };
     const QList<Case> cases{
-        {"rejecting", false, true,
+        {"rejecting", [&] { return service.setAccepting(false); }, {},
          "Actie niet uitgevoerd|De printer “proef” neemt geen afdrukopdrachten aan. Zet de printer in de "
          "printerinstellingen weer open voor opdrachten, of kies een andere printer."},
-        {"stopped", true, false,
+        {"stopped", [&] { return service.setAccepting(true) && service.setEnabled(false); }, {},
          "Actie niet uitgevoerd|De printer “proef” is gestopt en drukt niets af. Start de printer weer in de "
          "printerinstellingen, of kies een andere printer."},
+        {"deleted after the panel",
+         [&] { return service.setEnabled(true) && service.addQueue("weg") && (panel.printerName = "weg", true); },
+         [&] { service.removeQueue("weg"); },
+         "Actie niet uitgevoerd|De printer “weg” is niet gevonden. Kies in het afdrukvenster een andere printer."},
+        {"service ended", [&] { return (panel.printerName = service.queue(), true); }, [&] { service.end(); },
+         "Actie niet uitgevoerd|De printer “proef” kreeg de opdracht niet: de afdrukservice van het systeem "
+         "antwoordt niet. Controleer of de afdrukservice (CUPS) draait en probeer het opnieuw."},
     };
+    PagesDrawn drawn;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(service.setAccepting(c.accepting) && service.setEnabled(c.enabled));
+        ASSERT_TRUE(c.before());
+        panel.choose = [&c](QPrinter&) {
+            if (c.after)
+                c.after();
+        };
+        drawn.count = 0;
         ASSERT_TRUE(startPrint(pane, panel));
         ASSERT_TRUE(printEnded());
         settle();
         waitUntil([&] { return !alerts.presented.isEmpty(); }, 2000);
         EXPECT_EQ(told().toStdString(), c.told);
+        EXPECT_EQ(drawn.count.load(), 0) << "pages drawn before the refusal was told";
         EXPECT_EQ(service.jobs(), jobs);
-        ASSERT_TRUE(service.setAccepting(true) && service.setEnabled(true));
     }
+}
+
+// A print service that stalls (its cupsd stopped) once it has made the job: the window answers
+// while it is stopped, and a cancel ends the job while it still is, with nothing said; once the
+// service goes on, the job is cancelled there and nothing of it prints.
+TEST_F(PrintJob, ACancelEndsAJobWhileTheServiceStallsAndNothingOfItPrints)
+{
+    CupsServer service;
+    if (!service.isRunning())
+        GTEST_SKIP() << service.skipReason().toStdString();
+    AnalysisStepPane* pane = analysisOf(1);
+    ASSERT_TRUE(pane);
+    PrintToFilePanel panel;
+    panel.printerName = service.queue();
+    std::atomic<int> made{0};
+    JobMade stallAtJob([&](int id) {
+        made = id;
+        service.stall();
+    });
+    std::atomic<bool> stalled{false};
+    int ticksWhileStalled = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileStalled += stalled ? 1 : 0; });
+    ticker.start(20);
+
+    ASSERT_TRUE(startPrint(pane, panel));
+    ASSERT_TRUE(waitUntil([&] { return made.load() > 0; }, 30000));
+    stalled = true;
+    QDialog* progress = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (progress = progressPanel()) != nullptr && ticksWhileStalled >= 3; }, 5000))
+        << "the window did not answer while the service was stopped";
+    auto* buttons = progress->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons && buttons->buttons().size() == 1);
+    QTest::mouseClick(buttons->buttons().first(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return NativePDFPrinter::runningJobs() == 0 && !progressPanel(); }, 10000))
+        << "the cancel did not end the job while the service was stopped";
+    settle();
+    EXPECT_EQ(told().toStdString(), "");
+
+    ASSERT_TRUE(service.resume());
+    stalled = false;
+    EXPECT_TRUE(waitUntil([&] { return service.jobState(made) == 7; }, 30000))
+        << "the job's state once the service went on: " << service.jobState(made);
+    EXPECT_NE(service.jobState(made), 9) << "the cancelled job printed";
 }
 
 } // namespace PrintJobTest

@@ -17,6 +17,7 @@
 #include "Zervikon/Model/ScanFile.h"
 #include "Zervikon/Session/ProjectDocument.h"
 #include "tests/support/Appearance.h"
+#include "tests/support/CupsServer.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/PdfBuilder.h"
@@ -435,8 +436,9 @@ bool chooseImport(ContentView* content, const QString& title)
 } // namespace ProjectWindowScreenshotTest
 
 // The window's alert after the workbook was exported into a "folder" that is a file, after a print to
-// a PDF file on a full disk, and after a scan that opens only with a password was imported: each
-// leads with what happened to which file and what to do, in Dutch; light and dark.
+// a PDF file on a full disk, after a print larger than the printer's service takes, and after a scan
+// that opens only with a password was imported: each leads with what happened to which file or
+// printer and what to do, in Dutch; light and dark.
 TEST(XvfbScreenshot, ProjectWindowWithTheAlertsOfAnUnwritableExportAndALockedScan)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -468,6 +470,9 @@ TEST(XvfbScreenshot, ProjectWindowWithTheAlertsOfAnUnwritableExportAndALockedSca
         disk.fill();
     else
         std::cout << "[ SKIPPED  ] the print onto a full disk: " << disk.skipReason().toStdString() << std::endl;
+    CupsServer service(QStringLiteral("proef"), "MaxRequestSize 4k");
+    if (!service.isRunning())
+        std::cout << "[ SKIPPED  ] the print too large for the service: " << service.skipReason().toStdString() << std::endl;
     const QPalette original = QApplication::palette();
     // The question before an export of incomplete grading runs a loop of its own: answered from a timer.
     QTimer confirm;
@@ -505,6 +510,21 @@ TEST(XvfbScreenshot, ProjectWindowWithTheAlertsOfAnUnwritableExportAndALockedSca
             ASSERT_TRUE(grabAlert(host, "project-window-print-failure-" + appearance + ".png", text, detail));
             EXPECT_EQ(text.toStdString(), "Actie niet uitgevoerd");
             EXPECT_EQ(detail.toStdString(), "Er is niet genoeg ruimte op de schijf om “Nagekeken leerlingwerk.pdf” te bewaren.");
+        }
+
+        // A print to a printer whose service takes no job that large.
+        if (service.isRunning()) {
+            auto* pane = content->workspace()->findChild<AnalysisStepPane*>();
+            ASSERT_TRUE(pane);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->printButton()->isEnabled(); }, 10000));
+            printer.printerName = service.queue();
+            pane->printButton()->click();
+            ASSERT_TRUE(grabAlert(host, "project-window-print-too-large-" + appearance + ".png", text, detail));
+            printer.printerName.clear();
+            EXPECT_EQ(text.toStdString(), "Actie niet uitgevoerd");
+            EXPECT_EQ(detail.toStdString(), "De afdrukopdracht is te groot voor de afdrukservice van de printer “proef”. "
+                                            "Druk minder pagina’s tegelijk af, of vraag de beheerder de afdrukservice "
+                                            "grotere opdrachten te laten aannemen.");
         }
 
         content->controller().selectWorkStepNow(WorkStep::assignment);
