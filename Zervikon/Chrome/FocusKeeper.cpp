@@ -6,6 +6,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QWindow>
 
 namespace zv {
 
@@ -34,6 +36,49 @@ bool isDeliberate(Qt::FocusReason reason, bool tab)
 
 bool isShown(const QWidget* w) { return w && w->isVisible() && w->window()->isVisible(); }
 
+// The window `widget` belongs to as the teacher sees it: a popup, dialog, sheet or tool window (the
+// Info panel) counts with the window it was opened from. None for a popup or modal window that
+// belongs to no window.
+QWidget* homeOf(const QWidget* widget)
+{
+    QWidget* top = widget ? widget->window() : nullptr;
+    while (top) {
+        const Qt::WindowType type = top->windowType();
+        const bool transient = type == Qt::Popup || top->windowModality() != Qt::NonModal;
+        if (!transient && type != Qt::Tool && type != Qt::ToolTip && type != Qt::Sheet && type != Qt::Drawer &&
+            type != Qt::Dialog)
+            return top;
+        if (!top->parentWidget())
+            return transient ? nullptr : top;
+        top = top->parentWidget()->window();
+    }
+    return nullptr;
+}
+
+// Whether two widgets are in the same window; one that belongs to none goes with any.
+bool sameHome(const QWidget* a, const QWidget* b)
+{
+    const QWidget* ha = homeOf(a);
+    const QWidget* hb = homeOf(b);
+    return !ha || !hb || ha == hb;
+}
+
+// The widget a press addressed to a window is for: the one under the pointer.
+QWidget* pressedWidget(QObject* watched, QEvent* event)
+{
+    if (isWidget(watched))
+        return static_cast<QWidget*>(watched);
+    if (!watched->metaObject()->inherits(&QWindow::staticMetaObject) || event->type() != QEvent::MouseButtonPress)
+        return nullptr;
+    const auto* window = static_cast<const QWindow*>(watched);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window) {
+            QWidget* hit = top->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            return hit ? hit : top;
+        }
+    return nullptr;
+}
+
 } // namespace
 
 FocusKeeper& FocusKeeper::shared()
@@ -57,6 +102,10 @@ FocusKeeper::FocusKeeper() : QObject(qApp)
         }
         if (now && now == pending_)
             pending_ = nullptr;
+        if (now)
+            for (Leaving& l : leaving_)
+                if (l.entry == now)
+                    l.entry = nullptr; // back in it
         if (active_)
             scheduleReview();
     });
@@ -119,15 +168,34 @@ void FocusKeeper::input(QEvent* event, QObject* watched)
         return;
     }
     handlingTab_ = false;
-    // A press into another window (but on a text entry or what holds the focus for a while)
-    // moves on from the field, even when that window keeps the focus it had; in the field's own
-    // window the field's loss of the focus says so.
-    auto* w = isWidget(watched) ? static_cast<QWidget*>(watched) : nullptr;
+    // The first copy of a press is addressed to its window: the widget is the one under the pointer.
+    QWidget* w = pressedWidget(watched, event);
     if (pending_ && w != pending_)
         pending_ = nullptr;
-    if (!active_ && caret_ && !caretLeft_ && w && w->window() != caret_->window() && !TextEntry::isTextEntry(w) &&
-        !isTransient(w))
+    if (!w || isTransient(w))
+        return;
+    // A press into another window is done with the field; one into a tool window of the field's
+    // (but on a text entry) moves on from it, even when that window keeps the focus it had; in the
+    // field's own window the field's loss of the focus says so.
+    enter(w->window());
+    if (!active_ && caret_ && !caretLeft_ && w->window() != caret_->window() && !TextEntry::isTextEntry(w))
         caretLeft_ = inputs_;
+}
+
+void FocusKeeper::enter(const QWidget* window)
+{
+    const QWidget* home = homeOf(window);
+    if (!home)
+        return;
+    const auto elsewhere = [home](const QPointer<QWidget>& w) { return w && homeOf(w) && homeOf(w) != home; };
+    if (elsewhere(caret_))
+        caret_ = nullptr;
+    if (elsewhere(target_))
+        target_ = nullptr;
+    if (elsewhere(pending_))
+        pending_ = nullptr;
+    if (elsewhere(guard_))
+        guard_ = nullptr;
 }
 
 void FocusKeeper::begin(const QWidget* holder)
@@ -136,10 +204,16 @@ void FocusKeeper::begin(const QWidget* holder)
         return;
     active_ = true;
     holderWindow_ = holder ? holder->window() : nullptr;
+    // A popup of no window belongs to the active one.
+    holderHome_ = homeOf(holder);
+    if (!holderHome_)
+        holderHome_ = homeOf(QApplication::activeWindow());
     chosen_ = nullptr;
-    // The field counts when the caret is in it, or left it for what holds the focus now (the
-    // press that opened it, a window that became active on the way).
-    target_ = caret_ && (caret_ == QApplication::focusWidget() || !caretLeft_ || caretLeft_ == inputs_) ? caret_ : nullptr;
+    // The field counts when it is in the window of what holds the focus, and the caret is in it or
+    // left it for what holds the focus now (the press that opened it, a tool window of its window
+    // that became active on the way).
+    const bool home = caret_ && (!holderHome_ || !homeOf(caret_) || homeOf(caret_) == holderHome_);
+    target_ = home && (caret_ == QApplication::focusWidget() || !caretLeft_ || caretLeft_ == inputs_) ? caret_ : nullptr;
     before_ = settled_;
 }
 
@@ -165,9 +239,12 @@ void FocusKeeper::giveBack()
     const QPointer<QWidget> before = std::exchange(before_, nullptr);
     const QPointer<QWidget> chosen = std::exchange(chosen_, nullptr);
     QWidget* focus = QApplication::focusWidget();
+    // The teacher went to another window meanwhile: its focus is left alone.
+    QWidget* active = QApplication::activeWindow();
+    const bool stayed = !active || !target || sameHome(active, target);
     if (chosen && chosen == focus) {
         // The teacher went into another field meanwhile.
-    } else if (isShown(target) && target->isEnabled()) {
+    } else if (stayed && isShown(target) && target->isEnabled()) {
         // The window of what held the focus may still become active (the window system's answer
         // to the press that opened it): the field's window takes it back once.
         if (holderWindow_ && holderWindow_ != target->window()) {
@@ -195,6 +272,79 @@ void FocusKeeper::giveBack()
             focus->clearFocus();
     }
     Q_EMIT released();
+    if (!leaving_.isEmpty())
+        scheduleLeavingReview();
+}
+
+void FocusKeeper::whenLeft(QWidget* entry, Qt::FocusReason reason, std::function<void()> finish)
+{
+    if (!entry || !finish)
+        return;
+    leaving_.removeIf([entry](const Leaving& l) { return !l.entry || l.entry == entry; });
+    // Its window went to the background: the focus comes back with it.
+    if (reason == Qt::ActiveWindowFocusReason)
+        return;
+    leaving_.append({entry, std::move(finish), QApplication::mouseButtons() == Qt::NoButton});
+    scheduleLeavingReview();
+}
+
+namespace {
+
+class LeaveWatch final : public QObject {
+public:
+    LeaveWatch(QWidget* entry, std::function<void()> finish) : QObject(entry), entry_(entry), finish_(std::move(finish))
+    {
+        entry->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == entry_ && event->type() == QEvent::FocusOut)
+            FocusKeeper::shared().whenLeft(entry_, static_cast<QFocusEvent*>(event)->reason(), finish_);
+        return false;
+    }
+
+private:
+    QWidget* entry_;
+    std::function<void()> finish_;
+};
+
+} // namespace
+
+void FocusKeeper::onLeft(QWidget* entry, std::function<void()> finish)
+{
+    if (entry && finish)
+        new LeaveWatch(entry, std::move(finish));
+}
+
+void FocusKeeper::scheduleLeavingReview()
+{
+    if (std::exchange(leavingReviewQueued_, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        leavingReviewQueued_ = false;
+        reviewLeaving();
+    }, Qt::QueuedConnection);
+}
+
+void FocusKeeper::reviewLeaving()
+{
+    QList<std::function<void()>> finished;
+    QList<Leaving> waiting;
+    for (Leaving& l : leaving_) {
+        if (!l.entry)
+            continue;
+        // The press that took the focus is still down, or what holds the focus gives it back.
+        if (!l.released || holds(l.entry))
+            waiting << std::move(l);
+        // Back in it, or still its window's focus (shown again with the window), or left.
+        else if (!l.entry->hasFocus() && l.entry->window()->focusWidget() != l.entry)
+            finished << std::move(l.finish);
+    }
+    leaving_ = std::move(waiting);
+    for (const std::function<void()>& finish : finished)
+        finish();
 }
 
 void FocusKeeper::leaveMenuBar(QMenuBar* bar)
@@ -222,7 +372,8 @@ bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
         // The field's window is not active yet: the key goes to the field all the same.
         if (to == pending_)
             return false; // the key sent on to it
-        if (!isShown(pending_) || pending_->window()->isActiveWindow() || (to && to->window() == pending_->window()))
+        if (!isShown(pending_) || pending_->window()->isActiveWindow() || (to && to->window() == pending_->window()) ||
+            (to && !sameHome(to, pending_)))
             pending_ = nullptr;
         else
             into = pending_;
@@ -238,6 +389,8 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (!leaving_.isEmpty())
+            reviewLeaving();
         input(event, watched);
         if (active_)
             scheduleReview();
@@ -256,6 +409,15 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
         if (active_)
             scheduleReview();
+        if (QApplication::mouseButtons() == Qt::NoButton && !leaving_.isEmpty()) {
+            for (Leaving& l : leaving_)
+                l.released = true;
+            scheduleLeavingReview();
+        }
+        break;
+    case QEvent::WindowActivate:
+        if (isWidget(watched) && static_cast<QWidget*>(watched)->isWindow() && !isTransient(static_cast<QWidget*>(watched)))
+            enter(static_cast<QWidget*>(watched));
         break;
     case QEvent::FocusIn: {
         if (!isWidget(watched))
