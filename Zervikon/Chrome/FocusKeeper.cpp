@@ -63,20 +63,28 @@ bool sameHome(const QWidget* a, const QWidget* b)
     return !ha || !hb || ha == hb;
 }
 
+// The top-level widget of a receiver that is a window.
+QWidget* windowWidget(QObject* receiver)
+{
+    if (!receiver->metaObject()->inherits(&QWindow::staticMetaObject))
+        return nullptr;
+    const auto* window = static_cast<const QWindow*>(receiver);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window)
+            return top;
+    return nullptr;
+}
+
 // The widget a press addressed to a window is for: the one under the pointer.
 QWidget* pressedWidget(QObject* watched, QEvent* event)
 {
     if (isWidget(watched))
         return static_cast<QWidget*>(watched);
-    if (!watched->metaObject()->inherits(&QWindow::staticMetaObject) || event->type() != QEvent::MouseButtonPress)
+    if (event->type() != QEvent::MouseButtonPress)
         return nullptr;
-    const auto* window = static_cast<const QWindow*>(watched);
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->windowHandle() == window) {
-            QWidget* hit = top->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-            return hit ? hit : top;
-        }
-    return nullptr;
+    QWidget* top = windowWidget(watched);
+    QWidget* hit = top ? top->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()) : nullptr;
+    return hit ? hit : top;
 }
 
 } // namespace
@@ -161,13 +169,15 @@ void FocusKeeper::input(QEvent* event, QObject* watched)
     lastInputType_ = event->type();
     lastInputTime_ = e->timestamp();
     ++inputs_;
-    guard_ = nullptr;
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<const QKeyEvent*>(event)->key();
         handlingTab_ = key == Qt::Key_Tab || key == Qt::Key_Backtab;
         return;
     }
     handlingTab_ = false;
+    // Keys typed meanwhile go on in the field; a press ends the guard.
+    ++presses_;
+    guard_ = nullptr;
     // The first copy of a press is addressed to its window: the widget is the one under the pointer.
     QWidget* w = pressedWidget(watched, event);
     if (pending_ && w != pending_)
@@ -204,6 +214,8 @@ void FocusKeeper::begin(const QWidget* holder)
         return;
     active_ = true;
     holderWindow_ = holder ? holder->window() : nullptr;
+    // The window system's answer to the press that opened it (its window becoming active) is due.
+    answerDue_ = holderWindow_ && !holderWindow_->isActiveWindow();
     // A popup of no window belongs to the active one.
     holderHome_ = homeOf(holder);
     if (!holderHome_)
@@ -247,10 +259,10 @@ void FocusKeeper::giveBack()
     } else if (stayed && isShown(target) && target->isEnabled()) {
         // The window of what held the focus may still become active (the window system's answer
         // to the press that opened it): the field's window takes it back once.
-        if (holderWindow_ && holderWindow_ != target->window()) {
+        if (holderWindow_ && holderWindow_ != target->window() && answerDue_) {
             guard_ = target;
             guardWindow_ = holderWindow_;
-            guardInputs_ = inputs_;
+            guardPresses_ = presses_;
         }
         if (focus != target) {
             returning_ = target;
@@ -356,10 +368,14 @@ void FocusKeeper::leaveMenuBar(QMenuBar* bar)
     given_ = nullptr;
 }
 
-bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
+QWidget* FocusKeeper::keyDestination(QObject* receiver)
 {
     auto* to = isWidget(receiver) ? static_cast<QWidget*>(receiver) : nullptr;
     QWidget* into = nullptr;
+    // A key the window system still sends to a popup that has closed (its grab outlived it).
+    QWidget* popup = to ? to->window() : windowWidget(receiver);
+    const bool closedPopup = popup && popup->windowType() == Qt::Popup && !popup->isVisible() &&
+                             !QApplication::activePopupWidget();
     if (active_ && !holdsNow()) {
         giveBack();
         // The key was on its way to the widget that had the focus before it came back.
@@ -370,14 +386,30 @@ bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
     }
     if (!into && pending_) {
         // The field's window is not active yet: the key goes to the field all the same.
-        if (to == pending_)
-            return false; // the key sent on to it
-        if (!isShown(pending_) || pending_->window()->isActiveWindow() || (to && to->window() == pending_->window()) ||
-            (to && !sameHome(to, pending_)))
+        // The key sent on to it, or passed on from it to its parents.
+        if (to && to->window() == pending_->window())
+            return nullptr;
+        if (!isShown(pending_) || pending_->window()->isActiveWindow() || (to && !sameHome(to, pending_)))
             pending_ = nullptr;
         else
             into = pending_;
     }
+    if (!into && closedPopup) {
+        // Where the focus is now, in the active window.
+        QWidget* active = QApplication::activeWindow();
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus->window() == popup || (active && !sameHome(focus, active))))
+            focus = nullptr;
+        into = focus ? focus : active;
+        if (into == popup)
+            into = nullptr;
+    }
+    return into;
+}
+
+bool FocusKeeper::redirectKey(QObject* receiver, QKeyEvent* event)
+{
+    QWidget* into = keyDestination(receiver);
     if (!into)
         return false;
     const std::unique_ptr<QEvent> copy(event->clone());
@@ -395,11 +427,20 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
         if (active_)
             scheduleReview();
         return redirectKey(watched, static_cast<QKeyEvent*>(event));
-    case QEvent::ShortcutOverride:
-        // Shortcuts see the field that gets the focus back.
-        if (active_ && !holdsNow())
-            giveBack();
-        return false;
+    case QEvent::ShortcutOverride: {
+        // Shortcuts see the field that gets the focus back, or takes the key meanwhile: a key it
+        // takes ("-" typed in it) is no shortcut.
+        QWidget* into = keyDestination(watched);
+        if (!into)
+            return false;
+        const std::unique_ptr<QEvent> copy(event->clone());
+        copy->ignore();
+        QCoreApplication::sendEvent(into, copy.get());
+        if (!copy->isAccepted())
+            return false;
+        event->accept();
+        return true;
+    }
     case QEvent::KeyRelease: handlingTab_ = false; break;
     case QEvent::MouseButtonPress:
         input(event, watched);
@@ -416,6 +457,8 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::WindowActivate:
+        if (active_ && watched == holderWindow_)
+            answerDue_ = false;
         if (isWidget(watched) && static_cast<QWidget*>(watched)->isWindow() && !isTransient(static_cast<QWidget*>(watched)))
             enter(static_cast<QWidget*>(watched));
         break;
@@ -432,13 +475,17 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (watched == guard_ && reason == Qt::ActiveWindowFocusReason && inputs_ == guardInputs_ && !active_) {
+        if (watched == guard_ && reason == Qt::ActiveWindowFocusReason && presses_ == guardPresses_ && !active_) {
+            // Keys typed before it is back go to the field.
             const QPointer<QWidget> field = std::exchange(guard_, nullptr);
+            pending_ = field;
             QMetaObject::invokeMethod(this, [this, field, window = guardWindow_] {
-                if (isShown(field) && window && QApplication::activeWindow() == window && !active_ && inputs_ == guardInputs_) {
+                if (isShown(field) && window && QApplication::activeWindow() == window && !active_ && presses_ == guardPresses_) {
                     pending_ = field;
                     field->setFocus(Qt::PopupFocusReason);
                     field->window()->activateWindow();
+                } else if (pending_ == field) {
+                    pending_ = nullptr;
                 }
             }, Qt::QueuedConnection);
             break;

@@ -76,6 +76,9 @@ private:
     bool holdsNow() const;
     bool isTransient(const QWidget* widget) const;
     bool inPopover(const QWidget* widget) const;
+    // Where a key on its way to `receiver` goes instead (giving the focus back when that is due);
+    // none when it goes on.
+    QWidget* keyDestination(QObject* receiver);
     // The teacher activated or pressed into `window`: a field of another window is done with.
     void enter(const QWidget* window);
     void scheduleLeavingReview();
@@ -89,6 +92,7 @@ private:
     QPointer<QWidget> settled_;
     // Presses and key presses of the teacher, counted; the last one seen.
     quint64 inputs_ = 0;
+    quint64 presses_ = 0;
     int lastInputType_ = 0;
     ulong lastInputTime_ = 0;
 
@@ -101,12 +105,13 @@ private:
     QPointer<QWidget> pending_;
     QPointer<QWidget> returning_;
     // The window of what held the focus (with its tool windows) and the field given back in another window, watched
-    // until the next input in case that window still becomes active.
+    // until the next press in case that window still becomes active.
     QPointer<QWidget> holderWindow_;
     QPointer<QWidget> holderHome_;
     QPointer<QWidget> guard_;
     QPointer<QWidget> guardWindow_;
-    quint64 guardInputs_ = 0;
+    quint64 guardPresses_ = 0;
+    bool answerDue_ = false;
     // The field given back by the last giveBack, until the key that caused it has been sent on.
     QPointer<QWidget> given_;
     QList<QPointer<QWidget>> popovers_;
