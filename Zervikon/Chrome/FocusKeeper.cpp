@@ -175,6 +175,12 @@ void FocusKeeper::input(QEvent* event, QObject* watched)
         return;
     }
     handlingTab_ = false;
+    // The press that took the focus from an entry has ended, if its release was not seen.
+    if (!leaving_.isEmpty()) {
+        for (Leaving& l : leaving_)
+            l.released = true;
+        scheduleLeavingReview();
+    }
     // Keys typed meanwhile go on in the field; a press ends the guard.
     ++presses_;
     guard_ = nullptr;
@@ -296,7 +302,7 @@ void FocusKeeper::whenLeft(QWidget* entry, Qt::FocusReason reason, std::function
     // Its window went to the background: the focus comes back with it.
     if (reason == Qt::ActiveWindowFocusReason)
         return;
-    leaving_.append({entry, std::move(finish), QApplication::mouseButtons() == Qt::NoButton});
+    leaving_.append({entry, std::move(finish), buttons_ == Qt::NoButton});
     scheduleLeavingReview();
 }
 
@@ -443,14 +449,16 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::KeyRelease: handlingTab_ = false; break;
     case QEvent::MouseButtonPress:
+        buttons_ = static_cast<QMouseEvent*>(event)->buttons();
         input(event, watched);
         if (active_)
             scheduleReview();
         break;
     case QEvent::MouseButtonRelease:
+        buttons_ = static_cast<QMouseEvent*>(event)->buttons();
         if (active_)
             scheduleReview();
-        if (QApplication::mouseButtons() == Qt::NoButton && !leaving_.isEmpty()) {
+        if (buttons_ == Qt::NoButton && !leaving_.isEmpty()) {
             for (Leaving& l : leaving_)
                 l.released = true;
             scheduleLeavingReview();

@@ -125,6 +125,8 @@ private:
     QList<Leaving> leaving_;
     bool reviewQueued_ = false;
     bool leavingReviewQueued_ = false;
+    // The mouse buttons held, as the last press or release had them.
+    Qt::MouseButtons buttons_;
     bool handlingTab_ = false;
 };
 
