@@ -391,6 +391,9 @@ TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheCommentEdit
         canvas->ensureVisible(qRound(paper->x() + local.x()), qRound(paper->y() + local.y()), 60, 60);
         x.settle(100);
         const QPoint onMark = paper->toWidget(paper->state().viewPoint(unit)).toPoint();
+        // Clicks count once the page's scan is shown: it is decoded off the UI thread, slowly in
+        // an unoptimised or sanitizer build.
+        ASSERT_TRUE(x.waitFor([&] { return paper && paper->state().hasImage; }, 20000)) << "the page's scan is not shown";
         x.doubleClick(paper, onMark);
         // The editor open on the mark now; the page view may build it anew.
         QPointer<InlineCommentView> editor;
@@ -594,6 +597,9 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
         canvas->ensureVisible(qRound(paper->x() + local.x()), qRound(paper->y() + local.y()), 60, 60);
         x.settle(100);
         const QPoint onMark = paper->toWidget(paper->state().viewPoint(unit)).toPoint();
+        // Clicks count once the page's scan is shown (decoded off the UI thread).
+        if (!x.waitFor([&] { return paper && paper->state().hasImage; }, 20000))
+            return nullptr;
         x.doubleClick(paper, onMark);
         if (!x.waitFor([&] { return editorOpen() && editor->hasFocus(); }))
             return nullptr;
@@ -1172,6 +1178,7 @@ TEST_F(XvfbRealInputWindow, TheStudentListSheetOfAClassOpensWithNoControlFocused
     };
     QWidget* focus = QApplication::focusWidget();
     EXPECT_TRUE(!focus || focus == sheet) << "the sheet opened with the focus on " << focused();
+    EXPECT_TRUE(sheet->grab().save(screenshotFolder() + "/real-input-student-list-sheet-opened.png"));
     const auto draft = sheet->model().draft();
     x.type(QStringLiteral("Nieuwe Leerling"));
     x.settle(200);
