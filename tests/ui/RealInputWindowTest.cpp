@@ -887,7 +887,7 @@ TEST_F(XvfbRealInputWindow, APopupOfAnotherWindowLeavesTheProjectWindowsFieldAlo
     GradingStepPane* pane = gradingPane(window);
     ASSERT_TRUE(pane) << "the grade step is blocked";
     ProjectInfoPanel& panel = window->content()->infoPanel();
-    ProjectMainWindow* second = show(classProject());
+    ProjectMainWindow* second = show(classWithAPupilWithoutPages(withoutPages));
     ASSERT_TRUE(second);
     QWidget* secondHost = second->window();
     // The second window at the top of the screen, the first at the bottom: the second one's title
@@ -896,6 +896,16 @@ TEST_F(XvfbRealInputWindow, APopupOfAnotherWindowLeavesTheProjectWindowsFieldAlo
     secondHost->move(screen.topLeft());
     host->move(screen.left(), screen.bottom() - host->frameGeometry().height());
     x.settle(200);
+    // The second window's own focus on its grade step's list, in no text field.
+    ASSERT_TRUE(x.activate(secondHost));
+    second->content()->controller().selectWorkStepNow(WorkStep::marking);
+    x.settle(100);
+    GradingStepPane* secondPane = gradingPane(second);
+    ASSERT_TRUE(secondPane) << "the second window's grade step is blocked";
+    QListView* secondList = secondPane->sidebar()->list();
+    const QModelIndex firstAnswer = secondPane->sidebarModel().index(secondPane->sidebarModel().rowCount() > 1 ? 1 : 0);
+    x.click(secondList->viewport(), secondList->visualRect(firstAnswer).center());
+    ASSERT_TRUE(x.waitFor([&] { return secondList->hasFocus(); })) << "the click left the second window's focus elsewhere";
     const auto textOf = [](QWidget* field) {
         if (auto* line = qobject_cast<QLineEdit*>(field))
             return line->text();
