@@ -631,7 +631,7 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
         }
         auto* linkPane = dynamic_cast<LinkStepPane*>(window->content()->workspace());
         // The caret in the case's field, with text typed.
-        QWidget* field = nullptr;
+        QPointer<QWidget> field; // a fault may close an editor under the test
         switch (c.from) {
         case From::none:
             // Ctrl+4 and Ctrl+3 from the focused list: the caret goes into no field.
