@@ -174,25 +174,11 @@ void InlineCommentView::insertFromMimeData(const QMimeData* source)
 void InlineCommentView::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason ||
-        event->reason() == Qt::MenuBarFocusReason)
-        return;
-    QTimer::singleShot(0, this, [self = QPointer<InlineCommentView>(this)] {
-        if (!self || self->hasFocus() || !self->onFinish)
-            return;
-        // A menu, the menu bar, an alert or a popover holds the focus for a while and gives it back:
-        // the editing goes on, and ends only if the focus does not come back.
-        FocusKeeper& keeper = FocusKeeper::shared();
-        if (keeper.holds(self)) {
-            connect(&keeper, &FocusKeeper::released, self, [self] {
-                QTimer::singleShot(0, self, [self] {
-                    if (self && !self->hasFocus() && !FocusKeeper::shared().holds(self) && self->onFinish)
-                        self->onFinish(true);
-                });
-            }, Qt::SingleShotConnection);
-            return;
-        }
-        self->onFinish(true);
+    // A menu, the menu bar, an alert or a popover holds the focus for a while and gives it back:
+    // the editing goes on, and ends (saving) once the teacher has moved on.
+    FocusKeeper::shared().whenLeft(this, event->reason(), [this] {
+        if (!hasFocus() && onFinish)
+            onFinish(true);
     });
 }
 

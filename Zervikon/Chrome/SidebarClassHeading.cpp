@@ -1,4 +1,6 @@
 #include "Zervikon/Chrome/SidebarClassHeading.h"
+
+#include "Zervikon/Chrome/FocusKeeper.h"
 #include "Zervikon/Chrome/TextEntry.h"
 
 #include "Platform/Timing/Scheduler.h"
@@ -205,11 +207,13 @@ bool SidebarClassHeading::event(QEvent* e)
 void SidebarClassHeading::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // Tab or a click elsewhere commits; the edit's own context menu, the menu bar (Alt) and the
-    // window going to the background do not end it.
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
-        event->reason() != Qt::MenuBarFocusReason)
-        finish(true, false, false);
+    // Tab or a click elsewhere commits once the teacher has moved on; the edit's own context menu,
+    // a menu or the menu bar that gives the focus back and the window going to the background do
+    // not end it.
+    FocusKeeper::shared().whenLeft(this, event->reason(), [this] {
+        if (!hasFocus())
+            finish(true, false, false);
+    });
 }
 
 std::unique_ptr<QMenu> SidebarClassHeading::makeContextMenu()

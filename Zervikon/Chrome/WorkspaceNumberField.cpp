@@ -1,5 +1,6 @@
 #include "Zervikon/Chrome/WorkspaceNumberField.h"
 #include "Zervikon/Chrome/TextEntry.h"
+#include "Zervikon/Chrome/FocusKeeper.h"
 
 #include "Zervikon/Chrome/SelectionTint.h"
 
@@ -125,11 +126,13 @@ void WorkspaceNumberField::focusInEvent(QFocusEvent* event)
 void WorkspaceNumberField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // A popup (the context menu), the menu bar (Alt) or the window going to the background does not
-    // end the edit: the focus comes back.
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
-        event->reason() != Qt::MenuBarFocusReason && editing_.isEditing())
-        editing_.endEditing(text());
+    // The edit ends once the teacher has moved on: not while a menu, the menu bar, a popover or an
+    // alert holds the focus and gives it back, nor while the window is in the background.
+    FocusKeeper::shared().whenLeft(this, event->reason(), [this] {
+        if (editing_.isEditing() && !hasFocus())
+            editing_.endEditing(text());
+        update();
+    });
     update();
 }
 

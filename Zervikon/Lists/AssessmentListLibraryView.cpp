@@ -1,5 +1,6 @@
 #include "Zervikon/Lists/AssessmentListLibraryView.h"
 
+#include "Zervikon/Chrome/FocusKeeper.h"
 #include "Zervikon/Chrome/Symbols.h"
 #include "Zervikon/Lists/EntryFields.h"
 #include "Zervikon/Lists/ListAlerts.h"
@@ -82,11 +83,12 @@ void AssessmentLibraryNameField::mouseDoubleClickEvent(QMouseEvent*)
 void AssessmentLibraryNameField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // A menu, the menu bar or another window taking the keyboard for a moment does not end the edit.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason ||
-        event->reason() == Qt::MenuBarFocusReason)
-        return;
-    endEditing();
+    // Ends once the teacher has moved on: a menu, the menu bar or another window taking the
+    // keyboard for a moment does not end the edit.
+    FocusKeeper::shared().whenLeft(this, event->reason(), [this] {
+        if (!hasFocus())
+            endEditing();
+    });
 }
 
 void AssessmentLibraryNameField::endEditing()

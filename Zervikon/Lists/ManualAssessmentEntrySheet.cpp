@@ -78,6 +78,8 @@ QPushButton* button(const QString& title, const QString& symbol, QWidget* parent
     if (!symbol.isEmpty())
         b->setIcon(Symbols::icon(symbol, parent->palette().color(QPalette::ButtonText)));
     b->setAutoDefault(false);
+    // Only Tab focuses a button, so a focused one shows its ring; a click leaves the focus where it is.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -337,7 +339,9 @@ void ManualAssessmentEntrySheet::giveInitialFocus()
     else if (paste_)
         paste_->setFocus(Qt::OtherFocusReason);
     else
-        save_->setFocus(Qt::OtherFocusReason);
+        // No control: the sheet itself holds the focus, so its window's first control does not
+        // take it unseen; Tab goes to the controls, Return to the default button.
+        setFocus(Qt::OtherFocusReason);
     focusMoved(focusWidget());
 }
 

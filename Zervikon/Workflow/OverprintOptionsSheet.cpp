@@ -2,6 +2,7 @@
 
 #include "Zervikon/Model/DisplayNumbers.h"
 #include "Zervikon/Chrome/DisabledReason.h"
+#include "Zervikon/Chrome/FocusKeeper.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -72,10 +73,16 @@ OverprintOptionsSheet::OverprintOptionsSheet(OverprintCalibration& calibration, 
                 value(index) = ok ? parsed : std::nan("");
                 refreshButtons();
             });
-            connect(field, &QLineEdit::editingFinished, this, [this, index] {
+            // Return, or leaving the field once the teacher has moved on, shows the value as read.
+            const auto reformat = [this, index] {
+                if (std::isfinite(value(index)) && !fields_[index]->hasFocus())
+                    fields_[index]->setText(formatted(value(index), locale()));
+            };
+            connect(field, &QLineEdit::returnPressed, this, [this, index] {
                 if (std::isfinite(value(index)))
                     fields_[index]->setText(formatted(value(index), locale()));
             });
+            FocusKeeper::onLeft(field, reformat);
             fields_[index] = field;
             grid->addWidget(field, row + 1, col + 1, Qt::AlignLeft | Qt::AlignVCenter);
         }

@@ -179,6 +179,16 @@ void RealXInput::click(const QWidget* widget, const QPoint& local, Qt::MouseButt
     click(widget->mapToGlobal(local == QPoint(-1, -1) ? widget->rect().center() : local), button);
 }
 
+void RealXInput::doubleClick(const QWidget* widget, const QPoint& local)
+{
+    moveTo(widget, local);
+    settle(10);
+    press();
+    release();
+    press();
+    release();
+}
+
 void RealXInput::drag(const QPoint& from, const QPoint& to, int steps, Qt::MouseButton button)
 {
     moveTo(from);

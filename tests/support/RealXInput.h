@@ -45,6 +45,9 @@ public:
     // Moves, presses and releases in place.
     void click(const QPoint& global, Qt::MouseButton button = Qt::LeftButton);
     void click(const QWidget* widget, const QPoint& local = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton);
+    // Two clicks in place sent back to back: the server stamps them as one double click however
+    // long the app takes over the first (a slow build would otherwise see two single clicks).
+    void doubleClick(const QWidget* widget, const QPoint& local = QPoint(-1, -1));
     // A press at `from`, a drag in `steps` moves to `to`, a release there.
     void drag(const QPoint& from, const QPoint& to, int steps = 12, Qt::MouseButton button = Qt::LeftButton);
     // A wheel notch (positive: up).

@@ -83,7 +83,9 @@ TEST(WorkspaceNumberField, TypingWritesValidTextAndLeavingReformats)
     h.retype("1,755");
     EXPECT_DOUBLE_EQ(h.bound, 1.75); // too many fraction digits: nothing written
     EXPECT_EQ(h.field->text(), "1,755");
+    // Leaving reformats, on the next turn once nothing gives the focus back.
     h.other->setFocus();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(h.field->text(), "1,75");
 
     // Out of range and the foreign separator: only the first keystroke is a valid number.
@@ -93,6 +95,7 @@ TEST(WorkspaceNumberField, TypingWritesValidTextAndLeavingReformats)
         h.retype(typed);
         EXPECT_EQ(h.writes, QList<double>{value}) << typed;
         h.other->setFocus();
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(h.field->text(), shown) << typed;
     }
 }
@@ -479,7 +482,8 @@ TEST(SidebarClassHeading, RenamesInPlace)
     h.type("4 havo");
     h.heading->display(QStringLiteral("iets anders"));
     EXPECT_EQ(h.heading->text(), "4 havo");
-    h.other->setFocus(); // leaving commits
+    h.other->setFocus(); // leaving commits, on the next turn
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(h.renames.last(), QStringLiteral("4 havo"));
 
     h.heading->display(QStringLiteral("4 havo"));

@@ -4,6 +4,10 @@
 // while, a stray Alt and the step switches by key, the Info panel's first place and Ctrl+W on it,
 // and Ctrl+W on the settings window in front.
 #include "Zervikon/App/AppMenus.h"
+#include "Zervikon/AssignStep/AssignListView.h"
+#include "Zervikon/AssignStep/AssignStepPane.h"
+#include "Zervikon/Chrome/WorkspaceNumberField.h"
+#include "Zervikon/Lists/ManualAssessmentEntrySheet.h"
 #include "Zervikon/Chrome/TextEntry.h"
 #include "Zervikon/Chrome/SidebarSearchField.h"
 #include "Zervikon/DiscussionStep/DiscussionSidebar.h"
@@ -14,6 +18,7 @@
 #include "Zervikon/Chrome/SidebarSearchControls.h"
 #include "Zervikon/Canvas/InlineCommentView.h"
 #include "Zervikon/Canvas/ScanPaperView.h"
+#include "Zervikon/ExamPaperLibraryWindow/ExamPaperLibraryWindow.h"
 #include "Zervikon/Chrome/ToolbarControls.h"
 #include "Zervikon/Chrome/WorkspaceToolbarView.h"
 #include "Zervikon/MainWindow/ContentView.h"
@@ -30,6 +35,7 @@
 #include "tests/support/LinkStepClass.h"
 #include "tests/ui/RealInputWindow.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -385,8 +391,10 @@ TEST_F(XvfbRealInputWindow, LettersTypedAfterTheViewMenuClosesGoToTheCommentEdit
         canvas->ensureVisible(qRound(paper->x() + local.x()), qRound(paper->y() + local.y()), 60, 60);
         x.settle(100);
         const QPoint onMark = paper->toWidget(paper->state().viewPoint(unit)).toPoint();
-        x.click(paper, onMark);
-        x.click(paper, onMark);
+        // Clicks count once the page's scan is shown: it is decoded off the UI thread, slowly in
+        // an unoptimised or sanitizer build.
+        ASSERT_TRUE(x.waitFor([&] { return paper && paper->state().hasImage; }, 20000)) << "the page's scan is not shown";
+        x.doubleClick(paper, onMark);
         // The editor open on the mark now; the page view may build it anew.
         QPointer<InlineCommentView> editor;
         const auto openEditor = [&] {
@@ -468,12 +476,14 @@ std::string gradingChanges(const QString& before, const QString& after)
 }
 
 // Whatever takes the focus for a while gives the caret back to the text field or editor that had
-// it, with its text, however it ends; the grading letters, digits and arrows typed then go into
-// the field, and the saved project keeps every grade, mark and score. From the grade step's
+// it, with its text, however it ends; the grading letters, digits and arrows typed right after
+// the closing input (before the focus is back) go into the field, and the saved project keeps
+// every grade, mark and score. From the grade step's
 // search field, the Info panel's "Algemene opmerking" and a mark's comment editor: the View menu
 // (opened with the mouse, closed with Escape, a click beside, the title again), a menu opened from
 // the keyboard (Alt, Down, one Escape), Alt alone, the sidebar's sort/filter button (Escape, a
-// click beside, an item chosen) and a right press on a row whose alert is answered with Escape.
+// click beside, an item chosen; its list is a popover inside the window) and a right press on a
+// row whose alert is answered with Escape.
 // Without a field (after Ctrl+4 and Ctrl+3, which put the caret in no field): Alt alone, the View
 // menu and the sort button leave the keys working.
 TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNoKeyGrades)
@@ -500,6 +510,7 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
         {From::linkSearch, Taker::headingMenu, Close::escape, "link step's search field, a pupil heading's menu, Escape"},
         {From::commentEditor, Taker::alt, Close::escape, "comment editor, Alt alone, Escape"},
         {From::commentEditor, Taker::sortButton, Close::escape, "comment editor, the sort button, Escape"},
+        {From::commentEditor, Taker::sortButton, Close::besideIt, "comment editor, the sort button's popover, a click beside"},
         {From::infoComment, Taker::viewMenu, Close::escape, "Info panel comment, the View menu, Escape"},
         {From::infoComment, Taker::viewMenu, Close::besideIt, "Info panel comment, the View menu, a click beside"},
         {From::infoComment, Taker::viewMenu, Close::titleAgain, "Info panel comment, the View menu, its title again"},
@@ -586,8 +597,10 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
         canvas->ensureVisible(qRound(paper->x() + local.x()), qRound(paper->y() + local.y()), 60, 60);
         x.settle(100);
         const QPoint onMark = paper->toWidget(paper->state().viewPoint(unit)).toPoint();
-        x.click(paper, onMark);
-        x.click(paper, onMark);
+        // Clicks count once the page's scan is shown (decoded off the UI thread).
+        if (!x.waitFor([&] { return paper && paper->state().hasImage; }, 20000))
+            return nullptr;
+        x.doubleClick(paper, onMark);
         if (!x.waitFor([&] { return editorOpen() && editor->hasFocus(); }))
             return nullptr;
         editor->moveCursor(QTextCursor::End);
@@ -618,7 +631,7 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
         }
         auto* linkPane = dynamic_cast<LinkStepPane*>(window->content()->workspace());
         // The caret in the case's field, with text typed.
-        QWidget* field = nullptr;
+        QPointer<QWidget> field; // a fault may close an editor under the test
         switch (c.from) {
         case From::none:
             // Ctrl+4 and Ctrl+3 from the focused list: the caret goes into no field.
@@ -780,11 +793,27 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
             break;
         }
         }
+        // Letters, digits and arrows typed right after the closing key, before the focus is back,
+        // go into the field. After a closing click they wait until the menu has closed: a window
+        // manager may hold a click back while keys go ahead.
+        const auto typeKeys = [&] {
+            x.type(QStringLiteral("nc1-d"));
+            x.key(Qt::Key_Left);
+            x.key(Qt::Key_Right);
+            x.type(QStringLiteral("+"));
+        };
+        const bool closedByClick = c.close == Close::besideIt || c.close == Close::titleAgain;
+        if (field && !closedByClick)
+            typeKeys();
         ASSERT_TRUE(x.waitFor([&] { return !openMenu() && !sortMenuOpen() && !QApplication::activeModalWidget(); }))
             << "the menu or alert did not close";
+        if (field && closedByClick)
+            typeKeys();
         x.settle(50);
 
         if (field) {
+            EXPECT_TRUE(x.waitFor([&] { return field && textOf(field) == before + QStringLiteral("nc1-d+"); }))
+                << "the field reads \"" << (field ? textOf(field).toStdString() : "(gone)") << "\"";
             EXPECT_TRUE(x.waitFor([&] { return QApplication::focusWidget() == field; }))
                 << "the caret did not come back; the focus is on "
                 << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
@@ -793,13 +822,6 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
                 EXPECT_TRUE(host->grab().save(screenshotFolder() + "/real-input-caret-back-after-the-sort-menu.png"));
             if (c.from == From::infoComment && c.close == Close::titleAgain)
                 EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(screenshotFolder() + "/real-input-caret-back-in-the-info-comment.png"));
-            // Letters, digits and arrows go into the field.
-            x.type(QStringLiteral("nc1-d"));
-            x.key(Qt::Key_Left);
-            x.key(Qt::Key_Right);
-            x.type(QStringLiteral("+"));
-            EXPECT_TRUE(x.waitFor([&] { return field && textOf(field) == before + QStringLiteral("nc1-d+"); }))
-                << "the field reads \"" << (field ? textOf(field).toStdString() : "(gone)") << "\"";
             EXPECT_EQ(controller.state().studentID, student) << "a key moved the selection";
             EXPECT_EQ(controller.state().questionNumber, question) << "a key moved the selection";
         } else {
@@ -828,6 +850,360 @@ TEST_F(XvfbRealInputWindow, WhateverTakesTheFocusForAWhileGivesTheCaretBackAndNo
     const QString path = controller.document().filePath().value_or(QString());
     ASSERT_TRUE(x.waitFor([&] { return !controller.document().isEdited(); })) << "Ctrl+S saved nothing";
     EXPECT_EQ(gradingChanges(graded, gradingOf(MarkingDocument::fromFile(path).project)), "") << "in the saved file";
+}
+
+// A popup of another of the app's windows leaves a project window's field alone. With the caret in
+// the grade step's search field (or the Info panel's "Algemene opmerking"), "Sem" typed: the
+// settings window's "Voorkeur voor zervikmethode" (Escape, or Return on its item), the exam-paper
+// library's row menu (Escape) and a second project window's toolbar menu (Escape, after a click
+// on that window's title bar, or its activation without a window manager): the window the teacher
+// works in stays active, and the letter typed right after the Escape lands in none of the first
+// window's fields.
+TEST_F(XvfbRealInputWindow, APopupOfAnotherWindowLeavesTheProjectWindowsFieldAlone)
+{
+    enum class From { search, infoComment };
+    enum class Other { settingsCombo, libraryMenu, secondWindowMenu };
+    const struct {
+        From from;
+        Other other;
+        bool item;
+        const char* name;
+    } cases[] = {
+        {From::search, Other::settingsCombo, false, "search field, the settings window's combo box, Escape"},
+        {From::search, Other::settingsCombo, true, "search field, the settings window's combo box, Return"},
+        {From::search, Other::libraryMenu, false, "search field, the library's row menu, Escape"},
+        {From::search, Other::secondWindowMenu, false, "search field, a second window's toolbar menu, Escape"},
+        {From::infoComment, Other::secondWindowMenu, false, "Info panel comment, a second window's toolbar menu, Escape"},
+    };
+    // Library windows earlier tests left behind hold their own services.
+    ExamPaperLibraryWindow::discardForTesting();
+    QUuid withoutPages;
+    ProjectMainWindow* window = show(classWithAPupilWithoutPages(withoutPages));
+    ASSERT_TRUE(window);
+    QWidget* host = window->window();
+    ProjectWindowController& controller = window->content()->controller();
+    controller.selectWorkStepNow(WorkStep::marking);
+    x.settle(100);
+    GradingStepPane* pane = gradingPane(window);
+    ASSERT_TRUE(pane) << "the grade step is blocked";
+    ProjectInfoPanel& panel = window->content()->infoPanel();
+    ProjectMainWindow* second = show(classWithAPupilWithoutPages(withoutPages));
+    ASSERT_TRUE(second);
+    QWidget* secondHost = second->window();
+    // The second window at the top of the screen, the first at the bottom: the second one's title
+    // bar and toolbar stay in view when the first is raised.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    secondHost->move(screen.topLeft());
+    host->move(screen.left(), screen.bottom() - host->frameGeometry().height());
+    x.settle(200);
+    // The second window's own focus on its grade step's list, in no text field.
+    ASSERT_TRUE(x.activate(secondHost));
+    second->content()->controller().selectWorkStepNow(WorkStep::marking);
+    x.settle(100);
+    GradingStepPane* secondPane = gradingPane(second);
+    ASSERT_TRUE(secondPane) << "the second window's grade step is blocked";
+    QListView* secondList = secondPane->sidebar()->list();
+    const QModelIndex firstAnswer = secondPane->sidebarModel().index(secondPane->sidebarModel().rowCount() > 1 ? 1 : 0);
+    x.click(secondList->viewport(), secondList->visualRect(firstAnswer).center());
+    ASSERT_TRUE(x.waitFor([&] { return secondList->hasFocus(); })) << "the click left the second window's focus elsewhere";
+    const auto textOf = [](QWidget* field) {
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            return line->text();
+        return static_cast<QPlainTextEdit*>(field)->toPlainText();
+    };
+    const auto activeName = [] {
+        QWidget* a = QApplication::activeWindow();
+        return a ? a->metaObject()->className() + std::string(" ") + a->windowTitle().toStdString() : std::string("none");
+    };
+    const auto findButton = [](QWidget* top, const QString& text) -> QAbstractButton* {
+        for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text() == text)
+                return b;
+        return nullptr;
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(x.activate(host));
+        QWidget* field = nullptr;
+        if (c.from == From::search) {
+            SidebarSearchField* search = pane->sidebar()->search();
+            search->clearSidebarQuery();
+            x.click(search);
+            ASSERT_TRUE(x.waitFor([&] { return search->hasFocus(); }));
+            x.type(QStringLiteral("Sem"));
+            field = search;
+        } else {
+            if (!panel.isOpen()) {
+                for (QWidget* control : window->content()->toolbarView()->commonControls())
+                    if (control->objectName() == QStringLiteral("info"))
+                        x.click(control);
+                ASSERT_TRUE(x.waitFor([&] { return panel.isOpen() && panel.commentEditor() && panel.commentEditor()->isVisible(); }))
+                    << "the Info control did not open the panel with a comment";
+            }
+            QPlainTextEdit* comment = panel.commentEditor();
+            ASSERT_TRUE(x.activate(comment->window()));
+            x.click(comment);
+            ASSERT_TRUE(x.waitFor([&] { return comment->hasFocus(); })) << "the click did not put the caret in the comment";
+            comment->moveCursor(QTextCursor::End);
+            x.type(QStringLiteral(" Sem"));
+            field = comment;
+        }
+        ASSERT_TRUE(x.waitFor([&] { return textOf(field).endsWith(QStringLiteral("Sem")); }));
+        const QString before = textOf(field);
+        const quint64 revision = controller.document().revision();
+
+        QWidget* other = nullptr;
+        switch (c.other) {
+        case Other::settingsCombo:
+        case Other::libraryMenu: {
+            x.key(Qt::Key_Comma, Qt::ControlModifier);
+            ZervikonSettingsWindow* settings = nullptr;
+            ASSERT_TRUE(x.waitFor([&] { return (settings = ZervikonSettingsWindow::existing()) && settings->isActiveWindow(); }, 5000))
+                << "Ctrl+, did not bring the settings window to the front";
+            other = settings;
+            if (c.other == Other::settingsCombo) {
+                settings->selectPane(SettingsPane::grading);
+                x.settle(100);
+                QComboBox* combo = nullptr;
+                for (QComboBox* b : settings->findChildren<QComboBox*>())
+                    if (b->isVisible())
+                        combo = b;
+                ASSERT_TRUE(combo) << "the grading pane shows no combo box";
+                const int chosen = combo->currentIndex();
+                x.click(combo);
+                ASSERT_TRUE(x.waitFor([&] { return combo->view() && combo->view()->isVisible(); })) << "the combo box opened no list";
+                x.settle(50);
+                x.key(c.item ? Qt::Key_Return : Qt::Key_Escape);
+                x.type(QStringLiteral("q"));
+                ASSERT_TRUE(x.waitFor([&] { return !combo->view()->isVisible(); }));
+                EXPECT_EQ(combo->currentIndex(), chosen);
+            } else {
+                settings->selectPane(SettingsPane::general);
+                x.settle(100);
+                QAbstractButton* manage = findButton(settings, QStringLiteral("Examenpapier beheren…"));
+                ASSERT_TRUE(manage) << "the general pane shows no \"Examenpapier beheren…\"";
+                x.click(manage);
+                ExamPaperLibraryWindow* library = nullptr;
+                ASSERT_TRUE(x.waitFor([&] { return (library = ExamPaperLibraryWindow::manager()) && library->isActiveWindow(); }, 5000))
+                    << "the library did not come to the front; active: " << activeName();
+                QListView* list = library->view()->list();
+                ASSERT_TRUE(x.waitFor([&] { return list->model() && list->model()->rowCount() > 0; })) << "the library shows no paper";
+                x.settle(100);
+                other = library;
+                bool shown = false;
+                rightPress(list->viewport()->mapToGlobal(list->visualRect(list->model()->index(0, 0)).center()), [&](QMenu*) {
+                    shown = true;
+                    x.release(Qt::RightButton);
+                    QTimer::singleShot(100, [&] {
+                        x.key(Qt::Key_Escape);
+                        x.type(QStringLiteral("q"));
+                    });
+                });
+                ASSERT_TRUE(shown) << "the row's menu did not open";
+            }
+            break;
+        }
+        case Other::secondWindowMenu: {
+            // A click on the second window's title bar; without a window manager the activation.
+            const QRect frame = secondHost->frameGeometry(), inner = secondHost->geometry();
+            if (x.windowManagerRunning() && inner.top() - frame.top() > 8)
+                x.click(QPoint(frame.center().x(), (frame.top() + inner.top()) / 2));
+            else
+                ASSERT_TRUE(x.activate(secondHost));
+            ASSERT_TRUE(x.waitFor([&] { return secondHost->isActiveWindow(); })) << "the second window is not active: " << activeName();
+            x.settle(100);
+            QToolBar* toolbar = secondHost->findChild<QToolBar*>(QStringLiteral("workspace-toolbar"));
+            ASSERT_TRUE(toolbar && toolbar->isVisible());
+            other = secondHost;
+            bool shown = false;
+            rightPress(toolbar->mapToGlobal(QPoint(toolbar->width() * 2 / 5, toolbar->height() - 4)), [&](QMenu*) {
+                shown = true;
+                x.release(Qt::RightButton);
+                QTimer::singleShot(100, [&] {
+                    x.key(Qt::Key_Escape);
+                    x.type(QStringLiteral("x"));
+                });
+            });
+            ASSERT_TRUE(shown) << "the toolbar's menu did not open";
+            break;
+        }
+        }
+        x.settle(200);
+        EXPECT_TRUE(x.waitFor([&] { return !openMenu() && QApplication::activeWindow() == other; }))
+            << "the window the teacher works in lost the focus to " << activeName();
+        EXPECT_EQ(textOf(field), before) << "a key went into the first window's field";
+        EXPECT_EQ(controller.document().revision(), revision) << "a key changed the first window's project";
+        if (c.other != Other::secondWindowMenu) {
+            if (ExamPaperLibraryWindow* library = ExamPaperLibraryWindow::manager())
+                library->close();
+            if (ZervikonSettingsWindow* settings = ZervikonSettingsWindow::existing())
+                settings->close();
+            x.settle(100);
+        }
+        if (c.from == From::search)
+            pane->sidebar()->search()->clearSidebarQuery();
+    }
+    ExamPaperLibraryWindow::discardForTesting();
+}
+
+// Counts the left-button releases a widget receives.
+class ReleaseCount final : public QObject {
+public:
+    ReleaseCount(QWidget* widget, int& count) : count_(count) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            ++count_;
+        return false;
+    }
+
+private:
+    int& count_;
+};
+
+// A half-typed N-term survives a button that opens a menu: "0," typed in the analysis step's
+// N-term field, then the toolbar's export button or the sidebar's sort button, the menu closed
+// with Escape: the field still reads "0," (also while the menu shows), the "8" typed right after
+// the Escape goes into it, and Return saves 0,8 into the file.
+TEST_F(XvfbRealInputWindow, AHalfTypedNormKeepsItsTextThroughAMenuButtonAndReturnSavesIt)
+{
+    enum class Taker { exportMenu, sortButton };
+    const struct {
+        Taker taker;
+        const char* name;
+    } cases[] = {{Taker::exportMenu, "the toolbar's export menu"}, {Taker::sortButton, "the sidebar's sort button"}};
+    QUuid withoutPages;
+    Project project = classWithAPupilWithoutPages(withoutPages);
+    const LinkStepClass linkClass = linkStepClass();
+    project.exercise = linkClass.project.exercise;
+    project.solution = linkClass.project.solution;
+    ProjectMainWindow* window = show(project);
+    ASSERT_TRUE(window);
+    QWidget* host = window->window();
+    ProjectWindowController& controller = window->content()->controller();
+    controller.selectWorkStepNow(WorkStep::analysis);
+    x.settle(200);
+    ASSERT_FALSE(controller.isBlocked()) << "the analysis step is blocked";
+    const QString path = controller.document().filePath().value_or(QString());
+    const auto shownIn = [](QWidget* top, auto* type) {
+        using T = std::remove_pointer_t<decltype(type)>;
+        for (T* w : top->findChildren<T*>())
+            if (w->isVisible() && w->window() == top)
+                return w;
+        return static_cast<T*>(nullptr);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(x.activate(host));
+        WorkspaceNumberField* norm = shownIn(host, static_cast<WorkspaceNumberField*>(nullptr));
+        ASSERT_TRUE(norm && norm->placeholderText() == QStringLiteral("N-term")) << "no N-term field shown";
+        QWidget* button = nullptr;
+        if (c.taker == Taker::exportMenu) {
+            for (QWidget* control : host->findChildren<QWidget*>(QStringLiteral("export")))
+                if (control->isVisible())
+                    button = control;
+        } else {
+            button = shownIn(host, static_cast<WorkspaceSortButton*>(nullptr));
+        }
+        ASSERT_TRUE(button) << "the button is not shown";
+        // A window manager may hold the click back while keys go ahead: the keys wait for its release.
+        int released = 0;
+        ReleaseCount count(norm, released);
+        x.click(norm);
+        ASSERT_TRUE(x.waitFor([&] { return norm->hasFocus() && released; })) << "the click did not put the caret in the field";
+        // The whole text replaced, wherever the click put the cursor.
+        x.key(Qt::Key_End);
+        x.key(Qt::Key_Home, Qt::ShiftModifier);
+        x.type(QStringLiteral("0,"));
+        ASSERT_TRUE(x.waitFor([&] { return norm->text() == QStringLiteral("0,"); })) << "the field reads " << norm->text().toStdString();
+
+        // The menu may run its own loop: Escape and the "8" right after it are sent from a timer.
+        std::optional<QString> whileShown;
+        QTimer menuShown;
+        QObject::connect(&menuShown, &QTimer::timeout, [&] {
+            if (!openMenu() && !controller.menus().actionMenu())
+                return;
+            menuShown.stop();
+            whileShown = norm->text();
+            x.key(Qt::Key_Escape);
+            x.type(QStringLiteral("8"));
+        });
+        menuShown.start(50);
+        x.click(button);
+        ASSERT_TRUE(x.waitFor([&] { return whileShown.has_value(); })) << "the button opened no menu";
+        EXPECT_EQ(whileShown.value_or(QString()), QStringLiteral("0,")) << "the field changed while the menu shows";
+        EXPECT_TRUE(x.waitFor([&] { return !openMenu() && !controller.menus().actionMenu() && norm->text() == QStringLiteral("0,8"); }))
+            << "the field reads " << norm->text().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), norm) << "the caret did not come back";
+        x.key(Qt::Key_Return);
+        ASSERT_TRUE(x.waitFor([&] { return controller.document().project().provisionalNorm == 0.8; }))
+            << "the N-term is " << controller.document().project().provisionalNorm.value_or(-1);
+        x.key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(x.waitFor([&] { return !controller.document().isEdited(); })) << "Ctrl+S saved nothing";
+        EXPECT_EQ(MarkingDocument::fromFile(path).project.provisionalNorm.value_or(-1), 0.8) << "in the saved file";
+        // The next case starts from another value.
+        x.key(Qt::Key_End);
+        x.key(Qt::Key_Home, Qt::ShiftModifier);
+        x.type(QStringLiteral("1"));
+        x.key(Qt::Key_Return);
+        ASSERT_TRUE(x.waitFor([&] { return controller.document().project().provisionalNorm == 1.0; }));
+    }
+}
+
+// "Leerlingen wijzigen" for a class with pupils opens with no control focused: the letters and
+// the space of "Nieuwe Leerling" press no button and open no other sheet; Tab then focuses a
+// control, which shows its ring.
+TEST_F(XvfbRealInputWindow, TheStudentListSheetOfAClassOpensWithNoControlFocused)
+{
+    ProjectMainWindow* window = show(classProject());
+    ASSERT_TRUE(window);
+    ProjectWindowController& controller = window->content()->controller();
+    controller.selectWorkStepNow(WorkStep::assignment);
+    x.settle(100);
+    auto* assign = window->findChild<AssignStepPane*>();
+    ASSERT_TRUE(assign);
+    AssignListView* list = assign->list();
+    const QModelIndex row = list->listModel()->index(list->listModel()->indexOfKey(QStringLiteral("editor:students")));
+    ASSERT_TRUE(row.isValid());
+    list->scrollTo(row);
+    x.settle(50);
+    x.click(list->viewport(), list->visualRect(row).center());
+    QPointer<ManualAssessmentEntrySheet> sheet;
+    ASSERT_TRUE(x.waitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<ManualAssessmentEntrySheet*>(top); shown && shown->isVisible() && shown->isActiveWindow())
+                sheet = shown;
+        return bool(sheet);
+    })) << "the row opened no active list sheet";
+    EXPECT_EQ(sheet->title(), QStringLiteral("Leerlingen wijzigen"));
+    x.settle(100);
+    const auto focused = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f ? f->metaObject()->className() + std::string(" ") + f->objectName().toStdString() +
+                       (qobject_cast<QAbstractButton*>(f) ? " " + qobject_cast<QAbstractButton*>(f)->text().toStdString() : "")
+                 : std::string("nothing");
+    };
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(!focus || focus == sheet) << "the sheet opened with the focus on " << focused();
+    EXPECT_TRUE(sheet->grab().save(screenshotFolder() + "/real-input-student-list-sheet-opened.png"));
+    const auto draft = sheet->model().draft();
+    x.type(QStringLiteral("Nieuwe Leerling"));
+    x.settle(200);
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the keys closed the sheet";
+    EXPECT_EQ(QApplication::activeModalWidget(), sheet.data()) << "the keys opened another sheet";
+    EXPECT_EQ(sheet->model().draft().rows.size(), draft.rows.size()) << "the keys changed the list";
+    EXPECT_EQ(sheet->model().draft().designation, draft.designation) << "the keys went into a field";
+    focus = QApplication::focusWidget();
+    EXPECT_TRUE(!focus || focus == sheet) << "the keys put the focus on " << focused();
+    x.key(Qt::Key_Tab);
+    ASSERT_TRUE(x.waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != sheet; })) << "Tab focused no control";
+    EXPECT_TRUE(sheet->testAttribute(Qt::WA_KeyboardFocusChange)) << "the control Tab focused, " << focused() << ", draws no ring";
+    EXPECT_TRUE(sheet->grab().save(screenshotFolder() + "/real-input-student-list-sheet-after-tab.png"));
+    x.key(Qt::Key_Escape);
+    x.waitFor([&] { return !sheet || !sheet->isVisible(); });
 }
 
 // Right after the window opened, a stray Alt and Escape leave the grading keys working. A step
