@@ -275,12 +275,34 @@ bool RealXInput::activate(QWidget* window, int ms)
     window->show();
     window->raise();
     window->activateWindow();
-    return waitFor(
-        [&] {
-            const QWindow* handle = window->windowHandle();
-            return handle && handle->isExposed() && QGuiApplication::focusWindow() == handle;
-        },
-        ms);
+    const auto active = [&] {
+        const QWindow* handle = window->windowHandle();
+        return handle && handle->isExposed() && QGuiApplication::focusWindow() == handle;
+    };
+    if (waitFor(active, std::min(ms, 1000)))
+        return true;
+    // Qt stamps its request with the last event time it saw, which the server and the window
+    // manager ignore when a later focus change (a dialog of another window shown meanwhile) came
+    // first. Then the request is made as a pager (a window manager's) or, with none, as a window
+    // manager would make it.
+    if (display_ && window->windowHandle()) {
+        const ::Window id = ::Window(window->winId());
+        if (windowManagerRunning()) {
+            XEvent e {};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = id;
+            e.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 2; // from a pager
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        } else {
+            XRaiseWindow(display_, id);
+            XSetInputFocus(display_, id, RevertToParent, CurrentTime);
+        }
+        XFlush(display_);
+    }
+    return waitFor(active, ms);
 }
 
 void RealXInput::settle(int ms)
