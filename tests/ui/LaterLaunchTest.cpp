@@ -8,6 +8,7 @@
 #include "Platform/Instance/SingleInstance.h"
 #include "Zervikon/App/LaunchRequests.h"
 #include "Zervikon/ProjectFile/MarkingDocument.h"
+#include "tests/support/IsolatedSession.h"
 #include "tests/support/Appearance.h"
 #include "tests/support/RealXInput.h"
 #include "tests/support/ScratchMount.h"
@@ -39,27 +40,11 @@ using namespace std::chrono_literals;
 
 namespace LaterLaunchTest {
 
-// The app's environment: offscreen, with its runtime, settings and data folders in `root`.
-QProcessEnvironment isolated(const QString& root)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", root + "/run");
-    env.insert("HOME", root + "/home");
-    env.insert("XDG_CONFIG_HOME", root + "/home/.config");
-    env.insert("XDG_DATA_HOME", root + "/home/.local/share");
-    env.insert("XDG_CACHE_HOME", root + "/home/.cache");
-    QDir().mkpath(root + "/run");
-    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QDir().mkpath(root + "/home");
-    return env;
-}
-
 // Starts the app with `files`.
 std::unique_ptr<QProcess> launch(const QString& root, const QStringList& files)
 {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(isolated(root));
+    process->setProcessEnvironment(isolatedSession(root));
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(QStringLiteral(ZERVIKON_APP_BINARY), files);
     return process;
@@ -163,7 +148,7 @@ protected:
 
 TEST_F(LaterLaunches, HandTheirFilesToTheRunningAppWhichKeepsOneWindowPerFile)
 {
-    isolated(dir.path());
+    isolatedSession(dir.path());
     SingleInstance instance(instanceFolder(dir.path()));
     ASSERT_EQ(instance.claim({}).outcome, SingleInstance::Outcome::primary);
     ASSERT_TRUE(instance.listen());
@@ -180,7 +165,7 @@ TEST_F(LaterLaunches, HandTheirFilesToTheRunningAppWhichKeepsOneWindowPerFile)
 
     // The same file again, by a relative path from another folder: it only comes to the front.
     auto again = std::make_unique<QProcess>();
-    again->setProcessEnvironment(isolated(dir.path()));
+    again->setProcessEnvironment(isolatedSession(dir.path()));
     again->setWorkingDirectory(dir.path());
     again->start(QStringLiteral(ZERVIKON_APP_BINARY), {"4b.zervik"});
     ASSERT_TRUE(endsWithin(*again, 3000)) << outputOf(*again);
@@ -204,7 +189,7 @@ TEST_F(LaterLaunches, HandTheirFilesToTheRunningAppWhichKeepsOneWindowPerFile)
 // beside it.
 TEST_F(LaterLaunches, ALaunchedFileThatIsMissingOrAFolderIsSaidToBeSo)
 {
-    isolated(dir.path());
+    isolatedSession(dir.path());
     SingleInstance instance(instanceFolder(dir.path()));
     ASSERT_EQ(instance.claim({}).outcome, SingleInstance::Outcome::primary);
     ASSERT_TRUE(instance.listen());
@@ -234,7 +219,7 @@ protected:
         LaterLaunches::SetUp();
         app.reset();
         app = std::make_unique<AppController>(*ZervikonApplication::instance(), nullptr, &alerts, updates);
-        isolated(dir.path());
+        isolatedSession(dir.path());
         ASSERT_EQ(instance.claim({}).outcome, SingleInstance::Outcome::primary);
         ASSERT_TRUE(instance.listen());
     }
@@ -365,7 +350,7 @@ protected:
     void launchWhileTheQuitQuestionShows()
     {
         QSignalSpy terminating(ZervikonApplication::instance(), &ZervikonApplication::willTerminate);
-        app->newRun = {QStringLiteral(ZERVIKON_APP_BINARY), isolated(dir.path())};
+        app->newRun = {QStringLiteral(ZERVIKON_APP_BINARY), isolatedSession(dir.path())};
         // What a launcher left open in this process (a pipe it reads, a file), without close-on-exec.
         int launcherPipe[2] = {-1, -1};
         ASSERT_EQ(::pipe(launcherPipe), 0);
@@ -1111,7 +1096,7 @@ TEST(XvfbScreenshot, TheMessagesAboutALaunchedFileThatIsMissingOrAFolder)
     DocumentController::shared().setReadsInBackground(false);
     DocumentController::shared().setAutosaveDelay(std::chrono::milliseconds(0));
     DocumentController::shared().setRecoveryFolder(dir.filePath("Herstel"));
-    isolated(dir.path());
+    isolatedSession(dir.path());
     SingleInstance instance(instanceFolder(dir.path()));
     ASSERT_EQ(instance.claim({}).outcome, SingleInstance::Outcome::primary);
     ASSERT_TRUE(instance.listen());

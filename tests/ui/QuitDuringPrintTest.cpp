@@ -15,6 +15,7 @@
 #include "Zervikon/Session/ProjectSession.h"
 #include "Zervikon/MainWindow/MessageBoxAlerts.h"
 #include "Zervikon/PDF/NativePDFPrinter.h"
+#include "tests/support/IsolatedSession.h"
 #include "tests/support/PrintToFilePanel.h"
 #include "tests/support/RealXInput.h"
 #include "tests/support/ScratchMount.h"
@@ -30,22 +31,6 @@
 
 namespace zv::test {
 namespace QuitDuringPrintTest {
-
-// The app's environment for a launch in the session whose runtime folder is under `root`.
-QProcessEnvironment sessionIn(const QString& root)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", root + "/run");
-    env.insert("HOME", root + "/home");
-    env.insert("XDG_CONFIG_HOME", root + "/home/.config");
-    env.insert("XDG_DATA_HOME", root + "/home/.local/share");
-    env.insert("XDG_CACHE_HOME", root + "/home/.cache");
-    QDir().mkpath(root + "/run");
-    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QDir().mkpath(root + "/home");
-    return env;
-}
 
 QByteArray bytesIn(const QString& path)
 {
@@ -77,7 +62,7 @@ protected:
     void SetUp() override
     {
         RoadFixture::SetUp();
-        sessionIn(dir.path());
+        isolatedSession(dir.path());
         ASSERT_EQ(instance.claim({}).outcome, SingleInstance::Outcome::primary);
         ASSERT_TRUE(instance.listen());
         // The autosave writes recovery copies a second after a change.
@@ -178,7 +163,7 @@ protected:
     void expectALaunchOpens(const QString& file)
     {
         QProcess later;
-        later.setProcessEnvironment(sessionIn(dir.path()));
+        later.setProcessEnvironment(isolatedSession(dir.path()));
         later.setProcessChannelMode(QProcess::MergedChannels);
         later.start(QStringLiteral(ZERVIKON_APP_BINARY), {file});
         QElapsedTimer clockOnTheWall;
