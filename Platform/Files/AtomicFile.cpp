@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace zv::files {
@@ -345,10 +346,14 @@ void AtomicWriter::writeOut(const char* data, qsizetype n)
         const ssize_t done = ::write(fd_, data, size_t(n));
         if (done < 0 && errno == EINTR)
             continue;
-        // The file was made, so its name and folder were taken: a write refused with EPERM is a
-        // FAT stick through FUSE that has no free cluster left.
-        if (done < 0)
-            fail("write", errno == EPERM ? ENOSPC : errno);
+        // The file was made, so its name and folder were taken: a write that a FUSE file system
+        // refuses with EPERM is a FAT stick (fusefat) that has no free cluster left.
+        if (done < 0) {
+            const int error = errno;
+            struct statfs fs {};
+            constexpr long fuseMagic = 0x65735546;
+            fail("write", error == EPERM && ::fstatfs(fd_, &fs) == 0 && long(fs.f_type) == fuseMagic ? ENOSPC : error);
+        }
         if (done == 0)
             fail("write", EIO);
         data += done;
