@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -272,34 +274,112 @@ void setJobMadeHookForTesting(std::function<void(int)> hook)
     jobMadeHook = std::move(hook);
 }
 
-JobOutcome submitPdf(const QString& printer, const QString& title, const QByteArray& pdf,
-                     const QList<JobOption>& options, const std::stop_token& stop)
-{
-    rereadServerAddress();
-    const QByteArray name = queueName(printer);
-    const QByteArray jobTitle = title.toUtf8();
-    if (stop.stop_requested())
-        return outcomeOf(JobFailure::cancelled);
-    Connection connection(stop, workerWaitMs, connectWaitMs);
-    http_t* http = connection.http();
-    if (!http)
-        return outcomeOf(JobFailure::unreachable, &connection);
-    if (JobOutcome state = queueState(connection, name); state.failure != JobFailure::none)
-        return state;
+namespace {
 
-    Options job;
-    QByteArray teachersHold; // a hold chosen in the panel, which the job keeps once whole
-    for (const JobOption& option : options) {
-        job.count = cupsAddOption(option.name.constData(), option.value.constData(), job.count, &job.options);
-        if (option.name == "job-hold-until" && option.value != "no-hold")
-            teachersHold = option.value;
+std::atomic<int> unreadableStepForTesting{-1};
+
+// Whether the answer to the request just made on `connection` could not be read (a line that is no
+// HTTP, a body cut short: seen from a service under heavy load), so that the service may have done
+// what was asked.
+bool answerUnreadable(const Connection& connection, JobRequest step)
+{
+    if (int step_ = int(step); unreadableStepForTesting.compare_exchange_strong(step_, -1))
+        return true;
+    return !connection.stopped() && httpError(connection.http()) == EINVAL;
+}
+
+// The state of job `id` (IPP job-state), or 0 when the service does not say.
+int jobStateOf(const Connection& connection, const QByteArray& name, int id)
+{
+    const QByteArray uri = printerUri(name);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    ipp_t* response = cupsDoRequest(connection.http(), request, "/");
+    ipp_attribute_t* state = response ? ippFindAttribute(response, "job-state", IPP_TAG_ENUM) : nullptr;
+    const int value = state ? ippGetInteger(state, 0) : 0;
+    ippDelete(response);
+    return value;
+}
+
+// Cancels this user's jobs on the queue that a Create-Job whose answer could not be read may have
+// made: held without end, named `title`, made since `since` (a minute's leeway for the service's
+// clock). Such a job would never print; this leaves nothing of it in the queue.
+void cancelUnansweredJobs(const std::stop_token& stop, const QByteArray& name, const QByteArray& title, time_t since)
+{
+    Connection connection(stop, workerWaitMs, connectWaitMs);
+    if (!connection.http())
+        return;
+    const QByteArray uri = printerUri(name);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    static const char* const wanted[] = {"job-id", "job-name", "job-state", "job-hold-until", "time-at-creation"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(connection.http(), request, "/");
+    struct Listed {
+        int id = 0, state = 0;
+        time_t made = 0;
+        QByteArray name, hold;
+    };
+    QList<Listed> jobs;
+    Listed job;
+    const auto done = [&] {
+        if (job.id > 0)
+            jobs.append(job);
+        job = Listed{};
+    };
+    for (ipp_attribute_t* a = response ? ippFirstAttribute(response) : nullptr; a; a = ippNextAttribute(response)) {
+        const char* attribute = ippGetName(a);
+        if (!attribute) {
+            done(); // the separator between two jobs
+            continue;
+        }
+        const QByteArray key(attribute);
+        if (key == "job-id")
+            job.id = ippGetInteger(a, 0);
+        else if (key == "job-state")
+            job.state = ippGetInteger(a, 0);
+        else if (key == "time-at-creation")
+            job.made = ippGetInteger(a, 0);
+        else if (key == "job-name")
+            job.name = ippGetString(a, 0, nullptr);
+        else if (key == "job-hold-until")
+            job.hold = ippGetString(a, 0, nullptr);
     }
-    job.count = cupsAddOption("job-hold-until", "indefinite", job.count, &job.options);
+    done();
+    ippDelete(response);
+    for (const Listed& listed : std::as_const(jobs))
+        if (listed.state == IPP_JSTATE_HELD && listed.name == title && listed.hold == "indefinite" &&
+            listed.made >= since - 60)
+            cancelGivenUpJob(name, listed.id, cupsServer());
+}
+
+// One try of the job on `connection`: made held, its document sent, then let go. `unreadable` is set
+// when an answer could not be read and nothing of the try is left to print, so that it may be tried
+// once more.
+JobOutcome sendJob(const Connection& connection, const QByteArray& name, const QByteArray& jobTitle, const Options& job,
+                   const QByteArray& teachersHold, const QByteArray& pdf, const std::stop_token& stop, bool& unreadable)
+{
+    http_t* http = connection.http();
+    const time_t madeFrom = std::time(nullptr);
     const int id = cupsCreateJob(http, name.constData(), jobTitle.constData(), job.count, job.options);
+    if (answerUnreadable(connection, JobRequest::create)) {
+        cancelUnansweredJobs(stop, name, jobTitle, madeFrom);
+        unreadable = true;
+        return outcomeOf(JobFailure::unreachable, &connection);
+    }
     if (id <= 0)
         return failedRequest(connection);
 
-    const auto abandon = [&](JobOutcome outcome) {
+    // Before the job is let go, nothing of it prints: it is cancelled, and tried once more when the
+    // answer could not be read.
+    const auto abandon = [&](JobOutcome outcome, bool mayTryAgain = true) {
+        unreadable = mayTryAgain && answerUnreadable(connection, JobRequest::document);
         cancelGivenUpJob(name, id, cupsServer());
         return outcome;
     };
@@ -322,15 +402,69 @@ JobOutcome submitPdf(const QString& printer, const QString& title, const QByteAr
             return abandon(failedRequest(connection));
     }
     const ipp_status_t status = cupsFinishDocument(http, name.constData());
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE || connection.stopped())
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE || connection.stopped() ||
+        (unreadableStepForTesting.load() == int(JobRequest::document)))
         return abandon(status == IPP_STATUS_ERROR_REQUEST_ENTITY ? outcomeOf(JobFailure::tooLarge, &connection)
                                                                  : failedRequest(connection));
     // The whole document is there: the job may print, or wait as the panel asked.
-    if (!(teachersHold.isEmpty() ? jobRequest(http, IPP_OP_RELEASE_JOB, name, id)
-                                 : teachersHold == "indefinite" ||
-                                       jobRequest(http, IPP_OP_SET_JOB_ATTRIBUTES, name, id, teachersHold)))
-        return abandon(failedRequest(connection));
+    const auto letGo = [&](http_t* on) {
+        return teachersHold.isEmpty() ? jobRequest(on, IPP_OP_RELEASE_JOB, name, id)
+                                      : teachersHold == "indefinite" ||
+                                            jobRequest(on, IPP_OP_SET_JOB_ATTRIBUTES, name, id, teachersHold);
+    };
+    bool letGone = letGo(http);
+    if (answerUnreadable(connection, JobRequest::release)) {
+        // Asked again on a connection of its own; a job no longer held was let go the first time.
+        Connection again(stop, workerWaitMs, connectWaitMs);
+        letGone = again.http() && (letGo(again.http()) ||
+                                   (teachersHold.isEmpty() && jobStateOf(again, name, id) > IPP_JSTATE_HELD));
+        if (!letGone)
+            return abandon(again.http() ? failedRequest(again) : outcomeOf(JobFailure::unreachable), false);
+    }
+    if (!letGone)
+        return abandon(failedRequest(connection), false);
     return JobOutcome{JobFailure::none, id, {}};
+}
+
+} // namespace
+
+void setUnreadableAnswerForTesting(std::optional<JobRequest> step)
+{
+    unreadableStepForTesting.store(step ? int(*step) : -1);
+}
+
+JobOutcome submitPdf(const QString& printer, const QString& title, const QByteArray& pdf,
+                     const QList<JobOption>& options, const std::stop_token& stop)
+{
+    rereadServerAddress();
+    const QByteArray name = queueName(printer);
+    const QByteArray jobTitle = title.toUtf8();
+    if (stop.stop_requested())
+        return outcomeOf(JobFailure::cancelled);
+    Connection connection(stop, workerWaitMs, connectWaitMs);
+    if (!connection.http())
+        return outcomeOf(JobFailure::unreachable, &connection);
+    if (JobOutcome state = queueState(connection, name); state.failure != JobFailure::none)
+        return state;
+
+    Options job;
+    QByteArray teachersHold; // a hold chosen in the panel, which the job keeps once whole
+    for (const JobOption& option : options) {
+        job.count = cupsAddOption(option.name.constData(), option.value.constData(), job.count, &job.options);
+        if (option.name == "job-hold-until" && option.value != "no-hold")
+            teachersHold = option.value;
+    }
+    job.count = cupsAddOption("job-hold-until", "indefinite", job.count, &job.options);
+    bool unreadable = false;
+    JobOutcome outcome = sendJob(connection, name, jobTitle, job, teachersHold, pdf, stop, unreadable);
+    if (!unreadable || stop.stop_requested())
+        return outcome;
+    // An answer that could not be read left nothing to print: once more, on a connection of its own.
+    Connection again(stop, workerWaitMs, connectWaitMs);
+    if (!again.http())
+        return outcomeOf(JobFailure::unreachable, &again);
+    unreadable = false;
+    return sendJob(again, name, jobTitle, job, teachersHold, pdf, stop, unreadable);
 }
 
 } // namespace zv::print

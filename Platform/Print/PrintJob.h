@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <stop_token>
 
 namespace zv::print {
@@ -52,11 +53,19 @@ JobOutcome checkQueue(const QString& printer, const std::stop_token& stop = {});
 // Sends `pdf` as one document to the queue with the job's options. The job is made held and let go
 // only once the service has the whole document, so that a stop, a failure or a service that stalls
 // leaves nothing of it to print; a stop cancels a job already made (also later, once the service
-// answers again). The job counts as accepted only when the service took the whole document.
+// answers again). An answer that cannot be read (a service under heavy load) is recovered from: the
+// job, which cannot have printed, is cancelled and sent once more; a job that was let go is
+// asked after. The job counts as accepted only when the service took the whole document.
 JobOutcome submitPdf(const QString& printer, const QString& title, const QByteArray& pdf,
                      const QList<JobOption>& options, const std::stop_token& stop = {});
 
 // Called on the submitting thread once the service has made the job, before its document is sent.
 void setJobMadeHookForTesting(std::function<void(int jobID)> hook);
+
+// The requests of a job whose answer, when it cannot be read, submitPdf recovers from: the job made
+// held, its document, its letting go.
+enum class JobRequest { create, document, release };
+// The next answer to `step` counts as one that could not be read, whatever the service answered.
+void setUnreadableAnswerForTesting(std::optional<JobRequest> step);
 
 } // namespace zv::print

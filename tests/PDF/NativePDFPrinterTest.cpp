@@ -362,8 +362,9 @@ TEST(NativePDFPrinter, OddOrEvenPagesReachAPrinterAsOnlyThosePages)
             continue;
         }
         EXPECT_EQ(told.toStdString(), "");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service.jobs().size() == jobs + 1; }, 5000));
-        ++jobs;
+        // A try that the service's unreadable answer made the app repeat leaves a cancelled job before.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.jobs().size() > jobs; }, 5000));
+        jobs = int(service.jobs().size());
         const int job = service.jobs().last();
         const QByteArray sent = service.document(job);
         EXPECT_EQ(pdf::RasterDocument(sent).pageCount(), c.pages);

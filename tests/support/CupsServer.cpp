@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -158,10 +159,13 @@ bool CupsServer::setEnabled(bool enabled) { return run(cupsProgram(enabled ? "cu
 
 QList<int> CupsServer::jobs() const
 {
+    // The service rewrites a job's control file as "cNNNNN.N", moves the old one to "cNNNNN.O" and
+    // the new one in place: for a moment only the old one stands under its own name.
     QList<int> numbers;
     for (const QString& name : QDir(folder_.path() + "/spool").entryList({"c*"}, QDir::Files, QDir::Name))
-        if (const int n = name.mid(1).toInt(); n > 0)
+        if (const int n = name.mid(1, 5).toInt(); n > 0 && (name.size() == 6 || name.endsWith(".O")) && !numbers.contains(n))
             numbers << n;
+    std::sort(numbers.begin(), numbers.end());
     return numbers;
 }
 
@@ -175,10 +179,7 @@ int CupsServer::integerAttribute(int job, const QByteArray& name) const
 {
     // The job's control file holds its attributes in IPP's encoding: tag 0x21 (integer), the name's
     // length (two bytes), the name, the value's length (4) and the value, big-endian.
-    QFile file(folder_.path() + QStringLiteral("/spool/c%1").arg(job, 5, 10, QLatin1Char('0')));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = controlFile(job);
     QByteArray key(1, char(0x21));
     key += char(name.size() >> 8);
     key += char(name.size() & 0xff);
@@ -192,8 +193,17 @@ int CupsServer::integerAttribute(int job, const QByteArray& name) const
 
 QByteArray CupsServer::controlFile(int job) const
 {
-    QFile file(folder_.path() + QStringLiteral("/spool/c%1").arg(job, 5, 10, QLatin1Char('0')));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QString name = folder_.path() + QStringLiteral("/spool/c%1").arg(job, 5, 10, QLatin1Char('0'));
+    const auto read = [](const QString& path, QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && (bytes = file.readAll(), true);
+    };
+    // Between the two moves of a rewrite (see jobs()) the new content is whole in ".N"; once the
+    // second move is done, it is back under the name.
+    QByteArray bytes;
+    if (!read(name, bytes) && QFile::exists(name + ".O") && !read(name + ".N", bytes))
+        read(name, bytes);
+    return bytes;
 }
 
 int CupsServer::jobState(int job) const

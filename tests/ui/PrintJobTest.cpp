@@ -314,6 +314,49 @@ TEST_F(PrintJob, APrintersJobIsAcceptedOrItsRefusalIsTold)
     }
 }
 
+// An answer of the service that cannot be read (seen from a service under heavy load): to the job's
+// making, its document or its letting go. The print is not told as failed and comes out once: a
+// held job the first try left behind is cancelled, so nothing of it prints or stays in the queue.
+TEST_F(PrintJob, AnAnswerThatCannotBeReadIsRecoveredFromAndThePrintComesOutOnce)
+{
+    CupsServer service;
+    if (!service.isRunning())
+        GTEST_SKIP() << service.skipReason().toStdString();
+    AnalysisStepPane* pane = analysisOf(2);
+    ASSERT_TRUE(pane);
+    PrintToFilePanel panel;
+    panel.printerName = service.queue();
+    struct Case {
+        const char* what;
+        print::JobRequest step;
+        int jobs; // made at the service
+    };
+    const QList<Case> cases{{"making the job", print::JobRequest::create, 2},
+                            {"its document", print::JobRequest::document, 2},
+                            {"letting it go", print::JobRequest::release, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<int> before = service.jobs();
+        print::setUnreadableAnswerForTesting(c.step);
+        ASSERT_TRUE(startPrint(pane, panel));
+        ASSERT_TRUE(printEnded());
+        print::setUnreadableAnswerForTesting(std::nullopt);
+        settle();
+        EXPECT_EQ(told().toStdString(), "");
+        QList<int> made = service.jobs();
+        for (int id : before)
+            made.removeOne(id);
+        ASSERT_EQ(made.size(), c.jobs);
+        const int printed = made.last();
+        EXPECT_EQ(pdf::RasterDocument(service.document(printed)).pageCount(), 2);
+        EXPECT_TRUE(waitUntil([&] { return service.jobState(printed) == 9; }, 20000))
+            << "the job was let go to print; its state: " << service.jobState(printed);
+        if (c.jobs == 2)
+            EXPECT_TRUE(waitUntil([&] { return service.jobState(made.first()) == 7; }, 5000))
+                << "the first try is cancelled; its state: " << service.jobState(made.first());
+    }
+}
+
 // A print service that stalls (its cupsd stopped) once it has made the job: the window answers
 // while it is stopped, and a cancel ends the job while it still is, with nothing said; once the
 // service goes on, the job is cancelled there and nothing of it prints.
