@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/socket.h>
@@ -231,6 +232,22 @@ WaitBound uiThreadBound{{}, uiThreadWaitMs, true};
 
 } // namespace
 
+namespace {
+
+std::atomic<int> unreadableStepForTesting{-1};
+
+// Whether the answer to the request just made on `connection` could not be read (a line that is no
+// HTTP, a body cut short: seen from a service under heavy load), so that the service may have done
+// what was asked.
+bool answerUnreadable(const Connection& connection, JobRequest step)
+{
+    if (int step_ = int(step); unreadableStepForTesting.compare_exchange_strong(step_, -1))
+        return true;
+    return !connection.stopped() && httpError(connection.http()) == EINVAL;
+}
+
+} // namespace
+
 void rereadServerAddress() { cupsSetServer(nullptr); }
 
 bool serviceAnswers(int waitMs)
@@ -265,7 +282,11 @@ JobOutcome checkQueue(const QString& printer, const std::stop_token& stop)
     Connection connection(stop, workerWaitMs, connectWaitMs);
     if (!connection.http())
         return outcomeOf(JobFailure::unreachable, &connection);
-    return queueState(connection, queueName(printer));
+    const JobOutcome state = queueState(connection, queueName(printer));
+    if (!answerUnreadable(connection, JobRequest::queue))
+        return state;
+    Connection again(stop, workerWaitMs, connectWaitMs); // once more, on a connection of its own
+    return again.http() ? queueState(again, queueName(printer)) : outcomeOf(JobFailure::unreachable, &again);
 }
 
 void setJobMadeHookForTesting(std::function<void(int)> hook)
@@ -275,18 +296,6 @@ void setJobMadeHookForTesting(std::function<void(int)> hook)
 }
 
 namespace {
-
-std::atomic<int> unreadableStepForTesting{-1};
-
-// Whether the answer to the request just made on `connection` could not be read (a line that is no
-// HTTP, a body cut short: seen from a service under heavy load), so that the service may have done
-// what was asked.
-bool answerUnreadable(const Connection& connection, JobRequest step)
-{
-    if (int step_ = int(step); unreadableStepForTesting.compare_exchange_strong(step_, -1))
-        return true;
-    return !connection.stopped() && httpError(connection.http()) == EINVAL;
-}
 
 // The state of job `id` (IPP job-state), or 0 when the service does not say.
 int jobStateOf(const Connection& connection, const QByteArray& name, int id)
@@ -441,11 +450,19 @@ JobOutcome submitPdf(const QString& printer, const QString& title, const QByteAr
     const QByteArray jobTitle = title.toUtf8();
     if (stop.stop_requested())
         return outcomeOf(JobFailure::cancelled);
-    Connection connection(stop, workerWaitMs, connectWaitMs);
-    if (!connection.http())
-        return outcomeOf(JobFailure::unreachable, &connection);
-    if (JobOutcome state = queueState(connection, name); state.failure != JobFailure::none)
+    std::optional<Connection> first(std::in_place, stop, workerWaitMs, connectWaitMs);
+    if (!first->http())
+        return outcomeOf(JobFailure::unreachable, &*first);
+    JobOutcome state = queueState(*first, name);
+    if (answerUnreadable(*first, JobRequest::queue)) {
+        first.emplace(stop, workerWaitMs, connectWaitMs); // once more, on a connection of its own
+        if (!first->http())
+            return outcomeOf(JobFailure::unreachable, &*first);
+        state = queueState(*first, name);
+    }
+    if (state.failure != JobFailure::none)
         return state;
+    const Connection& connection = *first;
 
     Options job;
     QByteArray teachersHold; // a hold chosen in the panel, which the job keeps once whole

@@ -47,7 +47,8 @@ bool serviceAnswers(int waitMs);
 void useServiceOnThisThread(bool answering);
 
 // Whether the queue `printer` ("name" or "name/instance") takes jobs now: failure none, or
-// noPrinter, notAccepting, stopped, unreachable or cancelled (on a stop).
+// noPrinter, notAccepting, stopped, unreachable or cancelled (on a stop). An answer that cannot be
+// read is asked for once more.
 JobOutcome checkQueue(const QString& printer, const std::stop_token& stop = {});
 
 // Sends `pdf` as one document to the queue with the job's options. The job is made held and let go
@@ -62,9 +63,9 @@ JobOutcome submitPdf(const QString& printer, const QString& title, const QByteAr
 // Called on the submitting thread once the service has made the job, before its document is sent.
 void setJobMadeHookForTesting(std::function<void(int jobID)> hook);
 
-// The requests of a job whose answer, when it cannot be read, submitPdf recovers from: the job made
-// held, its document, its letting go.
-enum class JobRequest { create, document, release };
+// The requests whose answer, when it cannot be read, checkQueue and submitPdf recover from: the job
+// made held, its document, its letting go, and the queue's state asked first.
+enum class JobRequest { create, document, release, queue };
 // The next answer to `step` counts as one that could not be read, whatever the service answered.
 void setUnreadableAnswerForTesting(std::optional<JobRequest> step);
 

@@ -314,8 +314,8 @@ TEST_F(PrintJob, APrintersJobIsAcceptedOrItsRefusalIsTold)
     }
 }
 
-// An answer of the service that cannot be read (seen from a service under heavy load): to the job's
-// making, its document or its letting go. The print is not told as failed and comes out once: a
+// An answer of the service that cannot be read (seen from a service under heavy load): to the
+// queue's state, the job's making, its document or its letting go. The print is not told as failed and comes out once: a
 // held job the first try left behind is cancelled, so nothing of it prints or stays in the queue.
 TEST_F(PrintJob, AnAnswerThatCannotBeReadIsRecoveredFromAndThePrintComesOutOnce)
 {
@@ -331,7 +331,8 @@ TEST_F(PrintJob, AnAnswerThatCannotBeReadIsRecoveredFromAndThePrintComesOutOnce)
         print::JobRequest step;
         int jobs; // made at the service
     };
-    const QList<Case> cases{{"making the job", print::JobRequest::create, 2},
+    const QList<Case> cases{{"the queue's state", print::JobRequest::queue, 1},
+                            {"making the job", print::JobRequest::create, 2},
                             {"its document", print::JobRequest::document, 2},
                             {"letting it go", print::JobRequest::release, 1}};
     for (const Case& c : cases) {
