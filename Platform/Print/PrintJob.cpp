@@ -274,19 +274,34 @@ void useServiceOnThisThread(bool answering)
         httpSetTimeout(http, waitTickSeconds, keepWaiting, &uiThreadBound);
 }
 
+namespace {
+
+// A connection of its own on `connection`, and the queue's state asked on it; asked once more, on a
+// new connection, when the answer could not be read. Failure none leaves `connection` open.
+JobOutcome connectAndAskQueue(std::optional<Connection>& connection, const std::stop_token& stop,
+                              const QByteArray& name)
+{
+    JobOutcome state;
+    for (int tries = 0; tries < 2; ++tries) {
+        connection.emplace(stop, workerWaitMs, connectWaitMs);
+        if (!connection->http())
+            return outcomeOf(JobFailure::unreachable, &*connection);
+        state = queueState(*connection, name);
+        if (!answerUnreadable(*connection, JobRequest::queue))
+            break;
+    }
+    return state;
+}
+
+} // namespace
+
 JobOutcome checkQueue(const QString& printer, const std::stop_token& stop)
 {
     rereadServerAddress(); // a worker thread runs many jobs
     if (stop.stop_requested())
         return outcomeOf(JobFailure::cancelled);
-    Connection connection(stop, workerWaitMs, connectWaitMs);
-    if (!connection.http())
-        return outcomeOf(JobFailure::unreachable, &connection);
-    const JobOutcome state = queueState(connection, queueName(printer));
-    if (!answerUnreadable(connection, JobRequest::queue))
-        return state;
-    Connection again(stop, workerWaitMs, connectWaitMs); // once more, on a connection of its own
-    return again.http() ? queueState(again, queueName(printer)) : outcomeOf(JobFailure::unreachable, &again);
+    std::optional<Connection> connection;
+    return connectAndAskQueue(connection, stop, queueName(printer));
 }
 
 void setJobMadeHookForTesting(std::function<void(int)> hook)
@@ -387,8 +402,9 @@ JobOutcome sendJob(const Connection& connection, const QByteArray& name, const Q
 
     // Before the job is let go, nothing of it prints: it is cancelled, and tried once more when the
     // answer could not be read.
+    bool answerLost = false; // the document's
     const auto abandon = [&](JobOutcome outcome, bool mayTryAgain = true) {
-        unreadable = mayTryAgain && answerUnreadable(connection, JobRequest::document);
+        unreadable = mayTryAgain && (answerLost || answerUnreadable(connection, JobRequest::document));
         cancelGivenUpJob(name, id, cupsServer());
         return outcome;
     };
@@ -411,8 +427,8 @@ JobOutcome sendJob(const Connection& connection, const QByteArray& name, const Q
             return abandon(failedRequest(connection));
     }
     const ipp_status_t status = cupsFinishDocument(http, name.constData());
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE || connection.stopped() ||
-        (unreadableStepForTesting.load() == int(JobRequest::document)))
+    answerLost = answerUnreadable(connection, JobRequest::document);
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE || connection.stopped() || answerLost)
         return abandon(status == IPP_STATUS_ERROR_REQUEST_ENTITY ? outcomeOf(JobFailure::tooLarge, &connection)
                                                                  : failedRequest(connection));
     // The whole document is there: the job may print, or wait as the panel asked.
@@ -425,8 +441,12 @@ JobOutcome sendJob(const Connection& connection, const QByteArray& name, const Q
     if (answerUnreadable(connection, JobRequest::release)) {
         // Asked again on a connection of its own; a job no longer held was let go the first time.
         Connection again(stop, workerWaitMs, connectWaitMs);
-        letGone = again.http() && (letGo(again.http()) ||
-                                   (teachersHold.isEmpty() && jobStateOf(again, name, id) > IPP_JSTATE_HELD));
+        const auto released = [&] {
+            const int state = jobStateOf(again, name, id);
+            return state == IPP_JSTATE_PENDING || state == IPP_JSTATE_PROCESSING || state == IPP_JSTATE_STOPPED ||
+                   state == IPP_JSTATE_COMPLETED;
+        };
+        letGone = again.http() && (letGo(again.http()) || (teachersHold.isEmpty() && released()));
         if (!letGone)
             return abandon(again.http() ? failedRequest(again) : outcomeOf(JobFailure::unreachable), false);
     }
@@ -450,17 +470,8 @@ JobOutcome submitPdf(const QString& printer, const QString& title, const QByteAr
     const QByteArray jobTitle = title.toUtf8();
     if (stop.stop_requested())
         return outcomeOf(JobFailure::cancelled);
-    std::optional<Connection> first(std::in_place, stop, workerWaitMs, connectWaitMs);
-    if (!first->http())
-        return outcomeOf(JobFailure::unreachable, &*first);
-    JobOutcome state = queueState(*first, name);
-    if (answerUnreadable(*first, JobRequest::queue)) {
-        first.emplace(stop, workerWaitMs, connectWaitMs); // once more, on a connection of its own
-        if (!first->http())
-            return outcomeOf(JobFailure::unreachable, &*first);
-        state = queueState(*first, name);
-    }
-    if (state.failure != JobFailure::none)
+    std::optional<Connection> first;
+    if (JobOutcome state = connectAndAskQueue(first, stop, name); state.failure != JobFailure::none)
         return state;
     const Connection& connection = *first;
 

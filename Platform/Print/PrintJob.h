@@ -1,7 +1,7 @@
 #pragma once
 // Print jobs through the system's print service (CUPS): a finished PDF sent to a queue, and what
-// the service answered. Every request has its own connection, each wait on it bounded and ended
-// by a stop. Blocking: for a worker thread, never the UI thread (see useServiceOnThisThread).
+// the service answered. Every wait on the service is bounded and ended by a stop. Blocking: for a
+// worker thread, never the UI thread (see useServiceOnThisThread).
 #include <QByteArray>
 #include <QList>
 #include <QString>
